@@ -1,0 +1,88 @@
+# Project-wide build settings and the helper functions every folder uses, so
+# that flags, sanitizers and test registration are declared once.
+
+find_program(TESSARO_CCACHE ccache)
+if(TESSARO_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${TESSARO_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${TESSARO_CCACHE}")
+endif()
+
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+
+# Exact geometric comparisons must not move with the compiler's choice of FMA.
+set(TESSARO_COMPILE_OPTIONS -Wall -Wextra -Wformat -Wformat-security -ffp-contract=off)
+
+if(TESSARO_SANITIZE)
+  list(APPEND TESSARO_COMPILE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer
+       -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Debian's interpreter sees the python3-* packages; a pyenv shim on PATH may not.
+find_program(TESSARO_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT TESSARO_PYTHON)
+  find_program(TESSARO_PYTHON NAMES python3)
+endif()
+set(TESSARO_PYTHON_HAS_NUMPY OFF)
+if(TESSARO_PYTHON)
+  execute_process(COMMAND "${TESSARO_PYTHON}" -c "import numpy"
+                  RESULT_VARIABLE _tessaro_numpy_rc OUTPUT_QUIET ERROR_QUIET)
+  if(_tessaro_numpy_rc EQUAL 0)
+    set(TESSARO_PYTHON_HAS_NUMPY ON)
+  endif()
+endif()
+
+function(_tessaro_target_defaults target)
+  target_compile_options(${target} PRIVATE ${TESSARO_COMPILE_OPTIONS})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tessaro_add_library(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+function(tessaro_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  _tessaro_target_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# tessaro_add_program(<name> SOURCES ... [DEPS ...])
+function(tessaro_add_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _tessaro_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# tessaro_add_tests(<name> SOURCES ... [DEPS ...] [LABELS ...])
+# One GoogleTest executable per library; every test runs in its own
+# temporary folder (see core/testsupport).
+function(tessaro_add_tests name)
+  if(NOT TESSARO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _tessaro_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tessaro_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    TESSARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TESSARO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TESSARO_PYTHON="${TESSARO_PYTHON}"
+    TESSARO_PYTHON_HAS_NUMPY=$<BOOL:${TESSARO_PYTHON_HAS_NUMPY}>)
+  set(labels unit ${ARG_LABELS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+# tessaro_add_benchmark(<name> SOURCES ... [DEPS ...]): a separate target, never in ctest.
+function(tessaro_add_benchmark name)
+  if(NOT TESSARO_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _tessaro_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
