@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache git pkg-config
   qt6-base-dev
   libgtest-dev libgmock-dev
-  python3 python3-numpy
+  python3 python3-numpy python3-scipy
 )
 
 missing=()
