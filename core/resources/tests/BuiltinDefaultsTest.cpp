@@ -1,0 +1,213 @@
+#include "core/resources/BuiltinDefaults.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/settings/SettingsMap.h"
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessaro {
+namespace {
+
+const char* const sharingCommands[] = {
+    "Tensivar:SolveKestraneAF", "Tensivar:SolveKestraneVOX", "Tensivar:SolveKestraneLD", "Tensivar:SolveAbaqus",
+    "Caldovar:SolveCalorvo", "Caldovar:SolveVoltavar", "Caldovar:SolveFluent", "Emitrex:FluentHeat",
+    "Emitrex:FluentFlow", "Emitrex:Abaqus", "Hydrelo:SolveDORizize", "Hydrelo:SolveDORizizeBrinkman",
+    "Hydrelo:SolveDurozoZUVStokes", "Hydrelo:SolveDurozoZUVStokesBrinkman", "Hydrelo:SolveDurozoZUVNavierStokes",
+    "Hydrelo:SolveDurozoZUVNavierStokesBrinkman", "Hydrelo:SolveRamixStokes", "Hydrelo:SolveRamixStokesBrinkman",
+    "Hydrelo:SolveRamixNavierStokes", "Hydrelo:SolveRamixNavierStokesBrinkman", "Hydrelo:SolveFluent",
+    "Sonivar:DelaneyBazley", "Sonivar:AllardJohnson", "Imbuvar:CapillaryPressure", "Imbuvar:RelativeDiffusivity",
+    "Imbuvar:RelativeConductivity", "Imbuvar:RelativeElectricConductivity", "Imbuvar:RelativePermeability",
+    "Substrel:StructureInformation", "Substrel:2DStatistics", "Osmivar:KnudsenDiffusion",
+    "Osmivar:LaplaceDiffusion", "Osmivar:SimulateDiffusion", "Caldovar:KestraneThermo", "Colamer:Efficiency",
+    "Colamer:LifeTimeSinglePass", "Colamer:LifeTimeMultiPass", "Colamer-Element:LifeTimeSinglePass",
+    "Stratavo:TrackParticles",
+};
+
+QString materialsKey(const char* command, const char* key)
+{
+    return QString::fromLatin1(command) + QStringLiteral(":ConstituentMaterials:") + QString::fromLatin1(key);
+}
+
+// Flat, name-ordered text of one block, to compare blocks value by value.
+QString blockText(SettingsMap& map, const QString& prefix)
+{
+    map.push(prefix);
+    const QString text = map.toText(false, true);
+    map.pop(prefix);
+    return text;
+}
+
+class Capture : public ILogCall
+{
+public:
+    void call(const char* text) override { received += text; }
+    std::string received;
+};
+
+class BuiltinDefaultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(BuiltinDefaults::read(map, error)) << error.toStdString();
+        ASSERT_TRUE(error.isEmpty());
+    }
+
+    SettingsMap map;
+};
+
+TEST_F(BuiltinDefaultsTest, ReadsFromArchiveWithoutError)
+{
+    EXPECT_FALSE(map.hasError());
+    EXPECT_TRUE(map.contains(QStringLiteral("ConstituentMaterials")));
+    EXPECT_EQ(BuiltinDefaults::resourcePath(), QStringLiteral(":/BuiltinDefaults.map"));
+}
+
+TEST_F(BuiltinDefaultsTest, AssignedCommandsShareOneConstituentMaterialsBlock)
+{
+    for (const char* command : sharingCommands) {
+        EXPECT_DOUBLE_EQ(map.getDouble(materialsKey(command, "Temperature")), 293.15) << command;
+        EXPECT_EQ(map.getUnit(materialsKey(command, "Temperature")), QStringLiteral("K")) << command;
+    }
+    map.put(materialsKey("Hydrelo:SolveFluent", "Material07:Name"), QStringLiteral("Changed"));
+    for (const char* command : sharingCommands)
+        EXPECT_EQ(map.getString(materialsKey(command, "Material07:Name")), QStringLiteral("Changed")) << command;
+    EXPECT_EQ(map.getString(QStringLiteral("ConstituentMaterials:Material07:Name")), QStringLiteral("Changed"));
+    EXPECT_FALSE(map.hasError()) << map.errorText().toStdString();
+}
+
+TEST_F(BuiltinDefaultsTest, ConstituentMaterialsHoldDocumentedDefaults)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* unit;
+    } cases[] = {
+        {"Temperature", "293.15", "K"},
+        {"TemperatureUnit", "1", ""},
+        {"SurfaceTension", "0.07275", ""},
+        {"ContactAngleMode", "CONSTANT_CA", ""},
+        {"ContactAngle", "40", ""},
+        {"ReplacedFluid:Fluid", "Air", ""},
+        {"InvadingFluid:Fluid", "Water", ""},
+        {"InvadingFluid:Wettability", "Wetting", ""},
+        {"ReplacedFluid:SolidProperties:Density", "0", "kg/m^3"},
+        {"InvadingFluid:FluidProperties:Density", "998.234", "kg/m^3"},
+        {"InvadingFluid:FluidProperties:Viscosity", "0.001", "kg/(ms)"},
+        {"InvadingFluid:Permeability:Type", "NotDefined", ""},
+        {"ReplacedFluid:MechanicalProperties:AllowThermalExpansion", "false", ""},
+        {"ReplacedFluid:MechanicalProperties:YoungsModulus", "0", "GPa"},
+        {"ReplacedFluid:ThermalConductivity:Beta", "0.599", "W/(mK)"},
+        {"ReplacedFluid:ElectricalConductivity:Type", "NotDefined", ""},
+        {"InvadingFluid:DiffusionCoefficient:Diffusivity", "2.025e-09", "m^2/s"},
+        {"InvadingFluid:ContactAngle:ContactAngle", "40", ""},
+        {"InvadingFluid:ContactAngle:SolidCurvatureType", "CURVED", ""},
+        {"InvadingFluid:ContactAngle:SolidCurvatureRadius", "0", ""},
+        {"Material00:Name", "Air", ""},
+        {"Material00:Type", "Fluid", ""},
+        {"Material00:Information", "", ""},
+        {"Material00:FluidProperties:Density", "1.204", "kg/m^3"},
+        {"Material00:FluidProperties:Viscosity", "1.834e-05", "kg/(ms)"},
+        {"Material00:ThermalConductivity:Beta", "0.0257", "W/(m K)"},
+        {"Material00:ElectricalConductivity:Beta", "0", "S/m"},
+        {"Material00:DiffusionCoefficient:Diffusivity", "NotDefined", "m^2/s"},
+        {"Material00:MechanicalProperties:Current", "1", ""},
+        {"Material00:MechanicalProperties:MaterialLaw1:Name", "Isotropic", ""},
+        {"Material00:MechanicalProperties:MaterialLaw1:AllowThermalExpansion", "true", ""},
+        {"Material01:Name", "Glass", ""},
+        {"Material01:Type", "Solid", ""},
+        {"Material01:SolidProperties:Density", "2580", "kg/m^3"},
+        {"Material01:Permeability:Type", "Isotropic", ""},
+        {"Material01:Permeability:Permeability", "0", "m^2"},
+        {"Material01:MechanicalProperties:MaterialLaw1:Type", "Isotropic", ""},
+        {"Material01:MechanicalProperties:MaterialLaw1:YoungsModulus", "72", "GPa"},
+        {"Material01:MechanicalProperties:MaterialLaw1:PoissonsRatio", "0.22", "1"},
+        {"Material01:MechanicalProperties:MaterialLaw1:ThermalExpansion", "5e-06", "1/K"},
+        {"Material01:ThermalConductivity:Beta", "1.28", "W/(mK)"},
+        {"Material01:ElectricalConductivity:Beta", "0", "S/m"},
+        {"Material01:DiffusionCoefficient:Diffusivity", "0", "m^2/s"},
+        {"Material01:ContactAngle:ContactAngle", "40", ""},
+        {"Material04:Name", "Manual", ""},
+        {"Material04:Type", "Solid", ""},
+        {"Material04:SolidProperties:Density", "0", "kg/m^3"},
+        {"Material04:MechanicalProperties:MaterialLaw1:YoungsModulus", "0", "GPa"},
+        {"Material04:ThermalConductivity:Beta", "0", "W/(mK)"},
+    };
+    map.push(QStringLiteral("ConstituentMaterials"));
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_TRUE(map.contains(key)) << c.key;
+        EXPECT_EQ(map.getString(key), QString::fromLatin1(c.value)) << c.key;
+        EXPECT_EQ(map.getUnit(key), QString::fromLatin1(c.unit)) << c.key;
+    }
+    EXPECT_FALSE(map.contains(QStringLiteral("Material00:ContactAngle")));
+    map.pop(1);
+    EXPECT_FALSE(map.hasError()) << map.errorText().toStdString();
+}
+
+TEST_F(BuiltinDefaultsTest, GlassAndManualMaterialsRepeatTheirFirstBlock)
+{
+    const QString glass = blockText(map, QStringLiteral("ConstituentMaterials:Material01"));
+    const QString manual = blockText(map, QStringLiteral("ConstituentMaterials:Material04"));
+    ASSERT_TRUE(glass.contains(QStringLiteral("Glass")));
+    ASSERT_TRUE(manual.contains(QStringLiteral("Manual")));
+    EXPECT_NE(glass, manual);
+    for (int id = 2; id <= 15; ++id) {
+        const QString prefix = QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(blockText(map, prefix), id <= 3 ? glass : manual) << prefix.toStdString();
+    }
+}
+
+TEST(BuiltinDefaultsLoadTest, CorruptDefaultsAreRefusedWithLoggedMessage)
+{
+    const auto folder = testing::testDir() / "corrupt";
+    std::filesystem::create_directories(folder);
+    testing::writeFile(folder / "open.map", "<Block>\n  Key 1\n");
+    testing::writeFile(folder / "cycle.map", "<A>\n  <B>\n    K 1\n  </B>\n</A>\nA:B:C =assignment= A\n");
+    testing::writeFile(folder / "good.map", "Key 1\n");
+    const QString dir = QString::fromStdString(folder.string());
+
+    // A refused assignment names the line; the other two messages are known whole.
+    const struct
+    {
+        QString path;
+        std::string expected;
+    } cases[] = {
+        {dir + "/open.map", "BuiltinMap corrupt: Syntax error in map: missing </Block>\n\n"},
+        {dir + "/missing.map",
+         "BuiltinMap corrupt: Could not open file '" + (dir + "/missing.map").toStdString() + "' for reading.\n\n"},
+        {dir + "/cycle.map", ""},
+    };
+
+    Capture capture;
+    const int id = addLogCallback(&capture);
+    setLogCallbacksEnabled(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        capture.received.clear();
+        SettingsMap map;
+        EXPECT_FALSE(BuiltinDefaults::load(map, c.path));
+        if (!c.expected.empty()) {
+            EXPECT_EQ(capture.received, c.expected);
+        } else {
+            EXPECT_EQ(capture.received.rfind("BuiltinMap corrupt: Syntax error in map: ", 0), 0u) << capture.received;
+            EXPECT_TRUE(capture.received.ends_with("\n\n")) << capture.received;
+        }
+    }
+
+    capture.received.clear();
+    SettingsMap map;
+    EXPECT_TRUE(BuiltinDefaults::load(map, dir + "/good.map"));
+    EXPECT_TRUE(capture.received.empty());
+    setLogCallbacksEnabled(false);
+    removeLogCallback(id);
+    EXPECT_EQ(BuiltinDefaults::corruptExitCode, -1);
+}
+
+}  // namespace
+}  // namespace tessaro
