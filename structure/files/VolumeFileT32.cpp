@@ -1,0 +1,283 @@
+#include "structure/files/VolumeFileT32.h"
+
+#include "core/settings/SettingsMap.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
+#include "structure/files/Histogram.h"
+#include "structure/files/StructureFileFormat.h"
+#include "structure/files/open/AtomicFileWriter.h"
+#include "structure/files/open/OpenFile.h"
+#include "structure/grid/VG32.h"
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+using F = StructureFileFormat;
+
+constexpr std::int64_t kPairBytes = 8;
+
+// Reads and checks the header from the start of the file. The format's
+// readers fail silently; the reasons go to the debug output.
+bool readHeader(std::FILE* file, const QString& fileName, F::Header& header, std::int64_t& dataLength)
+{
+    bool magicMatches = false;
+    if (!F::readMagic(file, magicMatches) || !magicMatches || !F::readUInt32(file, header.mapOffset) ||
+        !F::readUInt32(file, header.nx) || !F::readUInt32(file, header.ny) || !F::readUInt32(file, header.nz))
+        return false;
+    const std::int64_t size = F::fileSize(file);
+    if (size < 0)
+        return false;
+    if (F::mapOffsetBeyondFile(header, size) || F::mapOffsetInsideHeader(header)) {
+        logDebug("'%s': map offset %u outside the file.\n", fileName.toUtf8().constData(), header.mapOffset);
+        return false;
+    }
+    dataLength = F::dataLength(header, size);
+    // Every z-row takes at least one pair.
+    if (!F::extentsPlausible(header, dataLength, kPairBytes)) {
+        logDebug("'%s': geometry size (%u, %u, %u) does not fit the file.\n", fileName.toUtf8().constData(),
+                 header.nx, header.ny, header.nz);
+        return false;
+    }
+    return true;
+}
+
+// Decodes the pairs of one z-row into row[0 .. nz); false on a short read or
+// (with corrupt set) on a run that passes the end of the row.
+bool readLabelRow(F::RunReader& runs, std::uint32_t* row, std::int64_t nz, bool& corrupt)
+{
+    corrupt = false;
+    std::int64_t filled = 0;
+    while (filled < nz) {
+        unsigned char pair[kPairBytes];
+        if (!runs.read(pair, kPairBytes))
+            return false;
+        const std::uint32_t count = F::decodeUInt32(pair);
+        const std::uint32_t value = F::decodeUInt32(pair + 4);
+        if (count > nz - filled) {
+            corrupt = true;
+            return false;
+        }
+        std::fill_n(row + filled, count, value);
+        filled += count;
+    }
+    return true;
+}
+
+// Runs of equal values along one z-row, as pairs of 32-bit numbers.
+template <class ValueAt>
+bool writeLabelRow(std::FILE* file, std::int64_t nz, ValueAt valueAt)
+{
+    std::uint32_t value = valueAt(0);
+    std::uint32_t count = 1;
+    for (std::int64_t z = 1; z < nz; ++z) {
+        const std::uint32_t v = valueAt(z);
+        if (v == value) {
+            ++count;
+            continue;
+        }
+        if (!F::writeUInt32(file, count) || !F::writeUInt32(file, value))
+            return false;
+        value = v;
+        count = 1;
+    }
+    return F::writeUInt32(file, count) && F::writeUInt32(file, value);
+}
+
+bool writeVoxelLengthMap(std::FILE* file, double voxelLength)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("VoxelLength"), voxelLength);
+    return map.write(file, false, true);
+}
+
+}  // namespace
+
+VolumeFileT32::VolumeFileT32(const QString& fileName) : VolumeFile(fileName) {}
+
+void VolumeFileT32::setLabelRanges(std::vector<std::uint32_t> upperBounds, std::vector<std::int32_t> materialIDs)
+{
+    m_upperBounds = std::move(upperBounds);
+    m_materialIDs = std::move(materialIDs);
+}
+
+std::uint32_t VolumeFileT32::materialIdOf(std::uint32_t label) const
+{
+    const std::size_t n = std::min(m_upperBounds.size(), m_materialIDs.size());
+    for (std::size_t k = 0; k < n; ++k)
+        if (label <= m_upperBounds[k])
+            return static_cast<std::uint32_t>(m_materialIDs[k]);
+    return 0;
+}
+
+bool VolumeFileT32::readFileExtents(int& nx, int& ny, int& nz)
+{
+    F::FilePtr file(openFile(m_fileName, QStringLiteral("rb")));
+    if (!file)
+        return false;
+    F::Header header;
+    std::int64_t dataLength = 0;
+    if (!readHeader(file.get(), m_fileName, header, dataLength))
+        return false;
+    nx = int(header.nx);
+    ny = int(header.ny);
+    nz = int(header.nz);
+    if (header.mapOffset != 0) {
+        if (::fseeko(file.get(), header.mapOffset, SEEK_SET) != 0)
+            return false;
+        SettingsMap map;
+        F::readMap(file.get(), map);
+        F::takeVoxelLength(map, m_voxelLength);
+    }
+    return true;
+}
+
+bool VolumeFileT32::read()
+{
+    F::FilePtr file(openFile(m_fileName, QStringLiteral("rb")));
+    if (!file)
+        return false;
+    F::Header header;
+    std::int64_t dataLength = 0;
+    if (!readHeader(file.get(), m_fileName, header, dataLength))
+        return false;
+    if (int(header.nx) != m_nx || int(header.ny) != m_ny || int(header.nz) != m_nz) {
+        logDebug("VolumeFileT32::read(): extents of '%s' changed since they were read.\n",
+                 m_fileName.toUtf8().constData());
+        return false;
+    }
+    m_sourceBits = 16;
+    // Labels are full 32-bit values, so the histogram takes every bit of them.
+    if (m_stream && !m_to16Bit && !m_histogram->setHistogramSize(32))
+        return false;
+
+    const std::int64_t nz = m_nz;
+    const std::int64_t xEnd = std::min<std::int64_t>(m_nx, std::int64_t(m_x0) + m_sx);
+    ProgressScope progress(QStringLiteral("Reading .t32 file"), m_nx);
+    ProgressData& state = ProgressData::instance();
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(nz));
+    F::RunReader runs(file.get(), dataLength);
+    for (int x = 0; x < xEnd; ++x) {
+        state.setValue(x);
+        if (state.isCancelled())
+            return false;
+        for (int y = 0; y < m_ny; ++y) {
+            bool corrupt = false;
+            if (!readLabelRow(runs, row.data(), nz, corrupt)) {
+                if (corrupt)
+                    logMessage("File corrupt.\n");
+                return false;
+            }
+            if (!m_stream)
+                for (std::uint32_t& v : row)
+                    v = materialIdOf(v);
+            setColumnZ(x, y, row.data(), 0, int(nz));
+        }
+    }
+
+    if (header.mapOffset != 0) {
+        if (::fseeko(file.get(), header.mapOffset, SEEK_SET) != 0)
+            return false;
+        SettingsMap map;
+        F::readMap(file.get(), map);
+        F::takeVoxelLength(map, m_voxelLength);
+    }
+    return true;
+}
+
+bool VolumeFileT32::write()
+{
+    int nx = 0;
+    int ny = 0;
+    int nz = 0;
+    getExtents(nx, ny, nz);
+    if (nx < 1 || ny < 1 || nz < 1) {
+        logDebug("VolumeFileT32::write(): no voxels to write to '%s'.\n", m_fileName.toUtf8().constData());
+        return false;
+    }
+    AtomicFileWriter writer(m_fileName, QStringLiteral("wb"));
+    std::FILE* file = writer.stream();
+    if (!file || !F::writeHeader(file, nx, ny, nz))
+        return false;
+
+    ProgressScope progress(QStringLiteral("Writing .t32 file"), nx);
+    ProgressData& state = ProgressData::instance();
+    const VGBase<unsigned char>& grid = *m_writeGrid;
+    for (int x = 0; x < nx; ++x) {
+        state.setValue(x);
+        if (state.isCancelled())
+            return false;
+        for (int y = 0; y < ny; ++y)
+            if (!writeLabelRow(file, nz, [&](std::int64_t z) { return std::uint32_t(grid.get(x, y, int(z))); }))
+                return false;
+    }
+    return F::storeMapOffset(file) && writeVoxelLengthMap(file, m_voxelLength) && writer.commit();
+}
+
+// ---- VG32's label file members, kept with the format they read and write ----
+
+VG32::VG32(const QString& t32FileName, double& voxelLength) : PlainVoxelGrid("VG32::VG32()")
+{
+    F::FilePtr file(openFile(t32FileName, QStringLiteral("rb")));
+    if (!file)
+        return;
+    F::Header header;
+    std::int64_t dataLength = 0;
+    if (!readHeader(file.get(), t32FileName, header, dataLength))
+        return;
+    allocate(header.nx, header.ny, header.nz, true);
+    logDebug("Geometry size = (%ld, %ld, %ld)\n", static_cast<long>(m_nx), static_cast<long>(m_ny),
+             static_cast<long>(m_nz));
+
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(m_nz));
+    unsigned int* values = m_data.get();
+    const std::int64_t planeSize = m_nx * m_ny;
+    F::RunReader runs(file.get(), dataLength);
+    for (std::int64_t x = 0; x < m_nx; ++x)
+        for (std::int64_t y = 0; y < m_ny; ++y) {
+            bool corrupt = false;
+            if (!readLabelRow(runs, row.data(), m_nz, corrupt)) {
+                // A short file keeps the values read so far, and its map text is not read.
+                if (corrupt)
+                    logMessage("File corrupt.\n");
+                return;
+            }
+            unsigned int* out = values + y * m_nx + x;
+            for (std::int64_t z = 0; z < m_nz; ++z)
+                out[z * planeSize] = row[static_cast<std::size_t>(z)];
+        }
+
+    if (header.mapOffset != 0 && ::fseeko(file.get(), header.mapOffset, SEEK_SET) == 0) {
+        SettingsMap map;
+        F::readMap(file.get(), map);
+        voxelLength = map.contains(QStringLiteral("VoxelLength")) ? map.getDouble(QStringLiteral("VoxelLength")) : 0.0;
+    }
+}
+
+bool VG32::writeT32File(const QString& fileName, double voxelLength) const
+{
+    if (!hasData())
+        return false;
+    AtomicFileWriter writer(fileName, QStringLiteral("wb"));
+    std::FILE* file = writer.stream();
+    if (!file || !F::writeHeader(file, nx(), ny(), nz()))
+        return false;
+
+    ProgressScope progress(QStringLiteral("Write t32-file"), m_nx);
+    const unsigned int* values = m_data.get();
+    const std::int64_t planeSize = m_nx * m_ny;
+    for (std::int64_t x = 0; x < m_nx; ++x) {
+        ProgressData::instance().setValue(x);
+        for (std::int64_t y = 0; y < m_ny; ++y) {
+            const unsigned int* row = values + y * m_nx + x;
+            if (!writeLabelRow(file, m_nz, [&](std::int64_t z) { return row[z * planeSize]; }))
+                return false;
+        }
+    }
+    return F::storeMapOffset(file) && writeVoxelLengthMap(file, voxelLength) && writer.commit();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,70 @@
+#include "structure/grid/VG32.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "structure/files/open/OpenFile.h"
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+namespace tessaro {
+
+namespace {
+
+constexpr const char* kName = "VG32::VG32()";
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+VG32::VG32(std::int64_t nx, std::int64_t ny, std::int64_t nz) : PlainVoxelGrid(kName, nx, ny, nz) {}
+
+VG32::VG32(const VGBase<unsigned int>& other) : PlainVoxelGrid(kName, other) {}
+
+VG32::VG32(const VG32& other) : PlainVoxelGrid(kName, static_cast<const VGBase<unsigned int>&>(other)) {}
+
+VG32::VG32(const QString& lesFileName) : PlainVoxelGrid(kName)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(openFile(lesFileName, QStringLiteral("r")));
+    if (!file)
+        return;
+    unsigned int nx = 0;
+    unsigned int ny = 0;
+    unsigned int nz = 0;
+    if (std::fscanf(file.get(), "%u %u %u%*[\n ]", &nx, &ny, &nz) != 3)
+        return;
+    // The extents come from outside: the grid is indexed with int coordinates,
+    // so each must lie in 1 .. INT_MAX, and the voxel count must fit 64 bits.
+    std::int64_t count = 0;
+    if (nx < 1 || ny < 1 || nz < 1 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX ||
+        __builtin_mul_overflow(std::int64_t(nx) * ny, std::int64_t(nz) * sizeof(unsigned int), &count)) {
+        logDebug("VG32::VG32(): invalid geometry size (%u, %u, %u) in '%s'\n", nx, ny, nz,
+                 lesFileName.toUtf8().constData());
+        return;
+    }
+    allocate(nx, ny, nz, true);
+    logDebug("Geometry size = (%ld, %ld, %ld)\n", static_cast<long>(m_nx), static_cast<long>(m_ny),
+             static_cast<long>(m_nz));
+
+    unsigned int* values = m_data.get();
+    const std::int64_t planeSize = m_nx * m_ny;
+    for (std::int64_t x = 0; x < m_nx; ++x)
+        for (std::int64_t y = 0; y < m_ny; ++y) {
+            unsigned int* row = values + y * m_nx + x;
+            for (std::int64_t z = 0; z < m_nz; ++z) {
+                unsigned int v;
+                if (std::fscanf(file.get(), "%u", &v) != 1)
+                    return;
+                row[z * planeSize] = v;
+            }
+        }
+}
+
+bool VG32::writeLesFile(const QString& fileName) const
+{
+    return writeLes(fileName, true);
+}
+
+}  // namespace tessaro
