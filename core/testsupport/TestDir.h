@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace tessaro::testing {
@@ -16,5 +17,11 @@ std::string readFile(const std::filesystem::path& path);
 
 // Writes bytes to a file, replacing it; throws std::runtime_error on failure.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The body of the test mains: creates the private folder described above,
+// runs the tests in it and removes it afterwards (unless
+// TESSARO_KEEP_TEST_DIR is set). Returns the tests' exit code, 2 when the
+// folder cannot be made.
+int runInPrivateTestDir(const std::function<int()>& runTests);
 
 }  // namespace tessaro::testing
