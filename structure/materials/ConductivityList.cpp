@@ -19,6 +19,15 @@ ConductivityProperty& ConductivityList::findOrAdd(const QString& fluidName)
     return m_entries.back();
 }
 
+bool ConductivityList::contains(const ConductivityProperty& record)
+{
+    for (ConductivityProperty& e : m_entries) {
+        if (e.matches(record))
+            return true;
+    }
+    return false;
+}
+
 void ConductivityList::read(SettingsMap& map, int release, const QString& prefix)
 {
     readList(map, prefix, entryKey(), true,

@@ -19,6 +19,9 @@ public:
     // The entry of the fluid (an empty name means "Undefined"); a missing one
     // is appended as NotDefined and becomes the current entry.
     ConductivityProperty& findOrAdd(const QString& fluidName);
+    // Whether an entry matches the record (ConductivityProperty::matches,
+    // called on the entry).
+    bool contains(const ConductivityProperty& record);
 
     void read(SettingsMap& map, int release, const QString& prefix);
     void write(SettingsMap& map, const QString& prefix);

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "structure/materials/PropertyMapAccess.h"
+#include "structure/materials/ValueAgreement.h"
 
 #include <algorithm>
 #include <cassert>
@@ -261,6 +262,35 @@ void ConductivityProperty::writeDataBase(SettingsMap& map, const QString& prefix
         for (qsizetype c = 0; c < keys.size(); ++c)
             map.put(keys[c], v[std::size_t(c)], m_unit);
     }
+}
+
+bool ConductivityProperty::matches(ConductivityProperty other)
+{
+    if (m_type != other.m_type)
+        return false;
+    const int components = m_type == orthotropic ? 3 : m_type == transverseIsotropic ? 2 : 1;
+    for (int i = 0; i < components; ++i) {
+        if (!valuesAgree(other.value(i), value(i)))
+            return false;
+    }
+    return true;
+}
+
+void ConductivityProperty::writeSolverKeys(SettingsMap& map, int n)
+{
+    const QString number = QString::number(n);
+    auto key = [&](const char* stem) { return QLatin1String(stem) + number; };
+    if (m_type == orthotropic) {
+        map.put(key("Type"), QStringLiteral("OrthotropicHeat"), QString());
+        map.put(key("ConductivityX"), value(0), QString());
+        map.put(key("ConductivityY"), value(1), QString());
+        map.put(key("ConductivityZ"), value(2), QString());
+        return;
+    }
+    // The solver has no isotropic heat law: equal values stand for one.
+    map.put(key("Type"), QStringLiteral("TransverseIsotropicHeat"), QString());
+    map.put(key("ConductivityInDirection"), value(0), QString());
+    map.put(key("ConductivityOrthogonal"), value(1), QString());
 }
 
 }  // namespace tessaro

@@ -57,6 +57,14 @@ public:
     void readDataBase(SettingsMap& map, int release, const QString& prefix);
     void writeDataBase(SettingsMap& map, const QString& prefix);
 
+    // Called on the reference record (data base or list entry): same type
+    // and every component of the type agrees within the relative tolerance
+    // of valuesAgree. Each record is looked up at its own temperature.
+    bool matches(ConductivityProperty other);
+    bool isAnisotropic() const { return m_type != QLatin1String("Isotropic"); }
+    // The heat keys of the FFT solver for material number n ("Type"n, ...).
+    void writeSolverKeys(SettingsMap& map, int n);
+
 private:
     void resetForPrefix(const QString& prefix);
 

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "structure/materials/PropertyMapAccess.h"
+#include "structure/materials/ValueAgreement.h"
 
 #include <cassert>
 
@@ -103,6 +104,45 @@ void PermeabilityProperty::write(SettingsMap& map, const QString& prefix)
     } else {
         map.put(A::key(prefix, QStringLiteral("Permeability")), k[0], QString(unit));
     }
+}
+
+bool PermeabilityProperty::matchesDataBase(PermeabilityProperty material, QString& message,
+                                           const QString& materialName)
+{
+    if (m_type != material.m_type) {
+        message += QStringLiteral("The type of the 'Permeability' for material '") + materialName +
+                   QStringLiteral("' does not match with your data-base!\n");
+        return false;
+    }
+    // " m%pow2)" after the unit markup is turned into characters.
+    const QString unitText = QStringLiteral(" m\u00B2)");
+    auto disagreement = [&](const QString& lead, double value, double reference) {
+        message += lead + QStringLiteral("(") + QString::number(value, 'g', 6) + unitText +
+                   QStringLiteral(" for material '") + materialName +
+                   QStringLiteral("' does not match with your data-base (") + QString::number(reference, 'g', 6) +
+                   unitText + QStringLiteral("!\n");
+    };
+    if (m_type == anisotropic) {
+        static const char* const leads[] = {"The 'Permeability' value in x-direction ",
+                                            "The 'Permeability' value in y-direction ",
+                                            "The 'Permeability' value in z-direction "};
+        for (int i = 0; i < 3; ++i) {
+            const double value = material.component(i);
+            const double reference = component(i);
+            if (!valuesAgree(value, reference)) {
+                disagreement(QLatin1String(leads[i]), value, reference);
+                return false;
+            }
+        }
+        return true;
+    }
+    const double value = material.component(0);
+    const double reference = component(0);
+    if (!valuesAgree(value, reference)) {
+        disagreement(QStringLiteral("The 'Permeability' value "), value, reference);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tessaro

@@ -43,6 +43,10 @@ public:
     void read(SettingsMap& map, int release, const QString& prefix);
     void write(SettingsMap& map, const QString& prefix);
 
+    // Called on the data-base record with the material's record; on the
+    // first disagreement one message is appended and the result is false.
+    bool matchesDataBase(PermeabilityProperty material, QString& message, const QString& materialName);
+
 private:
     QString m_type = QStringLiteral("Isotropic");
     TemperatureTable<Values> m_values;

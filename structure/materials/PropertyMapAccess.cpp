@@ -32,6 +32,16 @@ int PropertyMapAccess::integer(SettingsMap& map, const QString& key)
     return map.contains(key) ? map.getInt(key) : 0;
 }
 
+bool PropertyMapAccess::flag(SettingsMap& map, const QString& key)
+{
+    return map.contains(key) ? map.getBool(key) : false;
+}
+
+QStringList PropertyMapAccess::textList(SettingsMap& map, const QString& key)
+{
+    return map.contains(key) ? map.getStringList(key) : QStringList();
+}
+
 std::vector<double> PropertyMapAccess::numberList(SettingsMap& map, const QString& key)
 {
     return map.contains(key) ? map.getDoubleVector(key) : std::vector<double>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     static QString text(SettingsMap& map, const QString& key);
     static double number(SettingsMap& map, const QString& key);
     static int integer(SettingsMap& map, const QString& key);
+    static bool flag(SettingsMap& map, const QString& key);
+    static QStringList textList(SettingsMap& map, const QString& key);
     static std::vector<double> numberList(SettingsMap& map, const QString& key);
 
     // Pushes a prefix for its lifetime and then restores the prefix the map

@@ -205,5 +205,24 @@ TEST(ConductivityListTest, DataBaseFormRoundTrips)
     EXPECT_EQ(back.entry(1).value(0), 0.6);
 }
 
+TEST(ConductivityListTest, ContainsMatchingEntry)
+{
+    ConductivityList list;
+    ConductivityProperty air;
+    air.setIsotropic(0.026);
+    ConductivityProperty water;
+    water.setTransverseIsotropic(0.6, 0.5);
+    list.add(air);
+    list.add(water);
+    ConductivityProperty probe;
+    probe.setTransverseIsotropic(0.6000001, 0.5);
+    EXPECT_TRUE(list.contains(probe));
+    probe.setTransverseIsotropic(0.6, 0.51);
+    EXPECT_FALSE(list.contains(probe));
+    probe.setIsotropic(0.6);
+    EXPECT_FALSE(list.contains(probe));
+    EXPECT_FALSE(ConductivityList().contains(air));
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -362,5 +362,69 @@ TEST(ConductivityPropertyTest, WritesDataBaseForm)
     EXPECT_EQ(valuesOf(back), (Values{40.0, 30.0, 30.0}));
 }
 
+TEST(ConductivityPropertyTest, MatchesWithinRelativeTolerance)
+{
+    auto orthotropicOf = [](double k3) {
+        ConductivityProperty p;
+        p.setOrthotropic(1, 2, k3);
+        return p;
+    };
+    auto isotropicOf = [](double k) {
+        ConductivityProperty p;
+        p.setIsotropic(k);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        ConductivityProperty reference;
+        ConductivityProperty other;
+        bool matches;
+    };
+    ConductivityProperty transverse;
+    transverse.setTransverseIsotropic(1, 2);
+    ConductivityProperty transverseOther = transverse;
+    // The second orthogonal value of a transversely isotropic record is not compared.
+    transverseOther.setTable({{20.0, {1, 2, 9}}});
+    const Case cases[] = {
+        {"3.3e-6 apart", orthotropicOf(3), orthotropicOf(3.00001), false},
+        {"3.3e-7 apart", orthotropicOf(3), orthotropicOf(3.000001), true},
+        {"both zero", isotropicOf(0), isotropicOf(0), true},
+        {"zero reference", isotropicOf(0), isotropicOf(1e-30), false},
+        {"zero other", isotropicOf(1), isotropicOf(0), false},
+        {"types differ", isotropicOf(1), orthotropicOf(1), false},
+        {"transverse ignores third value", transverse, transverseOther, true},
+    };
+    for (const Case& c : cases) {
+        ConductivityProperty reference = c.reference;
+        EXPECT_EQ(reference.matches(c.other), c.matches) << c.what;
+    }
+
+    // Each record is looked up at its own temperature.
+    ConductivityProperty table;
+    table.setState(PropertyState::TempRange);
+    table.setTable({{10.0, {1, 1, 1}}, {30.0, {3, 3, 3}}});
+    table.setTemperature(25.0);
+    EXPECT_TRUE(table.matches(isotropicOf(2.5)));
+    table.setTemperature(40.0);
+    EXPECT_FALSE(table.matches(isotropicOf(2.5)));
+    EXPECT_EQ(table.state(), PropertyState::OutOfRange);
+}
+
+TEST(ConductivityPropertyTest, WritesSolverKeysOfItsType)
+{
+    SettingsMap map;
+    ConductivityProperty isotropic;
+    isotropic.setIsotropic(0.5);
+    EXPECT_FALSE(isotropic.isAnisotropic());
+    isotropic.writeSolverKeys(map, 0);
+    ConductivityProperty orthotropic;
+    orthotropic.setOrthotropic(1, 2, 3);
+    EXPECT_TRUE(orthotropic.isAnisotropic());
+    orthotropic.writeSolverKeys(map, 12);
+    EXPECT_EQ(map.toText(false, false).toStdString(),
+              "Type0 TransverseIsotropicHeat\nConductivityInDirection0 0.5\nConductivityOrthogonal0 0.5\n"
+              "Type12 OrthotropicHeat\nConductivityX12 1\nConductivityY12 2\nConductivityZ12 3\n");
+}
+
 }  // namespace
 }  // namespace tessaro

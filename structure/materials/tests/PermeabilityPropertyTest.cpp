@@ -113,5 +113,48 @@ TEST(PermeabilityPropertyTest, ReadsAndWritesBlock)
     EXPECT_EQ(componentsOf(p), (Values{5.0, 5.0, 5.0}));
 }
 
+TEST(PermeabilityPropertyTest, DataBaseComparisonAppendsFirstDisagreement)
+{
+    auto isotropicOf = [](double k) {
+        PermeabilityProperty p;
+        p.setIsotropic(k);
+        return p;
+    };
+    auto anisotropicOf = [](double kx, double ky, double kz) {
+        PermeabilityProperty p;
+        p.setAnisotropic(kx, ky, kz);
+        return p;
+    };
+    const QString m2 = QStringLiteral(" m\u00B2)");
+    const QString tail = QStringLiteral(" for material 'Felt' does not match with your data-base (");
+    struct Case {
+        const char* what;
+        PermeabilityProperty dataBase;
+        PermeabilityProperty material;
+        QString appended;  // empty: the records agree
+    };
+    const Case cases[] = {
+        {"isotropic value", isotropicOf(1e-10), isotropicOf(2e-10),
+         QStringLiteral("The 'Permeability' value (2e-10") + m2 + tail + QStringLiteral("1e-10") + m2 +
+             QStringLiteral("!\n")},
+        {"isotropic agrees", isotropicOf(1e-10), isotropicOf(1.0000001e-10), QString()},
+        {"z only", anisotropicOf(1, 2, 3), anisotropicOf(1, 2, 4),
+         QStringLiteral("The 'Permeability' value in z-direction (4") + m2 + tail + QStringLiteral("3") + m2 +
+             QStringLiteral("!\n")},
+        {"x before z", anisotropicOf(1, 2, 3), anisotropicOf(1.5, 2, 4),
+         QStringLiteral("The 'Permeability' value in x-direction (1.5") + m2 + tail + QStringLiteral("1") + m2 +
+             QStringLiteral("!\n")},
+        {"types differ", isotropicOf(1), anisotropicOf(1, 1, 1),
+         QStringLiteral("The type of the 'Permeability' for material 'Felt' does not match with your data-base!\n")},
+    };
+    for (const Case& c : cases) {
+        PermeabilityProperty dataBase = c.dataBase;
+        QString message = QStringLiteral("before\n");
+        EXPECT_EQ(dataBase.matchesDataBase(c.material, message, QStringLiteral("Felt")), c.appended.isEmpty())
+            << c.what;
+        EXPECT_EQ(message, QStringLiteral("before\n") + c.appended) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
