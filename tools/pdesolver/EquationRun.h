@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tessaro::pdesolver {
+
+class SolverRun;
+
+// The equation-specific half of one solver run. SolverRun calls these in its
+// fixed order, after it has read the deck and the structure into the record,
+// and prints the timestamps, the LogMap lines and the finish reports around
+// them; an implementation owns the solver object it builds and writes its
+// result files. Errors are fatal through logError.
+class EquationRun
+{
+public:
+    virtual ~EquationRun() = default;
+
+    // Builds the solver object.
+    virtual void initSolver(SolverRun& run) = 0;
+    // Runs the solver once; the result is the run's memory figure in bytes
+    // (not above 0: none). In estimate-only runs this only estimates.
+    virtual double solve(SolverRun& run) = 0;
+    // Writes the result files (never called in estimate-only runs); the
+    // result is the run's iteration figure (not above 0: none).
+    virtual std::int64_t writeResults(SolverRun& run) = 0;
+};
+
+// Makes the run of an equation code (the codes of the equation table), or
+// null when this program has no solver for it.
+using EquationRunFactory = std::function<std::unique_ptr<EquationRun>(int equationCode)>;
+
+// The runs built into this program. Each equation family adds its run here
+// once its solver exists; SolverRun refuses an equation that has none.
+std::unique_ptr<EquationRun> createEquationRun(int equationCode);
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,460 @@
+#include "tools/pdesolver/SolverRun.h"
+
+#include "tools/pdesolver/DeckReaders.h"
+#include "tools/pdesolver/LogMap.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/StoppingCriteria.h"
+#include "tools/pdesolver/TimerScope.h"
+#include "tools/pdesolver/s_field.h"
+
+#include "tools/generators/input/solverInput.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "core/TSUtilityLib/Timer.h"
+#include "core/results/BuildInfo.h"
+
+#include <omp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace tessaro::pdesolver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::array<EquationInfo, 11> equations = {{
+    {"STOKES", 0, "EJS", "DORizize", true, 0, 0, -1},
+    {"STOKES_BRINKMAN", 1, "EJSB", "DORizizeBrinkman", true, 1, 0, -1},
+    {"HEAT", 2, "EJH", "RURore", false, 0, 0, 0},
+    {"POTENTIAL", 3, "EJP", "EJPotential", false, 0, 0, 1},
+    {"CONCENTRATION", 4, "EJCT", "EJConcentration", false, 0, 0, 3},
+    {"DEROZUV", 5, "EJE", "EJDerozuv", false, 0, 0, -1},
+    {"DIFFUSION", 6, "EJD", "EJDiffusion", false, 0, 0, 2},
+    {"STOKES_DUROZOZUV", 7, "SFTS", "SFTStokes", true, 0, 0, -1},
+    {"STOKES_BRINKMAN_DUROZOZUV", 8, "SFTSB", "SFTStokesBrinkman", true, 1, 0, -1},
+    {"NAVIERSTOKES_DUROZOZUV", 9, "SFTNS", "SFTNavierStokes", true, 0, 1, -1},
+    {"NAVIERSTOKES_BRINKMAN_DUROZOZUV", 10, "SFTNSB", "SFTNavierStokesBrinkman", true, 1, 1, -1},
+}};
+
+const std::array<const char*, 8> toleranceTypeNames = {
+    "ExplicitJump", "Residual", "Permeability", "ThermalConductivity",
+    "ElectricConductivity", "Diffusivity", "Diffusivity2", "Physics"};
+
+constexpr int electrostaticCode = 5;
+
+bool equalsIgnoringCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        const unsigned char ca = static_cast<unsigned char>(*a);
+        const unsigned char cb = static_cast<unsigned char>(*b);
+        if ((ca >= 'A' && ca <= 'Z' ? ca - 'A' + 'a' : ca) != (cb >= 'A' && cb <= 'Z' ? cb - 'A' + 'a' : cb))
+            return false;
+    }
+    return *a == *b;
+}
+
+std::string dateText()
+{
+    return Timer::dateText().toStdString();
+}
+
+// Whether two names denote one file: the same path once resolved, or two
+// links to one file.
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    if (!ca.empty() && ca == cb)
+        return true;
+    std::error_code eq;
+    return fs::equivalent(a, b, eq);
+}
+
+const std::string hashLine57(57, '#');
+const std::string hashLine72(72, '#');
+const std::string hashLine67(67, '#');
+
+} // namespace
+
+const std::array<EquationInfo, 11>& equationTable()
+{
+    return equations;
+}
+
+const EquationInfo* findEquation(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const EquationInfo& e : equations) {
+        if (std::strcmp(e.name, name) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+const std::array<const char*, 8>& stoppingToleranceTypeNames()
+{
+    return toleranceTypeNames;
+}
+
+bool stoppingToleranceTypeAllowed(int equationCode, int type)
+{
+    switch (equationCode) {
+    case 0: // STOKES
+        return type != 1;
+    case 1: // STOKES_BRINKMAN
+        return true;
+    case 2: // HEAT
+        return type == 0 || type == 3;
+    case 3: // POTENTIAL
+        return type == 0 || type == 4;
+    case 4: // CONCENTRATION
+        return type == 0 || type == 6;
+    case 6: // DIFFUSION
+        return type == 0 || type == 5;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        return type != 0;
+    default:
+        return false;
+    }
+}
+
+SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
+{
+    Timer::addRecord(QStringLiteral("<no description>"));
+    phaseMark = 0.0;
+    logMap = QStringLiteral("<LogMap>\n");
+
+    readDeck(argc, argv);
+    readThreads();
+    removeStaleStopFile();
+
+    if (factory)
+        m_equationRun = factory(equation);
+    if (!m_equationRun)
+        logError("Error in solver: no solver for equation %s is built into this program\n", equationName.c_str());
+
+    readStructure();
+    readEquationKeys();
+    initSolver();
+    closePhase("Runtime:Input");
+}
+
+SolverRun::~SolverRun()
+{
+    try {
+        materialTable.clear();
+        for (std::vector<double>& face : kinvFace)
+            face.clear();
+        structure.reset();
+        m_equationRun.reset();
+        errorCriteria.reset();
+        input.reset();
+        if (!m_reportOnFinish)
+            return;
+        if (!estimateMemoryOnly) {
+            printTimingTable();
+            MemoryTracker::instance().printPeakStatistics();
+        }
+        logDebug("%s\n", hashLine67.c_str());
+        logDebug("# %s(S) finished at %s (%1.2e s)\n", shortName.c_str(), dateText().c_str(), Timer::elapsedSeconds());
+        logDebug("%s\n", hashLine67.c_str());
+        logDebug("\n");
+    } catch (...) {
+    }
+}
+
+void SolverRun::printTimestamp(const char* label) const
+{
+    logDebug("# %s(S): after %-17s %s (%1.2e s)\n", shortName.c_str(), label, dateText().c_str(),
+             Timer::elapsedSeconds());
+}
+
+void SolverRun::closePhase(const char* runtimeName)
+{
+    const double now = Timer::elapsedSeconds();
+    logRuntime(*this, QString::fromLatin1(runtimeName), now - phaseMark);
+    phaseMark = now;
+}
+
+void SolverRun::readDeck(int argc, char** argv)
+{
+    if (argc < 2 || !argv || !argv[1]) {
+        logError("Solver expects configuration file as an argument.\n");
+        return;
+    }
+    const char* deckName = argv[1];
+    std::FILE* file = std::fopen(deckName, "rb");
+    if (!file) {
+        logError("Error in solver: input file %s not found!\n", deckName);
+        return;
+    }
+    deck.read(file, true);
+    std::fclose(file);
+    std::error_code ec;
+    deckPath = fs::absolute(deckName, ec).string();
+    input = std::make_unique<solverInput>(deck, deckName);
+
+    applyProjectDirectory();
+    openLogFile();
+    printBanner();
+    if (!deck.contains("ProjectDirectory"))
+        logDebug("RUZerori warning: no working directory specified in input file.\n");
+
+    equationName = input->getString("Equation", true);
+    const EquationInfo* info = findEquation(equationName.c_str());
+    if (!info) {
+        logError("Error in solver: could not find defined solver name\n");
+        return;
+    }
+    equation = info->code;
+    shortName = info->shortName;
+    solverName = info->solverName;
+    brinkman = info->brinkman;
+    navierStokes = info->navierStokes;
+    heatMode = info->heatMode;
+
+    readRunKeys();
+}
+
+void SolverRun::applyProjectDirectory()
+{
+    if (!deck.contains("ProjectDirectory"))
+        return;
+    projectDirectory = deck.get("ProjectDirectory");
+    // Every relative name, the "stop" file and "error.txt" refer to this
+    // folder from here on, so a run in the wrong one must not go ahead.
+    std::error_code ec;
+    fs::current_path(fs::path(projectDirectory), ec);
+    if (ec)
+        logError("Error in solver: project directory %s cannot be entered!\n", projectDirectory.c_str());
+}
+
+void SolverRun::openLogFile()
+{
+    if (!deck.contains("LogFileName")) {
+        setLogFile("");
+        setDebugToConsole(true);
+        logDebug("No log file specified!\n");
+        return;
+    }
+    logFileName = deck.get("LogFileName");
+    if (!logFileName.empty()) {
+        // The log is emptied before the run writes to it, which must not
+        // destroy what the run is about to read.
+        std::vector<fs::path> inputs = {fs::path(deckPath)};
+        for (const char* key : {"GeometryDescriptionFile", "LoadRestartFile", "MaterialBetaFile", "ForceFile"}) {
+            const char* name = deck.get(key);
+            if (name && *name)
+                inputs.emplace_back(name);
+        }
+        for (const fs::path& inputFile : inputs) {
+            if (sameFile(logFileName, inputFile))
+                logError("Error in solver: log file %s is an input file of this run!\n", logFileName.c_str());
+        }
+        std::error_code ec;
+        if (fs::exists(logFileName, ec)) {
+            // Truncated in place: a link or the file's permissions stay.
+            std::FILE* log = fs::is_regular_file(logFileName, ec) ? std::fopen(logFileName.c_str(), "wb") : nullptr;
+            if (!log)
+                logError("Error in solver: log file %s cannot be written!\n", logFileName.c_str());
+            else
+                std::fclose(log);
+        }
+    }
+    setLogFile(logFileName.c_str());
+    setDebugToConsole(true);
+    logDebug("Log file name: %s\n", logFileName.c_str());
+}
+
+void SolverRun::printBanner() const
+{
+    const std::string boxLine = "#" + std::string(55, ' ') + "#";
+    logDebug("%s\n", hashLine57.c_str());
+    logDebug("%s\n", boxLine.c_str());
+    logDebug("# DAR-Evudiv(S) for Windows, Edition %-6s             #\n", BuildInfo::releaseText());
+    logDebug("%s\n", boxLine.c_str());
+    logDebug("# Build Date: %s                               #\n", __DATE__);
+    logDebug("# Build Time: %s                                  #\n", __TIME__);
+    logDebug("# Revision:   %-8s                                  #\n", BuildInfo::revision());
+    logDebug("%s\n", boxLine.c_str());
+    logDebug("%s\n", hashLine57.c_str());
+    logDebug("# DAR-Evudiv(S) started at %s          \n", dateText().c_str());
+    logDebug("%s\n", hashLine57.c_str());
+}
+
+int SolverRun::readAxisCode(const char* key)
+{
+    const char* value = input->getString(key, false, "");
+    if (!value || !*value)
+        return 0;
+    switch (value[0]) {
+    case 'x':
+        return 1;
+    case 'y':
+        return 2;
+    case 'z':
+        return 3;
+    default:
+        logDebug("Warning: value %s of key %s is no axis letter (x, y or z); no axis is used.\n", value, key);
+        return 0;
+    }
+}
+
+void SolverRun::readRunKeys()
+{
+    geometryFile = input->getString("GeometryDescriptionFile", true);
+    solutionOutputFile = input->getString("SolutionOutputFile", false, "");
+    if (solutionOutputFile.empty())
+        logDebug("Solution output file is not defined\n");
+    resultsFile = input->getString("ResultsFileName", false, "");
+    if (resultsFile.empty())
+        logDebug("Results output file not defined\n");
+
+    // The electrostatic run has no iteration and keeps the defaults.
+    if (equation == electrostaticCode)
+        return;
+
+    maxIterations = input->getInt("MaxIterationNumber", true);
+    if (maxIterations < 1)
+        logError("solverInput error: maximum number of iterations is <= 0\n");
+    maxRunTime = input->getDouble("MaxRunTime", false, 864000.0);
+    if (!(maxRunTime > 0))
+        logError("solverInput error: maximum run time is <= 0\n");
+    restartSaveInterval = input->getDouble("RestartSaveIntervalTime", false, 21600.0);
+    if (!(restartSaveInterval > 0))
+        logError("solverInput error: Restart Save Interval Time is < 0\n");
+    stoppingTolerance = input->getDouble("StoppingTolerance", true);
+    if (!(stoppingTolerance > 0))
+        logError("solverInput error: stopping tolerance is <= 0\n");
+
+    const char* typeName = input->getString("StoppingToleranceType", true);
+    int type = -1;
+    for (int i = 0; i < static_cast<int>(toleranceTypeNames.size()); ++i) {
+        if (equalsIgnoringCase(typeName, toleranceTypeNames[static_cast<std::size_t>(i)])) {
+            type = i;
+            break;
+        }
+    }
+    // An unknown name is refused, not taken as "Physics": the criterion
+    // decides when the run ends.
+    if (type < 0)
+        logError("%s is not right StoppingToleranceType!\n", typeName);
+    else if (!stoppingToleranceTypeAllowed(equation, type))
+        logError("%s is not right StoppingToleranceType!\n", toleranceTypeNames[static_cast<std::size_t>(type)]);
+    else
+        stoppingToleranceType = type;
+
+    useTolerance = input->getBool("UseTolerance", false, true);
+    useMaxIterations = input->getBool("UseMaxIterations", false, false);
+    useMaxTime = input->getBool("UseMaxTime", false, false);
+    useErrorBound = input->getBool("UseErrorBound", false, false);
+    if (!useTolerance && !useMaxIterations && !useMaxTime && !useErrorBound)
+        logError("At least one stopping criterion must be chosen.\n");
+
+    loadRestartFile = input->getString("LoadRestartFile", false, "");
+    doNotSaveRestart = input->getBool("DoNotSaveRestart", false, false);
+    input->getInt("EstimateMemory", false, -1);
+    estimateMemoryLimit = 10000000000ULL;
+    estimateMemoryOnly = input->getBool("EstimateMemoryOnly", false, false);
+    if (estimateMemoryOnly)
+        logDebug("This is only for memory estimation!\n");
+
+    mirrorDomain = readAxisCode("MirrorDomain");
+    dirichletBoundary = readAxisCode("DirichletBoundary");
+    if (mirrorDomain != 0 && dirichletBoundary != 0)
+        logError("Mirror Domain can not co-exist with Dirichlet boundary condition!\n");
+}
+
+void SolverRun::readThreads()
+{
+    numberOfThreads = input->getInt("NumberOfThreads", false, 1);
+    if (numberOfThreads < 1) {
+        logError("solverInput error: number of CPUs is <= 0\n");
+        return;
+    }
+    const int available = static_cast<int>(processorCount());
+    if (numberOfThreads > available) {
+        logDebug("Warning: Number of Threads (%d) for computations\n", numberOfThreads);
+        logDebug("    is larger than number of avaiable threads (%d)!\n", available);
+    }
+    omp_set_num_threads(numberOfThreads);
+}
+
+void SolverRun::removeStaleStopFile()
+{
+    std::error_code ec;
+    if (!fs::exists("stop", ec))
+        return;
+    fs::remove("stop", ec);
+    logDebug("##################################################\n");
+    logDebug("Removing file ?stop? in current working directory.\n");
+    logDebug("Assuming it was left from a previous run.\n");
+    logDebug("Create it again to terminate the solver execution.\n");
+    logDebug("##################################################\n");
+}
+
+void SolverRun::readStructure()
+{
+    pdesolver::readStructure(*this);
+    nx = static_cast<int>(structure->nx());
+    ny = static_cast<int>(structure->ny());
+    nz = static_cast<int>(structure->nz());
+    logDebug("Voxels in x-direction         : %d\n", nx);
+    logDebug("Voxels in y-direction         : %d\n", ny);
+    logDebug("Voxels in z-direction         : %d\n", nz);
+    printTimestamp("reading data file");
+}
+
+void SolverRun::readEquationKeys()
+{
+    pdesolver::readEquationKeys(*this);
+    logDebug("%s\n", hashLine72.c_str());
+    printTimestamp("reading .pde file");
+}
+
+void SolverRun::initSolver()
+{
+    if (computeNumericalViscosity && (equation == 0 || equation == 1 || (equation >= 7 && equation <= 10)))
+        pdesolver::computeNumericalViscosity(*this);
+    m_equationRun->initSolver(*this);
+    printTimestamp("init");
+}
+
+void SolverRun::solveEquation()
+{
+    checkNavierStokesBoundaries(*this);
+    const double memory = m_equationRun->solve(*this);
+    logMemory(*this, memory);
+    printTimestamp("numerics");
+    const double now = Timer::elapsedSeconds();
+    const double total = now - phaseMark;
+    const double fft = timerSecondsOf("FFTVolume::applyPoisson()");
+    logRuntime(*this, QStringLiteral("Runtime:SolveTotal"), total);
+    logRuntime(*this, QStringLiteral("Runtime:SolveFFT"), fft);
+    logRuntime(*this, QStringLiteral("Runtime:SolveNotFFT"), total - fft);
+    phaseMark = now;
+}
+
+void SolverRun::writeResults()
+{
+    if (estimateMemoryOnly)
+        return;
+    const std::int64_t iterations = m_equationRun->writeResults(*this);
+    printTimestamp("output");
+    closePhase("Runtime:Output");
+    logIterations(*this, iterations);
+    logMap += QStringLiteral("</LogMap>\n");
+    logMessage("%s", logMap.toUtf8().constData());
+}
+
+} // namespace tessaro::pdesolver

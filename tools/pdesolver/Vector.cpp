@@ -1,0 +1,246 @@
+#include "tools/pdesolver/Vector.h"
+
+#include "tools/pdesolver/MemoryTracker.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tessaro::pdesolver {
+
+namespace {
+
+const char* const label = "Vector";
+
+// Below this length a parallel region costs more than it saves.
+constexpr std::int64_t parallelThreshold = 1 << 15;
+// Summation block: fixed, so that sums are the same for every thread count.
+constexpr std::int64_t sumBlock = 4096;
+
+// Kernels: plain loops over pointers, 64-bit indices, nothing that throws.
+
+void fillKernel(double* x, std::int64_t n, double value)
+{
+#pragma omp parallel for schedule(static) if (n >= parallelThreshold)
+    for (std::int64_t i = 0; i < n; ++i)
+        x[i] = value;
+}
+
+void scaleKernel(double* x, std::int64_t n, double factor)
+{
+#pragma omp parallel for schedule(static) if (n >= parallelThreshold)
+    for (std::int64_t i = 0; i < n; ++i)
+        x[i] *= factor;
+}
+
+void shiftKernel(double* x, std::int64_t n, double offset)
+{
+#pragma omp parallel for schedule(static) if (n >= parallelThreshold)
+    for (std::int64_t i = 0; i < n; ++i)
+        x[i] += offset;
+}
+
+void shiftDownKernel(double* x, std::int64_t n, double offset)
+{
+#pragma omp parallel for schedule(static) if (n >= parallelThreshold)
+    for (std::int64_t i = 0; i < n; ++i)
+        x[i] -= offset;
+}
+
+void addKernel(double* x, const double* y, std::int64_t n)
+{
+#pragma omp parallel for schedule(static) if (n >= parallelThreshold)
+    for (std::int64_t i = 0; i < n; ++i)
+        x[i] += y[i];
+}
+
+void subtractKernel(double* x, const double* y, std::int64_t n)
+{
+#pragma omp parallel for schedule(static) if (n >= parallelThreshold)
+    for (std::int64_t i = 0; i < n; ++i)
+        x[i] -= y[i];
+}
+
+// Sum of x[i] * y[i] (y null: of x[i]) over [begin, end), in index order.
+double blockSum(const double* x, const double* y, std::int64_t begin, std::int64_t end)
+{
+    double s = 0.0;
+    if (y) {
+        for (std::int64_t i = begin; i < end; ++i)
+            s += x[i] * y[i];
+    } else {
+        for (std::int64_t i = begin; i < end; ++i)
+            s += x[i];
+    }
+    return s;
+}
+
+void blockSumsKernel(const double* x, const double* y, std::int64_t n, double* partial)
+{
+    const std::int64_t blocks = (n + sumBlock - 1) / sumBlock;
+#pragma omp parallel for schedule(static) if (n >= parallelThreshold)
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const std::int64_t begin = b * sumBlock;
+        const std::int64_t end = begin + sumBlock < n ? begin + sumBlock : n;
+        partial[b] = blockSum(x, y, begin, end);
+    }
+}
+
+double orderedSum(const double* x, const double* y, std::int64_t n)
+{
+    if (n <= sumBlock)
+        return blockSum(x, y, 0, n);
+    std::vector<double> partial(static_cast<std::size_t>((n + sumBlock - 1) / sumBlock));
+    blockSumsKernel(x, y, n, partial.data());
+    double s = 0.0;
+    for (double p : partial)
+        s += p;
+    return s;
+}
+
+std::int64_t signedCount(std::uint64_t n)
+{
+    return static_cast<std::int64_t>(n);
+}
+
+} // namespace
+
+Vector::Vector()
+{
+    MemoryTracker::instance().add(this, label, 0);
+}
+
+Vector::Vector(std::uint64_t n)
+{
+    resize(n);
+}
+
+Vector::Vector(double x, const Vector& v)
+{
+    MemoryTracker::instance().add(this, label, 0);
+    assign(v);
+    scale(x);
+}
+
+Vector::Vector(const Vector& a, const Vector& b)
+{
+    MemoryTracker::instance().add(this, label, 0);
+    assign(a);
+    subtract(b);
+}
+
+Vector::Vector(const Vector& v)
+{
+    if (v.m_count > 0) {
+        resize(v.m_count);
+        std::memcpy(m_data.get(), v.m_data.get(), v.m_count * sizeof(double));
+    }
+}
+
+Vector& Vector::operator=(const Vector& v)
+{
+    if (this != &v)
+        assign(v);
+    return *this;
+}
+
+Vector::~Vector()
+{
+    MemoryTracker::instance().remove(this);
+}
+
+void Vector::assign(const Vector& v)
+{
+    if (this == &v)
+        return;
+    if (v.m_count == 0) {
+        MemoryTracker::instance().remove(this);
+        m_data.reset();
+        m_count = 0;
+        return;
+    }
+    if (m_count != v.m_count)
+        resize(v.m_count);
+    std::memcpy(m_data.get(), v.m_data.get(), v.m_count * sizeof(double));
+}
+
+void Vector::resize(std::uint64_t n)
+{
+    m_data.reset();
+    m_count = 0;
+    MemoryTracker::instance().remove(this);
+    if (n > 0) {
+        m_data.reset(new double[n]);
+        m_count = n;
+        fillKernel(m_data.get(), signedCount(n), 0.0);
+    }
+    MemoryTracker::instance().add(this, label, 8 * n);
+}
+
+void Vector::fill(double x)
+{
+    fillKernel(m_data.get(), signedCount(m_count), x);
+}
+
+void Vector::negate()
+{
+    scaleKernel(m_data.get(), signedCount(m_count), -1.0);
+}
+
+void Vector::scale(double x)
+{
+    scaleKernel(m_data.get(), signedCount(m_count), x);
+}
+
+void Vector::scaleInverse(double x)
+{
+    scaleKernel(m_data.get(), signedCount(m_count), 1.0 / x);
+}
+
+void Vector::add(const Vector& v)
+{
+    assert(v.m_count >= m_count);
+    addKernel(m_data.get(), v.m_data.get(), signedCount(m_count));
+}
+
+void Vector::subtract(const Vector& v)
+{
+    assert(v.m_count >= m_count);
+    subtractKernel(m_data.get(), v.m_data.get(), signedCount(m_count));
+}
+
+void Vector::addScalar(double x)
+{
+    shiftKernel(m_data.get(), signedCount(m_count), x);
+}
+
+void Vector::subtractScalar(double x)
+{
+    shiftDownKernel(m_data.get(), signedCount(m_count), x);
+}
+
+double Vector::sum(std::uint64_t first, std::uint64_t count) const
+{
+    if (count == 0)
+        return 0.0;
+    assert(first + count <= m_count);
+    return orderedSum(m_data.get() + first, nullptr, signedCount(count));
+}
+
+double Vector::dot(const Vector& v) const
+{
+    assert(v.m_count >= m_count);
+    if (m_count == 0)
+        return 0.0;
+    return orderedSum(m_data.get(), v.m_data.get(), signedCount(m_count));
+}
+
+double Vector::norm() const
+{
+    if (m_count == 0)
+        return 0.0;
+    return std::sqrt(orderedSum(m_data.get(), m_data.get(), signedCount(m_count)));
+}
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,76 @@
+#include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
+
+namespace tessaro::pdesolver::kernels {
+
+namespace {
+// Below this many elements a parallel region costs more than the loop.
+constexpr std::int64_t parallelThreshold = 4096;
+} // namespace
+
+void clearCells(double* field, std::int64_t cells)
+{
+#pragma omp parallel for schedule(static) if (cells > parallelThreshold)
+    for (std::int64_t i = 0; i < 2 * cells; ++i)
+        field[i] = 0.0;
+}
+
+void spreadFaces(double* field, const double* v, const std::int64_t* from, const std::int64_t* to,
+                 const std::int64_t* planeStart, std::int64_t planes, bool sameLayer, double weight)
+{
+    if (sameLayer) {
+#pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
+        for (std::int64_t p = 0; p < planes; ++p) {
+            for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f) {
+                const double amount = -v[f] * weight;
+                field[2 * from[f]] += amount;
+                field[2 * to[f]] += amount;
+            }
+        }
+        return;
+    }
+    // The to cells of plane p's faces all lie in one other plane, so either
+    // pass touches each plane from one thread only.
+#pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f)
+            field[2 * from[f]] -= v[f] * weight;
+    }
+#pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f)
+            field[2 * to[f]] -= v[f] * weight;
+    }
+}
+
+double sumCells(const double* field, std::int64_t planeCells, std::int64_t planes, double* partial)
+{
+#pragma omp parallel for schedule(static) if (planeCells * planes > parallelThreshold)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        double sum = 0.0;
+        const double* cell = field + 2 * p * planeCells;
+        for (std::int64_t i = 0; i < planeCells; ++i)
+            sum += cell[2 * i];
+        partial[p] = sum;
+    }
+    double total = 0.0;
+    for (std::int64_t p = 0; p < planes; ++p)
+        total += partial[p];
+    return total;
+}
+
+void subtractFromCells(double* field, std::int64_t cells, double value)
+{
+#pragma omp parallel for schedule(static) if (cells > parallelThreshold)
+    for (std::int64_t i = 0; i < cells; ++i)
+        field[2 * i] -= value;
+}
+
+void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
+                  const std::int64_t* from, const std::int64_t* to, std::int64_t faces)
+{
+#pragma omp parallel for schedule(static) if (faces > parallelThreshold)
+    for (std::int64_t f = 0; f < faces; ++f)
+        out[f] = x[f] - (field[2 * to[f]] - field[2 * from[f]]) * coefficient[f];
+}
+
+} // namespace tessaro::pdesolver::kernels

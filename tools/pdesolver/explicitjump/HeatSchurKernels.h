@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// Loops of the explicit-jump heat operator over plain arrays: no allocation,
+// no logging, no exceptions. The field holds two doubles per cell, the value
+// first (the layout of the Poisson solver's buffer).
+namespace tessaro::pdesolver::kernels {
+
+// Zeros both doubles of every cell.
+void clearCells(double* field, std::int64_t cells);
+
+// Adds -v[f] * weight to the value of cells from[f] and to[f] for the faces
+// of one axis group. planeStart (planes + 1 entries) gives the first face of
+// every z-plane of from cells. With sameLayer the to cells lie in the same
+// plane (x and y faces), otherwise in the next one (z faces), which a second
+// pass visits. Planes run in parallel and every cell receives its terms in a
+// fixed order, so the sums never depend on the thread count.
+void spreadFaces(double* field, const double* v, const std::int64_t* from, const std::int64_t* to,
+                 const std::int64_t* planeStart, std::int64_t planes, bool sameLayer, double weight);
+
+// Sum of the cell values: each plane of planeCells cells in index order, the
+// plane sums in plane order (partial: planes doubles of scratch).
+double sumCells(const double* field, std::int64_t planeCells, std::int64_t planes, double* partial);
+void subtractFromCells(double* field, std::int64_t cells, double value);
+
+// out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces.
+void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
+                  const std::int64_t* from, const std::int64_t* to, std::int64_t faces);
+
+} // namespace tessaro::pdesolver::kernels

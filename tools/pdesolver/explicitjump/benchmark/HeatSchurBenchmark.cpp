@@ -1,0 +1,161 @@
+// Explicit-jump heat solve on a random fibre structure (fixed seed): time per
+// Krylov iteration against the FFT Poisson solves inside it, memory per voxel
+// against the estimate, and the speed-up of all cores over one.
+//
+// Usage: heatschur_benchmark [edge length, default 256] [iterations, default 8]
+//        [threads, default all cores]
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/explicitjump/heatSchur.h"
+#include "tools/pdesolver/solvers/PoissonSolver.h"
+
+#include <fftw3.h>
+#include <omp.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+// Straight fibres of radius 2 along random directions through random points,
+// periodic, until a fifth of the voxels are solid.
+std::vector<std::uint8_t> fibreStructure(std::int64_t n)
+{
+    std::vector<std::uint8_t> voxels(static_cast<std::size_t>(n * n * n), 0);
+    std::mt19937_64 generator(20261219);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double radius = 2.0;
+    std::int64_t solid = 0;
+    const std::int64_t target = n * n * n / 5;
+    while (solid < target) {
+        const double p[3] = {unit(generator) * n, unit(generator) * n, unit(generator) * n};
+        const double theta = std::acos(2.0 * unit(generator) - 1.0);
+        const double phi = 2.0 * std::acos(-1.0) * unit(generator);
+        const double d[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                             std::cos(theta)};
+        // March along the axis over one box length and paint the disc.
+        for (double t = -0.5 * n; t < 0.5 * n; t += 0.5) {
+            const double c[3] = {p[0] + t * d[0], p[1] + t * d[1], p[2] + t * d[2]};
+            for (int dz = -2; dz <= 2; ++dz)
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const double q[3] = {std::floor(c[0]) + dx, std::floor(c[1]) + dy,
+                                             std::floor(c[2]) + dz};
+                        const double r[3] = {q[0] + 0.5 - c[0], q[1] + 0.5 - c[1],
+                                             q[2] + 0.5 - c[2]};
+                        const double along = r[0] * d[0] + r[1] * d[1] + r[2] * d[2];
+                        const double across2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2] - along * along;
+                        if (across2 > radius * radius)
+                            continue;
+                        auto wrap = [n](double v) {
+                            const auto i = static_cast<std::int64_t>(v);
+                            return ((i % n) + n) % n;
+                        };
+                        const std::int64_t l = wrap(q[0]) + n * (wrap(q[1]) + n * wrap(q[2]));
+                        if (voxels[static_cast<std::size_t>(l)] == 0) {
+                            voxels[static_cast<std::size_t>(l)] = 1;
+                            ++solid;
+                        }
+                    }
+        }
+    }
+    return voxels;
+}
+
+double seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Timing
+{
+    double perIteration = 0.0;
+    double perPoisson = 0.0;
+    double memoryPerVoxel = 0.0;
+    double estimatePerVoxel = 0.0;
+    double coefficient = 0.0;
+};
+
+Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads, int iterations)
+{
+    omp_set_num_threads(threads);
+    HeatSchurSetup setup;
+    setup.voxels = voxels.data();
+    setup.dims = {n, n, n};
+    setup.beta = {1.0, 10.0};
+    setup.gradientDirection = 2;
+    setup.threads = threads;
+    setup.tolerance = 1e-12;
+    setup.memoryLimitMB = 1;
+    Timing timing;
+    const std::uint64_t before = MemoryTracker::instance().current();
+    {
+        heatSchur solver(setup);
+        const double start = seconds();
+        solver.solve(iterations, 1e9, 0, true, true, false, 10, 1, true, 1e9);
+        const double elapsed = seconds() - start;
+        timing.perIteration = elapsed / std::max(solver.iterations, 1);
+        double column[3];
+        solver.effectiveCoefficients(column);
+        timing.coefficient = column[2];
+        timing.memoryPerVoxel = static_cast<double>(MemoryTracker::instance().peak() - before)
+                                / static_cast<double>(n * n * n);
+        timing.estimatePerVoxel = solver.memoryEstimate / static_cast<double>(n * n * n);
+    }
+    // The Poisson solves of one iteration, timed alone on a buffer of the
+    // same grid and the same plans.
+    double* buffer = static_cast<double*>(fftw_malloc(n * n * n * 16));
+    {
+        PoissonSolver poisson;
+        const double h = 1.0 / static_cast<double>(n);
+        poisson_init(poisson, {n, n, n}, {0, 0, 0, 0, 0, 0}, {h, h, h}, {0, 0, 0}, 1.0, threads,
+                     buffer, FFTW_ESTIMATE);
+        for (std::uint64_t i = 0; i < 2 * n * n * n; ++i)
+            buffer[i] = (i % 2 == 0) ? std::sin(0.001 * static_cast<double>(i)) : 0.0;
+        const int repeats = 4;
+        const double start = seconds();
+        for (int r = 0; r < repeats; ++r)
+            poisson.solve(buffer);
+        timing.perPoisson = (seconds() - start) / repeats;
+        poisson.release();
+    }
+    fftw_free(buffer);
+    return timing;
+}
+
+} // namespace
+} // namespace tessaro::pdesolver
+
+int main(int argc, char** argv)
+{
+    using namespace tessaro::pdesolver;
+    const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+    const int iterations = argc > 2 ? std::atoi(argv[2]) : 8;
+    const int cores = argc > 3 ? std::atoi(argv[3]) : omp_get_num_procs();
+    const std::vector<std::uint8_t> voxels = fibreStructure(static_cast<std::int64_t>(n));
+    const Timing one = run(voxels, n, 1, iterations);
+    const Timing all = run(voxels, n, cores, iterations);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("heatSchur benchmark on %lu^3 voxels, %d iterations\n",
+                static_cast<unsigned long>(n), iterations);
+    for (const auto& [label, t] : {std::pair{"1 thread", one}, std::pair{"all threads", all}}) {
+        std::printf("%-12s: %.4f s per Krylov iteration, %.4f s per Poisson solve, ratio %.2f "
+                    "(iteration / two Poisson solves)\n",
+                    label, t.perIteration, t.perPoisson, t.perIteration / (2.0 * t.perPoisson));
+    }
+    std::printf("cores %d: speed-up %.2f\n", cores, one.perIteration / all.perIteration);
+    std::printf("tracked memory %.1f B/voxel, estimate %.1f B/voxel (%.1f %%), peak RSS %.1f B/voxel\n",
+                all.memoryPerVoxel, all.estimatePerVoxel,
+                100.0 * all.memoryPerVoxel / all.estimatePerVoxel,
+                static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(n * n * n));
+    std::printf("effective coefficient %.6f (1 thread) %.6f (all)\n", one.coefficient,
+                all.coefficient);
+    return 0;
+}

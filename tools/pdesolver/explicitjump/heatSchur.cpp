@@ -1,0 +1,325 @@
+#include "tools/pdesolver/explicitjump/heatSchur.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <algorithm>
+#include <new>
+
+namespace tessaro::pdesolver {
+
+namespace {
+
+void printSize(const char* label, double bytes)
+{
+    const double kb = bytes / 1024.0;
+    if (kb > 1048576.0)
+        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
+    else if (kb > 1024.0)
+        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
+    else
+        logDebug("Estimated %s: %10.0f KB\n", label, kb);
+}
+
+} // namespace
+
+heatSchur::heatSchur(const HeatSchurSetup& setup)
+    : equation(setup.equation), nx(setup.dims[0]), ny(setup.dims[1]), nz(setup.dims[2]),
+      U0(setup.U0), U1(setup.U1), outputFloat(setup.outputFloat), writeJumps(setup.writeJumps),
+      writeFlux(setup.writeFlux), solutionFile(setup.solutionFile),
+      geometryFile(setup.geometryFile), loadRestartFile(setup.loadRestartFile),
+      saveRestartFile(setup.saveRestartFile), resultsFile(setup.resultsFile),
+      gradientDirection(setup.gradientDirection), threads(setup.threads), beta(setup.beta),
+      tolerance(setup.tolerance), estimateOnly(setup.estimateOnly), mirrorAxis(setup.mirrorAxis),
+      dirichletAxis(setup.dirichletAxis), symmetricX(setup.symmetric[0]),
+      symmetricY(setup.symmetric[1]), symmetricZ(setup.symmetric[2]), m_voxels(setup.voxels)
+{
+    cellCount = nx * ny * nz;
+    if (cellCount == 0 || m_voxels == nullptr)
+        logError("Error in solver: the structure is empty!\n");
+    if (gradientDirection < 0 || gradientDirection > 2)
+        logError("Error in solver: invalid gradient direction %d!\n", gradientDirection);
+    // The coefficient table must cover every material of the structure, or a
+    // face would read outside it.
+    std::array<bool, 256> present{};
+    for (std::uint64_t l = 0; l < cellCount; ++l)
+        present[m_voxels[l]] = true;
+    for (int m = 0; m < 256; ++m) {
+        if (present[m] && static_cast<std::size_t>(m) >= beta.size())
+            logError("solverInput error: no Beta value for material %d of the structure\n", m);
+    }
+    for (int d = 0; d < 3; ++d)
+        voxelLength[d] = setup.voxelLength[d];
+
+    if (dirichletAxis == 1)
+        boundaryX = 3;
+    else if (dirichletAxis == 2)
+        boundaryY = 3;
+    else if (dirichletAxis == 3)
+        boundaryZ = 3;
+    // The mirrored box spans twice the imposed difference.
+    if (mirrorAxis != 0)
+        U1 = (U1 - U0) + U1;
+
+    const double s = 1.0 / static_cast<double>(extent(gradientDirection));
+    for (int d = 0; d < 3; ++d)
+        scaledVoxel[d] = s * voxelLength[d] / voxelLength[gradientDirection];
+
+    betaVolume = 0.0;
+    facesX = scanFaces(0, false, 0);
+    facesY = scanFaces(1, false, facesX);
+    facesZ = scanFaces(2, false, facesX + facesY);
+    faceCount = facesX + facesY + facesZ;
+
+    boundaryLabelX = boundaryLabelY = boundaryLabelZ = "Periodic";
+    std::string* labels[3] = {&boundaryLabelX, &boundaryLabelY, &boundaryLabelZ};
+    const bool symmetricFlags[3] = {symmetricX, symmetricY, symmetricZ};
+    for (int d = 0; d < 3; ++d) {
+        if (d == gradientDirection ? mirrorAxis != 0 : symmetricFlags[d])
+            *labels[d] = "Symmetric";
+    }
+
+    estimate(setup.memoryLimitMB);
+    if (estimateOnly)
+        return;
+
+    MemoryTracker::instance().add(this, "RURoreExtra", (3 * cellCount + nx + ny + nz) * 8);
+    m_extraRegistered = true;
+    rhs.resize(faceCount);
+    coefficient.resize(faceCount);
+    fromCell = std::make_unique<IntVector>(faceCount);
+    toCell = std::make_unique<IntVector>(faceCount);
+    m_from = faceCount > 0 ? &fromCell->entry(0) : nullptr;
+    m_to = faceCount > 0 ? &toCell->entry(0) : nullptr;
+    betaVolume = 0.0;
+    scanFaces(0, true, 0);
+    scanFaces(1, true, facesX);
+    scanFaces(2, true, facesX + facesY);
+
+    field = static_cast<double*>(fftw_malloc(cellCount * 16));
+    if (field == nullptr)
+        throw std::bad_alloc();
+    const std::array<std::uint64_t, 3> dims{nx, ny, nz};
+    poisson_init(m_poisson, dims, {0, 0, 0, 0, 0, 0},
+                 {scaledVoxel[0], scaledVoxel[1], scaledVoxel[2]},
+                 {boundaryX, boundaryY, boundaryZ}, 1.0, threads, field,
+                 setup.fftEstimate ? FFTW_ESTIMATE : FFTW_MEASURE);
+    kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
+    jumps.resize(faceCount);
+    m_planeSums.assign(nz, 0.0);
+}
+
+heatSchur::~heatSchur()
+{
+    m_poisson.release();
+    if (field != nullptr)
+        fftw_free(field);
+    if (m_extraRegistered)
+        MemoryTracker::instance().remove(this);
+}
+
+std::uint64_t heatSchur::scanFaces(int d, bool store, std::uint64_t first)
+{
+    const bool dirichlet = boundary(d) == 3;
+    const std::uint64_t n = extent(d);
+    const std::uint64_t stride = d == 0 ? 1 : d == 1 ? nx : nx * ny;
+    const double h = scaledVoxel[d];
+    std::uint64_t count = 0;
+    double volume = 0.0;
+    if (store)
+        m_planeStart[d].assign(nz + 1, static_cast<std::int64_t>(first));
+    for (std::uint64_t k = 0; k < nz; ++k) {
+        if (store)
+            m_planeStart[d][k] = static_cast<std::int64_t>(first + count);
+        for (std::uint64_t j = 0; j < ny; ++j) {
+            for (std::uint64_t i = 0; i < nx; ++i) {
+                const std::uint64_t l = i + nx * (j + ny * k);
+                const std::uint64_t position = d == 0 ? i : d == 1 ? j : k;
+                // The +1 neighbour wraps to index 0 of the axis; there is no
+                // face across a Dirichlet end.
+                const bool last = position + 1 == n;
+                const std::uint64_t next = last ? l - position * stride : l + stride;
+                const std::uint8_t m = material(l);
+                const std::uint8_t mNext = (last && dirichlet) ? m : material(next);
+                const double b = beta[m];
+                const double bNext = beta[mNext];
+                if (d == 0)
+                    volume += b;
+                if (b == bNext)
+                    continue;
+                if (store) {
+                    const std::uint64_t f = first + count;
+                    m_from[f] = static_cast<std::int64_t>(l);
+                    m_to[f] = static_cast<std::int64_t>(next);
+                    const double t = 2.0 * (bNext - b) / (b + bNext);
+                    *coefficient.at(f) = t / h;
+                    *rhs.at(f) = d == gradientDirection ? -t : 0.0;
+                }
+                ++count;
+            }
+        }
+    }
+    if (store)
+        m_planeStart[d][nz] = static_cast<std::int64_t>(first + count);
+    if (d == 0)
+        betaVolume = scaledVoxel[0] * scaledVoxel[1] * scaledVoxel[2] * volume;
+    return count;
+}
+
+std::uint64_t heatSchur::groupBegin(int d) const
+{
+    return d == 0 ? 0 : d == 1 ? facesX : facesX + facesY;
+}
+
+std::uint64_t heatSchur::groupEnd(int d) const
+{
+    return d == 0 ? facesX : d == 1 ? facesX + facesY : faceCount;
+}
+
+void heatSchur::spread(const Vector& v)
+{
+    kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
+    for (int d = 0; d < 3; ++d) {
+        kernels::spreadFaces(field, v.data(), m_from, m_to, m_planeStart[d].data(),
+                             static_cast<std::int64_t>(nz), d != 2, 1.0 / (2.0 * scaledVoxel[d]));
+    }
+}
+
+void heatSchur::removeMean()
+{
+    // Only the fully periodic problem has the zero mode to remove.
+    if (boundaryX != 0 || boundaryY != 0 || boundaryZ != 0)
+        return;
+    const double sum = kernels::sumCells(field, static_cast<std::int64_t>(nx * ny),
+                                         static_cast<std::int64_t>(nz), m_planeSums.data());
+    kernels::subtractFromCells(field, static_cast<std::int64_t>(cellCount),
+                               sum / static_cast<double>(cellCount));
+}
+
+void heatSchur::apply(const Vector& x, Vector& y)
+{
+    if (faceCount == 0)
+        return;
+    spread(x);
+    removeMean();
+    m_poisson.solve(field);
+    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_from, m_to,
+                          static_cast<std::int64_t>(faceCount));
+}
+
+void heatSchur::computeField()
+{
+    if (faceCount == 0) {
+        kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
+        return;
+    }
+    jumps.negate();
+    spread(jumps);
+    removeMean();
+    m_poisson.solve(field);
+}
+
+double heatSchur::effectiveValue(const Vector& x)
+{
+    if (gradientDirection < 0 || gradientDirection > 2)
+        return 0.0;
+    jumps.assign(x);
+    if (jumps.count() != faceCount)
+        jumps.resize(faceCount);
+    computeField();
+    const double volume = static_cast<double>(nx) * static_cast<double>(ny)
+                          * static_cast<double>(nz) * scaledVoxel[0] * scaledVoxel[1]
+                          * scaledVoxel[2];
+    return fluxSum(gradientDirection) / volume;
+}
+
+double heatSchur::fluxSum(int d) const
+{
+    const bool dirichlet = boundary(d) == 3;
+    double q = d == gradientDirection ? betaVolume : 0.0;
+    if (dirichlet)
+        q *= 2.0;
+    const std::uint64_t n = extent(d);
+    const std::uint64_t stride = d == 0 ? 1 : d == 1 ? nx : nx * ny;
+    const double h = scaledVoxel[d];
+    const double cellVolume = scaledVoxel[0] * scaledVoxel[1] * scaledVoxel[2];
+    const int mirrored = mirrorAxis - 1; // -1: none
+    const bool halfOnly = mirrored >= 0 && mirrored != d;
+    double faces = 0.0;
+    for (std::uint64_t f = groupBegin(d); f < groupEnd(d); ++f) {
+        const auto l = static_cast<std::uint64_t>(m_from[f]);
+        const std::uint64_t i = l % nx;
+        const std::uint64_t j = (l / nx) % ny;
+        const std::uint64_t k = l / (nx * ny);
+        if (halfOnly) {
+            const std::uint64_t c = mirrored == 0 ? i : mirrored == 1 ? j : k;
+            if (c >= extent(mirrored) / 2)
+                continue;
+        }
+        const std::uint64_t position = d == 0 ? i : d == 1 ? j : k;
+        const std::uint64_t next = position + 1 == n ? l - position * stride : l + stride;
+        const double bFrom = beta[material(l)];
+        const double bTo = beta[material(next)];
+        const double uFrom = field[2 * l];
+        const double uTo = field[2 * next];
+        const double v = *jumps.at(f);
+        const double b = dirichlet ? (bFrom - bTo) * (v / 2.0 + (uFrom + uTo) / h)
+                                   : (bFrom - bTo) * uTo / h + bFrom * v / 2.0;
+        faces += b * cellVolume;
+    }
+    // The faces of the mirrored half stand for both halves; the imposed part
+    // already covers the whole grid and must not be doubled with them.
+    if (halfOnly)
+        faces *= 2.0;
+    q += faces;
+    if (dirichlet)
+        q /= 2.0;
+    return q;
+}
+
+void heatSchur::effectiveCoefficients(double out[3])
+{
+    const double volume = scaledVoxel[1] * scaledVoxel[0] * scaledVoxel[2]
+                          * static_cast<double>(nx) * static_cast<double>(ny)
+                          * static_cast<double>(nz);
+    for (int d = 0; d < 3; ++d)
+        out[d] = fluxSum(d) / volume;
+    logDebug("Effective coefficient (%d,%d)   : %1.8e\n", gradientDirection, gradientDirection,
+             out[gradientDirection]);
+}
+
+void heatSchur::estimate(std::int64_t memoryLimitMB)
+{
+    if (memoryLimitMB < 0 && !estimateOnly)
+        return;
+    const double n = static_cast<double>(cellCount);
+    const double m = static_cast<double>(faceCount);
+    const double extra = writeFlux ? std::max(88.0 * m, 8.0 * n) : 88.0 * m;
+    memoryEstimate = 8.0 * static_cast<double>(nx + ny + nz) + 16.0 * n + 8.0 * n + 24.0 * m + n
+                     + 16.0 * m + extra;
+    const double s = outputFloat != 0 ? 4.0 : 8.0;
+    diskEstimate = s * n + 1024.0 + 8.0 * m + (writeFlux ? 3.0 * s * n : 0.0)
+                   + (writeJumps ? 4.0 * m : 0.0);
+    printSize("memory", memoryEstimate);
+    printSize("disk  ", diskEstimate);
+    if (estimateOnly) {
+        logDebug("###EstimatedMemoryRequirement### %1.1f KB \n", memoryEstimate / 1024.0);
+        logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimate / 1024.0);
+        if (memoryLimitMB > 0 && memoryEstimate / 1048576.0 > static_cast<double>(memoryLimitMB))
+            logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n",
+                     static_cast<long>(memoryLimitMB));
+        return;
+    }
+    const double freeBytes = static_cast<double>(freeDiskSpaceKB(".")) * 1024.0;
+    if (freeBytes > 0.0 && diskEstimate > freeBytes)
+        logError("Error in solver: the free disk space is too small for the solution file: "
+                 "%.0f bytes are needed, %.0f bytes are available\n",
+                 diskEstimate, freeBytes);
+}
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,438 @@
+#include "tools/pdesolver/explicitjump/heatSchur.h"
+
+#include "core/TSTufLib/TufFile.h"
+#include "core/settings/SettingsMap.h"
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+using Voxels = std::vector<std::uint8_t>;
+
+Voxels makeVoxels(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                  const std::function<std::uint8_t(std::uint64_t, std::uint64_t, std::uint64_t)>& m)
+{
+    Voxels v(nx * ny * nz);
+    for (std::uint64_t k = 0; k < nz; ++k)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t i = 0; i < nx; ++i)
+                v[i + nx * (j + ny * k)] = m(i, j, k);
+    return v;
+}
+
+HeatSchurSetup setupFor(const Voxels& voxels, std::array<std::uint64_t, 3> dims,
+                        std::vector<double> beta, int gradient)
+{
+    HeatSchurSetup setup;
+    setup.voxels = voxels.data();
+    setup.dims = dims;
+    setup.beta = std::move(beta);
+    setup.gradientDirection = gradient;
+    setup.tolerance = 1e-11;
+    return setup;
+}
+
+// Solves to the residual tolerance and returns the coefficient column.
+std::array<double, 3> solveColumn(heatSchur& solver, int maxIterations = 400)
+{
+    solver.solve(maxIterations, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    double column[3];
+    solver.effectiveCoefficients(column);
+    return {column[0], column[1], column[2]};
+}
+
+TEST(heatSchurTest, SingleMaterialGivesItsOwnCoefficient)
+{
+    const Voxels voxels(4 * 3 * 5, 2);
+    for (int gradient = 0; gradient < 3; ++gradient) {
+        SCOPED_TRACE(gradient);
+        heatSchur solver(setupFor(voxels, {4, 3, 5}, {1.0, 7.0, 2.5}, gradient));
+        EXPECT_EQ(solver.faceCount, 0u);
+        const std::array<double, 3> column = solveColumn(solver);
+        EXPECT_EQ(solver.stopFlag, 0);
+        for (int d = 0; d < 3; ++d)
+            EXPECT_NEAR(column[d], d == gradient ? 2.5 : 0.0, 1e-13);
+    }
+}
+
+TEST(heatSchurTest, LaminatesGiveHarmonicAcrossAndArithmeticAlong)
+{
+    // Layers normal to x: 3 voxels of beta 1, 2 of beta 10, 3 of beta 4.
+    const std::uint64_t nx = 8, ny = 4, nz = 3;
+    const Voxels voxels = makeVoxels(nx, ny, nz, [](std::uint64_t i, std::uint64_t, std::uint64_t) {
+        return std::uint8_t(i < 3 ? 0 : i < 5 ? 1 : 2);
+    });
+    const std::vector<double> beta = {1.0, 10.0, 4.0};
+    const double harmonic = 8.0 / (3.0 / 1.0 + 2.0 / 10.0 + 3.0 / 4.0);
+    const double arithmetic = (3.0 * 1.0 + 2.0 * 10.0 + 3.0 * 4.0) / 8.0;
+    struct Case
+    {
+        int gradient;
+        double expected;
+        std::array<double, 3> voxelLength;
+    };
+    for (const Case& c : {Case{0, harmonic, {1.0, 1.0, 1.0}}, Case{1, arithmetic, {1.0, 1.0, 1.0}},
+                          Case{2, arithmetic, {1.0, 1.0, 1.0}}, Case{0, harmonic, {0.5, 2.0, 1.5}},
+                          Case{1, arithmetic, {0.5, 2.0, 1.5}}}) {
+        SCOPED_TRACE(::testing::Message() << "gradient " << c.gradient << " h " << c.voxelLength[0]);
+        HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, beta, c.gradient);
+        setup.voxelLength = c.voxelLength;
+        heatSchur solver(setup);
+        EXPECT_EQ(solver.facesX, 3 * ny * nz);
+        EXPECT_EQ(solver.facesY + solver.facesZ, 0u);
+        const std::array<double, 3> column = solveColumn(solver);
+        EXPECT_EQ(solver.stopFlag, 0);
+        for (int d = 0; d < 3; ++d)
+            EXPECT_NEAR(column[d], d == c.gradient ? c.expected : 0.0, 1e-8 * c.expected);
+    }
+}
+
+Voxels randomStructure(std::uint64_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::bernoulli_distribution solid(0.35);
+    Voxels v(n * n * n);
+    for (std::uint8_t& m : v)
+        m = solid(generator) ? 1 : 0;
+    return v;
+}
+
+TEST(heatSchurTest, EffectiveTensorOfARandomStructureIsSymmetricAndBounded)
+{
+    const std::uint64_t n = 10;
+    const Voxels voxels = randomStructure(n, 11);
+    std::array<std::array<double, 3>, 3> tensor{};
+    for (int g = 0; g < 3; ++g) {
+        heatSchur solver(setupFor(voxels, {n, n, n}, {1.0, 6.0}, g));
+        tensor[g] = solveColumn(solver, 1000);
+        ASSERT_EQ(solver.stopFlag, 0);
+    }
+    double fraction = 0.0;
+    for (std::uint8_t m : voxels)
+        fraction += m;
+    fraction /= double(voxels.size());
+    const double upper = 1.0 * (1.0 - fraction) + 6.0 * fraction;
+    const double lower = 1.0 / ((1.0 - fraction) / 1.0 + fraction / 6.0);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_GT(tensor[a][a], lower);
+        EXPECT_LT(tensor[a][a], upper);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_NEAR(tensor[a][b], tensor[b][a], 1e-7 * tensor[a][a]) << a << " " << b;
+    }
+}
+
+TEST(heatSchurTest, GivesTheSameResultForOneAndSeveralThreads)
+{
+    // Large enough for every parallel loop to split.
+    const std::uint64_t n = 24;
+    const Voxels voxels = randomStructure(n, 5);
+    const int defaultThreads = omp_get_max_threads();
+    double value[2] = {0.0, 0.0};
+    int iterations[2] = {0, 0};
+    std::vector<double> fields[2];
+    for (int run = 0; run < 2; ++run) {
+        const int threads = run == 0 ? 1 : 4;
+        omp_set_num_threads(threads);
+        HeatSchurSetup setup = setupFor(voxels, {n, n, n}, {1.0, 20.0}, 2);
+        setup.threads = threads;
+        heatSchur solver(setup);
+        value[run] = solveColumn(solver, 30)[2];
+        iterations[run] = solver.iterations;
+        for (std::uint64_t l = 0; l < solver.cellCount; ++l)
+            fields[run].push_back(solver.fieldAt(l));
+    }
+    omp_set_num_threads(defaultThreads);
+    EXPECT_EQ(iterations[0], iterations[1]);
+    EXPECT_NEAR(value[1], value[0], 1e-12 * std::fabs(value[0]));
+    double scale = 0.0;
+    for (double v : fields[0])
+        scale = std::max(scale, std::fabs(v));
+    for (std::size_t l = 0; l < fields[0].size(); ++l)
+        ASSERT_NEAR(fields[1][l], fields[0][l], 1e-12 * scale) << l;
+}
+
+TEST(heatSchurTest, FacesFollowTheBoundaryAndEqualCoefficients)
+{
+    // x = 0 material 0, x = 1 material 1 (same beta), x = 2 material 2.
+    const Voxels voxels = makeVoxels(3, 2, 1, [](std::uint64_t i, std::uint64_t, std::uint64_t) {
+        return std::uint8_t(i);
+    });
+    HeatSchurSetup setup = setupFor(voxels, {3, 2, 1}, {1.0, 1.0, 3.0}, 0);
+    heatSchur periodic(setup);
+    // Faces 1|2 and the wrap 2|0 in each of the two rows; none along the
+    // one-voxel z axis.
+    EXPECT_EQ(periodic.facesX, 4u);
+    EXPECT_EQ(periodic.facesY + periodic.facesZ, 0u);
+    setup.dirichletAxis = 1;
+    heatSchur dirichlet(setup);
+    EXPECT_EQ(dirichlet.boundaryX, 3);
+    EXPECT_EQ(dirichlet.facesX, 2u);
+}
+
+TEST(heatSchurTest, SingleMaterialWritesTheLinearProfileAndItsFiles)
+{
+    const std::uint64_t nx = 3, ny = 2, nz = 4;
+    const Voxels voxels(nx * ny * nz, 0);
+    HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, {0.8}, 2);
+    setup.equation = 1;
+    setup.U0 = 2.0;
+    setup.U1 = 6.0;
+    setup.outputFloat = 0;
+    setup.writeFlux = true;
+    setup.voxelLength = {1e-6, 1e-6, 2e-6};
+    setup.solutionFile = "sample.hht";
+    setup.resultsFile = "results.txt";
+    heatSchur solver(setup);
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, false, 21600.0);
+    solver.writeResults();
+
+    SettingsMap results;
+    ASSERT_TRUE(results.readFile(QStringLiteral("results.txt")));
+    EXPECT_EQ(results.getInt(QStringLiteral("Direction")), 2);
+    EXPECT_DOUBLE_EQ(results.getDouble(QStringLiteral("EffectiveCoefficient2")), 0.8);
+    EXPECT_DOUBLE_EQ(results.getDouble(QStringLiteral("ElectricalResistivity")), 1.25);
+    EXPECT_DOUBLE_EQ(results.getDouble(QStringLiteral("FormationFactor")), 1.0);
+    EXPECT_EQ(results.getInt(QStringLiteral("VolumeFieldNotSaved")), 0);
+    // Layer c holds U0 + (c + 0.5) (U1 - U0) / nz.
+    EXPECT_EQ(results.getString(QStringLiteral("LayeredPotentialValues")),
+              QStringLiteral("2.5,3.5,4.5,5.5"));
+
+    TufFile file(std::string("sample.hht"));
+    std::FILE* stream = file.openTyped(TufFile::readMode, "HHT1");
+    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+    EXPECT_STREQ(file.get("NameOfCreator"), "EJPotential");
+    EXPECT_STREQ(file.get("GradientDirection"), "BottomToTopZ");
+    EXPECT_STREQ(file.get("NamesOfImages"), "Potential,ElectricFlux");
+    EXPECT_STREQ(file.get("Image2:Names"), "ElectricFluxX,ElectricFluxY,ElectricFluxZ");
+    EXPECT_STREQ(file.get("VoxelLength"), "1e-06,1e-06,2e-06");
+    EXPECT_DOUBLE_EQ(file.getDouble("Info:beta_2_2"), 0.8);
+    std::vector<double> values(4 * nx * ny * nz);
+    ASSERT_EQ(std::fread(values.data(), sizeof(double), values.size(), stream), values.size());
+    for (std::uint64_t l = 0; l < nx * ny * nz; ++l) {
+        const double k = double(l / (nx * ny));
+        EXPECT_NEAR(values[l], 2.0 + (k + 0.5) * 1.0, 1e-12);
+        // Flux -beta dT/dz = -0.8 * 4 V / (4 * 2e-6 m); none across.
+        EXPECT_NEAR(values[3 * nx * ny * nz + l], -0.8 * 4.0 / 8e-6, 1e-6);
+        EXPECT_EQ(values[nx * ny * nz + l], 0.0);
+    }
+    file.close();
+    // The restart file sits beside the solution, its extension replaced.
+    EXPECT_TRUE(TufFile::isTufFile(std::string("sample.ejr")));
+}
+
+TEST(heatSchurTest, RestartThatMetTheCriterionSkipsTheSolve)
+{
+    const std::uint64_t n = 6;
+    const Voxels voxels = randomStructure(n, 3);
+    HeatSchurSetup setup = setupFor(voxels, {n, n, n}, {1.0, 4.0}, 0);
+    setup.solutionFile = "first.hht";
+    heatSchur first(setup);
+    // Written when DoNotSaveRestart is off.
+    first.solve(400, 1e6, 0, true, true, false, 10, 1, false, 21600.0);
+    ASSERT_EQ(first.stopFlag, 0);
+    double firstColumn[3];
+    first.effectiveCoefficients(firstColumn);
+    const double converged = firstColumn[0];
+
+    setup.loadRestartFile = "first.ejr";
+    setup.solutionFile.clear();
+    heatSchur again(setup);
+    EXPECT_EQ(again.solve(400, 1e6, 0, true, true, false, 10, 1, true, 21600.0), 1);
+    double column[3];
+    again.effectiveCoefficients(column);
+    EXPECT_NEAR(column[0], converged, 1e-9 * converged);
+
+    // Another tolerance type starts the solve from the stored unknowns.
+    heatSchur other(setup);
+    EXPECT_EQ(other.solve(400, 1e6, 3, true, true, false, 10, 1, true, 21600.0), 0);
+
+    // The same unknowns in the older binary layout.
+    std::vector<double> unknowns(again.faceCount);
+    {
+        TufFile stored(std::string("first.ejr"));
+        std::FILE* in = stored.openTyped(TufFile::readMode, "EJR1");
+        ASSERT_NE(in, nullptr);
+        ASSERT_EQ(std::fread(unknowns.data(), sizeof(double), unknowns.size(), in), unknowns.size());
+        stored.close();
+    }
+    std::FILE* out = std::fopen("first.bin", "wb");
+    ASSERT_NE(out, nullptr);
+    for (const std::string text : {"HEAT", "BICGSTAB", "s.tst"}) {
+        const auto length = std::int32_t(text.size());
+        std::fwrite(&length, sizeof length, 1, out);
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
+    const std::int16_t header[4] = {std::int16_t(n), std::int16_t(n), std::int16_t(n), 0};
+    std::fwrite(header, sizeof header, 1, out);
+    const double precision = 1e-12;
+    std::fwrite(&precision, sizeof precision, 1, out);
+    const std::int16_t type = 0;
+    std::fwrite(&type, sizeof type, 1, out);
+    const auto count = std::int64_t(unknowns.size());
+    std::fwrite(&count, sizeof count, 1, out);
+    std::fwrite(unknowns.data(), sizeof(double), unknowns.size(), out);
+    std::fclose(out);
+    setup.loadRestartFile = "first.bin";
+    heatSchur binary(setup);
+    EXPECT_EQ(binary.solve(400, 1e6, 0, true, true, false, 10, 1, true, 21600.0), 1);
+    binary.effectiveCoefficients(column);
+    EXPECT_NEAR(column[0], converged, 1e-9 * converged);
+}
+
+TEST(heatSchurTest, BoundaryVariantsKeepTheLaminateAnswer)
+{
+    // Layers normal to x (beta 1 for x < 3, 5 above) mirrored about y = 2:
+    // the mirror only halves the work, and fixed values at the x ends of a
+    // layered bar still give the harmonic mean across it.
+    const std::uint64_t nx = 6, ny = 4, nz = 2;
+    const Voxels voxels = makeVoxels(nx, ny, nz, [](std::uint64_t i, std::uint64_t, std::uint64_t) {
+        return std::uint8_t(i < 3 ? 0 : 1);
+    });
+    const double harmonic = 2.0 / (1.0 + 1.0 / 5.0);
+    struct Case
+    {
+        const char* what;
+        int gradient, mirror, dirichlet;
+        double expected;
+    };
+    for (const Case& c : {Case{"mirror across", 0, 2, 0, harmonic}, Case{"mirror along", 1, 1, 0, 3.0},
+                          Case{"fixed ends", 0, 0, 1, harmonic}}) {
+        SCOPED_TRACE(c.what);
+        HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, {1.0, 5.0}, c.gradient);
+        setup.mirrorAxis = c.mirror;
+        setup.dirichletAxis = c.dirichlet;
+        heatSchur solver(setup);
+        const std::array<double, 3> column = solveColumn(solver);
+        EXPECT_EQ(solver.stopFlag, 0);
+        EXPECT_NEAR(column[c.gradient], c.expected, 1e-8 * c.expected);
+    }
+}
+
+TEST(heatSchurTest, StopFileEndsTheSolveAndStillSavesTheRestart)
+{
+    const std::uint64_t n = 8;
+    const Voxels voxels = randomStructure(n, 9);
+    HeatSchurSetup setup = setupFor(voxels, {n, n, n}, {1.0, 30.0}, 1);
+    setup.solutionFile = "stopped.hht";
+    heatSchur solver(setup);
+    std::FILE* stop = std::fopen("stop", "w");
+    ASSERT_NE(stop, nullptr);
+    std::fclose(stop);
+    solver.solve(400, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    EXPECT_EQ(solver.stopFlag, 16);
+    EXPECT_EQ(solver.iterations, 1);
+    EXPECT_TRUE(TufFile::isTufFile(std::string("stopped.ejr")));
+}
+
+TEST(heatSchurTest, SolutionFileReadsWithNumpyFromItsHeader)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "no numpy";
+    const std::uint64_t nx = 3, ny = 2, nz = 4;
+    const Voxels voxels(nx * ny * nz, 0);
+    HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, {0.5}, 2);
+    setup.U1 = 8.0;
+    setup.outputFloat = 1;
+    setup.writeFlux = true;
+    setup.solutionFile = "numpy.hht";
+    heatSchur solver(setup);
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    solver.writeResults();
+
+    // Everything the reader needs comes from the header text.
+    tessaro::testing::writeFile(tessaro::testing::testDir() / "read.py", R"(
+import numpy as np
+raw = open("numpy.hht", "rb").read()
+header = dict(line.split(" ", 1) for line in raw[:raw.index(b"\0")].decode().splitlines() if " " in line)
+length = int(header["HeaderLength"])
+n = [int(header[k]) for k in ("Nx", "Ny", "Nz")]
+kind = {"float": "<f4", "double": "<f8"}[header["Image1:Types"]]
+cells = n[0] * n[1] * n[2]
+data = np.frombuffer(raw, dtype=kind, offset=length)
+assert data.size == cells * 4, data.size
+scalar = data[:cells].reshape(n[2], n[1], n[0])
+flux = data[cells:].reshape(3, n[2], n[1], n[0])
+assert np.allclose(scalar[:, 0, 0], [1, 3, 5, 7]), scalar
+assert np.allclose(flux[2], -0.5 * 8.0 / 4.0), flux[2]
+assert np.allclose(flux[0], 0) and np.allclose(flux[1], 0)
+)");
+    const std::string command = std::string(TESSARO_PYTHON) + " read.py";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(heatSchurTest, FaceListHoldsTheFromCellsAndTheDerivativeJumps)
+{
+    // Two voxels of beta 1, two of beta 4 along x: the gradients 1.6 and 0.4
+    // carry the same flux and average to 1, so v = -x = g_from - g_to is
+    // +1.2 on the face into beta 4 and -1.2 on the wrapping face back.
+    const Voxels voxels = {0, 0, 1, 1};
+    HeatSchurSetup setup = setupFor(voxels, {4, 1, 1}, {1.0, 4.0}, 0);
+    setup.writeJumps = true;
+    setup.outputFloat = 1;
+    setup.solutionFile = "jumps.hht";
+    heatSchur solver(setup);
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    solver.writeResults();
+
+    TufFile file(std::string("jumps.hht"));
+    std::FILE* stream = file.openTyped(TufFile::readMode, "HHT1");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_STREQ(file.get("Array1:Types"), "int32,float");
+    EXPECT_EQ(file.getLong("Array1:NumberOfRows"), 2);
+    EXPECT_EQ(file.getLong("Info:NumberOfJumpsX"), 2);
+    float scalar[4];
+    ASSERT_EQ(std::fread(scalar, sizeof(float), 4, stream), 4u);
+    const std::int32_t expectedFrom[2] = {1, 3};
+    const float expectedJump[2] = {1.2f, -1.2f};
+    for (int row = 0; row < 2; ++row) {
+        std::int32_t from = -1;
+        float jump = 0.0f;
+        ASSERT_EQ(std::fread(&from, sizeof from, 1, stream), 1u);
+        ASSERT_EQ(std::fread(&jump, sizeof jump, 1, stream), 1u);
+        EXPECT_EQ(from, expectedFrom[row]);
+        EXPECT_NEAR(jump, expectedJump[row], 1e-6);
+    }
+    file.close();
+}
+
+TEST(heatSchurTest, DerivesTheRestartNameFromTheLastExtension)
+{
+    const Voxels voxels(8, 0);
+    HeatSchurSetup setup = setupFor(voxels, {2, 2, 2}, {1.0}, 0);
+    struct Case
+    {
+        const char* solution;
+        const char* save;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"sample.hht", "", "sample.ejr"}, Case{"a.b.hht", "", "a.b.ejr"},
+                          Case{"run.d/out", "", "run.d/out.ejr"},
+                          Case{"sample.hht", "keep.ejr", "keep.ejr"}}) {
+        setup.solutionFile = c.solution;
+        setup.saveRestartFile = c.save;
+        heatSchur solver(setup);
+        EXPECT_EQ(solver.restartFileName(), c.expected);
+    }
+}
+
+TEST(heatSchurDeathTest, RefusesAMaterialWithoutCoefficient)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Voxels voxels = {0, 1, 2, 0};
+    EXPECT_EXIT(heatSchur(setupFor(voxels, {4, 1, 1}, {1.0, 2.0}, 0)),
+                ::testing::ExitedWithCode(1), "no Beta value for material 2");
+}
+
+} // namespace
+} // namespace tessaro::pdesolver

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver {
+
+class FieldInfo;
+class StoppingCriteria;
+class Vector;
+class s_field;
+
+// The result writer of every flow solve. It borrows the solver's numerical
+// pressure and staggered velocities, derives the velocity and pressure
+// scales back from the physical inputs, writes the velocity/pressure file
+// (TUF "VAP1", with ".ivap"/".ovap" companions for inlet and outlet layers),
+// prints the physical results and writes the flow keys of the results file.
+// writeFlowField comes first: it supplies the means and scales that
+// writeResults reports.
+class FlowOutput
+{
+public:
+    struct Inputs
+    {
+        std::string creatorName;
+        Vector* p = nullptr;
+        const Vector* u = nullptr;
+        const Vector* v = nullptr;
+        const Vector* w = nullptr;
+        std::int32_t stoppingFlag = 0;
+        std::int32_t iterations = 0;
+        double runtime = 0.0;            // seconds
+        std::uint64_t memoryUsage = 0;   // peak bytes
+        const s_field* structure = nullptr;
+        std::array<double, 3> force{};   // numerical body force
+        double voxelLength = 0.0;        // metres
+        double viscosity = 0.0;          // kg/(m s)
+        double density = 0.0;            // kg/m^3
+        double pressureDifference = 0.0; // Pa
+        std::array<double, 3> boxel{1.0, 1.0, 1.0};
+        std::string forceFile;
+        int mirrorAxis = 0; // 0 none, 1 x, 2 y, 3 z
+        std::array<bool, 3> symmetric{};
+        std::array<bool, 3> vinPout{};
+        std::array<bool, 3> noSlip{};
+        bool inletOutlet = false;
+        std::uint32_t inletLength = 0;
+        std::uint32_t outletLength = 0;
+    };
+
+    explicit FlowOutput(const Inputs& inputs);
+    virtual ~FlowOutput() = default;
+    FlowOutput(const FlowOutput&) = delete;
+    FlowOutput& operator=(const FlowOutput&) = delete;
+
+    // velocityGrid: 0 staggered, 1 centre, 2 corner. freeBytes is the free
+    // space of the output drive (0: unknown, no check).
+    void writeFlowField(const std::string& fileName, bool singlePrecision, int velocityGrid, bool zeroOnCorner,
+                        double targetMeanVelocity, bool meanVelocityExperiment, bool layered,
+                        std::uint64_t freeBytes);
+    void writeResults(const std::string& resultsFile, bool writeLayered, const FieldInfo* convergence,
+                      const StoppingCriteria* criteria);
+
+    // The name the field is written under: the stem up to the last "." and ".vap".
+    static std::string vapName(const std::string& fileName);
+
+    int flowDirection() const { return m_direction; }
+    double velocityScale() const { return m_sv; }
+    double pressureScale() const { return m_sp; }
+    double pressureDifference() const { return m_pressureDifference; }
+    const std::array<double, 3>& numericalMeans() const { return m_means; }
+    std::int32_t fileStatus() const { return m_fileStatus; }
+    const std::vector<double>& layerPressure() const { return m_layerP; }
+
+private:
+    void computeNumericalMeans();
+    void computeLayeredValues();
+    void writeVapRegions(const std::string& fileName, bool singlePrecision, int velocityGrid, bool zeroOnCorner);
+    void solverFI(const std::string& fileName, bool singlePrecision, int velocityGrid, bool zeroOnCorner,
+                  const std::array<std::uint64_t, 6>& box);
+    bool anyVinPout() const { return m_in.vinPout[0] || m_in.vinPout[1] || m_in.vinPout[2]; }
+    std::uint64_t index(std::uint64_t x, std::uint64_t y, std::uint64_t z) const { return x + m_n[0] * (y + m_n[1] * z); }
+
+    Inputs m_in;
+    std::array<std::uint64_t, 3> m_n{};
+    std::uint64_t m_count = 0;
+    std::uint64_t m_averagingCount = 0;
+    std::uint32_t m_flowLength = 0;
+    int m_direction = 0;
+    bool m_empty = false;
+    bool m_noPore = false;
+    bool m_forceDriven = false;
+    std::array<std::string, 3> m_boundary{"Periodic", "Periodic", "Periodic"};
+    double m_pressureDifference = 0.0;
+    double m_sv = 1.0;
+    double m_sp = 1.0;
+    bool m_meanVelocityExperiment = false;
+    double m_targetMeanVelocity = 0.0;
+    std::array<double, 3> m_means{};
+    bool m_layered = false;
+    std::vector<double> m_layerP;
+    std::vector<double> m_layerU;
+    std::vector<double> m_layerW;
+    std::int32_t m_fileStatus = 1;
+};
+
+} // namespace tessaro::pdesolver

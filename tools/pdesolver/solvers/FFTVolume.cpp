@@ -1,0 +1,357 @@
+#include "tools/pdesolver/solvers/FFTVolume.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/TimerScope.h"
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/solvers/FftwThreads.h"
+#include "tools/pdesolver/solvers/SpectralKernels.h"
+
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace tessaro::pdesolver {
+
+namespace {
+
+double theta(double k, double n)
+{
+    return 2.0 * std::numbers::pi * k / n;
+}
+
+std::uint64_t evenPlusTwo(std::uint64_t n)
+{
+    return (n & ~std::uint64_t(1)) + 2;
+}
+
+// Byte count of `count` doubles, saturated so that an absurd size still gives
+// a failing request rather than a wrapped small one.
+std::uint64_t doubleBytes(std::uint64_t a, std::uint64_t b, std::uint64_t c)
+{
+    std::uint64_t n = 0;
+    if (__builtin_mul_overflow(a, b, &n) || __builtin_mul_overflow(n, c, &n)
+        || __builtin_mul_overflow(n, std::uint64_t(sizeof(double)), &n))
+        return UINT64_MAX;
+    return n;
+}
+
+double* allocateDoubles(std::uint64_t bytes)
+{
+    if (bytes == UINT64_MAX || bytes > SIZE_MAX)
+        return nullptr;
+    return static_cast<double*>(fftw_malloc(static_cast<std::size_t>(bytes)));
+}
+
+fftw_complex* complexView(double* p)
+{
+    return reinterpret_cast<fftw_complex*>(p);
+}
+
+void requirePlan(fftw_plan plan)
+{
+    if (plan == nullptr)
+        logError("FFTVolume: the FFT library could not create a transform plan!\n");
+}
+
+} // namespace
+
+FFTVolume::FFTVolume(const std::array<std::uint64_t, 3>& dims,
+                     const std::array<double, 3>& spacing, bool estimate,
+                     const std::array<std::int32_t, 3>& kinds, unsigned threadCount)
+    : nx(dims[0]), ny(dims[1]), nz(dims[2]), hx(spacing[0]), hy(spacing[1]), hz(spacing[2]),
+      kindX(kinds[0]), kindY(kinds[1]), kindZ(kinds[2]),
+      planFlags(estimate ? FFTW_ESTIMATE : FFTW_MEASURE), threads(threadCount)
+{
+    if (nx == 0 || ny == 0 || nz == 0)
+        logError("FFTVolume: empty grid %lu x %lu x %lu!\n", static_cast<unsigned long>(nx),
+                 static_cast<unsigned long>(ny), static_cast<unsigned long>(nz));
+    // The transforms along y and z are periodic only; other kinds there would
+    // change the eigenvalues without the matching transform.
+    if (kindX < 0 || kindX > 2 || kindY != 0 || kindZ != 0)
+        logError("FFTVolume: unsupported axis kinds %d %d %d!\n", kindX, kindY, kindZ);
+
+    auto extension = [](std::uint64_t n, std::int32_t kind) {
+        return kind == 1 ? 2 * n + 2 : kind == 2 ? 2 * n : n;
+    };
+    Nx = extension(nx, kindX);
+    Ny = extension(ny, kindY);
+    Nz = extension(nz, kindZ);
+    slabSize = nx * ny;
+    cellCount = slabSize * nz;
+    px = evenPlusTwo(nx);
+    py = evenPlusTwo(ny);
+    pz = nz;
+    offX = kindX != 0 ? 1 : 0;
+    offY = kindY != 0 ? 1 : 0;
+    offZ = kindZ != 0 ? 1 : 0;
+    nonPeriodicAxes = offX + offY + offZ;
+    periodicAxes = 3 - nonPeriodicAxes;
+
+    const std::uint64_t dataBytes = doubleBytes(px, py, pz);
+    data = allocateDoubles(dataBytes);
+    if (data == nullptr)
+        logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(dataBytes));
+    const std::uint64_t lineBytes = doubleBytes(px, pz, 1);
+    line = allocateDoubles(lineBytes);
+    if (line == nullptr)
+        logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(lineBytes));
+    MemoryTracker::instance().add(this, "FFTVolume", (pz * py + pz) * px * 8);
+
+    if (threads > 1) {
+        if (!FftwThreads::acquire())
+            logError("Error in poisson_init when calling fftw_init_threads\n");
+        m_threadsAcquired = true;
+        logDebug("calling fftw_init_threads\n");
+    }
+    createPlans();
+    // Measured planning writes into the arrays; start from defined values.
+    kernels::clearValues(data, static_cast<std::int64_t>(px * py * pz));
+    kernels::clearValues(line, static_cast<std::int64_t>(px * pz));
+    computeEigenvalues(1.0);
+}
+
+FFTVolume::~FFTVolume()
+{
+    for (fftw_plan* plan : {&m_planYForward, &m_planYBackward, &m_planXForward, &m_planXBackward,
+                            &m_planZForward, &m_planZBackward, &m_planXSineForward,
+                            &m_planXSineBackward}) {
+        if (*plan != nullptr)
+            fftw_destroy_plan(*plan);
+        *plan = nullptr;
+    }
+    fftw_free(line);
+    fftw_free(data);
+    if (m_threadsAcquired)
+        FftwThreads::release();
+    MemoryTracker::instance().remove(this);
+}
+
+void FFTVolume::createPlans()
+{
+    // Plans take int extents and strides; per plane and per row they stay far
+    // below that range for any grid that fits in memory, but check it.
+    if (px * py > static_cast<std::uint64_t>(INT_MAX) || px * pz > static_cast<std::uint64_t>(INT_MAX))
+        logError("FFTVolume: grid %lu x %lu x %lu is too large for the FFT plans!\n",
+                 static_cast<unsigned long>(nx), static_cast<unsigned long>(ny),
+                 static_cast<unsigned long>(nz));
+    FftwThreads::planWith(static_cast<int>(threads));
+    if (sineX()) {
+        makeSinePlans();
+        makeRealPlansY();
+    } else {
+        makeRealPlansX();
+    }
+    makeComplexPlans();
+}
+
+void FFTVolume::makeRealPlansX()
+{
+    const int n = static_cast<int>(nx);
+    const int rows = static_cast<int>(ny);
+    const int realDist = static_cast<int>(px);
+    const int complexDist = static_cast<int>(px / 2);
+    m_planXForward = fftw_plan_many_dft_r2c(1, &n, rows, data, nullptr, 1, realDist,
+                                            complexView(data), nullptr, 1, complexDist, planFlags);
+    requirePlan(m_planXForward);
+    m_planXBackward = fftw_plan_many_dft_c2r(1, &n, rows, complexView(data), nullptr, 1,
+                                             complexDist, data, nullptr, 1, realDist, planFlags);
+    requirePlan(m_planXBackward);
+}
+
+void FFTVolume::makeSinePlans()
+{
+    const int n = static_cast<int>(nx);
+    const int rows = static_cast<int>(ny);
+    const int dist = static_cast<int>(px);
+    const fftw_r2r_kind forward = kindX == 1 ? FFTW_RODFT00 : FFTW_RODFT10;
+    const fftw_r2r_kind backward = kindX == 1 ? FFTW_RODFT00 : FFTW_RODFT01;
+    m_planXSineForward = fftw_plan_many_r2r(1, &n, rows, data, nullptr, 1, dist, data, nullptr, 1,
+                                            dist, &forward, planFlags);
+    requirePlan(m_planXSineForward);
+    m_planXSineBackward = fftw_plan_many_r2r(1, &n, rows, data, nullptr, 1, dist, data, nullptr,
+                                             1, dist, &backward, planFlags);
+    requirePlan(m_planXSineBackward);
+}
+
+void FFTVolume::makeRealPlansY()
+{
+    // Frequency m of column e lands at double 2*m*px + 2*e: rows 2m and 2m+1.
+    // A one-row grid has only frequency 0, done without plans.
+    if (ny == 1)
+        return;
+    const int n = static_cast<int>(ny);
+    const int columns = static_cast<int>(nx);
+    const int stride = static_cast<int>(px);
+    m_planYForward = fftw_plan_many_dft_r2c(1, &n, columns, data, nullptr, stride, 1,
+                                            complexView(data), nullptr, stride, 1, planFlags);
+    requirePlan(m_planYForward);
+    m_planYBackward = fftw_plan_many_dft_c2r(1, &n, columns, complexView(data), nullptr, stride,
+                                             1, data, nullptr, stride, 1, planFlags);
+    requirePlan(m_planYBackward);
+}
+
+void FFTVolume::makeComplexPlans()
+{
+    const int columns = static_cast<int>(px / 2);
+    if (!sineX()) {
+        const int n = static_cast<int>(ny);
+        m_planYForward = fftw_plan_many_dft(1, &n, columns, complexView(data), nullptr, columns, 1,
+                                            complexView(data), nullptr, columns, 1, FFTW_FORWARD,
+                                            planFlags);
+        requirePlan(m_planYForward);
+        m_planYBackward = fftw_plan_many_dft(1, &n, columns, complexView(data), nullptr, columns, 1,
+                                             complexView(data), nullptr, columns, 1, FFTW_BACKWARD,
+                                             planFlags);
+        requirePlan(m_planYBackward);
+    }
+    const int n = static_cast<int>(nz);
+    m_planZForward = fftw_plan_many_dft(1, &n, columns, complexView(line), nullptr, columns, 1,
+                                        complexView(line), nullptr, columns, 1, FFTW_FORWARD,
+                                        planFlags);
+    requirePlan(m_planZForward);
+    m_planZBackward = fftw_plan_many_dft(1, &n, columns, complexView(line), nullptr, columns, 1,
+                                         complexView(line), nullptr, columns, 1, FFTW_BACKWARD,
+                                         planFlags);
+    requirePlan(m_planZBackward);
+}
+
+void FFTVolume::computeEigenvalues(double scale)
+{
+    norm = static_cast<double>(Nx) * scale * static_cast<double>(Ny) * static_cast<double>(Nz);
+    const double cx = 2.0 / (hx * hx);
+    const double cy = 2.0 / (hy * hy);
+    const double cz = 2.0 / (hz * hz);
+    const double dNx = static_cast<double>(Nx);
+    const double dNy = static_cast<double>(Ny);
+    const double dNz = static_cast<double>(Nz);
+
+    m_eigenZ.assign(nz, 0.0);
+    for (std::uint64_t k = 0; k < nz; ++k)
+        m_eigenZ[k] = cz * norm * (std::cos(theta(static_cast<double>(k + offZ), dNz)) - 1.0);
+
+    m_eigenY.assign(py, 0.0);
+    if (sineX()) {
+        // Both rows of a pair hold the same y frequency.
+        for (std::uint64_t r = 0; r < py; ++r)
+            m_eigenY[r] = cy * norm * (std::cos(theta(static_cast<double>((r + offY) / 2), dNy)) - 1.0);
+        m_eigenX.assign(px, 0.0);
+        for (std::uint64_t k = 0; k < px; ++k)
+            m_eigenX[k] = cx * norm * (std::cos(theta(static_cast<double>(k + offX), dNx)) - 1.0);
+    } else {
+        for (std::uint64_t r = 0; r < py; ++r)
+            m_eigenY[r] = cy * norm * (std::cos(theta(static_cast<double>(r), dNy)) - 1.0);
+        m_eigenX.assign(px / 2, 0.0);
+        for (std::uint64_t k = 0; k < px / 2; ++k)
+            m_eigenX[k] = cx * norm * (std::cos(theta(static_cast<double>(k), dNx)) - 1.0);
+    }
+}
+
+void FFTVolume::clear()
+{
+    kernels::clearValues(data, static_cast<std::int64_t>(px * py * pz));
+}
+
+void FFTVolume::addDivergence(const Vector& u, const Vector& v, const Vector& w, double hxIn,
+                              double hyIn, double hzIn)
+{
+    assert(u.count() >= cellCount && v.count() >= cellCount && w.count() >= cellCount);
+    kernels::addDivergence(data, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py),
+                           u.data(), v.data(), w.data(), static_cast<std::int64_t>(nx),
+                           static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz), hxIn,
+                           hyIn, hzIn);
+}
+
+void FFTVolume::checkNaN()
+{
+    const std::int64_t bad = kernels::screenNonFinite(
+        data, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py),
+        static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz));
+    if (bad > 0)
+        logError("FFTVolume::checkNaN(): NaN found. Solver divergence detected. Try lowering "
+                 "relaxations or increase inflow/outflow region!\n");
+}
+
+void FFTVolume::applyPoisson(bool forward, bool backward)
+{
+    TimerScope timer("FFTVolume::applyPoisson()");
+    const std::uint64_t planeStride = px * py;
+
+    checkNaN();
+    if (forward) {
+        for (std::uint64_t p = 0; p < pz; ++p) {
+            double* slab = data + p * planeStride;
+            if (sineX()) {
+                fftw_execute_r2r(m_planXSineForward, slab, slab);
+                if (ny == 1)
+                    kernels::spreadToPairs(slab, static_cast<std::int64_t>(nx));
+                else
+                    fftw_execute_dft_r2c(m_planYForward, slab, complexView(slab));
+            } else {
+                fftw_execute_dft_r2c(m_planXForward, slab, complexView(slab));
+                fftw_execute_dft(m_planYForward, complexView(slab), complexView(slab));
+            }
+        }
+    }
+    checkNaN();
+
+    // With a periodic x the rows y >= ny hold only padding; with a sine x the
+    // y half spectrum fills all py rows.
+    const std::uint64_t rows = sineX() ? py : ny;
+    const auto ipx = static_cast<std::int64_t>(px);
+    const auto ipy = static_cast<std::int64_t>(py);
+    const auto ipz = static_cast<std::int64_t>(pz);
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        kernels::gatherRow(data, line, ipx, ipy, ipz, static_cast<std::int64_t>(r));
+        if (forward)
+            fftw_execute_dft(m_planZForward, complexView(line), complexView(line));
+        if (sineX())
+            solveLineSine(r);
+        else
+            solveLinePeriodic(r);
+        if (backward)
+            fftw_execute_dft(m_planZBackward, complexView(line), complexView(line));
+        kernels::scatterRow(data, line, ipx, ipy, ipz, static_cast<std::int64_t>(r));
+    }
+    checkNaN();
+
+    if (backward) {
+        for (std::uint64_t p = 0; p < pz; ++p) {
+            double* slab = data + p * planeStride;
+            if (sineX()) {
+                if (ny == 1)
+                    kernels::gatherFromPairs(slab, static_cast<std::int64_t>(nx));
+                else
+                    fftw_execute_dft_c2r(m_planYBackward, complexView(slab), slab);
+                fftw_execute_r2r(m_planXSineBackward, slab, slab);
+            } else {
+                fftw_execute_dft(m_planYBackward, complexView(slab), complexView(slab));
+                fftw_execute_dft_c2r(m_planXBackward, complexView(slab), slab);
+            }
+        }
+    }
+    checkNaN();
+}
+
+void FFTVolume::solveLinePeriodic(std::uint64_t row)
+{
+    kernels::divideRow(line, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
+                       m_eigenZ.data(), m_eigenY[row], m_eigenX.data());
+    // The zero frequency was left undivided; only the transform scale goes.
+    if (row == 0) {
+        line[0] /= norm;
+        line[1] /= norm;
+    }
+}
+
+void FFTVolume::solveLineSine(std::uint64_t row)
+{
+    // Odd rows hold the upper half of the x frequencies of their pair.
+    const std::uint64_t start = (row % 2 == 1) ? px / 2 : 0;
+    assert(start + px / 2 <= m_eigenX.size());
+    kernels::divideRow(line, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
+                       m_eigenZ.data(), m_eigenY[row], m_eigenX.data() + start);
+}
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <fftw3.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::pdesolver {
+
+class Vector;
+
+// A padded 3-D volume of doubles with an in-place direct solver of the
+// seven-point discrete Poisson equation. Periodic along y and z; along x
+// periodic (kind 0) or zero outside the grid through sine transforms
+// (kind 1: zero on the nodes one cell outside, kind 2: odd about the faces).
+//
+// Layout: element (x, y, z) at data[x + px*(y + py*z)]; columns x >= nx and
+// rows y >= ny are padding the transforms use and the users ignore.
+//
+// The FFT library's plans are made once here and reused; the object is used
+// by one thread, the transforms run with `threads` library threads.
+class FFTVolume
+{
+public:
+    FFTVolume(const std::array<std::uint64_t, 3>& dims, const std::array<double, 3>& spacing,
+              bool estimate, const std::array<std::int32_t, 3>& kinds, unsigned threads);
+    ~FFTVolume();
+
+    FFTVolume(const FFTVolume&) = delete;
+    FFTVolume& operator=(const FFTVolume&) = delete;
+
+    void clear();
+    double at(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+    {
+        return data[x + px * (y + py * z)];
+    }
+    // Adds (not assigns) the periodic divergence of the lower-face velocities
+    // u, v, w (nx*ny*nz values each, x fastest).
+    void addDivergence(const Vector& u, const Vector& v, const Vector& w, double hx, double hy,
+                       double hz);
+    // Replaces the right-hand side f in data by the solution of L phi = f.
+    // The zero frequency of a fully periodic volume passes through, so phi
+    // keeps the mean of f. forward/backward false skip those transforms.
+    void applyPoisson(bool forward, bool backward);
+    // Fatal on NaN or infinity in the nx*ny*nz region; subnormals become 0.
+    void checkNaN();
+
+    std::uint64_t nx = 0, ny = 0, nz = 0;
+    std::uint64_t Nx = 0, Ny = 0, Nz = 0; // periodic extension lengths
+    std::uint64_t slabSize = 0;
+    std::uint64_t cellCount = 0;
+    double hx = 1.0, hy = 1.0, hz = 1.0;
+    std::int32_t kindX = 0, kindY = 0, kindZ = 0;
+    std::uint64_t px = 0; // padded row length in doubles, even
+    std::uint64_t py = 0; // padded rows per plane
+    std::uint64_t pz = 0;
+    std::uint32_t planFlags = FFTW_ESTIMATE;
+    double* data = nullptr;
+    double* line = nullptr; // one y-row of every plane
+    std::int32_t nonPeriodicAxes = 0;
+    std::int32_t periodicAxes = 3;
+    std::int32_t offX = 0, offY = 0, offZ = 0;
+    double norm = 1.0;
+    std::uint32_t threads = 1;
+
+private:
+    void createPlans();
+    void computeEigenvalues(double scale);
+    void solveLinePeriodic(std::uint64_t row);
+    void solveLineSine(std::uint64_t row);
+    void makeComplexPlans();
+    void makeRealPlansX();
+    void makeRealPlansY();
+    void makeSinePlans();
+    bool sineX() const { return kindX == 1 || kindX == 2; }
+
+    fftw_plan m_planYForward = nullptr;
+    fftw_plan m_planYBackward = nullptr;
+    fftw_plan m_planXForward = nullptr;  // real-to-complex
+    fftw_plan m_planXBackward = nullptr; // complex-to-real
+    fftw_plan m_planZForward = nullptr;
+    fftw_plan m_planZBackward = nullptr;
+    fftw_plan m_planXSineForward = nullptr;
+    fftw_plan m_planXSineBackward = nullptr;
+    bool m_threadsAcquired = false;
+
+    std::vector<double> m_eigenX, m_eigenY, m_eigenZ;
+};
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,138 @@
+#include "tools/pdesolver/solvers/SpectralKernels.h"
+
+#include <cmath>
+
+namespace tessaro::pdesolver::kernels {
+
+namespace {
+// Below this many elements a parallel region costs more than the loop.
+constexpr std::int64_t parallelThreshold = 4096;
+} // namespace
+
+void clearValues(double* data, std::int64_t count)
+{
+#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+    for (std::int64_t i = 0; i < count; ++i)
+        data[i] = 0.0;
+}
+
+void addDivergence(double* data, std::int64_t px, std::int64_t py, const double* u,
+                   const double* v, const double* w, std::int64_t nx, std::int64_t ny,
+                   std::int64_t nz, double hx, double hy, double hz)
+{
+#pragma omp parallel for collapse(2) schedule(static) if (nx * ny * nz > parallelThreshold)
+    for (std::int64_t z = 0; z < nz; ++z) {
+        for (std::int64_t y = 0; y < ny; ++y) {
+            // Neighbour offsets across the periodic wrap, taken once per row.
+            const std::int64_t yNext = (y + 1 < ny) ? nx : -nx * (ny - 1);
+            const std::int64_t zNext = (z + 1 < nz) ? nx * ny : -nx * ny * (nz - 1);
+            const std::int64_t rowStart = gridIndex(0, y, z, nx, ny);
+            double* out = data + gridIndex(0, y, z, px, py);
+            for (std::int64_t x = 0; x < nx; ++x) {
+                const std::int64_t l = rowStart + x;
+                const std::int64_t east = (x + 1 < nx) ? l + 1 : rowStart;
+                const std::int64_t north = l + yNext;
+                const std::int64_t top = l + zNext;
+                out[x] += (u[east] - u[l]) / hx + (v[north] - v[l]) / hy + (w[top] - w[l]) / hz;
+            }
+        }
+    }
+}
+
+std::int64_t screenNonFinite(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
+                             std::int64_t ny, std::int64_t nz)
+{
+    std::int64_t bad = 0;
+#pragma omp parallel for collapse(2) schedule(static) reduction(+ : bad) if (nx * ny * nz > parallelThreshold)
+    for (std::int64_t z = 0; z < nz; ++z) {
+        for (std::int64_t y = 0; y < ny; ++y) {
+            double* row = data + gridIndex(0, y, z, px, py);
+            for (std::int64_t x = 0; x < nx; ++x) {
+                switch (std::fpclassify(row[x])) {
+                case FP_NAN:
+                case FP_INFINITE:
+                    ++bad;
+                    break;
+                case FP_SUBNORMAL:
+                    row[x] = 0.0;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+    }
+    return bad;
+}
+
+void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
+               std::int64_t pz, std::int64_t row)
+{
+    for (std::int64_t p = 0; p < pz; ++p) {
+        const double* src = data + gridIndex(0, row, p, px, py);
+        double* dst = line + p * px;
+        for (std::int64_t i = 0; i < px; ++i)
+            dst[i] = src[i];
+    }
+}
+
+void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
+                std::int64_t pz, std::int64_t row)
+{
+    for (std::int64_t p = 0; p < pz; ++p) {
+        const double* src = line + p * px;
+        double* dst = data + gridIndex(0, row, p, px, py);
+        for (std::int64_t i = 0; i < px; ++i)
+            dst[i] = src[i];
+    }
+}
+
+void spreadToPairs(double* slab, std::int64_t n)
+{
+    // From the top down, so that no value is overwritten before it moves.
+    for (std::int64_t e = n - 1; e >= 0; --e) {
+        slab[2 * e] = slab[e];
+        slab[2 * e + 1] = 0.0;
+    }
+}
+
+void gatherFromPairs(double* slab, std::int64_t n)
+{
+    for (std::int64_t e = 0; e < n; ++e)
+        slab[e] = slab[2 * e];
+}
+
+void divideRow(double* line, std::int64_t px, std::int64_t pz, const double* eigenZ,
+               double eigenY, const double* eigenX)
+{
+    for (std::int64_t p = 0; p < pz; ++p) {
+        double* pairs = line + p * px;
+        for (std::int64_t j = 0; j < px; j += 2) {
+            const double a = eigenZ[p] + eigenY + eigenX[j / 2];
+            const double factor = (a == 0.0) ? 1.0 : 1.0 / a;
+            pairs[j] *= factor;
+            pairs[j + 1] *= factor;
+        }
+    }
+}
+
+void divideSlots(double* buffer, std::int64_t nx, std::int64_t ny, const double* eigenX,
+                 std::int64_t countX, const double* eigenY, std::int64_t countY,
+                 const double* eigenZ, std::int64_t countZ)
+{
+#pragma omp parallel for collapse(2) schedule(static) if (countX * countY * countZ > parallelThreshold)
+    for (std::int64_t kz = 0; kz < countZ; ++kz) {
+        for (std::int64_t ky = 0; ky < countY; ++ky) {
+            double* slots = buffer + 2 * gridIndex(0, ky, kz, nx, ny);
+            for (std::int64_t kx = 0; kx < countX; ++kx) {
+                double d = eigenX[kx] + eigenY[ky] + eigenZ[kz];
+                if (d == 0.0)
+                    d = 1.0;
+                slots[2 * kx] /= d;
+                slots[2 * kx + 1] /= d;
+            }
+        }
+    }
+}
+
+} // namespace tessaro::pdesolver::kernels

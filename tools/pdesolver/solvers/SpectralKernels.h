@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+// Loops of the spectral Poisson solvers over plain arrays: no allocation, no
+// logging, no exceptions. Each output element is written by one thread in a
+// fixed order, so the results do not depend on the thread count.
+namespace tessaro::pdesolver::kernels {
+
+// x-fastest linear index of (x, y, z) in a grid of rowLength x rowCount x ...
+inline std::int64_t gridIndex(std::int64_t x, std::int64_t y, std::int64_t z,
+                              std::int64_t rowLength, std::int64_t rowCount)
+{
+    return x + rowLength * (y + rowCount * z);
+}
+
+void clearValues(double* data, std::int64_t count);
+
+// data (row length px, px*py per plane) += the periodic divergence of the
+// face velocities u, v, w (unpadded nx*ny*nz arrays, lower faces).
+void addDivergence(double* data, std::int64_t px, std::int64_t py, const double* u,
+                   const double* v, const double* w, std::int64_t nx, std::int64_t ny,
+                   std::int64_t nz, double hx, double hy, double hz);
+
+// Counts NaN and infinite values in the nx*ny*nz region of a padded volume
+// and flushes subnormal values there to zero.
+std::int64_t screenNonFinite(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
+                             std::int64_t ny, std::int64_t nz);
+
+// Copies row `row` of every plane into line (plane p at line + p*px), and back.
+void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
+               std::int64_t pz, std::int64_t row);
+void scatterRow(double* data, const double* line, std::int64_t px, std::int64_t py,
+                std::int64_t pz, std::int64_t row);
+
+// The length-1 transform along y of a sine-transformed slab, which the FFT
+// library cannot plan in place: value e moves to the real part of pair e and
+// back. n values; the slab must hold 2*n doubles.
+void spreadToPairs(double* slab, std::int64_t n);
+void gatherFromPairs(double* slab, std::int64_t n);
+
+// Divides the complex pairs of a gathered row: pair j/2 of plane p by
+// eigenZ[p] + eigenY + eigenX[j/2]; a sum of exactly zero leaves the pair.
+void divideRow(double* line, std::int64_t px, std::int64_t pz, const double* eigenZ,
+               double eigenY, const double* eigenX);
+
+// Divides slot (kx, ky, kz) = both doubles at 2*(kx + nx*(ky + ny*kz)) by
+// eigenX[kx] + eigenY[ky] + eigenZ[kz] for kx < countX, ky < countY,
+// kz < countZ; a sum of exactly zero divides by one.
+void divideSlots(double* buffer, std::int64_t nx, std::int64_t ny, const double* eigenX,
+                 std::int64_t countX, const double* eigenY, std::int64_t countY,
+                 const double* eigenZ, std::int64_t countZ);
+
+} // namespace tessaro::pdesolver::kernels

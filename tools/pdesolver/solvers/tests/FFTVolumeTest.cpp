@@ -1,0 +1,269 @@
+#include "tools/pdesolver/solvers/FFTVolume.h"
+
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/solvers/tests/LaplacianStencil.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+namespace tessaro::pdesolver {
+namespace {
+
+using testing::Axis;
+
+std::vector<double> randomField(std::size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> g(count);
+    for (double& v : g)
+        v = value(generator);
+    return g;
+}
+
+void load(FFTVolume& volume, const std::vector<double>& f)
+{
+    volume.clear();
+    for (std::uint64_t z = 0; z < volume.nz; ++z)
+        for (std::uint64_t y = 0; y < volume.ny; ++y)
+            for (std::uint64_t x = 0; x < volume.nx; ++x)
+                volume.data[x + volume.px * (y + volume.py * z)] = f[x + volume.nx * (y + volume.ny * z)];
+}
+
+std::vector<double> unload(const FFTVolume& volume)
+{
+    std::vector<double> out(volume.cellCount);
+    for (std::uint64_t z = 0; z < volume.nz; ++z)
+        for (std::uint64_t y = 0; y < volume.ny; ++y)
+            for (std::uint64_t x = 0; x < volume.nx; ++x)
+                out[x + volume.nx * (y + volume.ny * z)] = volume.at(x, y, z);
+    return out;
+}
+
+double maxAbs(const std::vector<double>& a)
+{
+    double m = 0.0;
+    for (double v : a)
+        m = std::max(m, std::fabs(v));
+    return m;
+}
+
+TEST(FFTVolumeTest, PadsRowsToEvenLengthPlusTwoAndRegistersItsBytes)
+{
+    struct Case
+    {
+        std::uint64_t nx, ny, nz, px, py;
+    };
+    for (const Case& c : {Case{4, 7, 3, 6, 8}, Case{5, 4, 2, 6, 6}, Case{1, 1, 1, 2, 2}}) {
+        FFTVolume volume({c.nx, c.ny, c.nz}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+        EXPECT_EQ(volume.px, c.px) << c.nx;
+        EXPECT_EQ(volume.py, c.py) << c.ny;
+        EXPECT_EQ(volume.pz, c.nz);
+        const auto& entries = MemoryTracker::instance().entries();
+        const auto entry = entries.find(&volume);
+        ASSERT_NE(entry, entries.end());
+        EXPECT_STREQ(entry->second.label, "FFTVolume");
+        EXPECT_EQ(entry->second.bytes, (c.nz * c.py + c.nz) * c.px * 8);
+    }
+    const std::size_t before = MemoryTracker::instance().entries().size();
+    const std::uint64_t bytesBefore = MemoryTracker::instance().current();
+    {
+        FFTVolume gone({3, 3, 3}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+        EXPECT_EQ(MemoryTracker::instance().entries().size(), before + 1);
+    }
+    EXPECT_EQ(MemoryTracker::instance().entries().size(), before);
+    EXPECT_EQ(MemoryTracker::instance().current(), bytesBefore);
+}
+
+// f = L g under the axis kinds must come back as g (periodic: g minus its
+// mean, which L cannot see), for every mode of the grid at once.
+TEST(FFTVolumeTest, InvertsTheDiscreteLaplacianForEveryAxisKind)
+{
+    struct Case
+    {
+        std::int32_t kindX;
+        std::uint64_t n[3];
+        double h[3];
+    };
+    const Case cases[] = {
+        {0, {8, 6, 4}, {1.0, 1.0, 1.0}},  {0, {5, 7, 3}, {0.5, 1.5, 2.0}},
+        {1, {6, 4, 5}, {1.0, 1.0, 1.0}},  {1, {7, 5, 2}, {2.0, 0.7, 1.3}},
+        {2, {6, 5, 4}, {1.0, 1.0, 1.0}},  {2, {5, 8, 3}, {0.8, 1.1, 0.6}},
+        {0, {1, 6, 4}, {1.0, 1.0, 1.0}},  {2, {4, 1, 1}, {1.0, 1.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kindX << " grid " << c.n[0] << "x"
+                                          << c.n[1] << "x" << c.n[2]);
+        const std::int64_t n[3] = {std::int64_t(c.n[0]), std::int64_t(c.n[1]), std::int64_t(c.n[2])};
+        const Axis xAxis = c.kindX == 0 ? Axis::Periodic
+                           : c.kindX == 1 ? Axis::ZeroOutside
+                                          : Axis::OddAboutFaces;
+        const Axis axes[3] = {xAxis, Axis::Periodic, Axis::Periodic};
+        std::vector<double> g = randomField(c.n[0] * c.n[1] * c.n[2], 7);
+        if (c.kindX == 0) {
+            double mean = 0.0;
+            for (double v : g)
+                mean += v;
+            mean /= double(g.size());
+            for (double& v : g)
+                v -= mean;
+        }
+        const std::vector<double> f = testing::discreteLaplacian(g, n, c.h, axes);
+
+        FFTVolume volume({c.n[0], c.n[1], c.n[2]}, {c.h[0], c.h[1], c.h[2]}, true, {c.kindX, 0, 0}, 1);
+        load(volume, f);
+        volume.applyPoisson(true, true);
+        const std::vector<double> u = unload(volume);
+        for (std::size_t i = 0; i < g.size(); ++i)
+            ASSERT_NEAR(u[i], g[i], 1e-11 * maxAbs(g)) << "cell " << i;
+    }
+}
+
+TEST(FFTVolumeTest, SineModeComesBackDividedByItsEigenvalue)
+{
+    // u = sin(pi (k+1)(x+1/2)/nx) cos(2 pi m y/ny) is an eigenvector of L with
+    // odd reflection about the x faces; the solve must return u / lambda.
+    const std::uint64_t nx = 6, ny = 4, nz = 2;
+    const double hx = 0.5, hy = 1.0, hz = 1.0;
+    const int k = 2, m = 1;
+    const double pi = std::acos(-1.0);
+    const double lambda = 2.0 * (std::cos(pi * (k + 1) / double(nx)) - 1.0) / (hx * hx)
+                          + 2.0 * (std::cos(2.0 * pi * m / double(ny)) - 1.0) / (hy * hy);
+    std::vector<double> u(nx * ny * nz);
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                u[x + nx * (y + ny * z)] = std::sin(pi * (k + 1) * (x + 0.5) / double(nx))
+                                           * std::cos(2.0 * pi * m * y / double(ny));
+    FFTVolume volume({nx, ny, nz}, {hx, hy, hz}, false, {2, 0, 0}, 1);
+    load(volume, u);
+    volume.applyPoisson(true, true);
+    const std::vector<double> result = unload(volume);
+    for (std::size_t i = 0; i < u.size(); ++i)
+        EXPECT_NEAR(result[i], u[i] / lambda, 1e-13);
+}
+
+TEST(FFTVolumeTest, PeriodicVolumeKeepsTheMeanOfTheRightHandSide)
+{
+    FFTVolume volume({4, 5, 3}, {1.0, 2.0, 0.5}, true, {0, 0, 0}, 1);
+    load(volume, std::vector<double>(60, 2.5));
+    volume.applyPoisson(true, true);
+    for (double v : unload(volume))
+        EXPECT_NEAR(v, 2.5, 1e-14);
+
+    volume.clear();
+    volume.applyPoisson(true, true);
+    for (double v : unload(volume))
+        EXPECT_EQ(v, 0.0);
+}
+
+TEST(FFTVolumeTest, GivesTheSameSolutionForOneAndSeveralThreads)
+{
+    const std::uint64_t nx = 24, ny = 20, nz = 18;
+    const std::vector<double> f = randomField(nx * ny * nz, 3);
+    for (std::int32_t kind : {0, 1, 2}) {
+        std::vector<double> results[2];
+        for (int run = 0; run < 2; ++run) {
+            const int threads = run == 0 ? 1 : 4;
+            omp_set_num_threads(threads);
+            FFTVolume volume({nx, ny, nz}, {1.0, 1.0, 1.0}, true, {kind, 0, 0}, unsigned(threads));
+            load(volume, f);
+            volume.applyPoisson(true, true);
+            results[run] = unload(volume);
+        }
+        const double scale = maxAbs(results[0]);
+        for (std::size_t i = 0; i < f.size(); ++i)
+            ASSERT_NEAR(results[1][i], results[0][i], 1e-12 * scale) << "kind " << kind;
+    }
+}
+
+TEST(FFTVolumeTest, AddsThePeriodicDivergenceOfTheFaceVelocities)
+{
+    const std::uint64_t nx = 4, ny = 3, nz = 2;
+    const double hx = 0.5, hy = 2.0, hz = 4.0;
+    FFTVolume volume({nx, ny, nz}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+    Vector u(nx * ny * nz), v(nx * ny * nz), w(nx * ny * nz);
+
+    volume.clear();
+    load(volume, std::vector<double>(nx * ny * nz, 1.0));
+    u.fill(3.0);
+    v.fill(-1.0);
+    w.fill(7.0);
+    volume.addDivergence(u, v, w, hx, hy, hz);
+    for (double value : unload(volume))
+        EXPECT_EQ(value, 1.0);
+
+    // u = x: 1/hx everywhere but at x = nx-1, where the wrap gives -(nx-1)/hx.
+    for (std::uint64_t l = 0; l < nx * ny * nz; ++l)
+        *u.at(l) = double(l % nx);
+    volume.addDivergence(u, v, w, hx, hy, hz);
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                EXPECT_DOUBLE_EQ(volume.at(x, y, z), 1.0 + (x + 1 < nx ? 1.0 / hx : -(nx - 1.0) / hx));
+
+    // w = z on two planes: +1/hz on plane 0, -1/hz on plane 1 (the wrap).
+    load(volume, std::vector<double>(nx * ny * nz, 0.0));
+    u.fill(0.0);
+    for (std::uint64_t l = 0; l < nx * ny * nz; ++l)
+        *w.at(l) = double(l / (nx * ny));
+    volume.addDivergence(u, v, w, hx, hy, hz);
+    EXPECT_DOUBLE_EQ(volume.at(1, 2, 0), 1.0 / hz);
+    EXPECT_DOUBLE_EQ(volume.at(1, 2, 1), -1.0 / hz);
+}
+
+TEST(FFTVolumeTest, FlushesSubnormalsAndIgnoresThePadding)
+{
+    FFTVolume volume({4, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+    volume.clear();
+    volume.data[1] = std::numeric_limits<double>::denorm_min();
+    volume.data[4] = std::numeric_limits<double>::quiet_NaN(); // column x = 4 is padding
+    volume.data[volume.px * 3] = std::numeric_limits<double>::infinity(); // row y = 3 is padding
+    volume.checkNaN();
+    EXPECT_EQ(volume.data[1], 0.0);
+}
+
+TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInsideTheGrid)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        EXPECT_EXIT(
+            {
+                FFTVolume volume({4, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+                volume.clear();
+                volume.data[3 + volume.px * (2 + volume.py * 1)] = bad;
+                volume.applyPoisson(true, true);
+            },
+            ::testing::ExitedWithCode(1),
+            "FFTVolume::checkNaN\\(\\): NaN found. Solver divergence detected. Try lowering "
+            "relaxations or increase inflow/outflow region!");
+    }
+}
+
+TEST(FFTVolumeDeathTest, ReportsAFailedAllocationWithItsByteCount)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under the address sanitizer a failed allocation must also return null.
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1);
+    const std::uint64_t n = std::uint64_t(1) << 20;
+    const std::uint64_t bytes = (n + 2) * (n + 2) * n * 8;
+    EXPECT_EXIT(FFTVolume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1),
+                ::testing::ExitedWithCode(1),
+                "FFTVolume fail to allocate memory " + std::to_string(bytes) + "!");
+}
+
+TEST(FFTVolumeDeathTest, RefusesNonPeriodicKindsAlongYAndZ)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FFTVolume({4, 4, 4}, {1.0, 1.0, 1.0}, true, {0, 1, 0}, 1),
+                ::testing::ExitedWithCode(1), "unsupported axis kinds 0 1 0");
+}
+
+} // namespace
+} // namespace tessaro::pdesolver

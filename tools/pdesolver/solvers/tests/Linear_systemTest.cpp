@@ -1,0 +1,440 @@
+#include "tools/pdesolver/solvers/Linear_system.h"
+
+#include "tools/pdesolver/solvers/ApplyMatrix.h"
+#include "tools/pdesolver/tests/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+// A banded test operator: row i is lower*x[i-1] + diagonal[i]*x[i] +
+// upper*x[i+1] (no wrap), or a dense matrix when one is given. The effective
+// value is the sum of the unknowns, a linear functional with a known answer.
+class TestOperator : public ApplyMatrix
+{
+public:
+    void apply(const Vector& in, Vector& out) override
+    {
+        ++applies;
+        const std::uint64_t n = in.count();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            double sum = 0.0;
+            if (!dense.empty()) {
+                for (std::uint64_t j = 0; j < n; ++j)
+                    sum += dense[i * n + j] * *in.at(j);
+            } else {
+                sum = diagonal[i] * *in.at(i);
+                if (i > 0)
+                    sum += lower * *in.at(i - 1);
+                if (i + 1 < n)
+                    sum += upper * *in.at(i + 1);
+            }
+            *out.at(i) = sum;
+        }
+    }
+    double effectiveValue(const Vector& x) override
+    {
+        ++evaluations;
+        return x.sum(0, x.count());
+    }
+    void saveRestart(const Vector&, double, double) override { ++saves; }
+
+    std::vector<double> diagonal;
+    double lower = 0.0;
+    double upper = 0.0;
+    std::vector<double> dense; // row-major n x n when not empty
+    int applies = 0;
+    int evaluations = 0;
+    int saves = 0;
+};
+
+// -x'' + shift x with a first-order drift: symmetric when drift is 0,
+// indefinite when shift is below the smallest eigenvalue of -x''.
+TestOperator banded(std::uint64_t n, double shift, double drift)
+{
+    TestOperator op;
+    op.diagonal.assign(n, 2.0 + shift);
+    op.lower = -1.0 - drift;
+    op.upper = -1.0 + drift;
+    return op;
+}
+
+TestOperator scaledIdentity(std::uint64_t n, double factor)
+{
+    TestOperator op;
+    op.diagonal.assign(n, factor);
+    return op;
+}
+
+Vector knownSolution(std::uint64_t n)
+{
+    Vector x(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        *x.at(i) = std::sin(0.3 * double(i)) + 0.01 * double(i);
+    return x;
+}
+
+Vector applied(TestOperator& op, const Vector& x)
+{
+    Vector out(x.count());
+    op.apply(x, out);
+    op.applies = 0;
+    return out;
+}
+
+double trueRelativeResidual(TestOperator& op, const Vector& x, const Vector& b)
+{
+    const Vector ax = applied(op, x);
+    return Vector(b, ax).norm() / b.norm();
+}
+
+double relativeError(const Vector& x, const Vector& expected)
+{
+    return Vector(x, expected).norm() / expected.norm();
+}
+
+enum class Solver
+{
+    BiCGSTAB,
+    MINRES
+};
+
+const char* name(Solver solver)
+{
+    return solver == Solver::BiCGSTAB ? "BiCGSTAB" : "MINRES";
+}
+
+// The record as the runs fill it: zero initial guess, residual monitor.
+void prepare(Linear_system& system, TestOperator& op, const Vector& b, double tolerance,
+             std::int32_t maxIterations)
+{
+    system.op = &op;
+    system.b.assign(b);
+    system.x0.resize(b.count());
+    system.tolerance = tolerance;
+    system.maxIterations = maxIterations;
+    system.useIterations = true;
+    system.ready = true;
+}
+
+int run(Linear_system& system, Solver solver)
+{
+    return solver == Solver::BiCGSTAB ? system.bicgstab_solver() : system.minres_solver();
+}
+
+TEST(Linear_systemTest, SolvesSystemsWithKnownSolutions)
+{
+    struct Case
+    {
+        Solver solver;
+        double shift, drift;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Solver::BiCGSTAB, 0.1, 0.0, "symmetric positive definite"},
+        {Solver::BiCGSTAB, 0.5, 0.4, "nonsymmetric"},
+        {Solver::MINRES, 0.1, 0.0, "symmetric positive definite"},
+        {Solver::MINRES, -0.5, 0.0, "symmetric indefinite"},
+    };
+    const std::uint64_t n = 80;
+    const double tolerance = 1e-10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name(c.solver)) + " " + c.what);
+        TestOperator op = banded(n, c.shift, c.drift);
+        const Vector expected = knownSolution(n);
+        const Vector b = applied(op, expected);
+        Linear_system system;
+        prepare(system, op, b, tolerance, 2000);
+        EXPECT_EQ(run(system, c.solver), 1);
+        EXPECT_EQ(system.status, 0);
+        EXPECT_GT(system.iterations, 1);
+        EXPECT_LE(system.relativeResidual, tolerance);
+        // The reported residual is the one of the returned iterate.
+        EXPECT_NEAR(trueRelativeResidual(op, system.x, b), system.relativeResidual, 1e-11);
+        EXPECT_LT(relativeError(system.x, expected), 1e-7);
+        EXPECT_EQ(system.history.xCaption, QStringLiteral("Iterations"));
+        EXPECT_EQ(system.history.yCaption, QStringLiteral("Residual"));
+        ASSERT_FALSE(system.history.values.empty());
+        EXPECT_EQ(system.history.iterations.back(), system.iterations);
+    }
+}
+
+TEST(Linear_systemTest, ZeroRightHandSideGivesZerosWithoutTouchingTheOperator)
+{
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        TestOperator op = banded(10, 0.1, 0.0);
+        Linear_system system;
+        prepare(system, op, Vector(10), 1e-8, 50);
+        system.x0.fill(3.0);
+        system.startIteration = 7;
+        EXPECT_EQ(run(system, solver), 1);
+        EXPECT_EQ(op.applies, 0);
+        EXPECT_EQ(system.status, 0);
+        EXPECT_EQ(system.relativeResidual, 0.0);
+        EXPECT_EQ(system.iterations, 7);
+        ASSERT_EQ(system.x.count(), 10u);
+        for (std::uint64_t i = 0; i < 10; ++i)
+            EXPECT_EQ(*system.x.at(i), 0.0);
+    }
+}
+
+TEST(Linear_systemTest, GoodInitialGuessReturnsAtOnce)
+{
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        TestOperator op = banded(20, 0.1, 0.0);
+        const Vector expected = knownSolution(20);
+        const Vector b = applied(op, expected);
+        Linear_system system;
+        prepare(system, op, b, 1e-8, 50);
+        system.x0.assign(expected);
+        system.startIteration = 12;
+        EXPECT_EQ(run(system, solver), 0);
+        EXPECT_EQ(op.applies, 1);
+        EXPECT_EQ(system.status, 0);
+        EXPECT_EQ(system.iterations, 12);
+        EXPECT_LE(system.relativeResidual, 1e-8);
+        EXPECT_TRUE(system.history.values.empty());
+    }
+
+    // BiCGSTAB does nothing until the record is ready.
+    TestOperator op = banded(20, 0.1, 0.0);
+    Linear_system idle;
+    prepare(idle, op, knownSolution(20), 1e-8, 50);
+    idle.ready = false;
+    EXPECT_EQ(idle.bicgstab_solver(), 0);
+    EXPECT_EQ(op.applies, 0);
+    EXPECT_EQ(idle.x.count(), 0u);
+}
+
+TEST(Linear_systemTest, ExactFirstStepEndsInSuccess)
+{
+    // For A = 2I the first step is exact: BiCGSTAB then breaks down on a zero
+    // t and MINRES finds the Krylov space exhausted; both return b / 2.
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        TestOperator op = scaledIdentity(6, 2.0);
+        const Vector b = knownSolution(6);
+        Linear_system system;
+        prepare(system, op, b, 1e-8, 50);
+        testing::LogCapture log;
+        run(system, solver);
+        EXPECT_EQ(system.status, 0);
+        EXPECT_EQ(system.iterations, 1);
+        EXPECT_LT(system.relativeResidual, 1e-15);
+        for (std::uint64_t i = 0; i < 6; ++i)
+            EXPECT_DOUBLE_EQ(*system.x.at(i), *b.at(i) / 2.0);
+        if (solver == Solver::BiCGSTAB) {
+            EXPECT_NE(log.take().find("BICGSTAB stagnated and the residual is less than  1/100 of "
+                                      "stopping criterion."),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(Linear_systemTest, BreakdownAwayFromTheSolutionIsNeverConverged)
+{
+    // A rotation has (r, A r) = 0: BiCGSTAB breaks down at once. A tiny b must
+    // not let the untouched residual pass as converged.
+    for (double size : {1.0, 1e-12}) {
+        SCOPED_TRACE(size);
+        TestOperator op;
+        op.dense = {0.0, 1.0, -1.0, 0.0};
+        Vector b(2);
+        *b.at(0) = 0.6 * size;
+        *b.at(1) = 0.8 * size;
+        Linear_system system;
+        prepare(system, op, b, 1e-6, 50);
+        testing::LogCapture log;
+        system.bicgstab_solver();
+        EXPECT_EQ(system.status, 4);
+        EXPECT_DOUBLE_EQ(system.relativeResidual, 1.0);
+        EXPECT_EQ(log.take().find("BICGSTAB stagnated"), std::string::npos);
+        EXPECT_EQ(*system.x.at(0), 0.0);
+        EXPECT_EQ(*system.x.at(1), 0.0);
+    }
+}
+
+TEST(Linear_systemTest, IterationLimitReturnsTheBestIterateAndSaysSo)
+{
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        TestOperator op = banded(300, 0.0, 0.0);
+        const Vector b = applied(op, knownSolution(300));
+        Linear_system system;
+        prepare(system, op, b, 1e-14, 6);
+        testing::LogCapture log;
+        EXPECT_EQ(run(system, solver), 1);
+        EXPECT_EQ(system.status, 1);
+        EXPECT_EQ(system.iterations, 6);
+        EXPECT_GT(system.relativeResidual, 1e-14);
+        EXPECT_NEAR(trueRelativeResidual(op, system.x, b), system.relativeResidual,
+                    1e-9 * system.relativeResidual);
+        if (solver == Solver::BiCGSTAB) {
+            EXPECT_LE(system.relativeResidual,
+                      *std::min_element(system.history.values.begin(), system.history.values.end()));
+        }
+        const std::string text = log.take();
+        EXPECT_NE(text.find("[DEBUG] ###### Maximal iteration number is reached. And    #####\n"
+                            "[DEBUG] ###### the stopping criterion may NOT be achieved! #####\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(Linear_systemTest, StopFileEndsTheSolveAfterTheCurrentIteration)
+{
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        TestOperator op = banded(100, 0.0, 0.0);
+        const Vector b = applied(op, knownSolution(100));
+        Linear_system system;
+        prepare(system, op, b, 1e-12, 500);
+        std::FILE* stop = std::fopen("stop", "w");
+        ASSERT_NE(stop, nullptr);
+        std::fclose(stop);
+        testing::LogCapture log;
+        run(system, solver);
+        EXPECT_EQ(system.status, 16);
+        EXPECT_EQ(system.iterations, 1);
+        EXPECT_EQ(system.restartSaves, 1);
+        EXPECT_FALSE(std::filesystem::exists("stop"));
+        EXPECT_NE(log.take().find("Stop file detected and removed.\n"), std::string::npos);
+        EXPECT_LT(trueRelativeResidual(op, system.x, b), 1.0);
+    }
+}
+
+TEST(Linear_systemTest, PausedSolveContinuesToConvergence)
+{
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        TestOperator op = banded(200, 0.01, 0.0);
+        const Vector expected = knownSolution(200);
+        const Vector b = applied(op, expected);
+        Linear_system system;
+        prepare(system, op, b, 1e-10, 5000);
+        system.startIteration = 30;
+        system.pauseEnabled = true;
+        system.pauseInterval = 10;
+        run(system, solver);
+        EXPECT_EQ(system.status, 10);
+        EXPECT_EQ(system.iterations, 40);
+
+        system.x0.assign(system.x);
+        system.startIteration = system.iterations;
+        system.pauseEnabled = false;
+        run(system, solver);
+        EXPECT_EQ(system.status, 0);
+        EXPECT_GT(system.iterations, 40);
+        EXPECT_LE(trueRelativeResidual(op, system.x, b), 1.01e-10);
+        EXPECT_LT(relativeError(system.x, expected), 1e-6);
+    }
+}
+
+TEST(Linear_systemTest, RunTimeLimitAlwaysCaps)
+{
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        TestOperator op = banded(100, 0.0, 0.0);
+        const Vector b = applied(op, knownSolution(100));
+        Linear_system system;
+        prepare(system, op, b, 1e-12, 500);
+        system.useTime = false;
+        system.maxTime = 0.0;
+        testing::LogCapture log;
+        run(system, solver);
+        EXPECT_EQ(system.status, 9);
+        EXPECT_EQ(system.iterations, 1);
+        EXPECT_NE(log.take().find("###### Maximal run time is reached. And    #####\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(Linear_systemTest, EffectiveValueMonitorStopsWhenTheValueSettles)
+{
+    struct Case
+    {
+        Solver solver;
+        const char* caption;
+    };
+    for (const Case& c : {Case{Solver::BiCGSTAB, "Conductivity[W/(m K)]"},
+                          Case{Solver::MINRES, "Residual"}}) {
+        SCOPED_TRACE(name(c.solver));
+        TestOperator op = banded(120, 0.05, 0.0);
+        const Vector expected = knownSolution(120);
+        const Vector b = applied(op, expected);
+        const double exact = expected.sum(0, expected.count());
+        Linear_system system;
+        prepare(system, op, b, 1e-10, 5000);
+        system.monitorType = 3;
+        system.checkInterval = 5;
+        run(system, c.solver);
+        EXPECT_EQ(system.status, 0);
+        EXPECT_GT(op.evaluations, 2);
+        EXPECT_NEAR(system.effectiveValue, exact, 1e-7 * std::fabs(exact));
+        EXPECT_NEAR(system.x.sum(0, system.x.count()), exact, 1e-7 * std::fabs(exact));
+        EXPECT_EQ(system.history.yCaption, QString::fromLatin1(c.caption));
+        EXPECT_DOUBLE_EQ(system.history.values.back(), system.effectiveValue);
+    }
+}
+
+TEST(Linear_systemTest, PeriodicRestartSavesCallTheOperator)
+{
+    TestOperator op = banded(100, 0.0, 0.0);
+    const Vector b = applied(op, knownSolution(100));
+    Linear_system system;
+    prepare(system, op, b, 1e-14, 5);
+    system.restartSaves = 1;
+    system.restartInterval = 0.0;
+    system.bicgstab_solver();
+    EXPECT_EQ(op.saves, 5);
+
+    TestOperator quiet = banded(100, 0.0, 0.0);
+    Linear_system off;
+    prepare(off, quiet, b, 1e-14, 5);
+    off.restartInterval = 0.0;
+    off.bicgstab_solver();
+    EXPECT_EQ(quiet.saves, 0);
+}
+
+TEST(Linear_systemTest, GivesTheSameSolutionForOneAndSeveralThreads)
+{
+    // Long enough for the parallel sums to split into many blocks.
+    const std::uint64_t n = 40000;
+    for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        std::vector<double> x[2];
+        std::int32_t iterations[2] = {0, 0};
+        const int defaultThreads = omp_get_max_threads();
+        for (int runIndex = 0; runIndex < 2; ++runIndex) {
+            omp_set_num_threads(runIndex == 0 ? 1 : 4);
+            TestOperator op = banded(n, 0.05, solver == Solver::BiCGSTAB ? 0.3 : 0.0);
+            const Vector b = applied(op, knownSolution(n));
+            Linear_system system;
+            prepare(system, op, b, 1e-9, 60);
+            run(system, solver);
+            x[runIndex].assign(system.x.data(), system.x.data() + n);
+            iterations[runIndex] = system.iterations;
+        }
+        omp_set_num_threads(defaultThreads);
+        EXPECT_EQ(iterations[0], iterations[1]);
+        double scale = 0.0;
+        for (double v : x[0])
+            scale = std::max(scale, std::fabs(v));
+        for (std::uint64_t i = 0; i < n; ++i)
+            ASSERT_NEAR(x[1][i], x[0][i], 1e-12 * scale) << i;
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver

@@ -1,0 +1,135 @@
+#include "tools/pdesolver/s_field.h"
+
+#include "tools/pdesolver/MemoryTracker.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessaro::pdesolver {
+namespace {
+
+using tessaro::testing::testDir;
+using tessaro::testing::writeFile;
+
+std::string tst(int nx, int ny, int nz, const std::string& runs)
+{
+    std::string bytes("tst1\x07\x07\x07\x07", 8);
+    for (int n : {nx, ny, nz}) {
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>((n >> (8 * b)) & 0xff);
+    }
+    // The settings block after the columns is not read.
+    return bytes + runs + "VoxelLength 1e-6\n";
+}
+
+std::string voxels(const s_field& f)
+{
+    std::string text;
+    for (std::uint64_t i = 0; i < f.size(); ++i)
+        text += static_cast<char>('0' + f.at(i));
+    return text;
+}
+
+// Columns along z for (x, y) = (0, 0), (0, 1), (1, 0), (1, 1): runs of
+// (length, value). The zero-length run consumes its two bytes only.
+const std::string columns2x2x3 = std::string("\x03\x00", 2) + std::string("\x01\x03\x00\x05\x02\x00", 6)
+                                 + std::string("\x02\x01\x01\x00", 4) + std::string("\x03\x02", 2);
+
+TEST(s_fieldTest, ReadsColumnsOfRuns)
+{
+    const std::string name = (testDir() / "a.tst").string();
+    writeFile(name, tst(2, 2, 3, columns2x2x3));
+    s_field f;
+    EXPECT_EQ(f.read(name, 0), 1);
+    ASSERT_TRUE(f.created());
+    EXPECT_EQ(f.nx(), 2u);
+    EXPECT_EQ(f.ny(), 2u);
+    EXPECT_EQ(f.nz(), 3u);
+    // x fastest: z = 0 plane first.
+    EXPECT_EQ(voxels(f), "0132" "0102" "0002");
+    EXPECT_EQ(f.get(0, 1, 0), 3);
+    EXPECT_EQ(f.count(0), 6u);
+    EXPECT_EQ(f.count(1), 2u);
+    EXPECT_EQ(f.count(2), 3u);
+    EXPECT_EQ(f.count(3), 1u);
+    EXPECT_FALSE(f.allPore());
+    EXPECT_FALSE(f.isFacePoreZ());
+    EXPECT_FALSE(f.isFacePoreX());
+    EXPECT_EQ(MemoryTracker::instance().entries().at(&f).bytes, 12u);
+    EXPECT_STREQ(MemoryTracker::instance().entries().at(&f).label, "S-field (tst)");
+    f.release();
+    EXPECT_EQ(MemoryTracker::instance().entries().count(&f), 0u);
+}
+
+TEST(s_fieldTest, MaterialMapAndPoreOnlyStructures)
+{
+    const std::string name = (testDir() / "m.tst").string();
+    writeFile(name, tst(2, 2, 3, columns2x2x3));
+    s_field f;
+    f.materialMap[1] = 0;
+    f.materialMap[2] = 0;
+    f.materialMap[3] = 0;
+    f.read(name, 0);
+    EXPECT_TRUE(f.allPore());
+    EXPECT_EQ(f.count(0), 12u);
+    EXPECT_TRUE(f.isFacePoreX());
+    f.setFaceSolid(1);
+    EXPECT_FALSE(f.allPore());
+    EXPECT_EQ(voxels(f), "1100" "1100" "1100");
+}
+
+TEST(s_fieldTest, BorderLayersAndTheirFlags)
+{
+    const std::string name = (testDir() / "b.tst").string();
+    writeFile(name, tst(1, 1, 2, std::string("\x02\x04", 2)));
+    // One layer before x (wall), one before and two after z (inlet, outlet).
+    s_field f;
+    f.read(name, {1, 0, 1, 0, 0, 2}, 0, {true, false, false}, {false, false, true}, {false, false, true});
+    EXPECT_EQ(f.nx(), 2u);
+    EXPECT_EQ(f.nz(), 5u);
+    EXPECT_EQ(voxels(f), "00" "14" "14" "00" "00");
+    EXPECT_EQ(f.count(4), 2u);
+    EXPECT_EQ(f.count(1), 2u);
+    EXPECT_EQ(f.count(0), 6u);
+
+    // Without flags the border layers are pore.
+    s_field g;
+    g.read(name, {0, 0, 0, 0, 0, 1}, 0, {}, {}, {});
+    EXPECT_EQ(voxels(g), "440");
+    EXPECT_EQ(g.count(0), 1u);
+}
+
+TEST(s_fieldTest, MirrorSymmetrizeAndHalve)
+{
+    const std::string name = (testDir() / "y.leS").string();
+    // 1 x 3 x 1: rows 0, 1, 2 hold 1, 2, 3.
+    writeFile(name, "1 3 1\n1\n2\n3\n");
+    s_field f;
+    f.read(name, 2);
+    EXPECT_EQ(f.ny(), 6u);
+    EXPECT_EQ(voxels(f), "123321");
+    EXPECT_STREQ(MemoryTracker::instance().entries().at(&f).label, "S-field (leS)");
+    f.halve(1);
+    EXPECT_EQ(f.ny(), 3u);
+    EXPECT_EQ(voxels(f), "123");
+
+    const std::string cube = (testDir() / "c.leS").string();
+    // (x, y, z) order in the file, z innermost: value 1 at (1, 0, 0), 2 at (0, 0, 1).
+    writeFile(cube, "2 1 2\n0 2 1 0\n");
+    s_field g;
+    g.read(cube, 0);
+    EXPECT_EQ(voxels(g), "0120");
+    g.makeSymmetric(true, false, true);
+    EXPECT_EQ(g.nx(), 4u);
+    EXPECT_EQ(g.nz(), 4u);
+    EXPECT_EQ(voxels(g), "0110" "2002" "2002" "0110");
+    g.halve(2);
+    g.halve(0);
+    EXPECT_EQ(voxels(g), "0120");
+}
+
+} // namespace
+} // namespace tessaro::pdesolver
