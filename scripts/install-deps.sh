@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build ccache git pkg-config
   qt6-base-dev libeigen3-dev libfftw3-dev
   libgtest-dev libgmock-dev
-  python3 python3-numpy python3-scipy
+  python3 python3-numpy python3-scipy python3-meshio
+  openmpi-bin libopenmpi-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "structure/files/VolumeFile.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "structure/files/Histogram.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
@@ -72,6 +73,11 @@ std::unique_ptr<VG> VolumeFile::readVG()
         m_sy = m_ny;
         m_sz = m_nz;
     }
+    if (!subBoxUsable()) {
+        m_grid = nullptr;
+        m_lastReadSucceeded = false;
+        return nullptr;
+    }
     if (!m_stream)
         grid->resize(m_sx, m_sy, m_sz);
     m_lastReadSucceeded = read();
@@ -91,6 +97,9 @@ std::unique_ptr<VG16> VolumeFile::readVG16(int& sourceBits)
         m_sy = m_ny;
         m_sz = m_nz;
     }
+    sourceBits = 0;
+    if (!subBoxUsable())
+        return nullptr;
     auto grid = std::make_unique<VG16>(m_sx, m_sy, m_sz);
     m_grid16 = grid.get();
     m_to16Bit = true;
@@ -129,6 +138,42 @@ bool VolumeFile::readsWholeFileIntoGrid() const
 {
     return !m_stream && m_grid && m_x0 == 0 && m_y0 == 0 && m_z0 == 0 && m_sx == m_nx && m_sy == m_ny &&
            m_sz == m_nz && m_grid->nx() == m_nx && m_grid->ny() == m_ny && m_grid->nz() == m_nz;
+}
+
+void VolumeFile::warn(const QString& text)
+{
+    logMessage("\n** Warning **\n Warning\n %s\n\n", text.toUtf8().constData());
+}
+
+bool VolumeFile::subBoxUsable() const
+{
+    // The clipping of the writer operations compares unsigned, which a
+    // negative origin or size would turn into a box without bounds.
+    if (m_x0 < 0 || m_y0 < 0 || m_z0 < 0 || m_sx < 0 || m_sy < 0 || m_sz < 0) {
+        logMessage("VolumeFile: sub-box (%d, %d, %d) + (%d, %d, %d) of '%s' is impossible.\n", m_x0, m_y0, m_z0,
+                   m_sx, m_sy, m_sz, m_fileName.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+bool VolumeFile::checkGivenExtents(const char* reader, int valueBytes) const
+{
+    std::int64_t bytes = 0;
+    if (m_nx < 1 || m_ny < 1 || m_nz < 1 ||
+        __builtin_mul_overflow(std::int64_t(m_nx) * m_ny, std::int64_t(m_nz) * valueBytes, &bytes)) {
+        logMessage("%s: impossible extents (%d, %d, %d).\n", reader, m_nx, m_ny, m_nz);
+        return false;
+    }
+    const auto inside = [](int origin, int size, int extent) {
+        return origin >= 0 && size >= 1 && std::int64_t(origin) + size <= extent;
+    };
+    if (!inside(m_x0, m_sx, m_nx) || !inside(m_y0, m_sy, m_ny) || !inside(m_z0, m_sz, m_nz)) {
+        logMessage("%s: sub-box (%d, %d, %d) + (%d, %d, %d) lies outside the extents (%d, %d, %d).\n", reader, m_x0,
+                   m_y0, m_z0, m_sx, m_sy, m_sz, m_nx, m_ny, m_nz);
+        return false;
+    }
+    return true;
 }
 
 void VolumeFile::storeValue(int x, int y, int z, std::uint32_t value)

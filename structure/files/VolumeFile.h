@@ -25,6 +25,9 @@ class VolumeFile
 public:
     explicit VolumeFile(const QString& fileName);
     virtual ~VolumeFile();
+    // The reader or writer for the file name's suffix (compared without
+    // case); an unknown suffix, or none, gives the float-volume reader.
+    static std::unique_ptr<VolumeFile> create(const QString& fileName);
     VolumeFile(const VolumeFile&) = delete;
     VolumeFile& operator=(const VolumeFile&) = delete;
 
@@ -73,6 +76,13 @@ protected:
     // True when the values go to the whole grid in file coordinates, so a
     // reader may take a faster path of its own.
     bool readsWholeFileIntoGrid() const;
+    // Extents given by the caller for formats without a header: each at least
+    // 1, the voxel count times the value width within 64 bits, and a sub-box
+    // inside them. Logs what is wrong, naming the reader, and answers false.
+    bool checkGivenExtents(const char* reader, int valueBytes) const;
+    // The warning box of a reader. Boxes belong to the application layer, so
+    // the text goes to the log in the box's console form.
+    static void warn(const QString& text);
 
     QString m_fileName;
     double m_voxelLength = 1.0;
@@ -97,6 +107,7 @@ protected:
     bool m_subBoxSet = false;
 
 private:
+    bool subBoxUsable() const;
     void storeValue(int x, int y, int z, std::uint32_t value);
 };
 

@@ -172,8 +172,14 @@ bool VolumeFileT32::read()
                 return false;
             }
             if (!m_stream)
-                for (std::uint32_t& v : row)
+                for (std::uint32_t& v : row) {
                     v = materialIdOf(v);
+                    if (v > 15) {
+                        logMessage("VolumeFileT32: a label range of '%s' gives the material ID %u, above 15.\n",
+                                   m_fileName.toUtf8().constData(), v);
+                        return false;
+                    }
+                }
             setColumnZ(x, y, row.data(), 0, int(nz));
         }
     }

@@ -402,7 +402,9 @@ bool VolumeFileTST::readWholeFile(std::FILE* file, std::int64_t dataLength)
                 const unsigned count = data[pos];
                 const unsigned char value = data[pos + 1];
                 pos += 2;
-                if (count > nz - filled) {
+                // A run past its row, or a value that is no material ID, would
+                // reach voxels it does not describe.
+                if (count > nz - filled || value > 15) {
                     logMessage("File corrupt.\n");
                     return false;
                 }
@@ -445,7 +447,7 @@ bool VolumeFileTST::readRows(std::FILE* file, std::int64_t dataLength)
                     logMessage("Could not read data at (%d,%d,%d).\n", x, y, int(filled));
                     return false;
                 }
-                if (pair[0] > nz - filled) {
+                if (pair[0] > nz - filled || pair[1] > 15) {
                     logMessage("File corrupt.\n");
                     return false;
                 }

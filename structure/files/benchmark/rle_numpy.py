@@ -21,11 +21,11 @@ def encode(grid):
     change[::nz] = True  # a run never continues into the next z-row
     starts = np.flatnonzero(change)
     lengths = np.diff(np.append(starts, flat.size))
-    pieces = (lengths + 254) // 255
-    pairs = np.empty((int(pieces.sum()), 2), dtype=np.uint8)
-    pairs[:, 1] = np.repeat(flat[starts], pieces)
+    splits = (lengths + 254) // 255
+    pairs = np.empty((int(splits.sum()), 2), dtype=np.uint8)
+    pairs[:, 1] = np.repeat(flat[starts], splits)
     counts = np.full(len(pairs), 255, dtype=np.int64)
-    counts[np.cumsum(pieces) - 1] = lengths - 255 * (pieces - 1)
+    counts[np.cumsum(splits) - 1] = lengths - 255 * (splits - 1)
     pairs[:, 0] = counts
     return pairs.tobytes()
 

@@ -100,4 +100,18 @@ inline QString runDecoder(const QString& format, const QString& input, const QSt
     return QString();
 }
 
+// Runs a Python snippet (with numpy) in the test folder; sys.argv[1:] are
+// the arguments. Empty text on success, else its error output.
+inline QString runPython(const QString& code, const QStringList& arguments = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(testDir().string()));
+    process.start(QStringLiteral(TESSARO_PYTHON), QStringList{QStringLiteral("-c"), code} + arguments);
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("python did not finish");
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAllStandardError());
+    return QString();
+}
+
 }  // namespace tessaro::testing

@@ -91,6 +91,18 @@ INSTANTIATE_TEST_SUITE_P(Ranges, VolumeFileT32RangeTest,
                          ::testing::Values(RangeCase{0, 1}, RangeCase{10, 1}, RangeCase{11, 2}, RangeCase{20, 2},
                                            RangeCase{21, 0}, RangeCase{0xFFFFFFFFu, 0}));
 
+TEST(VolumeFileT32Test, RefusesALabelRangeWhoseMaterialIDExceedsFifteen)
+{
+    VG32 g(1, 1, 2);
+    g.set(0, 0, 1, 50);
+    ASSERT_TRUE(g.writeT32File(pathOf("big.t32"), 1e-6));
+    VolumeFileT32 f(pathOf("big.t32"));
+    f.setLabelRanges({10, 100}, {1, 17});
+    LogCapture log;
+    EXPECT_FALSE(f.readVG());
+    EXPECT_TRUE(log.contains("gives the material ID 17, above 15")) << log.text();
+}
+
 TEST(VolumeFileT32Test, ReadsLabelRangesIntoAStructureSubBox)
 {
     VG32 g(4, 2, 3);

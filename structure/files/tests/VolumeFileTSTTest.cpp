@@ -371,6 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"RunPastTheRow", header(0, 2, 1, 3) + std::string("\x04\x00\x02\x02", 4) + std::string(2, '\0'),
                     "File corrupt.\n"},
         CorruptCase{"RunPastTheRowSubBox", header(0, 2, 1, 3) + std::string("\x02\x00\x05\x01\x03\x02", 6),
+                    "File corrupt.\n", true},
+        CorruptCase{"ValueAboveFifteen", header(0, 2, 1, 3) + std::string("\x02\x00\x01\x11\x03\x02", 6),
+                    "File corrupt.\n"},
+        CorruptCase{"ValueAboveFifteenSubBox", header(0, 2, 1, 3) + std::string("\x02\x00\x01\x01\x03\xF2", 6),
                     "File corrupt.\n", true}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
 

@@ -1,5 +1,19 @@
 #include "structure/files/VolumeFile.h"
 
+#include "FileTestSupport.h"
+#include "structure/files/VolumeFileAM.h"
+#include "structure/files/VolumeFileASCII.h"
+#include "structure/files/VolumeFileAbaqus.h"
+#include "structure/files/VolumeFileCLBS.h"
+#include "structure/files/VolumeFileDAT.h"
+#include "structure/files/VolumeFileIASS.h"
+#include "structure/files/VolumeFileRAW.h"
+#include "structure/files/VolumeFileStreamLinesTVS.h"
+#include "structure/files/VolumeFileT32.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/files/VolumeFileTVS.h"
+#include "structure/files/VolumeFileVOL.h"
+
 #include "structure/files/Histogram.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
@@ -7,11 +21,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <typeinfo>
 #include <ostream>
 #include <vector>
 
 namespace tessaro {
 namespace {
+
+using testing::pathOf;
+using testing::testDir;
+using testing::writeFile;
 
 // A format whose header and values come from the test.
 class ScriptedVolume : public VolumeFile
@@ -204,6 +223,83 @@ TEST(VolumeFileTest, FailedReadGivesNoGrid)
     EXPECT_FALSE(f.lastReadSucceeded());
     int bits = 0;
     EXPECT_FALSE(f.readVG16(bits));
+}
+
+// ---- the factory ----
+
+struct SuffixCase
+{
+    const char* name;
+    const char* file;
+    const std::type_info* type;
+};
+
+class VolumeFileFactoryTest : public ::testing::TestWithParam<SuffixCase>
+{
+};
+
+TEST_P(VolumeFileFactoryTest, ChoosesTheClassByTheSuffixWithoutCase)
+{
+    const SuffixCase& c = GetParam();
+    const std::unique_ptr<VolumeFile> file = VolumeFile::create(QString::fromUtf8(c.file));
+    ASSERT_TRUE(file);
+    const VolumeFile& object = *file;
+    EXPECT_EQ(typeid(object), *c.type) << c.file;
+    EXPECT_EQ(file->fileName(), QString::fromUtf8(c.file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Suffixes, VolumeFileFactoryTest,
+    ::testing::Values(SuffixCase{"UpperTst", "Sample.TST", &typeid(VolumeFileTST)},
+                      SuffixCase{"TwoDots", "a.b.tst", &typeid(VolumeFileTST)},
+                      SuffixCase{"DottedFolder", "dir.tst/sample", &typeid(VolumeFileVOL)},
+                      SuffixCase{"NoDot", "sample", &typeid(VolumeFileVOL)},
+                      SuffixCase{"Unknown", "x.bin", &typeid(VolumeFileVOL)},
+                      SuffixCase{"Vol", "x.vol", &typeid(VolumeFileVOL)},
+                      SuffixCase{"T32", "x.T32", &typeid(VolumeFileT32)},
+                      SuffixCase{"Clbs", "x.clbs", &typeid(VolumeFileCLBS)},
+                      SuffixCase{"Les", "x.les", &typeid(VolumeFileASCII)},
+                      SuffixCase{"Rle", "x.rle", &typeid(VolumeFileASCII)},
+                      SuffixCase{"Dat", "x.dat", &typeid(VolumeFileDAT)},
+                      SuffixCase{"Tvs", "x.tvs", &typeid(VolumeFileTVS)},
+                      SuffixCase{"Tvd", "x.tvd", &typeid(VolumeFileStreamLinesTVS)},
+                      SuffixCase{"Iass", "x.iass", &typeid(VolumeFileIASS)},
+                      SuffixCase{"Am", "x.Am", &typeid(VolumeFileAM)},
+                      SuffixCase{"Raw", "x.raw", &typeid(VolumeFileRAW)},
+                      SuffixCase{"Inp", "model.inp", &typeid(VolumeFileAbaqus)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VolumeFileFactoryTest, GivesTheTextVariantsTheirSettings)
+{
+    auto vox = VolumeFile::create(QStringLiteral("a.vox"));
+    auto* voxText = dynamic_cast<VolumeFileASCII*>(vox.get());
+    ASSERT_TRUE(voxText);
+    EXPECT_TRUE(voxText->isVoxFormat());
+
+    auto les = VolumeFile::create(QStringLiteral("a.les"));
+    EXPECT_FALSE(dynamic_cast<VolumeFileASCII&>(*les).isVoxFormat());
+    EXPECT_EQ(dynamic_cast<VolumeFileASCII&>(*les).materialOf(0), 0);
+
+    auto lbs = VolumeFile::create(QStringLiteral("a.LBS"));
+    auto* lbsText = dynamic_cast<VolumeFileASCII*>(lbs.get());
+    ASSERT_TRUE(lbsText);
+    EXPECT_FALSE(lbsText->isVoxFormat());
+    EXPECT_EQ(lbsText->materialOf(0), 1);
+    for (std::uint32_t v = 1; v < 16; ++v)
+        EXPECT_EQ(lbsText->materialOf(v), 0) << v;
+    EXPECT_EQ(lbsText->writeTable(), VolumeFileASCII::invertingTable());
+}
+
+TEST(VolumeFileFactoryTest, RawAndUnknownSuffixesStartWithoutHeader)
+{
+    // A header length of 0 shows in a file that holds exactly the values.
+    writeFile(testDir() / "plain.raw", std::string("\x01\x02", 2));
+    auto raw = VolumeFile::create(pathOf("plain.raw"));
+    raw->setExtents(2, 1, 1);
+    auto grid = raw->readVG();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->get(1, 0, 0), 2);
+    EXPECT_FALSE(raw->hasMaterialIDs());
 }
 
 }  // namespace

@@ -1,0 +1,297 @@
+#include "structure/files/VolumeFileAbaqus.h"
+
+#include "FileTestSupport.h"
+#include "structure/files/DeckNames.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tessaro {
+namespace {
+
+using testing::pathOf;
+using testing::readFile;
+using testing::runPython;
+using testing::testDir;
+
+bool hasLine(const std::string& text, const std::string& line)
+{
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l == line)
+            return true;
+    return false;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+MaterialTable namedMaterials(std::initializer_list<std::pair<int, const char*>> names)
+{
+    MaterialTable table;
+    for (const auto& [id, name] : names)
+        table[id].makeSolid(QString::fromUtf8(name));
+    return table;
+}
+
+MechanicalPropertiesTable isotropicLaws()
+{
+    MechanicalPropertiesTable laws;
+    for (int id = 0; id < 16; ++id) {
+        MaterialLaw law;
+        law.setYoungsModuli({100.0 + id, 0, 0});
+        law.setPoissonRatios({0.25, 0, 0});
+        laws[id].clear();
+        laws[id].add(law);
+        laws[id].setCurrentIndex(0);
+    }
+    return laws;
+}
+
+// A 3 x 2 x 2 grid with materials 0, 3 and 7.
+std::unique_ptr<VG> sample()
+{
+    auto grid = std::make_unique<VG>();
+    grid->resize(3, 2, 2);
+    grid->set(1, 0, 1, 3);
+    grid->set(2, 1, 0, 3);
+    grid->set(0, 1, 1, 7);
+    return grid;
+}
+
+TEST(VolumeFileAbaqusTest, WritesTheLatticeElementsAndFaceSetsOfThePeriodicMesh)
+{
+    auto grid = sample();
+    VolumeFileAbaqus deck(pathOf("model.inp"));
+    deck.setMeshVoxelLength(1e-3);
+    deck.setMaterialNames(namedMaterials({{0, "Air"}, {3, "Glass"}, {7, "Resin"}}));
+    deck.setMaterialLaws(isotropicLaws());
+    ASSERT_TRUE(deck.writeStructure(*grid, 1.0));
+    const std::string mesh = readFile(testDir() / "model.msh");
+    // N = 3, O = 9, T = 36.
+    for (const char* line : {"*NODE", "         1,      0.000000000000,      0.000000000000,      0.000000000000",
+                             "        36,      0.003000000000,      0.002000000000,      0.002000000000",
+                             "        37,     -0.001000000000,      0.000000000000,      0.000000000000",
+                             "*NGEN, NSET = Y1Z1", "         9,        36,         9",
+                             "      Y0Z1,      Y1Z1,           2,         3",
+                             "        Z0,        Z1,           2,         1",
+                             "         1,         1,        10,        13,         4,         2,        11,        14,"
+                             "         5",
+                             "         1,         2,         1,         1,         2,         3,         2,         3,"
+                             "         9,         4",
+                             "**GROUP:          2 ELEMENTS:          2 ", "*ELSET, ELSET = elsetNr3", "       6,      11,",
+                             "*NSET, NSET = FACE_4, GENERATE", "         7,         8,         1"})
+        EXPECT_TRUE(hasLine(mesh, line)) << line;
+
+    const std::string text = readFile(testDir() / "model.inp");
+    for (const char* line : {"*INCLUDE, INPUT = model.msh", "*SOLID SECTION, ELSET =  elsetNr7, MATERIAL = RESIN",
+                             "*MATERIAL, NAME = GLASS ", "  1.030000e+02,   2.500000e-01",
+                             "FACE_6, 1, 1, FACE_5, 1, -1, set_rp3, 1, -1", "*STEP, NAME = ShearXY, SOLVER = DDM",
+                             "1.00000E-06,  , 2", "set_rp1, 2, 2,   1.000000e-05", "set_rp1, 1, 1,   0.000000e+00"})
+        EXPECT_TRUE(hasLine(text, line)) << line;
+    EXPECT_EQ(countOf(text, "*STEP"), 6u);
+    EXPECT_EQ(countOf(text, "\n3\n"), 9u);
+}
+
+TEST(VolumeFileAbaqusTest, GeneratedMeshCoversEveryVoxelWithItsCube)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy is not available";
+    auto grid = std::make_unique<VG>();
+    grid->resize(5, 3, 4);
+    testing::fillRandom(*grid, 3, 4);
+    VolumeFileAbaqus deck(pathOf("cube.inp"));
+    deck.setPeriodic(false);
+    deck.setMeshVoxelLength(0.5);
+    ASSERT_TRUE(deck.writeStructure(*grid, 1.0));
+    const std::vector<unsigned char> voxels = testing::voxelsOf(*grid);
+    testing::writeFile(testDir() / "cube.ids", std::string(voxels.begin(), voxels.end()));
+    // Expands the node and element generation as the solver does, then checks
+    // that element e of voxel (i, j, k) spans the cube of that voxel and that
+    // the element sets partition the elements by material ID.
+    const QString problem = runPython(QStringLiteral(R"(
+import numpy as np
+lines = open('cube.msh').read().split('\n')
+nx, ny, nz, h = 5, 3, 4, 0.5
+nodes = {}
+sets = {}
+def data(i):
+    return [x for x in lines[i + 1].replace(' ', '').split(',') if x]
+for i, l in enumerate(lines):
+    if l.startswith('*NODE'):
+        for r in lines[i + 1:i + 9]:
+            f = r.split(',')
+            nodes[int(f[0])] = np.array([float(v) for v in f[1:]])
+for i, l in enumerate(lines):
+    if l.startswith('*NGEN'):
+        a, b, s = map(int, data(i))
+        name = l.split('=')[1].strip()
+        d = (b - a) // s
+        for t in range(d + 1):
+            nodes[a + t * s] = nodes[a] + (nodes[b] - nodes[a]) * t / d
+        sets[name] = list(range(a, b + 1, s))
+    elif l.startswith('*NFILL'):
+        f = data(i)
+        s1, s2, n, inc = sets[f[0]], sets[f[1]], int(f[2]), int(f[3])
+        name = l.split('=')[1].strip()
+        sets[name] = []
+        for p, q in zip(s1, s2):
+            for t in range(n + 1):
+                nodes[p + t * inc] = nodes[p] + (nodes[q] - nodes[p]) * t / n
+                sets[name].append(p + t * inc)
+assert len(nodes) == (nx + 1) * (ny + 1) * (nz + 1), len(nodes)
+i = lines.index('*ELEMENT, TYPE=C3D8')
+master = list(map(int, data(i)))
+g = list(map(int, data(lines.index('*ELGEN, ELSET = ALLELEMENTS'))))
+_, n1, ni1, ei1, n2, ni2, ei2, n3, ni3, ei3 = g
+elements = {}
+for a in range(n3):
+    for b in range(n2):
+        for c in range(n1):
+            e = master[0] + c * ei1 + b * ei2 + a * ei3
+            elements[e] = [m + c * ni1 + b * ni2 + a * ni3 for m in master[1:]]
+ids = np.fromfile('cube.ids', dtype=np.uint8).reshape(nz, ny, nx)
+for x in range(nx):
+    for y in range(ny):
+        for z in range(nz):
+            e = 1 + z + nz * y + ny * nz * x
+            pts = np.array([nodes[n] for n in elements[e]])
+            lo = np.array([x, y, z]) * h
+            assert np.allclose(pts.min(axis=0), lo) and np.allclose(pts.max(axis=0), lo + h), e
+            assert np.allclose(pts[6] - pts[0], [h, h, h])
+owner = {}
+current = None
+for l in lines:
+    if l.startswith('*ELSET'):
+        current = int(l.split('elsetNr')[1])
+    elif l.startswith('*'):
+        current = None
+    elif current is not None:
+        for v in l.replace(' ', '').split(','):
+            if v:
+                assert int(v) not in owner
+                owner[int(v)] = current
+assert len(owner) == nx * ny * nz
+for x in range(nx):
+    for y in range(ny):
+        for z in range(nz):
+            assert owner[1 + z + nz * y + ny * nz * x] == ids[z, y, x]
+)"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+}
+
+TEST(VolumeFileAbaqusTest, NamesAreMadeSafeAndUniqueAmongThePresentIDs)
+{
+    std::array<QString, 16> names;
+    names.fill(QStringLiteral("Unused"));
+    names[1] = QStringLiteral("Glass");
+    names[2] = QStringLiteral("glass");
+    names[4] = QStringLiteral("Glass");
+    names[5] = QStringLiteral("Glass");  // absent: left alone
+    names[6] = QStringLiteral("Steel\n*STEP, NAME=X");
+    names[7] = QStringLiteral("GLASS1");
+    names[8] = QStringLiteral("9 lives");
+    for (QString& name : names)
+        name = DeckNames::safeName(name, int(&name - names.data()));
+    std::array<bool, 16> present{};
+    for (int id : {1, 2, 4, 6, 7, 8})
+        present[id] = true;
+    DeckNames::makeUnique(names, present);
+    EXPECT_EQ(names[1], QStringLiteral("GLASS1"));
+    EXPECT_EQ(names[2], QStringLiteral("GLASS2"));
+    EXPECT_EQ(names[4], QStringLiteral("GLASS3"));
+    EXPECT_EQ(names[5], QStringLiteral("GLASS"));
+    EXPECT_EQ(names[6], QStringLiteral("STEEL__STEP__NAME_X"));
+    EXPECT_EQ(names[7], QStringLiteral("GLASS1_2"));
+    EXPECT_EQ(names[8], QStringLiteral("M8_9_LIVES"));
+}
+
+TEST(VolumeFileAbaqusTest, PoreOnlyStructureExportsOneElementSetWithThePoreName)
+{
+    VG grid;
+    grid.resize(2, 2, 2);
+    VolumeFileAbaqus deck(pathOf("pore.inp"));
+    MaterialTable materials;
+    materials[0].materialType = 0;
+    deck.setMaterialNames(materials);
+    ASSERT_TRUE(deck.writeStructure(grid, 1.0));
+    const std::string text = readFile(testDir() / "pore.inp");
+    EXPECT_TRUE(hasLine(text, "*SOLID SECTION, ELSET =  elsetNr0, MATERIAL = PORE")) << text;
+    EXPECT_EQ(countOf(text, "*SOLID SECTION"), 1u);
+    EXPECT_EQ(countOf(readFile(testDir() / "pore.msh"), "*ELSET"), 1u);
+}
+
+struct StepCase
+{
+    const char* name;
+    int solverType;
+    bool periodic;
+    double ratio;
+    bool anyCase;
+    std::size_t steps;
+    std::size_t valueLines;  // reference-point lines of the load cases
+    std::size_t faceLines;   // displaced face lines
+};
+
+class VolumeFileAbaqusStepTest : public ::testing::TestWithParam<StepCase>
+{
+};
+
+TEST_P(VolumeFileAbaqusStepTest, WritesTheLoadCasesOfTheSolverType)
+{
+    const StepCase& c = GetParam();
+    auto grid = sample();
+    VolumeFileAbaqus deck(pathOf("s.inp"));
+    deck.setSolverType(c.solverType);
+    deck.setPeriodic(c.periodic);
+    deck.setDisplacement(c.ratio);
+    for (int k = 0; k < 6; ++k)
+        deck.setLoadCaseEnabled(k, c.anyCase && k != 1);
+    ASSERT_TRUE(deck.writeStructure(*grid, 1.0));
+    const std::string text = readFile(testDir() / "s.inp");
+    EXPECT_EQ(countOf(text, "*STEP"), c.steps) << text;
+    EXPECT_EQ(countOf(text, "set_rp") - (c.periodic ? 3 + 9 + (c.solverType == 0 ? 9 : 0) : 0), c.valueLines)
+        << text;
+    EXPECT_EQ(countOf(text, "FACE_") - (c.periodic ? 9 * 2 : 0), c.faceLines) << text;
+    EXPECT_EQ(countOf(text, "*LOAD CASE"), c.solverType == 0 ? (c.anyCase ? 5u : 0u) : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, VolumeFileAbaqusStepTest,
+    ::testing::Values(StepCase{"DirectPeriodic", 0, true, 0.01, true, 1, 5, 0},
+                      StepCase{"DirectPeriodicZeroRatio", 0, true, 0.0, true, 1, 0, 0},
+                      StepCase{"DirectPeriodicNegativeRatio", 0, true, -0.01, true, 1, 0, 0},
+                      StepCase{"DirectWithoutCases", 0, true, 0.01, false, 1, 0, 0},
+                      StepCase{"IterativePeriodic", 1, true, -0.01, true, 5, 45, 0},
+                      StepCase{"IterativeWithoutCases", 1, true, 0.01, false, 0, 0, 0},
+                      // 5 cases: fixed lines (6 or 12) plus 2 displaced lines each.
+                      StepCase{"IterativeFaces", 1, false, 0.01, true, 5, 0, 6 + 2 + 6 + 2 + 12 + 2 + 6 + 2 + 6 + 2},
+                      StepCase{"DirectFaces", 0, false, 0.01, true, 1, 0, 6 + 2 + 6 + 2 + 12 + 2 + 6 + 2 + 6 + 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VolumeFileAbaqusTest, FactoryDeckHasTheDocumentedSettingsAndTheMeshLosesFourCharacters)
+{
+    auto file = VolumeFile::create(QStringLiteral("model.INP"));
+    auto* deck = dynamic_cast<VolumeFileAbaqus*>(file.get());
+    ASSERT_TRUE(deck);
+    EXPECT_TRUE(deck->periodic());
+    EXPECT_EQ(deck->abaqusVersion(), 0);
+    EXPECT_DOUBLE_EQ(deck->accuracy(), 1e-6);
+    EXPECT_DOUBLE_EQ(deck->displacement(), 0.005);
+    EXPECT_EQ(deck->solverType(), 1);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(deck->loadCaseEnabled(k));
+    EXPECT_DOUBLE_EQ(deck->meshVoxelLength(), 2.8e-6);
+    EXPECT_FALSE(deck->read());
+    EXPECT_EQ(VolumeFileAbaqus::meshFileName(QStringLiteral("dir/model")), QStringLiteral("dir/m.msh"));
+}
+
+}  // namespace
+}  // namespace tessaro
