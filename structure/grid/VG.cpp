@@ -181,13 +181,35 @@ void VG::countBox(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_
             std::uint64_t pz[kMaterials] = {};
             for (std::int64_t j = y0; j <= y1; ++j) {
                 const unsigned char* row = m_data.get() + (j * m_rowStride + k * m_planeStride) / 2;
-                std::uint64_t* pyRow = py.data() + (j - y0);
-                for (std::int64_t i = x0; i <= x1; ++i) {
+                // Row totals in registers; only the x counts are touched per
+                // voxel. Both voxels of a byte are taken at once.
+                std::uint32_t rowCounts[kMaterials] = {};
+                std::uint64_t* pxRow = px.data() - x0;
+                std::int64_t i = x0;
+                if (i & 1) {
+                    const int m = row[i >> 1] >> 4;
+                    ++pxRow[m * wx + i];
+                    ++rowCounts[m];
+                    ++i;
+                }
+                for (; i < x1; i += 2) {
                     const unsigned char byte = row[i >> 1];
-                    const int m = (i & 1) ? byte >> 4 : byte & 0x0F;
-                    ++px[m * wx + (i - x0)];
-                    ++pyRow[m * wy];
-                    ++pz[m];
+                    const int lo = byte & 0x0F;
+                    const int hi = byte >> 4;
+                    ++pxRow[lo * wx + i];
+                    ++pxRow[hi * wx + i + 1];
+                    ++rowCounts[lo];
+                    ++rowCounts[hi];
+                }
+                if (i == x1) {
+                    const int m = row[i >> 1] & 0x0F;
+                    ++pxRow[m * wx + i];
+                    ++rowCounts[m];
+                }
+                std::uint64_t* pyRow = py.data() + (j - y0);
+                for (int m = 0; m < kMaterials; ++m) {
+                    pyRow[m * wy] += rowCounts[m];
+                    pz[m] += rowCounts[m];
                 }
             }
             for (int m = 0; m < kMaterials; ++m)
@@ -299,8 +321,9 @@ std::uint32_t VG::structureHash(double voxelLength) const
 
 std::uint32_t VG::dataHash() const
 {
-    const auto length = static_cast<std::uint32_t>(m_byteCount);
-    return murmurHash3x86_32(m_data.get(), length, 17);
+    // Every byte counts, also beyond 4 GiB; below that the hash is the
+    // reference one over the whole buffer.
+    return murmurHash3x86_32(m_data.get(), static_cast<std::size_t>(m_byteCount), 17);
 }
 
 void VG::printVoxelCountsBefore(const QString& label) const

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -213,6 +214,19 @@ TEST(VGTest, GatheringOverABoxDescribesTheBoxAlone)
         EXPECT_EQ(g.voxelCount(m), expected[m]) << "m " << m;
     EXPECT_EQ(g.sliceCount('Z', 0, 0) + g.sliceCount('Z', 0, -1), 0u);
     EXPECT_EQ(g.sliceCount('Y', 2, 0) + g.sliceCount('Y', 2, -1), 6u);
+
+    // Boxes starting and ending on either half of a byte.
+    for (const auto& [x0, x1] : {std::pair{1, 3}, std::pair{1, 4}, std::pair{0, 3}, std::pair{2, 2}}) {
+        g.gatherStatistics(x0, x1, 0, 3, 0, 2);
+        for (int x = 0; x < 5; ++x)
+            for (int m = 0; m < 16; ++m) {
+                std::uint64_t want = 0;
+                for (int z = 0; z <= 2 && x >= x0 && x <= x1; ++z)
+                    for (int y = 0; y <= 3; ++y)
+                        want += patternMaterial(x, y, z) == m;
+                ASSERT_EQ(g.sliceCount('X', x, m), want) << x0 << ".." << x1 << " x " << x << " m " << m;
+            }
+    }
 }
 
 TEST(VGTest, CopiesHoldTheSameBytesWithResetStatistics)
