@@ -1,0 +1,554 @@
+#include "structure/mesh/STMesh.h"
+
+#include "structure/mesh/IDX_mesh.h"
+
+#include "core/TSUtilityLib/Logger.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+using namespace meshvec;
+
+namespace {
+
+// Position of point i, or null after the checked access reported it.
+template <typename T>
+const Vec3<T>* positionOf(const STMesh<T>* mesh, std::int64_t i)
+{
+    const ST_Point<T>* p = mesh->point(static_cast<std::uint64_t>(i));
+    return p ? &p->pos : nullptr;
+}
+
+template <typename T>
+std::int64_t startOf(const STMesh<T>* mesh, std::int64_t e)
+{
+    if (e == -1)
+        return -1;
+    const ST_Edge<T>* edge = mesh->edge(static_cast<std::uint64_t>(e));
+    return edge ? edge->start : -1;
+}
+
+template <typename T>
+T clampedAcos(T c)
+{
+    return std::acos(std::clamp(c, T(-1), T(1)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+template <typename T>
+ST_Point<T>& ST_Point<T>::operator=(const ST_Point& other)
+{
+    owner = other.owner;
+    edge = other.edge;
+    pos = other.pos;
+    tag = other.tag;
+    return *this;
+}
+
+template <typename T>
+std::vector<std::int64_t> ST_Point<T>::edgeStar(bool outgoingOnly) const
+{
+    std::vector<std::int64_t> star;
+    const ST_Edge<T>* first = edge == -1 ? nullptr : owner->edge(static_cast<std::uint64_t>(edge));
+    if (!first)
+        return star;
+    const std::int64_t E = edge;
+    const std::int64_t p = first->start;
+    const std::int64_t T0 = first->twin;
+    const std::int64_t F0 = first->face;
+
+    auto at = [this](std::int64_t e) { return owner->edge(static_cast<std::uint64_t>(e)); };
+    auto append = [&](std::int64_t e) {
+        const ST_Edge<T>* r = at(e);
+        if (r && (!outgoingOnly || r->start == p))
+            star.push_back(e);
+    };
+    auto twinOf = [&](std::int64_t e) -> std::int64_t {
+        const ST_Edge<T>* r = at(e);
+        return r ? r->twin : -1;
+    };
+    auto twinFaceOf = [&](std::int64_t e) -> std::int64_t {
+        const ST_Edge<T>* r = at(e);
+        return r ? r->twinFace() : -1;
+    };
+
+    // Around an inner point the walk steps forward by next; starting at a
+    // border edge it steps backward by prev from the edge that ends here.
+    const bool forward = T0 != -1;
+    std::int64_t I = forward ? E : first->prev();
+    if (I == -1)
+        return star;
+    append(I);
+    std::int64_t J = twinFaceOf(I);
+
+    if (J != F0) {
+        // A consistent mesh ends the walk by itself; the bound guards corrupt links.
+        const std::size_t maxSteps = owner->edgeCount() + 2;
+        bool firstPass = true;
+        for (std::size_t step = 0; step < maxSteps; ++step) {
+            if (J == -1)
+                break;
+            if (!firstPass && (I == E || I == T0))
+                break;
+            firstPass = false;
+            const std::int64_t tw = twinOf(I);
+            if (tw == -1)
+                break;
+            I = tw;
+            append(I);
+            const ST_Edge<T>* r = at(I);
+            const std::int64_t stepped = r ? (forward ? r->next : r->prev()) : -1;
+            if (stepped == E || stepped == T0 || stepped == -1)
+                break;
+            I = stepped;
+            append(I);
+            J = twinFaceOf(I);
+            if (J == F0)
+                break;
+        }
+    }
+    const std::int64_t last = twinOf(I);
+    if (last != -1)
+        append(last);
+    return star;
+}
+
+template <typename T>
+ST_Edge<T>& ST_Edge<T>::operator=(const ST_Edge& other)
+{
+    start = other.start;
+    next = other.next;
+    twin = other.twin;
+    face = other.face;
+    tag = other.tag;
+    sideNormal = other.sideNormal;
+    return *this;
+}
+
+template <typename T>
+std::int64_t ST_Edge<T>::endPoint() const
+{
+    if (next != -1)
+        return startOf(owner, next);
+    if (twin != -1)
+        return startOf(owner, twin);
+    return -1;
+}
+
+template <typename T>
+std::int64_t ST_Edge<T>::prev() const
+{
+    if (next == -1)
+        return -1;
+    const ST_Edge<T>* n = owner->edge(static_cast<std::uint64_t>(next));
+    return n ? n->next : -1;
+}
+
+template <typename T>
+std::int64_t ST_Edge<T>::twinFace() const
+{
+    if (twin == -1)
+        return -1;
+    const ST_Edge<T>* t = owner->edge(static_cast<std::uint64_t>(twin));
+    return t ? t->face : -1;
+}
+
+template <typename T>
+std::int64_t ST_Face<T>::point1() const
+{
+    return startOf(owner, edge1);
+}
+
+template <typename T>
+std::int64_t ST_Face<T>::point2() const
+{
+    return startOf(owner, edge2);
+}
+
+template <typename T>
+std::int64_t ST_Face<T>::point3() const
+{
+    return startOf(owner, edge3);
+}
+
+template <typename T>
+std::int64_t ST_Face<T>::findoppEd(std::int64_t p) const
+{
+    for (std::int64_t e : {edge1, edge2, edge3}) {
+        const ST_Edge<T>* r = owner->edge(static_cast<std::uint64_t>(e));
+        if (!r)
+            continue;
+        if (r->start != p && r->endPoint() != p)
+            return e;
+    }
+    logDebug("ST_Face::findoppEd:  point no %d not in face\n", static_cast<int>(p));
+    return -1;
+}
+
+template <typename T>
+void ST_Face<T>::corners(Vec3<T>& a, Vec3<T>& b, Vec3<T>& c) const
+{
+    const Vec3<T>* p3 = positionOf(owner, point3());
+    const Vec3<T>* p1 = positionOf(owner, point1());
+    const Vec3<T>* p2 = positionOf(owner, point2());
+    a = p3 ? *p3 : Vec3<T>();
+    b = p1 ? *p1 : Vec3<T>();
+    c = p2 ? *p2 : Vec3<T>();
+}
+
+template <typename T>
+T ST_Face<T>::angleAt(std::int64_t p) const
+{
+    const Vec3<T>* P = positionOf(owner, p);
+    if (!P)
+        return T(0);
+    const std::int64_t e = findoppEd(p);
+    if (e == -1)
+        return T(0);
+    const ST_Edge<T>* r = owner->edge(static_cast<std::uint64_t>(e));
+    const Vec3<T>* A = positionOf(owner, r->start);
+    const Vec3<T>* B = positionOf(owner, r->endPoint());
+    if (!A || !B)
+        return T(0);
+    const Vec3<T> u = normalized(*A - *P);
+    const Vec3<T> v = normalized(*B - *P);
+    // Rounding can push the product of two unit vectors just beyond [-1, 1].
+    return clampedAcos(dot(u, v));
+}
+
+template <typename T>
+T ST_Face<T>::computeArea()
+{
+    const Vec3<T>* p1 = positionOf(owner, point1());
+    const Vec3<T>* p2 = positionOf(owner, point2());
+    const Vec3<T>* p3 = positionOf(owner, point3());
+    area = (p1 && p2 && p3) ? T(0.5) * length(cross(*p3 - *p1, *p2 - *p1)) : T(0);
+    return area;
+}
+
+template <typename T>
+void ST_Face<T>::computeNormal()
+{
+    const Vec3<T>* p1 = positionOf(owner, point1());
+    const Vec3<T>* p2 = positionOf(owner, point2());
+    const Vec3<T>* p3 = positionOf(owner, point3());
+    normal = (p1 && p2 && p3) ? normalized(cross(*p2 - *p1, *p3 - *p1)) : Vec3<T>();
+}
+
+// ---------------------------------------------------------------- mesh
+
+template <typename T>
+STMesh<T>::STMesh(const STMesh& other)
+    : points(other.points),
+      edges(other.edges),
+      faces(other.faces),
+      bbMin(other.bbMin),
+      bbMax(other.bbMax),
+      hasLabels(other.hasLabels),
+      maxLabel(other.maxLabel),
+      labels(other.labels),
+      material(other.material)
+{
+    for (auto& p : points)
+        p.owner = this;
+    for (auto& e : edges)
+        e.owner = this;
+    for (auto& f : faces)
+        f.owner = this;
+}
+
+template <typename T>
+STMesh<T>::STMesh(const STLmesh<T>& soup)
+{
+    build(soup, true, -1.0);
+}
+
+template <typename T>
+ST_Point<T>* STMesh<T>::point(std::uint64_t i)
+{
+    return const_cast<ST_Point<T>*>(std::as_const(*this).point(i));
+}
+
+template <typename T>
+const ST_Point<T>* STMesh<T>::point(std::uint64_t i) const
+{
+    if (i >= points.size()) {
+        logDebug("index out of bound when accessing ST_Points\n");
+        return nullptr;
+    }
+    return &points[i];
+}
+
+template <typename T>
+ST_Edge<T>* STMesh<T>::edge(std::uint64_t i)
+{
+    return const_cast<ST_Edge<T>*>(std::as_const(*this).edge(i));
+}
+
+template <typename T>
+const ST_Edge<T>* STMesh<T>::edge(std::uint64_t i) const
+{
+    if (i >= edges.size()) {
+        logDebug("index out of bound when accessing ST_Edges\n");
+        return nullptr;
+    }
+    return &edges[i];
+}
+
+template <typename T>
+ST_Face<T>* STMesh<T>::face(std::uint64_t i)
+{
+    return const_cast<ST_Face<T>*>(std::as_const(*this).face(i));
+}
+
+template <typename T>
+const ST_Face<T>* STMesh<T>::face(std::uint64_t i) const
+{
+    if (i >= faces.size()) {
+        logDebug("index out of bound when accessing ST_Faces\n");
+        return nullptr;
+    }
+    return &faces[i];
+}
+
+template <typename T>
+std::int64_t STMesh<T>::addEdge(const ST_Edge<T>& e)
+{
+    const std::int64_t index = static_cast<std::int64_t>(edges.size());
+    edges.push_back(e);
+    edges.back().owner = this;
+    if (ST_Point<T>* p = point(static_cast<std::uint64_t>(e.start))) {
+        // A boundary edge already chosen stays, so that a border point starts at its border.
+        const ST_Edge<T>* current = p->edge == -1 ? nullptr : edge(static_cast<std::uint64_t>(p->edge));
+        if (!current || current->twin != -1)
+            p->edge = index;
+    }
+    return index;
+}
+
+template <typename T>
+bool STMesh<T>::build(const STLmesh<T>& soup, bool checkOrientation, double tolerance)
+{
+    bbMin = soup.getMin();
+    bbMax = soup.getMax();
+    IDX_mesh<T> idx;
+    if (checkOrientation)
+        idx.buildByMerging(soup, tolerance);
+    else
+        idx.buildByHashing(soup);
+    createFromIDX(idx);
+    if (idx.labelsInUse()) {
+        hasLabels = true;
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            const std::uint16_t label = idx.label(i);
+            labels.push_back(label);
+            if (label > maxLabel)
+                maxLabel = label;
+        }
+    }
+    return true;
+}
+
+template <typename T>
+void STMesh<T>::createFromIDX(const IDX_mesh<T>& idx)
+{
+    // Point i must stay point i of the indexed mesh: start from an empty mesh.
+    points.clear();
+    edges.clear();
+    faces.clear();
+    labels.clear();
+    hasLabels = false;
+    maxLabel = 0;
+
+    points.reserve(idx.pointCount());
+    for (std::size_t i = 0; i < idx.pointCount(); ++i)
+        points.emplace_back(idx.point(i), this);
+
+    repeatedEdgeCount = 0;
+    EdgeKeyMap edgeMap;
+    edges.reserve(3 * idx.faceCount());
+    faces.reserve(idx.faceCount());
+
+    for (std::size_t l = 0; l < idx.faceCount(); ++l) {
+        const std::int64_t a = idx.corner(l, 0);
+        const std::int64_t b = idx.corner(l, 1);
+        const std::int64_t c = idx.corner(l, 2);
+        if (a == b || a == c || b == c) {
+            logDebug("Attention: ST_mesh: Degenerate face no %d in input file skipped\n", static_cast<int>(l));
+            continue;
+        }
+        const std::int64_t E = static_cast<std::int64_t>(edges.size());
+        const std::int64_t F = static_cast<std::int64_t>(faces.size());
+        ST_Edge<T> side[3] = {ST_Edge<T>(a, F, this), ST_Edge<T>(b, F, this), ST_Edge<T>(c, F, this)};
+        side[0].next = E + 1;
+        side[1].next = E + 2;
+        side[2].next = E;
+
+        const std::int64_t from[3] = {a, b, c};
+        const std::int64_t to[3] = {b, c, a};
+        for (int k = 0; k < 3; ++k)
+            edgeMap.insert_or_assign({from[k], to[k]}, E + k);
+
+        for (int k = 0; k < 3; ++k) {
+            const auto found = edgeMap.find({to[k], from[k]});
+            if (found == edgeMap.end())
+                continue;
+            ST_Edge<T>& reverse = edges[static_cast<std::size_t>(found->second)];
+            if (reverse.twin == -1) {
+                reverse.twin = E + k;
+                side[k].twin = found->second;
+            } else {
+                ++repeatedEdgeCount;
+            }
+        }
+
+        for (const ST_Edge<T>& e : side)
+            addEdge(e);
+
+        ST_Face<T> f(E, E + 1, E + 2, this);
+        f.normal = idx.normal(l);
+        faces.push_back(f);
+        faces.back().computeArea();
+        if (hasLabels)
+            labels.push_back(noLabel);
+    }
+
+    if (repeatedEdgeCount != 0)
+        logMessage("WARNING: %lu repeating edges detected!\n", static_cast<unsigned long>(repeatedEdgeCount));
+
+    computeSideNormals();
+    computeFaceAreas();
+    computePointNormals();
+}
+
+template <typename T>
+void STMesh<T>::computeFaceAreas()
+{
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        ST_Face<T>& f = faces[i];
+        const ST_Edge<T>* e = edge(static_cast<std::uint64_t>(f.edge1));
+        const ST_Edge<T>* g = edge(static_cast<std::uint64_t>(f.edge2));
+        if (!e || !g) {
+            f.area = T(0);
+            continue;
+        }
+        const std::int64_t self = static_cast<std::int64_t>(i);
+        const std::int64_t P = e->face == self ? e->start : e->endPoint();
+        const bool gHere = g->face == self;
+        const std::int64_t Q = gHere ? g->start : g->endPoint();
+        const std::int64_t R = gHere ? g->endPoint() : g->start;
+        const Vec3<T>* p = positionOf(this, P);
+        const Vec3<T>* q = positionOf(this, Q);
+        const Vec3<T>* r = positionOf(this, R);
+        f.area = (p && q && r) ? T(0.5) * length(cross(*q - *p, *r - *p)) : T(0);
+    }
+}
+
+template <typename T>
+void STMesh<T>::computeSideNormals()
+{
+    for (ST_Edge<T>& e : edges) {
+        const std::int64_t left = e.face;
+        const std::int64_t right = e.twinFace();
+        if (left == -1 && right == -1)
+            continue;
+        const ST_Face<T>* f = face(static_cast<std::uint64_t>(left != -1 ? left : right));
+        const Vec3<T>* a = positionOf(this, e.start);
+        const Vec3<T>* b = positionOf(this, e.endPoint());
+        if (!f || !a || !b)
+            continue;
+        e.sideNormal = cross(f->normal, normalized(*b - *a));
+    }
+}
+
+template <typename T>
+void STMesh<T>::computePointNormals()
+{
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::int64_t self = static_cast<std::int64_t>(i);
+        Vec3<T> s;
+        // Each face may count through two edges; only the direction matters.
+        for (std::int64_t ei : points[i].edgeStar(true)) {
+            const ST_Edge<T>* e = edge(static_cast<std::uint64_t>(ei));
+            if (!e)
+                continue;
+            for (std::int64_t fi : {e->face, e->twinFace()}) {
+                if (fi == -1)
+                    continue;
+                if (const ST_Face<T>* f = face(static_cast<std::uint64_t>(fi)))
+                    s += f->normal * f->angleAt(self);
+            }
+        }
+        normalize(s);
+        points[i].normal = s;
+    }
+}
+
+template <typename T>
+void STMesh<T>::updateNormals()
+{
+    for (ST_Face<T>& f : faces)
+        f.computeNormal();
+    computeSideNormals();
+    computePointNormals();
+}
+
+template <typename T>
+bool STMesh<T>::writeVRML(std::FILE* file, double r, double g, double b, double scale)
+{
+    std::fprintf(file, "Shape {\n");
+    std::fprintf(file, "  appearance Appearance {\n");
+    std::fprintf(file, "    material Material { diffuseColor %le %le %le }\n", r, g, b);
+    std::fprintf(file, "  }\n");
+    std::fprintf(file, "  geometry IndexedFaceSet {\n");
+    std::fprintf(file, "    coord Coordinate {\n");
+    std::fprintf(file, "      point [\n");
+    for (const ST_Point<T>& p : points) {
+        std::fprintf(file, "        %le %le %le\n", scale * static_cast<double>(p.pos.x),
+                     scale * static_cast<double>(p.pos.y), scale * static_cast<double>(p.pos.z));
+    }
+    std::fprintf(file, "      ]\n");
+    std::fprintf(file, "    }\n");
+    std::fprintf(file, "    coordIndex [\n");
+    for (const ST_Face<T>& f : faces) {
+        std::fprintf(file, "      %llu, %llu, %llu, -1,\n", static_cast<unsigned long long>(f.point3()),
+                     static_cast<unsigned long long>(f.point1()), static_cast<unsigned long long>(f.point2()));
+    }
+    std::fprintf(file, "    ]\n");
+    std::fprintf(file, "  }\n");
+    std::fprintf(file, "}\n");
+    std::fprintf(file, "\n");
+    // Buffered output fails only when it reaches the file.
+    const bool flushed = std::fflush(file) == 0;
+    return flushed && !std::ferror(file);
+}
+
+std::uint64_t edgeKeyHash(std::int64_t start, std::int64_t end)
+{
+    auto fold = [](std::int64_t value) {
+        const std::uint64_t v = static_cast<std::uint64_t>(value);
+        std::uint64_t h = 14695981039346656037ull;
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+        return h ^ (h >> 32);
+    };
+    return fold(start) ^ (fold(end) << 1);
+}
+
+template struct ST_Point<float>;
+template struct ST_Point<double>;
+template struct ST_Edge<float>;
+template struct ST_Edge<double>;
+template struct ST_Face<float>;
+template struct ST_Face<double>;
+template class STMesh<float>;
+template class STMesh<double>;
+
+}  // namespace tessaro

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "structure/mesh/STLmesh.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tessaro {
+
+template <typename T>
+class STMesh;
+template <typename T>
+class IDX_mesh;
+
+// Records of the half-edge mesh. They refer to each other by signed 64-bit
+// indices into the owner's arrays, -1 meaning none, and reach those arrays
+// through the owner pointer, which never owns.
+
+template <typename T>
+struct ST_Point
+{
+    explicit ST_Point(STMesh<T>* owner_) : owner(owner_) {}
+    ST_Point(const Vec3<T>& p, STMesh<T>* owner_) : owner(owner_), pos(p) {}
+    ST_Point(const Vec3<T>& p, std::int64_t e, STMesh<T>* owner_) : owner(owner_), edge(e), pos(p) {}
+    ST_Point(const ST_Point&) = default;
+    // Keeps the target's normal.
+    ST_Point& operator=(const ST_Point& other);
+
+    void setEdge(std::int64_t e) { edge = e; }
+    // The edges around the point in their order; with outgoingOnly only those
+    // that start here.
+    std::vector<std::int64_t> edgeStar(bool outgoingOnly) const;
+
+    STMesh<T>* owner = nullptr;
+    std::int64_t edge = -1;
+    Vec3<T> pos;
+    std::int32_t tag = 0;
+    Vec3<T> normal;
+};
+
+template <typename T>
+struct ST_Edge
+{
+    explicit ST_Edge(STMesh<T>* owner_) : owner(owner_) {}
+    ST_Edge(std::int64_t s, STMesh<T>* owner_) : owner(owner_), start(s) {}
+    ST_Edge(std::int64_t s, std::int64_t f, STMesh<T>* owner_) : owner(owner_), start(s), face(f) {}
+    ST_Edge(const ST_Edge&) = default;
+    // Copies every field but the owner.
+    ST_Edge& operator=(const ST_Edge& other);
+
+    // Start of the next edge, else start of the twin, else -1.
+    std::int64_t endPoint() const;
+    std::int64_t prev() const;
+    std::int64_t twinFace() const;
+
+    STMesh<T>* owner = nullptr;
+    std::int64_t start = -1;
+    std::int64_t next = -1;
+    std::int64_t twin = -1;
+    std::int64_t face = -1;
+    std::int32_t tag = 0;
+    Vec3<T> sideNormal;
+};
+
+template <typename T>
+struct ST_Face
+{
+    explicit ST_Face(STMesh<T>* owner_) : owner(owner_) {}
+    ST_Face(std::int64_t e1, std::int64_t e2, std::int64_t e3, STMesh<T>* owner_)
+        : owner(owner_), edge1(e1), edge2(e2), edge3(e3)
+    {
+    }
+
+    // Start points of edge1, edge2 and edge3; -1 for an empty edge slot.
+    std::int64_t point1() const;
+    std::int64_t point2() const;
+    std::int64_t point3() const;
+    // The first of edge1, edge2, edge3 that does not touch point p; -1 when all do.
+    std::int64_t findoppEd(std::int64_t p) const;
+    // Positions of point3, point1, point2, in this order.
+    void corners(Vec3<T>& a, Vec3<T>& b, Vec3<T>& c) const;
+    // Interior angle at corner p, in radians.
+    T angleAt(std::int64_t p) const;
+    // Half the length of (P3 - P1) x (P2 - P1); stored in area.
+    T computeArea();
+    // Unit (P2 - P1) x (P3 - P1), the zero vector for a degenerate face.
+    void computeNormal();
+
+    STMesh<T>* owner = nullptr;
+    std::int64_t edge1 = -1;
+    std::int64_t edge2 = -1;
+    std::int64_t edge3 = -1;
+    std::int32_t mark = 0;
+    std::int32_t tag = 0;
+    T area = T(0);
+    Vec3<T> normal;
+};
+
+// Half-edge triangle mesh: shared points, three directed edges per face linked
+// by next, opposite edges of neighbouring faces linked as twins. Instances
+// exist for float and double.
+template <typename T>
+class STMesh
+{
+public:
+    // Face label meaning "no label".
+    static constexpr std::uint16_t noLabel = 65535;
+
+    STMesh() = default;
+    // Same records, box, labels and material; every owner set to the copy.
+    STMesh(const STMesh& other);
+    // Builds with the orientation check and the automatic tolerance.
+    explicit STMesh(const STLmesh<T>& soup);
+    STMesh& operator=(const STMesh&) = delete;
+    ~STMesh() = default;
+
+    // Checked access: an index beyond the array logs "index out of bound when
+    // accessing ST_Points" (ST_Edges, ST_Faces) and yields null.
+    ST_Point<T>* point(std::uint64_t i);
+    const ST_Point<T>* point(std::uint64_t i) const;
+    ST_Edge<T>* edge(std::uint64_t i);
+    const ST_Edge<T>* edge(std::uint64_t i) const;
+    ST_Face<T>* face(std::uint64_t i);
+    const ST_Face<T>* face(std::uint64_t i) const;
+
+    std::size_t pointCount() const { return points.size(); }
+    std::size_t edgeCount() const { return edges.size(); }
+    std::size_t faceCount() const { return faces.size(); }
+    Vec3<T> getMin() const { return bbMin; }
+    Vec3<T> getMax() const { return bbMax; }
+
+    // Appends the edge and returns its index; its start point takes it as its
+    // outgoing edge unless that point already has one without a twin.
+    std::int64_t addEdge(const ST_Edge<T>& e);
+
+    // Builds into an empty mesh. checkOrientation merges corners within the
+    // tolerance (negative: automatic) and keeps each triangle's winding;
+    // otherwise only exactly equal corners merge. Always true.
+    bool build(const STLmesh<T>& soup, bool checkOrientation, double tolerance);
+    // The topology of an indexed mesh: its points in order, three linked edges
+    // per face, twins paired, derived geometry computed.
+    void createFromIDX(const IDX_mesh<T>& idx);
+
+    void computeFaceAreas();
+    // Needs current face normals.
+    void computeSideNormals();
+    void computePointNormals();
+    // Face normals from the corners, then side normals and point normals.
+    void updateNormals();
+
+    // One VRML 2.0 Shape with an IndexedFaceSet of the scaled points. The
+    // stream is flushed; false when it reports an error.
+    bool writeVRML(std::FILE* file, double r, double g, double b, double scale);
+    bool writeVrml(std::FILE* file, double r, double g, double b, double scale)
+    {
+        return writeVRML(file, r, g, b, scale);
+    }
+
+    std::vector<ST_Point<T>> points;
+    std::vector<ST_Edge<T>> edges;
+    std::vector<ST_Face<T>> faces;
+    Vec3<T> bbMin{std::numeric_limits<T>::max(), std::numeric_limits<T>::max(),
+                  std::numeric_limits<T>::max()};
+    Vec3<T> bbMax{-std::numeric_limits<T>::max(), -std::numeric_limits<T>::max(),
+                  -std::numeric_limits<T>::max()};
+    bool hasLabels = false;
+    std::uint16_t maxLabel = 0;
+    std::vector<std::uint16_t> labels;
+    std::uint16_t material = 0;
+    // Face sides the last construction left unpaired because the reversed
+    // side was already paired.
+    std::uint64_t repeatedEdgeCount = 0;
+};
+
+// FNV-1a over the eight bytes of each index from the lowest up, each folded
+// with its upper half; the key (a, b) differs from (b, a).
+std::uint64_t edgeKeyHash(std::int64_t start, std::int64_t end);
+
+struct EdgeKeyHash
+{
+    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& key) const
+    {
+        return static_cast<std::size_t>(edgeKeyHash(key.first, key.second));
+    }
+};
+
+// Directed edge (start point, end point) to an edge index.
+using EdgeKeyMap = std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::int64_t, EdgeKeyHash>;
+
+extern template struct ST_Point<float>;
+extern template struct ST_Point<double>;
+extern template struct ST_Edge<float>;
+extern template struct ST_Edge<double>;
+extern template struct ST_Face<float>;
+extern template struct ST_Face<double>;
+extern template class STMesh<float>;
+extern template class STMesh<double>;
+
+}  // namespace tessaro

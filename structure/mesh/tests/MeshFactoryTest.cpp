@@ -1,0 +1,138 @@
+#include "structure/mesh/MeshFactory.h"
+
+#include "structure/mesh/tests/MeshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+using namespace meshvec;
+
+template <typename T>
+class SphereMeshTest : public ::testing::Test
+{
+};
+
+using CoordinateTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(SphereMeshTest, CoordinateTypes);
+
+TYPED_TEST(SphereMeshTest, LevelGivesFaceAndPointCountsOfAClosedSphere)
+{
+    using T = TypeParam;
+    const Vec3<T> c(T(1), T(-2), T(0.5));
+    const T radius = T(2.5);
+    const T eps = sizeof(T) == sizeof(float) ? T(2e-6) : T(1e-14);
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        auto mesh = createSphereMesh<T>(c.x, c.y, c.z, radius, level);
+        const std::size_t faces = std::size_t(8) << (2 * level);  // 8 * 4^level
+        EXPECT_EQ(mesh->faceCount(), faces);
+        EXPECT_EQ(mesh->pointCount(), (std::size_t(4) << (2 * level)) + 2);  // 4^(level+1) + 2
+        testing::expectClosedSphereTopology(*mesh);
+        for (const auto& p : mesh->points) {
+            EXPECT_NEAR(length(p.pos - c) / radius, T(1), eps);
+            // The angle-weighted point normal of a fine sphere is nearly radial.
+            if (level >= 2) {
+                EXPECT_GT(dot(p.normal, normalized(p.pos - c)), T(0.99));
+            }
+        }
+        // Every face winds counter-clockwise seen from outside.
+        for (const auto& f : mesh->faces) {
+            Vec3<T> a, b, d;
+            f.corners(a, b, d);
+            const Vec3<T> outward = (a + b + d) * (T(1) / T(3)) - c;
+            EXPECT_GT(dot(cross(b - a, d - a), outward), T(0));
+            EXPECT_GT(dot(f.normal, outward), T(0));
+        }
+    }
+}
+
+TEST(SphereMeshTest, LevelTwoHas128TrianglesAndANegativeLevelIsTheOctahedron)
+{
+    auto mesh = createSphereMesh<double>(0, 0, 0, 1, 2);
+    EXPECT_EQ(mesh->faceCount(), 128u);
+    EXPECT_EQ(mesh->pointCount(), 66u);
+    auto octahedron = createSphereMesh<double>(0, 0, 0, 1, -3);
+    EXPECT_EQ(octahedron->faceCount(), 8u);
+    EXPECT_EQ(octahedron->pointCount(), 6u);
+}
+
+// Coordinates of q in the frame of the axes, divided by the radii.
+double ellipsoidForm(const Vec3<double>& q, const Vec3<double>& c, const Vec3<double> axes[3],
+                     const double radii[3])
+{
+    double s = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double u = dot(q - c, axes[k]) / radii[k];
+        s += u * u;
+    }
+    return s;
+}
+
+TEST(EllipsoidMeshTest, OrientedEllipsoidLiesOnItsSurfaceAndStaysClosed)
+{
+    const double t = 0.3;
+    const Vec3<double> axes[3] = {{std::cos(t), std::sin(t), 0}, {-std::sin(t), std::cos(t), 0}, {0, 0, 1}};
+    const double radii[3] = {3, 2, 1};
+    const Vec3<double> c(1, 2, 3);
+    auto mesh = createEllipsoidMesh<double>(c.x, c.y, c.z, radii[0], radii[1], radii[2], axes[0], axes[1],
+                                            axes[2], 2);
+    EXPECT_EQ(mesh->faceCount(), 128u);
+    testing::expectClosedSphereTopology(*mesh);
+    for (const auto& p : mesh->points)
+        EXPECT_NEAR(ellipsoidForm(p.pos, c, axes, radii), 1.0, 1e-12);
+    // Normals were recomputed from the moved corners and point outwards.
+    for (const auto& f : mesh->faces) {
+        Vec3<double> a, b, d;
+        f.corners(a, b, d);
+        const Vec3<double> n = normalized(cross(b - a, d - a));
+        EXPECT_NEAR(dot(f.normal, n), 1.0, 1e-12);
+        EXPECT_GT(dot(n, (a + b + d) * (1.0 / 3.0) - c), 0.0);
+    }
+}
+
+TEST(EllipsoidMeshTest, AnglesTurnAboutYThenAboutMinusZ)
+{
+    const Vec3<double> c(1, 2, 3);
+    const Vec3<double> plainAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double radii[3] = {3, 2, 1};
+    auto plain = createEllipsoidMesh<double>(c.x, c.y, c.z, 3, 2, 1, 0.0, 0.0, 2);
+    for (const auto& p : plain->points)
+        EXPECT_NEAR(ellipsoidForm(p.pos, c, plainAxes, radii), 1.0, 1e-12);
+
+    // Point 0 is the unit sphere's (1, 0, 0), scaled to (3, 0, 0) before turning.
+    const struct {
+        double alpha, beta;
+        Vec3<double> expected;
+    } cases[] = {{M_PI / 2, 0, {1, 2, 0}}, {0, M_PI / 2, {1, -1, 3}}};
+    for (const auto& k : cases) {
+        auto mesh = createEllipsoidMesh<double>(c.x, c.y, c.z, 3, 2, 1, k.alpha, k.beta, 1);
+        const Vec3<double> p = mesh->points[0].pos;
+        EXPECT_NEAR(p.x, k.expected.x, 1e-12);
+        EXPECT_NEAR(p.y, k.expected.y, 1e-12);
+        EXPECT_NEAR(p.z, k.expected.z, 1e-12);
+        testing::expectClosedSphereTopology(*mesh);
+    }
+}
+
+struct TestPolygon
+{
+    std::vector<Vec3<double>> corners;
+};
+
+TEST(PolygonMeshTest, FirstThreeCornersOfEachPolygonFormAClosedMesh)
+{
+    const Vec3<double> o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const std::vector<TestPolygon> polygons = {
+        {{o, y, x}}, {{o, x, z}}, {{o, z, y}}, {{x, y, z, {5, 5, 5}}}, {{x, y}}, {{}}};
+    auto mesh = polygonsToSTMesh(polygons);
+    EXPECT_EQ(mesh->pointCount(), 4u);
+    EXPECT_EQ(mesh->faceCount(), 4u);
+    testing::expectClosedSphereTopology(*mesh);
+}
+
+}  // namespace
+}  // namespace tessaro

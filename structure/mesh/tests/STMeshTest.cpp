@@ -1,0 +1,253 @@
+#include "structure/mesh/STMesh.h"
+
+#include "structure/mesh/tests/MeshTestSupport.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+using V = Vec3<double>;
+using testing::LogCapture;
+
+constexpr double pi = 3.14159265358979323846;
+
+// The unit tetrahedron, every face counter-clockwise seen from outside.
+STLmesh<double> tetrahedron(const V& x = V(1, 0, 0))
+{
+    const V o(0, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(o, y, V(1, 0, 0)), -1);
+    soup.addTriangle(Triangle<double>(o, x, z), -1);
+    soup.addTriangle(Triangle<double>(o, z, y), -1);
+    soup.addTriangle(Triangle<double>(V(1, 0, 0), y, z), -1);
+    return soup;
+}
+
+int twinPairs(const STMesh<double>& mesh)
+{
+    int n = 0;
+    for (const auto& e : mesh.edges)
+        n += e.twin != -1 ? 1 : 0;
+    return n / 2;
+}
+
+TEST(STMeshTest, ClosedTetrahedronPairsEveryEdge)
+{
+    LogCapture log;
+    STMesh<double> mesh;
+    EXPECT_TRUE(mesh.build(tetrahedron(), true, -1.0));
+    EXPECT_EQ(mesh.pointCount(), 4u);
+    EXPECT_EQ(mesh.edgeCount(), 12u);
+    EXPECT_EQ(mesh.faceCount(), 4u);
+    testing::expectClosedSphereTopology(mesh);
+    EXPECT_EQ(log.count("repeating edges"), 0);
+    for (const auto& p : mesh.points)
+        EXPECT_NE(p.edge, -1);
+    // The corner at the origin: its three faces' normals weighted by right angles.
+    const double s = 1.0 / std::sqrt(3.0);
+    EXPECT_NEAR(mesh.points[0].normal.x, -s, 1e-12);
+    EXPECT_NEAR(mesh.points[0].normal.y, -s, 1e-12);
+    EXPECT_NEAR(mesh.points[0].normal.z, -s, 1e-12);
+    EXPECT_FALSE(mesh.hasLabels);
+}
+
+TEST(STMeshTest, CornersMergeWithinTheToleranceOnly)
+{
+    const struct {
+        double wobble;
+        double tolerance;
+        std::size_t points;
+        bool closed;
+    } cases[] = {
+        {1e-12, -1.0, 4, true},  // inside the automatic relative bound
+        {1e-4, -1.0, 5, false},  // outside it
+        {1e-4, 1e-3, 4, true},   // inside an explicit tolerance
+    };
+    for (const auto& c : cases) {
+        STMesh<double> mesh;
+        mesh.build(tetrahedron(V(1 + c.wobble, 0, 0)), true, c.tolerance);
+        EXPECT_EQ(mesh.pointCount(), c.points) << c.wobble << " " << c.tolerance;
+        EXPECT_EQ(twinPairs(mesh) == 6, c.closed);
+    }
+}
+
+TEST(STMeshTest, TwoTrianglesOnOneSideGiveOneTwinPair)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    EXPECT_EQ(mesh.pointCount(), 4u);
+    EXPECT_EQ(mesh.edgeCount(), 6u);
+    EXPECT_EQ(mesh.faceCount(), 2u);
+    EXPECT_EQ(twinPairs(mesh), 1);
+    // Side (0,1,0)-(1,0,0): edge2 of the first face, edge3 of the second.
+    EXPECT_EQ(mesh.edges[1].twin, 5);
+    EXPECT_EQ(mesh.edges[5].twin, 1);
+}
+
+TEST(STMeshTest, ThirdFaceOnASideIsCountedAndReported)
+{
+    const V a(0, 0, 0), b(1, 0, 0);
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(a, b, V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(b, a, V(0, -1, 0)), -1);
+    soup.addTriangle(Triangle<double>(b, a, V(0, 0, 1)), -1);
+    LogCapture log;
+    STMesh<double> mesh(soup);
+    EXPECT_EQ(mesh.faceCount(), 3u);
+    EXPECT_EQ(mesh.repeatedEdgeCount, 1u);
+    EXPECT_EQ(log.count("WARNING: 1 repeating edges detected!\n"), 1);
+    EXPECT_EQ(twinPairs(mesh), 1);
+}
+
+TEST(STMeshTest, EmptySoupGivesEmptyMeshWithTheSoupsBox)
+{
+    STLmesh<float> soup;
+    STMesh<float> mesh;
+    EXPECT_TRUE(mesh.build(soup, true, -1.0));
+    EXPECT_EQ(mesh.pointCount() + mesh.edgeCount() + mesh.faceCount(), 0u);
+    EXPECT_EQ(mesh.getMin(), soup.getMin());
+    EXPECT_EQ(mesh.getMax(), soup.getMax());
+}
+
+TEST(STMeshTest, LabelsOfTheSoupFollowTheFaces)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), 3);
+    soup.addTriangle(Triangle<double>(V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)), 7);
+    for (bool exact : {false, true}) {
+        STMesh<double> mesh;
+        mesh.build(soup, !exact, -1.0);
+        EXPECT_TRUE(mesh.hasLabels);
+        EXPECT_EQ(mesh.labels, (std::vector<std::uint16_t>{3, 7}));
+        EXPECT_EQ(mesh.maxLabel, 7);
+    }
+}
+
+TEST(STMeshTest, FaceQueriesOfARightTriangle)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    ST_Face<double>& f = mesh.faces[0];
+    EXPECT_EQ(f.point1(), 0);
+    EXPECT_EQ(f.point2(), 1);
+    EXPECT_EQ(f.point3(), 2);
+    f.normal = V();
+    f.computeNormal();
+    EXPECT_EQ(f.normal, V(0, 0, 1));
+    EXPECT_DOUBLE_EQ(f.computeArea(), 0.5);
+    EXPECT_DOUBLE_EQ(f.area, 0.5);
+    EXPECT_NEAR(f.angleAt(0), pi / 2, 1e-15);
+    EXPECT_NEAR(f.angleAt(1), pi / 4, 1e-15);
+    EXPECT_NEAR(f.angleAt(2), pi / 4, 1e-15);
+    EXPECT_EQ(f.findoppEd(0), f.edge2);
+    V a, b, c;
+    f.corners(a, b, c);
+    EXPECT_EQ(a, V(0, 1, 0));
+    EXPECT_EQ(b, V(0, 0, 0));
+    EXPECT_EQ(c, V(1, 0, 0));
+    // Side normals point into the face.
+    EXPECT_NEAR(mesh.edges[0].sideNormal.y, 1.0, 1e-15);
+    EXPECT_NEAR(mesh.edges[2].sideNormal.x, 1.0, 1e-15);
+}
+
+TEST(STMeshTest, OutOfBoundAccessIsLoggedAndYieldsNothing)
+{
+    STMesh<double> mesh(tetrahedron());
+    LogCapture log;
+    EXPECT_EQ(mesh.point(4), nullptr);
+    EXPECT_EQ(mesh.edge(12), nullptr);
+    EXPECT_EQ(mesh.face(4), nullptr);
+    EXPECT_NE(mesh.face(3), nullptr);
+    EXPECT_EQ(log.count("index out of bound when accessing ST_Points\n"), 1);
+    EXPECT_EQ(log.count("index out of bound when accessing ST_Edges\n"), 1);
+    EXPECT_EQ(log.count("index out of bound when accessing ST_Faces\n"), 1);
+
+    ST_Face<double> broken(99, -1, 5, &mesh);
+    EXPECT_EQ(broken.point1(), -1);
+    EXPECT_EQ(log.count("index out of bound when accessing ST_Edges\n"), 2);
+    EXPECT_EQ(broken.point2(), -1);
+    EXPECT_EQ(log.count("index out of bound when accessing ST_Edges\n"), 2);
+    EXPECT_EQ(broken.point3(), mesh.edges[5].start);
+    EXPECT_EQ(broken.computeArea(), 0.0);
+}
+
+TEST(STMeshTest, CopyOwnsItsRecordsAndOutlivesTheSource)
+{
+    auto source = std::make_unique<STMesh<double>>(tetrahedron());
+    source->material = 9;
+    STMesh<double> copy(*source);
+    source.reset();
+    EXPECT_EQ(copy.material, 9);
+    for (const auto& p : copy.points)
+        EXPECT_EQ(p.owner, &copy);
+    for (const auto& e : copy.edges)
+        EXPECT_EQ(e.owner, &copy);
+    for (const auto& f : copy.faces)
+        EXPECT_EQ(f.owner, &copy);
+    testing::expectClosedSphereTopology(copy);
+    EXPECT_NEAR(copy.faces[3].angleAt(copy.faces[3].point1()), pi / 3, 1e-12);
+}
+
+TEST(STMeshTest, EdgeKeyHashIsFoldedFnv1aOfBothIndices)
+{
+    EXPECT_EQ(edgeKeyHash(0, 0), 0xf948085781664219ull);
+    EXPECT_EQ(edgeKeyHash(1, 2), 0x44b63da0226d4e0bull);
+    EXPECT_EQ(edgeKeyHash(2, 1), 0xf527e417f28af559ull);
+}
+
+TEST(STMeshTest, WritesVrmlShapeWithScaledPointsAndFaceCornersThreeOneTwo)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 1, 0), V(0, 1, 0.5)), -1);
+    STMesh<double> mesh(soup);
+    const auto path = tessaro::testing::testDir() / "shape.wrl";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(mesh.writeVrml(file, 1.0, 0.5, 0.25, 2.0));
+    std::fclose(file);
+    EXPECT_EQ(tessaro::testing::readFile(path),
+              "Shape {\n"
+              "  appearance Appearance {\n"
+              "    material Material { diffuseColor 1.000000e+00 5.000000e-01 2.500000e-01 }\n"
+              "  }\n"
+              "  geometry IndexedFaceSet {\n"
+              "    coord Coordinate {\n"
+              "      point [\n"
+              "        0.000000e+00 0.000000e+00 0.000000e+00\n"
+              "        2.000000e+00 0.000000e+00 0.000000e+00\n"
+              "        2.000000e+00 2.000000e+00 0.000000e+00\n"
+              "        0.000000e+00 2.000000e+00 1.000000e+00\n"
+              "      ]\n"
+              "    }\n"
+              "    coordIndex [\n"
+              "      2, 0, 1, -1,\n"
+              "      3, 0, 2, -1,\n"
+              "    ]\n"
+              "  }\n"
+              "}\n"
+              "\n");
+}
+
+TEST(STMeshTest, VrmlWriterReportsAFailedWrite)
+{
+    STMesh<double> mesh(tetrahedron());
+    const auto path = tessaro::testing::testDir() / "readonly.wrl";
+    tessaro::testing::writeFile(path, "");
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(mesh.writeVRML(file, 1, 1, 1, 1));
+    std::fclose(file);
+}
+
+}  // namespace
+}  // namespace tessaro
