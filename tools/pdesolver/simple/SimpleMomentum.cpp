@@ -1,0 +1,355 @@
+// Momentum equations of the SIMPLE iteration: node assembly shared by the
+// set-up, the point sweeps and the line solves along x.
+#include "tools/pdesolver/simple/EFVsimple.h"
+
+#include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/simple/SimpleGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro::pdesolver {
+
+// Faces in neighbour-code order: own axis +, -, first other axis +, -,
+// second other axis +, -.
+struct EFVsimple::NodeRow
+{
+    std::uint64_t P = 0, M = 0;
+    std::array<std::uint64_t, 6> nb{};
+    std::array<double, 6> phiSub{};
+    std::array<double, 6> coeff{}; // a'/h of each face
+    std::array<int, 6> faceAxis{};
+    double aP = 0.0;
+    double D = 0.0;
+    double pressure = 0.0; // (p[M] - p[P]) / h_a
+    bool dirichlet = false;
+    bool vinPoutInlet = false;
+    double dirichletValue = 0.0;
+};
+
+namespace {
+
+double faceFactor(double F, bool powerLaw)
+{
+    if (!powerLaw)
+        return 0.0;
+    return std::max(powerLawFactor(1.0 - 0.1 * std::fabs(F)), 0.0) - 1.0;
+}
+
+} // namespace
+
+void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row)
+{
+    const SimpleGrid g(*this);
+    const std::array<std::uint64_t, 3> x{i, j, k};
+    const std::uint64_t P = i + nx * (j + ny * k);
+    const int a = c;
+    const int b1 = c == 0 ? 1 : 0;
+    const int b2 = c == 2 ? 1 : 2;
+    const std::array<int, 3> axes{a, b1, b2};
+    Vector* vel[3] = {&u, &v, &w};
+    const double* phi = vel[a]->data();
+    const double nu = numericalViscosity;
+    const double* profile = outletProfile.count() ? outletProfile.data() : nullptr;
+
+    row.P = P;
+    for (int t = 0; t < 3; ++t) {
+        row.nb[2 * t] = g.plus(axes[t], P, x);
+        row.nb[2 * t + 1] = g.minus(axes[t], P, x);
+        row.faceAxis[2 * t] = axes[t];
+        row.faceAxis[2 * t + 1] = axes[t];
+    }
+    row.M = row.nb[1];
+    for (int f = 0; f < 6; ++f)
+        row.phiSub[f] = phi[row.nb[f]];
+    const bool first = x[a] == 0;
+    const bool last = x[a] + 1 == g.size[a];
+
+    // Boundary substitutions, in their order of precedence.
+    if (g.symmetric[a]) {
+        if (first)
+            row.phiSub[1] = -phi[row.nb[0]];
+        if (last)
+            row.phiSub[0] = 0.0;
+    }
+    for (int t = 1; t < 3; ++t) {
+        const int b = axes[t];
+        if (g.symmetric[b]) {
+            if (x[b] == 0)
+                row.phiSub[2 * t + 1] = 0.0;
+            if (x[b] + 1 == g.size[b])
+                row.phiSub[2 * t] = 0.0;
+        }
+    }
+    if (g.vinPout[a] && last)
+        row.phiSub[0] = profile[g.planeIndex(a, x)];
+    for (int t = 1; t < 3; ++t) {
+        const int b = axes[t];
+        if (!g.vinPout[b])
+            continue;
+        if (x[b] == 0)
+            row.phiSub[2 * t + 1] = 0.0;
+        if (x[b] + 1 == g.size[b])
+            row.phiSub[2 * t] = 0.0;
+        if (b == 2 && k == 0 && c != 2) {
+            const double zx = flowAngleZX / 180.0 * M_PI;
+            const double zy = flowAngleZY / 180.0 * M_PI;
+            row.phiSub[2 * t + 1] = c == 0 ? 2.0 * inletVelocity * std::sin(zx)
+                                           : 2.0 * inletVelocity * std::cos(zx) * std::sin(zy);
+        }
+    }
+
+    const std::uint8_t ncode = c == 0 ? *uNeighbourCode.at(P) : (c == 1 ? *vNeighbourCode.at(P) : *wNeighbourCode.at(P));
+    const double phiP = phi[P];
+    std::array<double, 6> F{};
+    F[0] = (row.phiSub[0] / g.h2[a] + phiP) * 0.5 / nu;
+    F[1] = (row.phiSub[1] / g.h2[a] + phiP) * 0.5 / nu;
+    std::array<bool, 6> computed{true, true, false, false, false, false};
+    for (int t = 1; t < 3; ++t) {
+        const int b = axes[t];
+        const double* vb = vel[b]->data();
+        const std::uint64_t diagonal = row.M + g.forwardStep(b, x);
+        const bool onLast = x[b] + 1 == g.size[b];
+        if (ncode & (1U << (2 * t))) {
+            double pP = vb[row.nb[2 * t]];
+            double pM = vb[diagonal];
+            if (onLast && g.symmetric[b]) {
+                pP = 0.0;
+                pM = 0.0;
+            } else if (onLast && g.vinPout[b]) {
+                std::array<std::uint64_t, 3> xm = x;
+                xm[a] = x[a] == 0 ? g.size[a] - 1 : x[a] - 1;
+                pP = profile[g.planeIndex(b, x)];
+                pM = profile[g.planeIndex(b, xm)];
+            }
+            F[2 * t] = (pP + pM) * 0.5 / nu;
+            computed[2 * t] = true;
+        }
+        if (ncode & (1U << (2 * t + 1))) {
+            F[2 * t + 1] = (vb[P] + vb[row.M]) * 0.5 / nu;
+            computed[2 * t + 1] = true;
+        }
+    }
+
+    double aP = (c == 0 ? *apBaseU.at(P) : (c == 1 ? *apBaseV.at(P) : *apBaseW.at(P)));
+    const bool pl = powerLaw != 0;
+    for (int f = 0; f < 6; ++f) {
+        const double h = g.h[row.faceAxis[f]];
+        const double upwind = (f % 2 == 0) ? std::max(-F[f], 0.0) : std::max(F[f], 0.0);
+        row.coeff[f] = computed[f] ? (upwind + faceFactor(F[f], pl)) / h : 0.0;
+        aP += row.coeff[f];
+    }
+    for (int t = 0; t < 3; ++t)
+        aP += (F[2 * t] - F[2 * t + 1]) / g.h[axes[t]];
+    row.aP = aP;
+
+    row.D = 0.0;
+    for (int f = 0; f < 6; ++f)
+        if (ncode & (1U << f))
+            row.D += row.phiSub[f] / g.h2[row.faceAxis[f]];
+
+    row.pressure = (*p.at(row.M) - *p.at(P)) / g.h[a];
+    row.dirichlet = first && (g.symmetric[a] || g.vinPout[a]);
+    row.vinPoutInlet = first && g.vinPout[a];
+    row.dirichletValue = 0.0;
+    if (row.vinPoutInlet) {
+        row.dirichletValue = inletVelocity;
+        if (c == 2)
+            row.dirichletValue = inletVelocity * std::cos(flowAngleZX / 180.0 * M_PI) *
+                                 std::cos(flowAngleZY / 180.0 * M_PI);
+    }
+}
+
+double EFVsimple::momentumSetupResidual(int c, std::uint64_t i, std::uint64_t j, std::uint64_t k)
+{
+    NodeRow row;
+    assembleMomentumRow(c, i, j, k, row);
+    Vector* vel[3] = {&u, &v, &w};
+    Vector* ap[3] = {&apU, &apV, &apW};
+    const double* phi = vel[c]->data();
+    *ap[c]->at(row.P) = row.aP;
+    double S = row.D;
+    if (useTDMA) {
+        // The x couplings become the line's matrix.
+        const int xa = c == 0 ? 0 : 2;
+        S -= row.phiSub[xa] / dx2 + row.phiSub[xa + 1] / dx2;
+    }
+    for (int f = 0; f < 6; ++f)
+        S += row.coeff[f] * phi[row.nb[f]];
+    if (row.vinPoutInlet)
+        return 0.0;
+    return row.pressure + S + bodyForce[static_cast<std::size_t>(c)] - row.aP * phi[row.P];
+}
+
+void EFVsimple::solveMomentum()
+{
+    for (int c = 0; c < 3; ++c) {
+        if (useTDMA && nx > 1)
+            sweepMomentumLines(c);
+        else
+            sweepMomentumPoints(c);
+    }
+}
+
+namespace {
+
+bool nodeActive(std::uint8_t code, int c, bool flatOwn)
+{
+    if (code < 1 || code > 63)
+        return false;
+    const unsigned bit = c == 0 ? 2U : (c == 1 ? 8U : 32U);
+    return (code & bit) != 0 || flatOwn;
+}
+
+} // namespace
+
+void EFVsimple::sweepMomentumPoints(int c)
+{
+    double& sum = c == 0 ? momentumResidualU : (c == 1 ? momentumResidualV : momentumResidualW);
+    sum = 0.0;
+    Vector* vel[3] = {&u, &v, &w};
+    Vector* ap[3] = {&apU, &apV, &apW};
+    Vector* res[3] = {&residualFieldU, &residualFieldV, &residualFieldW};
+    double* phi = vel[c]->data();
+    const bool flatOwn = (c == 0 ? flatX : (c == 1 ? flatY : flatZ)) != 0;
+    const bool reversed = iterations % 2 == 1;
+    const double fa = bodyForce[static_cast<std::size_t>(c)];
+    NodeRow row;
+    for (std::uint64_t kk = 0; kk < nz; ++kk)
+        for (std::uint64_t jj = 0; jj < ny; ++jj)
+            for (std::uint64_t ii = 0; ii < nx; ++ii) {
+                const std::uint64_t i = reversed ? nx - 1 - ii : ii;
+                const std::uint64_t j = reversed ? ny - 1 - jj : jj;
+                const std::uint64_t k = reversed ? nz - 1 - kk : kk;
+                const std::uint64_t P = i + nx * (j + ny * k);
+                if (!nodeActive(*faceCode.at(P), c, flatOwn))
+                    continue;
+                assembleMomentumRow(c, i, j, k, row);
+                double aP = row.aP;
+                if (brinkman && forchheimer && *forchheimerVoxel.at(P)) {
+                    // Speed at the node from the neighbouring faces of the
+                    // two other components.
+                    const std::uint64_t M = row.M;
+                    const int o1 = c == 0 ? 1 : 0;
+                    const int o2 = c == 2 ? 1 : 2;
+                    const double* q1 = vel[o1]->data();
+                    const double* q2 = vel[o2]->data();
+                    const double m1 = (q1[M] + q1[P]) * 0.5;
+                    const double m2 = (q2[M] + q2[P]) * 0.5;
+                    const double speed = std::sqrt(phi[P] * phi[P] + m1 * m1 + m2 * m2);
+                    aP += forchheimerCoefficient * 0.5 / numericalViscosity * speed;
+                }
+                *ap[c]->at(P) = aP;
+                double S = row.D;
+                for (int f = 0; f < 6; ++f)
+                    S += row.coeff[f] * phi[row.nb[f]];
+                double r = row.pressure + S + fa - aP * phi[P];
+                if (row.vinPoutInlet)
+                    r = 0.0;
+                phi[P] += relaxVelocity * r / (aP - 0.85);
+                if (row.dirichlet) {
+                    phi[P] = row.dirichletValue;
+                    *ap[c]->at(P) = 1.0;
+                }
+                sum += r * r;
+                if (keepResidualFields)
+                    *res[c]->at(P) = r;
+            }
+}
+
+void EFVsimple::sweepMomentumLines(int c)
+{
+    double& sum = c == 0 ? momentumResidualU : (c == 1 ? momentumResidualV : momentumResidualW);
+    sum = 0.0;
+    Vector* vel[3] = {&u, &v, &w};
+    Vector* ap[3] = {&apU, &apV, &apW};
+    Vector* res[3] = {&residualFieldU, &residualFieldV, &residualFieldW};
+    double* phi = vel[c]->data();
+    const std::uint8_t* solid = structure->data();
+    const bool flatOwn = (c == 0 ? flatX : (c == 1 ? flatY : flatZ)) != 0;
+    const bool reversed = iterations % 2 == 1;
+    const double fa = bodyForce[static_cast<std::size_t>(c)];
+    // Faces of the x couplings in the row's face order.
+    const int xPlus = c == 0 ? 0 : 2;
+    const int xMinus = xPlus + 1;
+    double* D = lineD.data();
+    double* C = lineC.data();
+    double* G = lineG.data();
+    NodeRow row;
+
+    // Row of node i of the line; res is its residual against the stored values.
+    auto assemble = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, double& a, double& b, double& cc,
+                        double& d, double& residual) {
+        const std::uint64_t P = i + nx * (j + ny * k);
+        residual = 0.0;
+        if (!nodeActive(*faceCode.at(P), c, flatOwn)) {
+            a = 0.0;
+            cc = 0.0;
+            b = 1.0;
+            d = phi[P];
+            return;
+        }
+        assembleMomentumRow(c, i, j, k, row);
+        *ap[c]->at(P) = row.aP;
+        b = row.aP;
+        a = -(1.0 / dx2 + row.coeff[xMinus]);
+        cc = -(1.0 / dx2 + row.coeff[xPlus]);
+        d = row.pressure + fa + row.D - (row.phiSub[xPlus] + row.phiSub[xMinus]) / dx2;
+        for (int f = 0; f < 6; ++f)
+            if (f != xPlus && f != xMinus)
+                d += row.coeff[f] * phi[row.nb[f]];
+        if (c == 0 && i == nx - 1) {
+            if (symmetricX)
+                cc += 1.0 / dx2;
+            if (vinPoutX) {
+                cc += 1.0 / dx2;
+                d += *outletProfile.at(j + ny * k);
+            }
+        }
+        if (c != 0 && (symmetricX || vinPoutX)) {
+            if (i == 0)
+                a += 1.0 / dx2;
+            if (i == nx - 1)
+                cc += 1.0 / dx2;
+        }
+        if (solid[row.nb[xPlus]] != 0)
+            cc = 0.0;
+        if (solid[row.nb[xMinus]] != 0)
+            a = 0.0;
+        if (row.dirichlet) {
+            a = 0.0;
+            cc = 0.0;
+            b = 1.0;
+            d = row.dirichletValue;
+        }
+        const std::uint64_t E = row.nb[xPlus];
+        const std::uint64_t W = row.nb[xMinus];
+        residual = row.vinPoutInlet ? 0.0 : d - cc * phi[E] - a * phi[W] - b * phi[P];
+    };
+
+    for (std::uint64_t kk = 0; kk < nz; ++kk)
+        for (std::uint64_t jj = 0; jj < ny; ++jj) {
+            const std::uint64_t j = reversed ? ny - 1 - jj : jj;
+            const std::uint64_t k = reversed ? nz - 1 - kk : kk;
+            const std::uint64_t L = nx * (j + ny * k);
+            double a = 0.0, b = 0.0, cc = 0.0, d = 0.0, residual = 0.0;
+            assemble(nx - 1, j, k, a, b, cc, d, residual);
+            double qo = b, ro = -cc, so = d;
+            double q = 0.0, r = 0.0, s = 0.0;
+            for (std::uint64_t i = 0; i + 1 < nx; ++i) {
+                assemble(i, j, k, a, b, cc, d, residual);
+                sum += residual * residual;
+                if (keepResidualFields && nodeActive(*faceCode.at(L + i), c, flatOwn))
+                    *res[c]->at(L + i) = residual;
+                solveTridiagonalRow(i, a, b, cc, d, D, C, G, q, r, s, qo, ro, so);
+            }
+            assemble(nx - 1, j, k, a, b, cc, d, residual);
+            const double R = r - a;
+            const double xl = (R * D[nx - 2] + s) / (q + R * (C[nx - 2] + G[nx - 2]));
+            phi[L + nx - 1] = xl;
+            for (std::uint64_t i = nx - 1; i-- > 0;)
+                phi[L + i] = D[i] - C[i] * phi[L + i + 1] - G[i] * xl;
+        }
+}
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+class StringMap;
+}
+
+namespace tessaro::pdesolver {
+
+class EFVsimple;
+class s_field;
+
+// Wall-clock reading: whole seconds and milliseconds.
+struct ClockReading
+{
+    std::int64_t seconds = 0;
+    std::int64_t milliseconds = 0;
+};
+void readClock(ClockReading& reading);
+
+// Velocity-inlet/pressure-outlet set-up: scales inletVelocity by the open
+// fraction of the inlet plane, writes it on the fluid inlet faces and a plug
+// flow of the same flux through every later plane, and puts outletPressure on
+// the last plane. inletCount receives the fluid cells of the inlet plane.
+void setUpInlet(EFVsimple& solver, const s_field& grid, std::uint64_t& inletCount);
+
+// The key's list of texts as decimal 32-bit integers; nullopt when one is
+// not a number or out of range.
+std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const char* key);
+
+// Loads p, u, v, w of a restart from a velocity/pressure file, converted to
+// this run's scaling; a missing or inconsistent file is fatal.
+void loadRestart(EFVsimple& solver, const std::string& fileName, int rescale, double scaleFactor);
+
+// New relaxation factors from the control file, when it opens.
+void readControlFile(EFVsimple& solver, const std::string& fileName, double& relaxVelocity, double& relaxPressure);
+
+} // namespace tessaro::pdesolver

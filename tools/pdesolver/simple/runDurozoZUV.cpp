@@ -1,0 +1,191 @@
+#include "tools/pdesolver/simple/runDurozoZUV.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/simple/EFVsimple.h"
+
+#include <filesystem>
+
+namespace tessaro::pdesolver {
+
+namespace {
+
+void printSize(const char* label, double bytes)
+{
+    const double k = bytes / 1024.0;
+    if (k > 1048576.0)
+        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
+    else if (k > 1024.0)
+        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
+    else
+        logDebug("Estimated %s: %10.0f KB\n", label, k);
+}
+
+bool hasSolid(const s_field& grid)
+{
+    const std::uint64_t n = grid.size();
+    for (std::uint64_t l = 0; l < n; ++l)
+        if (grid.at(l) != 0)
+            return true;
+    return false;
+}
+
+bool anyResistance(const DurozoZUVParams& params)
+{
+    for (const std::vector<double>* kinv : params.kinvFace)
+        if (kinv)
+            for (double value : *kinv)
+                if (value > 0.0)
+                    return true;
+    return false;
+}
+
+// Keeps the first half of a field along axis a (1 x, 2 y, 3 z).
+void cutField(Vector& field, std::uint64_t nxOld, std::uint64_t nyOld, std::uint64_t nx, std::uint64_t ny,
+              std::uint64_t nz)
+{
+    Vector cut(nx * ny * nz);
+    for (std::uint64_t k = 0; k < nz; ++k)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t i = 0; i < nx; ++i)
+                *cut.at(i + nx * (j + ny * k)) = *field.at(i + nxOld * (j + nyOld * k));
+    field.assign(cut);
+}
+
+} // namespace
+
+void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOnly)
+{
+    if (memoryLimitMB < 0 && !estimateOnly)
+        return;
+    s.memoryEstimate = s.estimateMemory();
+    s.diskEstimate = 4.0 * static_cast<double>(s.n) * (s.outputPrecisionFloat ? 4.0 : 8.0) + 1024.0;
+    printSize("memory", s.memoryEstimate);
+    printSize("disk  ", s.diskEstimate);
+    if (estimateOnly) {
+        logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", s.memoryEstimate / 1024.0);
+        logDebug("###EstimatedDiskSpace### %1.1f KB\n", s.diskEstimate / 1024.0);
+        return;
+    }
+    std::error_code ec;
+    const std::string folder = std::filesystem::current_path(ec).string();
+    const double freeBytes = static_cast<double>(freeDiskSpaceKB(folder)) * 1024.0;
+    if (freeBytes > 0.0 && s.diskEstimate > freeBytes)
+        logError("Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", s.diskEstimate,
+                 freeBytes);
+}
+
+int runDurozoZUV(EFVsimple& s, s_field& grid, const DurozoZUVParams& params)
+{
+    estimateDurozoZUV(s, params.memoryLimitMB, params.estimateOnly);
+    if (params.estimateOnly)
+        return 0;
+    // A Brinkman domain that is porous throughout still resists the flow,
+    // so only an open domain without resistance takes the shortcut.
+    if (!hasSolid(grid) && !(s.brinkman && anyResistance(params))) {
+        s.p.resize(s.n);
+        s.u.resize(s.n);
+        s.v.resize(s.n);
+        s.w.resize(s.n);
+        s.u.fill(s.forceX);
+        s.v.fill(s.forceY);
+        s.w.fill(s.forceZ);
+        return 0;
+    }
+
+    s.stoppingToleranceType = params.stoppingToleranceType;
+    s.useTolerance = params.useTolerance;
+    s.useMaxIterations = params.useMaxIterations;
+    s.useMaxTime = params.useMaxTime;
+    s.errorBound = params.errorBound;
+    s.useReferencePermeability = params.useReferencePermeability;
+    s.referencePermeability = params.referencePermeability;
+    if (s.stoppingToleranceType == 1 && s.useReferencePermeability) {
+        logDebug("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n");
+        s.useReferencePermeability = false;
+    }
+    s.numericalViscosity = params.numericalViscosity;
+    s.forchheimer = s.brinkman && s.navierStokes && params.forchheimer;
+    s.forchheimerCoefficient = s.forchheimer ? params.forchheimerCoefficient : 0.0;
+    s.powerLaw = params.powerLaw;
+    const std::array<std::uint64_t, 3> sizes{s.nx, s.ny, s.nz};
+    s.nFlow = sizes[static_cast<std::size_t>(s.flowDir)];
+    s.flowAngleZX = params.flowAngleZX;
+    s.flowAngleZY = params.flowAngleZY;
+    s.fixedIntegers = params.fixedIntegers;
+    s.initialGuessGiven = params.initialGuess;
+    if (params.initialGuess) {
+        s.p.assign(*params.initialP);
+        s.u.assign(*params.initialU);
+        s.v.assign(*params.initialV);
+        s.w.assign(*params.initialW);
+    }
+
+    SimpleIterationParams it;
+    it.bodyForce = {s.forceX / s.numericalViscosity, s.forceY / s.numericalViscosity,
+                    s.forceZ / s.numericalViscosity};
+    it.relaxVelocity = params.relaxationVelocity;
+    it.relaxPressure = params.relaxationPressure;
+    it.automaticRelaxations = params.automaticRelaxations;
+    it.maxIterations = params.maxIterations;
+    it.maxRunTime = params.maxRunTime;
+    it.tolerance = params.stoppingTolerance;
+    it.checkInterval = params.permeabilityCheckInterval;
+    it.numberOfCheckPoints = params.numberOfCheckPoints;
+    it.loadRestartFile = params.loadRestartFile;
+    it.restartRescale = params.restartRescale;
+    it.restartScaleFactor = params.restartScaleFactor;
+    it.solutionOutputFile = params.solutionOutputFile;
+    it.doNotSaveRestart = params.doNotSaveRestart;
+    it.restartSaveInterval = params.restartSaveInterval;
+    it.kinvFace = params.kinvFace;
+    it.writeResidual = params.writeResidual;
+    it.residualInterval = params.residualInterval;
+    it.writeResult = params.writeResult;
+    it.resultInterval = params.resultInterval;
+
+    if (s.navierStokes && s.variant != 1) {
+        s.EFVsolversource(grid, it);
+    } else {
+        // The SIMPLEC and Stokes variants are not part of this program yet;
+        // refusing is better than answering with another method.
+        logError("The %s iteration of the finite-volume flow solver is not available.\n",
+                 s.navierStokes ? "SIMPLEC Navier-Stokes" : (s.variant == 1 ? "SIMPLEC Stokes" : "SIMPLE Stokes"));
+        return 0;
+    }
+
+    // Pressure relative to its mean over the pore space, in units of the
+    // numerical viscosity; solid voxels carry none.
+    double sum = 0.0;
+    std::uint64_t fluid = 0;
+    for (std::uint64_t l = 0; l < s.n; ++l)
+        if (grid.at(l) == 0) {
+            sum += *s.p.at(l);
+            ++fluid;
+        }
+    const double mean = fluid ? sum / static_cast<double>(fluid) : 0.0;
+    for (std::uint64_t l = 0; l < s.n; ++l)
+        *s.p.at(l) = grid.at(l) == 0 ? (*s.p.at(l) - mean) * s.numericalViscosity : 0.0;
+
+    if (params.mirrorDomain >= 1 && params.mirrorDomain <= 3) {
+        const std::uint64_t nxOld = s.nx;
+        const std::uint64_t nyOld = s.ny;
+        if (params.mirrorDomain == 1)
+            s.nx >>= 1;
+        else if (params.mirrorDomain == 2)
+            s.ny >>= 1;
+        else
+            s.nz >>= 1;
+        s.n = s.nx * s.ny * s.nz;
+        s.nxy = s.nx * s.ny;
+        for (Vector* f : {&s.p, &s.u, &s.v, &s.w})
+            cutField(*f, nxOld, nyOld, s.nx, s.ny, s.nz);
+    }
+    s.peakMemory = MemoryTracker::instance().peak();
+    return 0;
+}
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,356 @@
+#include "tools/pdesolver/simple/EFVsimple.h"
+
+#include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/solvers/FFTVolume.h"
+
+#include "core/TSTufLib/StringMap.h"
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+using tessaro::testing::testDir;
+using tessaro::testing::writeFile;
+
+// Text structure; values in file order (x outermost, z innermost).
+std::unique_ptr<s_field> grid(int nx, int ny, int nz, const std::string& values)
+{
+    const auto name = testDir() / "g.leS";
+    writeFile(name, std::to_string(nx) + " " + std::to_string(ny) + " " + std::to_string(nz) + "\n" + values);
+    auto s = std::make_unique<s_field>();
+    s->read(name.string(), 0);
+    return s;
+}
+
+std::unique_ptr<s_field> open(int nx, int ny, int nz)
+{
+    std::string values;
+    for (int l = 0; l < nx * ny * nz; ++l)
+        values += "0 ";
+    return grid(nx, ny, nz, values);
+}
+
+EFVsimpleSetup setupFor(s_field& s, std::array<double, 3> force = {0.01, 0.0, 0.0})
+{
+    EFVsimpleSetup setup;
+    setup.structure = &s;
+    setup.force = force;
+    setup.voxelLength = 1e-6;
+    setup.viscosity = 1e-3;
+    setup.density = 1000.0;
+    setup.pressureDifference = 1.0;
+    return setup;
+}
+
+TEST(EFVsimple, FlatAxisIsNeverSymmetricAndDoublesItsWallFactor)
+{
+    auto s = open(1, 4, 3);
+    EFVsimpleSetup setup = setupFor(*s, {0.0, 0.01, 0.0});
+    setup.symmetric = {true, false, false};
+    EFVsimple solver(setup);
+    EXPECT_EQ(solver.flowDir, 1);
+    EXPECT_EQ(solver.flatX, 1u);
+    EXPECT_EQ(solver.flatY, 0u);
+    EXPECT_DOUBLE_EQ(solver.flatFactorX, 2.0);
+    EXPECT_FALSE(solver.symmetricX);
+    EXPECT_DOUBLE_EQ(solver.slipFactorX, 1.0);
+    EXPECT_DOUBLE_EQ(solver.slipFactorZ, 1.0);
+}
+
+TEST(EFVsimple, SlipLengthAndNoSlipAxisSetTheirFactors)
+{
+    auto s = open(4, 3, 5);
+    EFVsimpleSetup setup = setupFor(*s);
+    setup.slipLength = 0.25;
+    setup.boxel = {1.0, 2.0, 1.0};
+    setup.noSlip = {false, false, true};
+    EFVsimple solver(setup);
+    EXPECT_DOUBLE_EQ(solver.slipFactorX, 0.25 / 0.75);
+    EXPECT_DOUBLE_EQ(solver.slipFactorY, 0.75 / 1.25);
+    EXPECT_EQ(solver.interiorCells, 4u * 3u * 4u);
+    solver.u.resize(solver.n);
+    solver.u.fill(2.0);
+    solver.v.resize(solver.n);
+    solver.w.resize(solver.n);
+    // Sums over every face divided by the smaller interior count.
+    EXPECT_DOUBLE_EQ(solver.meanVelocities()[0], 2.0 * 60.0 / 48.0);
+}
+
+TEST(EFVsimple, WallCoefficientsCountWallsPerTransverseAxis)
+{
+    auto s = open(2, 2, 2);
+    EFVsimpleSetup setup = setupFor(*s);
+    setup.boxel = {0.5, 2.0, 1.0};
+    EFVsimple solver(setup);
+    const double X = 1.0 / 0.25, Y = 1.0 / 4.0, Z = 1.0;
+    for (unsigned code = 0; code < 16; ++code) {
+        const int first = static_cast<int>((code & 1U) + ((code >> 1) & 1U));
+        const int second = static_cast<int>(((code >> 2) & 1U) + ((code >> 3) & 1U));
+        EXPECT_DOUBLE_EQ(solver.wallCoefficientU(code), first * Y + second * Z) << code;
+        EXPECT_DOUBLE_EQ(solver.wallCoefficientV(code), first * X + second * Z) << code;
+        EXPECT_DOUBLE_EQ(solver.wallCoefficientW(code), first * X + second * Y) << code;
+    }
+}
+
+TEST(EFVsimple, PermeabilityIsScaledByTheLayersOutsideInletAndOutlet)
+{
+    auto s = open(10, 2, 2);
+    EFVsimpleSetup setup = setupFor(*s);
+    EFVsimple plain(setup);
+    setup.addInletOut = true;
+    setup.inletLength = 2;
+    setup.outletLength = 3;
+    EFVsimple framed(setup);
+    for (EFVsimple* e : {&plain, &framed}) {
+        e->u.resize(e->n);
+        e->u.fill(0.5);
+        e->v.resize(e->n);
+        e->w.resize(e->n);
+        e->p.resize(e->n);
+    }
+    // K = sqrt(mu f mu / rho / L^2 / dp) sqrt(N) mean L^2 / f.
+    const double K = std::sqrt(1e-3 * 0.01 * 1e-3 / 1000.0 / 1e-12 / 1.0) * std::sqrt(10.0) * 0.5 * 1e-12 / 0.01;
+    EXPECT_NEAR(plain.evaluateCheckQuantity(), K, 1e-12 * K);
+    EXPECT_NEAR(framed.evaluateCheckQuantity(), K * 0.5, 1e-12 * K);
+}
+
+TEST(EFVsimple, PhysicsTypeMonitorsTheMeanVelocityOrThePressureDrop)
+{
+    // 3 x 1 x 2 voxels; voxel (1, 0, 1) solid.
+    auto s = grid(3, 1, 2, "0 0 0 1 0 0");
+    EFVsimpleSetup setup = setupFor(*s);
+    setup.pressureDifference = 2.0;
+    EFVsimple solver(setup);
+    solver.stoppingToleranceType = 7;
+    solver.numericalViscosity = 0.5;
+    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+        f->resize(6);
+    solver.u.fill(0.3);
+    // Layer x = 0 holds p 5 and 3, layer x = 2 holds 1 and 1.
+    *solver.p.at(0) = 5.0;
+    *solver.p.at(3) = 3.0;
+    *solver.p.at(2) = 1.0;
+    *solver.p.at(5) = 1.0;
+    EXPECT_DOUBLE_EQ(solver.pressureDrop(0), 3.0);
+    const double K = std::sqrt(1e-3 * 0.01 * 1e-3 / 1000.0 / 1e-12 / 2.0) * std::sqrt(3.0) * 0.3 * 1e-12 / 0.01;
+    EXPECT_NEAR(solver.evaluateCheckQuantity(), 2.0 / 3.0 / 1e-6 * K / 1e-3, 1e-9);
+    solver.meanVelocityGiven = true;
+    solver.meanVelocity = 0.2;
+    EXPECT_NEAR(solver.evaluateCheckQuantity(), 3.0 * 0.5 * 0.2 * 1000.0 * 0.2 / 0.3 / 0.3, 1e-9);
+}
+
+TEST(EFVsimple, RestartScalesNeedBothKeysOfTheFile)
+{
+    auto s = open(4, 2, 2);
+    EFVsimple solver(setupFor(*s));
+    StringMap info;
+    info.put("Info:ScaleFactorPressure", "3");
+    double ps = 0.0, vs = 0.0, nu = 0.0;
+    solver.restartScaleFactors(info, ps, vs, nu, 1.0);
+    const double U = std::sqrt(1.0 / 0.01 / 1000.0 / 4.0);
+    EXPECT_DOUBLE_EQ(vs, U);
+    EXPECT_DOUBLE_EQ(ps, 1.0);
+    EXPECT_DOUBLE_EQ(nu, 1e-3 / U / 1e-6 / 1000.0);
+    info.put("Info:ScaleFactorVelocity", "5");
+    solver.restartScaleFactors(info, ps, vs, nu, 1.0);
+    EXPECT_DOUBLE_EQ(ps, 3.0);
+    EXPECT_DOUBLE_EQ(vs, 5.0);
+}
+
+TEST(EFVsimple, SolidVoxelAtSymmetricPlaneKeepsTheInflowFace)
+{
+    // Row of 3 voxels along x, the last one solid.
+    auto s = grid(3, 1, 1, "0 0 1");
+    for (bool symmetric : {false, true}) {
+        EFVsimpleSetup setup = setupFor(*s);
+        setup.symmetric = {symmetric, false, false};
+        EFVsimple solver(setup);
+        for (Vector* f : {&solver.u, &solver.v, &solver.w}) {
+            f->resize(3);
+            f->fill(1.0);
+        }
+        solver.zeroSolidFaces(s->data());
+        EXPECT_DOUBLE_EQ(*solver.u.at(2), 0.0);
+        EXPECT_DOUBLE_EQ(*solver.u.at(1), 1.0);
+        EXPECT_DOUBLE_EQ(*solver.u.at(0), symmetric ? 1.0 : 0.0);
+    }
+}
+
+TEST(EFVsimple, OutletProfileCarriesTheInletFluxWithItsShape)
+{
+    auto s = open(3, 2, 1);
+    EFVsimpleSetup setup = setupFor(*s);
+    EFVsimple solver(setup);
+    solver.u.resize(6);
+    solver.v.resize(6);
+    solver.w.resize(6);
+    solver.inletFlux = 4.0;
+    Vector profile(2);
+    // Last layer along x: voxels (2, 0) and (2, 1).
+    *solver.u.at(2) = 1.0;
+    *solver.u.at(5) = 3.0;
+    solver.computeOutletProfile(profile);
+    EXPECT_DOUBLE_EQ(*profile.at(0), 1.0);
+    EXPECT_DOUBLE_EQ(*profile.at(1), 3.0);
+    // A negative value shifts the layer before scaling.
+    *solver.u.at(2) = -1.0;
+    solver.computeOutletProfile(profile);
+    EXPECT_DOUBLE_EQ(*profile.at(0), 0.0);
+    EXPECT_DOUBLE_EQ(*profile.at(1), 4.0);
+}
+
+TEST(EFVsimple, VelocityRelaxationAdaptsWithinItsRange)
+{
+    auto s = open(2, 2, 2);
+    EFVsimple solver(setupFor(*s));
+    // e = 2: alpha^2 and alpha^0.5 are both valid, the larger one wins.
+    EXPECT_DOUBLE_EQ(solver.adaptVelocityRelaxation(4.0, 4.0, 1.0, 0.25), 0.5);
+    // e = 1 with alpha 0.99: both candidates are 0.99, outside the range.
+    EXPECT_DOUBLE_EQ(solver.adaptVelocityRelaxation(1.0, 1.0, 1.0, 0.99), 0.99);
+}
+
+// Solves a periodic tridiagonal line the way the sweeps do.
+std::vector<double> solvePeriodic(const std::vector<double>& a, const std::vector<double>& b,
+                                  const std::vector<double>& c, const std::vector<double>& d)
+{
+    const std::size_t n = b.size();
+    std::vector<double> D(n), C(n), G(n), x(n);
+    double qo = b[n - 1], ro = -c[n - 1], so = d[n - 1];
+    double q = 0.0, r = 0.0, s = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        solveTridiagonalRow(i, a[i], b[i], c[i], d[i], D.data(), C.data(), G.data(), q, r, s, qo, ro, so);
+    const double R = r - a[n - 1];
+    x[n - 1] = (R * D[n - 2] + s) / (q + R * (C[n - 2] + G[n - 2]));
+    for (std::size_t i = n - 1; i-- > 0;)
+        x[i] = D[i] - C[i] * x[i + 1] - G[i] * x[n - 1];
+    return x;
+}
+
+TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
+{
+    for (std::size_t n : {2u, 3u, 7u}) {
+        std::vector<double> a(n), b(n), c(n), d(n), x(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = -1.0 - 0.1 * static_cast<double>(i);
+            c[i] = -0.5 + 0.05 * static_cast<double>(i);
+            b[i] = 4.0 + static_cast<double>(i % 3);
+            x[i] = std::sin(1.0 + static_cast<double>(i));
+        }
+        // d from the known solution, with the periodic wrap.
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = a[i] * x[(i + n - 1) % n] + b[i] * x[i] + c[i] * x[(i + 1) % n];
+        if (n == 2)
+            for (std::size_t i = 0; i < 2; ++i)
+                d[i] = (a[i] + c[i]) * x[1 - i] + b[i] * x[i];
+        const std::vector<double> y = solvePeriodic(a, b, c, d);
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_NEAR(y[i], x[i], 1e-13) << "n = " << n << ", i = " << i;
+    }
+}
+
+// Row 1 eliminates to the pivot 1 - 1 * 1 = 0.
+void eliminateSingularLine()
+{
+    std::vector<double> D(3), C(3), G(3);
+    double q = 0, r = 0, s = 0, qo = 0, ro = 0, so = 0;
+    solveTridiagonalRow(0, 0.0, 1.0, 1.0, 1.0, D.data(), C.data(), G.data(), q, r, s, qo, ro, so);
+    solveTridiagonalRow(1, 1.0, 1.0, 0.0, 1.0, D.data(), C.data(), G.data(), q, r, s, qo, ro, so);
+}
+
+TEST(TridiagonalRowDeathTest, ZeroPivotIsFatal)
+{
+    EXPECT_EXIT(eliminateSingularLine(), ::testing::ExitedWithCode(1), "The tridiagonal solver failed\\.\\.\\.");
+}
+
+// A fully open periodic grid with unit diagonals, ready for the correction steps.
+struct OpenGrid
+{
+    std::unique_ptr<s_field> s = open(4, 3, 2);
+    std::unique_ptr<EFVsimple> solver;
+
+    OpenGrid()
+    {
+        solver = std::make_unique<EFVsimple>(setupFor(*s));
+        EFVsimple& e = *solver;
+        e.nxy = e.nx * e.ny;
+        for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.pCorr, &e.apU, &e.apV, &e.apW}) {
+            f->resize(e.n);
+            f->fill(1.0);
+        }
+        e.faceCode.resize(e.n);
+        std::fill(e.faceCode.at(0), e.faceCode.at(0) + e.n, std::uint8_t{63});
+        for (std::uint64_t l = 0; l < e.n; ++l) {
+            *e.u.at(l) = std::sin(0.3 * static_cast<double>(l));
+            *e.v.at(l) = std::cos(0.7 * static_cast<double>(l));
+            *e.w.at(l) = 0.1 * static_cast<double>(l % 5);
+        }
+        e.fft = std::make_unique<FFTVolume>(std::array<std::uint64_t, 3>{e.nx, e.ny, e.nz},
+                                            std::array<double, 3>{1.0, 1.0, 1.0}, true,
+                                            std::array<std::int32_t, 3>{0, 0, 0}, 1U);
+        e.specialCase = true;
+        e.fftPhase = false;
+        e.iterations = 1;
+    }
+};
+
+TEST(PressureCorrection, RelaxationSweepsKeepTheExactFftSolution)
+{
+    for (bool lines : {false, true}) {
+        OpenGrid g;
+        EFVsimple& e = *g.solver;
+        e.useTDMA = lines;
+        e.lineD.assign(e.nx, 0.0);
+        e.lineC.assign(e.nx, 0.0);
+        e.lineG.assign(e.nx, 0.0);
+        e.fftPhase = true;
+        e.solvePressureCorrection();
+        const Vector fftSolution(e.pCorr);
+        EXPECT_EQ(e.massResidualSum, 0.0);
+        e.fftPhase = false;
+        e.solvePressureCorrection();
+        for (std::uint64_t l = 0; l < e.n; ++l)
+            EXPECT_NEAR(*e.pCorr.at(l), *fftSolution.at(l), 1e-12) << (lines ? "lines " : "points ") << l;
+        EXPECT_GT(e.massResidualSum, 0.0);
+        // The FFT solution makes the corrected field divergence free.
+        e.relaxVelocity = 1.0;
+        e.relaxPressure = 1.0;
+        e.correctPressureAndVelocity();
+        for (std::uint64_t k = 0; k < e.nz; ++k)
+            for (std::uint64_t j = 0; j < e.ny; ++j)
+                for (std::uint64_t i = 0; i < e.nx; ++i) {
+                    const std::uint64_t P = i + e.nx * (j + e.ny * k);
+                    const std::uint64_t E = (i + 1) % e.nx + e.nx * (j + e.ny * k);
+                    const std::uint64_t N = i + e.nx * ((j + 1) % e.ny + e.ny * k);
+                    const std::uint64_t T = i + e.nx * (j + e.ny * ((k + 1) % e.nz));
+                    const double div = *e.u.at(E) - *e.u.at(P) + *e.v.at(N) - *e.v.at(P) + *e.w.at(T) - *e.w.at(P);
+                    EXPECT_NEAR(div, 0.0, 1e-12);
+                }
+    }
+}
+
+TEST(PressureCorrection, ConstantCorrectionMovesOnlyThePressure)
+{
+    OpenGrid g;
+    EFVsimple& e = *g.solver;
+    const Vector u0(e.u);
+    e.pCorr.fill(2.0);
+    e.relaxPressure = 0.25;
+    e.relaxVelocity = 0.7;
+    // A voxel with only its upper faces open updates p and no velocity.
+    *e.faceCode.at(5) = 21;
+    e.correctPressureAndVelocity();
+    for (std::uint64_t l = 0; l < e.n; ++l) {
+        EXPECT_DOUBLE_EQ(*e.p.at(l), 1.5);
+        EXPECT_DOUBLE_EQ(*e.u.at(l), *u0.at(l));
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver

@@ -1,0 +1,288 @@
+#include "tools/pdesolver/simple/EFVsimple.h"
+
+#include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/simple/runDurozoZUV.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+using tessaro::testing::testDir;
+using tessaro::testing::writeFile;
+
+// A structure of nx*ny*nz voxels; solid(i, j, k) gives the solid ones.
+std::unique_ptr<s_field> makeStructure(int nx, int ny, int nz, const std::function<bool(int, int, int)>& solid)
+{
+    std::string text = std::to_string(nx) + " " + std::to_string(ny) + " " + std::to_string(nz) + "\n";
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k)
+                text += solid(i, j, k) ? "1 " : "0 ";
+    const auto name = testDir() / "grid.leS";
+    writeFile(name, text);
+    auto s = std::make_unique<s_field>();
+    s->read(name.string(), 0);
+    return s;
+}
+
+constexpr double kMu = 1e-3;
+constexpr double kRho = 1000.0;
+constexpr double kL = 1e-6;
+
+// A flow run along x in the driver's numerical units: force 0.01 and the
+// numerical viscosity nu (large nu: low Reynolds number).
+struct FlowCase
+{
+    std::unique_ptr<s_field> grid;
+    std::unique_ptr<EFVsimple> solver;
+    DurozoZUVParams params;
+
+    FlowCase(std::unique_ptr<s_field> g, double nu, int brinkman = 0)
+        : grid(std::move(g))
+    {
+        EFVsimpleSetup s;
+        s.solverName = brinkman ? "SFTNavierStokesBrinkman" : "SFTNavierStokes";
+        s.structure = grid.get();
+        s.navierStokes = 1;
+        s.brinkman = brinkman;
+        s.voxelLength = kL;
+        s.viscosity = kMu;
+        s.density = kRho;
+        const double U = kMu / (nu * kL * kRho);
+        s.pressureDifference = U * U * 0.01 * kRho * static_cast<double>(grid->nx());
+        s.force = {0.01, 0.0, 0.0};
+        solver = std::make_unique<EFVsimple>(s);
+        params.numericalViscosity = nu;
+        params.relaxationVelocity = 0.7;
+        params.relaxationPressure = 0.3;
+        params.stoppingToleranceType = 1;
+        params.stoppingTolerance = 1e-10;
+        params.numberOfCheckPoints = 1;
+        params.useMaxIterations = true;
+        params.maxIterations = 20000;
+    }
+
+    double permeability()
+    {
+        runDurozoZUV(*solver, *grid, params);
+        return solver->evaluateCheckQuantity();
+    }
+};
+
+// Plates normal to z: layer k = 0 solid, H fluid layers above it.
+std::unique_ptr<s_field> plates(int H)
+{
+    return makeStructure(2, 1, H + 1, [](int, int, int k) { return k == 0; });
+}
+
+struct PlatesCase
+{
+    const char* name;
+    bool useTDMA;
+    int powerLaw;
+};
+
+class PeriodicPlates : public ::testing::TestWithParam<PlatesCase>
+{
+};
+
+TEST_P(PeriodicPlates, GivePlanePoiseuillePermeability)
+{
+    const int H = 12;
+    FlowCase run(plates(H), 10.0);
+    run.solver->useTDMA = GetParam().useTDMA;
+    run.params.powerLaw = GetParam().powerLaw;
+    const double K = run.permeability();
+    // Darcy permeability of the whole cell: porosity times H^2/12.
+    const double porosity = static_cast<double>(H) / (H + 1);
+    const double analytic = porosity * H * H / 12.0 * kL * kL;
+    // Sampling at cell centres adds 1/24 and the mirrored wall ghost 1/8 to
+    // the discrete mean profile.
+    const double discrete = porosity * (H * H / 12.0 + 1.0 / 6.0) * kL * kL;
+    EXPECT_EQ(run.solver->flag, 0);
+    EXPECT_NEAR(K, analytic, 0.02 * analytic);
+    EXPECT_NEAR(K, discrete, 1e-6 * discrete);
+    // Fully developed: no cross flow and no pressure gradient.
+    for (std::uint64_t l = 0; l < run.solver->n; ++l) {
+        EXPECT_NEAR(*run.solver->w.at(l), 0.0, 1e-9);
+        EXPECT_NEAR(*run.solver->p.at(l), 0.0, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, PeriodicPlates,
+                         ::testing::Values(PlatesCase{"Points", false, 0}, PlatesCase{"Lines", true, 0},
+                                           PlatesCase{"PointsPowerLaw", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimpleFlow, SymmetricPlaneHalvesTheChannel)
+{
+    FlowCase full(plates(12), 10.0);
+    FlowCase half(plates(6), 10.0);
+    half.solver->symmetricZ = true;
+    full.permeability();
+    half.permeability();
+    EXPECT_EQ(half.solver->flag, 0);
+    // The free-slip plane sits where the full channel has its centre plane.
+    for (std::uint64_t k = 1; k <= 6; ++k) {
+        const double expected = *full.solver->u.at(2 * k);
+        EXPECT_NEAR(*half.solver->u.at(2 * k), expected, 1e-6 * expected) << "k = " << k;
+    }
+}
+
+TEST(SimpleFlow, UniformBrinkmanDomainReturnsItsPermeability)
+{
+    auto grid = makeStructure(4, 3, 2, [](int, int, int) { return false; });
+    FlowCase run(std::move(grid), 10.0, 1);
+    std::vector<double> kinv[3];
+    for (auto& k : kinv)
+        k.assign(24, 0.25);
+    run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
+    const double K = run.permeability();
+    EXPECT_EQ(run.solver->flag, 0);
+    EXPECT_NEAR(K, 4.0 * kL * kL, 1e-8 * kL * kL);
+}
+
+TEST(SimpleFlow, ForchheimerTermAddsItsQuadraticResistance)
+{
+    auto grid = makeStructure(4, 3, 2, [](int, int, int) { return false; });
+    const double nu = 10.0;
+    FlowCase run(std::move(grid), nu, 1);
+    std::vector<double> kinv[3];
+    for (auto& k : kinv)
+        k.assign(24, 0.25);
+    run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
+    run.params.forchheimer = true;
+    run.params.forchheimerCoefficient = 200.0;
+    runDurozoZUV(*run.solver, *run.grid, run.params);
+    EXPECT_EQ(run.solver->flag, 0);
+    // Uniform flow: kinv u + c 0.5/nu u^2 = f/nu.
+    const double a = 200.0 * 0.5 / nu, b = 0.25, c = -0.01 / nu;
+    const double expected = (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
+    EXPECT_LT(expected, 0.9 * 0.01 / nu / 0.25);
+    for (std::uint64_t l = 0; l < 24; ++l)
+        EXPECT_NEAR(*run.solver->u.at(l), expected, 1e-9 * expected);
+}
+
+// Square obstacles in a periodic cell, flat along y.
+std::unique_ptr<s_field> obstacles()
+{
+    return makeStructure(8, 1, 8, [](int i, int, int k) { return i >= 2 && i <= 4 && k >= 3 && k <= 5; });
+}
+
+TEST(SimpleFlow, NavierStokesAtLowReynoldsNumberIsTheStokesLimit)
+{
+    FlowCase slow(obstacles(), 20.0);
+    FlowCase slower(obstacles(), 200.0);
+    FlowCase fast(obstacles(), 0.05);
+    FlowCase lines(obstacles(), 20.0);
+    lines.solver->useTDMA = true;
+    const double K1 = slow.permeability();
+    const double K2 = slower.permeability();
+    const double K3 = fast.permeability();
+    const double K4 = lines.permeability();
+    EXPECT_EQ(slow.solver->flag, 0);
+    EXPECT_EQ(slower.solver->flag, 0);
+    // Convection scales with 1/nu: ten times less changes K by a tiny amount.
+    EXPECT_NEAR(K1, K2, 1e-4 * K2);
+    // Inertia at a larger Reynolds number costs permeability.
+    EXPECT_LT(K3, 0.99 * K2);
+    // Line solves along x converge to the same discrete solution.
+    EXPECT_EQ(lines.solver->flag, 0);
+    EXPECT_NEAR(K4, K1, 1e-6 * K1);
+}
+
+TEST(SimpleFlow, OpenDomainWithoutResistanceTakesTheForcesWithoutIterating)
+{
+    FlowCase run(makeStructure(3, 2, 2, [](int, int, int) { return false; }), 10.0);
+    runDurozoZUV(*run.solver, *run.grid, run.params);
+    EXPECT_EQ(run.solver->iterations, 0u);
+    for (std::uint64_t l = 0; l < 12; ++l) {
+        EXPECT_DOUBLE_EQ(*run.solver->u.at(l), 0.01);
+        EXPECT_DOUBLE_EQ(*run.solver->w.at(l), 0.0);
+        EXPECT_DOUBLE_EQ(*run.solver->p.at(l), 0.0);
+    }
+}
+
+TEST(SimpleFlow, PressureIsRelativeToThePoreMeanAndMirroredDomainsKeepTheirFirstHalf)
+{
+    FlowCase whole(obstacles(), 20.0);
+    FlowCase mirrored(obstacles(), 20.0);
+    mirrored.params.mirrorDomain = 1;
+    runDurozoZUV(*whole.solver, *whole.grid, whole.params);
+    runDurozoZUV(*mirrored.solver, *mirrored.grid, mirrored.params);
+    const EFVsimple& a = *whole.solver;
+    const EFVsimple& b = *mirrored.solver;
+    double mean = 0.0, largest = 0.0;
+    for (std::uint64_t l = 0; l < a.n; ++l) {
+        if (whole.grid->at(l) != 0) {
+            EXPECT_EQ(*a.p.at(l), 0.0);
+            continue;
+        }
+        mean += *a.p.at(l);
+        largest = std::max(largest, std::fabs(*a.p.at(l)));
+    }
+    EXPECT_GT(largest, 1e-6);
+    EXPECT_NEAR(mean, 0.0, 1e-12 * largest * static_cast<double>(a.n));
+    ASSERT_EQ(b.nx, 4u);
+    ASSERT_EQ(b.p.count(), 32u);
+    for (std::uint64_t k = 0; k < 8; ++k)
+        for (std::uint64_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(*b.p.at(i + 4 * k), *a.p.at(i + 8 * k));
+            EXPECT_EQ(*b.u.at(i + 4 * k), *a.u.at(i + 8 * k));
+            EXPECT_EQ(*b.w.at(i + 4 * k), *a.w.at(i + 8 * k));
+        }
+}
+
+TEST(SimpleFlow, EnclosedFluidVoxelIsClosedBeforeTheIteration)
+{
+    // The centre of a 5^3 cell is fluid but its six neighbours are solid.
+    auto grid = makeStructure(5, 5, 5, [](int i, int j, int k) {
+        return std::abs(i - 2) + std::abs(j - 2) + std::abs(k - 2) == 1;
+    });
+    FlowCase run(std::move(grid), 10.0);
+    run.params.maxIterations = 3;
+    runDurozoZUV(*run.solver, *run.grid, run.params);
+    EXPECT_EQ(run.grid->at(2 + 5 * (2 + 5 * 2)), 1);
+    EXPECT_EQ(run.grid->at(0), 0);
+    EXPECT_EQ(run.solver->iterations, 3u);
+    EXPECT_EQ(run.solver->flag, 1);
+}
+
+TEST(SimpleFlow, VelocityInletCarriesItsFluxThroughEveryPlane)
+{
+    // Channel of 12 fluid layers between two solid plates, inlet at x = 0.
+    auto grid = makeStructure(8, 1, 14, [](int, int, int k) { return k == 0 || k == 13; });
+    FlowCase run(std::move(grid), 10.0);
+    run.solver->vinPoutX = true;
+    run.solver->inletVelocity = 1.0;
+    run.solver->meanVelocity = 0.1;
+    run.solver->meanVelocityGiven = true;
+    run.params.stoppingTolerance = 1e-9;
+    runDurozoZUV(*run.solver, *run.grid, run.params);
+    EFVsimple& s = *run.solver;
+    EXPECT_EQ(s.flag, 0);
+    // The open fraction 12/14 raises the inlet velocity to 14/12.
+    EXPECT_DOUBLE_EQ(s.inletVelocity, 14.0 / 12.0);
+    for (std::uint64_t i = 0; i < s.nx; ++i) {
+        double flux = 0.0;
+        for (std::uint64_t k = 0; k < s.nz; ++k)
+            flux += *s.u.at(i + s.nx * k);
+        EXPECT_NEAR(flux, 14.0, 1e-6) << "plane " << i;
+    }
+    EXPECT_GT(s.pressureDrop(0), 0.0);
+}
+
+} // namespace
+} // namespace tessaro::pdesolver
