@@ -1,0 +1,230 @@
+#include "structure/fibres/CurvedFiberTAD.h"
+
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/EllipticalFiberProfile.h"
+#include "structure/fibres/HollowFiberProfile.h"
+#include "structure/objects/ObjectFactory.h"
+#include "structure/objects/VectorOps.h"
+#include "structure/objects/tests/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+namespace {
+
+using testing::blockText;
+using testing::mapAtBlock;
+using V = Vec3<double>;
+using namespace vecops;
+
+std::unique_ptr<CurvedFiberTAD> chain(const std::vector<V>& points, int end1 = Flat, int end2 = Flat,
+                                      std::unique_ptr<FiberProfile> profile = nullptr)
+{
+    auto fibre = std::make_unique<CurvedFiberTAD>(end1, end2,
+                                                  profile ? std::move(profile)
+                                                          : std::make_unique<CircularFiberProfile>(0.5));
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        fibre->addSegment(points[i], points[i + 1]);
+    return fibre;
+}
+
+void expectNear(const V& a, const V& b, double tolerance = 1e-12)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST(CurvedFiber, ChainOfSegmentsWithMitredJoints)
+{
+    const auto fibre = chain({V(0, 0, 0), V(4, 0, 0), V(4, 4, 0)}, Rounded, Flat);
+    EXPECT_EQ(fibre->typeName(), QStringLiteral("CurvedCircularFiber"));
+    ASSERT_EQ(fibre->numberOfSegments(), 2);
+    EXPECT_TRUE(fibre->isJointed());
+    EXPECT_EQ(fibre->segment(0).endType1(), Rounded);
+    EXPECT_EQ(fibre->segment(0).endType2(), CuttingPlane);
+    EXPECT_EQ(fibre->segment(1).endType1(), CuttingPlane);
+    EXPECT_EQ(fibre->segment(1).endType2(), Flat);
+    // The joint plane is the mean direction; the outer corner of the joint
+    // belongs to exactly one segment, the fibre holds it.
+    expectNear(fibre->segment(0).getCuttingPlane2(), V(std::sqrt(0.5), std::sqrt(0.5), 0));
+    EXPECT_TRUE(fibre->contains(V(4.4, -0.4, 0)));
+    EXPECT_TRUE(fibre->contains(V(-0.4, 0, 0)));
+    EXPECT_FALSE(fibre->contains(V(4, 4.1, 0)));
+    EXPECT_FALSE(fibre->contains(V(2, 0.6, 0)));
+    EXPECT_EQ(fibre->getPoints(), (std::vector<V>{V(0, 0, 0), V(4, 0, 0), V(4, 4, 0)}));
+}
+
+TEST(CurvedFiber, MovingAPointDragsTheChainWithUnchangedLengths)
+{
+    auto fibre = chain({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)});
+    fibre->movePoint(1, V(0, 0.5, 0));
+    const double r = std::sqrt(1.25);
+    expectNear(fibre->getPoints()[2], V(1 + 1 / r, 0.5 - 0.5 / r, 0));
+    expectNear(fibre->getPoints()[0], V(1 - 1 / r, 0.5 - 0.5 / r, 0));
+    EXPECT_NEAR(fibre->segment(0).length(), 1.0, 1e-12);
+    EXPECT_NEAR(fibre->segment(1).length(), 1.0, 1e-12);
+    const V mean = (fibre->segment(0).direction() + fibre->segment(1).direction()) * 0.5;
+    // Start planes point away from their segment, against the mean.
+    expectNear(fibre->segment(1).getCuttingPlane1(), mean * -1.0);
+
+    auto three = chain({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(3, 0, 0)});
+    three->movePoint(3, V(0, 1, 0));
+    EXPECT_NE(three->getPoints()[0], V(0, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(three->segment(i).length(), 1.0, 1e-12);
+}
+
+TEST(CurvedFiber, CoarseningMergesCollinearOrShortSegments)
+{
+    auto fibre = chain({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(3, 0, 0), V(4, 0, 0)}, Flat, Rounded);
+    EXPECT_FALSE(fibre->coarsen(0.5, 5, true, false));
+    EXPECT_TRUE(fibre->coarsen(0, 5, false, true));
+    ASSERT_EQ(fibre->numberOfSegments(), 2);
+    EXPECT_NEAR(fibre->segment(0).length(), 2.0, 1e-12);
+    EXPECT_TRUE(fibre->coarsen(0, 5, false, true));
+    ASSERT_EQ(fibre->numberOfSegments(), 1);
+    EXPECT_FALSE(fibre->coarsen(0, 5, false, true));
+    EXPECT_NEAR(fibre->segment(0).length(), 4.0, 1e-12);
+    // The last segment took the fibre's end type.
+    EXPECT_EQ(fibre->segment(0).endType2(), Rounded);
+    // A bend at least maxAngle is kept.
+    auto bent = chain({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)});
+    EXPECT_FALSE(bent->coarsen(0, 45, false, true));
+}
+
+TEST(CurvedFiber, BendingEnergyAgainstRestAngles)
+{
+    const double angle = std::numbers::pi / 6;
+    auto fibre = chain({V(0, 0, 0), V(1, 0, 0), V(1 + std::cos(angle), std::sin(angle), 0)});
+    fibre->setBendStiffness(2.0);
+    bool ok = false;
+    EXPECT_NEAR(fibre->bendingEnergy(ok), 2.0 * 0.5 * angle * angle, 1e-12);
+    EXPECT_TRUE(ok);
+    fibre->setMaxBendAngle(29.9);
+    fibre->bendingEnergy(ok);
+    EXPECT_FALSE(ok);
+    fibre->storeRestAngles();
+    EXPECT_NEAR(fibre->restAngles()[0], angle, 1e-12);
+    EXPECT_NEAR(fibre->bendingEnergy(ok), 0.0, 1e-20);
+    EXPECT_TRUE(ok);
+    // Minus the heights of the segment midpoints plus the bending energy.
+    auto high = chain({V(0, 0, 2), V(0, 0, 4)});
+    EXPECT_DOUBLE_EQ(high->deformationEnergy(ok), -3.0);
+    EXPECT_TRUE(ok);
+    CurvedFiberTAD empty(Flat, Flat, std::make_unique<CircularFiberProfile>(1));
+    EXPECT_EQ(empty.deformationEnergy(ok), 0.0);
+    EXPECT_TRUE(ok);
+}
+
+TEST(CurvedFiber, ReadsWritesAndRefusesIncompleteChains)
+{
+    const auto fibre = chain({V(0, 0, 0), V(4, 0, 0), V(4, 4, 1)}, CuttingPlane, Rounded);
+    fibre->setCuttingPlane1(V(-0.6, 0.8, 0));
+    const QString text = blockText(*fibre);
+    auto map = mapAtBlock(text);
+    QString error;
+    const auto back = createTAD(*map, error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(blockText(*back), text);
+    EXPECT_EQ(blockText(*fibre->clone()), text);
+
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"noCount", "Object1:Type CurvedCircularFiber\nObject1:FiberEndType Flat\nObject1:Radius 1\n",
+         "Object parameters error: NumberOfSegments is missing"},
+        {"oneEndType", "Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 1\nObject1:FiberEndType1 Flat\n",
+         "Object parameters error: FiberEndType is missing"},
+        {"noPoint", "Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 2\nObject1:FiberEndType Flat\n"
+                    "Object1:Radius 1\nObject1:Point1 0,0,0\nObject1:Point2 1,0,0\n",
+         "Object parameters error: Point3 is missing"},
+        {"samePoints", "Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 1\nObject1:FiberEndType Flat\n"
+                       "Object1:Radius 1\nObject1:Point1 1,0,0\nObject1:Point2 1,0,0\n",
+         "Object parameters error: Point1 and Point2 must differ"},
+        {"lower", "Object1:Type curvedCircularFiber\n", "The object type curvedCircularFiber is not supported"},
+    };
+    for (const auto& c : cases) {
+        auto m = mapAtBlock(QString::fromUtf8(c.text));
+        EXPECT_FALSE(createTAD(*m, error)) << c.name;
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.name;
+    }
+    auto empty = mapAtBlock(QStringLiteral("Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 0\n"
+                                           "Object1:FiberEndType 2\nObject1:FiberEndType1 Flat\nObject1:Radius 1\n"));
+    const auto none = createTAD(*empty, error);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->isJointed());
+    EXPECT_EQ(dynamic_cast<const CurvedFiberTAD&>(*none).endType1(), Rounded);
+    EXPECT_FALSE(blockText(*none).contains(QStringLiteral("Point1")));
+}
+
+TEST(CurvedFiber, TransformedFibreReadsBackTransformed)
+{
+    auto fibre = chain({V(0, 0, 0), V(2, 0, 0), V(2, 2, 0)}, Flat, Flat,
+                       std::make_unique<EllipticalFiberProfile>(0.6, 0.3, V(0, 0, 1)));
+    fibre->scale(2.0);
+    fibre->rotate(V(0, 1, 0), V(-1, 0, 0), V(0, 0, 1), false, V(0, 0, 0));
+    auto map = mapAtBlock(blockText(*fibre));
+    QString error;
+    const auto back = createTAD(*map, error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->radius(), fibre->radius());
+    EXPECT_DOUBLE_EQ(back->radius(), 1.2);
+    for (const V& p : {V(0.5, 1, 0.5), V(-1, 3, 0), V(-3, 3, 0), V(0.2, 1, 1.1), V(-3, 2.5, 0.55)})
+        EXPECT_EQ(back->contains(p), fibre->contains(p)) << p.x << "," << p.y << "," << p.z;
+}
+
+TEST(CurvedFiber, SplittingGrowingAndFilling)
+{
+    auto single = chain({V(0, 0, 0), V(4, 0, 0)}, Flat, Rounded);
+    single->splitSegment(0, V(1, 0, 0));
+    ASSERT_EQ(single->numberOfSegments(), 2);
+    EXPECT_EQ(single->segment(0).endType2(), Rounded);
+    EXPECT_EQ(single->segment(1).endType1(), Rounded);
+    auto longer = chain({V(0, 0, 0), V(4, 0, 0), V(8, 0, 0)});
+    longer->splitSegment(1, V(6, 0, 0));
+    ASSERT_EQ(longer->numberOfSegments(), 3);
+    EXPECT_EQ(longer->segment(1).endType1(), CuttingPlane);
+    EXPECT_EQ(longer->segment(1).endType2(), CuttingPlane);
+    EXPECT_EQ(longer->getPoints()[2], V(6, 0, 0));
+
+    longer->grow(0.5);
+    EXPECT_EQ(longer->getPoints().front(), V(-0.5, 0, 0));
+    EXPECT_EQ(longer->getPoints().back(), V(8.5, 0, 0));
+    EXPECT_EQ(longer->radius(), 1.0);
+    EXPECT_EQ(longer->segment(1).radius(), 1.0);
+
+    auto tube = chain({V(0, 0, 0), V(3, 0, 0), V(3, 3, 0)}, Flat, Flat, std::make_unique<HollowFiberProfile>(1, 0.5));
+    EXPECT_TRUE(tube->isHollow());
+    const auto filled = tube->makeFilledObject();
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(filled->typeName(), QStringLiteral("CurvedCircularFiber"));
+    EXPECT_TRUE(filled->contains(V(1.5, 0, 0)));
+    EXPECT_FALSE(tube->contains(V(1.5, 0, 0)));
+    EXPECT_FALSE(longer->makeFilledObject());
+    EXPECT_EQ(tube->clone()->typeName(), QStringLiteral("CurvedHollowFiber"));
+}
+
+TEST(CurvedFiber, OrientationIsCarriedAlongTheChain)
+{
+    auto fibre = chain({V(0, 0, 0), V(2, 0, 0), V(2, 2, 0), V(2, 2, 2)}, Flat, Flat,
+                       std::make_unique<EllipticalFiberProfile>(0.6, 0.3, V(0, 1, 0)));
+    const auto starts = fibre->getStartPerpendiculars();
+    ASSERT_EQ(starts.size(), 3u);
+    expectNear(starts[0], V(0, 1, 0));
+    // Along y the y part is removed: the zero vector, carried on.
+    expectNear(starts[1], V(0, 0, 0));
+    expectNear(starts[2], V(0, 0, 0));
+    auto tilted = chain({V(0, 0, 0), V(2, 0, 0), V(2, 2, 0)}, Flat, Flat,
+                        std::make_unique<EllipticalFiberProfile>(0.6, 0.3, V(0, 0, 1)));
+    expectNear(tilted->getStartPerpendiculars()[1], V(0, 0, 1));
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,178 @@
+#include "structure/objects/CombinedObjectTAD.h"
+
+#include "core/settings/SettingsMap.h"
+
+namespace tessaro {
+
+CombinedObjectTAD::CombinedObjectTAD() = default;
+
+CombinedObjectTAD::CombinedObjectTAD(const Vec3<double>& position, double scalingFactor, const Vec3<double>& axis1,
+                                     const Vec3<double>& axis2)
+    : m_frame(position, scalingFactor, axis1, axis2)
+{
+}
+
+CombinedObjectTAD::~CombinedObjectTAD()
+{
+    clearObjects();
+}
+
+void CombinedObjectTAD::addObject(std::unique_ptr<BaseTAD> object, bool additive)
+{
+    if (!object)
+        return;
+    if (objects.empty())
+        m_isUnion = true;
+    if (!additive)
+        m_isUnion = false;
+    objects.push_back(placeObject(*object));
+    m_frame.templates.push_back(std::move(object));
+    m_additive.push_back(additive);
+}
+
+std::unique_ptr<BaseTAD> CombinedObjectTAD::placeObject(const BaseTAD& templ) const
+{
+    return m_frame.placeObject(templ);
+}
+
+void CombinedObjectTAD::clearObjects()
+{
+    objects.clear();
+    m_frame.templates.clear();
+    m_additive.clear();
+}
+
+void CombinedObjectTAD::removeObject(int index)
+{
+    if (index < 0 || index >= static_cast<int>(objects.size()))
+        return;
+    objects.erase(objects.begin() + index);
+    m_frame.templates.erase(m_frame.templates.begin() + index);
+    m_additive.erase(m_additive.begin() + index);
+}
+
+bool CombinedObjectTAD::isUnion() const
+{
+    return m_isUnion;
+}
+
+bool CombinedObjectTAD::isAdditive(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_additive.size()) && m_additive[index];
+}
+
+QString CombinedObjectTAD::typeName() const
+{
+    return QStringLiteral("CombinedObject");
+}
+
+Vec3<double> CombinedObjectTAD::position() const
+{
+    return m_frame.position;
+}
+
+bool CombinedObjectTAD::contains(const Vec3<double>& p) const
+{
+    if (objects.empty())
+        return false;
+    bool inAdded = false;
+    bool inRemoved = false;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i]->contains(p)) {
+            if (m_additive[i])
+                inAdded = true;
+            else
+                inRemoved = true;
+        }
+    }
+    return inAdded && !inRemoved;
+}
+
+bool CombinedObjectTAD::readFromMap(SettingsMap& map, QString& errorText)
+{
+    clearObjects();
+    m_isUnion = true;
+    return m_frame.read(map, errorText, true,
+                        [this](std::unique_ptr<BaseTAD> object, bool additive) { addObject(std::move(object), additive); });
+}
+
+bool CombinedObjectTAD::writeToMap(SettingsMap& map) const
+{
+    m_frame.write(map, typeName(), &m_additive);
+    return true;
+}
+
+std::unique_ptr<BaseTAD> CombinedObjectTAD::clone() const
+{
+    auto copy = std::make_unique<CombinedObjectTAD>();
+    copy->m_frame.position = m_frame.position;
+    copy->m_frame.scalingFactor = m_frame.scalingFactor;
+    copy->m_frame.axes = m_frame.axes;
+    copy->m_frame.templates = m_frame.templates;
+    copy->m_additive = m_additive;
+    copy->m_isUnion = m_isUnion;
+    // The placed parts are those the frame gives; copying them is the same
+    // as placing the templates again.
+    for (const auto& part : objects)
+        copy->objects.push_back(part->clone());
+    return copy;
+}
+
+std::unique_ptr<BaseTAD> CombinedObjectTAD::placedCopy(const CompositeFrame& outer) const
+{
+    auto copy = std::make_unique<CombinedObjectTAD>();
+    copy->m_frame.position = m_frame.position;
+    copy->m_frame.scalingFactor = m_frame.scalingFactor;
+    copy->m_frame.axes = m_frame.axes;
+    outer.placeFrame(copy->m_frame.position, copy->m_frame.scalingFactor, copy->m_frame.axes);
+    copy->m_frame.templates = m_frame.templates;
+    copy->m_additive = m_additive;
+    copy->m_isUnion = m_isUnion;
+    copy->placeAgain();
+    return copy;
+}
+
+void CombinedObjectTAD::placeAgain()
+{
+    objects.clear();
+    for (const auto& templ : m_frame.templates)
+        objects.push_back(placeObject(*templ));
+}
+
+void CombinedObjectTAD::translate(const Vec3<double>& v)
+{
+    m_frame.position.x += v.x;
+    m_frame.position.y += v.y;
+    m_frame.position.z += v.z;
+    placeAgain();
+}
+
+void CombinedObjectTAD::scale(double factor)
+{
+    m_frame.scalingFactor *= factor;
+    placeAgain();
+}
+
+void CombinedObjectTAD::rotate(const Vec3<double>& a1, const Vec3<double>& a2, const Vec3<double>& a3, bool inPlace,
+                               const Vec3<double>& centre)
+{
+    m_frame.rotate(a1, a2, a3, inPlace, centre);
+    placeAgain();
+}
+
+bool CombinedObjectTAD::hasVolume() const
+{
+    return true;
+}
+
+bool CombinedObjectTAD::orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const
+{
+    phi = theta = psi = 0.0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (m_additive[i] && objects[i]->orientationAt(p, phi, theta, psi))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,89 @@
+#include "structure/objects/SurfaceTAD.h"
+#include "structure/objects/TriangleTAD.h"
+
+#include "structure/objects/ObjectFactory.h"
+#include "structure/objects/tests/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using testing::blockText;
+using testing::mapAtBlock;
+using V = Vec3<double>;
+
+TEST(TriangleTAD, ThickTriangleBetweenItsFacesAndSidePlanes)
+{
+    const TriangleTAD flat(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(-1, -1, 0), 0.2, V(0, 0, 1));
+    EXPECT_TRUE(flat.contains(V(0, 0, 0.1)));
+    EXPECT_TRUE(flat.contains(V(0, 0, -0.1)));
+    EXPECT_FALSE(flat.contains(V(0, 0, 0.11)));
+    EXPECT_TRUE(flat.contains(V(0.5, 0.5, 0)));
+    EXPECT_FALSE(flat.contains(V(0.51, 0.51, 0)));
+    EXPECT_FALSE(flat.contains(V(0, -1, 0)));
+    // Leaning side walls: the edge from (1,0,0) to (0,1,0) moves with height.
+    const TriangleTAD leaning(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(-1, -1, 0), 2, V(1, 0, 1));
+    EXPECT_TRUE(leaning.contains(V(1.4, 0, 0.5)));
+    EXPECT_FALSE(leaning.contains(V(1.4, 0, -0.5)));
+    const TriangleTAD sheet(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(-1, -1, 0), 0, V(0, 0, 1));
+    EXPECT_TRUE(sheet.contains(V(0.1, 0.1, 0)));
+    EXPECT_FALSE(sheet.contains(V(0.1, 0.1, 1e-12)));
+
+    const QString text = blockText(flat);
+    auto map = mapAtBlock(text);
+    QString error;
+    const auto back = createTAD(*map, error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(blockText(*back), text);
+    auto noNormal = mapAtBlock(QString(text).remove(QRegularExpression(QStringLiteral("    Normal [^\\n]*\\n"))));
+    EXPECT_FALSE(createTAD(*noNormal, error));
+    EXPECT_EQ(error, QStringLiteral("Object parameters error: Normal is missing,"));
+}
+
+TEST(SurfaceTAD, CreasesGetRoundedEdgeFibres)
+{
+    const PolygonList facets{Polygon{{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, V()},
+                             Polygon{{V(1, 0, 0), V(0, 0, 0), V(0, -1, 1)}, V()},
+                             Polygon{{V(5, 5, 5), V(6, 5, 5), V(5, 6, 5)}, V()},
+                             Polygon{{V(6, 5, 5), V(7, 5, 5), V(6, 6, 5)}, V()}};
+    const SurfaceTAD surface(facets, {0.2, 0.4, 0.2, 0.2});
+    ASSERT_EQ(surface.getObjects().size(), 5u);
+    const auto parts = surface.getObjects();
+    EXPECT_EQ(parts[4]->typeName(), QStringLiteral("ShortCircularFiber"));
+    EXPECT_DOUBLE_EQ(parts[4]->radius(), 0.2);
+    EXPECT_TRUE(surface.contains(V(0.5, -0.15, 0)));
+    EXPECT_TRUE(surface.contains(V(5.2, 5.2, 5)));
+    EXPECT_FALSE(surface.contains(V(3, 3, 3)));
+    EXPECT_FALSE(surface.isResizable());
+
+    const QString text = blockText(surface);
+    auto map = mapAtBlock(text);
+    QString error;
+    const auto back = createTAD(*map, error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(blockText(*back), text);
+
+    // A moved surface is saved moved.
+    SurfaceTAD moved(facets, {0.2, 0.4, 0.2, 0.2});
+    moved.translate(V(10, 0, 0));
+    EXPECT_TRUE(moved.contains(V(15.2, 5.2, 5)));
+    auto movedMap = mapAtBlock(blockText(moved));
+    const auto movedBack = createTAD(*movedMap, error);
+    ASSERT_TRUE(movedBack);
+    EXPECT_TRUE(movedBack->contains(V(15.2, 5.2, 5)));
+    EXPECT_FALSE(movedBack->contains(V(5.2, 5.2, 5)));
+
+    auto empty = mapAtBlock(QStringLiteral("Object1:Type Surface\n"));
+    const auto none = createTAD(*empty, error);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->contains(V(0, 0, 0)));
+    auto lacking = mapAtBlock(QStringLiteral("Object1:Type Surface\nObject1:NumberOfTriangles 1000000\n"
+                                             "Object1:Triangle1:Point1 0,0,0\nObject1:Triangle1:Point2 1,0,0\n"
+                                             "Object1:Triangle1:Point3 0,1,0\nObject1:Triangle1:Thickness 1\n"));
+    EXPECT_FALSE(createTAD(*lacking, error));
+    EXPECT_EQ(error, QStringLiteral("Object parameters error: Triangle2 is missing"));
+}
+
+}  // namespace
+}  // namespace tessaro

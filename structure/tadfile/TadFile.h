@@ -1,0 +1,104 @@
+#pragma once
+
+#include "structure/materials/ConstituentMaterial.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QFile;
+class QTemporaryFile;
+class QTextStream;
+
+namespace tessaro {
+
+class BaseTAD;
+class Domain;
+class SettingsMap;
+
+// The analytic-object file (.tad): a list of analytic objects with their
+// material IDs, the domain they live in and optionally the constituent
+// materials, as settings-map text. Callers drive it object by object, so large
+// files are written and read as a stream.
+//
+// A written file goes to a temporary file beside the target and replaces it
+// only when close() succeeds, so a failed or abandoned write never leaves a
+// half-written file under the target's name.
+class TadFile
+{
+public:
+    static constexpr int reservedLines = 40;
+    static constexpr int reservedLineLength = 80;
+
+    explicit TadFile(const QString& fileName);
+    ~TadFile();
+    TadFile(const TadFile&) = delete;
+    TadFile& operator=(const TadFile&) = delete;
+
+    // mode 0 writes with the syntax of release, mode 1 reads the preamble.
+    bool open(int mode, int release);
+    bool close();
+
+    int numberOfObjects() const { return m_objectCount; }
+    // Read files: a copy of the domain read; null otherwise.
+    std::unique_ptr<Domain> domain() const;
+    std::array<ConstituentMaterial, 16> constituentMaterials(bool& found) const;
+    // Read files: the object of block i + 1; null with the message in
+    // getErrorMessage() when it cannot be read.
+    std::unique_ptr<BaseTAD> readObject(int i);
+    // Read files: the material ID of block i + 1, 0 when there is none, and
+    // -1 for an ID above 15 (with the message in getErrorMessage()).
+    int loadObjectBlock(int i);
+    // Written files: appends the next object block. IDs above 15 are refused.
+    bool writeObject(const BaseTAD& object, unsigned char materialID, bool align);
+    bool setDomain(const Domain& domain);
+    bool setConstituentMaterials(const std::vector<ConstituentMaterial>& materials);
+
+    QString getErrorMessage() const { return m_errorText; }
+    int release() const { return m_release; }
+    int fileRelease() const { return m_fileRelease; }
+
+    // Process-wide: the text style of files constructed afterwards (nested
+    // blocks when on) and whether objects write diameters instead of radii.
+    static bool useXMLStyle();
+    static void setUseXMLStyle(bool on);
+    static bool useDiameter();
+    static void setUseDiameter(bool on);
+
+private:
+    bool openForWriting(int release);
+    bool openForReading();
+    bool finishWriting();
+    bool writeText(const QString& text);
+    void loadRest();
+    bool fail(const QString& message);
+    bool failReading(const QString& message);
+    bool replaceTarget(QTemporaryFile& file);
+
+    QString m_fileName;
+    // The file being written, beside the target; renamed over it by close().
+    std::unique_ptr<QTemporaryFile> m_output;
+    std::unique_ptr<QFile> m_input;
+    std::unique_ptr<QTextStream> m_stream;
+    int m_mode = -1;
+    bool m_isOpen = false;
+    bool m_writeFailed = false;
+    QString m_errorText;
+    bool m_useXMLStyle = true;
+    int m_release = 0;
+    int m_fileRelease = 0;
+    std::int64_t m_reservedPosition = 0;
+    // The comment lines and the header: written again in front of the closing
+    // block when that does not fit its reserved area.
+    QByteArray m_preamble;
+    std::unique_ptr<SettingsMap> m_map;
+    int m_objectCount = 0;
+    bool m_hasMaterials = false;
+    std::array<ConstituentMaterial, 16> m_materials;
+    std::unique_ptr<Domain> m_domain;
+};
+
+}  // namespace tessaro

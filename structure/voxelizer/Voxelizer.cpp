@@ -1,0 +1,513 @@
+#include "structure/voxelizer/Voxelizer.h"
+
+#include "core/TSUtilityLib/TimerScope.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
+#include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/FiberBaseTAD.h"
+#include "structure/objects/IntersectedObjectTAD.h"
+#include "structure/objects/ListBaseTAD.h"
+#include "structure/objects/SphereBaseTAD.h"
+#include "structure/objects/TadGeometry.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace tessaro {
+
+namespace {
+
+constexpr std::int64_t minIndex = -32768;
+constexpr std::int64_t maxIndex = 32767;
+
+bool fits16(double v)
+{
+    return std::isfinite(v) && v >= static_cast<double>(minIndex) && v <= static_cast<double>(maxIndex);
+}
+
+double component(const Vec3<double>& v, int axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+// Runs body(i, thread) for i = lo..hi in contiguous blocks on exactly the
+// given number of threads. An exception stops the remaining indices through
+// the shared flag and is rethrown here, on the calling thread.
+template <class Body>
+void parallelRange(int threads, std::int64_t lo, std::int64_t hi, Body body)
+{
+    std::atomic<bool> stop{false};
+    std::exception_ptr error;
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::int64_t i = lo; i <= hi; ++i) {
+        if (stop.load(std::memory_order_relaxed))
+            continue;
+        try {
+            body(i, omp_get_thread_num());
+        } catch (...) {
+#pragma omp critical(tessaro_voxelizer_error)
+            {
+                if (!error)
+                    error = std::current_exception();
+            }
+            stop.store(true);
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Voxel centres per thread below which a further thread costs more to start
+// than it saves; the result does not depend on the thread count.
+constexpr std::int64_t candidatesPerThread = 1024;
+
+int threadsFor(std::int64_t candidates, int available)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(candidates / candidatesPerThread, 1, available));
+}
+
+}  // namespace
+
+// State shared by the threads of one sampling step.
+struct Voxelizer::Sampling
+{
+    // Only ever changed from true to false.
+    std::atomic<bool> accepted{true};
+};
+
+Voxelizer::Voxelizer(VG* vg, VG32* vg32, const Domain* domain, int threads)
+    : m_vg(vg), m_vg32(vg32), m_domain(domain)
+{
+    if (domain == nullptr)
+        throw std::invalid_argument("Voxelizer: no domain given");
+    m_numberOfThreads = std::clamp(threads, 1, maxThreads);
+    m_n = {domain->getNX(), domain->getNY(), domain->getNZ()};
+    const char* names[3] = {"x", "y", "z"};
+    for (int a = 0; a < 3; ++a) {
+        if (m_n[a] > maxAxisVoxels) {
+            throw std::invalid_argument("Voxelizer: the domain has " + std::to_string(m_n[a]) + " voxels along " +
+                                        names[a] + "; at most " + std::to_string(maxAxisVoxels) +
+                                        " are supported");
+        }
+    }
+    m_origin = {domain->origin.x, domain->origin.y, domain->origin.z};
+    m_periodic = domain->periodic;
+    m_h = domain->voxelLength();
+    m_total = domain->voxelCount();
+    m_sliceStatistics.reset(static_cast<int>(m_n[0]), static_cast<int>(m_n[1]), static_cast<int>(m_n[2]));
+    if (m_vg != nullptr) {
+        for (int i = 0; i < 16; ++i)
+            m_materialCounts[i] = static_cast<std::int64_t>(m_vg->voxelCount(i));
+    } else {
+        m_materialCounts[0] = m_total;
+    }
+    m_lists.resize(m_numberOfThreads);
+}
+
+// --- stacks ---
+
+void Voxelizer::clearStacks()
+{
+    for (auto& lists : m_lists)
+        lists.stack.clear();
+}
+
+void Voxelizer::clearSignedStacks()
+{
+    for (auto& lists : m_lists)
+        lists.signedStack.clear();
+}
+
+void Voxelizer::clearAllStacks()
+{
+    clearStacks();
+    clearSignedStacks();
+}
+
+std::int64_t Voxelizer::stackSize() const
+{
+    std::int64_t n = 0;
+    for (const auto& lists : m_lists)
+        n += static_cast<std::int64_t>(lists.stack.size());
+    return n;
+}
+
+bool Voxelizer::addToStack(const BaseTAD* object)
+{
+    const TimerScope timer("Voxelizer::addToStack(BaseTAD*)");
+    bool supported = false;
+    bool ok = false;
+    try {
+        ok = dispatch(object, VoxelizeMode::Stack, supported);
+    } catch (...) {
+        clearStacks();
+        throw;
+    }
+    if (!supported || !ok) {
+        clearStacks();
+        return false;
+    }
+    // Each thread sorts its own list, the calling thread merges them: the
+    // sort is the larger part of building a stack.
+    std::atomic<bool> stop{false};
+    std::exception_ptr error;
+    const int sorters = threadsFor(stackSize(), m_numberOfThreads);
+#pragma omp parallel for num_threads(sorters) schedule(static, 1)
+    for (int t = 0; t < m_numberOfThreads; ++t) {
+        try {
+            auto& list = m_lists[t].stack;
+            if (!stop.load(std::memory_order_relaxed) && !std::is_sorted(list.begin(), list.end()))
+                std::sort(list.begin(), list.end());
+        } catch (...) {
+#pragma omp critical(tessaro_voxelizer_error)
+            {
+                if (!error)
+                    error = std::current_exception();
+            }
+            stop.store(true);
+        }
+    }
+    if (error) {
+        clearStacks();
+        std::rethrow_exception(error);
+    }
+    auto& first = m_lists[0].stack;
+    for (int t = 1; t < m_numberOfThreads; ++t) {
+        auto& list = m_lists[t].stack;
+        const auto middle = static_cast<std::ptrdiff_t>(first.size());
+        first.insert(first.end(), list.begin(), list.end());
+        list.clear();
+        std::inplace_merge(first.begin(), first.begin() + middle, first.end());
+    }
+    first.erase(std::unique(first.begin(), first.end()), first.end());
+    return true;
+}
+
+bool Voxelizer::addToSignedStack(const BaseTAD* object)
+{
+    const TimerScope timer("Voxelizer::addToSignedStack(BaseTAD*)");
+    bool supported = false;
+    bool ok = false;
+    try {
+        ok = dispatch(object, VoxelizeMode::SignedStack, supported);
+    } catch (...) {
+        clearSignedStacks();
+        throw;
+    }
+    if (!supported || !ok) {
+        clearSignedStacks();
+        return false;
+    }
+    return true;
+}
+
+// --- sampling ---
+
+bool Voxelizer::dispatch(const BaseTAD* object, VoxelizeMode mode, bool& supported)
+{
+    supported = true;
+    if (const auto* list = dynamic_cast<const ListBaseTAD*>(object))
+        return voxelizeList(list, mode);
+    if (const auto* fiber = dynamic_cast<const FiberBaseTAD*>(object))
+        return voxelizeFiber(fiber, mode);
+    if (const auto* compact = dynamic_cast<const SphereBaseTAD*>(object))
+        return voxelizeCompact(compact, mode);
+    supported = false;
+    return false;
+}
+
+bool Voxelizer::wrapAxis(int axis, std::int64_t& index) const
+{
+    const std::int64_t n = m_n[axis];
+    if (m_periodic[axis]) {
+        index %= n;
+        if (index < 0)
+            index += n;
+        return true;
+    }
+    return index >= 0 && index < n;
+}
+
+bool Voxelizer::apply(VoxelizeMode mode, int thread, int x, int y, int z)
+{
+    if (mode == VoxelizeMode::SignedStack) {
+        m_lists[thread].signedStack.push_back(
+            {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)});
+        return true;
+    }
+    if (mode == VoxelizeMode::CountObject) {
+        ++m_lists[thread].objectVoxelCount;
+        return true;
+    }
+    std::int64_t w[3] = {x, y, z};
+    for (int a = 0; a < 3; ++a)
+        wrapAxis(a, w[a]);
+    const int wx = static_cast<int>(w[0]);
+    const int wy = static_cast<int>(w[1]);
+    const int wz = static_cast<int>(w[2]);
+    switch (mode) {
+    case VoxelizeMode::Check:
+        return checkVoxel(wx, wy, wz);
+    case VoxelizeMode::Stack:
+        if (!checkVoxel(wx, wy, wz))
+            return false;
+        m_lists[thread].stack.push_back(
+            {static_cast<std::int16_t>(wx), static_cast<std::int16_t>(wy), static_cast<std::int16_t>(wz)});
+        return true;
+    case VoxelizeMode::CountOverlap: {
+        const bool inVg = m_vg != nullptr && m_vg->get(wx, wy, wz) != 0;
+        if (inVg || (m_vg32 != nullptr && m_vg32->get(wx, wy, wz) != 0))
+            ++m_lists[thread].overlapCount;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode)
+{
+    const Vec3<double> c = object->position();
+    const double r = object->radius();
+    std::int64_t lo[3];
+    std::int64_t hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const double l = std::floor((component(c, a) - r - m_origin[a]) / m_h - 0.5);
+        const double u = std::ceil((component(c, a) + r - m_origin[a]) / m_h - 0.5);
+        // Candidates beyond the 16-bit index range would be wrapped into
+        // wrong voxels; such an object is refused.
+        if (!fits16(l) || !fits16(u))
+            return false;
+        lo[a] = static_cast<std::int64_t>(l);
+        hi[a] = static_cast<std::int64_t>(u);
+    }
+    if (mode != VoxelizeMode::SignedStack) {
+        for (int a = 0; a < 3; ++a) {
+            if (m_periodic[a])
+                continue;
+            if (lo[a] > m_n[a] - 1 || hi[a] < 0)
+                return true;
+            lo[a] = std::max<std::int64_t>(lo[a], 0);
+            hi[a] = std::min<std::int64_t>(hi[a], m_n[a] - 1);
+        }
+    }
+    if (lo[0] > hi[0])
+        return true;
+
+    Sampling state;
+    const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
+    const int threads = threadsFor((hi[0] - lo[0] + 1) * std::max<std::int64_t>(hi[1] - lo[1] + 1, 0) *
+                                       std::max<std::int64_t>(hi[2] - lo[2] + 1, 0),
+                                   m_numberOfThreads);
+    parallelRange(threads, lo[0], hi[0], [&](std::int64_t x, int thread) {
+        if (checking && !state.accepted.load(std::memory_order_relaxed))
+            return;
+        Vec3<double> p;
+        p.x = m_origin[0] + (static_cast<double>(x) + 0.5) * m_h;
+        for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+            p.y = m_origin[1] + (static_cast<double>(y) + 0.5) * m_h;
+            for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+                if (checking && !state.accepted.load(std::memory_order_relaxed))
+                    return;
+                p.z = m_origin[2] + (static_cast<double>(z) + 0.5) * m_h;
+                if (object->contains(p) &&
+                    !apply(mode, thread, static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)))
+                    state.accepted.store(false);
+            }
+        }
+    });
+    return checking ? state.accepted.load() : true;
+}
+
+bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode)
+{
+    const Vec3<double> P = object->position();
+    const Vec3<double> D = object->direction();
+    const double L = object->axialExtent();
+    const double r = object->radius();
+
+    int m = 0;
+    if (std::abs(D.y) > std::abs(D.x))
+        m = 1;
+    if (std::abs(D.z) > std::max(std::abs(D.x), std::abs(D.y)))
+        m = 2;
+    const double dm = component(D, m);
+    const double dLength = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
+    // A zero direction has no main axis.
+    if (dm == 0.0 || !std::isfinite(dLength))
+        return false;
+    const int k1 = (m + 1) % 3;
+    const int k2 = (m + 2) % 3;
+    // Half-width of the cut with a plane normal to the main axis.
+    const double e = r / std::sin(std::numbers::pi / 2 - safeAcos(std::abs(dm) / dLength));
+
+    std::int64_t lo = 0;
+    std::int64_t hi = 0;
+    const double pm = component(P, m);
+    if (mode == VoxelizeMode::SignedStack || L > 0) {
+        if (mode == VoxelizeMode::SignedStack && L < 0)
+            return false;
+        const double l = std::floor((pm - L / 2 - r - m_origin[m]) / m_h - 0.5);
+        const double u = std::ceil((pm + L / 2 + r - m_origin[m]) / m_h - 0.5);
+        if (!fits16(l) || !fits16(u))
+            return false;
+        lo = static_cast<std::int64_t>(l);
+        hi = static_cast<std::int64_t>(u);
+    } else {
+        lo = 0;
+        hi = m_n[m] - 1;
+    }
+    if (mode != VoxelizeMode::SignedStack && !m_periodic[m]) {
+        if (hi < 0 || lo > m_n[m] - 1)
+            return true;
+        lo = std::max<std::int64_t>(lo, 0);
+        hi = std::min<std::int64_t>(hi, m_n[m] - 1);
+    }
+    if (lo > hi)
+        return true;
+
+    Sampling state;
+    std::atomic<bool> outOfRange{false};
+    const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
+    const double width = 2 * e / m_h + 1;
+    const int threads = threadsFor(static_cast<std::int64_t>(static_cast<double>(hi - lo + 1) * width * width),
+                                   m_numberOfThreads);
+    parallelRange(threads, lo, hi, [&](std::int64_t i, int thread) {
+        if ((checking && !state.accepted.load(std::memory_order_relaxed)) || outOfRange.load(std::memory_order_relaxed))
+            return;
+        const double s = m_origin[m] + (static_cast<double>(i) + 0.5) * m_h;
+        const double t = (s - pm) / dm;
+        const Vec3<double> A(P.x + t * D.x, P.y + t * D.y, P.z + t * D.z);
+        std::int64_t klo[2];
+        std::int64_t khi[2];
+        const int ks[2] = {k1, k2};
+        for (int j = 0; j < 2; ++j) {
+            const int k = ks[j];
+            const double l = std::ceil((component(A, k) - e - m_origin[k]) / m_h - 0.5);
+            const double u = std::floor((component(A, k) + e - m_origin[k]) / m_h - 0.5);
+            if (!fits16(l) || !fits16(u)) {
+                outOfRange.store(true);
+                return;
+            }
+            klo[j] = static_cast<std::int64_t>(l);
+            khi[j] = static_cast<std::int64_t>(u);
+            if (mode != VoxelizeMode::SignedStack && !m_periodic[k]) {
+                if (khi[j] < 0 || klo[j] > m_n[k] - 1)
+                    return;
+                klo[j] = std::max<std::int64_t>(klo[j], 0);
+                khi[j] = std::min<std::int64_t>(khi[j], m_n[k] - 1);
+            }
+        }
+        std::int64_t idx[3];
+        idx[m] = i;
+        Vec3<double> p;
+        double* pc[3] = {&p.x, &p.y, &p.z};
+        *pc[m] = s;
+        for (std::int64_t a = klo[0]; a <= khi[0]; ++a) {
+            idx[k1] = a;
+            *pc[k1] = m_origin[k1] + (static_cast<double>(a) + 0.5) * m_h;
+            for (std::int64_t b = klo[1]; b <= khi[1]; ++b) {
+                if (checking && !state.accepted.load(std::memory_order_relaxed))
+                    return;
+                idx[k2] = b;
+                *pc[k2] = m_origin[k2] + (static_cast<double>(b) + 0.5) * m_h;
+                if (object->contains(p) && !apply(mode, thread, static_cast<int>(idx[0]), static_cast<int>(idx[1]),
+                                                  static_cast<int>(idx[2])))
+                    state.accepted.store(false);
+            }
+        }
+    });
+    if (outOfRange.load())
+        return false;
+    return checking ? state.accepted.load() : true;
+}
+
+bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode)
+{
+    const std::vector<BaseTAD*> parts = object->getObjects();
+    const auto* combined = dynamic_cast<const CombinedObjectTAD*>(object);
+    const auto* intersected = dynamic_cast<const IntersectedObjectTAD*>(object);
+    const bool allAdded = intersected == nullptr && (combined == nullptr || combined->isUnion());
+
+    if (allAdded) {
+        for (const BaseTAD* part : parts) {
+            bool supported = false;
+            if (!dispatch(part, mode, supported) || !supported)
+                return false;
+        }
+        return true;
+    }
+
+    // Candidates of the added parts (or of the first part of an
+    // intersection), filtered with the composite's own inside test.
+    std::vector<std::size_t> before(m_lists.size());
+    for (std::size_t t = 0; t < m_lists.size(); ++t)
+        before[t] = m_lists[t].signedStack.size();
+    const auto restore = [&]() {
+        for (std::size_t t = 0; t < m_lists.size(); ++t)
+            m_lists[t].signedStack.resize(before[t]);
+    };
+    bool rangeOk = true;
+    const auto sampleCandidates = [&](const BaseTAD* part) {
+        bool supported = false;
+        const bool ok = dispatch(part, VoxelizeMode::SignedStack, supported);
+        if (!supported)
+            return false;
+        // An infinite fibre yields no candidates; a part beyond the index
+        // range would lose some, so the composite is refused as a whole.
+        const auto* fiber = dynamic_cast<const FiberBaseTAD*>(part);
+        if (!ok && !(fiber != nullptr && fiber->axialExtent() < 0))
+            rangeOk = false;
+        return true;
+    };
+    if (intersected != nullptr) {
+        if (!parts.empty() && !sampleCandidates(parts[0])) {
+            restore();
+            return false;
+        }
+    } else {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (combined->isAdditive(static_cast<int>(i)) && !sampleCandidates(parts[i])) {
+                restore();
+                return false;
+            }
+        }
+    }
+    std::vector<VoxelCoord> candidates;
+    for (std::size_t t = 0; t < m_lists.size(); ++t)
+        candidates.insert(candidates.end(), m_lists[t].signedStack.begin() + static_cast<std::ptrdiff_t>(before[t]),
+                          m_lists[t].signedStack.end());
+    restore();
+    if (!rangeOk)
+        return false;
+
+    for (const VoxelCoord& c : candidates) {
+        const std::int64_t u[3] = {c.x, c.y, c.z};
+        const Vec3<double> p(m_origin[0] + (static_cast<double>(u[0]) + 0.5) * m_h,
+                             m_origin[1] + (static_cast<double>(u[1]) + 0.5) * m_h,
+                             m_origin[2] + (static_cast<double>(u[2]) + 0.5) * m_h);
+        if (mode == VoxelizeMode::SignedStack) {
+            if (object->contains(p))
+                m_lists[0].signedStack.push_back(c);
+            continue;
+        }
+        bool outside = false;
+        for (int a = 0; a < 3; ++a)
+            outside = outside || (!m_periodic[a] && (u[a] < 0 || u[a] >= m_n[a]));
+        if (outside || !object->contains(p))
+            continue;
+        if (!apply(mode, 0, c.x, c.y, c.z))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace tessaro

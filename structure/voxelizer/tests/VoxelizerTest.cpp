@@ -1,0 +1,842 @@
+#include "structure/voxelizer/Voxelizer.h"
+
+#include "structure/fibres/AngularFiberProfile.h"
+#include "structure/fibres/ArbitraryFiberProfile.h"
+#include "structure/fibres/CelluloseFiberProfile.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
+#include "structure/fibres/RosettaFiberProfile.h"
+#include "structure/fibres/EllipticalFiberProfile.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/fibres/HollowFiberProfile.h"
+#include "structure/fibres/InfiniteFiberTAD.h"
+#include "structure/fibres/RectangularFiberProfile.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/ConvexPolyhedronTAD.h"
+#include "structure/objects/PlanarPolyhedronTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/EllipsoidTAD.h"
+#include "structure/objects/FiberBaseTAD.h"
+#include "structure/objects/HollowSphereTAD.h"
+#include "structure/objects/IntersectedObjectTAD.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/objects/SurfaceTAD.h"
+#include "structure/objects/TriangleTAD.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+namespace tessaro {
+namespace {
+
+using V = Vec3<double>;
+using Voxel = std::tuple<int, int, int>;
+
+// A plain cylinder with flat ends (unbounded for length < 0), enough to drive
+// the fibre sampling.
+class Cylinder : public FiberBaseTAD
+{
+public:
+    Cylinder(V centre, V direction, double length, double radius)
+        : m_c(centre), m_d(direction), m_length(length), m_r(radius)
+    {
+        const double l = std::sqrt(m_d.x * m_d.x + m_d.y * m_d.y + m_d.z * m_d.z);
+        m_d = V(m_d.x / l, m_d.y / l, m_d.z / l);
+    }
+    QString typeName() const override { return QStringLiteral("TestCylinder"); }
+    V position() const override { return m_c; }
+    bool contains(const V& p) const override
+    {
+        const V q(p.x - m_c.x, p.y - m_c.y, p.z - m_c.z);
+        const double t = q.x * m_d.x + q.y * m_d.y + q.z * m_d.z;
+        if (m_length >= 0 && std::abs(t) > m_length / 2)
+            return false;
+        const V n(q.x - t * m_d.x, q.y - t * m_d.y, q.z - t * m_d.z);
+        return n.x * n.x + n.y * n.y + n.z * n.z <= m_r * m_r;
+    }
+    bool readFromMap(SettingsMap&, QString&) override { return false; }
+    bool writeToMap(SettingsMap&) const override { return false; }
+    std::unique_ptr<BaseTAD> clone() const override { return std::make_unique<Cylinder>(*this); }
+    double radius() const override { return m_r; }
+    V direction() const override { return m_d; }
+    double axialExtent() const override { return m_length; }
+    void setPosition(const V& p) override { m_c = p; }
+
+private:
+    V m_c, m_d;
+    double m_length, m_r;
+};
+
+// An object of no voxelizable family.
+class Stranger : public BaseTAD
+{
+public:
+    QString typeName() const override { return QStringLiteral("Stranger"); }
+    V position() const override { return {}; }
+    bool contains(const V&) const override { return true; }
+    bool readFromMap(SettingsMap&, QString&) override { return false; }
+    bool writeToMap(SettingsMap&) const override { return false; }
+    std::unique_ptr<BaseTAD> clone() const override { return std::make_unique<Stranger>(); }
+    double radius() const override { return 1; }
+};
+
+// A sphere whose inside test fails on one point, as an allocation could.
+class FailingSphere : public SphereTAD
+{
+public:
+    using SphereTAD::SphereTAD;
+    bool contains(const V& p) const override
+    {
+        if (p.x > 5 && p.x < 6)
+            throw std::runtime_error("inside test failed");
+        return SphereTAD::contains(p);
+    }
+};
+
+Domain makeDomain(int nx, int ny, int nz, bool periodic = false, double h = 1.0, V origin = V(0, 0, 0))
+{
+    Domain d;
+    d.setByVoxelNumber(origin, nx, ny, nz, h, {periodic, periodic, periodic});
+    return d;
+}
+
+std::set<Voxel> stackOf(const Voxelizer& v)
+{
+    std::set<Voxel> s;
+    for (const VoxelCoord& c : v.stack())
+        s.emplace(c.x, c.y, c.z);
+    return s;
+}
+
+// Every voxel centre of the domain tested with the object's inside test; on
+// periodic domains also the images one period away.
+std::set<Voxel> bruteForce(const BaseTAD& object, const Domain& d, bool periodic)
+{
+    std::set<Voxel> s;
+    const double h = d.voxelLength();
+    const V L = d.lengths();
+    const int n[3] = {d.getNX(), d.getNY(), d.getNZ()};
+    const int images = periodic ? 1 : 0;
+    for (int x = 0; x < n[0]; ++x)
+        for (int y = 0; y < n[1]; ++y)
+            for (int z = 0; z < n[2]; ++z)
+                for (int i = -images; i <= images; ++i)
+                    for (int j = -images; j <= images; ++j)
+                        for (int k = -images; k <= images; ++k) {
+                            const V p(d.origin.x + (x + 0.5) * h + i * L.x, d.origin.y + (y + 0.5) * h + j * L.y,
+                                      d.origin.z + (z + 0.5) * h + k * L.z);
+                            if (object.contains(p))
+                                s.emplace(x, y, z);
+                        }
+    return s;
+}
+
+struct Shape
+{
+    const char* name;
+    std::function<std::unique_ptr<BaseTAD>()> make;
+};
+
+std::vector<Shape> shapes()
+{
+    return {
+        {"Sphere", [] { return std::make_unique<SphereTAD>(V(7.3, 8.1, 6.6), 4.2); }},
+        {"HollowSphere", [] { return std::make_unique<HollowSphereTAD>(V(8, 8, 8), 5.0, 2.5); }},
+        {"Ellipsoid",
+         [] { return std::make_unique<EllipsoidTAD>(V(8.2, 7.7, 8.4), V(1, 1, 0), V(0, 1, 1), 6.0, 2.5, 1.5); }},
+        {"RoundedBox",
+         [] { return std::make_unique<BoxTAD>(V(8.5, 8.0, 7.5), V(1, 2, 0), V(0, 0, 1), 9.0, 5.0, 4.0, 1.5, 2); }},
+        {"FibreAlongX", [] { return std::make_unique<Cylinder>(V(8, 8, 8), V(1, 0.3, 0.1), 10.0, 2.2); }},
+        {"FibreAlongZ", [] { return std::make_unique<Cylinder>(V(7.6, 8, 8.3), V(0, 0.2, -0.9), 9.0, 1.7); }},
+        {"InfiniteFibre", [] { return std::make_unique<Cylinder>(V(8, 7.5, 8), V(0.4, 1, 0.2), -1.0, 2.0); }},
+        {"SquareFibreCutAndRounded",
+         [] {
+             auto f = std::make_unique<FiniteFiberTAD>(V(3, 4, 5), V(13, 11, 9), Rounded, CuttingPlane,
+                                                       std::make_unique<RectangularFiberProfile>(4, 3, V(0, 0, 1)));
+             f->setCuttingPlane2(V(1, 0.2, 0.3));
+             return f;
+         }},
+        {"TaperedHollowFibre",
+         [] {
+             return std::make_unique<FiniteFiberTAD>(V(8, 2, 3), V(7, 13, 12), Flat, Rounded,
+                                                     std::make_unique<HollowFiberProfile>(3, 2, 1.5, 0.5));
+         }},
+        {"InfiniteEllipticalFibre",
+         [] {
+             return std::make_unique<InfiniteFiberTAD>(V(8, 8, 7), V(0.3, 0.2, 1),
+                                                       std::make_unique<EllipticalFiberProfile>(3, 1.5, V(1, 0, 0)));
+         }},
+        {"TwistedHexagonFibre",
+         [] {
+             return std::make_unique<FiniteFiberTAD>(
+                 V(2, 8, 8), V(14, 9, 7), Flat, Flat,
+                 std::make_unique<AngularFiberProfile>(3, 4, 6, V(0, 1, 0), V(0, 0.3, 1)));
+         }},
+        {"RosetteFibre",
+         [] {
+             return std::make_unique<FiniteFiberTAD>(V(8, 2, 8), V(8, 14, 9), Rounded, Rounded,
+                                                     std::make_unique<RosettaFiberProfile>(2.5, 0.3, 4, V(1, 0, 0)));
+         }},
+        {"CelluloseFibre",
+         [] {
+             return std::make_unique<FiniteFiberTAD>(
+                 V(8, 8, 2), V(9, 7, 14), Flat, Flat,
+                 std::make_unique<CelluloseFiberProfile>(4, 2.5, 2, 1, V(1, 1, 0)));
+         }},
+        {"ArbitraryFibre",
+         [] {
+             bool ok = false;
+             return std::make_unique<FiniteFiberTAD>(
+                 V(2, 2, 2), V(13, 13, 13), Flat, Flat,
+                 std::make_unique<ArbitraryFiberProfile>(std::vector<double>{2, 4, 3}, std::vector<double>{1, 1, 1},
+                                                         std::vector<double>{100, 220}, V(1, 0, 0), ok));
+         }},
+        {"CurvedFibre",
+         [] {
+             auto f = std::make_unique<CurvedFiberTAD>(Rounded, CuttingPlane,
+                                                       std::make_unique<RectangularFiberProfile>(3, 2, V(0, 0, 1)));
+             f->setCuttingPlane2(V(0, 1, 0.4));
+             f->addSegment(V(2, 3, 4), V(8, 5, 6));
+             f->addSegment(V(8, 5, 6), V(10, 11, 9));
+             f->addSegment(V(10, 11, 9), V(4, 13, 12));
+             return f;
+         }},
+        {"ConvexPolyhedron",
+         [] {
+             return std::make_unique<ConvexPolyhedronTAD>(
+                 V(8, 8, 8), std::vector<V>{V(5, 0, 0), V(-4, 3, 0), V(-3, -4, 1), V(0, 1, 5), V(1, -1, -6), V(0, 0, 0)});
+         }},
+        {"PlanarPolyhedron",
+         [] {
+             return std::make_unique<PlanarPolyhedronTAD>(V(8, 8, 8), V(1, 1, 2), V(1, 0, 0), 3.0,
+                                                          std::vector<double>{6, 3, 5, 2, 4},
+                                                          std::vector<double>{60, 80, 70, 90});
+         }},
+        {"Triangle",
+         [] {
+             return std::make_unique<TriangleTAD>(V(8, 8, 8), V(6, 0, 1), V(-2, 5, -1), V(-4, -5, 0), 2.0,
+                                                  V(0.2, 0.1, 1));
+         }},
+        {"Surface",
+         [] {
+             return std::make_unique<SurfaceTAD>(
+                 PolygonList{Polygon{{V(2, 2, 8), V(14, 3, 8), V(8, 13, 10)}, V()},
+                             Polygon{{V(14, 3, 8), V(2, 2, 8), V(7, 4, 2)}, V()}},
+                 std::vector<double>{1.5, 2.5});
+         }},
+        {"GeneralFibre",
+         [] {
+             auto f = std::make_unique<GeneralFiberTAD>(Flat, Rounded, std::make_unique<CircularFiberProfile>(1.0));
+             f->addSegment(V(3, 3, 3), V(9, 4, 5), std::make_unique<CircularFiberProfile>(1.0, 2.5));
+             f->addSegment(V(9, 4, 5), V(12, 11, 8), std::make_unique<CircularFiberProfile>(2.5, 1.5));
+             return f;
+         }},
+        {"UnionOfParts",
+         [] {
+             auto c = std::make_unique<CombinedObjectTAD>();
+             c->addObject(std::make_unique<SphereTAD>(V(5, 5, 5), 3.0), true);
+             c->addObject(std::make_unique<Cylinder>(V(9, 9, 9), V(1, 1, 1), 8.0, 1.5), true);
+             return c;
+         }},
+        {"BoxMinusSphere",
+         [] {
+             auto c = std::make_unique<CombinedObjectTAD>();
+             c->addObject(std::make_unique<BoxTAD>(V(8, 8, 8), V(1, 0, 0), V(0, 1, 0), 8, 8, 8, 0, 0), true);
+             c->addObject(std::make_unique<SphereTAD>(V(11, 11, 11), 4.5), false);
+             return c;
+         }},
+        {"Intersection",
+         [] {
+             auto c = std::make_unique<IntersectedObjectTAD>();
+             c->addObject(std::make_unique<SphereTAD>(V(7, 8, 8), 5.0));
+             c->addObject(std::make_unique<SphereTAD>(V(10, 8, 8), 5.0));
+             return c;
+         }},
+        {"NestedComposite",
+         [] {
+             auto inner = std::make_unique<CombinedObjectTAD>(V(2, 0, 0), 1.0, V(0, 1, 0), V(-1, 0, 0));
+             inner->addObject(std::make_unique<SphereTAD>(V(7, -5, 8), 3.5), true);
+             inner->addObject(std::make_unique<SphereTAD>(V(7, -6, 8), 1.5), false);
+             auto outer = std::make_unique<CombinedObjectTAD>();
+             outer->addObject(std::move(inner), true);
+             outer->addObject(std::make_unique<Cylinder>(V(8, 8, 8), V(0, 1, 0), -1.0, 1.0), false);
+             return outer;
+         }},
+    };
+}
+
+TEST(Voxelizer, StacksMatchABruteForceScanForEveryObjectFamily)
+{
+    for (const bool periodic : {false, true}) {
+        // The origin and voxel length are not trivial, so that index and
+        // centre formulas are exercised.
+        const Domain domain = makeDomain(16, 17, 15, periodic, 0.5, V(-1, 0.5, 0.25));
+        for (const Shape& shape : shapes()) {
+            // The images of an unbounded fibre are not within one period, so
+            // a scan over neighbouring images is no reference for it.
+            if (periodic && std::string(shape.name).find("Infinite") != std::string::npos)
+                continue;
+            auto object = shape.make();
+            // Shapes are given in voxel units: p becomes origin + p·h.
+            const V q = object->position();
+            object->scale(0.5);
+            object->translate(V(-1 + 0.5 * q.x - q.x, 0.5 + 0.5 * q.y - q.y, 0.25 + 0.5 * q.z - q.z));
+            const std::set<Voxel> expected = bruteForce(*object, domain, periodic);
+            std::set<Voxel> first;
+            for (const int threads : {1, 3, 8}) {
+                Voxelizer v(nullptr, nullptr, &domain, threads);
+                ASSERT_TRUE(v.addToStack(object.get())) << shape.name;
+                const std::set<Voxel> got = stackOf(v);
+                EXPECT_EQ(static_cast<std::size_t>(v.stackSize()), got.size()) << shape.name << " repeats";
+                EXPECT_EQ(got, expected) << shape.name << (periodic ? " periodic" : "") << " threads " << threads;
+                if (threads == 1)
+                    first = got;
+                EXPECT_EQ(got, first) << shape.name;
+                EXPECT_TRUE(std::is_sorted(v.stack().begin(), v.stack().end()));
+            }
+            EXPECT_FALSE(expected.empty()) << shape.name;
+        }
+    }
+}
+
+TEST(Voxelizer, LargeObjectsGiveTheSameStacksOnAnyNumberOfThreads)
+{
+    // Large enough that the sampling runs on all eight threads.
+    const Domain domain = makeDomain(40, 40, 40, true);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(V(3.3, 20.1, 38.7), 15.5));
+    objects.push_back(std::make_unique<FiniteFiberTAD>(V(-5, 3, 7), V(30, 25, 33), Rounded, Flat,
+                                                       std::make_unique<CircularFiberProfile>(6.0)));
+    auto cut = std::make_unique<CombinedObjectTAD>();
+    cut->addObject(std::make_unique<BoxTAD>(V(20, 20, 20), V(1, 1, 0), V(0, 0, 1), 30, 25, 20, 3, 2), true);
+    cut->addObject(std::make_unique<SphereTAD>(V(25, 25, 25), 9.0), false);
+    objects.push_back(std::move(cut));
+    for (const auto& object : objects) {
+        const std::set<Voxel> expected = bruteForce(*object, domain, true);
+        for (const int threads : {1, 8}) {
+            Voxelizer v(nullptr, nullptr, &domain, threads);
+            ASSERT_TRUE(v.addToStack(object.get()));
+            EXPECT_EQ(stackOf(v), expected) << object->typeName().toStdString() << " on " << threads;
+            EXPECT_EQ(static_cast<std::size_t>(v.stackSize()), expected.size());
+            v.clearStacks();
+            EXPECT_GE(v.countObjectVoxels(object.get()), static_cast<std::int64_t>(expected.size()));
+        }
+    }
+}
+
+TEST(Voxelizer, SmallSphereHitsOnlyTheVoxelWhoseCentreItHolds)
+{
+    const Domain domain = makeDomain(10, 10, 10);
+    Voxelizer v(nullptr, nullptr, &domain, 4);
+    const SphereTAD onCentre(V(3.5, 4.5, 5.5), 0.4);
+    ASSERT_TRUE(v.addToStack(&onCentre));
+    EXPECT_EQ(stackOf(v), (std::set<Voxel>{{3, 4, 5}}));
+    EXPECT_EQ(v.countObjectVoxels(&onCentre), 1);
+    v.clearStacks();
+    const SphereTAD onCorner(V(3, 4, 5), 0.4);
+    ASSERT_TRUE(v.addToStack(&onCorner));
+    EXPECT_EQ(v.stackSize(), 0);
+    const SphereTAD outside(V(-5, 4, 5), 2);
+    EXPECT_TRUE(v.addToStack(&outside));
+    EXPECT_EQ(v.stackSize(), 0);
+}
+
+TEST(Voxelizer, PeriodicAxesWrapAndLongObjectsAreStackedOnce)
+{
+    const Domain domain = makeDomain(10, 10, 10, true);
+    Voxelizer v(nullptr, nullptr, &domain, 2);
+    const SphereTAD crossing(V(0.5, 5.5, 5.5), 1.0);
+    ASSERT_TRUE(v.addToStack(&crossing));
+    const std::set<Voxel> got = stackOf(v);
+    EXPECT_TRUE(got.count({9, 5, 5}) && got.count({0, 5, 5}) && got.count({1, 5, 5}));
+    v.clearStacks();
+
+    // 30 voxels long along a periodic axis of 10: every voxel of the row once
+    // in the stack, 31 centres counted unwrapped.
+    const Cylinder longFibre(V(5.5, 5.5, 5.5), V(1, 0, 0), 30.0, 0.3);
+    ASSERT_TRUE(v.addToStack(&longFibre));
+    EXPECT_EQ(v.stackSize(), 10);
+    v.clearStacks();
+    EXPECT_EQ(v.countObjectVoxels(&longFibre), 31);
+
+    // An unbounded fibre covers the main axis whatever its position on it.
+    const Cylinder infinite(V(105.5, 2.5, 2.5), V(1, 0, 0), -1.0, 0.3);
+    ASSERT_TRUE(v.addToStack(&infinite));
+    EXPECT_EQ(v.stackSize(), 10);
+    v.clearStacks();
+    EXPECT_FALSE(v.addToSignedStack(&infinite));
+}
+
+TEST(Voxelizer, SquareFibreTurnedByFortyFiveDegreesKeepsItsCornerVoxels)
+{
+    // The corners lie on the y and z axes of the slice, 2 + 7e-10 from the
+    // fibre axis, so the voxel centres at distance 2 are just inside; a
+    // sampling bound below the half diagonal would skip them.
+    const Domain domain = makeDomain(12, 12, 12);
+    const double side = 2 * std::sqrt(2.0) + 1e-9;
+    const FiniteFiberTAD fibre(V(1, 5.5, 5.5), V(11, 5.5, 5.5), Flat, Flat,
+                               std::make_unique<RectangularFiberProfile>(side, side, V(0, 1, 1)));
+    ASSERT_TRUE(fibre.contains(V(5.5, 7.5, 5.5)));
+    Voxelizer v(nullptr, nullptr, &domain, 2);
+    ASSERT_TRUE(v.addToStack(&fibre));
+    const std::set<Voxel> got = stackOf(v);
+    EXPECT_TRUE(got.count({5, 7, 5}) && got.count({5, 3, 5}) && got.count({5, 5, 7}) && got.count({5, 5, 3}));
+    EXPECT_EQ(got, bruteForce(fibre, domain, false));
+}
+
+TEST(Voxelizer, CompositeCandidatesComeOnlyFromItsAddedOrFirstPart)
+{
+    const Domain domain = makeDomain(12, 12, 12);
+    Voxelizer v(nullptr, nullptr, &domain, 3);
+    // A subtractive part reaching outside the box adds no voxels.
+    CombinedObjectTAD cut;
+    cut.addObject(std::make_unique<BoxTAD>(V(6, 6, 6), V(1, 0, 0), V(0, 1, 0), 4, 4, 4, 0, 0), true);
+    cut.addObject(std::make_unique<SphereTAD>(V(6, 6, 6), 5.0), false);
+    ASSERT_TRUE(v.addToStack(&cut));
+    EXPECT_EQ(v.stackSize(), 0);
+    // Signed candidates before a composite's own sampling stay untouched.
+    const SphereTAD earlier(V(1.5, 1.5, 1.5), 0.4);
+    ASSERT_TRUE(v.addToSignedStack(&earlier));
+    IntersectedObjectTAD both;
+    both.addObject(std::make_unique<SphereTAD>(V(6, 6, 6), 2.0));
+    both.addObject(std::make_unique<SphereTAD>(V(7, 6, 6), 2.0));
+    ASSERT_TRUE(v.addToSignedStack(&both));
+    std::size_t total = 0;
+    for (int t = 0; t < v.numberOfThreads(); ++t)
+        total += v.signedStack(t).size();
+    const Domain sameDomain = domain;
+    EXPECT_EQ(total, 1 + bruteForce(both, sameDomain, false).size());
+
+    Stranger stranger;
+    EXPECT_FALSE(v.addToStack(&stranger));
+    EXPECT_TRUE(v.checkOverlap(&stranger));
+    EXPECT_EQ(v.countObjectVoxels(&stranger), 0);
+    CombinedObjectTAD withStranger;
+    withStranger.addObject(std::make_unique<Stranger>(), true);
+    EXPECT_FALSE(v.addToStack(&withStranger));
+    EXPECT_EQ(v.stackSize(), 0);
+}
+
+TEST(Voxelizer, RefusesGridsAndObjectsBeyondTheIndexRange)
+{
+    const Domain big = makeDomain(32768, 1, 1);
+    EXPECT_THROW(Voxelizer(nullptr, nullptr, &big, 1), std::invalid_argument);
+    const Domain largest = makeDomain(32767, 1, 1);
+    EXPECT_NO_THROW(Voxelizer(nullptr, nullptr, &largest, 1));
+
+    const Domain domain = makeDomain(10, 10, 10, true);
+    Voxelizer v(nullptr, nullptr, &domain, 2);
+    const SphereTAD far(V(40000.5, 5, 5), 1.0);
+    EXPECT_FALSE(v.addToStack(&far));
+    EXPECT_EQ(v.stackSize(), 0);
+    const Cylinder tilted(V(5, 5, 5), V(1, 0.9, 0), 80000.0, 1.0);
+    EXPECT_FALSE(v.addToStack(&tilted));
+    CombinedObjectTAD holder;
+    holder.addObject(std::make_unique<SphereTAD>(V(40000.5, 5, 5), 1.0), true);
+    holder.addObject(std::make_unique<SphereTAD>(V(5, 5, 5), 0.5), false);
+    EXPECT_FALSE(v.addToStack(&holder));
+}
+
+TEST(Voxelizer, ExceptionInASamplingThreadReachesTheCaller)
+{
+    // Large enough to run on several threads; the failing centres lie in
+    // the block of one of them.
+    const Domain domain = makeDomain(40, 40, 40);
+    Voxelizer v(nullptr, nullptr, &domain, 8);
+    const FailingSphere sphere(V(20, 20, 20), 16.0);
+    EXPECT_THROW(v.addToStack(&sphere), std::runtime_error);
+    EXPECT_EQ(v.stackSize(), 0);
+    const SphereTAD fine(V(6, 6, 6), 1.0);
+    EXPECT_TRUE(v.addToStack(&fine));
+}
+
+// --- writing, overlap modes and statistics ---
+
+struct Grids
+{
+    explicit Grids(int n = 10, bool periodic = false) : domain(makeDomain(n, n, n, periodic)), labels(n, n, n)
+    {
+        vg.resize(n, n, n);
+    }
+    Domain domain;
+    VG vg;
+    VG32 labels;
+};
+
+TEST(Voxelizer, OverlapModesDecideTheSharedVoxels)
+{
+    const SphereTAD a(V(4, 5, 5), 2.0);
+    const SphereTAD b(V(6, 5, 5), 2.0);
+    Grids g;
+    const Voxelizer probe(nullptr, nullptr, &g.domain, 1);
+    const std::int64_t shared = static_cast<std::int64_t>([&] {
+        std::set<Voxel> sa = bruteForce(a, g.domain, false), sb = bruteForce(b, g.domain, false), both;
+        for (const Voxel& x : sa)
+            if (sb.count(x))
+                both.insert(x);
+        return both.size();
+    }());
+    const std::int64_t onlyA = static_cast<std::int64_t>(bruteForce(a, g.domain, false).size()) - shared;
+    const std::int64_t onlyB = static_cast<std::int64_t>(bruteForce(b, g.domain, false).size()) - shared;
+    ASSERT_GT(shared, 0);
+    struct Case
+    {
+        int mode;
+        int sharedMaterial;
+    } cases[] = {{0, 3}, {1, 2}, {2, 1}, {3, 2}};
+    for (const Case& c : cases) {
+        Grids grids;
+        Voxelizer v(&grids.vg, nullptr, &grids.domain, 4);
+        v.setOverlapMode(c.mode);
+        ASSERT_TRUE(v.addToVG(&a, 1, 1));
+        ASSERT_TRUE(v.addToVG(&b, 2, 2));
+        EXPECT_EQ(grids.vg.get(5, 5, 5), c.sharedMaterial) << c.mode;
+        EXPECT_EQ(v.materialCount(c.sharedMaterial), shared + (c.sharedMaterial == 1 ? onlyA : 0) +
+                                                         (c.sharedMaterial == 2 ? onlyB : 0))
+            << c.mode;
+        EXPECT_EQ(v.materialCount(0), 1000 - onlyA - onlyB - shared);
+        EXPECT_EQ(v.solidVoxelCount(), onlyA + onlyB + shared);
+        if (c.mode == 0) {
+            EXPECT_DOUBLE_EQ(v.bitMaterialFraction(0), (onlyA + shared / 2.0) / 1000.0);
+            EXPECT_DOUBLE_EQ(v.bitMaterialFraction(1), (onlyB + shared / 2.0) / 1000.0);
+            EXPECT_NEAR(v.bitMaterialSolidFraction(), v.solidVolumeFraction(), 1e-15);
+            EXPECT_EQ(v.bitMaterialFraction(4), 0.0);
+        }
+    }
+
+    // Mode 4 counts the covering objects and saturates at 15.
+    Grids grids;
+    Voxelizer v(&grids.vg, nullptr, &grids.domain, 2);
+    v.setOverlapMode(4);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(v.addToVG(&a, 1, 1));
+    EXPECT_EQ(grids.vg.get(4, 5, 5), 3);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(v.addToVG(&a, 1, 1));
+    EXPECT_EQ(grids.vg.get(4, 5, 5), 15);
+    EXPECT_EQ(v.materialCount(15), onlyA + shared);
+    // Removal lowers each voxel by one.
+    v.removeFromVG(&a, 1, 1);
+    EXPECT_EQ(grids.vg.get(4, 5, 5), 14);
+
+    // Mode 3 with material 0 writes nothing; IDs above 15 are refused.
+    Voxelizer given(&grids.vg, nullptr, &grids.domain, 2);
+    given.setOverlapMode(3);
+    EXPECT_TRUE(given.addToVG(&b, 0, 5));
+    EXPECT_EQ(grids.vg.get(7, 5, 5), 0);
+    EXPECT_FALSE(given.addToVG(&b, 16, 5));
+    given.setGivenMaterial(16);
+    EXPECT_FALSE(given.addToVG(&b, 1, 5));
+    EXPECT_EQ(grids.vg.get(7, 5, 5), 0);
+}
+
+TEST(Voxelizer, LabelHandlingAndOverwrittenCount)
+{
+    const SphereTAD a(V(4, 5, 5), 2.0);
+    const SphereTAD b(V(6, 5, 5), 2.0);
+    struct Case
+    {
+        int handling;
+        std::uint32_t sharedLabel;
+    } cases[] = {{0, 2}, {1, 1}, {2, 7}};
+    for (const Case& c : cases) {
+        Grids g;
+        Voxelizer v(nullptr, &g.labels, &g.domain, 3);
+        v.setOverlapHandling(c.handling);
+        v.setOverlapLabel(7);
+        ASSERT_TRUE(v.addToVG(&a, 1, 1));
+        EXPECT_EQ(v.overwrittenLabels(), 0u);
+        ASSERT_TRUE(v.addToVG(&b, 1, 2));
+        EXPECT_EQ(g.labels.get(5, 5, 5), c.sharedLabel);
+        if (c.handling == 0) {
+            EXPECT_GT(v.overwrittenLabels(), 0u);
+        }
+        // Without a material grid, entry 0 counts the empty label voxels.
+        std::int64_t empty = 0;
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 10; ++y)
+                for (int z = 0; z < 10; ++z)
+                    empty += g.labels.get(x, y, z) == 0;
+        EXPECT_EQ(v.materialCount(0), empty);
+        EXPECT_DOUBLE_EQ(v.solidVolumeFraction(), 1.0 - empty / 1000.0);
+    }
+}
+
+std::int32_t labelAt(const VG32& grid, int x, int y, int z)
+{
+    return static_cast<std::int32_t>(grid.get(x, y, z));
+}
+
+TEST(Voxelizer, LabelPairsStandForTheSetOfObjectsOverAVoxel)
+{
+    Grids g;
+    Voxelizer v(&g.vg, &g.labels, &g.domain, 4);
+    v.setOverlapHandling(3);
+    const SphereTAD one(V(4, 5, 5), 1.0);
+    const SphereTAD two(V(5, 5, 5), 1.0);
+    const SphereTAD three(V(5.5, 5.5, 5.5), 0.2);
+    ASSERT_TRUE(v.addToVG(&one, 1, 1));
+    ASSERT_TRUE(v.addToVG(&two, 1, 2));
+    EXPECT_EQ(labelAt(g.labels, 4, 5, 5), -2);
+    EXPECT_EQ(labelAt(g.labels, 3, 5, 5), 1);
+    EXPECT_EQ(labelAt(g.labels, 5, 5, 5), 2);
+    ASSERT_TRUE(v.addToVG(&three, 1, 3));
+    EXPECT_EQ(labelAt(g.labels, 5, 5, 5), -3);
+    ASSERT_EQ(v.labelPairs().size(), 2u);
+    EXPECT_EQ(v.labelPairs()[0], (LabelPair{2, 1, -2}));
+    EXPECT_EQ(v.labelPairs()[1], (LabelPair{3, 2, -3}));
+    // Object 1 again over a voxel that already includes it keeps its label.
+    ASSERT_TRUE(v.addToVG(&one, 1, 1));
+    EXPECT_EQ(labelAt(g.labels, 4, 5, 5), -2);
+
+    std::vector<std::int32_t> set;
+    EXPECT_TRUE(v.expandLabel(-3, set));
+    EXPECT_EQ(set, (std::vector<std::int32_t>{3, 2}));
+    std::int32_t found = 0;
+    EXPECT_TRUE(v.findPairLabel({1, 2}, found));
+    EXPECT_EQ(found, -2);
+    EXPECT_FALSE(v.findPairLabel({1, 3}, found));
+    EXPECT_EQ(found, 0);
+    set.clear();
+    EXPECT_FALSE(v.expandLabel(3, set));
+}
+
+TEST(Voxelizer, RemovingAnObjectRestoresTheLabelsOfTheOthers)
+{
+    // Objects 1 and 2 share voxels: removing 1 gives them back to 2.
+    {
+        Grids g;
+        Voxelizer v(nullptr, &g.labels, &g.domain, 2);
+        v.setOverlapHandling(3);
+        const SphereTAD one(V(4, 5, 5), 1.0);
+        const SphereTAD two(V(5, 5, 5), 1.0);
+        ASSERT_TRUE(v.addToVG(&one, 1, 1));
+        ASSERT_TRUE(v.addToVG(&two, 1, 2));
+        const std::int64_t emptyBefore = v.materialCount(0);
+        v.removeFromVG(&one, 1, 1);
+        EXPECT_EQ(labelAt(g.labels, 4, 5, 5), 2);
+        EXPECT_EQ(labelAt(g.labels, 3, 5, 5), 0);
+        EXPECT_EQ(labelAt(g.labels, 5, 5, 5), 2);
+        EXPECT_TRUE(v.labelPairs().empty());
+        // The four voxels of object 1 alone are empty again.
+        EXPECT_EQ(v.materialCount(0), emptyBefore + 4);
+    }
+    // Three objects over one voxel: removing the middle one.
+    {
+        Grids g;
+        Voxelizer v(nullptr, &g.labels, &g.domain, 2);
+        v.setOverlapHandling(3);
+        const SphereTAD dot(V(5.5, 5.5, 5.5), 0.3);
+        ASSERT_TRUE(v.addToVG(&dot, 1, 1));
+        ASSERT_TRUE(v.addToVG(&dot, 1, 2));
+        ASSERT_TRUE(v.addToVG(&dot, 1, 3));
+        EXPECT_EQ(labelAt(g.labels, 5, 5, 5), -3);
+        v.removeFromVG(&dot, 2, 1);
+        EXPECT_EQ(labelAt(g.labels, 5, 5, 5), -4);
+        ASSERT_EQ(v.labelPairs().size(), 1u);
+        EXPECT_EQ(v.labelPairs()[0], (LabelPair{3, 1, -4}));
+        v.removeFromVG(&dot, 3, 1);
+        EXPECT_EQ(labelAt(g.labels, 5, 5, 5), 1);
+        EXPECT_TRUE(v.labelPairs().empty());
+    }
+    // Material removal: only the object's own material is cleared in mode 0.
+    {
+        Grids g;
+        Voxelizer v(&g.vg, &g.labels, &g.domain, 2);
+        const SphereTAD a(V(4, 5, 5), 2.0);
+        const SphereTAD b(V(6, 5, 5), 2.0);
+        ASSERT_TRUE(v.addToVG(&a, 1, 1));
+        ASSERT_TRUE(v.addToVG(&b, 2, 2));
+        const VoxelStacks before = v.getStacks();
+        v.removeFromVG(&b, 2, 2);
+        EXPECT_EQ(g.vg.get(5, 5, 5), 3);
+        EXPECT_EQ(g.vg.get(7, 5, 5), 0);
+        EXPECT_EQ(v.materialCount(2), 0);
+        EXPECT_EQ(v.getStacks().objectCount(), before.objectCount() - 1);
+        EXPECT_EQ(v.getStacks().sliceCount(0, 7), 0u);
+        EXPECT_EQ(v.getStacks().sliceCount(0, 4), 1u);
+    }
+}
+
+TEST(Voxelizer, SliceStatisticsCountEachObjectOncePerSlice)
+{
+    Grids g;
+    Voxelizer v(&g.vg, nullptr, &g.domain, 3);
+    const SphereTAD a(V(5, 5, 5), 2.0);
+    ASSERT_TRUE(v.addToVG(&a, 1, 1));
+    ASSERT_TRUE(v.addToVG(&a, 1, 1));
+    VoxelStacks s = v.getStacks();
+    EXPECT_EQ(s.objectCount(), 2);
+    EXPECT_EQ(s.sliceCount(0, 5), 2u);
+    EXPECT_EQ(s.sliceCount(2, 0), 0u);
+    EXPECT_EQ(s.sliceCount(1, 10), 0u);
+    EXPECT_EQ(s.sliceCount(3, 0), 0u);
+    // A voxel-free object is not counted; nor is one written without statistics.
+    const SphereTAD outside(V(50, 5, 5), 1.0);
+    ASSERT_TRUE(v.addToVG(&outside, 1, 1));
+    v.countStatistics = false;
+    ASSERT_TRUE(v.addToVG(&a, 2, 1));
+    EXPECT_EQ(v.getStacks().objectCount(), 2);
+    // Material counts still follow the writes: 1 | 2 over the first sphere.
+    EXPECT_EQ(v.materialCount(3), v.countObjectVoxels(&a));
+
+    VoxelStacks total(10, 10, 10);
+    total.add(s);
+    total.addAndClear(s);
+    EXPECT_EQ(total.objectCount(), 4);
+    EXPECT_EQ(total.sliceCount(0, 5), 4u);
+    EXPECT_TRUE(s.xCounts().empty());
+    VoxelStacks taken;
+    taken.assign(total);
+    EXPECT_EQ(taken.sliceCount(0, 5), 4u);
+    EXPECT_EQ(total.objectCount(), 0);
+    EXPECT_TRUE(total.zCounts().empty());
+}
+
+// --- overlap checks and counts ---
+
+TEST(Voxelizer, IsolationNeighbourhoodSizes)
+{
+    const Domain cube = makeDomain(8, 8, 8);
+    const Domain flat = makeDomain(8, 8, 1);
+    Voxelizer v3(nullptr, nullptr, &cube, 1);
+    Voxelizer v2(nullptr, nullptr, &flat, 1);
+    const struct
+    {
+        double d;
+        std::size_t cube, flat;
+    } cases[] = {{0.5, 1, 1}, {1, 7, 5}, {1.5, 19, 9}, {2, 33, 13}, {2.5, 81, 21}, {3, 123, 29}, {-2, 33, 13}};
+    for (const auto& c : cases) {
+        v3.setIsolationDistance(c.d);
+        v2.setIsolationDistance(c.d);
+        EXPECT_EQ(v3.neighbourOffsets().size(), c.cube) << c.d;
+        EXPECT_EQ(v2.neighbourOffsets().size(), c.flat) << c.d;
+    }
+}
+
+TEST(Voxelizer, OverlapChecksRejectWholeObjects)
+{
+    Grids g;
+    g.vg.set(5, 5, 5, 1);
+    Voxelizer v(&g.vg, nullptr, &g.domain, 4);
+    const SphereTAD faceTouch(V(6.5, 5.5, 5.5), 0.4);
+    const SphereTAD edgeTouch(V(6.5, 6.5, 5.5), 0.4);
+    const SphereTAD onIt(V(5.5, 5.5, 5.5), 1.2);
+    EXPECT_TRUE(v.checkOverlap(&onIt));
+    v.setOverlapCheck(1);
+    EXPECT_FALSE(v.checkOverlap(&onIt));
+    EXPECT_TRUE(v.checkOverlap(&faceTouch));
+    EXPECT_FALSE(v.addToVG(&onIt, 2, 1));
+    EXPECT_EQ(g.vg.get(4, 5, 5), 0);
+    EXPECT_EQ(v.stackSize(), 0);
+
+    v.setOverlapCheck(2);
+    v.setIsolationDistance(1);
+    EXPECT_FALSE(v.checkOverlap(&faceTouch));
+    EXPECT_TRUE(v.checkOverlap(&edgeTouch));
+    v.setIsolationDistance(0.5);
+    EXPECT_TRUE(v.checkOverlap(&faceTouch));
+    EXPECT_FALSE(v.checkOverlap(&onIt));
+    // A negative distance lets an object reach into material while an empty
+    // voxel is near.
+    v.setIsolationDistance(-1);
+    EXPECT_TRUE(v.checkVoxel(5, 5, 5));
+    VG full;
+    full.resize(10, 10, 10);
+    full.fillMaterial1();
+    Voxelizer inside(&full, nullptr, &g.domain, 1);
+    inside.setOverlapCheck(2);
+    inside.setIsolationDistance(-1);
+    EXPECT_FALSE(inside.checkVoxel(5, 5, 5));
+
+    // Neighbours beyond a non-periodic face are ignored, across a periodic one they wrap.
+    Grids edge;
+    edge.vg.set(9, 0, 0, 1);
+    Voxelizer closed(&edge.vg, nullptr, &edge.domain, 1);
+    closed.setOverlapCheck(2);
+    closed.setIsolationDistance(1);
+    EXPECT_TRUE(closed.checkVoxel(0, 0, 0));
+    Grids ring(10, true);
+    ring.vg.set(9, 0, 0, 1);
+    Voxelizer wrapped(&ring.vg, nullptr, &ring.domain, 1);
+    wrapped.setOverlapCheck(2);
+    wrapped.setIsolationDistance(1);
+    EXPECT_FALSE(wrapped.checkVoxel(0, 0, 0));
+
+    VG mask;
+    mask.resize(10, 10, 10);
+    mask.set(2, 2, 2, 3);
+    v.setOverlapCheck(3);
+    v.setCheckMask(&mask);
+    EXPECT_TRUE(v.checkOverlap(&onIt));
+    const SphereTAD onMask(V(2.5, 2.5, 2.5), 1.0);
+    EXPECT_FALSE(v.checkOverlap(&onMask));
+
+    Voxelizer noGrid(nullptr, nullptr, &g.domain, 1);
+    noGrid.setOverlapCheck(1);
+    EXPECT_TRUE(noGrid.checkOverlap(&onIt));
+}
+
+TEST(Voxelizer, CountsOverlapAndObjectVoxels)
+{
+    Grids g;
+    Voxelizer v(&g.vg, &g.labels, &g.domain, 4);
+    const SphereTAD a(V(4, 5, 5), 2.0);
+    const SphereTAD b(V(6, 5, 5), 2.0);
+    EXPECT_EQ(v.countOverlap(&a), 0);
+    ASSERT_TRUE(v.addToVG(&a, 1, 1));
+    std::set<Voxel> sa = bruteForce(a, g.domain, false), sb = bruteForce(b, g.domain, false);
+    std::int64_t shared = 0;
+    for (const Voxel& x : sb)
+        shared += sa.count(x);
+    EXPECT_EQ(v.countOverlap(&b), shared);
+    EXPECT_EQ(v.countObjectVoxels(&b), static_cast<std::int64_t>(sb.size()));
+    // Label-only occupation counts too.
+    g.labels.set(7, 5, 5, 9);
+    EXPECT_EQ(v.countOverlap(&b), shared + 1);
+}
+
+TEST(Voxelizer, ReachesUpperFaceAlongAnAxis)
+{
+    const Domain domain = makeDomain(10, 10, 10);
+    Voxelizer v(nullptr, nullptr, &domain, 2);
+    const SphereTAD low(V(5, 5, 2), 1.0);
+    const SphereTAD high(V(5, 5, 9), 1.0);
+    EXPECT_FALSE(v.reachesUpperFace(&low, 2, 0));
+    EXPECT_TRUE(v.reachesUpperFace(&low, 2, 7));
+    EXPECT_TRUE(v.reachesUpperFace(&high, 2, 0));
+    const Cylinder infinite(V(5, 5, 5), V(0, 0, 1), -1.0, 1.0);
+    EXPECT_FALSE(v.reachesUpperFace(&infinite, 2, 0));
+}
+
+TEST(Voxelizer, CopiesCarryTheSettingsAndCounts)
+{
+    Grids g;
+    Voxelizer v(&g.vg, nullptr, &g.domain, 20);
+    EXPECT_EQ(v.numberOfThreads(), 8);
+    EXPECT_EQ(Voxelizer(&g.vg, nullptr, &g.domain, 0).numberOfThreads(), 1);
+    v.setOverlapCheck(1);
+    const SphereTAD a(V(4, 5, 5), 2.0);
+    ASSERT_TRUE(v.addToVG(&a, 1, 1));
+    Voxelizer trial(v);
+    EXPECT_EQ(trial.materialCount(1), v.materialCount(1));
+    EXPECT_FALSE(trial.checkOverlap(&a));
+    // A voxelizer over an existing grid starts from its material counts.
+    g.vg.gatherStatistics();
+    const Voxelizer later(&g.vg, nullptr, &g.domain, 2);
+    EXPECT_EQ(later.materialCount(1), v.materialCount(1));
+}
+
+}  // namespace
+}  // namespace tessaro
