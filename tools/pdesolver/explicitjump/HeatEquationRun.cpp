@@ -2,6 +2,7 @@
 
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/explicitjump/DerozuvEquationRun.h"
+#include "tools/pdesolver/explicitjump/StokesEquationRun.h"
 #include "tools/pdesolver/explicitjump/heatSchur.h"
 #include "tools/pdesolver/s_field.h"
 
@@ -61,6 +62,9 @@ std::int64_t HeatEquationRun::writeResults(SolverRun& /*run*/)
 std::unique_ptr<EquationRun> createExplicitJumpRun(int equationCode)
 {
     switch (equationCode) {
+    case 0: // STOKES
+    case 1: // STOKES_BRINKMAN
+        return std::make_unique<StokesEquationRun>();
     case 2: // HEAT
     case 3: // POTENTIAL
     case 4: // CONCENTRATION

@@ -48,7 +48,10 @@ FlowOutput::FlowOutput(const Inputs& inputs)
     const s_field& s = *m_in.structure;
     m_n = {s.nx(), s.ny(), s.nz()};
     m_empty = s.allPore();
-    m_noPore = s.count(0) == 0;
+    // Scanned, not counted at read: permeable voxels become pore after the read.
+    m_noPore = true;
+    for (std::uint64_t i = 0, size = s.size(); i < size && m_noPore; ++i)
+        m_noPore = s.at(i) != 0;
     m_count = m_n[0] * m_n[1] * m_n[2];
     m_averagingCount = 1;
     for (std::size_t a = 0; a < 3; ++a)

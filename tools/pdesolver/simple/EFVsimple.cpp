@@ -338,6 +338,8 @@ void EFVsimple::computeOutletProfile(Vector& profile) const
     const double shift = m < 0.0 ? -m : 0.0;
     if (m < 0.0)
         S -= static_cast<double>(na * nb) * m;
+    if (S <= 0.0)
+        logError("The outlet plane carries no flow, so the outlet velocities cannot take over the inlet flux.\n");
     for (std::uint64_t b = 0; b < nb; ++b)
         for (std::uint64_t a = 0; a < na; ++a) {
             const double value = *comp.at(offset + a * strideA + b * strideB);

@@ -131,8 +131,9 @@ public:
     void saveRestart(Vector& pf, const Vector& uf, const Vector& vf, const Vector& wf, const std::string& fileName,
                      const s_field& grid) const;
 
-    // The SIMPLE iteration of the Navier-Stokes equations (also SIMPLER):
-    // 0 after iterating, 1 for an all-zero right-hand side.
+    // The SIMPLE or SIMPLEC iteration of the Stokes or Navier-Stokes
+    // equations (SIMPLER runs SIMPLE): 0 after iterating, 1 for an all-zero
+    // right-hand side.
     int EFVsolversource(s_field& grid, const SimpleIterationParams& params);
 
     std::uint32_t numThreads = 1;
@@ -209,6 +210,22 @@ public:
     double momentumResidualU = 0.0, momentumResidualV = 0.0, momentumResidualW = 0.0;
     double massResidualSum = 0.0;
     bool keepResidualFields = false;
+    // SIMPLEC face denominators: built once at set-up; the Navier-Stokes
+    // iteration rewrites them in every momentum sweep from the set-up values
+    // kept in the base arrays.
+    Vector simplecDU, simplecDV, simplecDW;
+    Vector simplecBaseU, simplecBaseV, simplecBaseW;
+    bool smallPivotLogged = false;
+
+    bool simplec() const { return variant == 1; }
+    // What links a p' difference to a velocity correction: the momentum
+    // diagonals for SIMPLE, the SIMPLEC denominators for SIMPLEC.
+    const Vector& correctionDenominator(int c) const
+    {
+        if (simplec())
+            return c == 0 ? simplecDU : (c == 1 ? simplecDV : simplecDW);
+        return c == 0 ? apU : (c == 1 ? apV : apW);
+    }
 
     // Iteration stages, in the order of one outer iteration.
     void solveMomentum();
@@ -225,7 +242,10 @@ private:
     void buildCodes(const std::uint8_t* solid, int component, std::uint64_t i, std::uint64_t j, std::uint64_t k);
     void assembleMomentumRow(int component, std::uint64_t i, std::uint64_t j, std::uint64_t k, NodeRow& row);
     double momentumSetupResidual(int component, std::uint64_t i, std::uint64_t j, std::uint64_t k);
-    void sweepMomentumPoints(int component);
+    double forchheimerTerm(int component, const NodeRow& row) const;
+    void storeSimplecDenominator(int component, const NodeRow& row, double aP);
+    // exactRows: each face takes its row's solution (one-face lines).
+    void sweepMomentumPoints(int component, bool exactRows = false);
     void sweepMomentumLines(int component);
     void fillPressureCorrectionByFft();
     struct CellRow; // one assembled pressure-correction row
@@ -233,6 +253,7 @@ private:
                                         CellRow& row) const;
     void sweepPressureCorrectionPoints();
     void sweepPressureCorrectionLines();
+    void buildSimplecDenominators(const std::uint8_t* solid);
     void releaseWork();
 };
 

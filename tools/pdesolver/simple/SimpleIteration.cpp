@@ -10,6 +10,8 @@
 #include "tools/pdesolver/solvers/FFTVolume.h"
 #include "tools/pdesolver/solvers/SolverProgress.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -274,11 +276,48 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
                     sumF2 += bodyForce[static_cast<std::size_t>(c)] * bodyForce[static_cast<std::size_t>(c)];
                 }
             }
+    if (simplec())
+        buildSimplecDenominators(solid);
     relres0 = std::sqrt(sumR2);
     norm0 = std::sqrt(sumF2);
     if (anyVinPout)
         norm0 = inletVelocity * inletVelocity;
     return 0;
+}
+
+void EFVsimple::buildSimplecDenominators(const std::uint8_t* solid)
+{
+    const SimpleGrid g(*this);
+    // The diagonals before any convective term.
+    const Vector* ap[3] = {&apBaseU, &apBaseV, &apBaseW};
+    Vector* den[3] = {&simplecDU, &simplecDV, &simplecDW};
+    const IntVector* codes[3] = {&uNeighbourCode, &vNeighbourCode, &wNeighbourCode};
+    const double alpha = relaxVelocity;
+    for (Vector* d : den)
+        d->resize(n);
+    for (std::uint64_t k = 0; k < nz; ++k)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t i = 0; i < nx; ++i) {
+                const std::uint64_t P = i + nx * (j + ny * k);
+                if (solid[P] != 0)
+                    continue;
+                const std::array<std::uint64_t, 3> x{i, j, k};
+                for (int c = 0; c < 3; ++c) {
+                    if (solid[g.minus(c, P, x)] != 0)
+                        continue;
+                    const double a = *ap[c]->at(P);
+                    const int open = std::popcount(static_cast<unsigned>(*codes[c]->at(P) & 63U));
+                    const double D = a / alpha - static_cast<double>(open) / g.h2[c];
+                    // Where the SIMPLEC denominator is not safely positive the
+                    // face falls back to its SIMPLE coefficient.
+                    *den[c]->at(P) = D > 1e-8 * a ? D : a;
+                }
+            }
+    if (navierStokes) {
+        simplecBaseU.assign(simplecDU);
+        simplecBaseV.assign(simplecDV);
+        simplecBaseW.assign(simplecDW);
+    }
 }
 
 void EFVsimple::releaseWork()
@@ -298,6 +337,12 @@ void EFVsimple::releaseWork()
     lineD.clear();
     lineC.clear();
     lineG.clear();
+    simplecDU.resize(0);
+    simplecDV.resize(0);
+    simplecDW.resize(0);
+    simplecBaseU.resize(0);
+    simplecBaseV.resize(0);
+    simplecBaseW.resize(0);
     fft.reset();
 }
 
@@ -325,6 +370,8 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
         fftPhase = false;
 
     const double tol = params.tolerance;
+    // A window of fewer than one check point is one.
+    const std::int32_t window = std::max<std::int32_t>(1, params.numberOfCheckPoints);
     const int type = stoppingToleranceType;
     const char* caption = "Residual";
     const char* abbreviation = "res.";
@@ -339,7 +386,10 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
         abbreviation = "vel.";
     }
     auto rowPrefix = [&]() {
-        logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", static_cast<int>(iterations));
+        if (simplec())
+            logMessage(fftPhase ? "SIMPLEC-FFT %7d  " : "SIMPLEC     %7d  ", static_cast<int>(iterations));
+        else
+            logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", static_cast<int>(iterations));
     };
     double lastRelres = relres0;
     std::uint32_t lastCheckIter = 0;
@@ -398,7 +448,7 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
         if (type == 1) {
             logMessage("norm of res. %1.2e   scaled res. %1.2e\n", relres, scaled);
             if (scaled < tol) {
-                if (checkCount + 1 < params.numberOfCheckPoints)
+                if (checkCount + 1 < window)
                     ++checkCount;
                 else
                     flag = 0;
@@ -420,8 +470,8 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
             lastCheckIter = iterations;
             lastRelres = relres;
             ++checkCount;
-            if (checkCount >= params.numberOfCheckPoints) {
-                obtained = history.maxRelativeChange(params.numberOfCheckPoints, value,
+            if (checkCount >= window) {
+                obtained = history.maxRelativeChange(window, value,
                                              useReferencePermeability ? referencePermeability : windowRef, windowRef);
                 --checkCount;
                 if (useTolerance && obtained <= tol)

@@ -2,6 +2,7 @@
 // set-up, the point sweeps and the line solves along x.
 #include "tools/pdesolver/simple/EFVsimple.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleGrid.h"
 
@@ -102,8 +103,11 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
     const std::uint8_t ncode = c == 0 ? *uNeighbourCode.at(P) : (c == 1 ? *vNeighbourCode.at(P) : *wNeighbourCode.at(P));
     const double phiP = phi[P];
     std::array<double, 6> F{};
-    F[0] = (row.phiSub[0] / g.h2[a] + phiP) * 0.5 / nu;
-    F[1] = (row.phiSub[1] / g.h2[a] + phiP) * 0.5 / nu;
+    // The SIMPLE form weights the own-axis neighbour like its diffusion
+    // term; the SIMPLEC form takes the plain mean of the two faces.
+    const double ownWeight = simplec() ? 1.0 : 1.0 / g.h2[a];
+    F[0] = (row.phiSub[0] * ownWeight + phiP) * 0.5 / nu;
+    F[1] = (row.phiSub[1] * ownWeight + phiP) * 0.5 / nu;
     std::array<bool, 6> computed{true, true, false, false, false, false};
     for (int t = 1; t < 3; ++t) {
         const int b = axes[t];
@@ -131,6 +135,9 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
         }
     }
 
+    // The Stokes equations carry no convective fluxes.
+    if (!navierStokes)
+        F.fill(0.0);
     double aP = (c == 0 ? *apBaseU.at(P) : (c == 1 ? *apBaseV.at(P) : *apBaseW.at(P)));
     const bool pl = powerLaw != 0;
     for (int f = 0; f < 6; ++f) {
@@ -187,7 +194,9 @@ void EFVsimple::solveMomentum()
         if (useTDMA && nx > 1)
             sweepMomentumLines(c);
         else
-            sweepMomentumPoints(c);
+            // A line of one face is its own row: solved exactly, without the
+            // relaxation of the point update.
+            sweepMomentumPoints(c, useTDMA);
     }
 }
 
@@ -203,7 +212,42 @@ bool nodeActive(std::uint8_t code, int c, bool flatOwn)
 
 } // namespace
 
-void EFVsimple::sweepMomentumPoints(int c)
+double EFVsimple::forchheimerTerm(int c, const NodeRow& row) const
+{
+    if (!(brinkman && forchheimer) || *forchheimerVoxel.at(row.P) == 0)
+        return 0.0;
+    // Speed at the node from the neighbouring faces of the two other
+    // components.
+    const Vector* vel[3] = {&u, &v, &w};
+    const std::uint64_t P = row.P;
+    const std::uint64_t M = row.M;
+    const int o1 = c == 0 ? 1 : 0;
+    const int o2 = c == 2 ? 1 : 2;
+    const double* q1 = vel[o1]->data();
+    const double* q2 = vel[o2]->data();
+    const double phi = *vel[c]->at(P);
+    const double m1 = (q1[M] + q1[P]) * 0.5;
+    const double m2 = (q2[M] + q2[P]) * 0.5;
+    const double speed = std::sqrt(phi * phi + m1 * m1 + m2 * m2);
+    return forchheimerCoefficient * 0.5 / numericalViscosity * speed;
+}
+
+void EFVsimple::storeSimplecDenominator(int c, const NodeRow& row, double aP)
+{
+    if (!simplec() || !navierStokes)
+        return;
+    const Vector& base = c == 0 ? apBaseU : (c == 1 ? apBaseV : apBaseW);
+    const Vector& d0 = c == 0 ? simplecBaseU : (c == 1 ? simplecBaseV : simplecBaseW);
+    Vector& d = c == 0 ? simplecDU : (c == 1 ? simplecDV : simplecDW);
+    double sumC = 0.0;
+    for (double coeff : row.coeff)
+        sumC += coeff;
+    const double D = (aP - *base.at(row.P)) / relaxVelocity + *d0.at(row.P) - sumC;
+    // Not safely positive: the face takes its SIMPLE coefficient.
+    *d.at(row.P) = D > 1e-8 * aP ? D : aP;
+}
+
+void EFVsimple::sweepMomentumPoints(int c, bool exactRows)
 {
     double& sum = c == 0 ? momentumResidualU : (c == 1 ? momentumResidualV : momentumResidualW);
     sum = 0.0;
@@ -225,28 +269,29 @@ void EFVsimple::sweepMomentumPoints(int c)
                 if (!nodeActive(*faceCode.at(P), c, flatOwn))
                     continue;
                 assembleMomentumRow(c, i, j, k, row);
-                double aP = row.aP;
-                if (brinkman && forchheimer && *forchheimerVoxel.at(P)) {
-                    // Speed at the node from the neighbouring faces of the
-                    // two other components.
-                    const std::uint64_t M = row.M;
-                    const int o1 = c == 0 ? 1 : 0;
-                    const int o2 = c == 2 ? 1 : 2;
-                    const double* q1 = vel[o1]->data();
-                    const double* q2 = vel[o2]->data();
-                    const double m1 = (q1[M] + q1[P]) * 0.5;
-                    const double m2 = (q2[M] + q2[P]) * 0.5;
-                    const double speed = std::sqrt(phi[P] * phi[P] + m1 * m1 + m2 * m2);
-                    aP += forchheimerCoefficient * 0.5 / numericalViscosity * speed;
-                }
+                const double aP = row.aP + forchheimerTerm(c, row);
                 *ap[c]->at(P) = aP;
+                storeSimplecDenominator(c, row, aP);
                 double S = row.D;
                 for (int f = 0; f < 6; ++f)
                     S += row.coeff[f] * phi[row.nb[f]];
                 double r = row.pressure + S + fa - aP * phi[P];
                 if (row.vinPoutInlet)
                     r = 0.0;
-                phi[P] += relaxVelocity * r / (aP - 0.85);
+                if (!navierStokes || exactRows) {
+                    phi[P] += r / aP;
+                } else if (aP - 0.85 > 1e-8 * aP) {
+                    phi[P] += relaxVelocity * r / (aP - 0.85);
+                } else {
+                    // A diagonal this small would blow the step up.
+                    if (!smallPivotLogged) {
+                        logDebug("Momentum diagonal %g too small for the shifted update; dividing by it "
+                                 "directly.\n",
+                                 aP);
+                        smallPivotLogged = true;
+                    }
+                    phi[P] += relaxVelocity * r / aP;
+                }
                 if (row.dirichlet) {
                     phi[P] = row.dirichletValue;
                     *ap[c]->at(P) = 1.0;
@@ -290,8 +335,10 @@ void EFVsimple::sweepMomentumLines(int c)
             return;
         }
         assembleMomentumRow(c, i, j, k, row);
-        *ap[c]->at(P) = row.aP;
-        b = row.aP;
+        // The Forchheimer drag acts whatever the linear solver.
+        b = row.aP + forchheimerTerm(c, row);
+        *ap[c]->at(P) = b;
+        storeSimplecDenominator(c, row, b);
         a = -(1.0 / dx2 + row.coeff[xMinus]);
         cc = -(1.0 / dx2 + row.coeff[xPlus]);
         d = row.pressure + fa + row.D - (row.phiSub[xPlus] + row.phiSub[xMinus]) / dx2;

@@ -45,7 +45,7 @@ void EFVsimple::assemblePressureCorrectionCell(std::uint64_t i, std::uint64_t j,
     const std::uint8_t code = *faceCode.at(P);
     const double* pc = pCorr.data();
     const Vector* vel[3] = {&u, &v, &w};
-    const Vector* ap[3] = {&apU, &apV, &apW};
+    const Vector* ap[3] = {&correctionDenominator(0), &correctionDenominator(1), &correctionDenominator(2)};
     row = CellRow{};
     for (int a = 0; a < 3; ++a) {
         const std::uint64_t up = g.plus(a, P, x);
@@ -56,10 +56,13 @@ void EFVsimple::assemblePressureCorrectionCell(std::uint64_t i, std::uint64_t j,
         const bool last = x[a] + 1 == g.size[a];
         const bool inSum = !(lineMode && a == 0);
         if (code & (1U << (2 * a))) {
-            double af = 1.0 / apa[up] / g.h2[a];
+            // The symmetric plane's face has no denominator of its own under
+            // SIMPLEC; its contribution is removed below in any case.
+            const bool symmetricEnd = g.symmetric[a] && last;
+            double af = symmetricEnd ? 0.0 : 1.0 / apa[up] / g.h2[a];
             double m = va[up] / g.h[a];
             bool coupled = true;
-            if (g.symmetric[a] && last) {
+            if (symmetricEnd) {
                 af = 0.0;
                 m -= va[up] / g.h[a];
                 coupled = false;
@@ -211,6 +214,9 @@ void EFVsimple::correctPressureAndVelocity()
     double* V = v.data();
     double* Wv = w.data();
     const double* pc = pCorr.data();
+    const Vector& du = correctionDenominator(0);
+    const Vector& dv = correctionDenominator(1);
+    const Vector& dw = correctionDenominator(2);
     for (std::uint64_t k = 0; k < nz; ++k)
         for (std::uint64_t j = 0; j < ny; ++j)
             for (std::uint64_t i = 0; i < nx; ++i) {
@@ -220,9 +226,9 @@ void EFVsimple::correctPressureAndVelocity()
                     continue;
                 P_[P] += ap * pc[P];
                 // The lower domain face of a closed axis keeps its velocity.
-                const double dU = (closedAxis[0] && i == 0) ? 0.0 : 1.0 / *apU.at(P);
-                const double dV = (closedAxis[1] && j == 0) ? 0.0 : 1.0 / *apV.at(P);
-                const double dW = (closedAxis[2] && k == 0) ? 0.0 : 1.0 / *apW.at(P);
+                const double dU = (closedAxis[0] && i == 0) ? 0.0 : 1.0 / *du.at(P);
+                const double dV = (closedAxis[1] && j == 0) ? 0.0 : 1.0 / *dv.at(P);
+                const double dW = (closedAxis[2] && k == 0) ? 0.0 : 1.0 / *dw.at(P);
                 const std::uint64_t W = i > 0 ? P - 1 : (closedAxis[0] ? P : P - 1 + nx);
                 const std::uint64_t S = j > 0 ? P - nx : (closedAxis[1] ? P : P - nx + nxy);
                 const std::uint64_t B = k > 0 ? P - nxy : (closedAxis[2] ? P : P - nxy + n);

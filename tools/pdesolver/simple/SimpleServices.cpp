@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <vector>
-#include <cstdio>
 #include <memory>
 
 namespace tessaro::pdesolver {
@@ -51,6 +53,10 @@ void setUpInlet(EFVsimple& s, const s_field& grid, std::uint64_t& inletCount)
         };
         const std::uint64_t n0 = planeCount(0);
         inletCount = n0;
+        if (n0 == 0)
+            logError("The velocity inlet plane (index 0 of the %c axis) has no fluid voxel, so no flow can "
+                     "enter the domain.\n",
+                     "xyz"[a]);
         s.inletVelocity = static_cast<double>(size[b] * size[c]) / static_cast<double>(n0) * s.inletVelocity;
         for (std::uint64_t t = 0; t < size[a]; ++t) {
             const std::uint64_t ni = t == 0 ? n0 : planeCount(t);
@@ -178,6 +184,187 @@ std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const
     return values;
 }
 
+namespace {
+
+std::string withEnding(const std::string& path, const std::string& ending)
+{
+    return (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + ending;
+}
+
+bool readMap(StringMap& map, const std::string& name)
+{
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (!file)
+        return false;
+    map.read(file, true);
+    std::fclose(file);
+    return true;
+}
+
+bool isVinPout(const char* text)
+{
+    return QString::fromUtf8(text).compare(QStringLiteral("VinPout"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, double scaleFactor)
+{
+    const std::string deckName = withEnding(path, ".pde");
+    StringMap map;
+    if (!readMap(map, deckName) && !readMap(map, "pde.txt")) {
+        logError("Error in solver: restart input file %s not found!\n", deckName.c_str());
+        return;
+    }
+    logDebug("################ The Information of Restart File ################\n");
+    double c = 1.0;
+    if (map.contains("PressureDifference")) {
+        c = map.getDouble("PressureDifference", 0.0);
+        if (c != 0.0)
+            logDebug("%-30s: %7.5e\n", map.contains("MeanVelocity") ? "Used PressureDifference" : "PressureDifference",
+                     c);
+        else
+            logDebug("PressureDifference in restart file is zero!!!\n");
+    } else {
+        logDebug("No PressureDifference is given in restart file: either in non-Batch node or file is modified.\n");
+    }
+    const bool withMean = map.contains("MeanVelocity");
+    const double m = withMean ? map.getDouble("MeanVelocity", 0.0) : std::nan("");
+    if (withMean)
+        logDebug("%-30s: %7.5e\n", "MeanVelocity", m);
+
+    solverInput input(map, deckName);
+    const bool inFloat = input.getInt("OutputPrecisionFloat", false, 0) != 0;
+    bool vinPout = false;
+    for (const char* key : {"NormalBoundaryX", "NormalBoundaryY", "NormalBoundaryZ"})
+        vinPout = isVinPout(input.getString(key, false, "Periodic")) || vinPout;
+    const double rho = input.getDouble("PhysicalDensity", true, 0.0);
+    const double mu = input.getDouble("PhysicalViscosity", true, 0.0);
+    const bool layeredPressure = input.getBool("WriteLayeredPressure", false, false);
+    const QString direction = QString::fromUtf8(input.getString("FlowDirection", true, "")).toLower();
+    int a = -1;
+    if (direction == QStringLiteral("x"))
+        a = 0;
+    else if (direction == QStringLiteral("y"))
+        a = 1;
+    else if (direction == QStringLiteral("z"))
+        a = 2;
+    if (a < 0) {
+        logError("solverInput error: error with FlowDirection\n");
+        return;
+    }
+    const std::string outputName = input.getString("SolutionOutputFile", true, "");
+    const double h = map.getDouble("VoxelLength", 1.0);
+
+    const std::array<std::uint64_t, 3> N{s.nx, s.ny, s.nz};
+    const double F = static_cast<double>(N[static_cast<std::size_t>(a)]);
+    const double U = withMean ? m : std::sqrt(std::fabs(c / 0.01) / rho / F);
+    const double nuOld = mu / U / h / rho;
+    logDebug("%-30s: %7.5e\n", "Used Viscosity", nuOld);
+    const double L = withMean ? rho * 0.01 * F * m * m : c;
+    std::array<double, 3> f{0.0, 0.0, 0.0};
+    f[static_cast<std::size_t>(a)] = L / rho / F / U / U;
+
+    const std::string resultName = withEnding(path, ".txt");
+    if (!readMap(map, resultName)) {
+        logError("Error in solver: restart input file %s not found!\n", resultName.c_str());
+        return;
+    }
+    if (!map.contains("PhysicalPressureDifference")) {
+        logError("error happens when reading .txt file for restart file.\n");
+        return;
+    }
+    const double Pp = map.getDouble("PhysicalPressureDifference", 0.0);
+    logDebug("%-30s: %7.5e\n", "Calculate PressureDifference", Pp);
+
+    int k = a;
+    for (int t = 2; t >= 0; --t)
+        if (std::fabs(f[static_cast<std::size_t>(t)]) > 1e-13) {
+            k = t;
+            break;
+        }
+    const std::size_t kk = static_cast<std::size_t>(k);
+    const double W = std::sqrt(L / f[kk] / static_cast<double>(N[kk]) / rho);
+    const double sP = vinPout ? rho * m * m : Pp / L;
+    const double sV = vinPout ? m : W * sP;
+    logDebug("%-30s: %7.5e\n", "scaleFactor  was", sV);
+    logDebug("%-30s: %7.5e\n", "scaleFactorP was ", sP);
+
+    std::string fieldName =
+        withEnding(path, outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : outputName);
+    std::FILE* file = std::fopen(fieldName.c_str(), "rb");
+    if (!file) {
+        fieldName = withEnding(path, "_end.ppc");
+        file = std::fopen(fieldName.c_str(), "rb");
+    }
+    if (!file) {
+        logError("No moment file found for restart!\n");
+        return;
+    }
+    // Header, then one record of pressure, u, v, w per cell of this grid.
+    const std::uint64_t valueSize = inFloat ? 4 : 8;
+    const std::uint64_t needed = 6 + 4 * valueSize * s.n;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fieldName, ec);
+    if (ec || size != needed) {
+        std::fclose(file);
+        logError("Error reading %s: the restart field file holds %llu bytes, but %llu are needed for %llu cells.\n",
+                 fieldName.c_str(), static_cast<unsigned long long>(ec ? 0 : size),
+                 static_cast<unsigned long long>(needed), static_cast<unsigned long long>(s.n));
+        return;
+    }
+    std::fseek(file, 6, SEEK_SET);
+    Vector* fields[4] = {&s.p, &s.u, &s.v, &s.w};
+    for (Vector* field : fields)
+        field->resize(s.n);
+    for (std::uint64_t l = 0; l < s.n; ++l) {
+        for (Vector* field : fields) {
+            double value = 0.0;
+            bool ok = false;
+            if (inFloat) {
+                float x = 0.0F;
+                ok = std::fread(&x, 4, 1, file) == 1;
+                value = x;
+            } else {
+                ok = std::fread(&value, 8, 1, file) == 1;
+            }
+            if (!ok) {
+                std::fclose(file);
+                logError("Error reading %s: the file ended early.\n", fieldName.c_str());
+                return;
+            }
+            *field->at(l) = value;
+        }
+    }
+    std::fclose(file);
+
+    const std::array<double, 3> fCurrent{s.forceX, s.forceY, s.forceZ};
+    const std::uint64_t Nd = N[static_cast<std::size_t>(s.flowDir)];
+    const std::uint64_t strideD = s.flowDir == 0 ? 1 : (s.flowDir == 1 ? s.nx : s.nx * s.ny);
+    for (std::uint64_t l = 0; l < s.n; ++l) {
+        double& pv = *s.p.at(l);
+        if (!layeredPressure || vinPout) {
+            pv /= sP;
+        } else {
+            const double b = static_cast<double>((l / strideD) % Nd);
+            pv = (pv / (sP * L / static_cast<double>(Nd)) - (static_cast<double>(Nd) - b - 1.0)) *
+                 fCurrent[static_cast<std::size_t>(s.flowDir)];
+        }
+        pv /= nuOld;
+        *s.u.at(l) /= sV;
+        *s.v.at(l) /= sV;
+        *s.w.at(l) /= sV;
+    }
+    if (rescale == 1 || rescale == 2)
+        for (Vector* vel : {&s.u, &s.v, &s.w}) {
+            if (rescale == 1)
+                vel->scale(scaleFactor);
+            else
+                vel->scaleInverse(scaleFactor);
+        }
+    logDebug("############## The End of Restart File Information ##############\n");
+}
+
 void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double scaleFactor)
 {
     if (!fileExists(fileName)) {
@@ -185,9 +372,7 @@ void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double 
         return;
     }
     if (fileName.size() < 4 || fileName.compare(fileName.size() - 4, 4, ".vap") != 0) {
-        // The older three-file restart belongs to a reader this program does
-        // not have; a run never continues from unread fields.
-        logError("Restart input from %s is not available: only .vap files are read.\n", fileName.c_str());
+        loadLegacyRestart(s, fileName, rescale, scaleFactor);
         return;
     }
     logDebug("################ Start of reading restart File ################\n");
@@ -383,9 +568,9 @@ void readControlFile(EFVsimple& /*solver*/, const std::string& fileName, double&
 {
     std::FILE* file = std::fopen(fileName.c_str(), "r");
     if (!file) {
-        logMessage("Couldn't open control file: %s\n", fileName.c_str());
-        logMessage("RelaxationVelocity and RelaxationPressure are not changed.\n");
-        logMessage("Please try again.\n");
+        logDebug("Couldn't open control file: %s\n", fileName.c_str());
+        logDebug("RelaxationVelocity and RelaxationPressure are not changed.\n");
+        logDebug("Please try again.\n");
         return;
     }
     logDebug("################ The Information of Control File ################\n");
@@ -393,8 +578,17 @@ void readControlFile(EFVsimple& /*solver*/, const std::string& fileName, double&
     map.read(file, true);
     std::fclose(file);
     solverInput input(map, fileName);
-    relaxVelocity = input.getDouble("RelaxationVelocity", false, relaxVelocity);
-    relaxPressure = input.getDouble("RelaxationPressure", false, relaxPressure);
+    const double velocity = input.getDouble("RelaxationVelocity", false, relaxVelocity);
+    const double pressure = input.getDouble("RelaxationPressure", false, relaxPressure);
+    // A factor outside (0, 2] would stall or blow up the running solve.
+    auto take = [](const char* key, double value, double& factor) {
+        if (std::isfinite(value) && value > 0.0 && value <= 2.0)
+            factor = value;
+        else
+            logDebug("%s %g of the control file is ignored: it must lie in (0, 2].\n", key, value);
+    };
+    take("RelaxationVelocity", velocity, relaxVelocity);
+    take("RelaxationPressure", pressure, relaxPressure);
 }
 
 void EFVsimple::saveRestart(Vector& pf, const Vector& uf, const Vector& vf, const Vector& wf,

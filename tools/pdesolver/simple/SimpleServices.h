@@ -36,6 +36,11 @@ std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const
 // this run's scaling; a missing or inconsistent file is fatal.
 void loadRestart(EFVsimple& solver, const std::string& fileName, int rescale, double scaleFactor);
 
+// Loads p, u, v, w from the older set of restart files: the earlier deck
+// (path with ".pde"), its result keys (path with ".txt") and a raw field file
+// of pressure, u, v, w per cell; fatal when one is missing or inconsistent.
+void loadLegacyRestart(EFVsimple& solver, const std::string& path, int rescale, double scaleFactor);
+
 // New relaxation factors from the control file, when it opens.
 void readControlFile(EFVsimple& solver, const std::string& fileName, double& relaxVelocity, double& relaxPressure);
 

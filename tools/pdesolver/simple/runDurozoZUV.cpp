@@ -76,6 +76,10 @@ void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOn
     if (freeBytes > 0.0 && s.diskEstimate > freeBytes)
         logError("Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", s.diskEstimate,
                  freeBytes);
+    // A run that would not fit stops before allocating anything, as an error
+    // so that the caller does not take it for a finished run.
+    if (memoryLimitMB > 0 && s.memoryEstimate / 1024.0 / 1024.0 > static_cast<double>(memoryLimitMB))
+        logError("    which is smaller than value set for EstimateMemory: %ld MB\n", static_cast<long>(memoryLimitMB));
 }
 
 int runDurozoZUV(EFVsimple& s, s_field& grid, const DurozoZUVParams& params)
@@ -147,15 +151,10 @@ int runDurozoZUV(EFVsimple& s, s_field& grid, const DurozoZUVParams& params)
     it.writeResult = params.writeResult;
     it.resultInterval = params.resultInterval;
 
-    if (s.navierStokes && s.variant != 1) {
-        s.EFVsolversource(grid, it);
-    } else {
-        // The SIMPLEC and Stokes variants are not part of this program yet;
-        // refusing is better than answering with another method.
-        logError("The %s iteration of the finite-volume flow solver is not available.\n",
-                 s.navierStokes ? "SIMPLEC Navier-Stokes" : (s.variant == 1 ? "SIMPLEC Stokes" : "SIMPLE Stokes"));
-        return 0;
-    }
+    // One iteration serves the four variants: convection follows the
+    // Navier-Stokes flag, the correction denominators the solver type, and
+    // SIMPLER runs the SIMPLE iteration of its equation.
+    s.EFVsolversource(grid, it);
 
     // Pressure relative to its mean over the pore space, in units of the
     // numerical viscosity; solid voxels carry none.

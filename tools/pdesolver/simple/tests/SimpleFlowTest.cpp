@@ -126,6 +126,33 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, PeriodicPlates,
                                            PlatesCase{"PointsPowerLaw", false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SimpleFlow, CoarseCellsWithSmallDiagonalsStillConverge)
+{
+    // Cells four times the voxel length: the momentum diagonal falls below
+    // the 0.85 shift of the point update, which then divides by a_P.
+    FlowCase unit(plates(12), 10.0);
+    unit.permeability();
+    auto grid = plates(12);
+    EFVsimpleSetup s;
+    s.solverName = "SFTNavierStokes";
+    s.structure = grid.get();
+    s.navierStokes = 1;
+    s.boxel = {4.0, 4.0, 4.0};
+    s.force = {0.01, 0.0, 0.0};
+    EFVsimple coarse(s);
+    DurozoZUVParams p = unit.params;
+    // The FFT correction divides by the small diagonal as well.
+    p.relaxationVelocity = 0.2;
+    runDurozoZUV(coarse, *grid, p);
+    EXPECT_EQ(coarse.flag, 0);
+    EXPECT_TRUE(coarse.smallPivotLogged);
+    // The same profile in units of the cell: sixteen times the velocities.
+    for (std::uint64_t l = 0; l < coarse.n; ++l) {
+        const double expected = 16.0 * *unit.solver->u.at(l);
+        EXPECT_NEAR(*coarse.u.at(l), expected, 1e-6 * 16.0 * *unit.solver->u.at(12)) << l;
+    }
+}
+
 TEST(SimpleFlow, SymmetricPlaneHalvesTheChannel)
 {
     FlowCase full(plates(12), 10.0);
@@ -154,25 +181,28 @@ TEST(SimpleFlow, UniformBrinkmanDomainReturnsItsPermeability)
     EXPECT_NEAR(K, 4.0 * kL * kL, 1e-8 * kL * kL);
 }
 
-TEST(SimpleFlow, ForchheimerTermAddsItsQuadraticResistance)
+TEST(SimpleFlow, ForchheimerTermAddsItsQuadraticResistanceUnderBothRelaxations)
 {
-    auto grid = makeStructure(4, 3, 2, [](int, int, int) { return false; });
-    const double nu = 10.0;
-    FlowCase run(std::move(grid), nu, 1);
-    std::vector<double> kinv[3];
-    for (auto& k : kinv)
-        k.assign(24, 0.25);
-    run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
-    run.params.forchheimer = true;
-    run.params.forchheimerCoefficient = 200.0;
-    runDurozoZUV(*run.solver, *run.grid, run.params);
-    EXPECT_EQ(run.solver->flag, 0);
-    // Uniform flow: kinv u + c 0.5/nu u^2 = f/nu.
-    const double a = 200.0 * 0.5 / nu, b = 0.25, c = -0.01 / nu;
-    const double expected = (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
-    EXPECT_LT(expected, 0.9 * 0.01 / nu / 0.25);
-    for (std::uint64_t l = 0; l < 24; ++l)
-        EXPECT_NEAR(*run.solver->u.at(l), expected, 1e-9 * expected);
+    for (bool lines : {false, true}) {
+        auto grid = makeStructure(4, 3, 2, [](int, int, int) { return false; });
+        const double nu = 10.0;
+        FlowCase run(std::move(grid), nu, 1);
+        run.solver->useTDMA = lines;
+        std::vector<double> kinv[3];
+        for (auto& k : kinv)
+            k.assign(24, 0.25);
+        run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
+        run.params.forchheimer = true;
+        run.params.forchheimerCoefficient = 200.0;
+        runDurozoZUV(*run.solver, *run.grid, run.params);
+        EXPECT_EQ(run.solver->flag, 0);
+        // Uniform flow: kinv u + c 0.5/nu u^2 = f/nu.
+        const double a = 200.0 * 0.5 / nu, b = 0.25, c = -0.01 / nu;
+        const double expected = (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
+        EXPECT_LT(expected, 0.9 * 0.01 / nu / 0.25);
+        for (std::uint64_t l = 0; l < 24; ++l)
+            EXPECT_NEAR(*run.solver->u.at(l), expected, 1e-9 * expected) << (lines ? "lines" : "points");
+    }
 }
 
 // Square obstacles in a periodic cell, flat along y.
@@ -201,6 +231,29 @@ TEST(SimpleFlow, NavierStokesAtLowReynoldsNumberIsTheStokesLimit)
     // Line solves along x converge to the same discrete solution.
     EXPECT_EQ(lines.solver->flag, 0);
     EXPECT_NEAR(K4, K1, 1e-6 * K1);
+}
+
+TEST(SimpleFlow, SimplecAndSimpleReachTheSameNavierStokesSolution)
+{
+    for (double nu : {20.0, 0.05}) {
+        FlowCase simple(obstacles(), nu);
+        const double K = simple.permeability();
+        ASSERT_EQ(simple.solver->flag, 0);
+        for (bool lines : {false, true}) {
+            // The line solves are not under-relaxed; at the larger Reynolds
+            // number SIMPLEC over-corrects them, so only the points run there.
+            if (lines && nu < 1.0)
+                continue;
+            FlowCase simplec(obstacles(), nu);
+            simplec.solver->variant = 1;
+            simplec.solver->useTDMA = lines;
+            simplec.params.relaxationVelocity = 0.5;
+            simplec.params.relaxationPressure = 0.3;
+            const double Kc = simplec.permeability();
+            EXPECT_EQ(simplec.solver->flag, 0) << nu << (lines ? " lines" : " points");
+            EXPECT_NEAR(Kc, K, 1e-6 * K) << nu << (lines ? " lines" : " points");
+        }
+    }
 }
 
 TEST(SimpleFlow, OpenDomainWithoutResistanceTakesTheForcesWithoutIterating)

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace tessaro::pdesolver {
 namespace {
@@ -249,18 +251,196 @@ TEST(SimpleRun, EstimateOnlyPrintsTheEstimatesAndWritesNothing)
     EXPECT_FALSE(fs::exists(folder / "results.txt"));
 }
 
-TEST(SimpleRun, VariantsOutsideThisSolverAreRefused)
+TEST(SimpleRun, SimplecNavierStokesRunsWithItsOwnRows)
 {
-    for (const auto& [equation, type] : {std::pair{"STOKES_DUROZOZUV", "SIMPLE"},
-                                         std::pair{"NAVIERSTOKES_DUROZOZUV", "SIMPLEC"}}) {
-        const fs::path folder = prepare(std::string("refused") + type,
-                                        platesDeck.with("Equation", equation).with("DurozoZUVSolverType", type));
+    const fs::path folder = prepare("nsSimplec", platesDeck.with("DurozoZUVSolverType", "SIMPLEC"));
+    const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("SIMPLEC-FFT       1  "), std::string::npos);
+    EXPECT_NE(result.out.find("\nSIMPLEC     "), std::string::npos);
+    const std::string results = readFile(folder / "results.txt");
+    EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+    const double K = std::stod(valueOf(results, "PhysicalFlowPermeabilitiesX"));
+    const double discrete = kGap / (kGap + 1.0) * (kGap * kGap / 12.0 + 1.0 / 6.0) * 1e-12;
+    EXPECT_NEAR(K, discrete, 1e-6 * discrete);
+}
+
+const Deck stokesDeck = platesDeck.with("Equation", "STOKES_DUROZOZUV");
+
+TEST(SimpleRun, PeriodicStokesPlatesStayInTheFftModeAndGiveThePoiseuillePermeability)
+{
+    for (const auto& [type, fftRow, relaxedRow] :
+         {std::tuple{"SIMPLE", "SIMPLE-FFT        1  ", "SIMPLE      "},
+          std::tuple{"SIMPLER", "SIMPLE-FFT        1  ", "SIMPLE      "},
+          std::tuple{"SIMPLEC", "SIMPLEC-FFT       1  ", "SIMPLEC     "}}) {
+        const fs::path folder = prepare(std::string("stokes") + type, stokesDeck.with("DurozoZUVSolverType", type));
         const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
-        EXPECT_EQ(result.exitCode, 1) << equation;
-        EXPECT_NE(result.errorTxt.find("of the finite-volume flow solver is not available."), std::string::npos)
-            << result.errorTxt;
-        EXPECT_FALSE(fs::exists(folder / "results.txt"));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(fftRow), std::string::npos) << type;
+        EXPECT_EQ(result.out.find(relaxedRow), std::string::npos) << type;
+        const std::string results = readFile(folder / "results.txt");
+        const double K = std::stod(valueOf(results, "PhysicalFlowPermeabilitiesX"));
+        const double analytic = kGap / (kGap + 1.0) * kGap * kGap / 12.0 * 1e-12;
+        EXPECT_NEAR(K, analytic, 0.02 * analytic) << type;
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << type;
     }
+}
+
+TEST(SimpleRun, StokesAgreesWithTheExplicitJumpSolverAroundAnObstacle)
+{
+    // A square rod across y in a periodic 8 x 2 x 8 cell.
+    std::string rod = "8 2 8\n";
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 8; ++k)
+                rod += i >= 2 && i <= 4 && k >= 3 && k <= 5 ? "1 " : "0 ";
+    double K[2] = {0.0, 0.0};
+    const char* equations[2] = {"STOKES", "STOKES_DUROZOZUV"};
+    for (int e = 0; e < 2; ++e) {
+        const fs::path folder = prepare(std::string("rod") + equations[e],
+                                        platesDeck.with("Equation", equations[e])
+                                            .with("StoppingToleranceType", "Permeability")
+                                            .with("StoppingTolerance", "1e-9"));
+        writeFile(folder / "s.leS", rod);
+        const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        ASSERT_EQ(result.exitCode, 0) << equations[e] << result.err;
+        K[e] = std::stod(valueOf(readFile(folder / "results.txt"), "PhysicalFlowPermeabilitiesX"));
+    }
+    // Far below the open cell's value, and the two solvers agree.
+    EXPECT_LT(K[1], 0.5 * 64.0 / 12.0 * 1e-12);
+    EXPECT_NEAR(K[1], K[0], 0.01 * K[0]);
+}
+
+TEST(SimpleRun, StokesRestartContinuesToTheSameResultInFewerIterations)
+{
+    const fs::path folder = prepare("stokesRestart", stokesDeck);
+    ASSERT_EQ(runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"}).exitCode, 0);
+    const std::string full = readFile(folder / "results.txt");
+    const int iterations = std::stoi(valueOf(full, "Iterations"));
+    ASSERT_GT(iterations, 20);
+    writeFile(folder / "part.pde", stokesDeck.with("MaxIterationNumber", std::to_string(iterations / 2))
+                                       .with("SolutionOutputFile", "part.vap")
+                                       .with("ResultsFileName", "part.txt")
+                                       .text());
+    ASSERT_EQ(runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"part.pde"}).exitCode, 0);
+    EXPECT_EQ(valueOf(readFile(folder / "part.txt"), "StoppingCriteriaFlag"), "1");
+    writeFile(folder / "rest.pde", stokesDeck.with("LoadRestartFile", "part.vap")
+                                       .with("SolutionOutputFile", "rest.vap")
+                                       .with("ResultsFileName", "rest.txt")
+                                       .text());
+    const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"rest.pde"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string rest = readFile(folder / "rest.txt");
+    EXPECT_EQ(valueOf(rest, "StoppingCriteriaFlag"), "0");
+    EXPECT_LT(std::stoi(valueOf(rest, "Iterations")), iterations - iterations / 4);
+    const double K1 = std::stod(valueOf(full, "PhysicalFlowPermeabilitiesX"));
+    const double K2 = std::stod(valueOf(rest, "PhysicalFlowPermeabilitiesX"));
+    EXPECT_NEAR(K2, K1, 1e-6 * K1);
+}
+
+// The older restart set of an earlier run of the plates: its deck, its result
+// keys and a raw field file holding the given velocity profile u(k).
+void writeLegacyRestart(const fs::path& folder, const std::vector<double>& profile, std::size_t drop = 0)
+{
+    writeFile(folder / "old.pde", "Equation STOKES_DUROZOZUV\nPressureDifference 0.2\nPhysicalDensity 1000\n"
+                                  "PhysicalViscosity 1e-3\nFlowDirection x\nSolutionOutputFile res.ppc\n"
+                                  "VoxelLength 1e-6\n");
+    writeFile(folder / "old.txt", "PhysicalPressureDifference 0.2\n");
+    std::string raw(6, '\0');
+    for (int k = 0; k <= kGap; ++k)
+        for (int i = 0; i < 2; ++i) {
+            const double record[4] = {0.0, profile[static_cast<std::size_t>(k)], 0.0, 0.0};
+            raw.append(reinterpret_cast<const char*>(record), sizeof record);
+        }
+    raw.resize(raw.size() - drop);
+    std::ofstream(folder / "old.ppc", std::ios::binary) << raw;
+}
+
+TEST(SimpleRun, OlderRestartFilesStartFromTheirPhysicalField)
+{
+    // The discrete plane Poiseuille flow of the plates in m/s: the pressure
+    // gradient 1e5 Pa/m times h^2/mu = 1e-4 m/s, walls half a voxel out.
+    std::vector<double> profile(kGap + 1, 0.0);
+    for (int k = 1; k <= kGap; ++k) {
+        const double y = k - 0.5;
+        profile[static_cast<std::size_t>(k)] = 1e-4 * (y * (kGap - y) + 0.25) / 2.0;
+    }
+    const fs::path folder = prepare("legacy", stokesDeck.with("LoadRestartFile", "old.ppc"));
+    writeLegacyRestart(folder, profile);
+    const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("The initial guess is the solution! \n"), std::string::npos)
+        << result.out.substr(0, 4000);
+    const std::string results = readFile(folder / "results.txt");
+    EXPECT_EQ(valueOf(results, "Iterations"), "1");
+    const double K = std::stod(valueOf(results, "PhysicalFlowPermeabilitiesX"));
+    const double discrete = kGap / (kGap + 1.0) * (kGap * kGap / 12.0 + 1.0 / 6.0) * 1e-12;
+    EXPECT_NEAR(K, discrete, 1e-8 * discrete);
+
+    // A cut field file and a missing result key file end the run.
+    writeLegacyRestart(folder, profile, 8);
+    auto cut = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.errorTxt.find("but 838 are needed for 26 cells"), std::string::npos) << cut.errorTxt;
+    writeLegacyRestart(folder, profile);
+    fs::remove(folder / "old.txt");
+    auto missing = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.errorTxt.find("Error in solver: restart input file old.txt not found!"), std::string::npos)
+        << missing.errorTxt;
+}
+
+TEST(SimpleRun, ControlFileChangesTheRelaxationOfARunningStokesSolve)
+{
+    // The same 20 iterations without a control file, with a new velocity
+    // factor and with a factor out of range.
+    struct Case
+    {
+        const char* name;
+        const char* control;
+    } cases[] = {{"plain", nullptr}, {"changed", "RelaxationVelocity 0.3\n"}, {"ignored", "RelaxationVelocity 5\n"}};
+    std::string summary[3];
+    std::string out[3];
+    for (int c = 0; c < 3; ++c) {
+        const fs::path folder = prepare(std::string("ctl") + cases[c].name,
+                                        stokesDeck.with("StoppingTolerance", "1e-300")
+                                            .with("MaxIterationNumber", "20"));
+        if (cases[c].control) {
+            writeFile(folder / "control", "");
+            writeFile(folder / "out.ctl", cases[c].control);
+        }
+        const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        out[c] = result.out;
+        const std::size_t at = result.out.find("Iterations= 20, Flag= 1, ");
+        ASSERT_NE(at, std::string::npos) << cases[c].name;
+        // Up to the run time, which the clock decides.
+        summary[c] = result.out.substr(at, result.out.find(", runtime=", at) - at);
+    }
+    EXPECT_NE(summary[1], summary[0]);
+    EXPECT_EQ(summary[2], summary[0]);
+    EXPECT_NE(out[2].find("RelaxationVelocity 5 of the control file is ignored: it must lie in (0, 2].\n"),
+              std::string::npos);
+}
+
+TEST(SimpleRun, EstimateOnlyCountsTheSimplecAndLineArrays)
+{
+    const fs::path folder = prepare("estimateSimplec", stokesDeck.with("EstimateMemoryOnly", "true")
+                                                           .with("DurozoZUVSolverType", "SIMPLEC")
+                                                           .with("UseTDMA", "true")
+                                                           .with("OutputPrecisionFloat", "1"));
+    const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::uint64_t nx = 2, ny = 1, nz = kGap + 1, n = nx * ny * nz;
+    const double memory =
+        (16.0 * (nz / 2 + 1) * (nx + 2 * (nx + 1) * (ny / 2 + 1)) + 69.0 * n + 24.0 * n + 3.0 * nx) * 1.01;
+    const double disk = 4.0 * n * 4.0 + 1024.0;
+    char lines[200];
+    std::snprintf(lines, sizeof lines, "###EstimatedMemoryRequirement### %1.1f KB\n", memory / 1024.0);
+    EXPECT_NE(result.out.find(lines), std::string::npos) << lines << result.out;
+    std::snprintf(lines, sizeof lines, "###EstimatedDiskSpace### %1.1f KB\n", disk / 1024.0);
+    EXPECT_NE(result.out.find(lines), std::string::npos) << lines;
+    EXPECT_EQ(result.out.find("SIMPLEC-FFT"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+#include "tools/pdesolver/explicitjump/StokesEquationRun.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/SolverRun.h"
+#include "tools/pdesolver/explicitjump/stokesSchur.h"
+#include "tools/pdesolver/output/FlowOutput.h"
+#include "tools/pdesolver/s_field.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace tessaro::pdesolver {
+
+StokesEquationRun::StokesEquationRun() = default;
+StokesEquationRun::~StokesEquationRun() = default;
+
+void StokesEquationRun::initSolver(SolverRun& run)
+{
+    StokesSchurSetup setup;
+    setup.equationLabel = run.solverName;
+    setup.threads = run.numberOfThreads;
+    setup.solverType = run.ruZeroriType;
+    setup.slipLength = run.slipLength;
+    setup.fftEstimate = run.estimateForFFTW;
+    setup.voxelLength = run.voxelLength;
+    setup.viscosity = run.viscosity;
+    setup.density = run.density;
+    setup.pressureDifference = run.pressureDifference;
+    setup.h = run.boxelLength;
+    setup.addInletOut = run.addInletOut;
+    setup.inletLength = run.inletLength;
+    setup.outletLength = run.outletLength;
+    setup.outputPrecisionFloat = run.outputPrecisionFloat;
+    setup.velocityInterpolation = run.velocityInterpolation;
+    setup.meanVelocity = run.meanVelocity;
+    setup.meanVelocityGiven = run.meanVelocityFixed;
+    setup.noSlip = run.noSlip;
+    m_solver = std::make_unique<stokesSchur>(setup, *run.structure);
+}
+
+double StokesEquationRun::solve(SolverRun& run)
+{
+    StokesRunSettings s;
+    s.force = run.numericalForce;
+    s.maxIterations = run.maxIterations;
+    s.maxRunTime = run.maxRunTime;
+    s.tolerance = run.stoppingTolerance;
+    s.toleranceType = run.stoppingToleranceType;
+    s.useTolerance = run.useTolerance;
+    s.useMaxIterations = run.useMaxIterations;
+    s.useMaxTime = run.useMaxTime;
+    s.checkInterval = run.permeabilityCheckInterval;
+    s.checkPoints = run.numberOfCheckPoints;
+    s.useReference = run.useReferencePermeability;
+    s.referencePermeability = run.referencePermeability;
+    s.structureFile = run.geometryFile;
+    s.nu = run.numericalViscosity;
+    // The limit is far beyond any machine; it only selects the estimate.
+    s.memoryLimitMB = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(run.estimateMemoryLimit, std::numeric_limits<std::int64_t>::max()));
+    s.estimateOnly = run.estimateMemoryOnly;
+    s.loadRestartFile = run.loadRestartFile;
+    s.saveRestartFile = run.saveRestartFile;
+    s.solutionFile = run.solutionOutputFile;
+    s.run = &run;
+    s.doNotSaveRestart = run.doNotSaveRestart;
+    s.restartSaveInterval = run.restartSaveInterval;
+    s.mirrorAxis = run.mirrorDomain;
+    s.symmetric = run.symmetric;
+    s.brinkman = run.brinkman != 0;
+    for (std::size_t a = 0; a < 3; ++a)
+        s.kinv[a] = run.kinvFace[a].size() == run.structure->size() ? run.kinvFace[a].data() : nullptr;
+    s.writeIntermediate = run.writeIntermediateResult;
+    s.intermediateInterval = run.writeIntermediateResultInterval;
+    std::FILE* forces = nullptr;
+    if (!run.forceFile.empty()) {
+        // An input of the run: read only.
+        forces = std::fopen(run.forceFile.c_str(), "rb");
+        if (!forces)
+            logError("Error opening force file for reading!\n");
+    }
+    s.forceFile = forces;
+    m_solver->solve(*run.structure, s);
+    if (forces)
+        std::fclose(forces);
+    return m_solver->memoryEstimateBytes;
+}
+
+std::int64_t StokesEquationRun::writeResults(SolverRun& run)
+{
+    stokesSchur& solver = *m_solver;
+    if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
+        run.structure->halve(run.mirrorDomain - 1);
+        run.pressureDifference /= 2.0;
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (run.symmetric[static_cast<std::size_t>(a)])
+            run.structure->halve(a);
+    }
+    FlowOutput::Inputs in;
+    in.creatorName = run.solverName;
+    in.p = &solver.P;
+    in.u = &solver.U;
+    in.v = &solver.V;
+    in.w = &solver.W;
+    in.stoppingFlag = solver.stopFlag;
+    in.iterations = solver.iterations;
+    in.runtime = solver.runtime;
+    in.memoryUsage = solver.memoryUsage;
+    in.structure = run.structure.get();
+    in.force = run.numericalForce;
+    in.voxelLength = run.voxelLength;
+    in.viscosity = run.viscosity;
+    in.density = run.density;
+    in.pressureDifference = run.pressureDifference;
+    in.boxel = run.boxelLength;
+    in.forceFile = run.forceFile;
+    in.mirrorAxis = run.mirrorDomain;
+    in.symmetric = run.symmetric;
+    in.vinPout = run.vinPout;
+    in.noSlip = run.noSlip;
+    in.inletOutlet = run.addInletOut;
+    in.inletLength = static_cast<std::uint32_t>(run.inletLength);
+    in.outletLength = static_cast<std::uint32_t>(run.outletLength);
+    FlowOutput output(in);
+    output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
+                          run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
+                          run.writeLayeredPressure, freeDiskSpaceKB(".") * 1024ULL);
+    output.writeResults(run.resultsFile, run.writeLayeredPressure, &solver.convergence, nullptr);
+    return solver.iterations;
+}
+
+} // namespace tessaro::pdesolver

@@ -1,0 +1,157 @@
+#include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
+
+namespace tessaro::pdesolver::kernels {
+
+namespace {
+// Below this many voxels a parallel region costs more than the loop.
+constexpr std::int64_t parallelThreshold = 4096;
+
+bool parallel(const Grid& g)
+{
+    return g.nx * g.ny * g.nz > parallelThreshold;
+}
+} // namespace
+
+void faceDivergence(double* q, const Grid& g, const double* fx, const double* fy, const double* fz,
+                    double hx, double hy, double hz)
+{
+    const std::int64_t plane = g.nx * g.ny;
+    const double ix = 1.0 / hx, iy = 1.0 / hy, iz = 1.0 / hz;
+#pragma omp parallel for schedule(static) if (parallel(g))
+    for (std::int64_t z = 0; z < g.nz; ++z) {
+        const std::int64_t zUp = (z + 1 == g.nz ? -z : 1) * plane;
+        for (std::int64_t y = 0; y < g.ny; ++y) {
+            const std::int64_t yUp = (y + 1 == g.ny ? -y : 1) * g.nx;
+            const std::int64_t row = g.nx * (y + g.ny * z);
+            double* out = q + g.px * (y + g.py * z);
+            for (std::int64_t x = 0; x < g.nx; ++x) {
+                const std::int64_t c = row + x;
+                const std::int64_t xUp = x + 1 == g.nx ? c - x : c + 1;
+                out[x] = (fx[xUp] - fx[c]) * ix + (fy[c + yUp] - fy[c]) * iy + (fz[c + zUp] - fz[c]) * iz;
+            }
+        }
+    }
+}
+
+void gradientMinusForce(double* q, const Grid& g, const double* p, const double* f, int axis, double h)
+{
+    const std::int64_t plane = g.nx * g.ny;
+    const double ih = 1.0 / h;
+#pragma omp parallel for schedule(static) if (parallel(g))
+    for (std::int64_t z = 0; z < g.nz; ++z) {
+        const std::int64_t zDown = (z == 0 ? g.nz - 1 : -1) * plane;
+        for (std::int64_t y = 0; y < g.ny; ++y) {
+            const std::int64_t yDown = (y == 0 ? g.ny - 1 : -1) * g.nx;
+            const std::int64_t row = g.nx * (y + g.ny * z);
+            double* out = q + g.px * (y + g.py * z);
+            for (std::int64_t x = 0; x < g.nx; ++x) {
+                const std::int64_t c = row + x;
+                const std::int64_t down = axis == 0 ? (x == 0 ? c + g.nx - 1 : c - 1)
+                                          : axis == 1 ? c + yDown
+                                                      : c + zDown;
+                out[x] = (p[c] - p[down]) * ih - f[c];
+            }
+        }
+    }
+}
+
+void volumeToField(double* out, const Grid& g, const double* q)
+{
+#pragma omp parallel for schedule(static) if (parallel(g))
+    for (std::int64_t z = 0; z < g.nz; ++z) {
+        for (std::int64_t y = 0; y < g.ny; ++y) {
+            const double* in = q + g.px * (y + g.py * z);
+            double* row = out + g.nx * (y + g.ny * z);
+            for (std::int64_t x = 0; x < g.nx; ++x)
+                row[x] = in[x];
+        }
+    }
+}
+
+void addAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count)
+{
+#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+    for (std::int64_t i = 0; i < count; ++i)
+        f[faces[i]] += x[i];
+}
+
+void subtractAtFaces(double* f, const std::int64_t* faces, std::int64_t count, double value)
+{
+#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+    for (std::int64_t i = 0; i < count; ++i)
+        f[faces[i]] -= value;
+}
+
+void normalRows(double* y, const double* q, const std::int64_t* faces, std::int64_t count, double scale, double m)
+{
+#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+    for (std::int64_t i = 0; i < count; ++i)
+        y[i] += q[faces[i]] * scale - m;
+}
+
+namespace {
+
+// Position of face c in the scan order.
+std::int64_t scanKey(std::int64_t c, const WallRows& w)
+{
+    const std::int64_t x = c % w.nx;
+    const std::int64_t y = (c % w.plane) / w.nx;
+    const std::int64_t z = c / w.plane;
+    return z + w.nz * (y + (w.plane / w.nx) * x);
+}
+
+// First entry of a scan-ordered list whose face does not come before key.
+std::int64_t lowerBound(const std::int64_t* list, std::int64_t count, std::int64_t key, const WallRows& w)
+{
+    std::int64_t low = 0, high = count;
+    while (low < high) {
+        const std::int64_t mid = low + (high - low) / 2;
+        if (scanKey(list[mid], w) < key)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+} // namespace
+
+void tangentialRows(double* y, const double* q, double m, const WallRows& w)
+{
+    const std::int64_t chunks = w.rows > parallelThreshold ? 64 : 1;
+#pragma omp parallel for schedule(static) if (chunks > 1)
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::int64_t first = w.rows * chunk / chunks;
+        const std::int64_t end = w.rows * (chunk + 1) / chunks;
+        if (first >= end)
+            continue;
+        const std::int64_t key = scanKey(w.tangential[first], w);
+        std::int64_t k = lowerBound(w.pore, w.pairs, key, w);
+        std::int64_t b = w.kinv ? lowerBound(w.brinkman, w.brinkmanCount, key, w) : 0;
+        for (std::int64_t i = first; i < end; ++i) {
+            const std::int64_t a = w.tangential[i];
+            const double qa = q[a] - m;
+            double t = 0.0;
+            for (; k < w.pairs && w.pore[k] == a; ++k) {
+                const double ih2 = w.invH2[w.wallAxis[k]];
+                const double qg = q[w.ghost[k]] - m;
+                if (!w.quadratic) {
+                    t += ((1.0 - w.slip) * qa + qg) * ih2;
+                } else {
+                    const double s2 = 1.0 - 2.0 / 3.0 * w.slip;
+                    if (w.gap[k] == 1)
+                        t += (3.0 * s2 * qa + qg) * ih2; // parabola of a one-voxel gap
+                    else
+                        t += (2.0 * s2 * qa + qg - (q[w.opposite[k]] - m) / 3.0) * ih2;
+                }
+            }
+            if (w.kinv && b < w.brinkmanCount && w.brinkman[b] == a) {
+                t += qa * w.kinv[a];
+                ++b;
+            }
+            y[i] += t;
+        }
+    }
+}
+
+} // namespace tessaro::pdesolver::kernels

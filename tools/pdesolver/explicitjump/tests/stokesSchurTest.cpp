@@ -1,0 +1,558 @@
+#include "tools/pdesolver/explicitjump/stokesSchur.h"
+
+#include "core/TSTufLib/TufFile.h"
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/explicitjump/tests/StokesTestStructures.h"
+#include "tools/pdesolver/output/FlowOutput.h"
+#include "tools/pdesolver/s_field.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::testDir;
+
+std::unique_ptr<s_field> structureOf(const std::string& name, int nx, int ny, int nz,
+                                     const std::function<int(int, int, int)>& material)
+{
+    const fs::path path = testDir() / (name + ".tst");
+    testing::writeTstFile(path, nx, ny, nz, material);
+    auto s = std::make_unique<s_field>();
+    s->read(path.string(), 0);
+    return s;
+}
+
+StokesSchurSetup setupOf(int type)
+{
+    StokesSchurSetup setup;
+    setup.solverType = type;
+    setup.voxelLength = 1e-6;
+    setup.viscosity = 1e-3;
+    setup.density = 1000.0;
+    setup.pressureDifference = 1.0;
+    return setup;
+}
+
+// The driver's scaling for a pressure difference of 1 Pa along an axis of n voxels.
+StokesRunSettings settingsAlong(int axis, double n)
+{
+    StokesRunSettings s;
+    const double u = std::sqrt(1.0 / 0.01 / 1000.0 / n);
+    s.nu = 1e-3 / u / 1e-6 / 1000.0;
+    s.force[static_cast<std::size_t>(axis)] = 0.01;
+    s.tolerance = 1e-12;
+    s.maxIterations = 400;
+    s.doNotSaveRestart = true;
+    return s;
+}
+
+// Discrete channel profile of -u'' + K u = f between walls half-way to the
+// ghost nodes, with ghost = -g u next to each wall (the linear wall rule;
+// g < 1 for Navier slip).
+std::vector<double> linearRuleProfile(int H, double f, double K, double g = 1.0)
+{
+    std::vector<double> a(H, -1.0), b(H, 2.0 + K), c(H, -1.0), d(H, f);
+    b[0] += g;
+    b[H - 1] += g;
+    for (int i = 1; i < H; ++i) {
+        const double m = a[i] / b[i - 1];
+        b[i] -= m * c[i - 1];
+        d[i] -= m * d[i - 1];
+    }
+    std::vector<double> u(H);
+    u[H - 1] = d[H - 1] / b[H - 1];
+    for (int i = H - 2; i >= 0; --i)
+        u[i] = (d[i] - c[i] * u[i + 1]) / b[i];
+    return u;
+}
+
+TEST(stokesSchurTest, InteriorFacesOfABlockAreNoSurfaceFacesButThoseOfAThinPlateAre)
+{
+    const auto thin = structureOf("thin", 4, 2, 2, [](int x, int, int) { return x == 0; });
+    const auto thick = structureOf("thick", 4, 2, 2, [](int x, int, int) { return x <= 2; });
+    stokesSchur a(setupOf(1), *thin);
+    stokesSchur b(setupOf(1), *thick);
+    ASSERT_EQ(a.setupInterface(*thin), 1);
+    ASSERT_EQ(b.setupInterface(*thick), 1);
+    EXPECT_EQ(a.solidFaces[1].count(), 4u);
+    EXPECT_EQ(a.surfaceFaces[1].count(), 4u);
+    EXPECT_EQ(b.solidFaces[1].count(), 12u);
+    EXPECT_EQ(b.surfaceFaces[1].count(), 8u); // the middle layer x = 1 is interior
+    EXPECT_EQ(b.solidVoxels.count(), 12u);
+}
+
+TEST(stokesSchurTest, WallFacesWrapPeriodicallyAndFollowTheScanOrder)
+{
+    const auto s = structureOf("plate", 4, 2, 2, [](int x, int, int) { return x == 0; });
+    stokesSchur op(setupOf(1), *s);
+    op.setupInterface(*s);
+    // x outermost, z fastest: (0,0,0) (0,0,1) (0,1,0) (0,1,1), then x = 1.
+    const std::vector<std::int64_t> expected = {0, 8, 4, 12, 1, 9, 5, 13};
+    ASSERT_EQ(op.normalFaces[0].count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(op.normalFaces[0].entry(i), expected[i]) << i;
+    // y- and z-faces of the pore voxels next to the plate carry one wall pair each.
+    EXPECT_EQ(op.tangentialFaces[1].count(), 8u);
+    EXPECT_EQ(op.nP[1], 8u);
+    EXPECT_EQ(op.unknownCount(), 8u + 8u + 8u);
+}
+
+TEST(stokesSchurTest, BlockingRuleDecidesWhetherASolidEdgeMakesWallFaces)
+{
+    const auto s = structureOf("voxel", 4, 4, 4, [](int x, int y, int z) { return x == 1 && y == 1 && z == 1; });
+    stokesSchur both(setupOf(1), *s);   // both side cells must be solid
+    stokesSchur either(setupOf(2), *s); // one solid side cell blocks
+    both.setupInterface(*s);
+    either.setupInterface(*s);
+    EXPECT_EQ(both.tangentialFaces[0].count(), 0u);
+    EXPECT_EQ(either.tangentialFaces[0].count(), 8u);
+    EXPECT_EQ(either.nP[0], 8u);
+    EXPECT_EQ(both.normalFaces[0].count(), 2u);
+}
+
+TEST(stokesSchurTest, OneVoxelGapMarksBothWallPairs)
+{
+    const auto s = structureOf("gap", 2, 2, 3, [](int, int, int z) { return z != 1; });
+    stokesSchur op(setupOf(3), *s);
+    op.setupInterface(*s);
+    ASSERT_EQ(op.tangentialFaces[0].count(), 4u);
+    ASSERT_EQ(op.nP[0], 8u);
+    for (std::uint64_t k = 0; k < op.nP[0]; ++k) {
+        EXPECT_EQ(*op.wallGap[0].at(k), 1);
+        EXPECT_EQ(*op.wallAxis[0].at(k), 2);
+    }
+}
+
+TEST(stokesSchurTest, BodyForceIsBalancedOnTheSolidSurface)
+{
+    const auto s = structureOf("one", 4, 4, 4, [](int x, int y, int z) { return x == 1 && y == 2 && z == 3; });
+    stokesSchur op(setupOf(1), *s);
+    op.setupInterface(*s);
+    op.U.resize(op.N);
+    op.V.resize(op.N);
+    op.W.resize(op.N);
+    op.setBodyForces(1.0, 0.0, 0.0, nullptr, nullptr);
+    const std::uint64_t c = 1 + 4 * (2 + 4 * 3);
+    const double wall = -(64.0 - 2.0) / 2.0;
+    for (std::uint64_t i = 0; i < op.N; ++i) {
+        const double expected = i == c || i == c + 1 ? wall : 1.0;
+        ASSERT_EQ(*op.U.at(i), expected) << i;
+    }
+    EXPECT_EQ(op.U.sum(0, op.N), 0.0);
+    EXPECT_EQ(op.V.norm(), 0.0);
+}
+
+TEST(stokesSchurTest, ZeroForcesGiveAZeroProductForEveryType)
+{
+    const auto s = structureOf("cube", 6, 5, 4, [](int x, int y, int z) { return x >= 2 && x < 4 && y < 2 && z < 3; });
+    for (int type = 0; type <= 4; ++type) {
+        SCOPED_TRACE(type);
+        stokesSchur op(setupOf(type), *s);
+        op.setupInterface(*s);
+        op.volume = std::make_unique<FFTVolume>(op.dims, op.h, true, std::array<std::int32_t, 3>{0, 0, 0}, 1u);
+        op.U.resize(op.N);
+        op.V.resize(op.N);
+        op.W.resize(op.N);
+        op.P.resize(op.N);
+        Vector x(op.unknownCount()), y(op.unknownCount());
+        y.fill(1.0);
+        op.apply(x, y);
+        EXPECT_EQ(y.norm(), 0.0);
+    }
+}
+
+// Holds the OpenMP thread count for a test: a few threads run the parallel
+// paths without crowding a machine that runs many tests at once.
+class ThreadCount
+{
+public:
+    explicit ThreadCount(int threads)
+        : m_previous(omp_get_max_threads())
+    {
+        omp_set_num_threads(threads);
+    }
+    ~ThreadCount() { omp_set_num_threads(m_previous); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int m_previous;
+};
+
+// Channel between one-voxel plates at z = 0 (periodic), flow along x; wide
+// enough for the rows of the wall faces to be gathered in parallel chunks.
+struct Channel
+{
+    static constexpr int H = 11;
+    static constexpr int nx = 64;
+    static constexpr int ny = 40;
+    std::unique_ptr<s_field> s = structureOf("channel", nx, ny, H + 1, [](int, int, int z) { return z == 0; });
+    static std::uint64_t at(int x, int y, int z) { return static_cast<std::uint64_t>(x + nx * (y + ny * z)); }
+};
+
+TEST(stokesSchurTest, ChannelProfilesFollowTheWallRules)
+{
+    const ThreadCount threads(2);
+    const Channel channel;
+    const int H = Channel::H;
+    struct Case
+    {
+        int type;
+        bool quadratic;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, true}, Case{4, true}}) {
+        SCOPED_TRACE(c.type);
+        stokesSchur op(setupOf(c.type), *channel.s);
+        const StokesRunSettings settings = settingsAlong(0, Channel::nx);
+        ASSERT_EQ(op.solve(*channel.s, settings), 0);
+        EXPECT_EQ(op.stopFlag, 0);
+        EXPECT_GT(op.tangentialFaces[0].count(), 4096u);
+        const double f = 0.01 / settings.nu;
+        const std::vector<double> linear = linearRuleProfile(H, f, 0.0);
+        for (int z = 0; z <= H; ++z) {
+            // The quadratic rule reproduces the parabola with the walls at z = 1/2 and H + 1/2.
+            const double expected = z == 0 ? 0.0
+                                    : c.quadratic ? f / 2.0 * (z - 0.5) * (H + 0.5 - z)
+                                                  : linear[static_cast<std::size_t>(z - 1)];
+            double worst = 0.0;
+            for (int y = 0; y < Channel::ny; ++y)
+                for (int x = 0; x < Channel::nx; ++x)
+                    worst = std::max(worst, std::fabs(*op.U.at(Channel::at(x, y, z)) - expected));
+            EXPECT_LE(worst, 1e-9 * f * H * H) << z;
+        }
+        EXPECT_LT(std::fabs(*op.V.at(Channel::at(1, 1, 3))) + std::fabs(*op.W.at(Channel::at(1, 1, 3))), 1e-12 * f * H * H);
+    }
+}
+
+TEST(stokesSchurTest, NavierSlipChannelFollowsTheDiscreteProfile)
+{
+    const ThreadCount threads(2);
+    const Channel channel;
+    const int H = Channel::H;
+    StokesSchurSetup setup = setupOf(1);
+    setup.slipLength = 0.25;
+    stokesSchur op(setup, *channel.s);
+    const StokesRunSettings settings = settingsAlong(0, Channel::nx);
+    ASSERT_EQ(op.solve(*channel.s, settings), 0);
+    EXPECT_EQ(op.stopFlag, 0);
+    EXPECT_EQ(op.slipNeighbours[2].count(), op.normalFaces[2].count());
+    // Slip u = lambda du/dn half-way between the pore face and its ghost: ghost = -(1 - s) u, s = 2/3.
+    const double f = 0.01 / settings.nu;
+    const std::vector<double> expected = linearRuleProfile(H, f, 0.0, 1.0 / 3.0);
+    for (int z = 1; z <= H; ++z)
+        EXPECT_NEAR(*op.U.at(Channel::at(0, 0, z)), expected[static_cast<std::size_t>(z - 1)], 1e-9 * f * H * H)
+            << z;
+}
+
+TEST(stokesSchurTest, BrinkmanChannelFollowsTheDiscreteProfile)
+{
+    const ThreadCount threads(2);
+    const Channel channel;
+    const int H = Channel::H;
+    const double K = 0.3;
+    std::vector<double> kx(channel.s->size(), 0.0), kyz(channel.s->size(), 0.0);
+    for (std::uint64_t i = 0; i < kx.size(); ++i)
+        kx[i] = kyz[i] = channel.s->at(i) == 0 ? K : 0.0;
+    StokesSchurSetup setup = setupOf(1);
+    setup.equationLabel = "DORizizeBrinkman";
+    stokesSchur op(setup, *channel.s);
+    StokesRunSettings settings = settingsAlong(0, Channel::nx);
+    settings.brinkman = true;
+    settings.kinv = {kx.data(), kyz.data(), kyz.data()};
+    ASSERT_EQ(op.solve(*channel.s, settings), 0);
+    EXPECT_EQ(op.stopFlag, 0);
+    const double f = 0.01 / settings.nu;
+    const std::vector<double> expected = linearRuleProfile(H, f, K);
+    for (int z = 1; z <= H; ++z)
+        for (int y = 0; y < Channel::ny; ++y)
+            for (int x = 0; x < Channel::nx; ++x)
+                ASSERT_NEAR(*op.U.at(Channel::at(x, y, z)), expected[static_cast<std::size_t>(z - 1)], 1e-9 * f / K)
+                    << x << " " << y << " " << z;
+}
+
+// A cube obstacle that needs a real Krylov solve.
+std::unique_ptr<s_field> obstacle(const std::string& name, int nz = 8)
+{
+    return structureOf(name, 8, 7, nz, [](int x, int y, int z) { return x >= 2 && x < 5 && y >= 1 && y < 4 && z < 3; });
+}
+
+double maxRelativeDifference(const Vector& a, const Vector& b)
+{
+    double scale = 0.0, diff = 0.0;
+    for (std::uint64_t i = 0; i < a.count(); ++i) {
+        scale = std::max(scale, std::fabs(*a.at(i)));
+        diff = std::max(diff, std::fabs(*a.at(i) - *b.at(i)));
+    }
+    return scale > 0 ? diff / scale : diff;
+}
+
+TEST(stokesSchurTest, OneAndFourThreadsGiveTheSameFlow)
+{
+    // Large enough for the grid and list loops to run in parallel.
+    const auto s = structureOf("threads", 32, 24, 16, [](int x, int y, int z) { return (x / 2 + y / 2 + z / 2) % 3 == 0; });
+    std::unique_ptr<stokesSchur> ops[2];
+    for (int run = 0; run < 2; ++run) {
+        const int threads = run == 0 ? 1 : 4;
+        const ThreadCount count(threads);
+        StokesSchurSetup setup = setupOf(2);
+        setup.threads = threads;
+        ops[run] = std::make_unique<stokesSchur>(setup, *s);
+        StokesRunSettings settings = settingsAlong(0, 32);
+        settings.maxIterations = 30; // the same 30 iterations either way
+        settings.useMaxIterations = true;
+        ops[run]->solve(*s, settings);
+        EXPECT_EQ(ops[run]->iterations, 30);
+        EXPECT_GT(ops[run]->tangentialFaces[0].count(), 4096u);
+    }
+    EXPECT_LE(maxRelativeDifference(ops[0]->U, ops[1]->U), 1e-12);
+    EXPECT_LE(maxRelativeDifference(ops[0]->V, ops[1]->V), 1e-12);
+    EXPECT_LE(maxRelativeDifference(ops[0]->W, ops[1]->W), 1e-12);
+    EXPECT_LE(maxRelativeDifference(ops[0]->P, ops[1]->P), 1e-12);
+}
+
+TEST(stokesSchurTest, StopFileEndsTheSolveWithItsFlagAndARestartFile)
+{
+    const auto s = obstacle("stop");
+    stokesSchur op(setupOf(1), *s);
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.solutionFile = "stopped.vap";
+    settings.doNotSaveRestart = true; // the stop file writes it anyway
+    std::FILE* stop = std::fopen("stop", "w");
+    ASSERT_NE(stop, nullptr);
+    std::fclose(stop);
+    op.solve(*s, settings);
+    EXPECT_EQ(op.stopFlag, 16);
+    EXPECT_FALSE(fs::exists("stop"));
+    EXPECT_TRUE(fs::exists("stopped.ejr"));
+    EXPECT_EQ(op.U.count(), op.N);
+    EXPECT_TRUE(std::isfinite(op.U.norm()) && std::isfinite(op.P.norm()));
+}
+
+// Solves the obstacle with a solution file, so that its restart file is written.
+std::unique_ptr<stokesSchur> solvedObstacle(const s_field& s, const std::string& solution)
+{
+    auto op = std::make_unique<stokesSchur>(setupOf(1), s);
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.solutionFile = solution;
+    settings.doNotSaveRestart = false;
+    op->solve(s, settings);
+    return op;
+}
+
+TEST(stokesSchurTest, MetRestartFileEndsTheRunWithoutKrylovPasses)
+{
+    const auto s = obstacle("ejr");
+    const auto first = solvedObstacle(*s, "first.vap");
+    ASSERT_EQ(first->stopFlag, 0);
+    TufFile tuf(std::string("first.ejr"));
+    ASSERT_NE(tuf.openTyped(TufFile::readMode, "EJR1"), nullptr);
+    EXPECT_STREQ(tuf.get("FlowDirection"), "LeftToRightX");
+    EXPECT_STREQ(tuf.get("RUZeroriType"), "DORizize");
+    EXPECT_EQ(tuf.getInt64("Array1:NumberOfRows", -1), static_cast<std::int64_t>(first->unknownCount()));
+    tuf.close();
+
+    stokesSchur again(setupOf(1), *s);
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.loadRestartFile = "first.ejr";
+    again.solve(*s, settings);
+    EXPECT_EQ(again.stopFlag, 0);
+    EXPECT_EQ(again.iterations, 0);
+    EXPECT_LE(maxRelativeDifference(first->U, again.U), 1e-12);
+}
+
+void writeVap(stokesSchur& op, const s_field& s, const std::string& name, int grid)
+{
+    FlowOutput::Inputs in;
+    in.creatorName = "DORizize";
+    in.p = &op.P;
+    in.u = &op.U;
+    in.v = &op.V;
+    in.w = &op.W;
+    in.structure = &s;
+    in.force = op.bodyForce;
+    in.voxelLength = op.voxelLength;
+    in.viscosity = op.viscosity;
+    in.density = op.density;
+    in.pressureDifference = op.pressureDifference;
+    FlowOutput out(in);
+    out.writeFlowField(name, false, grid, false, 0.0, false, false, 0);
+}
+
+TEST(stokesSchurTest, VelocityFileRestartsTheSolve)
+{
+    const auto s = obstacle("vap");
+    const auto first = solvedObstacle(*s, "");
+    writeVap(*first, *s, "flow.vap", 0);
+    stokesSchur again(setupOf(1), *s);
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.loadRestartFile = "flow.vap";
+    again.solve(*s, settings);
+    EXPECT_EQ(again.stopFlag, 0);
+    EXPECT_LE(maxRelativeDifference(first->U, again.U), 1e-9);
+    EXPECT_LE(maxRelativeDifference(first->P, again.P), 1e-9);
+}
+
+TEST(stokesSchurTest, ReaderRestoresTheStoredNumericalField)
+{
+    const auto s = obstacle("reader");
+    const auto first = solvedObstacle(*s, "");
+    writeVap(*first, *s, "stored.vap", 0);
+    stokesSchur reader(setupOf(1), *s);
+    reader.bodyForce = first->bodyForce;
+    reader.flowAxis = 0;
+    reader.U.resize(reader.N);
+    reader.V.resize(reader.N);
+    reader.W.resize(reader.N);
+    reader.P.resize(reader.N);
+    reader.readRestartVap("stored.vap", 1, 1.0);
+    const double nu = settingsAlong(0, 8).nu;
+    for (std::uint64_t i = 0; i < reader.N; ++i) {
+        ASSERT_NEAR(*reader.U.at(i), *first->U.at(i), 1e-13 * first->U.norm()) << i;
+        ASSERT_NEAR(*reader.W.at(i), *first->W.at(i), 1e-13 * first->U.norm()) << i;
+        ASSERT_NEAR(*reader.P.at(i) * nu, *first->P.at(i), 1e-12 * first->P.norm()) << i;
+    }
+}
+
+TEST(stokesSchurTest, RestartInputOfAnotherKindIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto s = obstacle("refuse");
+    const auto taller = obstacle("taller", 9);
+    const auto first = solvedObstacle(*s, "x.vap");
+    writeVap(*first, *s, "centre.vap", 1);
+    writeVap(*first, *s, "staggered.vap", 0);
+    struct Case
+    {
+        const char* file;
+        int axis;
+        const s_field* structure;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"centre.vap", 0, s.get(), "not stored on the staggered grid"},
+        {"staggered.vap", 2, s.get(), "the flow direction of structure in staggered.vap is not compatible"},
+        {"x.ejr", 1, s.get(), "the flow direction of structure in x.ejr is not compatible"},
+        {"staggered.vap", 0, taller.get(), "Error reading staggered.vap: found nx=8 ny=7 nz=8 in file, but expected nx=8 ny=7 nz=9"},
+        {"x.ejr", 0, taller.get(), "the size of structure in x.ejr is not compatible"},
+        {"missing.vap", 0, s.get(), "missing.vap file does not exist!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.message);
+        EXPECT_EXIT(
+            {
+                stokesSchur op(setupOf(1), *c.structure);
+                StokesRunSettings settings = settingsAlong(c.axis, 8);
+                settings.loadRestartFile = c.file;
+                op.solve(*c.structure, settings);
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
+void writeForceFile(const std::string& name, const std::int16_t sizes[3], std::uint64_t triples, double fx)
+{
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    std::fwrite(sizes, sizeof(std::int16_t), 3, file);
+    const double triple[3] = {fx, 0.0, 0.0};
+    for (std::uint64_t i = 0; i < triples; ++i)
+        std::fwrite(triple, sizeof triple, 1, file);
+    std::fclose(file);
+}
+
+TEST(stokesSchurTest, ForceFileDrivesTheFlowAsGiven)
+{
+    const auto s = obstacle("forcefile");
+    const auto uniform = solvedObstacle(*s, "");
+    const StokesRunSettings reference = settingsAlong(0, 8);
+    const std::int16_t sizes[3] = {8, 7, 8};
+    // File values are not divided by the numerical viscosity.
+    writeForceFile("forces.bin", sizes, 8 * 7 * 8, 0.01 / reference.nu);
+    std::FILE* forces = std::fopen("forces.bin", "rb");
+    stokesSchur op(setupOf(1), *s);
+    StokesRunSettings settings = reference;
+    settings.forceFile = forces;
+    op.solve(*s, settings);
+    std::fclose(forces);
+    EXPECT_TRUE(op.forcesFromFile);
+    EXPECT_LE(maxRelativeDifference(uniform->U, op.U), 1e-10);
+    EXPECT_LE(maxRelativeDifference(uniform->P, op.P), 1e-10);
+}
+
+TEST(stokesSchurTest, ForceFileThatDoesNotFitIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto s = obstacle("forces");
+    const std::int16_t wrong[3] = {8, 7, 9};
+    const std::int16_t right[3] = {8, 7, 8};
+    writeForceFile("wrong.bin", wrong, 8 * 7 * 9, 1.0);
+    writeForceFile("short.bin", right, 8 * 7 * 8 - 1, 1.0);
+    struct Case
+    {
+        const char* file;
+        const char* message;
+    };
+    for (const Case& c : {Case{"wrong.bin", "The dimensions of input forces are not in agreement with the geometry!"},
+                          Case{"short.bin", "The input force file is shorter than its dimensions announce!"}}) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EXIT(
+            {
+                std::FILE* forces = std::fopen(c.file, "rb");
+                stokesSchur op(setupOf(1), *s);
+                StokesRunSettings settings = settingsAlong(0, 8);
+                settings.forceFile = forces;
+                op.solve(*s, settings);
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
+TEST(stokesSchurTest, LegacyBinaryRestartIsRead)
+{
+    const auto s = obstacle("legacy");
+    const auto first = solvedObstacle(*s, "legacy.vap");
+    TufFile tuf(std::string("legacy.ejr"));
+    std::FILE* in = tuf.openTyped(TufFile::readMode, "EJR1");
+    ASSERT_NE(in, nullptr);
+    std::vector<double> unknowns(first->unknownCount());
+    ASSERT_EQ(std::fread(unknowns.data(), sizeof(double), unknowns.size(), in), unknowns.size());
+    const double reached = tuf.getDouble("ToleranceReached", 1.0);
+    tuf.close();
+
+    std::FILE* out = std::fopen("legacy.bin", "wb");
+    for (const std::string text : {"STOKES", "DORizize", "legacy.tst"}) {
+        const std::int32_t length = static_cast<std::int32_t>(text.size());
+        std::fwrite(&length, sizeof length, 1, out);
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
+    const std::int16_t grid[4] = {8, 7, 8, 0};
+    const double force = 0.01;
+    const std::int16_t type = 0;
+    const std::uint32_t count = static_cast<std::uint32_t>(unknowns.size());
+    std::fwrite(grid, sizeof grid, 1, out);
+    std::fwrite(&force, sizeof force, 1, out);
+    std::fwrite(&reached, sizeof reached, 1, out);
+    std::fwrite(&type, sizeof type, 1, out);
+    std::fwrite(&count, sizeof count, 1, out);
+    std::fwrite(unknowns.data(), sizeof(double), unknowns.size(), out);
+    std::fclose(out);
+
+    stokesSchur again(setupOf(1), *s);
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.loadRestartFile = "legacy.bin";
+    again.solve(*s, settings);
+    EXPECT_EQ(again.iterations, 0);
+    EXPECT_LE(maxRelativeDifference(first->U, again.U), 1e-12);
+}
+
+} // namespace
+} // namespace tessaro::pdesolver

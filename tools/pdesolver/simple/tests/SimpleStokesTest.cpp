@@ -1,0 +1,319 @@
+// The Stokes iterations (SIMPLE and SIMPLEC, no convection) against known
+// flows.
+#include "tools/pdesolver/simple/EFVsimple.h"
+
+#include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/simple/runDurozoZUV.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+using tessaro::testing::readFile;
+using tessaro::testing::testDir;
+using tessaro::testing::writeFile;
+
+std::unique_ptr<s_field> makeStructure(int nx, int ny, int nz, const std::function<bool(int, int, int)>& solid)
+{
+    std::string text = std::to_string(nx) + " " + std::to_string(ny) + " " + std::to_string(nz) + "\n";
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k)
+                text += solid(i, j, k) ? "1 " : "0 ";
+    const auto name = testDir() / "grid.leS";
+    writeFile(name, text);
+    auto s = std::make_unique<s_field>();
+    s->read(name.string(), 0);
+    return s;
+}
+
+constexpr double kL = 1e-6;
+
+enum class Method { Simple, Simplec };
+
+// A Stokes run along x with force 0.01 in numerical units.
+struct StokesCase
+{
+    std::unique_ptr<s_field> grid;
+    std::unique_ptr<EFVsimple> solver;
+    DurozoZUVParams params;
+
+    StokesCase(std::unique_ptr<s_field> g, Method method, int brinkman = 0)
+        : grid(std::move(g))
+    {
+        EFVsimpleSetup s;
+        s.solverName = brinkman ? "SFTStokesBrinkman" : "SFTStokes";
+        s.structure = grid.get();
+        s.variant = method == Method::Simplec ? 1 : 0;
+        s.brinkman = brinkman;
+        s.voxelLength = kL;
+        s.viscosity = 1e-3;
+        s.density = 1000.0;
+        // The pressure drop that makes the velocity scale 1 at nu = 1.
+        s.pressureDifference = 0.01 * 1000.0 * static_cast<double>(grid->nx());
+        s.force = {0.01, 0.0, 0.0};
+        solver = std::make_unique<EFVsimple>(s);
+        params.numericalViscosity = 1.0;
+        params.relaxationVelocity = method == Method::Simplec ? 0.8 : 0.7;
+        params.relaxationPressure = method == Method::Simplec ? 1.0 : 0.3;
+        params.stoppingToleranceType = 1;
+        params.stoppingTolerance = 1e-11;
+        params.numberOfCheckPoints = 1;
+        params.useMaxIterations = true;
+        params.maxIterations = 20000;
+    }
+
+    double permeability()
+    {
+        runDurozoZUV(*solver, *grid, params);
+        return solver->evaluateCheckQuantity();
+    }
+};
+
+// Plates normal to z: layer k = 0 solid, H fluid layers above it.
+std::unique_ptr<s_field> plates(int H)
+{
+    return makeStructure(2, 1, H + 1, [](int, int, int k) { return k == 0; });
+}
+
+// Square obstacles in a periodic cell, flat along y.
+std::unique_ptr<s_field> obstacles()
+{
+    return makeStructure(8, 1, 8, [](int i, int, int k) { return i >= 2 && i <= 4 && k >= 3 && k <= 5; });
+}
+
+struct PlatesCase
+{
+    const char* name;
+    Method method;
+    bool useTDMA;
+};
+
+class StokesPlates : public ::testing::TestWithParam<PlatesCase>
+{
+};
+
+TEST_P(StokesPlates, GivePlanePoiseuillePermeability)
+{
+    const int H = 12;
+    StokesCase run(plates(H), GetParam().method);
+    run.solver->useTDMA = GetParam().useTDMA;
+    const double K = run.permeability();
+    const double porosity = static_cast<double>(H) / (H + 1);
+    const double analytic = porosity * H * H / 12.0 * kL * kL;
+    // Cell-centre sampling and the mirrored wall ghost add 1/6 in all.
+    const double discrete = porosity * (H * H / 12.0 + 1.0 / 6.0) * kL * kL;
+    EXPECT_EQ(run.solver->flag, 0);
+    EXPECT_GT(run.solver->iterations, 1u);
+    EXPECT_NEAR(K, analytic, 0.02 * analytic);
+    EXPECT_NEAR(K, discrete, 1e-6 * discrete);
+    for (std::uint64_t l = 0; l < run.solver->n; ++l) {
+        EXPECT_NEAR(*run.solver->w.at(l), 0.0, 1e-9);
+        EXPECT_NEAR(*run.solver->p.at(l), 0.0, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, StokesPlates,
+                         ::testing::Values(PlatesCase{"SimplePoints", Method::Simple, false},
+                                           PlatesCase{"SimpleLines", Method::Simple, true},
+                                           PlatesCase{"SimplecPoints", Method::Simplec, false},
+                                           PlatesCase{"SimplecLines", Method::Simplec, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StokesFlow, SimplecSimpleAndTheNavierStokesLimitAgree)
+{
+    StokesCase simple(obstacles(), Method::Simple);
+    StokesCase simplec(obstacles(), Method::Simplec);
+    StokesCase simplecLines(obstacles(), Method::Simplec);
+    simplecLines.solver->useTDMA = true;
+    const double K1 = simple.permeability();
+    const double K2 = simplec.permeability();
+    const double K3 = simplecLines.permeability();
+    EXPECT_EQ(simple.solver->flag, 0);
+    EXPECT_EQ(simplec.solver->flag, 0);
+    EXPECT_EQ(simplecLines.solver->flag, 0);
+    EXPECT_NEAR(K2, K1, 1e-6 * K1);
+    EXPECT_NEAR(K3, K1, 1e-6 * K1);
+    // The obstacle lowers the permeability far below that of an open cell.
+    EXPECT_LT(K1, 0.5 * 64.0 / 12.0 * kL * kL);
+
+    // The Navier-Stokes iteration at a large numerical viscosity (slow flow)
+    // tends to the same solution.
+    EFVsimpleSetup s;
+    s.solverName = "SFTNavierStokes";
+    auto grid = obstacles();
+    s.structure = grid.get();
+    s.navierStokes = 1;
+    s.voxelLength = kL;
+    s.viscosity = 1e-3;
+    s.density = 1000.0;
+    s.force = {0.01, 0.0, 0.0};
+    EFVsimple ns(s);
+    DurozoZUVParams p = simple.params;
+    p.numericalViscosity = 200.0;
+    runDurozoZUV(ns, *grid, p);
+    EXPECT_EQ(ns.flag, 0);
+    // Same force per viscosity: the velocities match up to the nu scale.
+    double largest = 0.0;
+    for (std::uint64_t l = 0; l < ns.n; ++l)
+        largest = std::max(largest, std::fabs(*simple.solver->u.at(l)));
+    ASSERT_GT(largest, 0.0);
+    for (std::uint64_t l = 0; l < ns.n; ++l)
+        EXPECT_NEAR(*ns.u.at(l) * 200.0, *simple.solver->u.at(l), 1e-3 * largest);
+}
+
+TEST(StokesFlow, UniformBrinkmanDomainReturnsItsPermeability)
+{
+    for (Method method : {Method::Simple, Method::Simplec}) {
+        StokesCase run(makeStructure(4, 3, 2, [](int, int, int) { return false; }), method, 1);
+        std::vector<double> kinv[3];
+        for (auto& k : kinv)
+            k.assign(24, 0.25);
+        run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
+        const double K = run.permeability();
+        EXPECT_EQ(run.solver->flag, 0);
+        EXPECT_NEAR(K, 4.0 * kL * kL, 1e-8 * kL * kL);
+        for (std::uint64_t l = 0; l < 24; ++l)
+            EXPECT_NEAR(*run.solver->u.at(l), 0.01 / 0.25, 1e-10);
+    }
+}
+
+TEST(StokesFlow, SymmetricPlaneHalvesTheChannel)
+{
+    for (Method method : {Method::Simple, Method::Simplec}) {
+        StokesCase full(plates(12), method);
+        StokesCase half(plates(6), method);
+        half.solver->symmetricZ = true;
+        full.permeability();
+        half.permeability();
+        EXPECT_EQ(half.solver->flag, 0);
+        // The free-slip plane sits where the full channel has its centre.
+        for (std::uint64_t k = 1; k <= 6; ++k) {
+            const double expected = *full.solver->u.at(2 * k);
+            EXPECT_NEAR(*half.solver->u.at(2 * k), expected, 1e-6 * expected) << "k = " << k;
+        }
+    }
+}
+
+TEST(StokesFlow, VelocityInletCarriesItsFluxAndDevelopsThePoiseuilleProfile)
+{
+    // 12 fluid layers between two solid plates, inlet at x = 0.
+    auto grid = makeStructure(16, 1, 14, [](int, int, int k) { return k == 0 || k == 13; });
+    StokesCase run(std::move(grid), Method::Simple);
+    run.solver->vinPoutX = true;
+    run.solver->inletVelocity = 1.0;
+    run.solver->meanVelocity = 0.1;
+    run.solver->meanVelocityGiven = true;
+    run.params.stoppingTolerance = 1e-9;
+    runDurozoZUV(*run.solver, *run.grid, run.params);
+    EFVsimple& s = *run.solver;
+    EXPECT_EQ(s.flag, 0);
+    EXPECT_DOUBLE_EQ(s.inletVelocity, 14.0 / 12.0);
+    for (std::uint64_t i = 0; i < s.nx; ++i) {
+        double flux = 0.0;
+        for (std::uint64_t k = 0; k < s.nz; ++k)
+            flux += *s.u.at(i + s.nx * k);
+        EXPECT_NEAR(flux, 14.0, 1e-6) << "plane " << i;
+    }
+    // The inlet face holds the plug value; far downstream the profile is
+    // parabolic, with the centre at 3/2 of the mean (12 cells: 1.5 * 144/145).
+    EXPECT_NEAR(*s.u.at(0 + s.nx * 6), 14.0 / 12.0, 1e-12);
+    const double mean = 14.0 / 12.0;
+    const double centre = 0.5 * (*s.u.at(12 + s.nx * 6) + *s.u.at(12 + s.nx * 7));
+    EXPECT_NEAR(centre / mean, 1.5, 0.03);
+    EXPECT_GT(s.pressureDrop(0), 0.0);
+}
+
+TEST(StokesFlow, OneFaceLinesAreSolvedAsTheirOwnRows)
+{
+    // Plates one voxel long along the flow axis: every x line is one face.
+    const int H = 12;
+    const double porosity = static_cast<double>(H) / (H + 1);
+    const double discrete = porosity * (H * H / 12.0 + 1.0 / 6.0) * kL * kL;
+    auto slab = [] { return makeStructure(1, 1, H + 1, [](int, int, int k) { return k == 0; }); };
+    for (Method method : {Method::Simple, Method::Simplec}) {
+        StokesCase run(slab(), method);
+        run.solver->useTDMA = true;
+        const double K = run.permeability();
+        EXPECT_EQ(run.solver->flag, 0);
+        EXPECT_NEAR(K, discrete, 1e-6 * discrete);
+    }
+    // The Navier-Stokes iteration takes the same exact rows.
+    EFVsimpleSetup s;
+    s.solverName = "SFTNavierStokes";
+    auto grid = slab();
+    s.structure = grid.get();
+    s.navierStokes = 1;
+    s.voxelLength = kL;
+    s.viscosity = 1e-3;
+    s.density = 1000.0;
+    s.pressureDifference = 0.01 * 1000.0;
+    s.force = {0.01, 0.0, 0.0};
+    s.useTDMA = true;
+    EFVsimple ns(s);
+    StokesCase reference(slab(), Method::Simple);
+    DurozoZUVParams p = reference.params;
+    runDurozoZUV(ns, *grid, p);
+    EXPECT_EQ(ns.flag, 0);
+    EXPECT_NEAR(ns.evaluateCheckQuantity(), discrete, 1e-6 * discrete);
+}
+
+using StokesFlowDeathTest = ::testing::Test;
+
+TEST_F(StokesFlowDeathTest, InletPlaneWithoutFluidAndOutletPlaneWithoutFlowAreFatal)
+{
+    struct Case
+    {
+        std::function<bool(int, int, int)> solid;
+        const char* message;
+    } cases[] = {
+        {[](int i, int, int k) { return i == 0 || k == 0; },
+         "velocity inlet plane \\(index 0 of the x axis\\) has no fluid voxel"},
+        {[](int i, int, int k) { return i == 7 || k == 0; }, "The outlet plane carries no flow"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&] {
+            StokesCase r(makeStructure(8, 1, 6, c.solid), Method::Simple);
+            r.solver->vinPoutX = true;
+            r.solver->inletVelocity = 1.0;
+            runDurozoZUV(*r.solver, *r.grid, r.params);
+            std::exit(0);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
+TEST_F(StokesFlowDeathTest, MemoryAboveTheLimitIsFatal)
+{
+    // 40^3 voxels need about 4.6 MB.
+    const auto folder = testDir() / "memory";
+    std::filesystem::create_directories(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto run = [] {
+        StokesCase c(makeStructure(40, 40, 40, [](int i, int, int) { return i == 0; }), Method::Simple);
+        c.params.memoryLimitMB = 1;
+        runDurozoZUV(*c.solver, *c.grid, c.params);
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "which is smaller than value set for EstimateMemory: 1 MB");
+    ASSERT_TRUE(std::filesystem::exists(folder / "error.txt"));
+    EXPECT_NE(readFile(folder / "error.txt").find("    which is smaller than value set for EstimateMemory: 1 MB"),
+              std::string::npos);
+    std::filesystem::current_path(previous);
+}
+
+} // namespace
+} // namespace tessaro::pdesolver
