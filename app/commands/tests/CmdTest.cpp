@@ -1,0 +1,281 @@
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdRecording.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/commands/tests/FakeCmd.h"
+#include "app/startup/tests/LogCapture.h"
+#include "core/results/ResultInfo.h"
+
+#include <QRegularExpression>
+
+#include <new>
+
+namespace tessaro {
+namespace {
+
+using testing::FakeCmd;
+using testing::LogCapture;
+
+class CmdTest : public testing::ProjectTest
+{
+};
+
+TEST_F(CmdTest, ExecuteTurnsEveryExceptionIntoTheErrorText)
+{
+    struct Case
+    {
+        std::function<bool(FakeCmd&)> action;
+        QString start;
+        QString contains;
+    };
+    const std::vector<Case> cases = {
+        {[](FakeCmd&) -> bool { throw CmdError("plain error"); }, "plain error", ""},
+        {[](FakeCmd&) -> bool { throw FileWriteError("Error while writing file 'x'."); }, "Error while writing", ""},
+        {[](FakeCmd&) -> bool { throw std::bad_alloc(); },
+         "Could not allocate enough memory to execute this command.\nAttention: possibly some memory could not be "
+         "freed. It is advisable to restart Tessaro.",
+         ""},
+        {[](FakeCmd&) -> bool { throw std::runtime_error("boom"); }, "An exception occured during execution:\nboom\n\n",
+         getLogFileName()},
+        {[](FakeCmd&) -> bool { throw 42; }, "An unknown exception occured during execution.\n", getLogFileName()},
+    };
+    for (const Case& c : cases) {
+        FakeCmd cmd;
+        cmd.action = c.action;
+        EXPECT_FALSE(cmd.execute());
+        EXPECT_TRUE(cmd.getErrorMessage().startsWith(c.start)) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.getErrorMessage().contains(c.contains));
+    }
+}
+
+TEST_F(CmdTest, ExecuteFramesTheRunInTheLogWithParametersAndExpertDefaults)
+{
+    SettingsStore::instance().current.put("Test:Fake:Value", 5);
+    setNoDebugPrefix(true);
+    LogCapture log;
+    FakeCmd cmd;
+    ASSERT_TRUE(cmd.execute());
+    setNoDebugPrefix(false);
+    EXPECT_EQ(cmd.value, 5);
+    EXPECT_EQ(cmd.expertLimit, 7);
+    const QString text = log.qtext();
+    const qsizetype start = text.indexOf("\n--- Start Test:Fake ---\n\n");
+    const qsizetype params = text.indexOf("--- Parameters for Test:Fake ---\n\n");
+    const qsizetype value = text.indexOf(QRegularExpression("Value\\s+5"));
+    const qsizetype expert = text.indexOf("Limit: 7 (default)\n");
+    const qsizetype end = text.indexOf("--- End of Parameters for Test:Fake ---\n\n");
+    const qsizetype result = text.indexOf(" result: true\n error message: ''\n\n");
+    const qsizetype finished = text.indexOf(QRegularExpression("--- Finished Test:Fake, time needed: [0-9.e-]+ s ---\n\n"));
+    EXPECT_TRUE(start >= 0 && start < params && params < value && value < expert && expert < end && end < result
+                && result < finished)
+        << text.toStdString();
+}
+
+TEST_F(CmdTest, PrepareChecksAdjustsAndWritesTheParametersBack)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Test:Fake:Value", 500);
+    LogCapture log;
+    FakeCmd cmd;
+    ASSERT_TRUE(cmd.prepare(true));
+    EXPECT_EQ(current.getInt("Test:Fake:Value"), 100);
+    EXPECT_NE(log.text().find("\n** Information **\n Adjusted Parameter\n Value was reduced to 100.\n\n"),
+              std::string::npos);
+
+    current.put("Test:Fake:Value", -1);
+    FakeCmd negative;
+    EXPECT_FALSE(negative.prepare(true));
+    EXPECT_EQ(negative.getErrorMessage(), "Value must not be negative.");
+
+    current.put("Test:Fake:Value", 1);
+    FakeCmd noStructure;
+    noStructure.preconditionsHold = false;
+    EXPECT_FALSE(noStructure.prepare(true));
+}
+
+// A command whose parameter reading throws is reported, not propagated.
+class ThrowingReadCmd : public FakeCmd
+{
+public:
+    bool readParameters(SettingsMap&) override { throw std::runtime_error("bad map"); }
+};
+
+TEST_F(CmdTest, PrepareTurnsExceptionsIntoTheErrorText)
+{
+    ThrowingReadCmd cmd;
+    EXPECT_FALSE(cmd.prepare(true));
+    EXPECT_TRUE(cmd.getErrorMessage().startsWith("An exception occured during execution:\nbad map"));
+    EXPECT_TRUE(SettingsStore::instance().current.currentPrefix().isEmpty());
+}
+
+TEST_F(CmdTest, PreCheckRejectsUnusedKeysOnlyForTheCurrentRelease)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString("Value 3\nColour blue\n"));
+    FakeCmd current;
+    EXPECT_FALSE(current.preCheck(map, 1));
+    EXPECT_EQ(current.getErrorMessage(), "Key 'Colour' in input map is not needed.\n");
+
+    FakeCmd older;
+    older.setRelease(Release2015);
+    EXPECT_TRUE(older.preCheck(map, 1));
+
+    SettingsMap negative;
+    ASSERT_TRUE(negative.readString("Value -3\n"));
+    FakeCmd level1;
+    EXPECT_TRUE(level1.preCheck(negative, 1));
+    FakeCmd level2;
+    EXPECT_FALSE(level2.preCheck(negative, 2));
+}
+
+TEST_F(CmdTest, ProgressLevelsLeftOpenByAFailedRunAreClosed)
+{
+    FakeCmd cmd;
+    cmd.action = [](FakeCmd&) -> bool {
+        ProgressData::instance().push("inner", 10);
+        ProgressData::instance().push("innermost", 10);
+        throw CmdCancelled("Cancelled.");
+    };
+    EXPECT_FALSE(cmd.execute());
+    EXPECT_EQ(cmd.getErrorMessage(), "Cancelled.");
+    EXPECT_EQ(ProgressData::instance().levelCount(), 0);
+}
+
+TEST_F(CmdTest, PostProcessingUpdatesItsOwnResultFileOnly)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Test:Fake:Value", 21);
+    current.put("Test:Fake:ResultFile", "res.tsr");
+    FakeCmd compute;
+    compute.action = [](FakeCmd& c) {
+        SettingsMap results;
+        results.put("Answer", c.value);
+        return c.writeResultFile(results, "page");
+    };
+    ASSERT_TRUE(compute.prepare(true)) << compute.getErrorMessage().toStdString();
+    ASSERT_TRUE(compute.execute()) << compute.getErrorMessage().toStdString();
+
+    current.put("Test:Fake:PostProcessing:PostProcessingFile", project + "/res.tsr");
+    FakeCmd post;
+    post.setPostProcessing(true);
+    EXPECT_EQ(post.getName(), "Test:Fake:PostProcessing");
+    EXPECT_EQ(post.getModuleName(), "Test");
+    ASSERT_TRUE(post.prepare(true)) << post.getErrorMessage().toStdString();
+    ASSERT_TRUE(post.execute()) << post.getErrorMessage().toStdString();
+    ResultInfo updated(project + "/res.tsr");
+    SettingsMap resultMap = updated.getResultMap();
+    EXPECT_EQ(resultMap.getInt("Doubled"), 42);
+    EXPECT_EQ(resultMap.getInt("Answer"), 21);
+
+    const QByteArray before = bytes(project + "/res.tsr");
+    FakeCmd failing;
+    failing.setPostProcessing(true);
+    failing.postProcessingWorks = false;
+    ASSERT_TRUE(failing.prepare(true));
+    EXPECT_FALSE(failing.execute());
+    EXPECT_EQ(bytes(project + "/res.tsr"), before);
+
+    FakeCmd other("Test:Other");
+    other.setPostProcessing(true);
+    current.put("Test:Other:PostProcessing:PostProcessingFile", project + "/res.tsr");
+    EXPECT_FALSE(other.prepare(true));
+    EXPECT_EQ(other.getErrorMessage(), "The file '" + project + "/res.tsr' is no result of 'Test:Other'.\nIt is a result of 'Test:Fake'.");
+
+    current.put("Test:Other:PostProcessing:PostProcessingFile", "");
+    FakeCmd none("Test:Other");
+    none.setPostProcessing(true);
+    EXPECT_FALSE(none.prepare(true));
+    EXPECT_EQ(none.getErrorMessage(), "No file given for post-processing.");
+}
+
+// Recorders that behave as the macro subsystem's: nothing is taken while a
+// command runs or while the session recorder is suspended.
+struct FakeMacroRecorder : MacroRecorderHooks
+{
+    bool isRecording() override { return true; }
+    bool commandRunning() override { return running; }
+    void setCommandRunning(bool on) override { running = on; }
+    void recordCommand(Cmd& cmd, bool record) override
+    {
+        if (record && !running)
+            recorded << cmd.getName();
+    }
+    bool running = false;
+    QStringList recorded;
+};
+
+struct FakeSessionRecorder : SessionRecorderHooks
+{
+    bool suspended() override { return suspend; }
+    void setSuspended(bool on) override { suspend = on; }
+    void takeUndoBackup() override { ++backups; }
+    void addCommand(Cmd& cmd, SettingsMap&) override
+    {
+        if (!suspend)
+            added << cmd.getName();
+    }
+    bool suspend = false;
+    int backups = 0;
+    QStringList added;
+};
+
+class StructureCmd : public FakeCmd
+{
+public:
+    using FakeCmd::FakeCmd;
+    int modifiesStructure() override { return 1; }
+};
+
+TEST_F(CmdTest, NestedCommandsAreRecordedOnlyAsTheOuterOne)
+{
+    FakeMacroRecorder macro;
+    FakeSessionRecorder session;
+    setMacroRecorder(&macro);
+    setSessionRecorder(&session);
+    StructureCmd outer("Test:Outer");
+    outer.action = [](FakeCmd&) {
+        StructureCmd inner("Test:Inner");
+        return inner.execute();
+    };
+    EXPECT_TRUE(outer.execute());
+    EXPECT_EQ(macro.recorded, QStringList{"Test:Outer"});
+    EXPECT_EQ(session.added, QStringList{"Test:Outer"});
+    EXPECT_EQ(session.backups, 2);
+    EXPECT_FALSE(macro.running);
+    EXPECT_FALSE(session.suspend);
+
+    // A failed run is recorded in the user's macro, but not in the session.
+    FakeCmd failing("Test:Failing");
+    failing.action = [](FakeCmd&) { return false; };
+    EXPECT_FALSE(failing.execute());
+    EXPECT_EQ(macro.recorded.last(), "Test:Failing");
+    EXPECT_EQ(session.added, QStringList{"Test:Outer"});
+    setMacroRecorder(nullptr);
+    setSessionRecorder(nullptr);
+}
+
+TEST(PrintCommandLineErrorTest, PrintsTitleAndEveryLineWithTheCode)
+{
+    LogCapture log;
+    printCommandLineError(CmdError("first\n\nthird"), "ERR_CMD", "Command-line macro execution error:");
+    EXPECT_EQ(log.text(), "ERR_CMD: Command-line macro execution error:\nERR_CMD:   first\nERR_CMD:   \nERR_CMD:   third\n");
+}
+
+TEST(SectionTimesTest, LogsAccumulatedTimeAndCallsInKeyOrder)
+{
+    clearSectionTimes();
+    addSectionTime("b", "", 5000000);
+    addSectionTime("a", "detail", 10000000);
+    addSectionTime("a", "detail", 10000000);
+    setNoDebugPrefix(true);
+    LogCapture log;
+    logSectionTimes();
+    setNoDebugPrefix(false);
+    const QString a = QString(">>> %1 -- %2s (%3 calls)\n").arg("a [detail]", -60).arg("2.000", 12).arg(2, 8);
+    const QString b = QString(">>> %1 -- %2s (%3 calls)\n").arg("b", -60).arg("0.500", 12).arg(1, 8);
+    EXPECT_EQ(log.qtext(), a + b);
+    clearSectionTimes();
+}
+
+}  // namespace
+}  // namespace tessaro

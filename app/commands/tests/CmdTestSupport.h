@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/core/TS.h"
+#include "app/startup/Config.h"
+#include "app/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace tessaro::testing {
+
+// Each test gets an empty project folder of its own and command-line mode,
+// so message boxes print and answer with their default button.
+class ProjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        project = QString::fromStdString(testDir().string()) + QStringLiteral("/project%1").arg(++counter);
+        QDir().mkpath(project);
+        setProjectFolder(project);
+        QDir::setCurrent(project);
+        Config::instance().setMode(false, false);
+        SettingsStore::instance().current.clear();
+    }
+
+    static QByteArray bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void put(const QString& path, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QString project;
+};
+
+}  // namespace tessaro::testing

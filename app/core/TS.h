@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/results/ResultPage.h"
+#include "modules/materialdb/DataBaseMaterialsHost.h"
+#include "structure/fields/VolumeFieldLoad.h"
+#include "structure/materials/ConstituentMaterial.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tessaro {
+
+class BaseTAD;
+class Domain;
+class VG;
+class VolumeField;
+
+// The application core: the structure in memory with its domain, the analytic
+// objects that describe it, the 16 constituent materials, the open result
+// pages, the project folder and the structure file name. Observers follow the
+// signals, which are emitted synchronously. Main thread only; errors are not
+// reported, impossible requests (a material ID out of range) are ignored.
+// The core is also the host through which the structure layer reaches the
+// structure, the materials and the field slots; the program installs it at
+// start.
+class TS : public QObject, public DataBaseMaterialsHost, public VolumeFieldHost
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaterialCount = 16;
+    static constexpr int VolumeFieldSlots = 256;
+
+    static TS& instance();
+
+    TS();
+    ~TS() override;
+
+    VG* getVG() const { return m_vg.get(); }
+    Domain* getDomain() const { return m_domain.get(); }
+    double getVoxelLength() const;
+    int getTADState() const { return m_tadState; }
+    QString getStructureFileName() const { return m_structureFileName; }
+    QString getStructureFolder() const { return m_structureFolder; }
+    QString getStructureOrigin() const { return m_structureOrigin; }
+    QString getProjectFolder() const { return m_projectFolder; }
+    QString getTitle() const { return m_title; }
+    std::vector<BaseTAD*> getTADObjects() const;
+    std::vector<int> getTADMaterialIDs() const { return m_tadMaterialIDs; }
+    // An undefined record for an ID outside 0..15.
+    ConstituentMaterial getConstituentMaterial(int id) const;
+    std::vector<ConstituentMaterial> getConstituentMaterials() const { return m_materials; }
+    static int getVGDim(int axis);
+    static std::vector<int> getVGDimensions();
+    std::vector<int> getPoreMaterialIDs() const;
+    std::vector<int> getPresentPoreMaterialIDs() const;
+    // 0 without a structure.
+    std::uint32_t getStructureHash() const;
+
+    // vg must be non-null and not the current structure.
+    void setVG(std::unique_ptr<VG> vg, double voxelLength);
+    void setVG(std::unique_ptr<VG> vg);
+    void deleteVG();
+    void notifyVGModified(bool keepObjects);
+    void setVoxelLength(double h);
+    void setDomain(std::unique_ptr<Domain> domain);
+    void deleteDomain();
+    static void createEmptyStructure(Domain domain);
+    // An empty structure of a domain set by these counts and voxel length;
+    // counts below 1 or beyond the domain's range change nothing.
+    void createEmptyStructure(std::int64_t nx, std::int64_t ny, std::int64_t nz, double voxelLength) override;
+
+    void setTADObjects(std::vector<std::unique_ptr<BaseTAD>> objects);
+    void setTADMaterialIDs(const std::vector<int>& ids);
+    void setTADState(int state);
+    void clearTAD();
+
+    void setConstituentMaterial(int id, const ConstituentMaterial& material) override;
+    void setConstituentMaterials(const std::vector<ConstituentMaterial>& materials);
+    void setConstituentMaterials(const MaterialTable& table) override;
+    void initMaterials();
+
+    void setStructureFile(const QString& origin, const QString& path);
+    void setTitle(const QString& title);
+    void setProjectFolder(const QString& path);
+
+    // Slots 0..255 own their fields; a slot outside that range changes
+    // nothing. A field whose range is one value gets the range widened by 1.
+    void setVolumeField(std::unique_ptr<VolumeField> field, int slot) override;
+    static VolumeField* getVolumeField(int slot);
+    static bool hasVolumeFields();
+    void clearVolumeFields() override;
+    void clearFieldsAndParticles();
+    // Fields named base (count 1), base + "X", "Y", "Z" with component codes
+    // 1..3 (count 3) or base + "XX" .. "XY" with codes 5..10 (count 6).
+    static std::vector<VolumeField*> findVolumeFields(const QString& base, int count);
+    QString getScalarFieldName() const;
+    QString getVectorFieldName() const;
+    QString getAnyVectorFieldName() const;
+    QString getTensorFieldName() const;
+    QString getCode4FieldName() const;
+
+    void addResult(const QString& fileName);
+    bool hasResult(const QString& fileName) const;
+    bool removeResult(const QString& fileName);
+    void reloadResult(const QString& fileName);
+    void clearResults();
+    const std::vector<ResultPage>& resultPages() const { return m_resultPages; }
+
+    // What the structure layer asks of the core.
+    const VG* structure() const override { return m_vg.get(); }
+    ConstituentMaterial constituentMaterial(int id) const override { return getConstituentMaterial(id); }
+    SettingsMap& currentSettings() override;
+    std::uint32_t structureHash() const override { return getStructureHash(); }
+    // False for an ID outside 0..15.
+    bool isPoreMaterial(int materialID) const override;
+    // The question box with Yes and No, Yes as default.
+    bool askYesNo(const QString& title, const QString& text) override;
+    int numberOfThreads() const override;
+
+    // Object indices and voxel coordinates chosen in the views; the views edit
+    // them directly and emit the selection signals themselves.
+    std::set<std::uint64_t> selectedObjects;
+    std::vector<std::array<std::int32_t, 3>> selectedVoxels;
+
+signals:
+    void VoxelLengthChanged();
+    void VGChanged(tessaro::VG* vg = nullptr);
+    void hasVG(bool present);
+    void GeometryChanged();
+    void TADChanged();
+    void StructureFileNameChanged();
+    void VolumeFieldChanged();
+    void VolumeFieldChanged(int slot);
+    void ParticlesChanged();
+    void ProjectDirChanged();
+    void MaterialsChanged();
+    void TitelChanged();
+    void TADSelectionChanged();
+    void VoxSelectionChanged();
+
+private:
+    void installVG(std::unique_ptr<VG> vg, double voxelLength);
+    void deleteAllFields();
+    QString vectorFieldName(bool needMainDirection) const;
+
+    std::unique_ptr<VG> m_vg;
+    std::vector<std::unique_ptr<BaseTAD>> m_objects;
+    std::vector<int> m_tadMaterialIDs;
+    std::unique_ptr<Domain> m_domain;
+    QString m_structureFolder;
+    QString m_structureFileName;
+    QString m_structureOrigin;
+    QString m_projectFolder;
+    QString m_title;
+    int m_tadState = 2;
+    std::vector<ConstituentMaterial> m_materials;
+    std::vector<ResultPage> m_resultPages;
+    std::array<std::unique_ptr<VolumeField>, VolumeFieldSlots> m_fields;
+};
+
+QString getProjectFolder();
+void setProjectFolder(const QString& path);
+ConstituentMaterial structureMaterial(int id);
+std::vector<ConstituentMaterial> structureMaterials();
+std::vector<int> structurePoreIDs();
+std::vector<int> structurePresentPoreIDs();
+// Defined with the material bookkeeping, which reaches the core through its
+// installed host.
+void setStructureMaterial(int id, const ConstituentMaterial& material);
+std::vector<BaseTAD*> getTadObjects();
+std::vector<int> getTadMaterialIds();
+// Objects, IDs, domain and state in that order; the core takes ownership.
+void setCurrentTad(std::vector<std::unique_ptr<BaseTAD>> objects, const std::vector<int>& ids,
+                   std::unique_ptr<Domain> domain, int state);
+void openResultFile(const QString& fileName);
+void reloadResultFile(const QString& fileName);
+bool closeResultFile(const QString& fileName);
+bool isResultFileOpen(const QString& fileName);
+
+}  // namespace tessaro

@@ -1,0 +1,71 @@
+#include "app/generalcommands/ChangeProjCmd.h"
+
+#include "app/core/TS.h"
+#include "app/filedialogs/ProjectPath.h"
+#include "app/generalcommands/MapValues.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tessaro {
+
+namespace {
+
+QString resolved(const QString& folder)
+{
+    return QDir::cleanPath(QDir(getProjectFolder()).absoluteFilePath(folder));
+}
+
+}  // namespace
+
+bool ChangeProjCmd::readParameters(SettingsMap& map)
+{
+    folderName = mapvalues::text(map, QStringLiteral("FolderName"));
+    createIfNotPresent = mapvalues::flag(map, QStringLiteral("CreateIfNotPresent"));
+    return true;
+}
+
+bool ChangeProjCmd::writeParameters(SettingsMap& map)
+{
+    QString folder = folderName;
+    if (!folder.isEmpty())
+        toProjectRelativePath(folder);
+    map.put(QStringLiteral("FolderName"), folder);
+    map.put(QStringLiteral("CreateIfNotPresent"), createIfNotPresent);
+    return true;
+}
+
+bool ChangeProjCmd::checkParameters()
+{
+    if (folderName.isEmpty()) {
+        m_errorMessage = QStringLiteral("No folder name given.");
+        return false;
+    }
+    if (QFileInfo(folderName).isAbsolute() && !QFileInfo(folderName).isDir() && !createIfNotPresent) {
+        m_errorMessage = QStringLiteral("A folder with name ") + folderName + QStringLiteral(" does not exist.");
+        return false;
+    }
+    return true;
+}
+
+bool ChangeProjCmd::checkPreconditions()
+{
+    if (!QFileInfo(resolved(folderName)).isDir() && !createIfNotPresent) {
+        m_errorMessage = QStringLiteral("A folder with name ") + folderName + QStringLiteral(" does not exist.");
+        return false;
+    }
+    return true;
+}
+
+bool ChangeProjCmd::run()
+{
+    const QString path = resolved(folderName);
+    if (!QFileInfo(path).isDir() && createIfNotPresent && !QDir().mkpath(path))
+        throw CmdError(QStringLiteral("Could not create folder ") + path);
+    setProjectFolder(path);
+    if (!QDir::setCurrent(path))
+        throw CmdError(QStringLiteral("Could not change into folder ") + path);
+    return true;
+}
+
+}  // namespace tessaro

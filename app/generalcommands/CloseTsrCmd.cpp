@@ -1,0 +1,36 @@
+#include "app/generalcommands/CloseTsrCmd.h"
+
+#include "app/core/TS.h"
+#include "app/generalcommands/MapValues.h"
+
+namespace tessaro {
+
+bool CloseTsrCmd::readParameters(SettingsMap& map)
+{
+    fileName = mapvalues::text(map, QStringLiteral("FileNames"));
+    return true;
+}
+
+bool CloseTsrCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("FileNames"), fileName);
+    return true;
+}
+
+bool CloseTsrCmd::checkPreconditions()
+{
+    if (!fileName.contains(QLatin1String(".tsr"), Qt::CaseInsensitive)) {
+        m_errorMessage = QStringLiteral("Unsupported file type, the suffix must be 'tsr'.");
+        return false;
+    }
+    return true;
+}
+
+bool CloseTsrCmd::run()
+{
+    if (!fileName.isEmpty())
+        closeResultFile(fileName);
+    return true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,28 @@
+#include "app/generalcommands/DeleteResultCmd.h"
+
+#include "app/generalcommands/MapValues.h"
+
+namespace tessaro {
+
+bool DeleteResultCmd::readParameters(SettingsMap& map)
+{
+    setResultFileName(mapvalues::text(map, QStringLiteral("FileName")));
+    // The file is to be deleted, not protected: no back-up question.
+    setResultDescription(QStringLiteral("Deleted result"));
+    return true;
+}
+
+bool DeleteResultCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("FileName"), getResultFileName());
+    return true;
+}
+
+bool DeleteResultCmd::run()
+{
+    clearResultFolder();
+    removeResultFile();
+    return true;
+}
+
+}  // namespace tessaro

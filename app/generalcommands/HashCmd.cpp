@@ -1,0 +1,36 @@
+#include "app/generalcommands/HashCmd.h"
+
+#include "app/core/TS.h"
+#include "app/generalcommands/MapValues.h"
+
+namespace tessaro {
+
+bool HashCmd::readParameters(SettingsMap& map)
+{
+    setResultFileName(mapvalues::text(map, QStringLiteral("FileName")));
+    return true;
+}
+
+bool HashCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("FileName"), getResultFileName());
+    return true;
+}
+
+bool HashCmd::checkPreconditions()
+{
+    if (!TS::instance().getVG()) {
+        m_errorMessage = QStringLiteral("No geometry created yet.");
+        return false;
+    }
+    return true;
+}
+
+bool HashCmd::run()
+{
+    SettingsMap results;
+    results.put(QStringLiteral("Hash"), QString::number(TS::instance().getStructureHash()));
+    return writeResultFile(results, QString());
+}
+
+}  // namespace tessaro

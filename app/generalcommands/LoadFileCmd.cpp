@@ -1,0 +1,87 @@
+#include "app/generalcommands/LoadFileCmd.h"
+
+#include "app/core/TS.h"
+#include "app/filedialogs/ProjectPath.h"
+#include "app/generalcommands/MapValues.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/SettingsStore.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+
+#include <QFileInfo>
+
+namespace tessaro {
+
+bool loadStructureFile(const QString& fileName)
+{
+    TS& core = TS::instance();
+    core.setStructureFile(QStringLiteral("LoadTst"), fileName);
+    VolumeFileTST file(fileName);
+    std::unique_ptr<VG> vg = file.readVG();
+    if (!vg) {
+        core.setStructureFile(QString(), QString());
+        return false;
+    }
+    SettingsStore::instance().current.put(QStringLiteral("Tessaro:SetVoxelLength:VoxelLength"), file.voxelLength());
+    core.setVG(std::move(vg), file.voxelLength());
+
+    std::array<ConstituentMaterial, TS::MaterialCount> materials;
+    if (file.hasConstituentMaterials()) {
+        materials = file.getConstituentMaterials();
+    } else {
+        const unsigned answer = messageBoxQuestion(
+            nullptr, QStringLiteral("Open *.tst file"),
+            QStringLiteral("The tst-file does not contain 'Material' information!\nDo you want to set ID 00 to 'Pore' "
+                           "and the other IDs to 'Manual' 'Solid'?\n\n(No: keep the current Tessaro 'Constituent "
+                           "Materials'.)"),
+            MsgYes | MsgNo, MsgYes);
+        if (answer != MsgYes)
+            return true;
+        materials[0].setPore();
+        for (std::size_t i = 1; i < materials.size(); ++i)
+            materials[i].setManualSolid();
+    }
+    core.setConstituentMaterials(materials);
+    return true;
+}
+
+bool LoadFileCmd::readParameters(SettingsMap& map)
+{
+    fileName = mapvalues::text(map, QStringLiteral("FileName"));
+    return true;
+}
+
+bool LoadFileCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("FileName"), fileName);
+    return true;
+}
+
+bool LoadFileCmd::adjustParameters()
+{
+    toProjectRelativePath(fileName);
+    return true;
+}
+
+bool LoadFileCmd::checkPreconditions()
+{
+    if (!QFileInfo::exists(fileName)) {
+        m_errorMessage = QStringLiteral("The file \"") + fileName + QStringLiteral("\" does not exist.");
+        return false;
+    }
+    if (!fileName.contains(QLatin1String(".tst"), Qt::CaseInsensitive)) {
+        m_errorMessage = QStringLiteral("Select a .tst file.");
+        return false;
+    }
+    return true;
+}
+
+bool LoadFileCmd::run()
+{
+    if (loadStructureFile(fileName))
+        return true;
+    m_errorMessage = QStringLiteral("Error while loading ") + fileName + QLatin1Char('.');
+    return false;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,91 @@
+#include "app/generalcommands/SaveCmd.h"
+
+#include "app/core/TS.h"
+#include "app/filedialogs/ProjectPath.h"
+#include "app/filedialogs/TadFileWriting.h"
+#include "app/generalcommands/MapValues.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "structure/files/VolumeFile.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+
+namespace tessaro {
+
+bool SaveCmd::readParameters(SettingsMap& map)
+{
+    fileName = mapvalues::text(map, QStringLiteral("FileName"));
+    suffix = fileName.contains(QLatin1Char('.')) ? fileName.section(QLatin1Char('.'), -1) : QString();
+    return true;
+}
+
+bool SaveCmd::writeParameters(SettingsMap& map)
+{
+    QString name = fileName;
+    if (!name.isEmpty())
+        toProjectRelativePath(name);
+    map.put(QStringLiteral("FileName"), name);
+    return true;
+}
+
+bool SaveCmd::checkPreconditions()
+{
+    if (!TS::instance().getVG()) {
+        m_errorMessage = QStringLiteral("No structure to export.");
+        return false;
+    }
+    if (suffix == QLatin1String("tad") && getTadObjects().empty()) {
+        m_errorMessage = QStringLiteral("No analytic data in memory to save.");
+        return false;
+    }
+    return true;
+}
+
+bool SaveCmd::checkParameters()
+{
+    if (fileName.isEmpty()) {
+        m_errorMessage = QStringLiteral("No file name given.");
+        return false;
+    }
+    return true;
+}
+
+bool SaveCmd::run()
+{
+    logDebug("The file suffix is: %s.", suffix.toUtf8().constData());
+    if (suffix == QLatin1String("tad"))
+        return writeTadFile(fileName, getRelease(), m_errorMessage);
+    if (suffix == QLatin1String("inc")) {
+        // The scene include file is written by the 3D view.
+        m_errorMessage = QStringLiteral("Saving '.inc' files needs the 3D view, which this build does not have.");
+        return false;
+    }
+    TS& core = TS::instance();
+    const QString previousOrigin = core.getStructureOrigin();
+    const QString previousFolder = core.getStructureFolder();
+    const QString previousName = core.getStructureFileName();
+    std::unique_ptr<VolumeFile> writer = VolumeFile::create(fileName);
+    if (!writer) {
+        m_errorMessage = QStringLiteral("Saving file '") + fileName + QStringLiteral("' failed.");
+        return false;
+    }
+    if (suffix == QLatin1String("tst")) {
+        VolumeFileTST::MaterialList materials;
+        for (int i = 0; i < TS::MaterialCount; ++i)
+            materials[static_cast<std::size_t>(i)] = core.getConstituentMaterial(i);
+        if (auto* tst = dynamic_cast<VolumeFileTST*>(writer.get()))
+            tst->setConstituentMaterials(materials);
+    }
+    if (!writer->writeStructure(*core.getVG(), core.getVoxelLength())) {
+        m_errorMessage = QStringLiteral("Could not write file '") + fileName + QStringLiteral("'.");
+        // The structure still belongs to the file it came from.
+        if (previousName.isEmpty())
+            core.setStructureFile(previousOrigin, QString());
+        else
+            core.setStructureFile(previousOrigin, previousFolder + QLatin1Char('/') + previousName);
+        return false;
+    }
+    core.setStructureFile(QStringLiteral("SaveFile"), fileName);
+    return true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,495 @@
+#include "app/commands/CmdFactory.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "app/generalcommands/ChangeProjCmd.h"
+#include "app/generalcommands/CopyResultCmd.h"
+#include "app/generalcommands/CreateProjCmd.h"
+#include "app/generalcommands/CropImageCmd.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/generalcommands/HashCmd.h"
+#include "app/generalcommands/InvertCmd.h"
+#include "app/generalcommands/LoadExcelCmd.h"
+#include "app/generalcommands/LoadFileCmd.h"
+#include "app/generalcommands/MakeEmptyGeometryCmd.h"
+#include "app/generalcommands/PreferencesCmd.h"
+#include "app/generalcommands/RunShellCommandCmd.h"
+#include "app/generalcommands/RunShellScriptCmd.h"
+#include "app/generalcommands/SaveCmd.h"
+#include "app/generalcommands/SetExpertSettingsCmd.h"
+#include "app/generalcommands/SetVoxelLengthCmd.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/NumberOfThreads.h"
+#include "app/startup/tests/LogCapture.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "core/results/ResultInfo.h"
+#include "modules/materialdb/MaterialDataBase.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/tadfile/TadFile.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <filesystem>
+
+namespace tessaro {
+namespace {
+
+// Every test starts from the built-in defaults in the current settings.
+class GeneralCommandsTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        SettingsStore& store = SettingsStore::instance();
+        if (store.builtinDefaults.keys(false).isEmpty()) {
+            ASSERT_TRUE(store.loadBuiltinDefaults());
+        }
+        store.current = store.builtinDefaults;
+        addGeneralCommands();
+    }
+
+    static bool runCmd(Cmd& cmd)
+    {
+        return cmd.prepare(true) && cmd.execute();
+    }
+};
+
+TEST_F(GeneralCommandsTest, RegisteredNamesCreateCommandsThatReportThem)
+{
+    const char* names[] = {"Tessaro:CropImage", "Tessaro:SaveFile", "Tessaro:Invert", "Tessaro:SetVoxelLength", "Tessaro:ChangeProjectFolder",
+                           "Tessaro:CreateProjectFolder", "Tessaro:LoadFile", "Tessaro:DeleteStructure",
+                           "Tessaro:DeleteResultFile", "Tessaro:Hash", "Tessaro:Preferences",
+                           "Tessaro:SetExpertSettings", "Tessaro:RunShellCommand", "Tessaro:RunShellScript",
+                           "Tessaro:Terminate", "Tessaro:CopyResult",
+                           "Tessaro:LoadTsrFile", "Tessaro:CloseTsrFile", "Tessaro:LoadTSRToExcel", "Tessaro:MakeEmptyGeometry"};
+    for (const char* name : names) {
+        auto cmd = createCmd(name);
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName().toStdString(), name);
+        EXPECT_FALSE(cmd->usesView());
+        EXPECT_FALSE(cmd->isPostProcessing());
+        // Written parameters read back into a new command give the same map.
+        SettingsStore::instance().current.setPrefix(name);
+        cmd->readParameters(SettingsStore::instance().current);
+        SettingsStore::instance().current.resetPrefix();
+        SettingsMap written;
+        ASSERT_TRUE(cmd->writeParameters(written));
+        auto copy = createCmd(name);
+        ASSERT_TRUE(copy->readParameters(written));
+        SettingsMap again;
+        ASSERT_TRUE(copy->writeParameters(again));
+        EXPECT_EQ(again.toText(true, true), written.toText(true, true)) << name;
+    }
+    auto legacy = createCmd("MakeEmptyGeometry");
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_EQ(legacy->getName(), "Tessaro:MakeEmptyGeometry");
+    EXPECT_EQ(legacy->modifiesStructure(), 2);
+}
+
+TEST_F(GeneralCommandsTest, DefaultEmptyGeometryIsAHundredCubedOfAir)
+{
+    // The new structure's materials are checked against the data base, which
+    // must know air for the name to stay.
+    const auto dataBase = testing::testDir() / "MaterialDataBase";
+    std::filesystem::create_directories(dataBase);
+    testing::writeFile(dataBase / "Air.txt", "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n<Material>\nType Fluid\n"
+                                             "Flow:Parameter None\nFlow:Density 1.2\nFlow:Viscosity 1.8e-05\n"
+                                             "</Material>\n");
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.resetPrefix();
+    startup.put(QStringLiteral("MaterialDataBase:Path"), QString::fromStdString(dataBase.string()));
+    setMaterialDataBaseLoaded(false);
+    TS::instance().deleteVG();
+    MakeEmptyGeometryCmd cmd;
+    ASSERT_TRUE(runCmd(cmd)) << cmd.getErrorMessage().toStdString();
+    TS& core = TS::instance();
+    EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{100, 100, 100}));
+    EXPECT_DOUBLE_EQ(core.getVoxelLength(), 1e-6);
+    EXPECT_EQ(core.getConstituentMaterial(0).fluidName, "Air");
+    EXPECT_EQ(core.getVG()->voxelCount(0), 1000000u);
+    EXPECT_EQ(core.getTADState(), 0);
+    startup.remove(QStringLiteral("MaterialDataBase:Path"));
+    setMaterialDataBaseLoaded(false);
+}
+
+TEST_F(GeneralCommandsTest, OlderWorldBlockMakesTheSameStructureAndReplacesTheOldOne)
+{
+    SettingsMap world;
+    ASSERT_TRUE(world.readString("<World>\nWorldMode VoxelNumber\nNX 4\nNY 5\nNZ 6\nVoxelLength 2e-06\n"
+                                 "OverlapMode OverlapMaterial\n</World>\n"));
+    MakeEmptyGeometryCmd old;
+    old.setRelease(Release2013);
+    ASSERT_TRUE(old.readParameters(world));
+    ASSERT_TRUE(old.checkPreconditions()) << old.getErrorMessage().toStdString();
+
+    SettingsMap current;
+    ASSERT_TRUE(current.readString("<Domain>\nDomainMode VoxelNumber\nNX 4\nNY 5\nNZ 6\nVoxelLength 2e-06\n"
+                                   "OverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n</Material>\n</Domain>\n"));
+    MakeEmptyGeometryCmd now;
+    ASSERT_TRUE(now.readParameters(current));
+    ASSERT_TRUE(now.run());
+    const std::uint32_t hash = TS::instance().getStructureHash();
+
+    // A structure in memory: the warning is answered with its default Ok.
+    testing::LogCapture log;
+    ASSERT_TRUE(old.run());
+    EXPECT_NE(log.text().find("\n** Warning **\n Warning\n Existing Geometry will be erased!\n\n"), std::string::npos);
+    EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(TS::instance().getStructureHash(), hash);
+}
+
+TEST_F(GeneralCommandsTest, PreferencesSetThreadsAndWaitingTime)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    PreferencesCmd automatic;
+    ASSERT_TRUE(runCmd(automatic));
+    EXPECT_EQ(getNumberOfThreads(), static_cast<int>(processorCount()));
+    EXPECT_TRUE(useWaitingTime);
+    EXPECT_EQ(waitingTime, 20);
+
+    current.put("Tessaro:Preferences:SpecifyThreadNumber", true);
+    current.put("Tessaro:Preferences:NumberOfThreads", 3);
+    current.put("Tessaro:Preferences:IO:WaitingTime", 5);
+    PreferencesCmd fixed;
+    ASSERT_TRUE(runCmd(fixed));
+    EXPECT_EQ(getNumberOfThreads(), 3);
+    EXPECT_EQ(waitingTime, 5);
+
+    // An older parameter set without waiting keys waits 20 seconds and takes
+    // its writer switches from the "Tad" block.
+    SettingsMap old;
+    ASSERT_TRUE(old.readString("SpecifyThreadNumber true\nNumberOfThreads 2\n<Tad>\nUseXMLStyle false\nUseDiameter true\n</Tad>\n"));
+    PreferencesCmd older;
+    older.setRelease(Release2013);
+    ASSERT_TRUE(older.readParameters(old));
+    older.loadExpertSettings();
+    ASSERT_TRUE(older.run());
+    EXPECT_EQ(waitingTime, 20);
+    EXPECT_FALSE(TadFile::useXMLStyle());
+    EXPECT_TRUE(TadFile::useDiameter());
+    setDebugToFile(false);
+    setDebugToConsole(false);
+}
+
+TEST_F(GeneralCommandsTest, ExpertSettingsReachLaterCommands)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:SetExpertSettings:NumberOfParameters", 1);
+    current.put("Tessaro:SetExpertSettings:Key1", "Tessaro:Preferences:UseXMLStyle");
+    current.put("Tessaro:SetExpertSettings:Value1", "false");
+    SetExpertSettingsCmd set;
+    ASSERT_TRUE(runCmd(set)) << set.getErrorMessage().toStdString();
+    PreferencesCmd prefs;
+    ASSERT_TRUE(runCmd(prefs));
+    EXPECT_FALSE(TadFile::useXMLStyle());
+    EXPECT_FALSE(prefs.getExpertMap().getBool("ExpertSettings:UseXMLStyle"));
+
+    current.put("Tessaro:SetExpertSettings:NumberOfParameters", 0);
+    SetExpertSettingsCmd none;
+    ASSERT_TRUE(runCmd(none));
+    SettingsMap file;
+    ASSERT_TRUE(file.readFile(getExpertSettingsFileName(), false));
+    EXPECT_TRUE(file.keys(false).isEmpty());
+}
+
+TEST_F(GeneralCommandsTest, ChangeProjectFolderChecksAndCreates)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:ChangeProjectFolder:FolderName", "missing");
+    current.put("Tessaro:ChangeProjectFolder:CreateIfNotPresent", false);
+    ChangeProjCmd cmd;
+    ASSERT_TRUE(cmd.readSettings(false));
+    EXPECT_TRUE(cmd.checkParameters());
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), "A folder with name missing does not exist.");
+
+    current.put("Tessaro:ChangeProjectFolder:CreateIfNotPresent", true);
+    ChangeProjCmd create;
+    ASSERT_TRUE(runCmd(create)) << create.getErrorMessage().toStdString();
+    EXPECT_EQ(getProjectFolder(), project + "/missing");
+    EXPECT_EQ(QDir::currentPath(), project + "/missing");
+}
+
+TEST_F(GeneralCommandsTest, CreateProjectFolderArchivesAnExistingOne)
+{
+    put(project + "/p/old.txt", "o");
+    SettingsStore::instance().current.put("Tessaro:CreateProjectFolder:FolderName", "p");
+    CreateProjCmd cmd;
+    ASSERT_TRUE(runCmd(cmd)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(getProjectFolder(), project + "/p");
+    EXPECT_TRUE(QDir(project + "/p").isEmpty());
+    const QStringList archived = QDir(project + "/00TessaroBackUp").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(archived.size(), 1);
+    EXPECT_TRUE(archived[0].startsWith("p_"));
+    EXPECT_EQ(bytes(project + "/00TessaroBackUp/" + archived[0] + "/p/old.txt"), "o");
+
+    // The project folder itself or one above it is never archived or erased.
+    for (const char* name : {".", ".."}) {
+        setProjectFolder(project);
+        SettingsStore::instance().current.put("Tessaro:CreateProjectFolder:FolderName", name);
+        CreateProjCmd self;
+        EXPECT_FALSE(self.execute()) << name;
+        EXPECT_EQ(self.getErrorMessage(), "No folder name given.");
+        EXPECT_TRUE(QFileInfo::exists(project + "/00TessaroBackUp"));
+    }
+}
+
+TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 6, 7, 8, 3e-6, {false, false, false});
+    TS::createEmptyStructure(domain);
+    TS& core = TS::instance();
+    core.getVG()->set(1, 2, 3, 2);
+    core.getVG()->gatherStatistics();
+    ConstituentMaterial glass;
+    glass.makeSolid("Glass");
+    core.setConstituentMaterial(2, glass);
+    const std::uint32_t hash = core.getStructureHash();
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:SaveFile:FileName", "a.tst");
+    SaveCmd save;
+    ASSERT_TRUE(runCmd(save)) << save.getErrorMessage().toStdString();
+    EXPECT_EQ(core.getStructureFileName(), "a.tst");
+    EXPECT_EQ(core.getStructureOrigin(), "SaveFile");
+
+    current.put("Tessaro:SaveFile:FileName", "nofolder/b.tst");
+    SaveCmd blocked;
+    ASSERT_TRUE(blocked.prepare(true));
+    EXPECT_FALSE(blocked.execute());
+    EXPECT_EQ(blocked.getErrorMessage(), "Could not write file '" + project + "/nofolder/b.tst'.");
+    EXPECT_EQ(core.getStructureFileName(), "a.tst");
+
+    // Without objects an object file is refused before anything is written.
+    current.put("Tessaro:SaveFile:FileName", "a.tad");
+    SaveCmd noObjects;
+    EXPECT_FALSE(noObjects.prepare(true));
+    EXPECT_EQ(noObjects.getErrorMessage(), "No analytic data in memory to save.");
+    EXPECT_FALSE(QFileInfo::exists(project + "/a.tad"));
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>());
+    core.setTADObjects(std::move(objects));
+    core.setTADMaterialIDs({2});
+    SaveCmd tad;
+    ASSERT_TRUE(runCmd(tad)) << tad.getErrorMessage().toStdString();
+    TadFile written(project + "/a.tad");
+    ASSERT_TRUE(written.open(1, Release2017));
+    EXPECT_EQ(written.numberOfObjects(), 1);
+    EXPECT_EQ(written.loadObjectBlock(0), 2);
+    core.setConstituentMaterial(2, ConstituentMaterial());
+    core.deleteVG();
+    current.put("Tessaro:LoadFile:FileName", "A.TST");
+    LoadFileCmd missing;
+    EXPECT_FALSE(missing.prepare(true));
+    EXPECT_EQ(missing.getErrorMessage(), "The file \"A.TST\" does not exist.");
+
+    current.put("Tessaro:LoadFile:FileName", "a.tst");
+    LoadFileCmd load;
+    ASSERT_TRUE(runCmd(load)) << load.getErrorMessage().toStdString();
+    EXPECT_EQ(core.getStructureHash(), hash);
+    EXPECT_DOUBLE_EQ(core.getVoxelLength(), 3e-6);
+    EXPECT_EQ(core.getConstituentMaterial(2), glass);
+    EXPECT_DOUBLE_EQ(current.getDouble("Tessaro:SetVoxelLength:VoxelLength"), 3e-6);
+}
+
+TEST_F(GeneralCommandsTest, InvertAndHash)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(3, 1, 1);
+    vg->set(0, 0, 0, 0);
+    vg->set(1, 0, 0, 1);
+    vg->set(2, 0, 0, 2);
+    vg->gatherStatistics();
+    TS& core = TS::instance();
+    core.setVG(std::move(vg), 1e-6);
+    InvertCmd invert;
+    ASSERT_TRUE(runCmd(invert));
+    EXPECT_EQ(core.getVG()->get(0, 0, 0), 1);
+    EXPECT_EQ(core.getVG()->get(1, 0, 0), 0);
+    EXPECT_EQ(core.getVG()->get(2, 0, 0), 0);
+
+    SettingsStore::instance().current.put("Tessaro:Hash:FileName", "hash.tsr");
+    HashCmd hash;
+    ASSERT_TRUE(runCmd(hash)) << hash.getErrorMessage().toStdString();
+    ResultInfo info(project + "/hash.tsr");
+    ASSERT_TRUE(info.isValid());
+    EXPECT_EQ(info.getResultMap().getString("Hash"), QString::number(core.getStructureHash()));
+    EXPECT_EQ(info.getGeometryHash(), static_cast<int>(core.getStructureHash()));
+
+    core.deleteVG();
+    HashCmd none;
+    EXPECT_FALSE(none.prepare(true));
+    EXPECT_EQ(none.getErrorMessage(), "No geometry created yet.");
+}
+
+TEST_F(GeneralCommandsTest, ShellScriptGetsItsCommaSeparatedArguments)
+{
+    put(project + "/args.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > args.txt\n");
+    QFile::setPermissions(project + "/args.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:RunShellScript:LinuxScriptName", "args.sh");
+    current.put("Tessaro:RunShellScript:Arguments", "a, b,,c");
+    RunShellScriptCmd cmd;
+    ASSERT_TRUE(runCmd(cmd)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(bytes(project + "/args.txt"), "[a][b][][c]");
+
+    current.put("Tessaro:RunShellScript:LinuxScriptName", "missing.sh");
+    RunShellScriptCmd missing;
+    EXPECT_FALSE(missing.prepare(true));
+    EXPECT_EQ(missing.getErrorMessage(), "Script 'missing.sh' not found.");
+
+    put(project + "/fail.sh", "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(project + "/fail.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    current.put("Tessaro:RunShellScript:LinuxScriptName", "fail.sh");
+    RunShellScriptCmd failing;
+    ASSERT_TRUE(failing.prepare(true));
+    EXPECT_FALSE(failing.execute());
+    EXPECT_FALSE(failing.getErrorMessage().isEmpty());
+}
+
+TEST_F(GeneralCommandsTest, SpreadsheetArgumentsFollowTheMode)
+{
+    LoadExcelCmd cmd;
+    cmd.resultFileName = "r.tsr";
+    cmd.loadInputMap = true;
+    cmd.useGhostParticles = false;
+    cmd.closeExcelWorkbook = true;
+    cmd.excelMode = "Generic";
+    EXPECT_EQ(cmd.scriptArguments(), QStringList({"local", "tabellix", project + "/r.tsr", "2", "0", "0", "1", "", "1"}));
+    cmd.excelMode = "Specific";
+    cmd.saveExcelFile = true;
+    cmd.excelFileName = "out.xlsx";
+    EXPECT_EQ(cmd.scriptArguments(),
+              QStringList({"local", "tabellix", project + "/r.tsr", "0", "0", "0", "0", project + "/out.xlsx", "1"}));
+
+    cmd.excelFileName = "out.XLSX";
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(), "The suffix of the 'ExcelFileName' must be 'csv' or 'xlsx'.");
+    cmd.excelMode = "generic";
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(), "The 'ExcelMode' must be 'Generic', 'Specific' or 'SingleTable'.");
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), "File 'r.tsr' does not exist.");
+}
+
+TEST_F(GeneralCommandsTest, CropImageCutsToContentWithBorders)
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    for (int x = 5; x <= 9; ++x)
+        image.setPixel(x, 3, qRgb(255, 0, 0));
+    ASSERT_TRUE(image.save(project + "/in.png"));
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:CropImage:FileName", "in.png");
+    current.put("Tessaro:CropImage:FileName2", "out.png");
+    current.put("Tessaro:CropImage:Background", std::vector<std::uint32_t>{255, 255, 255});
+    current.put("Tessaro:CropImage:BorderTop", 1);
+    current.put("Tessaro:CropImage:BorderBot", 2);
+    current.put("Tessaro:CropImage:BorderLeft", 0);
+    current.put("Tessaro:CropImage:BorderRight", 1);
+    current.put("Tessaro:CropImage:Mode", 1);
+    CropImageCmd crop;
+    ASSERT_TRUE(runCmd(crop)) << crop.getErrorMessage().toStdString();
+    const QImage out(project + "/out.png");
+    EXPECT_EQ(out.size(), QSize(6, 4));
+    EXPECT_EQ(out.pixel(0, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(out.pixel(5, 1), qRgb(255, 255, 255));
+
+    // Background only: the rectangle shrinks to the bottom-right pixel.
+    QImage blank(4, 3, QImage::Format_RGB32);
+    blank.fill(qRgb(255, 255, 255));
+    QRect rect(0, 0, 4, 3);
+    cropToContent(blank, QColor(255, 255, 255), rect);
+    EXPECT_EQ(rect, QRect(3, 2, 1, 1));
+
+    current.put("Tessaro:CropImage:FileName2", "nofolder/out.png");
+    CropImageCmd failing;
+    ASSERT_TRUE(failing.prepare(true));
+    EXPECT_FALSE(failing.execute());
+    EXPECT_EQ(failing.getErrorMessage(), "Could not write file 'nofolder/out.png'.");
+}
+
+TEST_F(GeneralCommandsTest, SetVoxelLengthKeepsTheVoxels)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 4, 4, 4, 1e-6, {false, false, false});
+    TS::createEmptyStructure(domain);
+    TS& core = TS::instance();
+    SettingsStore::instance().current.put("Tessaro:SetVoxelLength:VoxelLength", 0.0);
+    SetVoxelLengthCmd zero;
+    EXPECT_FALSE(zero.prepare(true));
+    EXPECT_EQ(zero.getErrorMessage(), "Voxel length has to be a positive.");
+
+    SettingsStore::instance().current.put("Tessaro:SetVoxelLength:VoxelLength", 2.5e-6);
+    SetVoxelLengthCmd cmd;
+    ASSERT_TRUE(runCmd(cmd));
+    EXPECT_DOUBLE_EQ(core.getVoxelLength(), 2.5e-6);
+    EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{4, 4, 4}));
+    EXPECT_EQ(core.getDomain()->getNX(), 4);
+    core.deleteVG();
+}
+
+TEST_F(GeneralCommandsTest, CopyResultNeedsTheExactSuffixAndCopiesTheFolder)
+{
+    put(project + "/r.tsr", "result");
+    put(project + "/r/a.txt", "a");
+    put(project + "/r/sub/b.txt", "b");
+    put(project + "/r/sub/deep/c.txt", "c");
+    QDir().mkpath(project + "/target");
+    CopyResultCmd upper;
+    upper.resultFileName = "r.TSR";
+    upper.copyPath = "target";
+    EXPECT_FALSE(upper.checkPreconditions());
+    EXPECT_EQ(upper.getErrorMessage(), "The suffix of a result file must be *.tsr");
+
+    QString error;
+    ASSERT_TRUE(copyResultFiles(project + "/r.tsr", project + "/target", error)) << error.toStdString();
+    EXPECT_EQ(bytes(project + "/target/r.tsr"), "result");
+    EXPECT_EQ(bytes(project + "/target/r/a.txt"), "a");
+    EXPECT_EQ(bytes(project + "/target/r/sub/b.txt"), "b");
+    EXPECT_FALSE(QFileInfo::exists(project + "/target/r/sub/deep"));
+}
+
+TEST_F(GeneralCommandsTest, ShellCommandRunsTheProgramWithoutAShell)
+{
+    RunShellCommandCmd cmd;
+    cmd.linuxCommandName = "/bin/sh";
+    // Passed as one argument each: the ";" reaches sh as text, not as a separator.
+    cmd.arguments = "-c \"printf %s $0 > out.txt\" \"a;touch hacked\"";
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run());
+    EXPECT_EQ(bytes(project + "/out.txt"), "a;touchhacked");
+    EXPECT_FALSE(QFileInfo::exists(project + "/hacked"));
+
+    RunShellCommandCmd failing;
+    failing.linuxCommandName = "false";
+    EXPECT_FALSE(failing.run());
+
+    RunShellCommandCmd crashing;
+    crashing.linuxCommandName = "/bin/sh";
+    crashing.arguments = "-c \"kill -SEGV $$\"";
+    EXPECT_FALSE(crashing.run());
+    EXPECT_EQ(crashing.getErrorMessage(), "'/bin/sh' ended abnormally.");
+
+    RunShellCommandCmd missing;
+    missing.linuxCommandName = "no-such-program-here";
+    EXPECT_FALSE(missing.run());
+    EXPECT_TRUE(missing.getErrorMessage().startsWith("Could not start 'no-such-program-here'"));
+
+    RunShellCommandCmd control;
+    control.linuxCommandName = "ls\nrm";
+    EXPECT_FALSE(control.checkPreconditions());
+
+    RunShellCommandCmd::setRemoteMacroActive(true);
+    RunShellCommandCmd remote;
+    remote.linuxCommandName = "true";
+    EXPECT_FALSE(remote.checkPreconditions());
+    RunShellCommandCmd::setRemoteMacroActive(false);
+}
+
+}  // namespace
+}  // namespace tessaro

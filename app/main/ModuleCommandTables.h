@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tessaro {
+
+// Adds the commands of the structure layer's command libraries to the
+// registry: the volume-field commands and the material commands. Those
+// libraries sit below the program, so the program names their classes here.
+void addFieldCommands();
+void addMaterialCommands();
+
+}  // namespace tessaro

@@ -1,0 +1,324 @@
+#include "app/main/Startup.h"
+
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdQueue.h"
+#include "app/commands/CmdQueueRunner.h"
+#include "app/commands/ColamerCmd_12R1.h"
+#include "app/core/TS.h"
+#include "app/generalcommands/ChangeProjCmd.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/generalcommands/LoadFileCmd.h"
+#include "app/generalcommands/PreferencesCmd.h"
+#include "app/generalcommands/SetExpertSettingsCmd.h"
+#include "app/main/CommandLine.h"
+#include "app/main/ModuleCommandTables.h"
+#include "app/macros/MacroFile.h"
+#include "app/startup/Config.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/SettingsStore.h"
+#include "solverrun/process/ConProgressBar.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/resources/BuiltinDefaults.h"
+#include "structure/fields/VolumeFieldLoad.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QLocale>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+namespace tessaro {
+
+namespace {
+
+std::function<QWidget*()>& mainWindowFactory()
+{
+    static std::function<QWidget*()> factory;
+    return factory;
+}
+
+void print(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void setGuiFont(QApplication& app)
+{
+    QFont font;
+    font.setStyleStrategy(QFont::PreferMatch);
+    font.fromString(QStringLiteral("Sans,-1,10,5,50,0,0,0,0,0"));
+    int size = 9;
+    SettingsMap& current = SettingsStore::instance().current;
+    const QString key = QStringLiteral("Tessaro:OutputOptions:GUIFontSize");
+    if (current.contains(key))
+        size = std::clamp(current.getInt(key), 6, 20);
+    logDebug("The GUI font size is %d.\n", size);
+    font.setPointSize(size);
+    app.setFont(font);
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(QDir(a).absolutePath()))
+           == QDir::cleanPath(QDir::fromNativeSeparators(QDir(b).absolutePath()));
+}
+
+QString identifierFromFileName(const QString& path)
+{
+    QString name = QFileInfo(path).completeBaseName();
+    static const QRegularExpression nonWord(QStringLiteral("\\W"));
+    name.remove(nonWord);
+    return name;
+}
+
+}  // namespace
+
+void setMainWindowFactory(std::function<QWidget*()> factory)
+{
+    mainWindowFactory() = std::move(factory);
+}
+
+void initProjectFolder()
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    const QString modeKey = QStringLiteral("Tessaro:ChangeProjectFolder:Mode");
+    const int mode = current.contains(modeKey) ? current.getInt(modeKey) : 0;
+    QString value;
+    bool known = true;
+    switch (mode) {
+    case 0:
+        value = current.contains(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName0"))
+                    ? current.getString(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName0"))
+                    : QString();
+        break;
+    case 1:
+        value = Config::instance().getStartFolder();
+        break;
+    case 2:
+        value = current.contains(QStringLiteral("Tessaro:ChangeProjectFolder:FixedFolderName"))
+                    ? current.getString(QStringLiteral("Tessaro:ChangeProjectFolder:FixedFolderName"))
+                    : QString();
+        break;
+    default:
+        known = false;
+    }
+    if (known)
+        current.put(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName"), value, QString());
+    ChangeProjCmd cmd;
+    if (cmd.prepare(true))
+        cmd.execute();
+}
+
+bool loadStartupStructure(const QString& path)
+{
+    LoadFileCmd cmd;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(cmd.getName());
+    current.put(QStringLiteral("FileName"), path);
+    current.resetPrefix();
+    if (cmd.prepare(true) && cmd.execute())
+        return true;
+    logMessage("%s\n", cmd.getErrorMessage().toUtf8().constData());
+    return false;
+}
+
+bool loadStartupObjects(const QString& path)
+{
+    // The analytic-object loader belongs to the object-file layer, which this
+    // program does not contain yet.
+    logMessage("%s\n", (QStringLiteral("Could not load '") + path
+                        + QStringLiteral("': analytic-object files cannot be loaded by this build."))
+                           .toUtf8()
+                           .constData());
+    return false;
+}
+
+int assembleQueue(const StartupOptions& options, CmdQueue& queue)
+{
+    if (options.macroFiles.isEmpty())
+        return 0;
+    const int checkLevel = options.checkOnly ? 1 : 2;
+    int exitCode = 0;
+    try {
+        for (const QString& file : options.macroFiles) {
+            if (file.endsWith(QLatin1String(".tmc"), Qt::CaseInsensitive)
+                || file.endsWith(QLatin1String(".inc"), Qt::CaseInsensitive)) {
+                MacroFile macro;
+                macro.load(file);
+                logMessage("executing tmc file %s\n", file.toUtf8().constData());
+                queue.parse(macro.expandWithDefaults(), macro.release(), checkLevel);
+            } else if (file.endsWith(QLatin1String(".py"))) {
+                SettingsMap map;
+                map.put(QStringLiteral("FileName"), file);
+                map.push(identifierFromFileName(file));
+                SettingsMap variables = options.variables;
+                variables.resetPrefix();
+                map.merge(&variables);
+                map.pop(1);
+                queue.addCommand(QStringLiteral("Tessaro:ExecutePython"), map, checkLevel);
+            } else {
+                logMessage("\nUnexpected file '%s' in macro exection (not .tmc, .inc or .py)\n",
+                           file.toUtf8().constData());
+                exitCode = 1;
+            }
+        }
+        if (!options.createStructureFile.isEmpty()) {
+            SettingsMap map;
+            map.put(QStringLiteral("FileName"), options.createStructureFile);
+            queue.addCommand(QStringLiteral("Tessaro:SaveFile"), map, checkLevel);
+        }
+    } catch (const CmdError& error) {
+        printCommandLineError(error, QStringLiteral("ERR_CHECK"), QStringLiteral("Macro check terminated with error:"));
+        exitCode = 2;
+        queue.clear();
+    }
+    if (exitCode != 0 || options.checkOnly)
+        queue.clear();
+    return exitCode;
+}
+
+int runApplication(int argc, char** argv)
+{
+    StartupOptions options;
+    allocateConsole();
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!arguments.isEmpty()) {
+        if (const auto info = handleInfoOptions(arguments.first())) {
+            print(info->text);
+            return info->exitCode;
+        }
+    }
+    if (const auto error = parseCommandLine(arguments, options)) {
+        print(error->text);
+        return error->exitCode;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    if (options.gui) {
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+
+    Config& config = Config::instance();
+    config.setMode(options.gui, options.interactive);
+    if (!config.folderErrorText().isEmpty()) {
+        print(config.folderErrorText());
+        return 1;
+    }
+    config.checkStartupSettings();
+    if (!SettingsStore::instance().load())
+        return BuiltinDefaults::corruptExitCode;
+    if (options.gui)
+        setGuiFont(*static_cast<QApplication*>(app.get()));
+
+    config.openLogFile(options.logFile);
+    logMessage("## interactive mode = %s\n", options.interactive ? "true" : "false");
+    for (const char* folder : {"UMAT", "UDF", "SonivarDataBase", "MaterialDataBase"})
+        config.syncDataFolder(QString::fromLatin1(folder));
+    config.syncUserMacros();
+    config.syncDataFolder(QStringLiteral("ExpertSettings"));
+    config.syncDataFolder(QStringLiteral("ViewSettings"));
+    config.removeOldExpertSettings();
+
+    addFrameworkCommands();
+    addGeneralCommands();
+    addFieldCommands();
+    addMaterialCommands();
+
+    // The core reads its materials from the settings loaded above; from now on
+    // the structure layer reaches it through its two host interfaces.
+    TS& core = TS::instance();
+    ConstituentMaterialsHost::install(&core);
+    setCurrentVolumeFieldHost(&core);
+
+    // Step 16: their success is ignored.
+    auto preferences = std::make_unique<PreferencesCmd>();
+    preferences->execute();
+    auto expertSettings = std::make_unique<SetExpertSettingsCmd>();
+    expertSettings->execute();
+
+    initProjectFolder();
+    if (!options.structureFile.isEmpty() || !options.objectFile.isEmpty() || !options.resultFilePath.isEmpty()
+        || !options.macroFiles.isEmpty()) {
+        const QString folder = sameFolder(config.getStartFolder(), getInstallationFolder())
+                                   ? config.getDefaultProjectFolder()
+                                   : config.getStartFolder();
+        setProjectFolder(folder);
+        QDir::setCurrent(folder);
+    }
+    if (options.stereoMode != -1)
+        SettingsStore::instance().current.put(QStringLiteral("Tessaro:OutputOptions:Stereo"), options.stereoMode);
+
+    std::unique_ptr<QWidget> mainWindow;
+    if (options.gui) {
+        QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
+        if (!window) {
+            auto* plain = new QMainWindow;
+            plain->setWindowTitle(QStringLiteral("Tessaro 2017"));
+            window = plain;
+        }
+        mainWindow.reset(window);
+        setProgramMainWindow(window);
+        if (!options.interactive)
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->show();
+        QObject::connect(static_cast<QApplication*>(app.get()), &QGuiApplication::lastWindowClosed, app.get(),
+                         &QCoreApplication::quit);
+    }
+
+    config.removeOldSessionMacros();
+
+    if (!options.structureFile.isEmpty() && !loadStartupStructure(options.structureFile))
+        return 1;
+    if (!options.objectFile.isEmpty() && !loadStartupObjects(options.objectFile))
+        return 1;
+    if (!options.resultFilePath.isEmpty())
+        openResultFile(options.resultFilePath);
+
+    auto queue = std::make_unique<CmdQueue>();
+    const int queueCode = assembleQueue(options, *queue);
+
+    std::unique_ptr<ConProgressBar> progressBar;
+    if (options.progressBars && !(options.gui && options.interactive)) {
+        progressBar = std::make_unique<ConProgressBar>();
+        QObject::connect(&ProgressData::instance(), &ProgressData::changed, progressBar.get(),
+                         &ConProgressBar::showProgress);
+    }
+    if (!options.interactive)
+        queue->addCommand(QStringLiteral("Tessaro:Terminate"), SettingsMap(), Release2015, 2);
+
+    auto* runner = new CmdQueueRunner(std::move(queue), true);
+    QTimer::singleShot(0, runner, &CmdQueueRunner::run);
+    const int loopCode = app->exec();
+
+    progressBar.reset();
+    setProgramMainWindow(nullptr);
+    mainWindow.reset();
+    preferences.reset();
+    expertSettings.reset();
+    core.clearResults();
+    setCurrentVolumeFieldHost(nullptr);
+    ConstituentMaterialsHost::install(nullptr);
+    return queueCode != 0 ? queueCode : loopCode;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/main/StartupOptions.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tessaro {
+
+class CmdQueue;
+
+// Everything between the process set-up and its end: the command line, the
+// configuration, settings and log, the commands run at start, the files and
+// macros named on the command line and the event loop. Returns the exit code.
+int runApplication(int argc, char** argv);
+
+// The project folder from the change-project-folder settings.
+void initProjectFolder();
+
+bool loadStartupStructure(const QString& path);
+bool loadStartupObjects(const QString& path);
+
+// Fills the queue from the macros named on the command line; returns 0, or
+// 1 for an unexpected file and 2 for a check error (the queue is then empty).
+int assembleQueue(const StartupOptions& options, CmdQueue& queue);
+
+// Makes the main window of window mode; without one a plain window stands in.
+void setMainWindowFactory(std::function<QWidget*()> factory);
+
+}  // namespace tessaro

@@ -1,0 +1,255 @@
+#include "core/results/ResultInfo.h"
+#include "core/testsupport/TestDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs the program in a fresh folder with a fresh settings folder below it.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        folder = QString::fromStdString(testing::testDir().string()) + QStringLiteral("/run%1").arg(++counter);
+        QDir().mkpath(folder);
+    }
+
+    ProgramRun run(const QStringList& arguments, const QString& settingsFolder = QString())
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSARO_SETTINGS_DIR", settingsFolder.isEmpty() ? folder + "/settings" : settingsFolder);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(TESSARO_APP_PROGRAM), arguments);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAll())};
+    }
+
+    void writeMacro(const QString& name, const QString& macro)
+    {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("<Header>\n  Release 2017\n</Header>\n<Macro>\n" + macro + "\n</Macro>\n").toUtf8());
+    }
+
+    QString folder;
+};
+
+TEST_F(ProgramTest, InformationOptionsPrintAndEndWithoutWaiting)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const ProgramRun version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "2017\n");
+    const ProgramRun help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.startsWith("\n Tessaro 2017 Revision ")) << help.output.toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    const ProgramRun unknown = run({"-s", "--version"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.output, "\nunknown option: --version\n\n");
+    const ProgramRun argument = run({"a.inc"});
+    EXPECT_EQ(argument.exitCode, 1);
+    EXPECT_TRUE(argument.output.startsWith("\nunknown argument: a.inc - only ")) << argument.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/settings")) << "nothing is set up for a bad command line";
+}
+
+TEST_F(ProgramTest, MacroRunsFromTheQueueWithItsResultFiles)
+{
+    writeMacro("run.tmc", "Tessaro:MakeEmptyGeometry {\n<Domain>\nDomainMode VoxelNumber\nNX 10\nNY 12\nNZ 14\n"
+                          "VoxelLength 2e-06\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
+                          "</Material>\n</Domain>\n}\nTessaro:Hash { FileName hash.tsr }");
+    const ProgramRun result = run({"-s", "run.tmc", "--create-tst=final.tst"});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    // Between the two lines the core may report materials that the data base
+    // does not know.
+    const qsizetype modeLine = result.output.indexOf("## interactive mode = false\n");
+    ASSERT_GE(modeLine, 0) << result.output.toStdString();
+    EXPECT_GT(result.output.indexOf("\nexecuting tmc file run.tmc\n", modeLine), modeLine);
+    EXPECT_TRUE(result.output.contains("\nSuccessfully executed Tessaro:MakeEmptyGeometry.\n"
+                                       "\nSuccessfully executed Tessaro:Hash.\n"
+                                       "\nSuccessfully executed Tessaro:SaveFile.\n"
+                                       "\nSuccessfully executed Tessaro:Terminate.\n"))
+        << result.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/final.tst"));
+    EXPECT_FALSE(result.output.contains("Executing Macro ...")) << "-s switches the progress bars off";
+
+    const ResultInfo hash(folder + "/hash.tsr");
+    ASSERT_TRUE(hash.isValid());
+    EXPECT_EQ(hash.getCommandName(), "Tessaro:Hash");
+    EXPECT_EQ(hash.getNX(), 10);
+    EXPECT_EQ(hash.getNZ(), 14);
+    EXPECT_EQ(hash.getResultMap().getString("Hash"), QString::number(hash.getGeometryHash()));
+
+    // The log file with its header, and the start-up settings with the
+    // built-in defaults written at the end.
+    const QStringList logs = QDir(folder + "/settings/log").entryList({"*.log"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(folder + "/settings/log/" + logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.startsWith(QString(62, '#') + "\n## Log file for Tessaro 2017\n## Revision: ")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("--- Start Tessaro:Hash ---"));
+    const QStringList settings = QDir(folder + "/settings").entryList({"Tessaro2017-Rev*-StartupSettings.tps"});
+    ASSERT_EQ(settings.size(), 1);
+}
+
+TEST_F(ProgramTest, ExampleMacroSavesAndHashesAnEmptyStructure)
+{
+    // Without -s the console progress bar follows the queue.
+    const ProgramRun result = run({QStringLiteral(TESSARO_SOURCE_DIR) + "/app/main/examples/EmptyStructureHash.tmc"});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("\rExecuting Macro ...")) << result.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/empty.tst"));
+    const ResultInfo hash(folder + "/hash.tsr");
+    ASSERT_TRUE(hash.isValid());
+    EXPECT_EQ(hash.getNX(), 40);
+    EXPECT_EQ(hash.getNY(), 30);
+    EXPECT_EQ(hash.getNZ(), 20);
+}
+
+TEST_F(ProgramTest, HiddenWindowForRenderingAndUncreatableFolders)
+{
+    writeMacro("hash.tmc", "Tessaro:MakeEmptyGeometry { }\nTessaro:Hash { FileName h.tsr }");
+    const ProgramRun rendering = run({"-s", "--enable-rendering", "hash.tmc"});
+    EXPECT_EQ(rendering.exitCode, 0) << rendering.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/h.tsr"));
+
+    QFile blocker(folder + "/plain");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ProgramRun blocked = run({"-s", "hash.tmc"}, folder + "/plain/settings");
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_TRUE(blocked.output.startsWith("Could not create the folder '" + folder + "/plain/settings'."))
+        << blocked.output.toStdString();
+}
+
+TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
+{
+    QDir().mkpath(folder + "/settings");
+    // A stored waiting time of 0 replaces the default of 20; the rest stays.
+    const ProgramRun first = run({"--revision"});
+    ASSERT_EQ(first.exitCode, 0);
+    QFile stored(folder + "/settings/Tessaro2017-Rev" + first.output.trimmed() + "-StartupSettings.tps");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("Tessaro:Preferences:SpecifyThreadNumber true\nTessaro:Preferences:NumberOfThreads 3\n");
+    stored.close();
+    writeMacro("noop.tmc", "Tessaro:Preferences { }");
+    const ProgramRun result = run({"-s", "noop.tmc"});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    const QStringList logs = QDir(folder + "/settings/log").entryList({"*.log"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(folder + "/settings/log/" + logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("Set number of threads to 3.\n"));
+    EXPECT_TRUE(text.contains(QRegularExpression("WaitingTime\\s+20")));
+}
+
+TEST_F(ProgramTest, ExecutionAndCheckErrorsGiveTheirExitCodes)
+{
+    writeMacro("fail.tmc", "Tessaro:Hash { FileName h.tsr }");
+    const ProgramRun failed = run({"-s", "fail.tmc"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.output.contains("ERR_CMD: Command-line macro execution error:\n"
+                                       "ERR_CMD:   Parser: checking of command 1: Tessaro:Hash failed:\n"
+                                       "ERR_CMD:   No geometry created yet.\n"))
+        << failed.output.toStdString();
+
+    writeMacro("bad.tmc", "Tessaro:Hash { FileName h.tsr\nColour red }");
+    const ProgramRun bad = run({"-s", "bad.tmc"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.output.contains("ERR_CHECK: Macro check terminated with error:\n"
+                                    "ERR_CHECK:   Cmd Queue: pre-checking of command no 1 'Tessaro:Hash' failed:\n"
+                                    "ERR_CHECK:   Key 'Colour' in input map is not needed.\n"))
+        << bad.output.toStdString();
+
+    const ProgramRun missing = run({"-s", "missing.tmc"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.output.contains("ERR_CHECK:   Could not open file 'missing.tmc'.\n"));
+
+    // --check parses and pre-checks, and runs nothing.
+    writeMacro("good.tmc", "Tessaro:Hash { FileName h.tsr }");
+    const ProgramRun checked = run({"-s", "good.tmc", "--check"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    EXPECT_FALSE(checked.output.contains("Successfully executed Tessaro:Hash"));
+}
+
+// A field container with one scalar image "Pressure" of nx * ny * nz floats
+// (value of voxel i: i / 2) that claims to belong to another structure.
+QByteArray pressureContainer(int nx, int ny, int nz)
+{
+    const int count = nx * ny * nz;
+    const QList<QPair<QByteArray, QByteArray>> entries = {
+        {"TufVersion", "VAP1"}, {"HeaderLength", "512"}, {"Nx", QByteArray::number(nx)},
+        {"Ny", QByteArray::number(ny)}, {"Nz", QByteArray::number(nz)}, {"VoxelLength", "1e-06"},
+        {"StructureHash", "1"}, {"NumberOfImages", "1"}, {"NamesOfImages", "Pressure"}, {"EntriesOfImages", "1"},
+        {"Image1:Names", "p"}, {"Image1:Types", "float"}, {"Image1:Units", "Pa"}, {"Image1:Grids", "center"},
+        {"Image1:Order", "field"}, {"Image1:Meaning", "scalar"}};
+    QByteArray header;
+    for (const auto& [key, value] : entries)
+        header += key + ' ' + value + '\n';
+    EXPECT_LT(header.size(), 511);
+    header += QByteArray(511 - header.size(), ' ') + '\0';
+    QByteArray values(count * int(sizeof(float)), Qt::Uninitialized);
+    for (int i = 0; i < count; ++i) {
+        const float v = 0.5f * float(i);
+        std::memcpy(values.data() + i * int(sizeof(float)), &v, sizeof(float));
+    }
+    return header + values;
+}
+
+TEST_F(ProgramTest, MacroLoadsAndDeletesAVolumeFieldOfTheCore)
+{
+    QFile field(folder + "/pressure.vap");
+    ASSERT_TRUE(field.open(QIODevice::WriteOnly));
+    field.write(pressureContainer(4, 3, 2));
+    field.close();
+    writeMacro("field.tmc", "Tessaro:MakeEmptyGeometry {\n<Domain>\nDomainMode VoxelNumber\nNX 4\nNY 3\nNZ 2\n"
+                            "VoxelLength 1e-06\nOverlapMode OverlapMaterial\n</Domain>\n}\n"
+                            "Tessaro:LoadVolumeField {\nFileName pressure.vap\nFileName2\nComponentsToLoad ALL\n}\n"
+                            "Tessaro:DeleteVolumeField { }");
+    const ProgramRun result = run({"-s", "field.tmc"});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    // The foreign hash is asked about through the core, and Yes is the answer
+    // in command-line mode.
+    EXPECT_TRUE(result.output.contains("\n** Question **\n Wrong Hash\n File not computed for this structure. Continue?\n"))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("\nSuccessfully executed Tessaro:LoadVolumeField.\n"
+                                       "\nSuccessfully executed Tessaro:DeleteVolumeField.\n"))
+        << result.output.toStdString();
+
+    // A missing file fails the command's check: an execution error.
+    writeMacro("missing.tmc", "Tessaro:MakeEmptyGeometry { }\n"
+                              "Tessaro:LoadVolumeField {\nFileName none.vap\nFileName2\nComponentsToLoad ALL\n}");
+    const ProgramRun missing = run({"-s", "missing.tmc"});
+    EXPECT_EQ(missing.exitCode, 1) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("File 'none.vap' does not exist.")) << missing.output.toStdString();
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,35 @@
+#include "gui/inputs/FolderInput.h"
+
+#include "app/filedialogs/FileDialogs.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace tessaro {
+
+FolderInput::FolderInput(InputGroup* group, const QString& label, const QString& keyStr, const QString& toolTip,
+                         const QString&)
+    : BrowserInput(group, keyStr, toolTip)
+{
+    init(label, toolTip);
+}
+
+FolderInput::FolderInput(const QString& label, const QString& keyStr, const QString& toolTip, const QString&)
+    : BrowserInput(nullptr, keyStr, toolTip)
+{
+    init(label, toolTip);
+}
+
+void FolderInput::init(const QString& labelStr, const QString& toolTip)
+{
+    setLabelWidget(new QLabel(labelStr));
+    label->setToolTip(toolTip);
+    connect(button, &QPushButton::clicked, this, &FolderInput::browse);
+}
+
+void FolderInput::browse()
+{
+    setText(selectFolder());
+}
+
+}  // namespace tessaro

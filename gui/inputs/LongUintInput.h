@@ -1,0 +1,68 @@
+#pragma once
+
+#include "gui/inputs/DialogInput.h"
+
+#include <QPointer>
+#include <QDoubleSpinBox>
+#include <QString>
+
+#include <cstdint>
+
+class QLabel;
+
+namespace tessaro {
+
+class FixedEdit;
+class InputGroup;
+
+// An unsigned 64-bit count in a spin box without decimals; the check keywords
+// "min", "max" and "positive" narrow its range. Counts above 2^53 lose
+// precision in the spin box's double.
+class LongUintInput : public QDoubleSpinBox, public DialogInput
+{
+    Q_OBJECT
+
+public:
+    LongUintInput(InputGroup* group, const QString& label, const QString& key, const QString& unit,
+              const QString& toolTip, const QString& check);
+    LongUintInput(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
+              const QString& check);
+    ~LongUintInput() override;
+
+    void write(SettingsMap& map) override;
+    void read(SettingsMap& map) override;
+    void addToLayout(QGridLayout* grid, int row, int column) override;
+    void setGUIMode(Mode mode) override;
+
+    void hideLabel();
+    std::uint64_t getValue() const;
+
+    QLabel* label = nullptr;
+    FixedEdit* mirror = nullptr;
+    QString key;
+
+public slots:
+    void setValue(std::uint64_t value);
+    void setEnabled(bool enabled);
+    void setDisabled(bool disabled);
+    void show();
+    void hide();
+    // The text as given, without the unit.
+    void setLabel(const QString& labelText);
+
+    void toggleActiveInactive(bool b);
+    void toggleInactiveActive(bool b);
+    void toggleActiveHidden(bool b);
+    void toggleHiddenActive(bool b);
+    void toggleActiveFixed(bool b);
+    void toggleFixedActive(bool b);
+
+private:
+    void init(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
+              const QString& check);
+
+    QPointer<QWidget> m_labelGuard;
+    QPointer<QWidget> m_mirrorGuard;
+};
+
+}  // namespace tessaro

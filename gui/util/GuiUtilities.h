@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+
+#include <vector>
+
+namespace tessaro {
+
+class VG;
+
+// The piecewise-linear model of a per-layer profile: the polyline through
+// (x1, y1) .. (x4, y4), break points as 0-based layer indices.
+struct ProfileFit
+{
+    int x1 = 0, x2 = 0, x3 = 0, x4 = 0;
+    double y1 = 0, y2 = 0, y3 = 0, y4 = 0;
+    // Layers between the middles of the rising and the falling ramp.
+    double t = 0;
+    int n = 0;
+    // Sum of squared differences between model and profile.
+    double err = 0;
+};
+
+// Methods: 0 constant, 1 trapezoid (x2, x3 searched), 2 as 1 with x1, x4
+// searched too, 3 straight line, 4 trapezoid with a sloped plateau, 5 as 4
+// with all break points searched. Throws std::out_of_range for an empty profile.
+ProfileFit fitLayerProfile(const std::vector<double>& profile, int method);
+ProfileFit evaluateProfileModel(int x1, int x2, int x3, int x4, const std::vector<double>& profile, int method);
+ProfileFit fitOneAmplitude(int x1, int x2, int x3, int x4, const std::vector<double>& profile, int method);
+ProfileFit fitTwoAmplitudes(int x1, int x2, int x3, int x4, const std::vector<double>& profile, int method);
+
+// out = M⁻¹ r with m in row order (m00, m01, m10, m11), by the explicit inverse.
+void solve2x2(const double m[4], const double r[2], double out[2]);
+
+// Ascending prime factors; 1 gives [1]. n must be at least 1.
+QList<int> primeFactors(int n);
+// The smallest divisor d with 2 <= d <= ceil(sqrt(n)), or n itself.
+int smallestFactor(int n);
+
+// Whether a spreadsheet program ("localc", "libreoffice") is on PATH.
+bool isExcelInstalled();
+
+// (769 Cy + 673 Cz + 379 Cx + trunc(voxelLength 1e9)) mod 81397 over the
+// middle slices; 0 without a structure.
+int structureFingerprint(const VG* structure, double voxelLength);
+
+struct Point3f
+{
+    float x = 0, y = 0, z = 0;
+};
+
+// The point of an edge where the field crosses iso.
+Point3f interpolateEdgeVertex(double iso, Point3f p1, Point3f p2, double value1, double value2);
+
+}  // namespace tessaro

@@ -1,0 +1,103 @@
+#include "gui/util/GuiUtilities.h"
+
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tessaro {
+namespace {
+
+TEST(GuiUtilitiesTest, TrapezoidFitFindsTheExactPlateau)
+{
+    const std::vector<double> profile{0, 0, 0.5, 0.5, 0.5, 0.5, 0, 0};
+    for (int method : {1, 2}) {
+        const ProfileFit fit = fitLayerProfile(profile, method);
+        EXPECT_EQ(fit.x1, method == 1 ? 1 : fit.x1);
+        EXPECT_EQ(fit.x2 - fit.x1, 1) << method;
+        EXPECT_EQ(fit.x4 - fit.x3, 1) << method;
+        EXPECT_DOUBLE_EQ(fit.y2, 0.5);
+        EXPECT_DOUBLE_EQ(fit.y3, 0.5);
+        EXPECT_DOUBLE_EQ(fit.t, 4.0);
+        EXPECT_NEAR(fit.err, 0.0, 1e-12);
+        EXPECT_EQ(fit.n, 8);
+    }
+    const ProfileFit one = fitLayerProfile(profile, 1);
+    EXPECT_EQ(one.x1, 1);
+    EXPECT_EQ(one.x2, 2);
+    EXPECT_EQ(one.x3, 5);
+    EXPECT_EQ(one.x4, 6);
+    EXPECT_EQ(one.y1, 0.0);
+    EXPECT_THROW(fitLayerProfile({}, 1), std::out_of_range);
+}
+
+TEST(GuiUtilitiesTest, ConstantAndLinearModels)
+{
+    const ProfileFit constant = fitLayerProfile({1, 2, 3}, 0);
+    EXPECT_EQ(constant.x1, 0);
+    EXPECT_EQ(constant.x4, 2);
+    for (double y : {constant.y1, constant.y2, constant.y3, constant.y4})
+        EXPECT_DOUBLE_EQ(y, 2.0);
+    EXPECT_DOUBLE_EQ(constant.t, 2.0);
+    EXPECT_DOUBLE_EQ(constant.err, 2.0);
+
+    // The line through layers 1..n-1; layer 0 has weight 0 and model value 0.
+    const ProfileFit line = fitLayerProfile({5, 1, 2, 3, 4}, 3);
+    EXPECT_EQ(line.x2, 0);
+    EXPECT_EQ(line.x3, 4);
+    EXPECT_DOUBLE_EQ(line.y1, line.y2);
+    EXPECT_DOUBLE_EQ(line.y3, line.y4);
+    EXPECT_NEAR(line.y2, 0.0, 1e-12);
+    EXPECT_NEAR(line.y3, 4.0, 1e-12);
+    EXPECT_NEAR(line.err, 25.0, 1e-12);
+
+    const ProfileFit full = fitLayerProfile({1, 1, 1, 1}, 1);
+    EXPECT_EQ(full.x1, 0);
+    EXPECT_EQ(full.x4, 3);
+}
+
+TEST(GuiUtilitiesTest, SmallNumerics)
+{
+    const double m[4] = {2, 1, 1, 3};
+    const double r[2] = {3, 5};
+    double out[2];
+    solve2x2(m, r, out);
+    EXPECT_DOUBLE_EQ(out[0], 0.8);
+    EXPECT_DOUBLE_EQ(out[1], 1.4);
+    const double singular[4] = {1, 2, 2, 4};
+    solve2x2(singular, r, out);
+    EXPECT_FALSE(std::isfinite(out[0]));
+
+    EXPECT_EQ(primeFactors(1), QList<int>{1});
+    EXPECT_EQ(primeFactors(12), (QList<int>{2, 2, 3}));
+    EXPECT_EQ(primeFactors(64), QList<int>(6, 2));
+    EXPECT_EQ(primeFactors(97), QList<int>{97});
+    EXPECT_EQ(smallestFactor(2), 2);
+    EXPECT_EQ(smallestFactor(91), 7);
+
+    const Point3f a{0, 0, 0}, b{2, 4, 6};
+    const Point3f mid = interpolateEdgeVertex(0.5, a, b, 1, 1);
+    EXPECT_EQ(mid.y, 2.0f);
+    const Point3f quarter = interpolateEdgeVertex(0.25, a, b, 0, 1);
+    EXPECT_FLOAT_EQ(quarter.z, 1.5f);
+    EXPECT_EQ(interpolateEdgeVertex(1.0, a, b, 1.0, 3.0).x, 0.0f);
+    EXPECT_EQ(interpolateEdgeVertex(3.0, a, b, 1.0, 3.0).x, 2.0f);
+}
+
+TEST(GuiUtilitiesTest, FingerprintMatchesTheStructureHash)
+{
+    EXPECT_EQ(structureFingerprint(nullptr, 1e-6), 0);
+    VG grid;
+    grid.resize(4, 6, 8);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 6; ++y)
+            for (int z = 0; z < 8; ++z)
+                grid.set(x, y, z, static_cast<unsigned char>((x + 2 * y + z) % 3));
+    const double voxelLength = 2.5e-6;
+    EXPECT_EQ(static_cast<std::uint32_t>(structureFingerprint(&grid, voxelLength)), grid.structureHash(voxelLength));
+}
+
+}  // namespace
+}  // namespace tessaro

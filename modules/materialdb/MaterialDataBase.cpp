@@ -1,0 +1,208 @@
+#include "modules/materialdb/MaterialDataBase.h"
+
+#include "app/startup/Config.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/SettingsStore.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "structure/materials/PropertyMapAccess.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <vector>
+
+namespace tessaro {
+
+namespace {
+
+const QString readTitle = QStringLiteral("Read Material Data-Base");
+
+struct Cache {
+    SettingsMap map;
+    bool loaded = false;
+};
+
+Cache& cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+// The top-level tagged blocks of a material file, the tags nested properly
+// (the settings-map text inside the "Material" block has tags of its own).
+struct Block {
+    QString name;
+    QString content;
+};
+
+bool splitBlocks(const QString& text, std::vector<Block>& blocks, QString& error)
+{
+    struct Open {
+        QString name;
+        qsizetype contentStart;
+    };
+    std::vector<Open> open;
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype lt = text.indexOf(QLatin1Char('<'), pos);
+        if (lt < 0)
+            break;
+        const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
+        if (gt < 0)
+            break;
+        const bool closing = lt + 1 < text.size() && text[lt + 1] == QLatin1Char('/');
+        const QString name = text.mid(lt + (closing ? 2 : 1), gt - lt - (closing ? 2 : 1));
+        pos = gt + 1;
+        if (name.isEmpty()) {
+            error = closing ? QStringLiteral("Empty tag '</>' found.") : QStringLiteral("Empty tag '<>' found.");
+            return false;
+        }
+        if (!closing) {
+            open.push_back({name, pos});
+            continue;
+        }
+        if (open.empty()) {
+            error = QStringLiteral("More tags closed than opened at </") + name + QStringLiteral(">.");
+            return false;
+        }
+        if (open.back().name != name) {
+            error = QStringLiteral("<") + open.back().name + QStringLiteral("> is closed by </") + name +
+                    QStringLiteral(">.");
+            return false;
+        }
+        if (open.size() == 1)
+            blocks.push_back({name, text.mid(open.back().contentStart, lt - open.back().contentStart)});
+        open.pop_back();
+    }
+    if (!open.empty()) {
+        error = QStringLiteral("<") + open.back().name + QStringLiteral("> tag is not closed.");
+        return false;
+    }
+    return true;
+}
+
+QString contentOf(const std::vector<Block>& blocks, const char* name)
+{
+    for (const Block& b : blocks) {
+        if (b.name == QLatin1String(name))
+            return b.content;
+    }
+    return QString();
+}
+
+void warn(bool showMessages, int type, const QString& text)
+{
+    if (!showMessages)
+        return;
+    if (type == 3)
+        messageBoxCritical(nullptr, readTitle, text, MsgOk, MsgOk);
+    else
+        messageBoxWarning(nullptr, readTitle, text, MsgOk, MsgOk);
+}
+
+// One material file into entry k of the result; false when it is skipped.
+bool readMaterialFile(const QString& folder, const QString& fileName, SettingsMap& result, int k,
+                      bool showMessages)
+{
+    const QString name = QString(fileName).remove(QStringLiteral(".txt"));
+    if (name == QLatin1String("Manual") || name == QLatin1String("Undefined")) {
+        warn(showMessages, 2,
+             QStringLiteral("The material names 'Manual' and 'Undefined' are not allowed in the constituent "
+                            "material data-base!\nBoth names are preserved for special materials."));
+        return false;
+    }
+    QFile file(folder + QLatin1Char('/') + fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        warn(showMessages, 2, QStringLiteral("Could not read material '") + fileName + QStringLiteral("'!"));
+        return false;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+
+    // The description is HTML; its markup must not reach the tag parser.
+    QString description;
+    const QString open = QStringLiteral("<Description>");
+    const qsizetype start = text.indexOf(open);
+    if (start >= 0) {
+        const qsizetype from = start + open.size();
+        const qsizetype end = text.indexOf(QStringLiteral("</Description>"), from);
+        const qsizetype length = end < 0 ? text.size() - from : end - from;
+        description = text.mid(from, length).trimmed();
+        text.remove(from, length);
+    }
+
+    std::vector<Block> blocks;
+    QString error;
+    if (!splitBlocks(text, blocks, error)) {
+        warn(showMessages, 3, error);
+        return false;
+    }
+    SettingsMap header;
+    QString release;
+    if (header.readString(contentOf(blocks, "Header")))
+        release = PropertyMapAccess::text(header, QStringLiteral("Release"));
+    SettingsMap material;
+    if (!material.readString(contentOf(blocks, "Material"))) {
+        warn(showMessages, 3, material.errorText());
+        return false;
+    }
+
+    result.push(QStringLiteral("Material") + QString::number(k));
+    result.put(QStringLiteral("Name"), name, QString());
+    result.put(QStringLiteral("Release"), release, QString());
+    result.merge(&material);
+    result.put(QStringLiteral("Description"), description, QString());
+    result.pop(1);
+    return true;
+}
+
+}  // namespace
+
+QString materialDataBasePath()
+{
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    const QString saved = startup.currentPrefix();
+    startup.resetPrefix();
+    const QString path = PropertyMapAccess::text(startup, QStringLiteral("MaterialDataBase:Path"));
+    startup.setPrefix(saved);
+    return path.isEmpty() ? Config::instance().getMaterialDataBaseFolder() : path;
+}
+
+SettingsMap readMaterialDataBase(bool showMessages)
+{
+    Cache& c = cache();
+    if (c.loaded)
+        return c.map;
+
+    const QString folder = materialDataBasePath();
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                               QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty()) {
+        const QString text = QStringLiteral("No materials found in '") + folder + QStringLiteral("'!");
+        logDebug("%s\n", text.toUtf8().constData());
+        warn(showMessages, 2, text);
+        return SettingsMap();
+    }
+
+    SettingsMap result;
+    int k = 0;
+    for (const QString& fileName : files) {
+        if (readMaterialFile(folder, fileName, result, k + 1, showMessages))
+            ++k;
+    }
+    c.map = result;
+    c.loaded = true;
+    return result;
+}
+
+void setMaterialDataBaseLoaded(bool loaded)
+{
+    cache().loaded = loaded;
+}
+
+const SettingsMap& materialDataBaseMap()
+{
+    return cache().map;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,106 @@
+#include "modules/materialdb/MaterialDataBase.h"
+
+#include "app/startup/tests/LogCapture.h"
+#include "modules/materialdb/tests/DataBaseFixture.h"
+
+#include <filesystem>
+
+namespace tessaro {
+namespace {
+
+using testing::DataBaseFixture;
+
+class MaterialDataBaseTest : public DataBaseFixture {};
+
+TEST_F(MaterialDataBaseTest, ReadsFilesInCaseFreeNameOrder)
+{
+    addMaterial("b.txt", "Type Solid");
+    addMaterial("A.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1000 [kg/m^3]", "2015",
+                "  Water <br> at <b>room</b> temperature  ");
+    addMaterial("c.TXT", "Type Porous\nRelease 2018");
+    SettingsMap map = dataBase();
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Name")), QStringLiteral("A"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Release")), QStringLiteral("2015"));
+    EXPECT_EQ(map.getDouble(QStringLiteral("Material1:Flow:Density")), 1000.0);
+    // The description's markup never reaches the tag parser.
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Description")),
+              QStringLiteral("Water <br> at <b>room</b> temperature"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Name")), QStringLiteral("b"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material3:Name")), QStringLiteral("c.TXT"));
+    // A "Release" inside the material block overrides the header's.
+    EXPECT_EQ(map.getString(QStringLiteral("Material3:Release")), QStringLiteral("2018"));
+    EXPECT_FALSE(map.contains(QStringLiteral("Material4")));
+}
+
+TEST_F(MaterialDataBaseTest, SkipsInvalidAndReservedFilesWithoutGaps)
+{
+    addMaterial("a.txt", "Type Solid");
+    testing::writeFile(folder / "b.txt", "<Header>\nRelease 2017\n</Header>\n<Material>\nType Solid\n</Solid>\n");
+    addMaterial("Manual.txt", "Type Solid");
+    addMaterial("Undefined.txt", "Type Solid");
+    testing::writeFile(folder / "c.txt", "<Material>\nType Fluid\n</Material>\n");
+    SettingsMap map = dataBase();
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Name")), QStringLiteral("a"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Name")), QStringLiteral("c"));
+    // Without a header the release is empty.
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Release")), QString());
+    EXPECT_FALSE(map.contains(QStringLiteral("Material3")));
+}
+
+TEST_F(MaterialDataBaseTest, CachesOnlyAFolderThatListedFiles)
+{
+    EXPECT_TRUE(dataBase().childNames(false).isEmpty());
+    // Nothing cached: the next read looks at the folder again.
+    addMaterial("Glass.txt", "Type Solid");
+    EXPECT_EQ(dataBase().getString(QStringLiteral("Material1:Name")), QStringLiteral("Glass"));
+    std::filesystem::remove(folder / "Glass.txt");
+    EXPECT_EQ(dataBase().getString(QStringLiteral("Material1:Name")), QStringLiteral("Glass"));
+    SettingsMap cached = materialDataBaseMap();
+    EXPECT_EQ(cached.getString(QStringLiteral("Material1:Name")), QStringLiteral("Glass"));
+    setMaterialDataBaseLoaded(false);
+    EXPECT_FALSE(dataBase().contains(QStringLiteral("Material1")));
+}
+
+TEST_F(MaterialDataBaseTest, FolderWithOnlyUnreadableFilesCachesEmptyMap)
+{
+    testing::writeFile(folder / "broken.txt", "<Material>\n</Other>\n");
+    EXPECT_FALSE(dataBase().contains(QStringLiteral("Material1")));
+    addMaterial("Glass.txt", "Type Solid");
+    EXPECT_FALSE(dataBase().contains(QStringLiteral("Material1")));
+}
+
+TEST_F(MaterialDataBaseTest, ReportsSkippedFilesOnlyWhenAsked)
+{
+    addMaterial("Manual.txt", "Type Solid");
+    testing::writeFile(folder / "Broken.txt", "<Material>\nType Solid\n</Solid>\n");
+    testing::LogCapture log;
+    readMaterialDataBase(false);
+    EXPECT_EQ(log.qtext().indexOf(QStringLiteral("Read Material Data-Base")), -1);
+    setMaterialDataBaseLoaded(false);
+    readMaterialDataBase(true);
+    const QString text = log.qtext();
+    EXPECT_NE(text.indexOf(QStringLiteral("The material names 'Manual' and 'Undefined' are not allowed in the "
+                                          "constituent material data-base!\nBoth names are preserved for special "
+                                          "materials.")),
+              -1)
+        << log.text();
+    EXPECT_NE(text.indexOf(QStringLiteral("** Critical **\n Read Material Data-Base\n <Material> is closed by "
+                                          "</Solid>.")),
+              -1)
+        << log.text();
+
+    log.clear();
+    const std::filesystem::path empty = folder / "empty";
+    std::filesystem::create_directories(empty);
+    SettingsStore::instance().startupSettings.put(QStringLiteral("MaterialDataBase:Path"),
+                                                  QString::fromStdString(empty.string()));
+    setMaterialDataBaseLoaded(false);
+    readMaterialDataBase(true);
+    EXPECT_NE(log.qtext().indexOf(QStringLiteral("No materials found in '") + QString::fromStdString(empty.string()) +
+                                  QStringLiteral("'!")),
+              -1)
+        << log.text();
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaro {
+
+class SettingsMap;
+
+// The HTML result page of the conduction and diffusion solves from their
+// result map alone; mode 0 thermal, 1 electrical, 2 diffusion.
+QString conductivityResultPage(SettingsMap& results, int mode);
+
+// The stopping reason of a solver run from its StoppingCriteriaFlag.
+QString stoppingReasonText(int flag, bool useTolerance, bool useErrorBound);
+
+}  // namespace tessaro

@@ -1,0 +1,348 @@
+#include "solverrun/commands/FluentCmd.h"
+
+#include "app/core/TS.h"
+#include "app/startup/SettingsStore.h"
+#include "core/TSUtilityLib/ProgressScope.h"
+#include "gui/util/TextFormat.h"
+#include "modules/materialdb/ConstituentMaterialsDataBase.h"
+#include "solverrun/commands/ConductivityResultPage.h"
+#include "solverrun/solvers/FluentSolver.h"
+#include "structure/grid/VG.h"
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+const char* const letters[3] = {"X", "Y", "Z"};
+const char* const suffixes[3] = {"_x", "_y", "_z"};
+
+QString g6(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// The prefix of the global map's materials section is left on every way out.
+struct SectionScope
+{
+    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(QStringLiteral("ConstituentMaterials")); }
+    ~SectionScope() { map.resetPrefix(); }
+    SettingsMap& map;
+};
+
+}  // namespace
+
+FluentCmd::FluentCmd(int mode)
+    : m_mode(mode)
+{
+    for (ConductivityProperty& k : m_conductivities)
+        k.reset();
+}
+
+FluentCmd::~FluentCmd() = default;
+
+QString FluentCmd::name()
+{
+    return m_mode == 0 ? QStringLiteral("Hydrelo:SolveFluent") : QStringLiteral("Caldovar:SolveFluent");
+}
+
+QString FluentCmd::materialPrefix(int id) const
+{
+    return QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0'));
+}
+
+bool FluentCmd::readParameters(SettingsMap& map)
+{
+    const int release = getRelease();
+    map.push(QStringLiteral("SolverData"));
+    setResultFileName(map.getString(QStringLiteral("FileName"), QString()));
+    m_directionEnabled = {map.getBool(QStringLiteral("DirectionEnabledX"), false),
+                          map.getBool(QStringLiteral("DirectionEnabledY"), false),
+                          map.getBool(QStringLiteral("DirectionEnabledZ"), false)};
+    m_discardTemporaryFiles = map.getBool(QStringLiteral("DiscardTemporaryFiles"), false);
+    m_periodic = map.getBool(QStringLiteral("IsPeriodic"), false);
+    if (release >= Release2013)
+        m_programVersion = map.getInt(QStringLiteral("FluentVersion"), 0);
+    else
+        m_programVersion = map.getBool(QStringLiteral("IsFluent63"), false) ? 1 : 0;
+    m_writeNeutral = map.getBool(QStringLiteral("WriteNeutral"), false);
+    m_writeBinary = map.getBool(QStringLiteral("WriteBinary"), false);
+    m_accuracy = map.getDouble(QStringLiteral("Accuracy"), 0.0);
+    m_maxSteps = map.getInt(QStringLiteral("NumberOfMaxSteps"), 0);
+    if (m_mode == 0) {
+        m_solverType = map.getInt(QStringLiteral("SolverType"), 0);
+        m_pressureGiven = map.getBool(QStringLiteral("PressureEnabled"), false);
+        m_pressureDifference = map.getDouble(QStringLiteral("PressureDifference"), 0.0);
+        m_meanVelocity = map.getDouble(QStringLiteral("MeanVelocity"), 0.0);
+    }
+    map.pop(1);
+    const QString gridPrefix =
+        release >= Release2015 ? QStringLiteral("SolverData:Grid:") : QStringLiteral("Parameters:");
+    m_useBoxels = map.getBool(gridPrefix + QStringLiteral("UseBoxels"), false);
+    m_boxelLengths = {map.getDouble(gridPrefix + QStringLiteral("BoxelLengthX"), 0.0),
+                      map.getDouble(gridPrefix + QStringLiteral("BoxelLengthY"), 0.0),
+                      map.getDouble(gridPrefix + QStringLiteral("BoxelLengthZ"), 0.0)};
+
+    if (release < Release2015) {
+        map.push(QStringLiteral("Parameters"));
+        if (m_mode == 1) {
+            m_temperature =
+                release <= Release2013 ? 293.15 : map.getDouble(QStringLiteral("Temperature"), 0.0);
+            for (int i = 0; i < 16; ++i) {
+                const QString name = release <= Release2013
+                                         ? QStringLiteral("Manual")
+                                         : map.getString(QStringLiteral("Material") + QString::number(i), QString());
+                m_materials[static_cast<std::size_t>(i)].makeSolid(name);
+                m_conductivities[static_cast<std::size_t>(i)].setIsotropic(
+                    map.getDouble(QStringLiteral("Beta") + QString::number(i), 0.0));
+            }
+        } else {
+            m_temperature =
+                release <= Release2013 ? 293.15 : map.getDouble(QStringLiteral("FluidTemperature"), 0.0);
+            m_fluidName = release <= Release2013 ? QStringLiteral("Manual")
+                                                 : map.getString(QStringLiteral("FluidType"), QString());
+            m_viscosity = map.getDouble(QStringLiteral("FluidViscosity"), 0.0);
+            m_density = map.getDouble(QStringLiteral("FluidDensity"), 0.0);
+        }
+        map.pop(1);
+        return true;
+    }
+
+    m_temperature = map.getDouble(QStringLiteral("ConstituentMaterials:Temperature"), 0.0);
+    for (int i = 0; i < 16; ++i) {
+        const std::size_t s = static_cast<std::size_t>(i);
+        const QString prefix = materialPrefix(i);
+        m_materials[s].read(map, release, prefix);
+        if (m_mode == 1) {
+            if (release >= Release2017 && m_materials[s].materialType == 3)
+                m_conductivities[s].setState(PropertyState::NotDefined);
+            else
+                m_conductivities[s].read(map, release, prefix + QStringLiteral(":ThermalConductivity"));
+        } else if (m_materials[s].hasFluid) {
+            m_fluidProperties[s].read(map, release, prefix + QStringLiteral(":FluidProperties"));
+        }
+    }
+    if (m_mode == 0) {
+        m_fluidName = map.getString(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), QString());
+        m_density = map.getDouble(QStringLiteral("ConstituentMaterials:ChosenFluid:Density"), 0.0);
+        m_viscosity = map.getDouble(QStringLiteral("ConstituentMaterials:ChosenFluid:Viscosity"), 0.0);
+    }
+    return true;
+}
+
+bool FluentCmd::writeParameters(SettingsMap& map)
+{
+    map.push(QStringLiteral("SolverData"));
+    map.put(QStringLiteral("DirectionEnabledX"), int(m_directionEnabled[0]));
+    map.put(QStringLiteral("DirectionEnabledY"), int(m_directionEnabled[1]));
+    map.put(QStringLiteral("DirectionEnabledZ"), int(m_directionEnabled[2]));
+    map.put(QStringLiteral("DiscardTemporaryFiles"), m_discardTemporaryFiles);
+    map.put(QStringLiteral("IsPeriodic"), m_periodic);
+    map.put(QStringLiteral("FluentVersion"), m_programVersion);
+    map.put(QStringLiteral("WriteNeutral"), m_writeNeutral);
+    map.put(QStringLiteral("WriteBinary"), m_writeBinary);
+    map.put(QStringLiteral("Accuracy"), m_accuracy);
+    map.put(QStringLiteral("NumberOfMaxSteps"), m_maxSteps);
+    map.put(QStringLiteral("FileName"), getResultFileName());
+    if (m_mode == 0) {
+        map.put(QStringLiteral("SolverType"), m_solverType);
+        map.put(QStringLiteral("PressureDifference"), m_pressureDifference);
+        map.put(QStringLiteral("MeanVelocity"), m_meanVelocity);
+        map.put(QStringLiteral("PressureEnabled"), m_pressureGiven);
+    }
+    map.put(QStringLiteral("Grid:UseBoxels"), m_useBoxels);
+    map.put(QStringLiteral("Grid:BoxelLengthX"), m_boxelLengths[0], QStringLiteral("m"));
+    map.put(QStringLiteral("Grid:BoxelLengthY"), m_boxelLengths[1], QStringLiteral("m"));
+    map.put(QStringLiteral("Grid:BoxelLengthZ"), m_boxelLengths[2], QStringLiteral("m"));
+    map.pop(1);
+
+    map.put(QStringLiteral("ConstituentMaterials:Temperature"), m_temperature, QStringLiteral("K"));
+    for (int i = 0; i < 16; ++i) {
+        const std::size_t s = static_cast<std::size_t>(i);
+        const QString prefix = materialPrefix(i);
+        m_materials[s].write(map, prefix);
+        if (m_mode == 1 && m_materials[s].materialType != 3)
+            m_conductivities[s].write(map, prefix + QStringLiteral(":ThermalConductivity"));
+        else if (m_mode == 0 && m_materials[s].hasFluid)
+            m_fluidProperties[s].write(map, prefix + QStringLiteral(":FluidProperties"));
+    }
+    if (m_mode == 0) {
+        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), m_fluidName);
+        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Density"), m_density, QStringLiteral("kg/m^3"));
+        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Viscosity"), m_viscosity, QStringLiteral("kg/(ms)"));
+    }
+    return true;
+}
+
+bool FluentCmd::checkPreconditions()
+{
+    const VG* grid = TS::instance().getVG();
+    if (!grid) {
+        m_errorMessage = QStringLiteral("No geometry created yet.");
+        return false;
+    }
+    if (m_mode == 1) {
+        for (int i = 0; i < 16; ++i) {
+            if (grid->voxelCount(i) == 0)
+                continue;
+            const std::size_t s = static_cast<std::size_t>(i);
+            const QString solid = m_materials[s].solidName;
+            if (m_conductivities[s].state() == PropertyState::NotDefined) {
+                m_errorMessage = QStringLiteral("The conductivity of material '") + solid
+                                 + QStringLiteral("' is not defined.");
+                return false;
+            }
+            if (m_conductivities[s].state() == PropertyState::OutOfRange) {
+                m_errorMessage = QStringLiteral("The temperature is out of the range for which the conductivity is "
+                                                "defined for material '")
+                                 + solid + QStringLiteral("'.");
+                return false;
+            }
+            if (m_conductivities[s].type() != QLatin1String("Isotropic")) {
+                m_errorMessage = QStringLiteral("At the moment only constituent materials with isotropic "
+                                                "conductivity are allowed.\nTo use transversal isotropic or "
+                                                "anisotropic conductivities, choose the Kestrane-Thermo solver.");
+                return false;
+            }
+        }
+    }
+    PhysicsSelection physics;
+    physics.fluid = m_mode == 0;
+    physics.thermal = m_mode == 1;
+    SettingsMap& global = SettingsStore::instance().current;
+    const SectionScope scope(global);
+    return updateConstituentMaterialsFromDataBase(global, m_materials, m_fluidName, m_errorMessage, physics,
+                                                  m_mode == 0);
+}
+
+bool FluentCmd::adjustParameters()
+{
+    PhysicsSelection physics;
+    physics.fluid = m_mode == 0;
+    physics.thermal = m_mode == 1;
+    {
+        SettingsMap& global = SettingsStore::instance().current;
+        const SectionScope scope(global);
+        writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), physics);
+    }
+    TS::instance().setConstituentMaterials(m_materials);
+    return true;
+}
+
+bool FluentCmd::run()
+{
+    TS& core = TS::instance();
+    FluentSolver solver(m_mode);
+    solver.projectFolder = getResultFolder();
+    solver.materials = core.getConstituentMaterials();
+    solver.structure = core.getVG();
+    solver.voxelLength = core.getVoxelLength();
+    solver.FlowSolver::boxelLength = m_boxelLengths;
+    solver.FlowSolver::anisotropicVoxels = m_useBoxels;
+    solver.density = m_density;
+    solver.viscosity = m_viscosity;
+    solver.periodic = m_periodic;
+    solver.programVersion = m_programVersion;
+    solver.writeNeutral = m_writeNeutral;
+    solver.writeBinary = m_writeBinary;
+    solver.accuracy = m_accuracy;
+    solver.maxSteps = m_maxSteps;
+    if (m_mode == 1) {
+        solver.conductivities = m_conductivities;
+    } else {
+        solver.solverType = m_solverType;
+        solver.pressureGiven = m_pressureGiven;
+        solver.prescribedPressureDifference = m_pressureDifference;
+        solver.prescribedMeanVelocity = m_meanVelocity;
+    }
+
+    struct DirectionResult
+    {
+        double conductivity = 0.0;
+        double resistivity = 0.0;
+        std::array<double, 3> meanVelocity{};
+        std::array<double, 3> permeability{};
+        double pressureDifference = 0.0;
+        double runTime = 0.0;
+    };
+    std::array<DirectionResult, 3> found;
+    const int enabled = static_cast<int>(std::count(m_directionEnabled.begin(), m_directionEnabled.end(), true));
+    if (enabled > 0) {
+        ProgressScope level(QStringLiteral("Running Fluent"), enabled);
+        int done = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (!m_directionEnabled[static_cast<std::size_t>(i)])
+                continue;
+            if (m_mode == 0)
+                solver.flowDirection = i;
+            else
+                solver.heatDirection = i;
+            solver.baseName = getResultName() + QString::fromLatin1(suffixes[i]);
+            Solver::runFluent(solver);
+            DirectionResult& r = found[static_cast<std::size_t>(i)];
+            r.conductivity = solver.conductivityResult;
+            r.resistivity = solver.flowResistivity;
+            r.meanVelocity = solver.FlowSolver::meanVelocity;
+            r.permeability = solver.permeability;
+            r.pressureDifference = solver.pressureDifferenceResult;
+            r.runTime = solver.runTimeMs / 1000.0;
+            ProgressData::instance().setValue(++done);
+        }
+    }
+    if (m_discardTemporaryFiles)
+        clearResultFolder();
+
+    SettingsMap results;
+    QString page;
+    if (m_mode == 1) {
+        for (int i = 0; i < 3; ++i) {
+            if (!m_directionEnabled[static_cast<std::size_t>(i)])
+                continue;
+            const QString n = QString::number(i + 1);
+            results.put(QStringLiteral("Conductivity") + n + n, found[static_cast<std::size_t>(i)].conductivity);
+            results.put(QStringLiteral("Runtime") + QString::fromLatin1(letters[i]),
+                        found[static_cast<std::size_t>(i)].runTime, QStringLiteral("s"));
+        }
+        page = conductivityResultPage(results, 0);
+    } else {
+        QStringList cells;
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) {
+                if (!m_directionEnabled[static_cast<std::size_t>(k)]) {
+                    cells << QStringLiteral("unknown");
+                    continue;
+                }
+                const double value = found[static_cast<std::size_t>(k)].permeability[static_cast<std::size_t>(j)];
+                results.put(QStringLiteral("Permeability") + QString::number(j + 1) + QString::number(k + 1), value);
+                cells << g6(value);
+            }
+        page = QStringLiteral("<h3> Permeability tensor (unit: m<sup>2</sup>) </h3>\n")
+               + makeHtmlTable(3, 3, cells, true, 1, 5);
+        for (int d = 0; d < 3; ++d) {
+            if (!m_directionEnabled[static_cast<std::size_t>(d)])
+                continue;
+            const DirectionResult& r = found[static_cast<std::size_t>(d)];
+            const QString letter = QString::fromLatin1(letters[d]);
+            for (int c = 0; c < 3; ++c)
+                results.put(QStringLiteral("AverageVelocity") + letter + QString::number(c + 1),
+                            r.meanVelocity[static_cast<std::size_t>(c)]);
+            page += QStringLiteral("<h3>") + letter + QStringLiteral("-direction </h3>\n");
+            page += QStringLiteral("Average flow velocity at ") + g6(r.pressureDifference) + QStringLiteral(" Pa: ")
+                    + g6(r.meanVelocity[static_cast<std::size_t>(d)]) + QStringLiteral(" m/s<br>\n");
+            page += QStringLiteral("Flow resistivity:  ") + g6(r.resistivity)
+                    + QStringLiteral(" kg /m<sup>3</sup>s<br>\n");
+            page += QStringLiteral("Runtime: ") + g6(r.runTime) + QStringLiteral(" s\n");
+            results.put(QStringLiteral("FlowResistivity") + letter, r.resistivity);
+            results.put(QStringLiteral("PressureDrop") + letter, r.pressureDifference);
+            results.put(QStringLiteral("Runtime") + letter, r.runTime, QStringLiteral("s"));
+            if (!m_discardTemporaryFiles)
+                results.put(QStringLiteral("PdeSolutionFile") + letter,
+                            getResultName() + QString::fromLatin1(suffixes[d]) + QStringLiteral(".vap"));
+        }
+    }
+    saveResultStructure();
+    return writeResultFile(results, page);
+}
+
+}  // namespace tessaro

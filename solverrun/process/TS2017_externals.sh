@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Dispatcher of the installation: maps a script name to its console program
+# and runs it in the working folder.
+#
+#   TS2017_externals.sh <local|remote> <script> <script arguments...> [Detached] <working folder>
+#
+# Solver scripts take: deck, processes, machines, machine file or "SCRIPT".
+# The program is exec'd, so signals reach it and its exit code is ours.
+set -u
+
+me=$(basename "$0")
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "$me: $*" >&2
+  exit "${exitCode:-2}"
+}
+
+[ $# -ge 3 ] || fail "usage: $me <local|remote> <script> <arguments...> [Detached] <working folder>"
+
+hostMode=$1
+script=$2
+shift 2
+workingFolder=${!#}
+args=("${@:1:$#-1}")
+detached=0
+if [ ${#args[@]} -gt 0 ] && [ "${args[-1]}" = "Detached" ]; then
+  detached=1
+  unset 'args[-1]'
+fi
+
+case "$hostMode" in
+  local|remote) ;;
+  *) fail "unknown host mode '$hostMode' (expected 'local' or 'remote')" ;;
+esac
+
+# The text editor of the "editor" script; any program taking a file name will do.
+editorpath=xdg-open
+
+# Programs are looked up beside this script first, then on PATH.
+locate() {
+  if [ -x "$here/$1" ]; then
+    echo "$here/$1"
+  else
+    command -v -- "$1" 2>/dev/null
+  fi
+}
+
+require() {
+  program=$(locate "$1") || program=
+  if [ -z "$program" ]; then
+    exitCode=127 fail "the program '$1' for script '$script' is not installed (looked in '$here' and on PATH)"
+  fi
+}
+
+cd -- "$workingFolder" || fail "cannot change to the working folder '$workingFolder'"
+
+run() {
+  if [ $detached -eq 1 ]; then
+    setsid "$@" </dev/null >/dev/null 2>&1 &
+    exit 0
+  fi
+  exec "$@"
+}
+
+# A solver started under mpirun with the machine file when one was written.
+runMpi() {
+  local np=$1
+  shift
+  require mpirun
+  local mpirun=$program
+  local hostfile=()
+  if [ "$machineFile" != "SCRIPT" ] && [ -n "$machineFile" ]; then
+    [ -f "$machineFile" ] || fail "the machine file '$machineFile' does not exist in '$workingFolder'"
+    hostfile=(--hostfile "$machineFile")
+  fi
+  run "$mpirun" "${hostfile[@]}" -np "$np" "$@"
+}
+
+solverArgs() {
+  [ ${#args[@]} -ge 1 ] || fail "script '$script' needs the deck as its first argument"
+  deck=${args[0]}
+  processes=${args[1]:-1}
+  machineFile=${args[3]:-SCRIPT}
+  [[ "$processes" =~ ^[0-9]+$ ]] && [ "$processes" -ge 1 ] || fail "invalid number of processes '$processes'"
+}
+
+serial() {
+  solverArgs
+  require "$1"
+  run "$program" "$deck"
+}
+
+parallel() {
+  solverArgs
+  require "$1"
+  runMpi "$processes" "$program" "$deck"
+}
+
+case "$script" in
+  diffusion|zezizudo|stokes_fi|stokes_durozozuv|derozuv|derozuv_force)
+    serial TS2017PdeSolver64 ;;
+  diffusion_parallel|zezizudo_parallel|stokes_fi_parallel|durozozuv_parallel|derozuv_parallel)
+    parallel TS2017PdeSolver64MsMpi ;;
+  stokes_ramix) serial Ramix ;;
+  kestraneVOX) serial Dovuvazo2017-ROD64 ;;
+  kestraneAF) serial Dovuvazo2017-AF64 ;;
+  tracker)
+    solverArgs
+    if [ "$processes" -gt 1 ]; then parallel TS2017Tracker64MsMpi; else serial TS2017Tracker64; fi ;;
+  ruziridevo) serial TS2017RuziriDevo64 ;;
+  rozodezovaz) serial TS2017SpherePacker64 ;;
+  bronvia) serial bronvia ;;
+  abaqus)
+    [ ${#args[@]} -ge 1 ] || fail "script 'abaqus' needs the job name"
+    require abaqus
+    run "$program" "job=${args[0]}" "cpus=${args[1]:-1}" interactive ;;
+  fluent)
+    [ ${#args[@]} -ge 2 ] || fail "script 'fluent' needs the journal and the report file"
+    require fluent
+    if [ $detached -eq 1 ]; then run "$program" 3ddp -g -i "${args[0]}"; fi
+    exec "$program" 3ddp -g -i "${args[0]}" >"${args[1]}" ;;
+  vodaziz) require vodaziz; run "$program" "${args[@]}" ;;
+  zip) require zip; run "$program" "${args[@]}" ;;
+  uzip) require unzip; run "$program" "${args[@]}" ;;
+  animate|h264) require ffmpeg; run "$program" "${args[@]}" ;;
+  tabellix)
+    program=$(locate localc) || program=$(locate libreoffice) || program=
+    [ -n "$program" ] || exitCode=127 fail "no spreadsheet program ('localc' or 'libreoffice') is installed"
+    run "$program" "${args[@]}" ;;
+  quantrel) require octave; run "$program" "${args[@]}" ;;
+  editor)
+    [ ${#args[@]} -ge 1 ] || fail "script 'editor' needs the file to open"
+    require "$editorpath"
+    run "$program" "${args[0]}" ;;
+  *) fail "unknown script name '$script'" ;;
+esac

@@ -1,0 +1,136 @@
+#include "solverrun/process/ScriptManager.h"
+
+#include "app/startup/Config.h"
+#include "core/testsupport/TestDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::testing::testDir;
+using tessaro::testing::writeFile;
+
+// Fake console programs on PATH record how the dispatcher started them.
+class Dispatcher : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance().setMode(false, false);
+        bin = testDir() / "bin";
+        work = testDir() / "project";
+        fs::create_directories(bin);
+        fs::create_directories(work);
+        qputenv("PATH", QByteArray(bin.c_str()) + ':' + qgetenv("PATH"));
+        QDir::setCurrent(QString::fromStdString(work.string()));
+    }
+
+    void fakeProgram(const std::string& name, const std::string& body)
+    {
+        const fs::path path = bin / name;
+        writeFile(path, "#!/usr/bin/env bash\n" + body);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    fs::path bin;
+    fs::path work;
+};
+
+TEST_F(Dispatcher, RunsTheSerialSolverInTheWorkingFolder)
+{
+    fakeProgram("TS2017PdeSolver64", R"(
+pwd > where.txt
+printf '%s\n' "$#" "$@" > args.txt
+exit 4
+)");
+    ScriptManager manager({QStringLiteral("local"), QStringLiteral("diffusion"), QStringLiteral("my deck.pde"),
+                           QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SCRIPT")});
+    EXPECT_FALSE(manager.run());
+    EXPECT_TRUE(manager.getErrorMessage().startsWith(QStringLiteral("Script returned with error code 4")));
+    EXPECT_EQ(readFile(work / "where.txt"), work.string() + "\n");
+    EXPECT_EQ(readFile(work / "args.txt"), "1\nmy deck.pde\n");
+    EXPECT_EQ(QDir::currentPath(), QString::fromStdString(work.string()));
+}
+
+TEST_F(Dispatcher, MissingProgramIsAClearError)
+{
+    ScriptManager manager({QStringLiteral("local"), QStringLiteral("rozodezovaz"), QStringLiteral("Packer.pde"),
+                           QStringLiteral("1")});
+    EXPECT_FALSE(manager.run());
+    const QString message = manager.getErrorMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Script returned with error code 127"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("the program 'TS2017SpherePacker64' for script 'rozodezovaz' is "
+                                                "not installed")));
+}
+
+TEST_F(Dispatcher, UnknownScriptNameFails)
+{
+    ScriptManager manager({QStringLiteral("local"), QStringLiteral("nonsense"), QStringLiteral("x.pde")});
+    EXPECT_FALSE(manager.run());
+    EXPECT_TRUE(manager.getErrorMessage().contains(QStringLiteral("unknown script name 'nonsense'")));
+}
+
+TEST_F(Dispatcher, ParallelSolverRunsUnderMpirunWithTheMachineFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mpirun")).isEmpty())
+        GTEST_SKIP() << "mpirun is not installed";
+    qputenv("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    qputenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    fakeProgram("TS2017PdeSolver64MsMpi", R"(
+echo "$1" > "rank_${OMPI_COMM_WORLD_RANK}.txt"
+)");
+    writeFile(work / "machines.txt", "localhost\nlocalhost\nlocalhost\n");
+    ScriptManager manager({QStringLiteral("local"), QStringLiteral("diffusion_parallel"), QStringLiteral("Flow.pde"),
+                           QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("machines.txt")});
+    ASSERT_TRUE(manager.run()) << manager.getErrorMessage().toStdString();
+    for (int rank = 0; rank < 3; ++rank)
+        EXPECT_EQ(readFile(work / ("rank_" + std::to_string(rank) + ".txt")), "Flow.pde\n");
+    EXPECT_FALSE(fs::exists(work / "rank_3.txt"));
+}
+
+TEST_F(Dispatcher, MpiScriptsAddTheHostfileOnlyWhenAMachineFileIsGiven)
+{
+    // A stand-in for mpirun records how it was called.
+    fakeProgram("mpirun", "printf '%s\\n' \"$@\" > mpirun_args.txt\n");
+    fakeProgram("TS2017PdeSolver64MsMpi", "exit 0\n");
+    writeFile(work / "machines.txt", "node1\nnode2\n");
+    const std::string solver = (bin / "TS2017PdeSolver64MsMpi").string();
+
+    ScriptManager remote({QStringLiteral("remote"), QStringLiteral("stokes_fi_parallel"), QStringLiteral("my deck.pde"),
+                          QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("machines.txt")});
+    ASSERT_TRUE(remote.run()) << remote.getErrorMessage().toStdString();
+    EXPECT_EQ(readFile(work / "mpirun_args.txt"), "--hostfile\nmachines.txt\n-np\n4\n" + solver + "\nmy deck.pde\n");
+
+    ScriptManager local({QStringLiteral("local"), QStringLiteral("durozozuv_parallel"), QStringLiteral("Flow.pde"),
+                         QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("SCRIPT")});
+    ASSERT_TRUE(local.run()) << local.getErrorMessage().toStdString();
+    EXPECT_EQ(readFile(work / "mpirun_args.txt"), "-np\n2\n" + solver + "\nFlow.pde\n");
+}
+
+TEST_F(Dispatcher, EditorRunsDetached)
+{
+    fakeProgram("xdg-open", "sleep 0.3\necho \"$1\" > \"$(dirname \"$1\")/opened.txt\"\n");
+    const QString file = QString::fromStdString((work / "notes.txt").string());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(openTextEditor(file));
+    // The dispatcher returns without waiting for the editor.
+    EXPECT_FALSE(fs::exists(work / "opened.txt"));
+    while (!fs::exists(work / "opened.txt") && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    QThread::msleep(50);
+    EXPECT_EQ(readFile(work / "opened.txt"), file.toStdString() + "\n");
+}
+
+}  // namespace
+}  // namespace tessaro
