@@ -44,6 +44,12 @@ double component(const Vec3<double>& v, int axis)
 template <class Body>
 void parallelRange(int threads, std::int64_t lo, std::int64_t hi, Body body)
 {
+    // One thread needs no team; an exception then simply passes through.
+    if (threads <= 1) {
+        for (std::int64_t i = lo; i <= hi; ++i)
+            body(i, 0);
+        return;
+    }
     std::atomic<bool> stop{false};
     std::exception_ptr error;
 #pragma omp parallel for num_threads(threads) schedule(static)
@@ -146,7 +152,7 @@ bool Voxelizer::addToStack(const BaseTAD* object)
     bool supported = false;
     bool ok = false;
     try {
-        ok = dispatch(object, VoxelizeMode::Stack, supported);
+        ok = dispatch(object, VoxelizeMode::Stack, supported, allThreads());
     } catch (...) {
         clearStacks();
         throw;
@@ -197,7 +203,7 @@ bool Voxelizer::addToSignedStack(const BaseTAD* object)
     bool supported = false;
     bool ok = false;
     try {
-        ok = dispatch(object, VoxelizeMode::SignedStack, supported);
+        ok = dispatch(object, VoxelizeMode::SignedStack, supported, allThreads());
     } catch (...) {
         clearSignedStacks();
         throw;
@@ -211,15 +217,15 @@ bool Voxelizer::addToSignedStack(const BaseTAD* object)
 
 // --- sampling ---
 
-bool Voxelizer::dispatch(const BaseTAD* object, VoxelizeMode mode, bool& supported)
+bool Voxelizer::dispatch(const BaseTAD* object, VoxelizeMode mode, bool& supported, SampleTarget target)
 {
     supported = true;
     if (const auto* list = dynamic_cast<const ListBaseTAD*>(object))
-        return voxelizeList(list, mode);
+        return voxelizeList(list, mode, target);
     if (const auto* fiber = dynamic_cast<const FiberBaseTAD*>(object))
-        return voxelizeFiber(fiber, mode);
+        return voxelizeFiber(fiber, mode, target);
     if (const auto* compact = dynamic_cast<const SphereBaseTAD*>(object))
-        return voxelizeCompact(compact, mode);
+        return voxelizeCompact(compact, mode, target);
     supported = false;
     return false;
 }
@@ -236,15 +242,15 @@ bool Voxelizer::wrapAxis(int axis, std::int64_t& index) const
     return index >= 0 && index < n;
 }
 
-bool Voxelizer::apply(VoxelizeMode mode, int thread, int x, int y, int z)
+bool Voxelizer::apply(VoxelizeMode mode, ThreadLists& lists, int x, int y, int z) const
 {
     if (mode == VoxelizeMode::SignedStack) {
-        m_lists[thread].signedStack.push_back(
+        lists.signedStack.push_back(
             {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)});
         return true;
     }
     if (mode == VoxelizeMode::CountObject) {
-        ++m_lists[thread].objectVoxelCount;
+        ++lists.objectVoxelCount;
         return true;
     }
     std::int64_t w[3] = {x, y, z};
@@ -259,13 +265,13 @@ bool Voxelizer::apply(VoxelizeMode mode, int thread, int x, int y, int z)
     case VoxelizeMode::Stack:
         if (!checkVoxel(wx, wy, wz))
             return false;
-        m_lists[thread].stack.push_back(
+        lists.stack.push_back(
             {static_cast<std::int16_t>(wx), static_cast<std::int16_t>(wy), static_cast<std::int16_t>(wz)});
         return true;
     case VoxelizeMode::CountOverlap: {
         const bool inVg = m_vg != nullptr && m_vg->get(wx, wy, wz) != 0;
         if (inVg || (m_vg32 != nullptr && m_vg32->get(wx, wy, wz) != 0))
-            ++m_lists[thread].overlapCount;
+            ++lists.overlapCount;
         return true;
     }
     default:
@@ -273,7 +279,7 @@ bool Voxelizer::apply(VoxelizeMode mode, int thread, int x, int y, int z)
     }
 }
 
-bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode)
+bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, SampleTarget target)
 {
     const Vec3<double> c = object->position();
     const double r = object->radius();
@@ -306,7 +312,7 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode)
     const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
     const int threads = threadsFor((hi[0] - lo[0] + 1) * std::max<std::int64_t>(hi[1] - lo[1] + 1, 0) *
                                        std::max<std::int64_t>(hi[2] - lo[2] + 1, 0),
-                                   m_numberOfThreads);
+                                   target.count);
     parallelRange(threads, lo[0], hi[0], [&](std::int64_t x, int thread) {
         if (checking && !state.accepted.load(std::memory_order_relaxed))
             return;
@@ -319,7 +325,7 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode)
                     return;
                 p.z = m_origin[2] + (static_cast<double>(z) + 0.5) * m_h;
                 if (object->contains(p) &&
-                    !apply(mode, thread, static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)))
+                    !apply(mode, target.lists[thread], static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)))
                     state.accepted.store(false);
             }
         }
@@ -327,7 +333,7 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode)
     return checking ? state.accepted.load() : true;
 }
 
-bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode)
+bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, SampleTarget target)
 {
     const Vec3<double> P = object->position();
     const Vec3<double> D = object->direction();
@@ -378,8 +384,8 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode)
     std::atomic<bool> outOfRange{false};
     const bool checking = mode == VoxelizeMode::Check || mode == VoxelizeMode::Stack;
     const double width = 2 * e / m_h + 1;
-    const int threads = threadsFor(static_cast<std::int64_t>(static_cast<double>(hi - lo + 1) * width * width),
-                                   m_numberOfThreads);
+    const int threads =
+        threadsFor(static_cast<std::int64_t>(static_cast<double>(hi - lo + 1) * width * width), target.count);
     parallelRange(threads, lo, hi, [&](std::int64_t i, int thread) {
         if ((checking && !state.accepted.load(std::memory_order_relaxed)) || outOfRange.load(std::memory_order_relaxed))
             return;
@@ -419,8 +425,9 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode)
                     return;
                 idx[k2] = b;
                 *pc[k2] = m_origin[k2] + (static_cast<double>(b) + 0.5) * m_h;
-                if (object->contains(p) && !apply(mode, thread, static_cast<int>(idx[0]), static_cast<int>(idx[1]),
-                                                  static_cast<int>(idx[2])))
+                if (object->contains(p) &&
+                    !apply(mode, target.lists[thread], static_cast<int>(idx[0]), static_cast<int>(idx[1]),
+                           static_cast<int>(idx[2])))
                     state.accepted.store(false);
             }
         }
@@ -430,7 +437,7 @@ bool Voxelizer::voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode)
     return checking ? state.accepted.load() : true;
 }
 
-bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode)
+bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode, SampleTarget target)
 {
     const std::vector<BaseTAD*> parts = object->getObjects();
     const auto* combined = dynamic_cast<const CombinedObjectTAD*>(object);
@@ -440,7 +447,7 @@ bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode)
     if (allAdded) {
         for (const BaseTAD* part : parts) {
             bool supported = false;
-            if (!dispatch(part, mode, supported) || !supported)
+            if (!dispatch(part, mode, supported, target) || !supported)
                 return false;
         }
         return true;
@@ -448,17 +455,18 @@ bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode)
 
     // Candidates of the added parts (or of the first part of an
     // intersection), filtered with the composite's own inside test.
-    std::vector<std::size_t> before(m_lists.size());
-    for (std::size_t t = 0; t < m_lists.size(); ++t)
-        before[t] = m_lists[t].signedStack.size();
+    const auto lists = static_cast<std::size_t>(target.count);
+    std::vector<std::size_t> before(lists);
+    for (std::size_t t = 0; t < lists; ++t)
+        before[t] = target.lists[t].signedStack.size();
     const auto restore = [&]() {
-        for (std::size_t t = 0; t < m_lists.size(); ++t)
-            m_lists[t].signedStack.resize(before[t]);
+        for (std::size_t t = 0; t < lists; ++t)
+            target.lists[t].signedStack.resize(before[t]);
     };
     bool rangeOk = true;
     const auto sampleCandidates = [&](const BaseTAD* part) {
         bool supported = false;
-        const bool ok = dispatch(part, VoxelizeMode::SignedStack, supported);
+        const bool ok = dispatch(part, VoxelizeMode::SignedStack, supported, target);
         if (!supported)
             return false;
         // An infinite fibre yields no candidates; a part beyond the index
@@ -482,9 +490,10 @@ bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode)
         }
     }
     std::vector<VoxelCoord> candidates;
-    for (std::size_t t = 0; t < m_lists.size(); ++t)
-        candidates.insert(candidates.end(), m_lists[t].signedStack.begin() + static_cast<std::ptrdiff_t>(before[t]),
-                          m_lists[t].signedStack.end());
+    for (std::size_t t = 0; t < lists; ++t)
+        candidates.insert(candidates.end(),
+                          target.lists[t].signedStack.begin() + static_cast<std::ptrdiff_t>(before[t]),
+                          target.lists[t].signedStack.end());
     restore();
     if (!rangeOk)
         return false;
@@ -496,7 +505,7 @@ bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode)
                              m_origin[2] + (static_cast<double>(u[2]) + 0.5) * m_h);
         if (mode == VoxelizeMode::SignedStack) {
             if (object->contains(p))
-                m_lists[0].signedStack.push_back(c);
+                target.lists[0].signedStack.push_back(c);
             continue;
         }
         bool outside = false;
@@ -504,7 +513,7 @@ bool Voxelizer::voxelizeList(const ListBaseTAD* object, VoxelizeMode mode)
             outside = outside || (!m_periodic[a] && (u[a] < 0 || u[a] >= m_n[a]));
         if (outside || !object->contains(p))
             continue;
-        if (!apply(mode, 0, c.x, c.y, c.z))
+        if (!apply(mode, target.lists[0], c.x, c.y, c.z))
             return false;
     }
     return true;

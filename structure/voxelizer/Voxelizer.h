@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaro {
@@ -50,6 +51,14 @@ struct LabelPair
     friend bool operator==(const LabelPair&, const LabelPair&) = default;
 };
 
+// One object of a batch given to Voxelizer::addObjectsToVG.
+struct VoxelizeItem
+{
+    const BaseTAD* object = nullptr;
+    unsigned char material = 0;
+    std::int32_t label = 0;
+};
+
 enum class VoxelizeMode
 {
     Check = 0,
@@ -62,9 +71,11 @@ enum class VoxelizeMode
 // Turns analytic objects into voxels of a 4-bit structure grid, a 32-bit
 // label grid, or both, over a Domain. Objects are sampled at voxel centres on
 // up to 8 threads into per-thread stacks, which are merged, sorted and freed
-// of duplicates; writing and removal then run on the calling thread, so an
-// object is written whole or not at all and results do not depend on the
-// thread count. The grids, the domain and the check mask are borrowed.
+// of duplicates; writing and removal of one object then run on the calling
+// thread, so an object is written whole or not at all and results do not
+// depend on the thread count. addObjectsToVG spreads many objects over the
+// threads with the same result. The grids, the domain and the check mask are
+// borrowed.
 class Voxelizer
 {
 public:
@@ -117,6 +128,17 @@ public:
     // False when the stack cannot be built or the material is above 15.
     bool addToVG(const BaseTAD* object, unsigned char material, std::int32_t label);
     bool addStackToVG(unsigned char material, std::int32_t label);
+    // addToVG for each item in order, one result per item. Batches of objects
+    // are sampled side by side, one object per thread, and each thread then
+    // writes all objects of the batch, in item order, into its own x-slabs
+    // (of even width, so no byte of the 4-bit grid has two writers). Grids,
+    // counts, label pairs and statistics therefore end as with addToVG one
+    // object after the other, on any thread count. Under overlap checks 1
+    // and 2, which read what earlier objects wrote, the items are added one
+    // after the other, and under label-pair handling one thread writes. An
+    // exception while sampling is rethrown after the batches before the one
+    // in which it arose were written; nothing of that batch is written.
+    std::vector<bool> addObjectsToVG(const std::vector<VoxelizeItem>& items);
     void setOverlapMode(int mode) { m_overlapMode = mode; }
     void setGivenMaterial(unsigned material) { m_givenMaterial = material; }
     void setOverlapHandling(int handling) { m_overlapHandling = handling; }
@@ -137,17 +159,52 @@ public:
 
 private:
     struct Sampling;
+    struct BatchSlot;
 
-    bool dispatch(const BaseTAD* object, VoxelizeMode mode, bool& supported);
-    bool voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode);
-    bool voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode);
-    bool voxelizeList(const ListBaseTAD* object, VoxelizeMode mode);
+    // What each sampling thread writes, a cache line apart from the others
+    // so that the threads do not contend for the lists' bookkeeping.
+    struct alignas(64) ThreadLists
+    {
+        std::vector<VoxelCoord> stack;
+        // Candidate voxels, unwrapped.
+        std::vector<VoxelCoord> signedStack;
+        std::int64_t overlapCount = 0;
+        std::int64_t objectVoxelCount = 0;
+    };
+    // The lists one sampling step fills, one per thread it may use.
+    struct SampleTarget
+    {
+        ThreadLists* lists = nullptr;
+        int count = 1;
+    };
+    // Changes of one writer, applied to the shared counts afterwards.
+    struct WriteTally
+    {
+        std::array<std::int64_t, 16> materialDelta{};
+        std::uint64_t overwritten = 0;
+    };
+    using PairCache = std::unordered_map<std::int32_t, std::int32_t>;
+
+    SampleTarget allThreads() { return {m_lists.data(), m_numberOfThreads}; }
+    bool dispatch(const BaseTAD* object, VoxelizeMode mode, bool& supported, SampleTarget target);
+    bool voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, SampleTarget target);
+    bool voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, SampleTarget target);
+    bool voxelizeList(const ListBaseTAD* object, VoxelizeMode mode, SampleTarget target);
     // The mode's action for a voxel whose centre lies inside; false when the
     // overlap check rejects it.
-    bool apply(VoxelizeMode mode, int thread, int x, int y, int z);
+    bool apply(VoxelizeMode mode, ThreadLists& lists, int x, int y, int z) const;
+    // Whether checkVoxel reads vg, which the objects being written change.
+    bool checkReadsGrid() const;
     bool wrapAxis(int axis, std::int64_t& index) const;
     std::int32_t pairLabelFor(std::int32_t newLabel, std::int32_t oldLabel);
+    // Writes one object's voxels [begin, end) by the overlap mode and
+    // handling. The pair cache serves one object and one writer only.
+    void writeVoxels(const VoxelCoord* begin, const VoxelCoord* end, unsigned char material, std::int32_t label,
+                     WriteTally& tally, PairCache& pairFor);
+    void applyTally(const WriteTally& tally);
     void writeMaterial(int x, int y, int z, unsigned char value);
+    void addBatch(const std::vector<VoxelizeItem>& items, std::size_t first, std::size_t count,
+                  std::vector<BatchSlot>& batch, std::vector<bool>& results);
 
     VG* m_vg = nullptr;
     VG32* m_vg32 = nullptr;
@@ -165,16 +222,6 @@ private:
     VoxelStacks m_sliceStatistics;
     std::array<std::int64_t, 16> m_materialCounts{};
     std::uint64_t m_overwrittenLabels = 0;
-    // What each sampling thread writes, a cache line apart from the others
-    // so that the threads do not contend for the lists' bookkeeping.
-    struct alignas(64) ThreadLists
-    {
-        std::vector<VoxelCoord> stack;
-        // Candidate voxels, unwrapped.
-        std::vector<VoxelCoord> signedStack;
-        std::int64_t overlapCount = 0;
-        std::int64_t objectVoxelCount = 0;
-    };
     std::vector<ThreadLists> m_lists;
     std::vector<VoxelCoord> m_neighbourOffsets;
 

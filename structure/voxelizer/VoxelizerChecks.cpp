@@ -64,11 +64,16 @@ bool Voxelizer::checkVoxel(int x, int y, int z) const
     }
 }
 
+bool Voxelizer::checkReadsGrid() const
+{
+    return m_vg != nullptr && (m_overlapCheck == 1 || m_overlapCheck == 2);
+}
+
 bool Voxelizer::checkOverlap(const BaseTAD* object)
 {
     const TimerScope timer("Voxelizer::checkOverlap(BaseTAD*)");
     bool supported = false;
-    const bool ok = dispatch(object, VoxelizeMode::Check, supported);
+    const bool ok = dispatch(object, VoxelizeMode::Check, supported, allThreads());
     // An object of another class is accepted untested.
     return !supported || ok;
 }
@@ -79,7 +84,7 @@ std::int64_t Voxelizer::countOverlap(const BaseTAD* object)
     for (auto& lists : m_lists)
         lists.overlapCount = 0;
     bool supported = false;
-    dispatch(object, VoxelizeMode::CountOverlap, supported);
+    dispatch(object, VoxelizeMode::CountOverlap, supported, allThreads());
     std::int64_t sum = 0;
     for (const auto& lists : m_lists)
         sum += lists.overlapCount;
@@ -92,7 +97,7 @@ std::int64_t Voxelizer::countObjectVoxels(const BaseTAD* object)
     for (auto& lists : m_lists)
         lists.objectVoxelCount = 0;
     bool supported = false;
-    dispatch(object, VoxelizeMode::CountObject, supported);
+    dispatch(object, VoxelizeMode::CountObject, supported, allThreads());
     std::int64_t sum = 0;
     for (const auto& lists : m_lists)
         sum += lists.objectVoxelCount;

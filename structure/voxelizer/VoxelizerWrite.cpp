@@ -3,7 +3,12 @@
 #include "structure/grid/VG32.h"
 #include "structure/voxelizer/Voxelizer.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <exception>
 #include <unordered_map>
 
 namespace tessaro {
@@ -55,6 +60,81 @@ std::int32_t Voxelizer::pairLabelFor(std::int32_t b, std::int32_t c)
     return m_lastPairLabel;
 }
 
+void Voxelizer::writeVoxels(const VoxelCoord* begin, const VoxelCoord* end, unsigned char a, std::int32_t b,
+                            WriteTally& tally, PairCache& pairFor)
+{
+    for (const VoxelCoord* v = begin; v != end; ++v) {
+        const int x = v->x;
+        const int y = v->y;
+        const int z = v->z;
+        if (m_vg != nullptr) {
+            const unsigned char old = m_vg->get(x, y, z);
+            unsigned char now;
+            switch (m_overlapMode) {
+            case 1:
+                now = a;
+                break;
+            case 2:
+                now = old != 0 ? old : a;
+                break;
+            case 3:
+                now = old != 0 ? static_cast<unsigned char>(m_givenMaterial) : a;
+                break;
+            case 4:
+                // The count saturates at the largest ID the grid holds.
+                now = old < maxMaterial ? static_cast<unsigned char>(old + 1) : maxMaterial;
+                break;
+            default:
+                now = static_cast<unsigned char>(a | old);
+                break;
+            }
+            m_vg->set(x, y, z, now);
+            --tally.materialDelta[old];
+            ++tally.materialDelta[now];
+        }
+        if (m_vg32 != nullptr) {
+            const auto c = static_cast<std::int32_t>(m_vg32->get(x, y, z));
+            std::int32_t now;
+            switch (m_overlapHandling) {
+            case 1:
+                now = c != 0 ? c : b;
+                break;
+            case 2:
+                now = c != 0 ? m_overlapLabel : b;
+                break;
+            case 3: {
+                // Within one write the new label is fixed, so the pair label
+                // depends only on the old label; the table search runs once
+                // per distinct old label.
+                const auto found = pairFor.find(c);
+                if (found != pairFor.end()) {
+                    now = found->second;
+                } else {
+                    now = pairLabelFor(b, c);
+                    pairFor.emplace(c, now);
+                }
+                break;
+            }
+            default:
+                now = b;
+                if (c != 0)
+                    ++tally.overwritten;
+                break;
+            }
+            m_vg32->set(x, y, z, static_cast<unsigned int>(now));
+            if (c == 0 && m_vg == nullptr && now != 0)
+                --tally.materialDelta[0];
+        }
+    }
+}
+
+void Voxelizer::applyTally(const WriteTally& tally)
+{
+    for (int m = 0; m < 16; ++m)
+        m_materialCounts[m] += tally.materialDelta[m];
+    m_overwrittenLabels += tally.overwritten;
+}
+
 bool Voxelizer::addStackToVG(unsigned char a, std::int32_t b)
 {
     const TimerScope timer("Voxelizer::addStackToVG");
@@ -63,75 +143,20 @@ bool Voxelizer::addStackToVG(unsigned char a, std::int32_t b)
         for (int axis = 0; axis < 3; ++axis)
             touched[axis].assign(static_cast<std::size_t>(m_n[axis]), false);
     }
-    // Within one write the new label is fixed, so the pair label depends only
-    // on the old label; the table search runs once per distinct old label.
-    std::unordered_map<std::int32_t, std::int32_t> pairFor;
+    WriteTally tally;
+    PairCache pairFor;
     for (const auto& lists : m_lists) {
         const auto& stack = lists.stack;
-        for (const VoxelCoord& v : stack) {
-            const int x = v.x;
-            const int y = v.y;
-            const int z = v.z;
-            if (countStatistics) {
-                touched[0][static_cast<std::size_t>(x)] = true;
-                touched[1][static_cast<std::size_t>(y)] = true;
-                touched[2][static_cast<std::size_t>(z)] = true;
-            }
-            if (m_vg != nullptr) {
-                const unsigned char old = m_vg->get(x, y, z);
-                unsigned char now;
-                switch (m_overlapMode) {
-                case 1:
-                    now = a;
-                    break;
-                case 2:
-                    now = old != 0 ? old : a;
-                    break;
-                case 3:
-                    now = old != 0 ? static_cast<unsigned char>(m_givenMaterial) : a;
-                    break;
-                case 4:
-                    // The count saturates at the largest ID the grid holds.
-                    now = old < maxMaterial ? static_cast<unsigned char>(old + 1) : maxMaterial;
-                    break;
-                default:
-                    now = static_cast<unsigned char>(a | old);
-                    break;
-                }
-                writeMaterial(x, y, z, now);
-            }
-            if (m_vg32 != nullptr) {
-                const auto c = static_cast<std::int32_t>(m_vg32->get(x, y, z));
-                std::int32_t now;
-                switch (m_overlapHandling) {
-                case 1:
-                    now = c != 0 ? c : b;
-                    break;
-                case 2:
-                    now = c != 0 ? m_overlapLabel : b;
-                    break;
-                case 3: {
-                    const auto found = pairFor.find(c);
-                    if (found != pairFor.end()) {
-                        now = found->second;
-                    } else {
-                        now = pairLabelFor(b, c);
-                        pairFor.emplace(c, now);
-                    }
-                    break;
-                }
-                default:
-                    now = b;
-                    if (c != 0)
-                        ++m_overwrittenLabels;
-                    break;
-                }
-                m_vg32->set(x, y, z, static_cast<unsigned int>(now));
-                if (c == 0 && m_vg == nullptr && now != 0)
-                    --m_materialCounts[0];
+        if (countStatistics) {
+            for (const VoxelCoord& v : stack) {
+                touched[0][static_cast<std::size_t>(v.x)] = true;
+                touched[1][static_cast<std::size_t>(v.y)] = true;
+                touched[2][static_cast<std::size_t>(v.z)] = true;
             }
         }
+        writeVoxels(stack.data(), stack.data() + stack.size(), a, b, tally, pairFor);
     }
+    applyTally(tally);
     if (countStatistics) {
         for (int axis = 0; axis < 3; ++axis) {
             for (std::size_t i = 0; i < touched[axis].size(); ++i) {
@@ -141,6 +166,243 @@ bool Voxelizer::addStackToVG(unsigned char a, std::int32_t b)
         }
     }
     return true;
+}
+
+// --- batches ---
+
+namespace {
+
+// Objects sampled before their voxels are written: enough to keep every
+// thread busy and the slabs evenly loaded, few enough to bound the memory
+// the stacks of one batch hold.
+constexpr std::size_t batchObjects = 2048;
+// Slabs per writing thread, taken dynamically, so that slabs holding more
+// voxels than others do not leave threads idle.
+constexpr std::int64_t slabsPerThread = 4;
+
+// Runs body(i, thread) for i in [0, count) on the given number of threads,
+// handing out indices in small chunks. An exception stops the remaining
+// indices through the shared flag and is rethrown on the calling thread.
+template <class Body>
+void parallelDynamic(int threads, std::int64_t count, Body body)
+{
+    if (threads <= 1) {
+        for (std::int64_t i = 0; i < count; ++i)
+            body(i, 0);
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::exception_ptr error;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (stop.load(std::memory_order_relaxed))
+            continue;
+        try {
+            body(i, omp_get_thread_num());
+        } catch (...) {
+#pragma omp critical(tessaro_voxelizer_batch_error)
+            {
+                if (!error)
+                    error = std::current_exception();
+            }
+            stop.store(true);
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+}  // namespace
+
+// One object of a batch between its sampling and its writing.
+struct Voxelizer::BatchSlot
+{
+    enum class State
+    {
+        Skipped,  // true at once, nothing sampled (material 0 under mode 3)
+        Refused,  // false at once (material out of range)
+        Failed,  // false after sampling
+        Sampled
+    };
+    State state = State::Skipped;
+    // Sorted and free of duplicates.
+    std::vector<VoxelCoord> stack;
+    // The slices of each axis the object touches.
+    std::vector<std::uint16_t> slices[3];
+    std::uint64_t overwritten = 0;
+};
+
+std::vector<bool> Voxelizer::addObjectsToVG(const std::vector<VoxelizeItem>& items)
+{
+    const TimerScope timer("Voxelizer::addObjectsToVG");
+    std::vector<bool> results(items.size(), false);
+    if (checkReadsGrid()) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            results[i] = addToVG(items[i].object, items[i].material, items[i].label);
+        return results;
+    }
+    std::vector<BatchSlot> batch(std::min(items.size(), batchObjects));
+    for (std::size_t first = 0; first < items.size(); first += batchObjects)
+        addBatch(items, first, std::min(batchObjects, items.size() - first), batch, results);
+    return results;
+}
+
+void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t first, std::size_t count,
+                         std::vector<BatchSlot>& batch, std::vector<bool>& results)
+{
+    const int threads = m_numberOfThreads;
+    const bool statistics = countStatistics;
+
+    std::vector<ThreadLists> lists(static_cast<std::size_t>(threads));
+    std::vector<std::vector<char>> marks(static_cast<std::size_t>(threads));
+    const auto sample = [&](std::int64_t k, int thread, SampleTarget target) {
+        const VoxelizeItem& item = items[first + static_cast<std::size_t>(k)];
+        BatchSlot& slot = batch[static_cast<std::size_t>(k)];
+        slot.stack.clear();
+        for (auto& s : slot.slices)
+            s.clear();
+        slot.overwritten = 0;
+        if (item.material == 0 && m_overlapMode == 3) {
+            slot.state = BatchSlot::State::Skipped;
+            return;
+        }
+        if (item.material > maxMaterial || (m_overlapMode == 3 && m_givenMaterial > maxMaterial)) {
+            slot.state = BatchSlot::State::Refused;
+            return;
+        }
+        for (int t = 0; t < target.count; ++t) {
+            target.lists[t].stack.clear();
+            target.lists[t].signedStack.clear();
+        }
+        bool supported = false;
+        const bool ok = dispatch(item.object, VoxelizeMode::Stack, supported, target);
+        if (!supported || !ok) {
+            slot.state = BatchSlot::State::Failed;
+            return;
+        }
+        auto& stack = target.lists[0].stack;
+        for (int t = 1; t < target.count; ++t) {
+            stack.insert(stack.end(), target.lists[t].stack.begin(), target.lists[t].stack.end());
+            target.lists[t].stack.clear();
+        }
+        if (!std::is_sorted(stack.begin(), stack.end()))
+            std::sort(stack.begin(), stack.end());
+        stack.erase(std::unique(stack.begin(), stack.end()), stack.end());
+        // The slot's old list becomes the thread's, so no copy is made.
+        std::swap(slot.stack, stack);
+        slot.state = BatchSlot::State::Sampled;
+        if (statistics && !slot.stack.empty()) {
+            // Sorted by x, so the x-slices come in runs; y and z are marked.
+            for (const VoxelCoord& v : slot.stack) {
+                const auto x = static_cast<std::uint16_t>(v.x);
+                if (slot.slices[0].empty() || slot.slices[0].back() != x)
+                    slot.slices[0].push_back(x);
+            }
+            auto& mark = marks[static_cast<std::size_t>(thread)];
+            // Marks are cleared after use, so they are set up only once.
+            mark.resize(static_cast<std::size_t>(std::max(m_n[1], m_n[2])), 0);
+            for (int axis = 1; axis < 3; ++axis) {
+                for (const VoxelCoord& v : slot.stack) {
+                    const auto i = static_cast<std::uint16_t>(axis == 1 ? v.y : v.z);
+                    if (!mark[i]) {
+                        mark[i] = 1;
+                        slot.slices[axis].push_back(i);
+                    }
+                }
+                for (const std::uint16_t i : slot.slices[axis])
+                    mark[i] = 0;
+            }
+        }
+    };
+    // Many objects: one per thread at a time, each into the thread's own
+    // lists. Fewer objects than threads: each object on all threads.
+    if (count >= static_cast<std::size_t>(threads)) {
+        parallelDynamic(threads, static_cast<std::int64_t>(count), [&](std::int64_t k, int thread) {
+            sample(k, thread, {&lists[static_cast<std::size_t>(thread)], 1});
+        });
+    } else {
+        for (std::size_t k = 0; k < count; ++k)
+            sample(static_cast<std::int64_t>(k), 0, {lists.data(), threads});
+    }
+
+    // Writing. New pair labels are numbered in the order the serial write
+    // meets the old labels, so that handling has a single writer.
+    const bool pairs = m_vg32 != nullptr && m_overlapHandling == 3;
+    const int writers = pairs ? 1 : threads;
+    const std::int64_t nx = m_n[0];
+    const std::int64_t halves = (nx + 1) / 2;
+    const std::int64_t slabs = writers == 1 ? 1 : std::clamp<std::int64_t>(writers * slabsPerThread, 1, halves);
+    std::vector<WriteTally> tallies(static_cast<std::size_t>(writers));
+    // The counts follow what was written even when a writer failed.
+    const auto applyTallies = [&]() {
+        for (WriteTally& tally : tallies) {
+            tally.overwritten = 0;
+            applyTally(tally);
+        }
+    };
+    try {
+        parallelDynamic(writers, slabs, [&](std::int64_t s, int thread) {
+            // Even boundaries: the two voxels of a byte share a row, x = 2i and
+            // 2i + 1, and so a slab.
+            const std::int64_t lo = std::min(nx, 2 * (s * halves / slabs));
+            const std::int64_t hi = std::min(nx, 2 * ((s + 1) * halves / slabs));
+            WriteTally& tally = tallies[static_cast<std::size_t>(thread)];
+            PairCache pairFor;
+            for (std::size_t k = 0; k < count; ++k) {
+                BatchSlot& slot = batch[k];
+                if (slot.state != BatchSlot::State::Sampled || slot.stack.empty())
+                    continue;
+                const VoxelCoord* begin = slot.stack.data();
+                const VoxelCoord* end = begin + slot.stack.size();
+                const auto ux = [](const VoxelCoord& v) {
+                    return static_cast<std::int64_t>(static_cast<std::uint16_t>(v.x));
+                };
+                if (ux(*begin) >= hi || ux(*(end - 1)) < lo)
+                    continue;
+                const VoxelCoord* from =
+                    std::partition_point(begin, end, [&](const VoxelCoord& v) { return ux(v) < lo; });
+                const VoxelCoord* to = std::partition_point(from, end, [&](const VoxelCoord& v) { return ux(v) < hi; });
+                const std::uint64_t before = tally.overwritten;
+                pairFor.clear();
+                const VoxelizeItem& item = items[first + k];
+                writeVoxels(from, to, item.material, item.label, tally, pairFor);
+                if (tally.overwritten != before) {
+                    std::atomic_ref<std::uint64_t> total(slot.overwritten);
+                    total.fetch_add(tally.overwritten - before, std::memory_order_relaxed);
+                }
+            }
+        });
+    } catch (...) {
+        applyTallies();
+        throw;
+    }
+    applyTallies();
+
+    // What addToVG leaves behind, object after object.
+    for (std::size_t k = 0; k < count; ++k) {
+        const BatchSlot& slot = batch[k];
+        switch (slot.state) {
+        case BatchSlot::State::Skipped:
+            results[first + k] = true;
+            break;
+        case BatchSlot::State::Refused:
+            break;
+        case BatchSlot::State::Failed:
+            m_overwrittenLabels = 0;
+            break;
+        case BatchSlot::State::Sampled:
+            results[first + k] = true;
+            m_overwrittenLabels = slot.overwritten;
+            if (statistics && !slot.stack.empty()) {
+                m_sliceStatistics.changeObjectCount(1);
+                for (int axis = 0; axis < 3; ++axis) {
+                    for (const std::uint16_t i : slot.slices[axis])
+                        m_sliceStatistics.changeSliceCount(axis, i, 1);
+                }
+            }
+            break;
+        }
+    }
 }
 
 VoxelStacks Voxelizer::getStacks() const

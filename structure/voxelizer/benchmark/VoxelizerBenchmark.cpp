@@ -1,6 +1,7 @@
-// Voxelizes random straight fibres and spheres into a periodic grid on one
-// thread and on all threads, prints voxels written per second for both and
-// checks that the two grids are identical.
+// Voxelizes random straight fibres and spheres into a periodic grid, object
+// by object on one thread and all at once (addObjectsToVG) on one thread and
+// on all threads, prints voxels written per second for each and checks that
+// the grids are identical.
 //
 // Arguments (all optional): fibres spheres gridSize
 // Defaults: 100000 fibres (radius 3, length 200 voxels), 1000000 spheres
@@ -85,6 +86,41 @@ Timing run(const Scene& scene, const tessaro::Domain& domain, tessaro::VG& grid,
     return timing;
 }
 
+double runAtOnce(const Scene& scene, const tessaro::Domain& domain, tessaro::VG& grid, int threads)
+{
+    std::vector<tessaro::VoxelizeItem> items;
+    for (std::size_t i = 0; i < scene.objects.size(); ++i)
+        items.push_back({scene.objects[i].get(), scene.materials[i], 0});
+    tessaro::Voxelizer voxelizer(&grid, nullptr, &domain, threads);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<bool> results = voxelizer.addObjectsToVG(items);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!results[i]) {
+            std::fprintf(stderr, "object %zu could not be voxelized\n", i);
+            std::exit(1);
+        }
+    }
+    return seconds;
+}
+
+bool sameGrid(const tessaro::VG& a, const tessaro::VG& b)
+{
+    return a.byteCount() == b.byteCount() &&
+           std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.byteCount())) == 0;
+}
+
+double loadAverage()
+{
+    double load = -1.0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(f);
+    }
+    return load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,21 +145,26 @@ int main(int argc, char** argv)
     std::printf("1 thread:  %.2f s (sampling %.2f s, writing %.2f s), %.3g voxels written per second\n", serial,
                 serialTiming.sampling, serialTiming.writing, serialVoxels / serial);
 
+    std::printf("load average %.1f\n", loadAverage());
+
+    // Voxels written are those of the object-by-object run; the grids below
+    // are checked to be the same.
+    tessaro::VG oneGrid;
+    oneGrid.resize(n, n, n);
+    const double one = runAtOnce(scene, domain, oneGrid, 1);
+    std::printf("at once, 1 thread:  %.2f s, %.3g voxels written per second (load average %.1f)\n", one,
+                serialVoxels / one, loadAverage());
+
     tessaro::VG parallelGrid;
     parallelGrid.resize(n, n, n);
-    long long parallelVoxels = 0;
-    const Timing parallelTiming = run(scene, domain, parallelGrid, threads, parallelVoxels);
-    const double parallel = parallelTiming.total();
-    std::printf("%d threads: %.2f s (sampling %.2f s, writing %.2f s), %.3g voxels written per second\n", threads,
-                parallel, parallelTiming.sampling, parallelTiming.writing, parallelVoxels / parallel);
-    const double speedup = serial / parallel;
-    const double samplingSpeedup = serialTiming.sampling / parallelTiming.sampling;
-    std::printf("speed-up %.2f overall (parallel efficiency %.0f %%), %.2f in sampling (%.0f %%) on %d threads\n",
-                speedup, 100.0 * speedup / threads, samplingSpeedup, 100.0 * samplingSpeedup / threads, threads);
+    const double parallel = runAtOnce(scene, domain, parallelGrid, threads);
+    std::printf("at once, %d threads: %.2f s, %.3g voxels written per second (load average %.1f)\n", threads,
+                parallel, serialVoxels / parallel, loadAverage());
+    const double speedup = one / parallel;
+    std::printf("speed-up %.2f (parallel efficiency %.0f %%) on %d threads; %.2f against object by object\n", speedup,
+                100.0 * speedup / threads, threads, serial / parallel);
 
-    const bool same = serialVoxels == parallelVoxels && serialGrid.byteCount() == parallelGrid.byteCount() &&
-                      std::memcmp(serialGrid.data(), parallelGrid.data(),
-                                  static_cast<std::size_t>(serialGrid.byteCount())) == 0;
+    const bool same = sameGrid(serialGrid, oneGrid) && sameGrid(serialGrid, parallelGrid);
     std::printf("grids %s\n", same ? "identical" : "DIFFER");
     return same ? 0 : 1;
 }

@@ -32,6 +32,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -836,6 +838,220 @@ TEST(Voxelizer, CopiesCarryTheSettingsAndCounts)
     g.vg.gatherStatistics();
     const Voxelizer later(&g.vg, nullptr, &g.domain, 2);
     EXPECT_EQ(later.materialCount(1), v.materialCount(1));
+}
+
+// --- many objects at once ---
+
+// Everything a run of writes leaves behind.
+struct Outcome
+{
+    std::vector<unsigned char> bytes;
+    std::vector<unsigned int> labels;
+    std::vector<LabelPair> pairs;
+    std::vector<std::uint32_t> slices[3];
+    std::int32_t objects = 0;
+    std::vector<std::int64_t> materials;
+    std::uint64_t overwritten = 0;
+    std::vector<bool> results;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+struct Scene
+{
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<VoxelizeItem> items;
+};
+
+// Random spheres, fibres, boxes and composites over a grid of nx voxels along
+// x, with repeated labels so that label sets meet in several orders, and a few
+// items that addToVG refuses or skips.
+Scene randomScene(std::size_t count, int nx, int n, unsigned seed)
+{
+    Scene scene;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto at = [&]() { return V(unit(random) * nx, unit(random) * n, unit(random) * n); };
+    const auto direction = [&]() { return V(unit(random) - 0.5, unit(random) - 0.5, unit(random) - 0.5 + 1e-3); };
+    const unsigned char bits[] = {1, 2, 4, 8};
+    for (std::size_t i = 0; i < count; ++i) {
+        const int kind = static_cast<int>(i % 8);
+        std::unique_ptr<BaseTAD> object;
+        if (kind < 3) {
+            object = std::make_unique<SphereTAD>(at(), 0.8 + 2.5 * unit(random));
+        } else if (kind < 5) {
+            object = std::make_unique<Cylinder>(at(), direction(), 3 + 10 * unit(random), 0.7 + 1.5 * unit(random));
+        } else if (kind == 5) {
+            object = std::make_unique<BoxTAD>(at(), V(1, 0, 0), V(0, 1, 0), 2 + 3 * unit(random), 2, 3, 0, 0);
+        } else if (kind == 6) {
+            const V c = at();
+            auto cut = std::make_unique<CombinedObjectTAD>();
+            cut->addObject(std::make_unique<SphereTAD>(c, 3.0), true);
+            cut->addObject(std::make_unique<SphereTAD>(V(c.x + 1.5, c.y, c.z), 2.0), false);
+            object = std::move(cut);
+        } else {
+            const V c = at();
+            auto both = std::make_unique<IntersectedObjectTAD>();
+            both->addObject(std::make_unique<SphereTAD>(c, 3.0));
+            both->addObject(std::make_unique<SphereTAD>(V(c.x, c.y + 2, c.z), 3.0));
+            object = std::move(both);
+        }
+        unsigned char material = bits[random() % 4];
+        if (i % 97 == 13)
+            material = 0;
+        if (i % 89 == 40)
+            material = 16;
+        scene.items.push_back({object.get(), material, static_cast<std::int32_t>(1 + random() % 5)});
+        scene.objects.push_back(std::move(object));
+    }
+    scene.objects.push_back(std::make_unique<Stranger>());
+    scene.items.insert(scene.items.begin() + static_cast<std::ptrdiff_t>(count / 2),
+                       {scene.objects.back().get(), 1, 7});
+    return scene;
+}
+
+struct Setting
+{
+    bool vg;
+    bool labels;
+    int mode;
+    int handling;
+    int check;
+    bool periodic;
+};
+
+// The scene written with the setting, one addToVG after the other on one
+// thread, or all at once with addObjectsToVG on the given threads.
+Outcome writeScene(const Scene& scene, const Setting& s, int nx, int n, int threads, bool batch)
+{
+    const Domain domain = makeDomain(nx, n, n, s.periodic);
+    VG vg;
+    vg.resize(nx, n, n);
+    VG32 labels(nx, n, n);
+    VG mask;
+    mask.resize(nx, n, n);
+    for (int x = 0; x < nx; x += 3)
+        mask.set(x, x % n, (2 * x) % n, 1);
+    Voxelizer v(s.vg ? &vg : nullptr, s.labels ? &labels : nullptr, &domain, threads);
+    v.setOverlapMode(s.mode);
+    v.setOverlapHandling(s.handling);
+    v.setOverlapLabel(9);
+    v.setGivenMaterial(5);
+    v.setOverlapCheck(s.check);
+    v.setCheckMask(&mask);
+    Outcome out;
+    if (batch) {
+        out.results = v.addObjectsToVG(scene.items);
+    } else {
+        for (const VoxelizeItem& item : scene.items)
+            out.results.push_back(v.addToVG(item.object, item.material, item.label));
+    }
+    out.bytes.assign(vg.data(), vg.data() + vg.byteCount());
+    out.labels.assign(labels.data(), labels.data() + static_cast<std::ptrdiff_t>(nx) * n * n);
+    out.pairs = v.labelPairs();
+    const VoxelStacks stacks = v.getStacks();
+    out.slices[0] = stacks.xCounts();
+    out.slices[1] = stacks.yCounts();
+    out.slices[2] = stacks.zCounts();
+    out.objects = stacks.objectCount();
+    for (int m = 0; m < 16; ++m)
+        out.materials.push_back(v.materialCount(m));
+    out.overwritten = v.overwrittenLabels();
+    return out;
+}
+
+TEST(Voxelizer, ManyObjectsAtOnceMatchAddingThemOneByOne)
+{
+    // An odd extent along x puts a slab border next to the last, half-used
+    // byte of each row.
+    constexpr int nx = 27;
+    constexpr int n = 16;
+    const Scene scene = randomScene(240, nx, n, 4711);
+    std::vector<Setting> settings;
+    for (int mode = 0; mode <= 4; ++mode)
+        for (int handling = 0; handling <= 3; ++handling)
+            settings.push_back({true, true, mode, handling, 0, mode % 2 == 0});
+    settings.push_back({false, true, 0, 3, 0, true});
+    settings.push_back({false, true, 0, 0, 1, false});
+    settings.push_back({true, false, 4, 0, 0, true});
+    // Checks against existing material or a mask reject some objects whole.
+    settings.push_back({true, true, 0, 3, 1, true});
+    settings.push_back({true, true, 2, 0, 2, false});
+    settings.push_back({true, true, 1, 3, 3, true});
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(::testing::Message() << "vg " << s.vg << " vg32 " << s.labels << " mode " << s.mode
+                                          << " handling " << s.handling << " check " << s.check);
+        const Outcome serial = writeScene(scene, s, nx, n, 1, false);
+        // The scene really overlaps, refuses and skips.
+        ASSERT_GE(std::count(serial.results.begin(), serial.results.end(), false), 3);
+        ASSERT_GT(serial.objects, 40);
+        if (s.labels && s.handling == 3 && s.check == 0) {
+            ASSERT_GT(serial.pairs.size(), 20u);
+        }
+        for (const int threads : {1, 2, 8}) {
+            SCOPED_TRACE(threads);
+            const Outcome batch = writeScene(scene, s, nx, n, threads, true);
+            EXPECT_EQ(batch.results, serial.results);
+            EXPECT_TRUE(batch.bytes == serial.bytes);
+            EXPECT_TRUE(batch.labels == serial.labels);
+            EXPECT_EQ(batch.pairs, serial.pairs);
+            EXPECT_EQ(batch.objects, serial.objects);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(batch.slices[axis], serial.slices[axis]);
+            EXPECT_EQ(batch.materials, serial.materials);
+            EXPECT_EQ(batch.overwritten, serial.overwritten);
+        }
+    }
+}
+
+TEST(Voxelizer, ManyObjectsAtOnceSpanSeveralBatches)
+{
+    constexpr int n = 24;
+    const Scene scene = randomScene(4500, n, n, 99);
+    const Setting s{true, true, 4, 1, 0, true};
+    const Outcome serial = writeScene(scene, s, n, n, 1, false);
+    ASSERT_GT(serial.objects, 4000);
+    const Outcome batch = writeScene(scene, s, n, n, 8, true);
+    EXPECT_EQ(batch.results, serial.results);
+    EXPECT_TRUE(batch.bytes == serial.bytes);
+    EXPECT_TRUE(batch.labels == serial.labels);
+    EXPECT_EQ(batch.materials, serial.materials);
+    EXPECT_EQ(batch.slices[2], serial.slices[2]);
+}
+
+TEST(Voxelizer, FewLargeObjectsAtOnceMatchAddingThemOneByOne)
+{
+    // Fewer objects than threads: each one is sampled on all threads.
+    Scene scene;
+    scene.objects.push_back(std::make_unique<SphereTAD>(V(10, 12, 12), 9.0));
+    scene.objects.push_back(std::make_unique<Cylinder>(V(12, 12, 12), V(1, 1, 0), 30, 5));
+    scene.objects.push_back(std::make_unique<Stranger>());
+    scene.items = {{scene.objects[0].get(), 1, 1}, {scene.objects[1].get(), 2, 2}, {scene.objects[2].get(), 1, 3},
+                   {scene.objects[0].get(), 4, 3}};
+    const Setting s{true, true, 0, 3, 0, false};
+    const Outcome serial = writeScene(scene, s, 25, 24, 1, false);
+    ASSERT_EQ(serial.results, (std::vector<bool>{true, true, false, true}));
+    ASSERT_EQ(serial.pairs.size(), 3u);
+    const Outcome batch = writeScene(scene, s, 25, 24, 8, true);
+    EXPECT_TRUE(batch == serial);
+}
+
+TEST(Voxelizer, ExceptionWhileAddingManyObjectsWritesNothingOfItsBatch)
+{
+    Grids g(40);
+    Voxelizer v(&g.vg, nullptr, &g.domain, 4);
+    const SphereTAD fine(V(20, 20, 20), 3.0);
+    const FailingSphere failing(V(8, 8, 8), 4.0);
+    std::vector<VoxelizeItem> items(50, VoxelizeItem{&fine, 1, 1});
+    items[30].object = &failing;
+    EXPECT_THROW(v.addObjectsToVG(items), std::runtime_error);
+    EXPECT_EQ(v.solidVoxelCount(), 0);
+    EXPECT_EQ(g.vg.get(20, 20, 20), 0);
+    EXPECT_EQ(v.getStacks().objectCount(), 0);
+    items[30].object = &fine;
+    const std::vector<bool> results = v.addObjectsToVG(items);
+    EXPECT_EQ(std::count(results.begin(), results.end(), true), 50);
+    EXPECT_EQ(v.solidVoxelCount(), static_cast<std::int64_t>(bruteForce(fine, g.domain, false).size()));
 }
 
 }  // namespace
