@@ -1,0 +1,262 @@
+#include "modules/statistics/components/ComponentGraph.h"
+
+#include "modules/statistics/components/ComponentGraphWorker.h"
+#include "structure/grid/VG.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace tessaro {
+
+std::uint8_t SourceWindow::material(int x, int y, int z) const
+{
+    return vg->get(x + ox, y + oy, z + oz);
+}
+
+std::uint8_t SourceWindow::colour(int x, int y, int z) const
+{
+    return colourMap[material(x, y, z)];
+}
+
+void SourceWindow::setMaterial(int x, int y, int z, std::uint8_t value) const
+{
+    vg->set(x + ox, y + oy, z + oz, value);
+}
+
+// Reads the packed bytes directly: the row stride is even, so the half-byte
+// of voxel x follows the parity of x.
+void SourceWindow::readColourRow(int x, int count, int y, int z, std::uint8_t* out) const
+{
+    const unsigned char* data = vg->data();
+    const std::int64_t start = static_cast<std::int64_t>(x + ox) + static_cast<std::int64_t>(y + oy) * vg->rowStride() +
+                               static_cast<std::int64_t>(z + oz) * vg->planeStride();
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t v = start + i;
+        const unsigned char byte = data[v >> 1];
+        out[i] = colourMap[(v & 1) ? (byte >> 4) : (byte & 0x0F)];
+    }
+}
+
+ComponentGraph::ComponentGraph(VG& vg, std::vector<int> materials, bool useList, bool periodicX, bool periodicY,
+                               bool periodicZ, int connectivity)
+    : ComponentGraph(vg, periodicX, periodicY, periodicZ, connectivity)
+{
+    if (!useList)
+        return;
+    m_window.colourMap.fill(1);
+    for (int m : materials)
+        if (m >= 0 && m < 16)
+            m_window.colourMap[static_cast<std::size_t>(m)] = 0;
+}
+
+ComponentGraph::ComponentGraph(VG& vg, bool periodicX, bool periodicY, bool periodicZ, int connectivity)
+    : m_connectivity(connectivity)
+{
+    m_window.vg = &vg;
+    m_window.nx = vg.nx();
+    m_window.ny = vg.ny();
+    m_window.nz = vg.nz();
+    for (int m = 0; m < 16; ++m)
+        m_window.colourMap[static_cast<std::size_t>(m)] = static_cast<std::uint8_t>(m);
+    m_periodic = (periodicX ? 1u : 0u) | (periodicY ? 2u : 0u) | (periodicZ ? 4u : 0u);
+    m_selected.fill(true);
+}
+
+ComponentGraph::~ComponentGraph() = default;
+
+void ComponentGraph::setColourMap(const std::array<int, 16>& map)
+{
+    for (std::size_t m = 0; m < 16; ++m) {
+        if (map[m] < 0) {
+            m_window.colourMap[m] = static_cast<std::uint8_t>(m);
+            m_selected[m] = false;
+        } else {
+            m_window.colourMap[m] = static_cast<std::uint8_t>(map[m] & 0x0F);
+            m_selected[m] = true;
+        }
+    }
+}
+
+void ComponentGraph::setWindow(int ox, int oy, int oz, int nx, int ny, int nz)
+{
+    m_window.ox = ox;
+    m_window.oy = oy;
+    m_window.oz = oz;
+    m_window.nx = nx;
+    m_window.ny = ny;
+    m_window.nz = nz;
+}
+
+void ComponentGraph::prepareTables()
+{
+    auto fill = [](std::vector<std::int32_t>& table, int n, bool periodic) {
+        table.assign(static_cast<std::size_t>(n) + 2, 0);
+        for (int c = 0; c < n; ++c)
+            table[static_cast<std::size_t>(c) + 1] = c << 2;
+        const std::int32_t flag = periodic ? 2 : 1;
+        table[0] = ((n - 1) << 2) | flag;
+        table[static_cast<std::size_t>(n) + 1] = flag;
+    };
+    fill(m_xTable, m_window.nx, isPeriodic(0));
+    fill(m_yTable, m_window.ny, isPeriodic(1));
+    fill(m_zTable, m_window.nz, isPeriodic(2));
+
+    const int nx = m_window.nx;
+    const int ny = m_window.ny;
+    m_borderCells.clear();
+    auto add = [this](int x, int y) {
+        m_borderCells.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
+    };
+    for (int x = 0; x < nx; ++x)
+        add(x, 0);
+    if (ny > 1)
+        for (int x = 0; x < nx; ++x)
+            add(x, ny - 1);
+    for (int y = 1; y < ny - 1; ++y)
+        add(0, y);
+    if (nx > 1)
+        for (int y = 1; y < ny - 1; ++y)
+            add(nx - 1, y);
+}
+
+void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
+{
+    // Coordinates travel as 16-bit values through records, stacks and queues.
+    constexpr int maxExtent = 32767;
+    const SourceWindow& w = m_window;
+    if (w.nx < 1 || w.ny < 1 || w.nz < 1 || w.nx > maxExtent || w.ny > maxExtent || w.nz > maxExtent)
+        throw std::invalid_argument("ComponentGraph::build - window extents " + std::to_string(w.nx) + " x " +
+                                    std::to_string(w.ny) + " x " + std::to_string(w.nz) + ", expected 1 to " +
+                                    std::to_string(maxExtent) + " per axis");
+    prepareTables();
+
+    const int threads = std::max(1, std::min(omp_get_max_threads(), w.nz));
+    std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(threads));
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+    const int q = w.nz / threads;
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int t = 0; t < threads; ++t) {
+        try {
+            const int zFirst = t * q;
+            const int zLast = t == threads - 1 ? w.nz - 1 : zFirst + q - 1;
+            workers[static_cast<std::size_t>(t)] = std::make_unique<Worker>(*this, countContacts);
+            workers[static_cast<std::size_t>(t)]->labelSlices(zFirst, zLast);
+        } catch (...) {
+            errors[static_cast<std::size_t>(t)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+
+    for (std::size_t t = 1; t < workers.size(); ++t) {
+        workers[0]->merge(*workers[t]);
+        workers[t].reset();
+    }
+    m_components = workers[0]->finish(memoryEstimate);
+}
+
+namespace {
+
+std::array<bool, 6> touchedFaces(const ComponentGraph::Component& c, const SourceWindow& w)
+{
+    const int n[3] = {w.nx, w.ny, w.nz};
+    std::array<bool, 6> t{};
+    for (int a = 0; a < 3; ++a) {
+        t[2 * a] = c.min[a] == 0;
+        t[2 * a + 1] = c.max[a] == n[a] - 1;
+    }
+    return t;
+}
+
+}  // namespace
+
+bool ComponentGraph::touchesBoundary(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus,
+                                     bool zMinus, bool zPlus) const
+{
+    const std::array<bool, 6> flags = {xMinus, xPlus, yMinus, yPlus, zMinus, zPlus};
+    const std::array<bool, 6> t = touchedFaces(c, m_window);
+    for (int f = 0; f < 6; ++f)
+        if (flags[f] && t[f])
+            return true;
+    return false;
+}
+
+bool ComponentGraph::touchesAllBoundaries(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus,
+                                          bool zMinus, bool zPlus) const
+{
+    const std::array<bool, 6> flags = {xMinus, xPlus, yMinus, yPlus, zMinus, zPlus};
+    const std::array<bool, 6> t = touchedFaces(c, m_window);
+    for (int f = 0; f < 6; ++f)
+        if (flags[f] && !t[f])
+            return false;
+    return true;
+}
+
+bool ComponentGraph::touchesAnyFace(const Component& c) const
+{
+    return touchesBoundary(c, true, true, true, true, true, true);
+}
+
+bool ComponentGraph::percolates(const std::array<int, 6>& roles, const Component& c) const
+{
+    constexpr int inlet = 2, outlet = 3, periodicInlet = 4, periodicOutlet = 5;
+    const std::array<bool, 6> t = touchedFaces(c, m_window);
+    auto touchesRole = [&](int role) {
+        for (int f = 0; f < 6; ++f)
+            if (t[f] && roles[f] == role)
+                return true;
+        return false;
+    };
+    if (touchesRole(inlet) && touchesRole(outlet))
+        return true;
+    if (!touchesRole(periodicInlet) || !touchesRole(periodicOutlet))
+        return false;
+    const bool wraps[3] = {c.wrapsX, c.wrapsY, c.wrapsZ};
+    for (int a = 0; a < 3; ++a)
+        if (wraps[a] && (roles[2 * a] == periodicInlet || roles[2 * a] == periodicOutlet))
+            return true;
+    return false;
+}
+
+void ComponentGraph::assignComponent(const Component& c, int value, VG* target) const
+{
+    if (value == c.colour)
+        return;
+    AssignVisitor visitor;
+    visitor.window = &m_window;
+    visitor.colour = static_cast<std::uint8_t>(c.colour);
+    visitor.value = static_cast<std::uint8_t>(value & 0x0F);
+    visitor.target = target;
+    // In place, a value whose colour is the component's own would be claimed
+    // again and again; a visited bit per voxel stops the fill then.
+    std::vector<std::uint64_t> visited;
+    if (!target && m_window.colourMap[visitor.value] == visitor.colour) {
+        const std::uint64_t voxels = static_cast<std::uint64_t>(m_window.nx) * static_cast<std::uint64_t>(m_window.ny) *
+                                     static_cast<std::uint64_t>(m_window.nz);
+        visited.assign(static_cast<std::size_t>((voxels + 63) / 64), 0);
+        visitor.visited = &visited;
+    }
+    Worker worker(*this, false);
+    worker.floodFillAssign(c.seed[0], c.seed[1], c.seed[2], visitor);
+}
+
+void ComponentGraph::assignComponents(std::vector<Component> list, int material) const
+{
+    for (const Component& c : list)
+        assignComponent(c, material, nullptr);
+}
+
+std::unique_ptr<VG> ComponentGraph::extractComponent(std::size_t index, int material) const
+{
+    auto out = std::make_unique<VG>();
+    out->resize(m_window.nx, m_window.ny, m_window.nz);
+    assignComponent(m_components.at(index), material, out.get());
+    return out;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+class VG;
+
+// The graph's view of its source structure: a box window of a VG and the
+// colour (class) of every material ID. Coordinates are window coordinates.
+struct SourceWindow
+{
+    VG* vg = nullptr;
+    int ox = 0;
+    int oy = 0;
+    int oz = 0;
+    int nx = 0;
+    int ny = 0;
+    int nz = 0;
+    std::array<std::uint8_t, 16> colourMap{};
+
+    std::uint8_t colour(int x, int y, int z) const;
+    std::uint8_t material(int x, int y, int z) const;
+    void setMaterial(int x, int y, int z, std::uint8_t value) const;
+    // Material IDs of count voxels of row (y, z) from x on, already mapped to colours.
+    void readColourRow(int x, int count, int y, int z, std::uint8_t* out) const;
+};
+
+// Connected components of a structure (or a window of it), grouped by colour:
+// two voxels belong to one component when they share a selected colour and a
+// chain of neighbours (6, 18 or 26, across periodic faces) joins them.
+// Component numbering depends on the thread count; callers rely only on one
+// entry per component.
+class ComponentGraph
+{
+public:
+    struct Component
+    {
+        std::uint64_t volume = 0;
+        // Union-find parent while labelling; -1 in every record of a built graph.
+        std::int32_t parent = -1;
+        std::int32_t colour = 0;
+        std::array<std::uint16_t, 3> seed{};
+        std::array<std::uint16_t, 3> min{};
+        std::array<std::uint16_t, 3> max{};
+        bool wrapsX = false;
+        bool wrapsY = false;
+        bool wrapsZ = false;
+        // Contact counts to neighbouring components; empty unless counted.
+        std::map<std::int32_t, std::int32_t> neighbours;
+    };
+
+    class Worker;
+
+    // Listed materials get colour 0 and all others colour 1 when useList is
+    // set; otherwise every material is its own colour. All colours selected.
+    ComponentGraph(VG& vg, std::vector<int> materials, bool useList, bool periodicX, bool periodicY,
+                   bool periodicZ, int connectivity);
+    ComponentGraph(VG& vg, bool periodicX, bool periodicY, bool periodicZ, int connectivity);
+    virtual ~ComponentGraph();
+
+    ComponentGraph(const ComponentGraph&) = delete;
+    ComponentGraph& operator=(const ComponentGraph&) = delete;
+
+    // One entry per material m: -1 keeps m as its colour and clears
+    // selected[m]; a colour c maps m to c and sets selected[m].
+    void setColourMap(const std::array<int, 16>& map);
+    void setWindow(int ox, int oy, int oz, int nx, int ny, int nz);
+
+    // Labels the window; replaces the component list. memoryEstimate, when
+    // given, receives 32 bytes per contact entry plus 112 per provisional record.
+    // Throws std::invalid_argument for extents beyond the 16-bit coordinates.
+    void build(bool countContacts, std::uint64_t* memoryEstimate = nullptr);
+
+    const std::vector<Component>& getComponents() const { return m_components; }
+    std::size_t size() const { return m_components.size(); }
+
+    // Faces in the order x-, x+, y-, y+, z-, z+.
+    bool touchesBoundary(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus, bool zMinus,
+                         bool zPlus) const;
+    bool touchesAllBoundaries(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus, bool zMinus,
+                              bool zPlus) const;
+    bool touchesAnyFace(const Component& c) const;
+
+    // Whether the component joins the faces as the six roles (FaceRole) ask.
+    bool percolates(const std::array<int, 6>& roles, const Component& c) const;
+
+    // Writes value into the component's voxels, in target (window
+    // coordinates) or, without target, in the source structure. Nothing is
+    // written when value equals the component's colour.
+    void assignComponent(const Component& c, int value, VG* target) const;
+    void assignComponents(std::vector<Component> list, int material) const;
+    // A new structure of the window's extents, 0 except the component's voxels.
+    std::unique_ptr<VG> extractComponent(std::size_t index, int material) const;
+
+    const SourceWindow& window() const { return m_window; }
+    int connectivity() const { return m_connectivity; }
+    bool isPeriodic(int axis) const { return (m_periodic >> axis) & 1u; }
+    bool isSelected(int colour) const { return m_selected[static_cast<std::size_t>(colour)]; }
+    const std::vector<std::int32_t>& xTable() const { return m_xTable; }
+    const std::vector<std::int32_t>& yTable() const { return m_yTable; }
+    const std::vector<std::int32_t>& zTable() const { return m_zTable; }
+    const std::vector<std::array<std::uint16_t, 2>>& borderCells() const { return m_borderCells; }
+
+private:
+    void prepareTables();
+
+    SourceWindow m_window;
+    std::uint32_t m_periodic = 0;
+    int m_connectivity = 0;
+    std::array<bool, 16> m_selected{};
+    // Per axis n + 2 entries for the coordinates -1..n: target << 2, bit 1 when
+    // the step crosses a periodic face, bit 0 when there is no neighbour.
+    std::vector<std::int32_t> m_xTable;
+    std::vector<std::int32_t> m_yTable;
+    std::vector<std::int32_t> m_zTable;
+    // The outer ring of a slice, each cell once.
+    std::vector<std::array<std::uint16_t, 2>> m_borderCells;
+    std::vector<Component> m_components;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,551 @@
+#include "modules/statistics/components/ComponentGraph.h"
+
+#include "core/testsupport/TestDir.h"
+#include "structure/grid/VG.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+using Flags = std::array<bool, 3>;
+using Component = ComponentGraph::Component;
+
+std::unique_ptr<VG> randomGrid(int nx, int ny, int nz, int materials, unsigned seed)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, ny, nz);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, materials - 1);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg->set(x, y, z, static_cast<unsigned char>(pick(rng)));
+    return vg;
+}
+
+// Plain breadth-first labelling over all 3D offsets, periodic by modulo.
+struct Reference
+{
+    struct Info
+    {
+        std::uint64_t volume = 0;
+        int colour = 0;
+        std::array<int, 3> min{1 << 30, 1 << 30, 1 << 30};
+        std::array<int, 3> max{-1, -1, -1};
+        std::array<bool, 3> wraps{};
+    };
+    int nx, ny, nz;
+    std::vector<int> label;  // -1 for unselected voxels
+    std::vector<Info> info;
+    // Ordered pairs (voxel of a, neighbouring voxel of b), a != b.
+    std::map<std::pair<int, int>, int> contacts;
+
+    int at(int x, int y, int z) const { return label[(static_cast<std::size_t>(z) * ny + y) * nx + x]; }
+};
+
+std::vector<std::array<int, 3>> offsets(int connectivity)
+{
+    std::vector<std::array<int, 3>> out;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nonZero = (dx != 0) + (dy != 0) + (dz != 0);
+                if (nonZero > 0 && nonZero <= connectivity + 1)
+                    out.push_back({dx, dy, dz});
+            }
+    return out;
+}
+
+Reference bruteForce(const VG& vg, const std::array<int, 16>& colourMap, const std::array<bool, 16>& selected,
+                     const Flags& periodic, int connectivity)
+{
+    Reference r{vg.nx(), vg.ny(), vg.nz(), {}, {}, {}};
+    const int n[3] = {r.nx, r.ny, r.nz};
+    auto colour = [&](int x, int y, int z) { return colourMap[vg.get(x, y, z)]; };
+    auto index = [&](int x, int y, int z) { return (static_cast<std::size_t>(z) * r.ny + y) * r.nx + x; };
+    r.label.assign(static_cast<std::size_t>(vg.size()), -1);
+    const auto dirs = offsets(connectivity);
+    // Neighbour of p by d, with the axes it crossed; false when outside a closed face.
+    auto step = [&](const std::array<int, 3>& p, const std::array<int, 3>& d, std::array<int, 3>& q,
+                    std::array<bool, 3>& crossed) {
+        for (int a = 0; a < 3; ++a) {
+            q[a] = p[a] + d[a];
+            crossed[a] = q[a] < 0 || q[a] >= n[a];
+            if (crossed[a]) {
+                if (!periodic[a])
+                    return false;
+                q[a] = (q[a] + n[a]) % n[a];
+            }
+        }
+        return true;
+    };
+    for (int z = 0; z < r.nz; ++z)
+        for (int y = 0; y < r.ny; ++y)
+            for (int x = 0; x < r.nx; ++x) {
+                const int c = colour(x, y, z);
+                if (!selected[c] || r.label[index(x, y, z)] != -1)
+                    continue;
+                const int id = static_cast<int>(r.info.size());
+                r.info.push_back({});
+                r.info.back().colour = c;
+                std::vector<std::array<int, 3>> queue{{x, y, z}};
+                r.label[index(x, y, z)] = id;
+                for (std::size_t head = 0; head < queue.size(); ++head) {
+                    const auto p = queue[head];
+                    Reference::Info& info = r.info[static_cast<std::size_t>(id)];
+                    ++info.volume;
+                    for (int a = 0; a < 3; ++a) {
+                        info.min[a] = std::min(info.min[a], p[a]);
+                        info.max[a] = std::max(info.max[a], p[a]);
+                    }
+                    for (const auto& d : dirs) {
+                        std::array<int, 3> q;
+                        std::array<bool, 3> crossed;
+                        if (!step(p, d, q, crossed) || colour(q[0], q[1], q[2]) != c)
+                            continue;
+                        for (int a = 0; a < 3; ++a)
+                            info.wraps[a] = info.wraps[a] || crossed[a];
+                        int& l = r.label[index(q[0], q[1], q[2])];
+                        if (l == -1) {
+                            l = id;
+                            queue.push_back(q);
+                        }
+                    }
+                }
+            }
+    for (int z = 0; z < r.nz; ++z)
+        for (int y = 0; y < r.ny; ++y)
+            for (int x = 0; x < r.nx; ++x) {
+                const int a = r.at(x, y, z);
+                if (a < 0)
+                    continue;
+                for (const auto& d : dirs) {
+                    std::array<int, 3> q;
+                    std::array<bool, 3> crossed;
+                    if (!step({x, y, z}, d, q, crossed))
+                        continue;
+                    const int b = r.at(q[0], q[1], q[2]);
+                    if (b >= 0 && b != a)
+                        ++r.contacts[{a, b}];
+                }
+            }
+    return r;
+}
+
+class ThreadCount
+{
+public:
+    explicit ThreadCount(int n) : m_saved(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~ThreadCount() { omp_set_num_threads(m_saved); }
+
+private:
+    int m_saved;
+};
+
+std::string describe(const Flags& p, int connectivity, int threads)
+{
+    return std::string("periodic ") + (p[0] ? "x" : "-") + (p[1] ? "y" : "-") + (p[2] ? "z" : "-") +
+           " connectivity " + std::to_string(connectivity) + " threads " + std::to_string(threads);
+}
+
+// Matches every graph component to the reference component holding its seed;
+// returns graph index -> reference index.
+std::vector<int> expectSameComponents(const ComponentGraph& graph, const Reference& ref, bool contacts)
+{
+    const auto& comps = graph.getComponents();
+    EXPECT_EQ(comps.size(), ref.info.size());
+    std::vector<int> toRef(comps.size(), -1);
+    std::vector<bool> seen(ref.info.size(), false);
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const Component& c = comps[i];
+        const int id = ref.at(c.seed[0], c.seed[1], c.seed[2]);
+        if (id < 0 || seen[static_cast<std::size_t>(id)]) {
+            ADD_FAILURE() << "component " << i << " has no reference of its own";
+            continue;
+        }
+        seen[static_cast<std::size_t>(id)] = true;
+        toRef[i] = id;
+        const Reference::Info& e = ref.info[static_cast<std::size_t>(id)];
+        EXPECT_EQ(c.volume, e.volume) << "component " << i;
+        EXPECT_EQ(c.colour, e.colour) << "component " << i;
+        EXPECT_EQ(c.parent, -1);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(c.min[a], e.min[a]) << "component " << i << " axis " << a;
+            EXPECT_EQ(c.max[a], e.max[a]) << "component " << i << " axis " << a;
+        }
+        EXPECT_EQ(c.wrapsX, e.wraps[0]) << "component " << i;
+        EXPECT_EQ(c.wrapsY, e.wraps[1]) << "component " << i;
+        EXPECT_EQ(c.wrapsZ, e.wraps[2]) << "component " << i;
+    }
+    if (!contacts)
+        return toRef;
+    std::map<std::pair<int, int>, int> got;
+    for (std::size_t i = 0; i < comps.size(); ++i)
+        for (const auto& [j, count] : comps[i].neighbours) {
+            EXPECT_NE(static_cast<std::size_t>(j), i);
+            got[{toRef[i], toRef[static_cast<std::size_t>(j)]}] = count;
+        }
+    EXPECT_EQ(got, ref.contacts);
+    return toRef;
+}
+
+// The marked voxels of a component are exactly the reference component's.
+void expectExtractMatches(const ComponentGraph& graph, std::size_t i, const Reference& ref, int refId)
+{
+    const Component& c = graph.getComponents()[i];
+    const int material = c.colour == 15 ? 1 : c.colour + 1;
+    const std::unique_ptr<VG> marked = graph.extractComponent(i, material);
+    int mismatches = 0;
+    for (int z = 0; z < ref.nz; ++z)
+        for (int y = 0; y < ref.ny; ++y)
+            for (int x = 0; x < ref.nx; ++x)
+                mismatches += (marked->get(x, y, z) == material) != (ref.at(x, y, z) == refId);
+    EXPECT_EQ(mismatches, 0) << "component " << i;
+}
+
+std::array<int, 16> identity()
+{
+    std::array<int, 16> m{};
+    for (int i = 0; i < 16; ++i)
+        m[static_cast<std::size_t>(i)] = i;
+    return m;
+}
+
+std::array<bool, 16> allSelected()
+{
+    std::array<bool, 16> s{};
+    s.fill(true);
+    return s;
+}
+
+TEST(ComponentGraphTest, MatchesBreadthFirstLabellingForEveryPeriodicityAndNeighbourhood)
+{
+    struct Size
+    {
+        int nx, ny, nz;
+    };
+    for (const Size s : {Size{7, 5, 9}, Size{9, 11, 5}, Size{3, 13, 7}}) {
+        const std::unique_ptr<VG> vg = randomGrid(s.nx, s.ny, s.nz, 3, static_cast<unsigned>(s.nx * 31 + s.ny));
+        for (int bits = 0; bits < 8; ++bits) {
+            const Flags p = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+            for (int connectivity = 0; connectivity <= 2; ++connectivity) {
+                const Reference ref = bruteForce(*vg, identity(), allSelected(), p, connectivity);
+                for (int threads : {1, 2, 5}) {
+                    SCOPED_TRACE(describe(p, connectivity, threads) + " size " + std::to_string(s.nx) + "x" +
+                                 std::to_string(s.ny) + "x" + std::to_string(s.nz));
+                    ThreadCount tc(threads);
+                    ComponentGraph graph(*vg, p[0], p[1], p[2], connectivity);
+                    graph.build(true);
+                    const std::vector<int> toRef = expectSameComponents(graph, ref, true);
+                    std::uint64_t total = 0;
+                    for (const Component& c : graph.getComponents())
+                        total += c.volume;
+                    EXPECT_EQ(total, static_cast<std::uint64_t>(vg->size()));
+                    for (std::size_t i = 0; i < graph.size(); i += 7)
+                        if (toRef[i] >= 0)
+                            expectExtractMatches(graph, i, ref, toRef[i]);
+                }
+            }
+        }
+    }
+}
+
+TEST(ComponentGraphTest, DegenerateExtentsWrapAcrossTheirOwnFace)
+{
+    // Extents 1 and 2: a periodic neighbour may be the voxel itself or be
+    // reached both ways round.
+    for (const std::array<int, 3> n : {std::array<int, 3>{1, 4, 3}, {2, 1, 5}, {3, 2, 1}, {2, 2, 2}}) {
+        const std::unique_ptr<VG> vg = randomGrid(n[0], n[1], n[2], 2, static_cast<unsigned>(n[0] + 7 * n[1]));
+        for (int bits = 0; bits < 8; ++bits) {
+            const Flags p = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+            for (int connectivity = 0; connectivity <= 2; ++connectivity) {
+                SCOPED_TRACE(describe(p, connectivity, 2));
+                ThreadCount tc(2);
+                ComponentGraph graph(*vg, p[0], p[1], p[2], connectivity);
+                graph.build(true);
+                expectSameComponents(graph, bruteForce(*vg, identity(), allSelected(), p, connectivity), true);
+            }
+        }
+    }
+}
+
+TEST(ComponentGraphTest, GroupsMaterialsByListAndColourMap)
+{
+    const std::unique_ptr<VG> vg = randomGrid(9, 7, 11, 4, 5);
+    const Flags p = {true, false, true};
+    {
+        // Listed material 0 is one class (colour 0), all others the other.
+        ComponentGraph graph(*vg, {0}, true, p[0], p[1], p[2], 0);
+        graph.build(false);
+        std::array<int, 16> map{};
+        map.fill(1);
+        map[0] = 0;
+        const Reference ref = bruteForce(*vg, map, allSelected(), p, 0);
+        const std::vector<int> toRef = expectSameComponents(graph, ref, false);
+        for (std::size_t i = 0; i < graph.size(); ++i)
+            expectExtractMatches(graph, i, ref, toRef[i]);
+    }
+    {
+        // Materials 1 and 2 joined as colour 1; 0 and 3 not selected.
+        ComponentGraph graph(*vg, p[0], p[1], p[2], 1);
+        graph.setColourMap({-1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+        graph.build(false);
+        std::array<int, 16> map = identity();
+        map[2] = 1;
+        std::array<bool, 16> selected{};
+        selected[1] = selected[2] = true;
+        expectSameComponents(graph, bruteForce(*vg, map, selected, p, 1), false);
+        for (const Component& c : graph.getComponents())
+            EXPECT_EQ(c.colour, 1);
+    }
+}
+
+TEST(ComponentGraphTest, LabelsOnlyTheWindow)
+{
+    const std::unique_ptr<VG> vg = randomGrid(12, 10, 9, 2, 11);
+    const int ox = 3, oy = 2, oz = 1, nx = 7, ny = 5, nz = 6;
+    VG box;
+    box.resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                box.set(x, y, z, vg->get(x + ox, y + oy, z + oz));
+    ComponentGraph graph(*vg, true, false, true, 2);
+    graph.setWindow(ox, oy, oz, nx, ny, nz);
+    graph.build(true);
+    const Reference ref = bruteForce(box, identity(), allSelected(), {true, false, true}, 2);
+    const std::vector<int> toRef = expectSameComponents(graph, ref, true);
+    for (std::size_t i = 0; i < graph.size(); ++i)
+        expectExtractMatches(graph, i, ref, toRef[i]);
+}
+
+TEST(ComponentGraphTest, EdgeAndCornerContactsFollowTheNeighbourhood)
+{
+    struct Case
+    {
+        const char* name;
+        std::array<int, 3> second;  // first voxel at (1, 1, 1)
+        int connectivity;
+        std::size_t components;
+    };
+    const Case cases[] = {
+        {"edge, 6", {2, 2, 1}, 0, 2},   {"edge, 18", {2, 2, 1}, 1, 1},   {"edge, 26", {2, 2, 1}, 2, 1},
+        {"corner, 6", {2, 2, 2}, 0, 2}, {"corner, 18", {2, 2, 2}, 1, 2}, {"corner, 26", {2, 2, 2}, 2, 1},
+        {"edge across z, 6", {1, 2, 2}, 0, 2}, {"edge across z, 18", {1, 2, 2}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg;
+        vg.resize(4, 4, 4);
+        vg.set(1, 1, 1, 1);
+        vg.set(c.second[0], c.second[1], c.second[2], 1);
+        ComponentGraph graph(vg, {0}, true, false, false, false, c.connectivity);
+        graph.setColourMap({-1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+        graph.build(false);
+        EXPECT_EQ(graph.size(), c.components);
+    }
+}
+
+TEST(ComponentGraphTest, BarAcrossAPeriodicFaceIsOneWrappingComponent)
+{
+    VG vg;
+    vg.resize(9, 5, 5);
+    // A bar along x with a gap in the middle: two pieces facing each other
+    // across the x faces.
+    for (int x = 0; x < 9; ++x)
+        if (x != 4)
+            vg.set(x, 2, 2, 1);
+    for (bool periodicX : {false, true}) {
+        ComponentGraph graph(vg, periodicX, false, false, 0);
+        graph.setColourMap({-1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+        graph.build(false);
+        ASSERT_EQ(graph.size(), periodicX ? 1u : 2u);
+        EXPECT_EQ(graph.getComponents()[0].wrapsX, periodicX);
+        if (periodicX) {
+            EXPECT_EQ(graph.getComponents()[0].volume, 8u);
+            EXPECT_TRUE(graph.touchesAllBoundaries(graph.getComponents()[0], true, true, false, false, false, false));
+        }
+    }
+}
+
+TEST(ComponentGraphTest, SingleSliceWrapsInZWhenPeriodic)
+{
+    const std::unique_ptr<VG> vg = randomGrid(6, 5, 1, 3, 3);
+    ComponentGraph graph(*vg, false, false, true, 1);
+    graph.build(false);
+    ASSERT_GT(graph.size(), 0u);
+    for (const Component& c : graph.getComponents())
+        EXPECT_TRUE(c.wrapsZ);
+}
+
+TEST(ComponentGraphTest, NoSelectedColourGivesNoComponents)
+{
+    const std::unique_ptr<VG> vg = randomGrid(5, 5, 5, 2, 9);
+    ComponentGraph graph(*vg, true, true, true, 2);
+    std::array<int, 16> none{};
+    none.fill(-1);
+    graph.setColourMap(none);
+    graph.build(true);
+    EXPECT_EQ(graph.size(), 0u);
+}
+
+TEST(ComponentGraphTest, FaceQueriesWithoutFlags)
+{
+    VG vg;
+    vg.resize(5, 5, 5);
+    vg.set(2, 2, 2, 1);
+    ComponentGraph graph(vg, false, false, false, 0);
+    graph.build(false);
+    ASSERT_EQ(graph.size(), 2u);
+    for (const Component& c : graph.getComponents()) {
+        EXPECT_FALSE(graph.touchesBoundary(c, false, false, false, false, false, false));
+        EXPECT_TRUE(graph.touchesAllBoundaries(c, false, false, false, false, false, false));
+        // The pore touches every face, the inner voxel none.
+        EXPECT_EQ(graph.touchesAnyFace(c), c.colour == 0);
+        EXPECT_EQ(graph.touchesAllBoundaries(c, true, true, true, true, true, true), c.colour == 0);
+    }
+}
+
+TEST(ComponentGraphTest, AssignsComponentsInPlace)
+{
+    const std::unique_ptr<VG> vg = randomGrid(7, 6, 5, 3, 21);
+    const VG original(*vg);
+    {
+        // The component's own colour writes nothing.
+        ComponentGraph graph(*vg, false, false, false, 0);
+        graph.build(false);
+        const Component c = graph.getComponents()[0];
+        graph.assignComponent(c, c.colour, nullptr);
+        EXPECT_EQ(vg->dataHash(), original.dataHash());
+        const std::unique_ptr<VG> empty = graph.extractComponent(0, c.colour);
+        EXPECT_EQ(empty->voxelCount(-1), 0u);
+    }
+    // A class graph: material 2 has the class of 1 and 2, so the in-place
+    // fill must not revisit what it wrote; the component becomes all 2.
+    ComponentGraph graph(*vg, {0}, true, true, true, false, 0);
+    graph.build(false);
+    std::vector<Component> solid;
+    for (const Component& c : graph.getComponents())
+        if (c.colour == 1)
+            solid.push_back(c);
+    ASSERT_FALSE(solid.empty());
+    graph.assignComponents(solid, 2);
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(vg->get(x, y, z), original.get(x, y, z) == 0 ? 0 : 2);
+}
+
+TEST(ComponentGraphTest, ReportsMemoryOfProvisionalRecordsAndContacts)
+{
+    // A column of alternating materials: four records, and six contact
+    // entries (each neighbouring pair from both sides).
+    VG vg;
+    vg.resize(1, 1, 4);
+    vg.set(0, 0, 1, 1);
+    vg.set(0, 0, 3, 1);
+    ThreadCount tc(1);
+    ComponentGraph graph(vg, false, false, false, 0);
+    std::uint64_t bytes = 0;
+    graph.build(true, &bytes);
+    EXPECT_EQ(graph.size(), 4u);
+    EXPECT_EQ(bytes, 6u * 32u + 4u * 112u);
+    EXPECT_EQ(graph.getComponents()[1].neighbours, (std::map<std::int32_t, std::int32_t>{{0, 1}, {2, 1}}));
+}
+
+TEST(ComponentGraphTest, RejectsExtentsBeyondSixteenBitCoordinates)
+{
+    VG vg;
+    vg.resize(32768, 1, 1);
+    ComponentGraph graph(vg, false, false, false, 0);
+    EXPECT_THROW(graph.build(false), std::invalid_argument);
+}
+
+TEST(ComponentGraphTest, AgreesWithScipyLabels)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import scipy.ndimage"}) != 0)
+        GTEST_SKIP() << "scipy is not available to " << TESSARO_PYTHON;
+
+    const int nx = 31, ny = 23, nz = 27;
+    // Sparse enough to stay below percolation, so there are many components.
+    const double density[3] = {0.25, 0.12, 0.07};
+    for (int connectivity = 0; connectivity <= 2; ++connectivity) {
+        SCOPED_TRACE("connectivity " + std::to_string(connectivity));
+        VG grid;
+        grid.resize(nx, ny, nz);
+        std::mt19937 rng(77 + static_cast<unsigned>(connectivity));
+        std::bernoulli_distribution solid(density[connectivity]);
+        std::string bytes(static_cast<std::size_t>(grid.size()), '\0');
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    if (solid(rng)) {
+                        grid.set(x, y, z, 1);
+                        bytes[(static_cast<std::size_t>(z) * ny + y) * nx + x] = 1;
+                    }
+        const std::filesystem::path in = testing::testDir() / "grid.raw";
+        testing::writeFile(in, bytes);
+
+        const std::filesystem::path out = testing::testDir() / "labels.raw";
+        QProcess process;
+        process.start(python, {QStringLiteral(TESSARO_SOURCE_DIR "/modules/statistics/components/tests/label_reference.py"),
+                               QString::fromStdString(in.string()), QString::fromStdString(out.string()),
+                               QString::number(nx), QString::number(ny), QString::number(nz),
+                               QString::number(connectivity + 1)});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const std::size_t count = process.readAllStandardOutput().trimmed().toULongLong();
+        const std::string raw = testing::readFile(out);
+        ASSERT_EQ(raw.size(), bytes.size() * sizeof(std::uint32_t));
+        std::vector<std::uint32_t> labels(bytes.size());
+        std::memcpy(labels.data(), raw.data(), raw.size());
+        std::vector<std::uint64_t> volume(count + 1, 0);
+        std::vector<std::array<int, 6>> box(count + 1, {nx, -1, ny, -1, nz, -1});
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    const std::uint32_t l = labels[(static_cast<std::size_t>(z) * ny + y) * nx + x];
+                    ++volume[l];
+                    const int p[3] = {x, y, z};
+                    for (int a = 0; a < 3; ++a) {
+                        box[l][2 * a] = std::min(box[l][2 * a], p[a]);
+                        box[l][2 * a + 1] = std::max(box[l][2 * a + 1], p[a]);
+                    }
+                }
+
+        ComponentGraph graph(grid, false, false, false, connectivity);
+        graph.setColourMap({-1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+        graph.build(false);
+        ASSERT_EQ(graph.size(), count);
+        ASSERT_GT(count, 10u);
+        std::vector<bool> seen(count + 1, false);
+        for (const Component& c : graph.getComponents()) {
+            const std::uint32_t l = labels[(static_cast<std::size_t>(c.seed[2]) * ny + c.seed[1]) * nx + c.seed[0]];
+            ASSERT_GT(l, 0u);
+            EXPECT_FALSE(seen[l]);
+            seen[l] = true;
+            EXPECT_EQ(c.volume, volume[l]);
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(c.min[a], box[l][2 * a]);
+                EXPECT_EQ(c.max[a], box[l][2 * a + 1]);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,168 @@
+#include "modules/statistics/components/Connectivity.h"
+
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+constexpr int N = 7;
+
+// Coordinates along the flow axis (a) and the two transverse axes (b, c).
+struct Path
+{
+    std::vector<std::array<int, 3>> voxels;  // (a, b, c)
+    std::vector<int> materials;              // per voxel; empty = all 0
+};
+
+Path straight(int length)
+{
+    Path p;
+    for (int a = 0; a < length; ++a)
+        p.voxels.push_back({a, 3, 3});
+    return p;
+}
+
+Path edgeStaircase()
+{
+    Path p;
+    for (int a = 0; a < N; ++a)
+        p.voxels.push_back({a, a, 3});
+    return p;
+}
+
+Path cornerStaircase()
+{
+    Path p;
+    for (int a = 0; a < N; ++a)
+        p.voxels.push_back({a, a, a});
+    return p;
+}
+
+// Connected from a = 0 to a = N - 1, but its end voxels lie two apart in b,
+// so they do not face each other across the periodic face.
+Path slanted()
+{
+    Path p;
+    for (int a = 0; a <= 3; ++a)
+        p.voxels.push_back({a, 2, 3});
+    p.voxels.push_back({3, 3, 3});
+    for (int a = 3; a < N; ++a)
+        p.voxels.push_back({a, 4, 3});
+    return p;
+}
+
+Path twoMaterials()
+{
+    Path p = straight(N);
+    for (int a = 0; a < N; ++a)
+        p.materials.push_back(a % 2 == 0 ? 0 : 3);
+    return p;
+}
+
+VG solidWithPath(const Path& path, int axis)
+{
+    VG vg;
+    vg.resize(N, N, N);
+    for (int z = 0; z < N; ++z)
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                vg.set(x, y, z, 1);
+    for (std::size_t i = 0; i < path.voxels.size(); ++i) {
+        std::array<int, 3> xyz{};
+        xyz[static_cast<std::size_t>(axis)] = path.voxels[i][0];
+        xyz[static_cast<std::size_t>((axis + 1) % 3)] = path.voxels[i][1];
+        xyz[static_cast<std::size_t>((axis + 2) % 3)] = path.voxels[i][2];
+        vg.set(xyz[0], xyz[1], xyz[2], static_cast<unsigned char>(path.materials.empty() ? 0 : path.materials[i]));
+    }
+    return vg;
+}
+
+enum class Roles { InletOutletPeriodicElsewhere, InletOutletClosedElsewhere, PeriodicInletOutlet };
+
+std::array<int, 6> roles(Roles kind, int axis)
+{
+    std::array<int, 6> r{};
+    const int other = kind == Roles::InletOutletPeriodicElsewhere ? PeriodicFace : ClosedFace;
+    r.fill(other);
+    const bool periodic = kind == Roles::PeriodicInletOutlet;
+    r[static_cast<std::size_t>(2 * axis)] = periodic ? PeriodicInlet : Inlet;
+    r[static_cast<std::size_t>(2 * axis + 1)] = periodic ? PeriodicOutlet : Outlet;
+    return r;
+}
+
+std::array<bool, 16> passableIds(std::initializer_list<int> ids)
+{
+    std::array<bool, 16> p{};
+    for (int id : ids)
+        p[static_cast<std::size_t>(id)] = true;
+    return p;
+}
+
+TEST(ConnectivityTest, PassablePathsJoinTheMarkedFaces)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Path()> path;
+        Roles roles;
+        std::array<bool, 16> passable;
+        std::array<bool, 3> expected;  // per mode 0, 1, 2
+    };
+    const Case cases[] = {
+        {"straight channel", [] { return straight(N); }, Roles::InletOutletPeriodicElsewhere, passableIds({0}),
+         {true, true, true}},
+        {"straight channel, closed sides", [] { return straight(N); }, Roles::InletOutletClosedElsewhere,
+         passableIds({0}), {true, true, true}},
+        {"channel ending before the outlet", [] { return straight(N - 1); }, Roles::InletOutletPeriodicElsewhere,
+         passableIds({0}), {false, false, false}},
+        {"edge staircase", edgeStaircase, Roles::InletOutletClosedElsewhere, passableIds({0}), {false, true, true}},
+        {"corner staircase", cornerStaircase, Roles::InletOutletClosedElsewhere, passableIds({0}),
+         {false, false, true}},
+        {"channel of two passable materials", twoMaterials, Roles::InletOutletClosedElsewhere, passableIds({0, 3}),
+         {true, true, true}},
+        {"channel of which one material passes", twoMaterials, Roles::InletOutletClosedElsewhere, passableIds({0}),
+         {false, false, false}},
+        {"solid passable", [] { return Path{}; }, Roles::InletOutletClosedElsewhere, passableIds({1}),
+         {true, true, true}},
+        {"nothing passable", [] { return straight(N); }, Roles::InletOutletClosedElsewhere, passableIds({}),
+         {false, false, false}},
+        {"straight channel around a periodic axis", [] { return straight(N); }, Roles::PeriodicInletOutlet,
+         passableIds({0}), {true, true, true}},
+        {"slanted channel around a periodic axis", slanted, Roles::PeriodicInletOutlet, passableIds({0}),
+         {false, false, false}},
+        {"slanted channel between inlet and outlet", slanted, Roles::InletOutletClosedElsewhere, passableIds({0}),
+         {true, true, true}},
+        {"gapped channel around a periodic axis", [] { return straight(N - 1); }, Roles::PeriodicInletOutlet,
+         passableIds({0}), {false, false, false}},
+    };
+    for (const Case& c : cases)
+        for (int axis = 0; axis < 3; ++axis)
+            for (int mode = 0; mode < 3; ++mode) {
+                SCOPED_TRACE(std::string(c.name) + ", axis " + std::to_string(axis) + ", mode " +
+                             std::to_string(mode));
+                VG vg = solidWithPath(c.path(), axis);
+                const std::uint32_t before = vg.dataHash();
+                EXPECT_EQ(checkConnectivity(vg, roles(c.roles, axis), c.passable, mode),
+                          c.expected[static_cast<std::size_t>(mode)]);
+                EXPECT_EQ(vg.dataHash(), before);
+            }
+}
+
+TEST(ConnectivityTest, GathersTheStatisticsAnew)
+{
+    VG vg = solidWithPath(straight(N), 2);
+    EXPECT_EQ(vg.voxelCount(0), static_cast<std::uint64_t>(N * N * N));
+    checkConnectivity(vg, roles(Roles::InletOutletClosedElsewhere, 2), passableIds({0}), 0);
+    EXPECT_EQ(vg.voxelCount(0), static_cast<std::uint64_t>(N));
+    EXPECT_EQ(vg.voxelCount(1), static_cast<std::uint64_t>(N * N * N - N));
+}
+
+}  // namespace
+}  // namespace tessaro
