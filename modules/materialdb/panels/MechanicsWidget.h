@@ -1,0 +1,127 @@
+#pragma once
+
+#include "structure/materials/MaterialLaw.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QTableWidget;
+class QTabWidget;
+
+namespace tessaro {
+
+class ComboInput;
+class DoubleInput;
+
+// The editor of one material law: a "Type" selector, the thermal-expansion
+// switch and one page of inputs per law type, plus a page for the
+// compressible fluid that has no selector item.
+class MechanicsWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Page order; the first seven follow the "Type" selector's items.
+    enum Page {
+        IsotropicPage = 0,
+        TransverseIsotropicPage,
+        OrthotropicPage,
+        AnisotropicTensorPage,
+        NeoHookeanPage,
+        MooneyRivlinPage,
+        UmatPage,
+        FluidPage,
+        pageCount
+    };
+
+    explicit MechanicsWidget(const QString& dataBaseFolder, QWidget* parent = nullptr);
+
+    // Shows a law; a material of type "Fluid" gets the fluid form.
+    void setLaw(const MaterialLaw& law, const QString& materialType);
+    // A new law built from the inputs of the page on display.
+    MaterialLaw law() const;
+    // An empty isotropic law.
+    void reset();
+    void setFluidMode(bool on);
+
+    ComboInput* typeInput() const { return m_type; }
+    QCheckBox* thermalExpansionBox() const { return m_thermalExpansion; }
+    QWidget* page(Page p) const { return m_pages[p]; }
+    // The 13 thermal-expansion inputs over all pages.
+    const std::vector<DoubleInput*>& thermalExpansionInputs() const { return m_expansionInputs; }
+
+private slots:
+    void elaModeChanged(int index);
+    void thExpansionChanged();
+    void isoElaInputChanged();
+    void isoElaChanged();
+
+private:
+    using Inputs3 = std::array<DoubleInput*, 3>;
+
+    DoubleInput* addInput(QWidget* page, int row, const QString& caption, const QString& key,
+                          const QString& unit);
+    DoubleInput* addExpansion(QWidget* page, int row, const QString& caption, const QString& key);
+    void buildPages();
+    void deriveBulkAndShear();
+    void setYoungsAndPoisson(double e, double nu);
+    void fillPage(const MaterialLaw& law);
+    // Missing inputs (nullptr) are skipped and read as 0.
+    static void setTriple(const Inputs3& inputs, const MaterialLaw::Triple& values);
+    static MaterialLaw::Triple triple(const Inputs3& inputs);
+    static QTableWidget* addUmatTable(QTabWidget* tabs, const QString& title, const QString& nameHeader);
+    static void fillUmatTable(QTableWidget* table, const QStringList& names, const std::vector<double>& values,
+                              const QStringList& descriptions);
+    static void readUmatTable(const QTableWidget* table, QStringList& names, std::vector<double>& values,
+                              QStringList& descriptions);
+
+    QString m_folder;
+    QString m_lawName;
+    bool m_fluidMode = false;
+    bool m_converting = false;
+
+    ComboInput* m_type = nullptr;
+    QCheckBox* m_thermalExpansion = nullptr;
+    std::array<QWidget*, pageCount> m_pages{};
+    std::vector<DoubleInput*> m_expansionInputs;
+
+    // Isotropic: input mode, E, nu, the derived K and G, a.
+    ComboInput* m_isoMode = nullptr;
+    DoubleInput* m_isoE = nullptr;
+    DoubleInput* m_isoNu = nullptr;
+    DoubleInput* m_isoK = nullptr;
+    DoubleInput* m_isoG = nullptr;
+    DoubleInput* m_isoA = nullptr;
+    // Transverse isotropy: E_L, E_T; v_TT, v_LT; G_LT; a_L, a_T.
+    Inputs3 m_tiE{};
+    Inputs3 m_tiNu{};
+    DoubleInput* m_tiG = nullptr;
+    Inputs3 m_tiA{};
+    Inputs3 m_orE{};
+    Inputs3 m_orNu{};
+    Inputs3 m_orG{};
+    Inputs3 m_orA{};
+    // The 21 editable cells of the upper triangle, row by row.
+    std::vector<QLineEdit*> m_tensor;
+    Inputs3 m_anA{};
+    // Neo-Hookean and Mooney-Rivlin: E, nu, a.
+    Inputs3 m_neo{};
+    Inputs3 m_mooney{};
+    QLineEdit* m_umatFile = nullptr;
+    QLineEdit* m_umatLawName = nullptr;
+    ComboInput* m_umatType = nullptr;
+    DoubleInput* m_umatA = nullptr;
+    ComboInput* m_precision = nullptr;
+    // Name, value and description columns.
+    QTableWidget* m_umatParameters = nullptr;
+    QTableWidget* m_umatStateVariables = nullptr;
+    DoubleInput* m_fluidK = nullptr;
+    DoubleInput* m_fluidA = nullptr;
+};
+
+}  // namespace tessaro

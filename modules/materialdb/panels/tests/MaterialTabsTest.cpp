@@ -1,0 +1,152 @@
+#include "modules/materialdb/panels/MaterialTabs.h"
+
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace tessaro {
+namespace {
+
+class MaterialTabsTest : public ::testing::Test
+{
+protected:
+    MaterialTabsTest() { tabs.show(); }
+
+    QComboBox* selector() const { return tabs.solidParameterInput(); }
+    DoubleInput* density() const { return tabs.solidDensityInput(); }
+    QTableWidget* table() const { return tabs.solidTable(); }
+    bool densityVisible() const { return density()->isVisible() && density()->label->isVisible(); }
+    bool densityHidden() const { return density()->isHidden() && density()->label->isHidden(); }
+
+    void setCell(int row, int column, const QString& text)
+    {
+        table()->setItem(row, column, new QTableWidgetItem(text));
+    }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = table()->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    MaterialTabs tabs;
+};
+
+TEST_F(MaterialTabsTest, StartsWithNoneAndTheDensityInputInTheTablesPlace)
+{
+    ASSERT_EQ(tabs.count(), 1);
+    EXPECT_EQ(tabs.tabText(0), "Solid");
+    EXPECT_EQ(selector()->currentIndex(), 0);
+    EXPECT_EQ(tabs.solidParameterInput()->getCurrentKey(), "None");
+    EXPECT_EQ(selector()->itemText(1), "Temperature");
+    EXPECT_EQ(density()->text(), "0");
+    EXPECT_EQ(density()->label->text(), QString("Density [kg/m") + QChar(0x00B3) + "]");
+    EXPECT_TRUE(densityVisible());
+    EXPECT_TRUE(table()->isHidden());
+    EXPECT_EQ(table()->horizontalHeaderItem(0)->text(), QString("Temperature [") + QChar(0x00B0) + "C]");
+    EXPECT_EQ(table()->horizontalHeaderItem(1)->text(), QString("Density [kg/m") + QChar(0x00B3) + "]");
+
+    // The table shares the density input's row and spans the three columns.
+    auto* grid = static_cast<QGridLayout*>(tabs.solidPage()->layout());
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(table()), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ((std::array{row, column, rowSpan, columnSpan}), (std::array{1, 0, 1, 3}));
+    grid->getItemPosition(grid->indexOf(static_cast<QWidget*>(density())), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ(row, 1);
+}
+
+TEST_F(MaterialTabsTest, ParameterSelectorSwapsInputAndTableAndKeepsBoth)
+{
+    density()->setValue(2700.0);
+    table()->setRowCount(2);
+    setCell(0, 0, "20");
+    setCell(0, 1, "2700");
+    setCell(1, 0, "200");
+    setCell(1, 1, "2650");
+
+    selector()->setCurrentIndex(1);
+    EXPECT_TRUE(table()->isVisible());
+    EXPECT_TRUE(densityHidden());
+
+    selector()->setCurrentIndex(0);
+    EXPECT_TRUE(table()->isHidden());
+    EXPECT_TRUE(densityVisible());
+    EXPECT_EQ(density()->text(), "2700");
+    ASSERT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ((QStringList{cell(0, 0), cell(0, 1), cell(1, 0), cell(1, 1)}),
+              (QStringList{"20", "2700", "200", "2650"}));
+    EXPECT_EQ(selector()->count(), 2);
+}
+
+TEST_F(MaterialTabsTest, EmptiedSelectorShowsTheTable)
+{
+    selector()->clear();
+    EXPECT_EQ(selector()->currentIndex(), -1);
+    EXPECT_TRUE(table()->isVisible());
+    EXPECT_TRUE(densityHidden());
+}
+
+TEST_F(MaterialTabsTest, SingleValueDensityRoundTrips)
+{
+    selector()->setCurrentIndex(1);
+    DensityProperty fixed;
+    fixed.setState(PropertyState::FixedTemp);
+    fixed.setValue(7850.0);
+    tabs.setSolidDensity(fixed);
+    EXPECT_EQ(selector()->currentIndex(), 0);
+    EXPECT_TRUE(densityVisible());
+    EXPECT_TRUE(table()->isHidden());
+    EXPECT_EQ(density()->text(), "7850");
+
+    DensityProperty back = tabs.solidDensity();
+    EXPECT_EQ(back.state(), PropertyState::FixedTemp);
+    EXPECT_DOUBLE_EQ(back.value(), 7850.0);
+}
+
+TEST_F(MaterialTabsTest, DensityTableRoundTrips)
+{
+    DensityProperty ranged;
+    ranged.setState(PropertyState::TempRange);
+    const DensityProperty::Table rows{{-20.0, 1000.5}, {20.0, 998.2}, {300.0, 712.25}};
+    ranged.setTable(rows);
+    tabs.setSolidDensity(ranged);
+    EXPECT_EQ(selector()->currentIndex(), 1);
+    EXPECT_TRUE(table()->isVisible());
+    EXPECT_TRUE(densityHidden());
+    ASSERT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(cell(2, 1), "712.25");
+
+    DensityProperty back = tabs.solidDensity();
+    EXPECT_EQ(back.state(), PropertyState::TempRange);
+    EXPECT_EQ(back.table().table(), rows);
+    EXPECT_DOUBLE_EQ(back.value(), 998.2);
+
+    // A row with a cell that holds no number is left out.
+    table()->setRowCount(4);
+    setCell(3, 0, "400");
+    EXPECT_EQ(tabs.solidDensity().table().table(), rows);
+}
+
+TEST_F(MaterialTabsTest, RecordWithoutRowsShowsOneEmptyRow)
+{
+    DensityProperty empty;
+    empty.setState(PropertyState::NotDefined);
+    empty.setTable({});
+    tabs.setSolidDensity(empty);
+    EXPECT_EQ(selector()->currentIndex(), 1);
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_TRUE(cell(0, 0).isEmpty());
+    EXPECT_TRUE(cell(0, 1).isEmpty());
+    EXPECT_EQ(tabs.solidDensity().state(), PropertyState::NotDefined);
+    EXPECT_TRUE(tabs.solidDensity().table().table().empty());
+}
+
+}  // namespace
+}  // namespace tessaro
