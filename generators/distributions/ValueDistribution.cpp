@@ -39,6 +39,97 @@ double standardNormalCdf(double x)
     return 0.5 * std::erfc(-x / std::numbers::sqrt2);
 }
 
+void take(SettingsMap& map, const QString& key, double& out)
+{
+    out = map.getDouble(key);
+}
+
+void take(SettingsMap& map, const QString& key, int& out)
+{
+    out = map.getInt(key);
+}
+
+void take(SettingsMap& map, const QString& key, std::vector<double>& out)
+{
+    out = map.getDoubleVector(key);
+}
+
+void take(SettingsMap& map, const QString& key, std::vector<int>& out)
+{
+    out = map.getIntVector(key);
+}
+
+// The constant, uniform, gaussian and table types are kept alike by the real
+// and the integer distribution; only the value type differs.
+template <typename Distribution>
+void readSharedType(Distribution& d, SettingsMap& map)
+{
+    switch (d.type) {
+    case Distribution::Constant:
+        take(map, kValue, d.value);
+        break;
+    case Distribution::Uniform:
+        take(map, kLower, d.lowerBound);
+        take(map, kUpper, d.upperBound);
+        break;
+    case Distribution::Gaussian:
+        take(map, kMean, d.mean);
+        take(map, kStd, d.standardDeviation);
+        take(map, kBound, d.bound);
+        break;
+    case Distribution::Table:
+        take(map, kProbability, d.probabilities);
+        take(map, kValue, d.values);
+        distribution::normalizeProbabilities(d.probabilities);
+        break;
+    default:
+        break;
+    }
+}
+
+template <typename Distribution>
+void writeSharedType(const Distribution& d, SettingsMap& map)
+{
+    switch (d.type) {
+    case Distribution::Constant:
+        map.put(kValue, d.value, QString());
+        break;
+    case Distribution::Uniform:
+        map.put(kLower, d.lowerBound, QString());
+        map.put(kUpper, d.upperBound, QString());
+        break;
+    case Distribution::Gaussian:
+        map.put(kMean, d.mean, QString());
+        map.put(kStd, d.standardDeviation, QString());
+        map.put(kBound, d.bound, QString());
+        break;
+    case Distribution::Table:
+        map.put(kProbability, d.probabilities, QString());
+        map.put(kValue, d.values, QString());
+        break;
+    default:
+        break;
+    }
+}
+
+// A table entry picked with one generator step; 0 when no entry is reached.
+template <typename Distribution>
+auto drawTableValue(const Distribution& d)
+{
+    using Value = typename decltype(d.values)::value_type;
+    const int i = distribution::tableIndex(d.probabilities, std::size_t(d.entryCount()), randomUniform(0.0, 1.0));
+    return i < 0 ? Value(0) : d.values[std::size_t(i)];
+}
+
+template <typename Distribution>
+auto minTableValue(const Distribution& d)
+{
+    using Value = typename decltype(d.values)::value_type;
+    if (d.entryCount() == 0)
+        return Value(0);
+    return *std::min_element(d.values.begin(), d.values.begin() + d.entryCount());
+}
+
 }  // namespace
 
 namespace distribution {
@@ -97,33 +188,13 @@ int tableIndex(const std::vector<double>& probabilities, std::size_t count, doub
 bool ValueDistribution::read(SettingsMap& map)
 {
     type = map.getInt(kType);
-    switch (type) {
-    case Constant:
-        value = map.getDouble(kValue);
-        break;
-    case Uniform:
-        lowerBound = map.getDouble(kLower);
-        upperBound = map.getDouble(kUpper);
-        break;
-    case Gaussian:
-        mean = map.getDouble(kMean);
-        standardDeviation = map.getDouble(kStd);
-        bound = map.getDouble(kBound);
-        break;
-    case Table:
-        probabilities = map.getDoubleVector(kProbability);
-        values = map.getDoubleVector(kValue);
-        distribution::normalizeProbabilities(probabilities);
-        break;
-    case LogNormal:
-    case TruncatedLogNormal:
+    if (type == LogNormal || type == TruncatedLogNormal) {
         logMean = map.getDouble(kMean);
         logStandardDeviation = map.getDouble(kStd);
         logLowerBound = map.getDouble(kLower);
         logUpperBound = map.getDouble(kUpper);
-        break;
-    default:
-        break;
+    } else {
+        readSharedType(*this, map);
     }
     return true;
 }
@@ -131,32 +202,13 @@ bool ValueDistribution::read(SettingsMap& map)
 bool ValueDistribution::write(SettingsMap& map) const
 {
     map.put(kType, type, QString());
-    switch (type) {
-    case Constant:
-        map.put(kValue, value, QString());
-        break;
-    case Uniform:
-        map.put(kLower, lowerBound, QString());
-        map.put(kUpper, upperBound, QString());
-        break;
-    case Gaussian:
-        map.put(kMean, mean, QString());
-        map.put(kStd, standardDeviation, QString());
-        map.put(kBound, bound, QString());
-        break;
-    case Table:
-        map.put(kProbability, probabilities, QString());
-        map.put(kValue, values, QString());
-        break;
-    case LogNormal:
-    case TruncatedLogNormal:
+    if (type == LogNormal || type == TruncatedLogNormal) {
         map.put(kMean, logMean, QString());
         map.put(kStd, logStandardDeviation, QString());
         map.put(kLower, logLowerBound, QString());
         map.put(kUpper, logUpperBound, QString());
-        break;
-    default:
-        break;
+    } else {
+        writeSharedType(*this, map);
     }
     return true;
 }
@@ -176,10 +228,8 @@ double ValueDistribution::draw()
         return randomUniform(lowerBound, upperBound);
     case Gaussian:
         return clampGaussian(distribution::boxMuller() * standardDeviation, bound) + mean;
-    case Table: {
-        const int i = distribution::tableIndex(probabilities, std::size_t(entryCount()), randomUniform(0.0, 1.0));
-        return i < 0 ? 0.0 : values[std::size_t(i)];
-    }
+    case Table:
+        return drawTableValue(*this);
     case LogNormal:
     case TruncatedLogNormal: {
         for (int attempt = 0; attempt < (type == LogNormal ? 1 : MaxTruncatedAttempts); ++attempt) {
@@ -210,11 +260,8 @@ double ValueDistribution::minValue() const
         return std::min(lowerBound, upperBound);
     case Gaussian:
         return mean - bound;
-    case Table: {
-        if (entryCount() == 0)
-            return 0.0;
-        return *std::min_element(values.begin(), values.begin() + entryCount());
-    }
+    case Table:
+        return minTableValue(*this);
     case LogNormal:
     case TruncatedLogNormal:
         return logLowerBound;
@@ -378,53 +425,14 @@ int ValueDistribution::entryCount() const
 bool IntValueDistribution::read(SettingsMap& map)
 {
     type = map.getInt(kType);
-    switch (type) {
-    case Constant:
-        value = map.getInt(kValue);
-        break;
-    case Uniform:
-        lowerBound = map.getInt(kLower);
-        upperBound = map.getInt(kUpper);
-        break;
-    case Gaussian:
-        mean = map.getDouble(kMean);
-        standardDeviation = map.getDouble(kStd);
-        bound = map.getDouble(kBound);
-        break;
-    case Table:
-        probabilities = map.getDoubleVector(kProbability);
-        values = map.getIntVector(kValue);
-        distribution::normalizeProbabilities(probabilities);
-        break;
-    default:
-        break;
-    }
+    readSharedType(*this, map);
     return true;
 }
 
 bool IntValueDistribution::write(SettingsMap& map) const
 {
     map.put(kType, type, QString());
-    switch (type) {
-    case Constant:
-        map.put(kValue, value, QString());
-        break;
-    case Uniform:
-        map.put(kLower, lowerBound, QString());
-        map.put(kUpper, upperBound, QString());
-        break;
-    case Gaussian:
-        map.put(kMean, mean, QString());
-        map.put(kStd, standardDeviation, QString());
-        map.put(kBound, bound, QString());
-        break;
-    case Table:
-        map.put(kProbability, probabilities, QString());
-        map.put(kValue, values, QString());
-        break;
-    default:
-        break;
-    }
+    writeSharedType(*this, map);
     return true;
 }
 
@@ -435,10 +443,8 @@ int IntValueDistribution::draw()
         return static_cast<int>(std::round(randomUniform(lowerBound - 0.5, upperBound + 0.5)));
     case Gaussian:
         return static_cast<int>(std::round(clampGaussian(distribution::boxMuller() * standardDeviation, bound) + mean));
-    case Table: {
-        const int i = distribution::tableIndex(probabilities, std::size_t(entryCount()), randomUniform(0.0, 1.0));
-        return i < 0 ? 0 : values[std::size_t(i)];
-    }
+    case Table:
+        return drawTableValue(*this);
     default:
         return value;
     }
@@ -452,9 +458,7 @@ int IntValueDistribution::minValue() const
     case Gaussian:
         return static_cast<int>(std::round(mean - bound));
     case Table:
-        if (entryCount() == 0)
-            return 0;
-        return *std::min_element(values.begin(), values.begin() + entryCount());
+        return minTableValue(*this);
     default:
         return value;
     }

@@ -4,10 +4,8 @@
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/ModeToggles.h"
-#include "gui/inputs/Palettes.h"
 
 #include <QDoubleValidator>
-#include <QGridLayout>
 #include <QLabel>
 
 namespace tessaro {
@@ -26,35 +24,17 @@ DoubleInput::DoubleInput(const QString& label, const QString& key, const QString
     init(label, key, unit, toolTip, check);
 }
 
-DoubleInput::~DoubleInput()
-{
-    deleteUnplacedPart(m_labelGuard);
-    deleteUnplacedPart(m_mirrorGuard);
-}
-
 void DoubleInput::init(const QString& labelStr, const QString& keyStr, const QString& unitStr,
                        const QString& toolTip, const QString& check)
 {
     caption = labelStr;
     unit = unitStr;
-    label = new QLabel(labelText());
+    initParts(this, labelWithUnit(caption, unit), keyStr, toolTip);
     label->setTextFormat(Qt::RichText);
-    mirror = new FixedEdit;
-    label->setToolTip(toolTip);
-    mirror->setToolTip(toolTip);
-    setToolTip(toolTip);
-    key = keyStr;
     checks = check.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     setValidator(new QDoubleValidator(this));
     unitFactor = 1.0;
-    m_labelGuard = label;
-    m_mirrorGuard = mirror;
     connect(this, &QLineEdit::textChanged, this, &DoubleInput::valueTextChanged);
-}
-
-QString DoubleInput::labelText() const
-{
-    return unit.isEmpty() ? caption : caption + QStringLiteral(" [") + unit + QStringLiteral("]");
 }
 
 void DoubleInput::write(SettingsMap& map)
@@ -82,29 +62,9 @@ bool DoubleInput::check(QString& message)
     return true;
 }
 
-void DoubleInput::addToLayout(QGridLayout* grid, int row, int column)
-{
-    grid->addLayout(makeLayout(label), row, column);
-    grid->addWidget(this, row, column + 1, 1, 2);
-    grid->addWidget(mirror, row, column + 1, 1, 2);
-    mirror->setVisible(false);
-}
-
 void DoubleInput::setGUIMode(Mode mode)
 {
-    label->setPalette(makeInactivePalette(mode));
-    QLineEdit::setPalette(makeInactiveEditPalette(mode));
-    setPartVisible(label, true);
-    setPartVisible(this, true);
-    mirror->setVisible(false);
-    if (mode == Fixed) {
-        mirror->setText(text());
-        setPartVisible(mirror, true);
-        QLineEdit::setVisible(false);
-    } else if (mode == Hidden) {
-        label->setVisible(false);
-        QLineEdit::setVisible(false);
-    }
+    applyMode(mode, text());
 }
 
 double DoubleInput::getValue() const
@@ -119,7 +79,7 @@ void DoubleInput::hideLabel()
 
 void DoubleInput::setCaption(const QString& text)
 {
-    label->setText(unit.isEmpty() ? text : text + QStringLiteral(" [") + unit + QStringLiteral("]"));
+    label->setText(labelWithUnit(text, unit));
 }
 
 TESSARO_DEFINE_MODE_TOGGLES(DoubleInput)
@@ -131,8 +91,7 @@ void DoubleInput::toggleFixedHidden(bool b)
 
 void DoubleInput::setEnabled(bool enabled)
 {
-    label->setEnabled(enabled);
-    QLineEdit::setEnabled(enabled);
+    setPartsEnabled(enabled);
 }
 
 void DoubleInput::setDisabled(bool disabled)
@@ -142,20 +101,18 @@ void DoubleInput::setDisabled(bool disabled)
 
 void DoubleInput::show()
 {
-    setPartVisible(label, true);
-    setPartVisible(this, true);
+    showParts();
 }
 
 void DoubleInput::hide()
 {
-    label->setVisible(false);
-    QLineEdit::setVisible(false);
+    hideParts();
 }
 
 void DoubleInput::setUnit(const QString& unitText, double factor)
 {
     unit = unitText;
-    label->setText(labelText());
+    label->setText(labelWithUnit(caption, unit));
     const double base = text().toDouble() / unitFactor;
     unitFactor = factor;
     setText(QString::number(base * unitFactor, 'g', 6));
@@ -164,7 +121,7 @@ void DoubleInput::setUnit(const QString& unitText, double factor)
 void DoubleInput::setLabel(const QString& labelStr)
 {
     caption = labelStr;
-    label->setText(labelText());
+    label->setText(labelWithUnit(caption, unit));
 }
 
 void DoubleInput::setValue(double value)

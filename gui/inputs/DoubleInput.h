@@ -1,22 +1,18 @@
 #pragma once
 
-#include "gui/inputs/DialogInput.h"
+#include "gui/inputs/SingleFieldInput.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class QLabel;
-
 namespace tessaro {
 
-class FixedEdit;
 class InputGroup;
 
 // A real number bound to a key. The map holds the base unit; the field shows
 // the value times unitFactor, and typed text is divided by it again.
-class DoubleInput : public QLineEdit, public DialogInput
+class DoubleInput : public QLineEdit, public SingleFieldInput
 {
     Q_OBJECT
 
@@ -25,12 +21,10 @@ public:
                 const QString& toolTip, const QString& check);
     DoubleInput(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
                 const QString& check);
-    ~DoubleInput() override;
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
     bool check(QString& message) override;
-    void addToLayout(QGridLayout* grid, int row, int column) override;
     void setGUIMode(Mode mode) override;
 
     // With the given unit text stored beside the value.
@@ -42,9 +36,6 @@ public:
 
     QString caption;
     QString unit;
-    QLabel* label = nullptr;
-    FixedEdit* mirror = nullptr;
-    QString key;
     QStringList checks;
     double unitFactor = 1.0;
 
@@ -77,11 +68,6 @@ private slots:
 private:
     void init(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
               const QString& check);
-    QString labelText() const;
-
-    // The label and the mirror are freed here only while no page took them.
-    QPointer<QWidget> m_labelGuard;
-    QPointer<QWidget> m_mirrorGuard;
 };
 
 }  // namespace tessaro

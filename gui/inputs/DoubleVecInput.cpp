@@ -4,9 +4,7 @@
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/ModeToggles.h"
-#include "gui/inputs/Palettes.h"
 
-#include <QGridLayout>
 #include <QLabel>
 
 namespace tessaro {
@@ -25,32 +23,14 @@ DoubleVecInput::DoubleVecInput(const QString& labelStr, const QString& keyStr, c
     init(labelStr, keyStr, unitStr, toolTip, check);
 }
 
-DoubleVecInput::~DoubleVecInput()
-{
-    deleteUnplacedPart(m_labelGuard);
-    deleteUnplacedPart(m_mirrorGuard);
-}
-
 void DoubleVecInput::init(const QString& labelStr, const QString& keyStr, const QString& unitStr,
                           const QString& toolTip, const QString& check)
 {
     caption = labelStr;
     unit = unitStr;
-    label = new QLabel(labelText());
-    mirror = new FixedEdit;
-    m_labelGuard = label;
-    m_mirrorGuard = mirror;
-    label->setToolTip(toolTip);
-    mirror->setToolTip(toolTip);
-    setToolTip(toolTip);
-    key = keyStr;
+    initParts(this, labelWithUnit(caption, unit), keyStr, toolTip);
     checks = check.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     connect(this, &QLineEdit::textChanged, this, &DoubleVecInput::valueTextChanged);
-}
-
-QString DoubleVecInput::labelText() const
-{
-    return unit.isEmpty() ? caption : caption + QStringLiteral(" [") + unit + QStringLiteral("]");
 }
 
 std::vector<double> DoubleVecInput::getValues() const
@@ -90,29 +70,9 @@ bool DoubleVecInput::check(QString& message)
     return true;
 }
 
-void DoubleVecInput::addToLayout(QGridLayout* grid, int row, int column)
-{
-    grid->addLayout(makeLayout(label), row, column);
-    grid->addWidget(this, row, column + 1, 1, 2);
-    grid->addWidget(mirror, row, column + 1, 1, 2);
-    mirror->setVisible(false);
-}
-
 void DoubleVecInput::setGUIMode(Mode mode)
 {
-    label->setPalette(makeInactivePalette(mode));
-    setPalette(makeInactiveEditPalette(mode));
-    setPartVisible(label, true);
-    setPartVisible(this, true);
-    mirror->setVisible(false);
-    if (mode == Fixed) {
-        mirror->setText(text());
-        setPartVisible(mirror, true);
-        QLineEdit::setVisible(false);
-    } else if (mode == Hidden) {
-        label->setVisible(false);
-        QLineEdit::setVisible(false);
-    }
+    applyMode(mode, text());
 }
 
 void DoubleVecInput::hideLabel()
@@ -122,8 +82,7 @@ void DoubleVecInput::hideLabel()
 
 void DoubleVecInput::setEnabled(bool enabled)
 {
-    label->setEnabled(enabled);
-    QLineEdit::setEnabled(enabled);
+    setPartsEnabled(enabled);
 }
 
 void DoubleVecInput::setDisabled(bool disabled)
@@ -133,20 +92,18 @@ void DoubleVecInput::setDisabled(bool disabled)
 
 void DoubleVecInput::show()
 {
-    setPartVisible(label, true);
-    setPartVisible(this, true);
+    showParts();
 }
 
 void DoubleVecInput::hide()
 {
-    label->setVisible(false);
-    QLineEdit::setVisible(false);
+    hideParts();
 }
 
 void DoubleVecInput::setUnit(const QString& unitText, double factor)
 {
     unit = unitText;
-    label->setText(labelText());
+    label->setText(labelWithUnit(caption, unit));
     const std::vector<double> values = getValues();
     unitFactor = factor;
     setValues(values);
@@ -155,7 +112,7 @@ void DoubleVecInput::setUnit(const QString& unitText, double factor)
 void DoubleVecInput::setLabel(const QString& labelStr)
 {
     caption = labelStr;
-    label->setText(labelText());
+    label->setText(labelWithUnit(caption, unit));
 }
 
 void DoubleVecInput::valueTextChanged(const QString&)

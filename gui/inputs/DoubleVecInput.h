@@ -1,24 +1,20 @@
 #pragma once
 
-#include "gui/inputs/DialogInput.h"
+#include "gui/inputs/SingleFieldInput.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-class QLabel;
-
 namespace tessaro {
 
-class FixedEdit;
 class InputGroup;
 
 // A list of real numbers typed as "a, b, c"; the unit convention of
 // DoubleInput applies to every element, and an empty text is an empty list.
-class DoubleVecInput : public QLineEdit, public DialogInput
+class DoubleVecInput : public QLineEdit, public SingleFieldInput
 {
     Q_OBJECT
 
@@ -27,12 +23,10 @@ public:
                    const QString& toolTip, const QString& check);
     DoubleVecInput(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
                    const QString& check);
-    ~DoubleVecInput() override;
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
     bool check(QString& message) override;
-    void addToLayout(QGridLayout* grid, int row, int column) override;
     void setGUIMode(Mode mode) override;
 
     // In the base unit.
@@ -42,9 +36,6 @@ public:
 
     QString caption;
     QString unit;
-    QLabel* label = nullptr;
-    FixedEdit* mirror = nullptr;
-    QString key;
     QStringList checks;
     double unitFactor = 1.0;
 
@@ -73,10 +64,6 @@ private slots:
 private:
     void init(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
               const QString& check);
-    QString labelText() const;
-
-    QPointer<QWidget> m_labelGuard;
-    QPointer<QWidget> m_mirrorGuard;
 };
 
 }  // namespace tessaro

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "gui/inputs/DialogInput.h"
+#include "gui/inputs/SingleFieldInput.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class QLabel;
-
 namespace tessaro {
 
-class FixedEdit;
 class InputGroup;
 
 // A whole number bound to a key, checked with the value-check keywords under
 // the label's current text.
-class IntInput : public QLineEdit, public DialogInput
+class IntInput : public QLineEdit, public SingleFieldInput
 {
     Q_OBJECT
 
@@ -25,20 +21,15 @@ public:
              const QString& toolTip, const QString& check);
     IntInput(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
              const QString& check);
-    ~IntInput() override;
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
     bool check(QString& message) override;
-    void addToLayout(QGridLayout* grid, int row, int column) override;
     void setGUIMode(Mode mode) override;
 
     int getValue() const;
     void setValue(int value);
 
-    QLabel* label = nullptr;
-    FixedEdit* mirror = nullptr;
-    QString key;
     QStringList checks;
 
 signals:
@@ -61,9 +52,6 @@ private slots:
 private:
     void init(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
               const QString& check);
-
-    QPointer<QWidget> m_labelGuard;
-    QPointer<QWidget> m_mirrorGuard;
 };
 
 }  // namespace tessaro

@@ -4,9 +4,7 @@
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/ModeToggles.h"
-#include "gui/inputs/Palettes.h"
 
-#include <QGridLayout>
 #include <QLabel>
 
 #include <limits>
@@ -27,35 +25,16 @@ LongUintInput::LongUintInput(const QString& labelStr, const QString& keyStr, con
     init(labelStr, keyStr, unit, toolTip, check);
 }
 
-LongUintInput::~LongUintInput()
-{
-    deleteUnplacedPart(m_labelGuard);
-    deleteUnplacedPart(m_mirrorGuard);
-}
-
 void LongUintInput::init(const QString& labelStr, const QString& keyStr, const QString& unit, const QString& toolTip,
                      const QString& check)
 {
-    label = new QLabel(unit.isEmpty() ? labelStr : labelStr + QStringLiteral(" [") + unit + QStringLiteral("]"));
-    mirror = new FixedEdit;
-    m_labelGuard = label;
-    m_mirrorGuard = mirror;
-    label->setToolTip(toolTip);
-    setToolTip(toolTip);
-    mirror->setToolTip(toolTip);
-    key = keyStr;
+    initParts(this, labelWithUnit(labelStr, unit), keyStr, toolTip);
     setDecimals(0);
     setMinimum(0);
     setMaximum(static_cast<double>(std::numeric_limits<std::uint64_t>::max()));
-    for (const QString& part : check.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        QString keyword = part.trimmed();
-        if (keyword.startsWith(QLatin1String("min"), Qt::CaseInsensitive))
-            setMinimum(keyword.remove(QLatin1String("min"), Qt::CaseInsensitive).toDouble());
-        else if (keyword.startsWith(QLatin1String("max"), Qt::CaseInsensitive))
-            setMaximum(keyword.remove(QLatin1String("max"), Qt::CaseInsensitive).toDouble());
-        else if (keyword.compare(QLatin1String("positive"), Qt::CaseInsensitive) == 0)
-            setMinimum(1);
-    }
+    applyRangeKeywords(
+        check, [this](const QString& number) { setMinimum(number.toDouble()); },
+        [this](const QString& number) { setMaximum(number.toDouble()); });
 }
 
 std::uint64_t LongUintInput::getValue() const
@@ -79,29 +58,9 @@ void LongUintInput::read(SettingsMap& map)
     setValue(map.getULongLong(key));
 }
 
-void LongUintInput::addToLayout(QGridLayout* grid, int row, int column)
-{
-    grid->addLayout(makeLayout(label), row, column);
-    grid->addWidget(this, row, column + 1, 1, 2);
-    grid->addWidget(mirror, row, column + 1, 1, 2);
-    mirror->setVisible(false);
-}
-
 void LongUintInput::setGUIMode(Mode mode)
 {
-    label->setPalette(makeInactivePalette(mode));
-    setPalette(makeInactiveEditPalette(mode));
-    setPartVisible(label, true);
-    setPartVisible(this, true);
-    mirror->setVisible(false);
-    if (mode == Fixed) {
-        mirror->setText(QString::number(value(), 'g', 6));
-        setPartVisible(mirror, true);
-        QDoubleSpinBox::setVisible(false);
-    } else if (mode == Hidden) {
-        label->setVisible(false);
-        QDoubleSpinBox::setVisible(false);
-    }
+    applyMode(mode, QString::number(value(), 'g', 6));
 }
 
 void LongUintInput::hideLabel()
@@ -117,8 +76,7 @@ void LongUintInput::setValue(std::uint64_t v)
 
 void LongUintInput::setEnabled(bool enabled)
 {
-    label->setEnabled(enabled);
-    QDoubleSpinBox::setEnabled(enabled);
+    setPartsEnabled(enabled);
 }
 
 void LongUintInput::setDisabled(bool disabled)
@@ -128,14 +86,12 @@ void LongUintInput::setDisabled(bool disabled)
 
 void LongUintInput::show()
 {
-    setPartVisible(label, true);
-    setPartVisible(this, true);
+    showParts();
 }
 
 void LongUintInput::hide()
 {
-    label->setVisible(false);
-    QDoubleSpinBox::setVisible(false);
+    hideParts();
 }
 
 void LongUintInput::setLabel(const QString& labelText)

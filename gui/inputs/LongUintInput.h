@@ -1,24 +1,20 @@
 #pragma once
 
-#include "gui/inputs/DialogInput.h"
+#include "gui/inputs/SingleFieldInput.h"
 
-#include <QPointer>
 #include <QDoubleSpinBox>
 #include <QString>
 
 #include <cstdint>
 
-class QLabel;
-
 namespace tessaro {
 
-class FixedEdit;
 class InputGroup;
 
 // An unsigned 64-bit count in a spin box without decimals; the check keywords
 // "min", "max" and "positive" narrow its range. Counts above 2^53 lose
 // precision in the spin box's double.
-class LongUintInput : public QDoubleSpinBox, public DialogInput
+class LongUintInput : public QDoubleSpinBox, public SingleFieldInput
 {
     Q_OBJECT
 
@@ -27,19 +23,14 @@ public:
               const QString& toolTip, const QString& check);
     LongUintInput(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
               const QString& check);
-    ~LongUintInput() override;
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
-    void addToLayout(QGridLayout* grid, int row, int column) override;
     void setGUIMode(Mode mode) override;
 
     void hideLabel();
     std::uint64_t getValue() const;
 
-    QLabel* label = nullptr;
-    FixedEdit* mirror = nullptr;
-    QString key;
 
 public slots:
     void setValue(std::uint64_t value);
@@ -60,9 +51,6 @@ public slots:
 private:
     void init(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
               const QString& check);
-
-    QPointer<QWidget> m_labelGuard;
-    QPointer<QWidget> m_mirrorGuard;
 };
 
 }  // namespace tessaro

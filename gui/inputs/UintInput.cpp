@@ -4,9 +4,7 @@
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/ModeToggles.h"
-#include "gui/inputs/Palettes.h"
 
-#include <QGridLayout>
 #include <QLabel>
 
 namespace tessaro {
@@ -25,33 +23,14 @@ UintInput::UintInput(const QString& labelStr, const QString& keyStr, const QStri
     init(labelStr, keyStr, unit, toolTip, check);
 }
 
-UintInput::~UintInput()
-{
-    deleteUnplacedPart(m_labelGuard);
-    deleteUnplacedPart(m_mirrorGuard);
-}
-
 void UintInput::init(const QString& labelStr, const QString& keyStr, const QString& unit, const QString& toolTip,
                      const QString& check)
 {
-    label = new QLabel(unit.isEmpty() ? labelStr : labelStr + QStringLiteral(" [") + unit + QStringLiteral("]"));
-    mirror = new FixedEdit;
-    m_labelGuard = label;
-    m_mirrorGuard = mirror;
-    label->setToolTip(toolTip);
-    setToolTip(toolTip);
-    mirror->setToolTip(toolTip);
-    key = keyStr;
+    initParts(this, labelWithUnit(labelStr, unit), keyStr, toolTip);
     setMaximum(2147483647);
-    for (const QString& part : check.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        QString keyword = part.trimmed();
-        if (keyword.startsWith(QLatin1String("min"), Qt::CaseInsensitive))
-            setMinimum(keyword.remove(QLatin1String("min"), Qt::CaseInsensitive).toInt());
-        else if (keyword.startsWith(QLatin1String("max"), Qt::CaseInsensitive))
-            setMaximum(keyword.remove(QLatin1String("max"), Qt::CaseInsensitive).toInt());
-        else if (keyword.compare(QLatin1String("positive"), Qt::CaseInsensitive) == 0)
-            setMinimum(1);
-    }
+    applyRangeKeywords(
+        check, [this](const QString& number) { setMinimum(number.toInt()); },
+        [this](const QString& number) { setMaximum(number.toInt()); });
 }
 
 void UintInput::write(SettingsMap& map)
@@ -64,29 +43,9 @@ void UintInput::read(SettingsMap& map)
     setValue(map.getInt(key));
 }
 
-void UintInput::addToLayout(QGridLayout* grid, int row, int column)
-{
-    grid->addLayout(makeLayout(label), row, column);
-    grid->addWidget(this, row, column + 1, 1, 2);
-    grid->addWidget(mirror, row, column + 1, 1, 2);
-    mirror->setVisible(false);
-}
-
 void UintInput::setGUIMode(Mode mode)
 {
-    label->setPalette(makeInactivePalette(mode));
-    setPalette(makeInactiveEditPalette(mode));
-    setPartVisible(label, true);
-    setPartVisible(this, true);
-    mirror->setVisible(false);
-    if (mode == Fixed) {
-        mirror->setText(QString::number(value()));
-        setPartVisible(mirror, true);
-        QSpinBox::setVisible(false);
-    } else if (mode == Hidden) {
-        label->setVisible(false);
-        QSpinBox::setVisible(false);
-    }
+    applyMode(mode, QString::number(value()));
 }
 
 void UintInput::hideLabel()
@@ -102,8 +61,7 @@ void UintInput::setValue(int v)
 
 void UintInput::setEnabled(bool enabled)
 {
-    label->setEnabled(enabled);
-    QSpinBox::setEnabled(enabled);
+    setPartsEnabled(enabled);
 }
 
 void UintInput::setDisabled(bool disabled)
@@ -113,14 +71,12 @@ void UintInput::setDisabled(bool disabled)
 
 void UintInput::show()
 {
-    setPartVisible(label, true);
-    setPartVisible(this, true);
+    showParts();
 }
 
 void UintInput::hide()
 {
-    label->setVisible(false);
-    QSpinBox::setVisible(false);
+    hideParts();
 }
 
 void UintInput::setLabel(const QString& labelText)

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "gui/inputs/DialogInput.h"
+#include "gui/inputs/SingleFieldInput.h"
 
-#include <QPointer>
 #include <QSpinBox>
 #include <QString>
 
-class QLabel;
-
 namespace tessaro {
 
-class FixedEdit;
 class InputGroup;
 
 // A count from 0 to 2147483647; the check keywords "min", "max" and
 // "positive" narrow the spin box's range, so the check itself always passes.
-class UintInput : public QSpinBox, public DialogInput
+class UintInput : public QSpinBox, public SingleFieldInput
 {
     Q_OBJECT
 
@@ -24,18 +20,13 @@ public:
               const QString& toolTip, const QString& check);
     UintInput(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
               const QString& check);
-    ~UintInput() override;
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
-    void addToLayout(QGridLayout* grid, int row, int column) override;
     void setGUIMode(Mode mode) override;
 
     void hideLabel();
 
-    QLabel* label = nullptr;
-    FixedEdit* mirror = nullptr;
-    QString key;
 
 public slots:
     void setValue(int value);
@@ -56,9 +47,6 @@ public slots:
 private:
     void init(const QString& label, const QString& key, const QString& unit, const QString& toolTip,
               const QString& check);
-
-    QPointer<QWidget> m_labelGuard;
-    QPointer<QWidget> m_mirrorGuard;
 };
 
 }  // namespace tessaro

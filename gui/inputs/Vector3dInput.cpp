@@ -5,6 +5,7 @@
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/ModeToggles.h"
 #include "gui/inputs/Palettes.h"
+#include "gui/inputs/SingleFieldInput.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -55,7 +56,7 @@ void Vector3dInput::init(const QString& labelStr, const QString& keyStr, const Q
 
 QString Vector3dInput::labelText() const
 {
-    return unit.isEmpty() ? caption : caption + QStringLiteral(" [") + unit + QStringLiteral("]");
+    return labelWithUnit(caption, unit);
 }
 
 QLineEdit* Vector3dInput::edit(int component)

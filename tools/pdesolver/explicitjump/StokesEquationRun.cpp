@@ -2,14 +2,13 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 
 namespace tessaro::pdesolver {
 
@@ -57,9 +56,7 @@ double StokesEquationRun::solve(SolverRun& run)
     s.referencePermeability = run.referencePermeability;
     s.structureFile = run.geometryFile;
     s.nu = run.numericalViscosity;
-    // The limit is far beyond any machine; it only selects the estimate.
-    s.memoryLimitMB = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(run.estimateMemoryLimit, std::numeric_limits<std::int64_t>::max()));
+    s.memoryLimitMB = flowMemoryLimitMB(run);
     s.estimateOnly = run.estimateMemoryOnly;
     s.loadRestartFile = run.loadRestartFile;
     s.saveRestartFile = run.saveRestartFile;
@@ -91,16 +88,12 @@ double StokesEquationRun::solve(SolverRun& run)
 std::int64_t StokesEquationRun::writeResults(SolverRun& run)
 {
     stokesSchur& solver = *m_solver;
-    if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
-        run.structure->halve(run.mirrorDomain - 1);
-        run.pressureDifference /= 2.0;
-    }
+    halveMirroredDomain(run);
     for (int a = 0; a < 3; ++a) {
         if (run.symmetric[static_cast<std::size_t>(a)])
             run.structure->halve(a);
     }
-    FlowOutput::Inputs in;
-    in.creatorName = run.solverName;
+    FlowOutput::Inputs in = flowOutputInputs(run);
     in.p = &solver.P;
     in.u = &solver.U;
     in.v = &solver.V;
@@ -109,21 +102,7 @@ std::int64_t StokesEquationRun::writeResults(SolverRun& run)
     in.iterations = solver.iterations;
     in.runtime = solver.runtime;
     in.memoryUsage = solver.memoryUsage;
-    in.structure = run.structure.get();
-    in.force = run.numericalForce;
-    in.voxelLength = run.voxelLength;
-    in.viscosity = run.viscosity;
-    in.density = run.density;
-    in.pressureDifference = run.pressureDifference;
-    in.boxel = run.boxelLength;
     in.forceFile = run.forceFile;
-    in.mirrorAxis = run.mirrorDomain;
-    in.symmetric = run.symmetric;
-    in.vinPout = run.vinPout;
-    in.noSlip = run.noSlip;
-    in.inletOutlet = run.addInletOut;
-    in.inletLength = static_cast<std::uint32_t>(run.inletLength);
-    in.outletLength = static_cast<std::uint32_t>(run.outletLength);
     FlowOutput output(in);
     output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
                           run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,

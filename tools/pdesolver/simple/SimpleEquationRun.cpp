@@ -1,6 +1,7 @@
 #include "tools/pdesolver/simple/SimpleEquationRun.h"
 
 #include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
@@ -8,7 +9,6 @@
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 
 #include <filesystem>
-#include <limits>
 
 namespace tessaro::pdesolver {
 
@@ -77,8 +77,7 @@ double SimpleEquationRun::solve(SolverRun& run)
     d.useReferencePermeability = run.useReferencePermeability;
     d.referencePermeability = run.referencePermeability;
     d.numericalViscosity = run.numericalViscosity;
-    d.memoryLimitMB = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(run.estimateMemoryLimit, std::numeric_limits<std::int64_t>::max()));
+    d.memoryLimitMB = flowMemoryLimitMB(run);
     d.estimateOnly = run.estimateMemoryOnly;
     d.loadRestartFile = run.loadRestartFile;
     d.restartRescale = run.restartRescale;
@@ -101,13 +100,9 @@ double SimpleEquationRun::solve(SolverRun& run)
 
 std::int64_t SimpleEquationRun::writeResults(SolverRun& run)
 {
-    if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
-        run.structure->halve(run.mirrorDomain - 1);
-        run.pressureDifference *= 0.5;
-    }
+    halveMirroredDomain(run);
     EFVsimple& s = *m_solver;
-    FlowOutput::Inputs in;
-    in.creatorName = run.solverName;
+    FlowOutput::Inputs in = flowOutputInputs(run);
     in.p = &s.p;
     in.u = &s.u;
     in.v = &s.v;
@@ -116,20 +111,6 @@ std::int64_t SimpleEquationRun::writeResults(SolverRun& run)
     in.iterations = static_cast<std::int32_t>(s.iterations);
     in.runtime = s.runtime;
     in.memoryUsage = s.peakMemory;
-    in.structure = run.structure.get();
-    in.force = run.numericalForce;
-    in.voxelLength = run.voxelLength;
-    in.viscosity = run.viscosity;
-    in.density = run.density;
-    in.pressureDifference = run.pressureDifference;
-    in.boxel = run.boxelLength;
-    in.mirrorAxis = run.mirrorDomain;
-    in.symmetric = run.symmetric;
-    in.vinPout = run.vinPout;
-    in.noSlip = run.noSlip;
-    in.inletOutlet = run.addInletOut;
-    in.inletLength = static_cast<std::uint32_t>(run.inletLength);
-    in.outletLength = static_cast<std::uint32_t>(run.outletLength);
     FlowOutput output(in);
     std::error_code ec;
     const std::string folder = std::filesystem::current_path(ec).string();

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "tools/pdesolver/solvers/FFTVolume.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tessaro::pdesolver::benchmark {
@@ -50,6 +55,51 @@ inline std::vector<std::uint8_t> fibreStructure(std::int64_t n)
         }
     }
     return voxels;
+}
+
+inline double seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The structure as a structure file, run-length coded per column.
+inline void writeTst(const std::string& name, const std::vector<std::uint8_t>& voxels, std::uint64_t n)
+{
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    const std::uint32_t head[5] = {0, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n),
+                                   static_cast<std::uint32_t>(n), 0};
+    std::fwrite("tst1", 1, 4, file);
+    std::fwrite(head, 4, 4, file);
+    for (std::uint64_t x = 0; x < n; ++x)
+        for (std::uint64_t y = 0; y < n; ++y) {
+            std::uint64_t z = 0;
+            while (z < n) {
+                const std::uint8_t v = voxels[x + n * (y + n * z)];
+                std::uint64_t run = 1;
+                while (z + run < n && run < 255 && voxels[x + n * (y + n * (z + run))] == v)
+                    ++run;
+                const std::uint8_t pair[2] = {static_cast<std::uint8_t>(run), v};
+                std::fwrite(pair, 1, 2, file);
+                z += run;
+            }
+        }
+    std::fclose(file);
+}
+
+// Seconds of one periodic FFT Poisson solve on an n^3 grid, the mean of four.
+inline double poissonSeconds(std::uint64_t n, unsigned threads)
+{
+    FFTVolume volume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, threads);
+    for (std::uint64_t z = 0; z < n; ++z)
+        for (std::uint64_t y = 0; y < n; ++y)
+            for (std::uint64_t x = 0; x < n; ++x)
+                volume.data[x + volume.px * (y + volume.py * z)] = std::sin(0.01 * static_cast<double>(x + y * z));
+    const int repeats = 4;
+    const double start = seconds();
+    for (int r = 0; r < repeats; ++r)
+        volume.applyPoisson(true, true);
+    return (seconds() - start) / repeats;
 }
 
 } // namespace tessaro::pdesolver::benchmark

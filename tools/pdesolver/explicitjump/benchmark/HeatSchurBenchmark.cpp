@@ -13,7 +13,6 @@
 #include <omp.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +22,7 @@
 namespace tessaro::pdesolver {
 namespace {
 
-double seconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using benchmark::seconds;
 
 struct Timing
 {

@@ -9,12 +9,10 @@
 #include "tools/pdesolver/explicitjump/benchmark/FibreStructure.h"
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
 #include "tools/pdesolver/s_field.h"
-#include "tools/pdesolver/solvers/FFTVolume.h"
 
 #include <omp.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,35 +23,8 @@
 namespace tessaro::pdesolver {
 namespace {
 
-double seconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The structure as a structure file, run-length coded per column.
-void writeTst(const std::string& name, const std::vector<std::uint8_t>& voxels, std::uint64_t n)
-{
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    const std::uint32_t head[5] = {0, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n),
-                                   static_cast<std::uint32_t>(n), 0};
-    std::fwrite("tst1", 1, 4, file);
-    std::fwrite(head, 4, 4, file);
-    for (std::uint64_t x = 0; x < n; ++x)
-        for (std::uint64_t y = 0; y < n; ++y) {
-            std::uint64_t z = 0;
-            while (z < n) {
-                const std::uint8_t v = voxels[x + n * (y + n * z)];
-                std::uint64_t run = 1;
-                while (z + run < n && run < 255 && voxels[x + n * (y + n * (z + run))] == v)
-                    ++run;
-                const std::uint8_t pair[2] = {static_cast<std::uint8_t>(run), v};
-                std::fwrite(pair, 1, 2, file);
-                z += run;
-            }
-        }
-    std::fclose(file);
-}
+using benchmark::poissonSeconds;
+using benchmark::writeTst;
 
 struct Timing
 {
@@ -97,18 +68,7 @@ Timing run(const s_field& s, std::uint64_t n, int threads, int iterations)
                                 / static_cast<double>(n * n * n);
         timing.estimatePerVoxel = solver.memoryEstimateBytes / static_cast<double>(n * n * n);
     }
-    {
-        FFTVolume volume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, static_cast<unsigned>(threads));
-        for (std::uint64_t z = 0; z < n; ++z)
-            for (std::uint64_t y = 0; y < n; ++y)
-                for (std::uint64_t x = 0; x < n; ++x)
-                    volume.data[x + volume.px * (y + volume.py * z)] = std::sin(0.01 * static_cast<double>(x + y * z));
-        const int repeats = 4;
-        const double start = seconds();
-        for (int r = 0; r < repeats; ++r)
-            volume.applyPoisson(true, true);
-        timing.perPoisson = (seconds() - start) / repeats;
-    }
+    timing.perPoisson = poissonSeconds(n, static_cast<unsigned>(threads));
     return timing;
 }
 

@@ -9,11 +9,9 @@
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
-#include "tools/pdesolver/solvers/FFTVolume.h"
 
 #include <thread>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,35 +22,8 @@
 namespace tessaro::pdesolver {
 namespace {
 
-double seconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The structure as a structure file, run-length coded per column.
-void writeTst(const std::string& name, const std::vector<std::uint8_t>& voxels, std::uint64_t n)
-{
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    const std::uint32_t head[5] = {0, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n),
-                                   static_cast<std::uint32_t>(n), 0};
-    std::fwrite("tst1", 1, 4, file);
-    std::fwrite(head, 4, 4, file);
-    for (std::uint64_t x = 0; x < n; ++x)
-        for (std::uint64_t y = 0; y < n; ++y) {
-            std::uint64_t z = 0;
-            while (z < n) {
-                const std::uint8_t v = voxels[x + n * (y + n * z)];
-                std::uint64_t run = 1;
-                while (z + run < n && run < 255 && voxels[x + n * (y + n * (z + run))] == v)
-                    ++run;
-                const std::uint8_t pair[2] = {static_cast<std::uint8_t>(run), v};
-                std::fwrite(pair, 1, 2, file);
-                z += run;
-            }
-        }
-    std::fclose(file);
-}
+using benchmark::poissonSeconds;
+using benchmark::writeTst;
 
 struct Timing
 {
@@ -97,20 +68,6 @@ Timing run(const std::string& structureFile, int variant, unsigned threads, int 
     return timing;
 }
 
-double poissonSeconds(std::uint64_t n)
-{
-    FFTVolume volume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1U);
-    for (std::uint64_t z = 0; z < n; ++z)
-        for (std::uint64_t y = 0; y < n; ++y)
-            for (std::uint64_t x = 0; x < n; ++x)
-                volume.data[x + volume.px * (y + volume.py * z)] = std::sin(0.01 * static_cast<double>(x + y * z));
-    const int repeats = 4;
-    const double start = seconds();
-    for (int r = 0; r < repeats; ++r)
-        volume.applyPoisson(true, true);
-    return (seconds() - start) / repeats;
-}
-
 } // namespace
 } // namespace tessaro::pdesolver
 
@@ -125,7 +82,7 @@ int main(int argc, char** argv)
     const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(static_cast<std::int64_t>(n));
     const std::string name = (std::filesystem::temp_directory_path() / "simple_benchmark.tst").string();
     writeTst(name, voxels, n);
-    const double poisson = poissonSeconds(n);
+    const double poisson = poissonSeconds(n, 1U);
     std::printf("SIMPLE Stokes benchmark on %lu^3 voxels, one FFT Poisson solve %.4f s\n",
                 static_cast<unsigned long>(n), poisson);
     for (int variant : {0, 1}) {

@@ -2,9 +2,9 @@
 
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
+#include "tools/pdesolver/simple/tests/SimpleRunCases.h"
 
 #include "core/TSUtilityLib/Logger.h"
-#include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,38 +19,17 @@
 namespace tessaro::pdesolver {
 namespace {
 
-using tessaro::testing::testDir;
-using tessaro::testing::writeFile;
-
-// A structure of nx*ny*nz voxels; solid(i, j, k) gives the solid ones.
-std::unique_ptr<s_field> makeStructure(int nx, int ny, int nz, const std::function<bool(int, int, int)>& solid)
-{
-    std::string text = std::to_string(nx) + " " + std::to_string(ny) + " " + std::to_string(nz) + "\n";
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
-            for (int k = 0; k < nz; ++k)
-                text += solid(i, j, k) ? "1 " : "0 ";
-    const auto name = testDir() / "grid.leS";
-    writeFile(name, text);
-    auto s = std::make_unique<s_field>();
-    s->read(name.string(), 0);
-    return s;
-}
+using namespace simpletest;
 
 constexpr double kMu = 1e-3;
 constexpr double kRho = 1000.0;
-constexpr double kL = 1e-6;
 
 // A flow run along x in the driver's numerical units: force 0.01 and the
 // numerical viscosity nu (large nu: low Reynolds number).
-struct FlowCase
+struct FlowCase : DriverRun
 {
-    std::unique_ptr<s_field> grid;
-    std::unique_ptr<EFVsimple> solver;
-    DurozoZUVParams params;
-
     FlowCase(std::unique_ptr<s_field> g, double nu, int brinkman = 0)
-        : grid(std::move(g))
+        : DriverRun(std::move(g))
     {
         EFVsimpleSetup s;
         s.solverName = brinkman ? "SFTNavierStokesBrinkman" : "SFTNavierStokes";
@@ -64,28 +43,9 @@ struct FlowCase
         s.pressureDifference = U * U * 0.01 * kRho * static_cast<double>(grid->nx());
         s.force = {0.01, 0.0, 0.0};
         solver = std::make_unique<EFVsimple>(s);
-        params.numericalViscosity = nu;
-        params.relaxationVelocity = 0.7;
-        params.relaxationPressure = 0.3;
-        params.stoppingToleranceType = 1;
-        params.stoppingTolerance = 1e-10;
-        params.numberOfCheckPoints = 1;
-        params.useMaxIterations = true;
-        params.maxIterations = 20000;
-    }
-
-    double permeability()
-    {
-        runDurozoZUV(*solver, *grid, params);
-        return solver->evaluateCheckQuantity();
+        params = runParams(nu, 0.7, 0.3, 1e-10);
     }
 };
-
-// Plates normal to z: layer k = 0 solid, H fluid layers above it.
-std::unique_ptr<s_field> plates(int H)
-{
-    return makeStructure(2, 1, H + 1, [](int, int, int k) { return k == 0; });
-}
 
 struct PlatesCase
 {
@@ -172,10 +132,8 @@ TEST(SimpleFlow, UniformBrinkmanDomainReturnsItsPermeability)
 {
     auto grid = makeStructure(4, 3, 2, [](int, int, int) { return false; });
     FlowCase run(std::move(grid), 10.0, 1);
-    std::vector<double> kinv[3];
-    for (auto& k : kinv)
-        k.assign(24, 0.25);
-    run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
+    UniformKinv kinv(24, 0.25);
+    kinv.attach(run.params);
     const double K = run.permeability();
     EXPECT_EQ(run.solver->flag, 0);
     EXPECT_NEAR(K, 4.0 * kL * kL, 1e-8 * kL * kL);
@@ -188,10 +146,8 @@ TEST(SimpleFlow, ForchheimerTermAddsItsQuadraticResistanceUnderBothRelaxations)
         const double nu = 10.0;
         FlowCase run(std::move(grid), nu, 1);
         run.solver->useTDMA = lines;
-        std::vector<double> kinv[3];
-        for (auto& k : kinv)
-            k.assign(24, 0.25);
-        run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
+        UniformKinv kinv(24, 0.25);
+        kinv.attach(run.params);
         run.params.forchheimer = true;
         run.params.forchheimerCoefficient = 200.0;
         runDurozoZUV(*run.solver, *run.grid, run.params);
@@ -203,12 +159,6 @@ TEST(SimpleFlow, ForchheimerTermAddsItsQuadraticResistanceUnderBothRelaxations)
         for (std::uint64_t l = 0; l < 24; ++l)
             EXPECT_NEAR(*run.solver->u.at(l), expected, 1e-9 * expected) << (lines ? "lines" : "points");
     }
-}
-
-// Square obstacles in a periodic cell, flat along y.
-std::unique_ptr<s_field> obstacles()
-{
-    return makeStructure(8, 1, 8, [](int i, int, int k) { return i >= 2 && i <= 4 && k >= 3 && k <= 5; });
 }
 
 TEST(SimpleFlow, NavierStokesAtLowReynoldsNumberIsTheStokesLimit)
@@ -316,24 +266,13 @@ TEST(SimpleFlow, EnclosedFluidVoxelIsClosedBeforeTheIteration)
 TEST(SimpleFlow, VelocityInletCarriesItsFluxThroughEveryPlane)
 {
     // Channel of 12 fluid layers between two solid plates, inlet at x = 0.
-    auto grid = makeStructure(8, 1, 14, [](int, int, int k) { return k == 0 || k == 13; });
-    FlowCase run(std::move(grid), 10.0);
-    run.solver->vinPoutX = true;
-    run.solver->inletVelocity = 1.0;
-    run.solver->meanVelocity = 0.1;
-    run.solver->meanVelocityGiven = true;
-    run.params.stoppingTolerance = 1e-9;
-    runDurozoZUV(*run.solver, *run.grid, run.params);
+    FlowCase run(channel(8), 10.0);
+    runWithVelocityInlet(run);
     EFVsimple& s = *run.solver;
     EXPECT_EQ(s.flag, 0);
     // The open fraction 12/14 raises the inlet velocity to 14/12.
     EXPECT_DOUBLE_EQ(s.inletVelocity, 14.0 / 12.0);
-    for (std::uint64_t i = 0; i < s.nx; ++i) {
-        double flux = 0.0;
-        for (std::uint64_t k = 0; k < s.nz; ++k)
-            flux += *s.u.at(i + s.nx * k);
-        EXPECT_NEAR(flux, 14.0, 1e-6) << "plane " << i;
-    }
+    expectInletFluxThroughEveryPlane(s);
     EXPECT_GT(s.pressureDrop(0), 0.0);
 }
 

@@ -4,6 +4,7 @@
 
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
+#include "tools/pdesolver/simple/tests/SimpleRunCases.h"
 
 #include "core/testsupport/TestDir.h"
 
@@ -23,35 +24,15 @@ namespace {
 
 using tessaro::testing::readFile;
 using tessaro::testing::testDir;
-using tessaro::testing::writeFile;
-
-std::unique_ptr<s_field> makeStructure(int nx, int ny, int nz, const std::function<bool(int, int, int)>& solid)
-{
-    std::string text = std::to_string(nx) + " " + std::to_string(ny) + " " + std::to_string(nz) + "\n";
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
-            for (int k = 0; k < nz; ++k)
-                text += solid(i, j, k) ? "1 " : "0 ";
-    const auto name = testDir() / "grid.leS";
-    writeFile(name, text);
-    auto s = std::make_unique<s_field>();
-    s->read(name.string(), 0);
-    return s;
-}
-
-constexpr double kL = 1e-6;
+using namespace simpletest;
 
 enum class Method { Simple, Simplec };
 
 // A Stokes run along x with force 0.01 in numerical units.
-struct StokesCase
+struct StokesCase : DriverRun
 {
-    std::unique_ptr<s_field> grid;
-    std::unique_ptr<EFVsimple> solver;
-    DurozoZUVParams params;
-
     StokesCase(std::unique_ptr<s_field> g, Method method, int brinkman = 0)
-        : grid(std::move(g))
+        : DriverRun(std::move(g))
     {
         EFVsimpleSetup s;
         s.solverName = brinkman ? "SFTStokesBrinkman" : "SFTStokes";
@@ -65,34 +46,10 @@ struct StokesCase
         s.pressureDifference = 0.01 * 1000.0 * static_cast<double>(grid->nx());
         s.force = {0.01, 0.0, 0.0};
         solver = std::make_unique<EFVsimple>(s);
-        params.numericalViscosity = 1.0;
-        params.relaxationVelocity = method == Method::Simplec ? 0.8 : 0.7;
-        params.relaxationPressure = method == Method::Simplec ? 1.0 : 0.3;
-        params.stoppingToleranceType = 1;
-        params.stoppingTolerance = 1e-11;
-        params.numberOfCheckPoints = 1;
-        params.useMaxIterations = true;
-        params.maxIterations = 20000;
-    }
-
-    double permeability()
-    {
-        runDurozoZUV(*solver, *grid, params);
-        return solver->evaluateCheckQuantity();
+        const bool simplec = method == Method::Simplec;
+        params = runParams(1.0, simplec ? 0.8 : 0.7, simplec ? 1.0 : 0.3, 1e-11);
     }
 };
-
-// Plates normal to z: layer k = 0 solid, H fluid layers above it.
-std::unique_ptr<s_field> plates(int H)
-{
-    return makeStructure(2, 1, H + 1, [](int, int, int k) { return k == 0; });
-}
-
-// Square obstacles in a periodic cell, flat along y.
-std::unique_ptr<s_field> obstacles()
-{
-    return makeStructure(8, 1, 8, [](int i, int, int k) { return i >= 2 && i <= 4 && k >= 3 && k <= 5; });
-}
 
 struct PlatesCase
 {
@@ -178,10 +135,8 @@ TEST(StokesFlow, UniformBrinkmanDomainReturnsItsPermeability)
 {
     for (Method method : {Method::Simple, Method::Simplec}) {
         StokesCase run(makeStructure(4, 3, 2, [](int, int, int) { return false; }), method, 1);
-        std::vector<double> kinv[3];
-        for (auto& k : kinv)
-            k.assign(24, 0.25);
-        run.params.kinvFace = {&kinv[0], &kinv[1], &kinv[2]};
+        UniformKinv kinv(24, 0.25);
+        kinv.attach(run.params);
         const double K = run.permeability();
         EXPECT_EQ(run.solver->flag, 0);
         EXPECT_NEAR(K, 4.0 * kL * kL, 1e-8 * kL * kL);
@@ -210,23 +165,12 @@ TEST(StokesFlow, SymmetricPlaneHalvesTheChannel)
 TEST(StokesFlow, VelocityInletCarriesItsFluxAndDevelopsThePoiseuilleProfile)
 {
     // 12 fluid layers between two solid plates, inlet at x = 0.
-    auto grid = makeStructure(16, 1, 14, [](int, int, int k) { return k == 0 || k == 13; });
-    StokesCase run(std::move(grid), Method::Simple);
-    run.solver->vinPoutX = true;
-    run.solver->inletVelocity = 1.0;
-    run.solver->meanVelocity = 0.1;
-    run.solver->meanVelocityGiven = true;
-    run.params.stoppingTolerance = 1e-9;
-    runDurozoZUV(*run.solver, *run.grid, run.params);
+    StokesCase run(channel(16), Method::Simple);
+    runWithVelocityInlet(run);
     EFVsimple& s = *run.solver;
     EXPECT_EQ(s.flag, 0);
     EXPECT_DOUBLE_EQ(s.inletVelocity, 14.0 / 12.0);
-    for (std::uint64_t i = 0; i < s.nx; ++i) {
-        double flux = 0.0;
-        for (std::uint64_t k = 0; k < s.nz; ++k)
-            flux += *s.u.at(i + s.nx * k);
-        EXPECT_NEAR(flux, 14.0, 1e-6) << "plane " << i;
-    }
+    expectInletFluxThroughEveryPlane(s);
     // The inlet face holds the plug value; far downstream the profile is
     // parabolic, with the centre at 3/2 of the mean (12 cells: 1.5 * 144/145).
     EXPECT_NEAR(*s.u.at(0 + s.nx * 6), 14.0 / 12.0, 1e-12);
