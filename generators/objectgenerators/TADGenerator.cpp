@@ -4,11 +4,16 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/objectgenerators/BoxGenerator.h"
+#include "generators/objectgenerators/BundleInfFiberGenerator.h"
+#include "generators/objectgenerators/BundleShortFiberGenerator.h"
 #include "generators/objectgenerators/CombinedGenerator.h"
+#include "generators/objectgenerators/CurvedFiberGenerator.h"
 #include "generators/objectgenerators/ConvexPolyhedronGenerator.h"
 #include "generators/objectgenerators/EllipsoidGenerator.h"
+#include "generators/objectgenerators/GeneralCurvedFiberGenerator.h"
 #include "generators/objectgenerators/HollowSphereGenerator.h"
 #include "generators/objectgenerators/InfFiberGenerator.h"
+#include "generators/objectgenerators/PaperFiberGenerator.h"
 #include "generators/objectgenerators/PlanarPolyhedronGenerator.h"
 #include "generators/objectgenerators/PyramidGenerator.h"
 #include "generators/objectgenerators/ShortFiberGenerator.h"
@@ -64,6 +69,41 @@ std::unique_ptr<TADGenerator> TADGenerator::create(SettingsMap& map, int release
         const QString profile = QLatin1String(p);
         if (type == QStringLiteral("Short") + profile + QStringLiteral("FiberGenerator"))
             made = std::make_unique<ShortFiberGenerator>(profile, variant);
+    }
+    const char* curvedProfiles[] = {"Circular", "Hollow", "Rosetta", "Angular"};
+    for (const char* p : curvedProfiles) {
+        if (made)
+            break;
+        const QString profile = QLatin1String(p);
+        if (type == QStringLiteral("Curved") + profile + QStringLiteral("FiberGenerator"))
+            made = std::make_unique<CurvedFiberGenerator>(profile);
+    }
+    const char* generalProfiles[] = {"Elliptical", "Cellulose", "Rectangular"};
+    for (const char* p : generalProfiles) {
+        if (made)
+            break;
+        const QString profile = QLatin1String(p);
+        if (type == QStringLiteral("GeneralCurved") + profile + QStringLiteral("FiberGenerator"))
+            made = std::make_unique<GeneralCurvedFiberGenerator>(profile);
+    }
+    const char* paperProfiles[] = {"Circular", "Elliptical", "Cellulose", "Rectangular"};
+    for (const char* kind : {"Short", "Infinite"}) {
+        for (const char* p : paperProfiles) {
+            if (made)
+                break;
+            const QString profile = QLatin1String(p);
+            if (type == QLatin1String(kind) + profile + QStringLiteral("PaperFiberGenerator"))
+                made = std::make_unique<PaperFiberGenerator>(profile, QLatin1String(kind), variant);
+        }
+    }
+    for (const char* p : infiniteProfiles) {
+        if (made)
+            break;
+        const QString profile = QLatin1String(p);
+        if (type == QStringLiteral("BundleShort") + profile + QStringLiteral("FiberGenerator"))
+            made = std::make_unique<BundleShortFiberGenerator>(profile, variant);
+        else if (type == QStringLiteral("BundleInfinite") + profile + QStringLiteral("FiberGenerator"))
+            made = std::make_unique<BundleInfFiberGenerator>(profile);
     }
     if (!made)
         return nullptr;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "generators/distributions/CenterDistribution.h"
+#include "generators/distributions/CoupledDistribution.h"
+#include "generators/distributions/ValueDistribution.h"
+#include "generators/objectgenerators/FiberBundleSettings.h"
+#include "generators/objectgenerators/FiberProfileSettings.h"
+#include "generators/objectgenerators/TADGenerator.h"
+
+namespace tessaro {
+
+// Bundles of parallel short fibres in an elliptical cross-section, returned
+// as one combined object. Draws: reference point, frame, semi-axes, count,
+// the fibres' sizes, then per fibre its position and profile angle.
+class BundleShortFiberGenerator : public TADGenerator
+{
+public:
+    BundleShortFiberGenerator(const QString& profileType, int variant);
+    ~BundleShortFiberGenerator() override;
+
+    void setDefaults();
+
+    QString name() const override;
+    std::unique_ptr<BaseTAD> createObject(const Domain& domain) override;
+    bool placeObject(BaseTAD& object, const Domain& domain) override;
+    bool readFromMap(SettingsMap& map, int release) override;
+    bool writeToMap(SettingsMap& map) override;
+    bool checkDistributions() override;
+    bool prepareDomain(const Domain& domain) override;
+    bool checkMinimalSize(const Domain& domain, QString& message) override;
+    bool checkMaximalSize(const Domain& domain, bool planar, int axis, QString& message) override;
+    bool hasInnerMaterial() const override;
+
+    double maxFiberRadius() const;
+    double maxFiberLength() const;
+    double lastMargin() const { return m_lastMargin; }
+
+    FiberBundleSettings bundle;
+    bool useDtex = false;
+    bool coupled = false;
+    ValueDistribution diameter;
+    ValueDistribution length;
+    ValueDistribution dtex;
+    CoupledDistribution diameterLength;
+    CoupledDistribution dtexLength;
+    // g/cm^3.
+    double specificWeight = 1.37;
+    CenterDistribution center;
+    bool isRounded = false;
+    FiberProfileSettings profile;
+
+private:
+    bool usesCenter() const { return m_variant == 0 || m_variant == 2; }
+    FiberSizeRange sizeRange() const;
+
+    QString m_profileType;
+    int m_variant;
+    double m_lastMargin = 0.0;
+};
+
+}  // namespace tessaro

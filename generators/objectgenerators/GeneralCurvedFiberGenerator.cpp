@@ -1,0 +1,265 @@
+#include "generators/objectgenerators/GeneralCurvedFiberGenerator.h"
+
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/settings/SettingsMap.h"
+#include "structure/fibres/AngularFiberProfile.h"
+#include "structure/fibres/CelluloseFiberProfile.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/EllipticalFiberProfile.h"
+#include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/fibres/HollowFiberProfile.h"
+#include "structure/fibres/RectangularFiberProfile.h"
+#include "structure/fibres/RosettaFiberProfile.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/VectorOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+
+using namespace vecops;
+
+namespace {
+
+constexpr double kMaxTwist = std::numbers::pi / 4.0;
+
+// Rodrigues: a cos psi + (t x a) sin psi + t (t.a)(1 - cos psi).
+V3 rotateAbout(const V3& a, const V3& t, double psi)
+{
+    const double c = std::cos(psi);
+    return a * c + cross(t, a) * std::sin(psi) + t * (dot(t, a) * (1.0 - c));
+}
+
+// The unit vector along v, or, when v vanishes, a unit vector perpendicular
+// to the direction, so that a profile never gets a zero axis.
+V3 unitOrPerpendicular(V3 v, const V3& direction)
+{
+    if (normalize(v) > 0.0 && std::isfinite(v.x + v.y + v.z))
+        return v;
+    const V3 ax = std::abs(direction.x) < 0.9 ? V3{1, 0, 0} : V3{0, 1, 0};
+    V3 p = cross(direction, ax);
+    if (normalize(p) == 0.0)
+        return V3{0, 0, 1};
+    return p;
+}
+
+// The part of o across t, made unit length.
+V3 across(const V3& o, const V3& t)
+{
+    return unitOrPerpendicular(o - t * dot(o, t), t);
+}
+
+}  // namespace
+
+GeneralCurvedFiberGenerator::GeneralCurvedFiberGenerator(const QString& profileType)
+    : CurvedFiberGenerator(profileType)
+{
+    setDefaults();
+}
+
+GeneralCurvedFiberGenerator::~GeneralCurvedFiberGenerator() = default;
+
+void GeneralCurvedFiberGenerator::setDefaults()
+{
+    CurvedFiberGenerator::setDefaults();
+    torsionStartAngle.setConstant(0.0);
+    torsionMaxChange = 0.0;
+}
+
+QString GeneralCurvedFiberGenerator::name() const
+{
+    return QStringLiteral("GeneralCurved") + m_profileType + QStringLiteral("FiberGenerator");
+}
+
+std::unique_ptr<FiberProfile> GeneralCurvedFiberGenerator::createSegmentProfile(double r, double F, double I,
+                                                                               std::uint32_t n, const V3& a1,
+                                                                               const V3& a2) const
+{
+    const QString& t = m_profileType;
+    if (t == QLatin1String("Circular"))
+        return std::make_unique<CircularFiberProfile>(r, r);
+    if (t == QLatin1String("Hollow"))
+        return std::make_unique<HollowFiberProfile>(r, r, r * I, r * I);
+    if (t == QLatin1String("Elliptical"))
+        return std::make_unique<EllipticalFiberProfile>(r, r * F, r, r * F, a1, a2);
+    if (t == QLatin1String("Rosetta"))
+        return std::make_unique<RosettaFiberProfile>(r, r, F, F, std::int32_t(n), a1, a2);
+    if (t == QLatin1String("Angular"))
+        return std::make_unique<AngularFiberProfile>(r, r, n, a1, a2);
+    if (t == QLatin1String("Rectangular"))
+        return std::make_unique<RectangularFiberProfile>(2 * r, 2 * r * F, 2 * r, 2 * r * F, a1, a2);
+    if (t == QLatin1String("Cellulose"))
+        return std::make_unique<CelluloseFiberProfile>(r, r * F, r, r * F, r * I, r * F * I, r * I, r * F * I, a1,
+                                                       a2);
+    return std::make_unique<CircularFiberProfile>(r, r);
+}
+
+std::unique_ptr<FiberProfile> GeneralCurvedFiberGenerator::segmentProfile(double r, const V3& a1, const V3& a2) const
+{
+    return createSegmentProfile(r, profile.fraction, profile.innerDiameterFraction, profile.count(m_profileType), a1,
+                                a2);
+}
+
+void GeneralCurvedFiberGenerator::updateTwist(double& twist) const
+{
+    const double tau = torsionMaxChange * std::numbers::pi / 180.0;
+    twist = std::clamp(twist + randomUniform(-tau, tau), -kMaxTwist, kMaxTwist);
+}
+
+std::unique_ptr<BaseTAD> GeneralCurvedFiberGenerator::createObject(const Domain& domain)
+{
+    const Start s = drawStart(domain);
+    const double theta0 = torsionStartAngle.draw() * std::numbers::pi / 180.0;
+    auto fibre = std::make_unique<GeneralFiberTAD>(Flat, Flat, segmentProfile(s.r, s.u, s.u));
+    const double h = domain.voxelLength();
+    if (curlMode == QLatin1String("Spiral"))
+        spiral(*fibre, s, theta0, h);
+    else if (curlMode == QLatin1String("Sine"))
+        sine(*fibre, s, theta0, h);
+    else
+        randomWalk(*fibre, s, theta0);
+    return fibre;
+}
+
+void GeneralCurvedFiberGenerator::spiral(GeneralFiberTAD& fibre, const Start& s, double theta0, double h)
+{
+    const double R = spiralDiameter.draw() / 2.0;
+    const double S = spiralShift.draw();
+    const double step = std::max(std::min(R / 16.0, 4.0 * s.r), h);
+    segmentLength = step;
+    if (!(R > 0.0) || !(step > 0.0))
+        return;
+    const double n = R / step;
+    const double dPhi = 2.0 * std::numbers::pi / n;
+    auto point = [&](int k) {
+        return s.c + (k * S / n) * s.g + R * std::cos(k * dPhi) * s.u + R * std::sin(k * dPhi) * s.w;
+    };
+    double omega = theta0;
+    double theta = theta0;
+    double sum = 0.0;
+    int K = 0;
+    V3 previous = point(0);
+    while (sum < s.L) {
+        ++K;
+        const V3 next = point(K);
+        V3 t = next - previous;
+        const double chord = normalize(t);
+        const V3 rho = R * (std::cos(K * dPhi) * s.u + std::sin(K * dPhi) * s.w);
+        const V3 a = unitOrPerpendicular(cross(t, rho), t);
+        const V3 startAxis = normalized(rotateAbout(a, t, theta));
+        updateTwist(omega);
+        theta += omega;
+        const V3 endAxis = normalized(rotateAbout(a, t, theta));
+        fibre.addSegment(previous, next, segmentProfile(s.r, startAxis, endAxis));
+        sum += chord;
+        previous = next;
+    }
+    // Centre the helix on C along its axis.
+    fibre.translate(-(K * S / n) / 2.0 * s.g);
+}
+
+void GeneralCurvedFiberGenerator::sine(GeneralFiberTAD& fibre, const Start& s, double theta0, double h)
+{
+    const double l1 = sineLength1.draw();
+    const double l2 = sineLength2.draw();
+    const double a1 = sineAmplitude1.draw();
+    const double a2 = sineAmplitude2.draw();
+    const double phi = randomUniform(0.0, 2.0 * std::numbers::pi);
+    const double step = std::max(std::min({l1 / 10.0, l2 / 10.0, 4.0 * s.r}), h);
+    segmentLength = step;
+    if (!(step > 0.0))
+        return;
+    const double twoPi = 2.0 * std::numbers::pi;
+    for (int sign : {1, -1}) {
+        const V3 g = double(sign) * s.g;
+        const double m1 = sign * l1;
+        const double m2 = sign * l2;
+        auto point = [&](double t) {
+            return s.c + t * g + a1 * std::sin(twoPi * t / m1 + phi) * s.u + a2 * std::sin(twoPi * t / m2 + phi) * s.w;
+        };
+        V3 o = s.u;
+        double omega = theta0;
+        double sum = 0.0;
+        V3 previous = point(0.0);
+        for (int k = 1; sum < s.L / 2.0; ++k) {
+            const V3 next = point(k * step);
+            V3 t = next - previous;
+            const double chord = normalize(t);
+            const V3 o1 = across(o, t);
+            updateTwist(omega);
+            const V3 o2 = rotateAbout(o1, t, omega);
+            if (sign > 0)
+                fibre.addSegment(previous, next, segmentProfile(s.r, o1, o2));
+            else
+                fibre.prependSegment(next, previous, segmentProfile(s.r, o2, o1));
+            o = o2;
+            sum += chord;
+            previous = next;
+        }
+    }
+}
+
+void GeneralCurvedFiberGenerator::randomWalk(GeneralFiberTAD& fibre, const Start& s, double theta0)
+{
+    if (!(segmentLength > 0.0))
+        return;
+    for (int sign : {1, -1}) {
+        const V3 g = double(sign) * s.g;
+        V3 p = s.c;
+        V3 v = g;
+        V3 previous = g;
+        V3 o = s.u;
+        double omega = theta0;
+        double travelled = 0.0;
+        while (travelled < s.L / 2.0) {
+            const double step = travelled == 0.0 ? segmentLength / 2.0 : segmentLength;
+            const V3 next = p + step * v;
+            updateTwist(omega);
+            const V3 o2 = rotateAbout(o, v, omega);
+            if (sign > 0)
+                fibre.addSegment(p, next, segmentProfile(s.r, o, o2));
+            else
+                fibre.prependSegment(next, p, segmentProfile(s.r, o2, o));
+            travelled += step;
+            const V3 turned = nextWalkDirection(v, previous, g);
+            o = across(o2, turned);
+            previous = v;
+            v = turned;
+            p = next;
+        }
+    }
+}
+
+bool GeneralCurvedFiberGenerator::placeObject(BaseTAD& object, const Domain& domain)
+{
+    if (!dynamic_cast<GeneralFiberTAD*>(&object))
+        return false;
+    center.setDomain(&domain, m_lastMargin);
+    const V3 c = center.draw();
+    object.translate(c - object.position());
+    return true;
+}
+
+bool GeneralCurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
+{
+    readSizes(map, release);
+    readCurl(map, release);
+    generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.read(map); });
+    torsionMaxChange = map.getDouble(QStringLiteral("TorsionMaxChange"));
+    profile.read(map, m_profileType, QStringLiteral("Fraction"));
+    return true;
+}
+
+bool GeneralCurvedFiberGenerator::writeToMap(SettingsMap& map)
+{
+    writeSizes(map);
+    writeCurl(map);
+    generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.write(map); });
+    map.put(QStringLiteral("TorsionMaxChange"), torsionMaxChange);
+    profile.write(map, m_profileType, QStringLiteral("Fraction"));
+    return true;
+}
+
+}  // namespace tessaro
