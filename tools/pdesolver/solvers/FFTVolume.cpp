@@ -12,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <omp.h>
+
 namespace tessaro::pdesolver {
 
 namespace {
@@ -93,11 +95,19 @@ FFTVolume::FFTVolume(const std::array<std::uint64_t, 3>& dims,
     data = allocateDoubles(dataBytes);
     if (data == nullptr)
         logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(dataBytes));
+    // One gathered row per thread of the team: the z transforms of the rows
+    // run side by side.
+    if (threads == 0)
+        threads = 1;
     const std::uint64_t lineBytes = doubleBytes(px, pz, 1);
-    line = allocateDoubles(lineBytes);
-    if (line == nullptr)
-        logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(lineBytes));
-    MemoryTracker::instance().add(this, "FFTVolume", (pz * py + pz) * px * 8);
+    m_lines.assign(threads, nullptr);
+    for (double*& own : m_lines) {
+        own = allocateDoubles(lineBytes);
+        if (own == nullptr)
+            logError("FFTVolume fail to allocate memory %lu!\n", static_cast<unsigned long>(lineBytes));
+    }
+    line = m_lines[0];
+    MemoryTracker::instance().add(this, "FFTVolume", (pz * py + threads * pz) * px * 8);
 
     if (threads > 1) {
         if (!FftwThreads::acquire())
@@ -108,7 +118,8 @@ FFTVolume::FFTVolume(const std::array<std::uint64_t, 3>& dims,
     createPlans();
     // Measured planning writes into the arrays; start from defined values.
     kernels::clearValues(data, static_cast<std::int64_t>(px * py * pz));
-    kernels::clearValues(line, static_cast<std::int64_t>(px * pz));
+    for (double* own : m_lines)
+        kernels::clearValues(own, static_cast<std::int64_t>(px * pz));
     computeEigenvalues(1.0);
 }
 
@@ -121,7 +132,8 @@ FFTVolume::~FFTVolume()
             fftw_destroy_plan(*plan);
         *plan = nullptr;
     }
-    fftw_free(line);
+    for (double* own : m_lines)
+        fftw_free(own);
     fftw_free(data);
     if (m_threadsAcquired)
         FftwThreads::release();
@@ -136,7 +148,11 @@ void FFTVolume::createPlans()
         logError("FFTVolume: grid %lu x %lu x %lu is too large for the FFT plans!\n",
                  static_cast<unsigned long>(nx), static_cast<unsigned long>(ny),
                  static_cast<unsigned long>(nz));
-    FftwThreads::planWith(static_cast<int>(threads));
+    // Each plan transforms one plane or one gathered row and runs on one
+    // thread; the team runs many of them at once (executing a plan on new
+    // arrays is safe from several threads). Planning itself stays here, on
+    // the owner's thread.
+    FftwThreads::planWith(1);
     if (sineX()) {
         makeSinePlans();
         makeRealPlansY();
@@ -269,59 +285,90 @@ void FFTVolume::checkNaN()
         data, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py),
         static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz));
     if (bad > 0)
-        logError("FFTVolume::checkNaN(): NaN found. Solver divergence detected. Try lowering "
-                 "relaxations or increase inflow/outflow region!\n");
+        reportNaN();
+}
+
+void FFTVolume::reportNaN()
+{
+    logError("FFTVolume::checkNaN(): NaN found. Solver divergence detected. Try lowering "
+             "relaxations or increase inflow/outflow region!\n");
 }
 
 void FFTVolume::applyPoisson(bool forward, bool backward)
 {
     TimerScope timer("FFTVolume::applyPoisson()");
     const std::uint64_t planeStride = px * py;
-
-    checkNaN();
-    if (forward) {
-        for (std::uint64_t p = 0; p < pz; ++p) {
-            double* slab = data + p * planeStride;
-            if (sineX()) {
-                fftw_execute_r2r(m_planXSineForward, slab, slab);
-                if (ny == 1)
-                    kernels::spreadToPairs(slab, static_cast<std::int64_t>(nx));
-                else
-                    fftw_execute_dft_r2c(m_planYForward, slab, complexView(slab));
-            } else {
-                fftw_execute_dft_r2c(m_planXForward, slab, complexView(slab));
-                fftw_execute_dft(m_planYForward, complexView(slab), complexView(slab));
-            }
-        }
-    }
-    checkNaN();
-
-    // With a periodic x the rows y >= ny hold only padding; with a sine x the
-    // y half spectrum fills all py rows.
-    const std::uint64_t rows = sineX() ? py : ny;
     const auto ipx = static_cast<std::int64_t>(px);
     const auto ipy = static_cast<std::int64_t>(py);
     const auto ipz = static_cast<std::int64_t>(pz);
-    for (std::uint64_t r = 0; r < rows; ++r) {
-        kernels::gatherRow(data, line, ipx, ipy, ipz, static_cast<std::int64_t>(r));
-        if (forward)
-            fftw_execute_dft(m_planZForward, complexView(line), complexView(line));
-        if (sineX())
-            solveLineSine(r);
-        else
-            solveLinePeriodic(r);
-        if (backward)
-            fftw_execute_dft(m_planZBackward, complexView(line), complexView(line));
-        kernels::scatterRow(data, line, ipx, ipy, ipz, static_cast<std::int64_t>(r));
-    }
-    checkNaN();
+    const auto inx = static_cast<std::int64_t>(nx);
+    const auto iny = static_cast<std::int64_t>(ny);
+    const auto planes = static_cast<std::int64_t>(pz);
+    const int team = static_cast<int>(threads);
 
-    if (backward) {
-        for (std::uint64_t p = 0; p < pz; ++p) {
-            double* slab = data + p * planeStride;
+    // The four screenings of the volume ride on the passes that already hold
+    // a plane or a row in cache: the input and the x-y spectrum per plane,
+    // the divided spectrum per row, the solution per plane. Each plane and
+    // row is transformed by the same single-threaded plan whatever the team
+    // size, so the result does not depend on the thread count.
+    std::int64_t badInput = 0, badForward = 0;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) \
+    reduction(+ : badInput, badForward)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
+        badInput += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
+        if (forward && sineX()) {
+            fftw_execute_r2r(m_planXSineForward, slab, slab);
+            if (ny == 1)
+                kernels::spreadToPairs(slab, inx);
+            else
+                fftw_execute_dft_r2c(m_planYForward, slab, complexView(slab));
+        } else if (forward) {
+            fftw_execute_dft_r2c(m_planXForward, slab, complexView(slab));
+            fftw_execute_dft(m_planYForward, complexView(slab), complexView(slab));
+        }
+        badForward += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
+    }
+    if (badInput > 0)
+        reportNaN();
+    if (badForward > 0)
+        reportNaN();
+
+    // With a periodic x the rows y >= ny hold only padding; with a sine x the
+    // y half spectrum fills all py rows.
+    const auto rows = static_cast<std::int64_t>(sineX() ? py : ny);
+    std::int64_t badDivided = 0;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) \
+    reduction(+ : badDivided)
+    for (std::int64_t r = 0; r < rows; ++r) {
+        double* own = m_lines[static_cast<std::size_t>(team > 1 ? omp_get_thread_num() : 0)];
+        kernels::gatherRow(data, own, ipx, ipy, ipz, r);
+        if (forward)
+            fftw_execute_dft(m_planZForward, complexView(own), complexView(own));
+        if (sineX())
+            solveLineSine(own, static_cast<std::uint64_t>(r));
+        else
+            solveLinePeriodic(own, static_cast<std::uint64_t>(r));
+        if (backward)
+            fftw_execute_dft(m_planZBackward, complexView(own), complexView(own));
+        // The gathered row is plane-major with row length px, so it screens
+        // as a volume of one row per plane.
+        if (r < iny)
+            badDivided += kernels::screenSerial(own, ipx, 1, inx, 1, ipz);
+        kernels::scatterRow(data, own, ipx, ipy, ipz, r);
+    }
+    if (badDivided > 0)
+        reportNaN();
+
+    std::int64_t badSolution = 0;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) \
+    reduction(+ : badSolution)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
+        if (backward) {
             if (sineX()) {
                 if (ny == 1)
-                    kernels::gatherFromPairs(slab, static_cast<std::int64_t>(nx));
+                    kernels::gatherFromPairs(slab, inx);
                 else
                     fftw_execute_dft_c2r(m_planYBackward, complexView(slab), slab);
                 fftw_execute_r2r(m_planXSineBackward, slab, slab);
@@ -330,28 +377,30 @@ void FFTVolume::applyPoisson(bool forward, bool backward)
                 fftw_execute_dft_c2r(m_planXBackward, complexView(slab), slab);
             }
         }
+        badSolution += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
     }
-    checkNaN();
+    if (badSolution > 0)
+        reportNaN();
 }
 
-void FFTVolume::solveLinePeriodic(std::uint64_t row)
+void FFTVolume::solveLinePeriodic(double* row, std::uint64_t index) const
 {
-    kernels::divideRow(line, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
-                       m_eigenZ.data(), m_eigenY[row], m_eigenX.data());
+    kernels::divideRow(row, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
+                       m_eigenZ.data(), m_eigenY[index], m_eigenX.data());
     // The zero frequency was left undivided; only the transform scale goes.
-    if (row == 0) {
-        line[0] /= norm;
-        line[1] /= norm;
+    if (index == 0) {
+        row[0] /= norm;
+        row[1] /= norm;
     }
 }
 
-void FFTVolume::solveLineSine(std::uint64_t row)
+void FFTVolume::solveLineSine(double* row, std::uint64_t index) const
 {
     // Odd rows hold the upper half of the x frequencies of their pair.
-    const std::uint64_t start = (row % 2 == 1) ? px / 2 : 0;
+    const std::uint64_t start = (index % 2 == 1) ? px / 2 : 0;
     assert(start + px / 2 <= m_eigenX.size());
-    kernels::divideRow(line, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
-                       m_eigenZ.data(), m_eigenY[row], m_eigenX.data() + start);
+    kernels::divideRow(row, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
+                       m_eigenZ.data(), m_eigenY[index], m_eigenX.data() + start);
 }
 
 } // namespace tessaro::pdesolver

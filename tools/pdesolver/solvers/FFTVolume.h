@@ -19,7 +19,7 @@ class Vector;
 // rows y >= ny are padding the transforms use and the users ignore.
 //
 // The FFT library's plans are made once here and reused; the object is used
-// by one thread, the transforms run with `threads` library threads.
+// by one thread, applyPoisson runs its planes and rows on `threads` threads.
 class FFTVolume
 {
 public:
@@ -57,7 +57,7 @@ public:
     std::uint64_t pz = 0;
     std::uint32_t planFlags = FFTW_ESTIMATE;
     double* data = nullptr;
-    double* line = nullptr; // one y-row of every plane
+    double* line = nullptr; // one y-row of every plane (the first thread's)
     std::int32_t nonPeriodicAxes = 0;
     std::int32_t periodicAxes = 3;
     std::int32_t offX = 0, offY = 0, offZ = 0;
@@ -67,8 +67,9 @@ public:
 private:
     void createPlans();
     void computeEigenvalues(double scale);
-    void solveLinePeriodic(std::uint64_t row);
-    void solveLineSine(std::uint64_t row);
+    void solveLinePeriodic(double* row, std::uint64_t index) const;
+    void solveLineSine(double* row, std::uint64_t index) const;
+    static void reportNaN();
     void makeComplexPlans();
     void makeRealPlansX();
     void makeRealPlansY();
@@ -83,6 +84,7 @@ private:
     fftw_plan m_planZBackward = nullptr;
     fftw_plan m_planXSineForward = nullptr;
     fftw_plan m_planXSineBackward = nullptr;
+    std::vector<double*> m_lines; // gathered rows, one per thread
     bool m_threadsAcquired = false;
 
     std::vector<double> m_eigenX, m_eigenY, m_eigenZ;

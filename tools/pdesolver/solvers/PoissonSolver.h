@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::pdesolver {
 
@@ -27,6 +28,7 @@ int poisson_init(PoissonSolver& solver, const std::array<std::uint64_t, 3>& dims
 
 // Inverse of the seven-point discrete Laplacian on a box with periodic or
 // odd-symmetric axes, by in-place fast transforms on a caller-owned buffer.
+// solve runs its planes and rows on the `threads` of poisson_init.
 class PoissonSolver
 {
 public:
@@ -55,10 +57,21 @@ private:
                             const std::array<std::int32_t, 3>&, double, int, double*, unsigned);
 
     Vector m_eigenY, m_eigenX, m_eigenZ;
-    fftw_plan m_sineForward = nullptr;
-    fftw_plan m_sineBackward = nullptr;
-    fftw_plan m_fftForward = nullptr;
-    fftw_plan m_fftBackward = nullptr;
+    // The transform runs axis by axis: the x and y axes plane by plane on
+    // the buffer, the z axis on rows (fixed y) gathered into a buffer per
+    // thread. Sine plans act on the x-y plane before the complex ones; the
+    // row plans are the z axis. Plane plans come in two alignments when
+    // consecutive planes differ in the FFT library's alignment.
+    fftw_plan m_planeSineForward[2] = {nullptr, nullptr};
+    fftw_plan m_planeSineBackward[2] = {nullptr, nullptr};
+    fftw_plan m_planeFftForward[2] = {nullptr, nullptr};
+    fftw_plan m_planeFftBackward[2] = {nullptr, nullptr};
+    fftw_plan m_rowForward = nullptr;
+    fftw_plan m_rowBackward = nullptr;
+    int m_planeVariants = 1;
+    int m_threads = 1;
+    bool m_zeroMode = false;
+    std::vector<double*> m_rows; // gathered z rows, one per thread
     bool m_threadsAcquired = false;
 };
 

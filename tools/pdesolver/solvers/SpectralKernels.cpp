@@ -1,5 +1,6 @@
 #include "tools/pdesolver/solvers/SpectralKernels.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace tessaro::pdesolver::kernels {
@@ -7,6 +8,20 @@ namespace tessaro::pdesolver::kernels {
 namespace {
 // Below this many elements a parallel region costs more than the loop.
 constexpr std::int64_t parallelThreshold = 4096;
+
+std::int64_t screenRow(double* row, std::int64_t n)
+{
+    // Branch-free so that the loop vectorises: |v| > DBL_MAX or unordered is
+    // NaN or infinity; 0 < |v| < DBL_MIN is subnormal (signed zeros stay).
+    std::int64_t bad = 0;
+    for (std::int64_t x = 0; x < n; ++x) {
+        const double v = row[x];
+        const double a = std::fabs(v);
+        bad += !(a <= DBL_MAX);
+        row[x] = (a < DBL_MIN && a != 0.0) ? 0.0 : v;
+    }
+    return bad;
+}
 } // namespace
 
 void clearValues(double* data, std::int64_t count)
@@ -44,24 +59,19 @@ std::int64_t screenNonFinite(double* data, std::int64_t px, std::int64_t py, std
 {
     std::int64_t bad = 0;
 #pragma omp parallel for collapse(2) schedule(static) reduction(+ : bad) if (nx * ny * nz > parallelThreshold)
-    for (std::int64_t z = 0; z < nz; ++z) {
-        for (std::int64_t y = 0; y < ny; ++y) {
-            double* row = data + gridIndex(0, y, z, px, py);
-            for (std::int64_t x = 0; x < nx; ++x) {
-                switch (std::fpclassify(row[x])) {
-                case FP_NAN:
-                case FP_INFINITE:
-                    ++bad;
-                    break;
-                case FP_SUBNORMAL:
-                    row[x] = 0.0;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-    }
+    for (std::int64_t z = 0; z < nz; ++z)
+        for (std::int64_t y = 0; y < ny; ++y)
+            bad += screenRow(data + gridIndex(0, y, z, px, py), nx);
+    return bad;
+}
+
+std::int64_t screenSerial(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
+                          std::int64_t ny, std::int64_t nz)
+{
+    std::int64_t bad = 0;
+    for (std::int64_t z = 0; z < nz; ++z)
+        for (std::int64_t y = 0; y < ny; ++y)
+            bad += screenRow(data + gridIndex(0, y, z, px, py), nx);
     return bad;
 }
 
@@ -120,7 +130,6 @@ void divideSlots(double* buffer, std::int64_t nx, std::int64_t ny, const double*
                  std::int64_t countX, const double* eigenY, std::int64_t countY,
                  const double* eigenZ, std::int64_t countZ)
 {
-#pragma omp parallel for collapse(2) schedule(static) if (countX * countY * countZ > parallelThreshold)
     for (std::int64_t kz = 0; kz < countZ; ++kz) {
         for (std::int64_t ky = 0; ky < countY; ++ky) {
             double* slots = buffer + 2 * gridIndex(0, ky, kz, nx, ny);

@@ -26,6 +26,9 @@ void addDivergence(double* data, std::int64_t px, std::int64_t py, const double*
 // and flushes subnormal values there to zero.
 std::int64_t screenNonFinite(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
                              std::int64_t ny, std::int64_t nz);
+// The same on the calling thread alone, for use inside a parallel loop.
+std::int64_t screenSerial(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
+                          std::int64_t ny, std::int64_t nz);
 
 // Copies row `row` of every plane into line (plane p at line + p*px), and back.
 void gatherRow(const double* data, double* line, std::int64_t px, std::int64_t py,
@@ -46,7 +49,8 @@ void divideRow(double* line, std::int64_t px, std::int64_t pz, const double* eig
 
 // Divides slot (kx, ky, kz) = both doubles at 2*(kx + nx*(ky + ny*kz)) by
 // eigenX[kx] + eigenY[ky] + eigenZ[kz] for kx < countX, ky < countY,
-// kz < countZ; a sum of exactly zero divides by one.
+// kz < countZ; a sum of exactly zero divides by one. On the calling thread:
+// the callers divide one plane or one gathered row per task.
 void divideSlots(double* buffer, std::int64_t nx, std::int64_t ny, const double* eigenX,
                  std::int64_t countX, const double* eigenY, std::int64_t countY,
                  const double* eigenZ, std::int64_t countZ);

@@ -181,7 +181,9 @@ TEST(PoissonSolverTest, HalvesTheLastPeriodicAxisForTheComplexLayout)
 TEST(PoissonSolverTest, GivesTheSameSolutionForOneAndSeveralThreads)
 {
     for (const Problem& p : {Problem{{0, 0, 0}, {24, 20, 16}, {}, {1.0, 1.0, 1.0}},
-                             Problem{{3, 0, 3}, {20, 16, 18}, {}, {1.0, 1.0, 1.0}}}) {
+                             Problem{{3, 0, 3}, {20, 16, 18}, {}, {1.0, 1.0, 1.0}},
+                             Problem{{1, 3, 0}, {15, 14, 17}, {}, {1.0, 1.0, 1.0}},
+                             Problem{{0, 3, 1}, {17, 12, 15}, {}, {1.0, 1.0, 1.0}}}) {
         std::vector<double> g;
         omp_set_num_threads(1);
         const std::vector<double> one = solveProblem(p, g, 0.0, 1);
