@@ -1,0 +1,25 @@
+#include "view/state/VarBase.h"
+
+namespace tessaro {
+
+VarBase::VarBase(const QString& name)
+    : m_name(name)
+{
+    setObjectName(name);
+}
+
+VarBase::~VarBase() = default;
+
+bool VarBase::checkCondition(QString&) { return true; }
+bool VarBase::checkValue(QString&) { return true; }
+
+void VarBase::set(int, int) {}
+void VarBase::set(std::vector<double>) {}
+void VarBase::set(std::vector<int>) {}
+void VarBase::set(QString) {}
+void VarBase::set(bool) {}
+void VarBase::set(double) {}
+void VarBase::set(float) {}
+void VarBase::set(int) {}
+
+}  // namespace tessaro
