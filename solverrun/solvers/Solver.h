@@ -1,5 +1,6 @@
 #pragma once
 
+#include "structure/materials/ConductivityProperty.h"
 #include "structure/materials/ConstituentMaterial.h"
 
 #include <QObject>
@@ -16,6 +17,9 @@ class FluentSolver;
 class HeatSolver;
 class StokesSolver;
 class VG;
+
+// Conductivity of each material ID 0..15.
+using ConductivityTable = std::array<ConductivityProperty, 16>;
 
 enum SolverDirection
 {
@@ -48,6 +52,14 @@ public:
     // first and last voxels both have a material of materialIDs; true when
     // at least 0.5, or without a structure (fraction then untouched).
     static bool periodicPoreFraction(int direction, std::vector<int> materialIDs, double& fraction);
+
+    // Whether the materials with a non-zero main conductivity join the low
+    // and the high face of direction in the core's structure (6 neighbours).
+    static bool zezizudorsConnect(int direction, ConductivityTable table);
+    // Whether the pores filled with fluidName join the two faces (26
+    // neighbours).
+    static bool fluidConnects(int direction, const QString& fluidName,
+                              const std::array<ConstituentMaterial, 16>& materials);
 
     // The structure file, base name + ".tst"; throws FileOpenError.
     static void writeStructureFile(const Solver& solver, const VG& structure, const QString& baseName,

@@ -1,12 +1,52 @@
 #include "solverrun/solvers/Solver.h"
 
 #include "app/core/TS.h"
+#include "modules/statistics/components/Connectivity.h"
 #include "structure/grid/VG.h"
 
 #include <algorithm>
 #include <array>
 
 namespace tessaro {
+
+namespace {
+
+// Inlet on the low and outlet on the high face of direction; every other face
+// periodic.
+std::array<int, 6> faceMarks(int direction)
+{
+    std::array<int, 6> marks{};
+    if (direction >= 0 && direction <= 2) {
+        marks[static_cast<std::size_t>(2 * direction)] = Inlet;
+        marks[static_cast<std::size_t>(2 * direction + 1)] = Outlet;
+    }
+    return marks;
+}
+
+}  // namespace
+
+bool Solver::zezizudorsConnect(int direction, ConductivityTable table)
+{
+    VG* grid = TS::instance().getVG();
+    if (!grid)
+        return false;
+    std::array<bool, 16> passable{};
+    for (std::size_t id = 0; id < passable.size(); ++id)
+        passable[id] = table[id].value(0) != 0.0;
+    return checkConnectivity(*grid, faceMarks(direction), passable, 0);
+}
+
+bool Solver::fluidConnects(int direction, const QString& fluidName,
+                           const std::array<ConstituentMaterial, 16>& materials)
+{
+    VG* grid = TS::instance().getVG();
+    if (!grid)
+        return false;
+    std::array<bool, 16> passable{};
+    for (std::size_t id = 0; id < passable.size(); ++id)
+        passable[id] = materials[id].materialType == 0 && materials[id].fluidName == fluidName;
+    return checkConnectivity(*grid, faceMarks(direction), passable, 2);
+}
 
 bool Solver::periodicPoreFraction(int direction, std::vector<int> materialIDs, double& fraction)
 {
