@@ -1,6 +1,8 @@
 #include "app/main/ModuleCommandTables.h"
 
 #include "app/commands/CmdFactory.h"
+#include "generators/randomstructure/TadCreateCmd.h"
+#include "generators/randomstructure/TadCreateRules.h"
 #include "structure/fields/DeleteVolumeFieldCmd.h"
 #include "structure/fields/LoadVolumeFieldCmd.h"
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
@@ -29,7 +31,25 @@ const CmdTableEntry materialCommands[] = {
     {"Tessaro:GetMaterialInformation", make<GetMaterialInformationCmd>, false},
 };
 
+// One generation command class serves three modules, told apart by variant.
+template <TadCreateVariant V>
+Cmd* makeTadCreate()
+{
+    return new TadCreateCmd(int(V));
+}
+
+const CmdTableEntry generationCommands[] = {
+    {"Psammel:CreateTAD", makeTadCreate<TadCreateVariant::Psammel>, false},
+    {"Nemavo:CreateTAD", makeTadCreate<TadCreateVariant::Nemavo>, false},
+    {"Chartane:Random", makeTadCreate<TadCreateVariant::Chartane>, false},
+};
+
 }  // namespace
+
+void addGenerationCommands()
+{
+    addCommandTable(generationCommands, std::size(generationCommands));
+}
 
 void addFieldCommands()
 {

@@ -7,5 +7,7 @@ namespace tessaro {
 // libraries sit below the program, so the program names their classes here.
 void addFieldCommands();
 void addMaterialCommands();
+// The random structure generation commands of the three generator modules.
+void addGenerationCommands();
 
 }  // namespace tessaro

@@ -243,6 +243,7 @@ int runApplication(int argc, char** argv)
     addGeneralCommands();
     addFieldCommands();
     addMaterialCommands();
+    addGenerationCommands();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.

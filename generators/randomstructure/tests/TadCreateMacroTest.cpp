@@ -1,0 +1,53 @@
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace tessaro {
+namespace {
+
+// The fibre module's generation command, run by the console program from a
+// macro, creates and saves a structure.
+TEST(TadCreateMacroTest, CommandLineMacroGeneratesAndSavesStructure)
+{
+    const QString folder = QString::fromStdString(testing::testDir().string()) + QStringLiteral("/macro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile macro(folder + "/create.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly));
+    macro.write("<Header>\n  Release 2017\n</Header>\n<Macro>\n"
+                "Nemavo:CreateTAD {\n"
+                "<Domain>\nDomainMode VoxelNumber\nNX 24\nNY 24\nNZ 24\nVoxelLength 1e-06\nPeriodicX true\n"
+                "PeriodicY true\nPeriodicZ true\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
+                "</Material>\n</Domain>\n"
+                "MaximalTime 0.01\nOverlapMode AllowOverlap\nStoppingCriterion SolidVolumePercentage\n"
+                "SolidVolumePercentage 10\nRandomSeed 5\nSaveStructure true\nResultFileName Fibres.tsr\n"
+                "NumberOfGenerators 1\n"
+                "<Generator1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 1\n"
+                "SpecificWeight 2.58\nType SphereGenerator\n"
+                "<DiameterDistribution>\nType 0\nValue 5e-06\n</DiameterDistribution>\n</Generator1>\n"
+                "}\n</Macro>\n");
+    macro.close();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Successfully executed Nemavo:CreateTAD.")) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "/Fibres.tsr"));
+    const QStringList saved = QDir(folder + "/Fibres").entryList({"structure*"}, QDir::Files);
+    EXPECT_EQ(saved.size(), 1) << output.toStdString();
+}
+
+} // namespace
+} // namespace tessaro
