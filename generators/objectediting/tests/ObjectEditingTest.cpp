@@ -1,0 +1,221 @@
+#include "generators/objectediting/EditableGeometry.h"
+#include "generators/objectediting/ObjectDirections.h"
+
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/InfiniteFiberTAD.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/EllipsoidTAD.h"
+#include "structure/objects/HollowSphereTAD.h"
+#include "structure/voxelizer/Voxelizer.h"
+#include "structure/objects/SphereTAD.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessaro;
+
+namespace {
+
+Domain box(bool periodicX)
+{
+    Domain d;
+    d.setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, 1.0, {periodicX, false, false});
+    return d;
+}
+
+std::unique_ptr<BaseTAD> fibre(Vec3<double> a, Vec3<double> b, int e1 = 2, int e2 = 2)
+{
+    return std::make_unique<FiniteFiberTAD>(a, b, e1, e2, std::make_unique<CircularFiberProfile>(0.5));
+}
+
+const FiniteFiberTAD& asFibre(const std::unique_ptr<BaseTAD>& o)
+{
+    return dynamic_cast<const FiniteFiberTAD&>(*o);
+}
+
+void expectNear(Vec3<double> a, Vec3<double> b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-12);
+    EXPECT_NEAR(a.y, b.y, 1e-12);
+    EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
+} // namespace
+
+TEST(TadGeometry, KeepsDeepCopiesInOrder)
+{
+    std::vector<std::unique_ptr<BaseTAD>> source;
+    source.push_back(std::make_unique<SphereTAD>(Vec3<double>(1, 2, 3), 1.5));
+    source.push_back(fibre({1, 1, 1}, {4, 1, 1}));
+    TadGeometry g(box(false), {3, 5}, source);
+    source.clear(); // the geometry must not depend on the originals
+    ASSERT_EQ(g.getObjects().size(), 2u);
+    EXPECT_NE(dynamic_cast<const SphereTAD*>(g.getObjects()[0].get()), nullptr);
+    expectNear(g.getObjects()[0]->position(), {1, 2, 3});
+    expectNear(asFibre(g.getObjects()[1]).getEndPoint(), {4, 1, 1});
+    EXPECT_EQ(g.materialIds, (std::vector<int>{3, 5}));
+}
+
+TEST(TadGeometry, CutFibresAtTheDomainBox)
+{
+    // Inside: same end points and end types. Periodic crossing: two pieces,
+    // the outer one wrapped to end at the upper face. Non-periodic: only the
+    // inner part. Completely outside: gone with its ID. Spheres stay put.
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(fibre({2, 5, 5}, {7, 5, 5}, 1, 2));
+    src.push_back(fibre({-2, 5, 5}, {3, 5, 5}));
+    src.push_back(std::make_unique<SphereTAD>(Vec3<double>(5, 5, 5), 1.0));
+    src.push_back(fibre({2, 15, 5}, {7, 15, 5}));
+
+    TadGeometry periodic(box(true), {1, 2, 3, 4}, src);
+    periodic.cutFibersToDomain();
+    const auto& p = periodic.getObjects();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(periodic.materialIds, (std::vector<int>{1, 2, 2, 3}));
+    expectNear(asFibre(p[0]).getStartPoint(), {2, 5, 5});
+    expectNear(asFibre(p[0]).getEndPoint(), {7, 5, 5});
+    EXPECT_EQ(asFibre(p[0]).endType1(), 1);
+    EXPECT_EQ(asFibre(p[0]).endType2(), 2);
+    expectNear(asFibre(p[1]).getStartPoint(), {8, 5, 5});
+    expectNear(asFibre(p[1]).getEndPoint(), {10, 5, 5});
+    EXPECT_EQ(asFibre(p[1]).endType1(), 2);
+    EXPECT_EQ(asFibre(p[1]).endType2(), 0);
+    expectNear(asFibre(p[2]).getStartPoint(), {0, 5, 5});
+    expectNear(asFibre(p[2]).getEndPoint(), {3, 5, 5});
+    EXPECT_EQ(asFibre(p[2]).endType1(), 0);
+    EXPECT_EQ(asFibre(p[2]).endType2(), 2);
+    EXPECT_NE(dynamic_cast<const SphereTAD*>(p[3].get()), nullptr);
+
+    TadGeometry closed(box(false), {1, 2, 3, 4}, src);
+    closed.cutFibersToDomain();
+    ASSERT_EQ(closed.getObjects().size(), 3u);
+    EXPECT_EQ(closed.materialIds, (std::vector<int>{1, 2, 3}));
+    expectNear(asFibre(closed.getObjects()[1]).getStartPoint(), {0, 5, 5});
+    expectNear(asFibre(closed.getObjects()[1]).getEndPoint(), {3, 5, 5});
+}
+
+TEST(TadGeometry, CutsAnInfiniteFibreIntoTheBox)
+{
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(std::make_unique<InfiniteFiberTAD>(Vec3<double>(0, 4, 6), Vec3<double>(1, 0, 0),
+                                                     std::make_unique<CircularFiberProfile>(0.5)));
+    TadGeometry g(box(false), {7}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 1u);
+    const auto& f = asFibre(g.getObjects()[0]);
+    expectNear(f.getStartPoint(), {0, 4, 6});
+    expectNear(f.getEndPoint(), {10, 4, 6});
+    EXPECT_EQ(g.materialIds, std::vector<int>{7});
+}
+
+TEST(ObjectDirections, TensorsOfKnownObjects)
+{
+    DirectionDyadSums sums;
+    auto x = fibre({0, 0, 0}, {3, 0, 0});
+    ASSERT_TRUE(addObjectDirection(*x, 0, sums));
+    const std::vector<double> t = typeDirectionTensor(sums, 0);
+    const std::vector<double> expected{1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(t[i], expected[i], 1e-12);
+
+    // One fibre along x and one along the y-z diagonal under type 2.
+    ASSERT_TRUE(addObjectDirection(*x, 2, sums));
+    auto diag = fibre({0, 0, 0}, {0, 2, 2});
+    ASSERT_TRUE(addObjectDirection(*diag, 2, sums));
+    const std::vector<double> m = typeDirectionTensor(sums, 2);
+    const std::vector<double> mixed{0.5, 0.25, 0.25, 0, 0, 0.25};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(m[i], mixed[i], 1e-12);
+
+    // An ellipsoid contributes its first axis; a sphere has no direction.
+    EllipsoidTAD e(Vec3<double>(1, 1, 1), Vec3<double>(0, 0, 1), Vec3<double>(1, 0, 0), 3, 2, 1);
+    ASSERT_TRUE(addObjectDirection(e, 1, sums));
+    EXPECT_NEAR(typeDirectionTensor(sums, 1)[2], 1.0, 1e-9);
+    SphereTAD s(Vec3<double>(1, 1, 1), 1.0);
+    EXPECT_FALSE(addObjectDirection(s, 3, sums));
+    EXPECT_EQ(typeDirectionTensor(sums, 3), std::vector<double>(6, 0.0));
+}
+
+TEST(ObjectDirections, TableShowsTheUpperTriangle)
+{
+    const QString html = directionTensorTable(QStringLiteral("Type1"), {0.5, 0.3, 0.2, 0.1, 0.05, 0.02});
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<div style=\"float:left;width=1%\">Type1:")));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("</div>")));
+    for (const char* cell : {"0.5000", "0.3000", "0.2000", "0.1000", "0.0500", "0.0200"})
+        EXPECT_TRUE(html.contains(QString::fromLatin1(cell))) << cell;
+    EXPECT_EQ(html.count(QStringLiteral("0.1000")), 1);
+}
+
+TEST(TadGeometry, CavitiesTakeTheHollowId)
+{
+    Domain d = box(false);
+    d.HollowMaterialID = 7;
+    VG grid;
+    grid.resize(10, 10, 10);
+    std::vector<std::unique_ptr<BaseTAD>> objs;
+    objs.push_back(std::make_unique<HollowSphereTAD>(Vec3<double>(5, 5, 5), 4.0, 2.5));
+    Voxelizer v(&grid, nullptr, &d, 1);
+    v.addToVG(objs[0].get(), 3, 1);
+    grid.set(5, 5, 5, 2); // another object inside the cavity keeps its ID
+    voxelizeCavities(grid, d, objs);
+    EXPECT_EQ(grid.get(5, 5, 5), 2);
+    EXPECT_EQ(grid.get(4, 5, 5), 7);  // centre (4.5, 5.5, 5.5): 0.87 from the centre
+    EXPECT_EQ(grid.get(8, 5, 5), 3);  // centre 3.5 out: in the wall
+    EXPECT_EQ(grid.get(0, 0, 0), 0);  // outside stays pore
+    d.HollowMaterialID = 0;
+    grid.set(4, 5, 5, 0);
+    voxelizeCavities(grid, d, objs);
+    EXPECT_EQ(grid.get(4, 5, 5), 0);
+}
+
+TEST(TadGeometry, LongPeriodicFibreWrapsEveryStretch)
+{
+    Domain d;
+    d.setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, 1.0, {true, true, false});
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(fibre({-2, 1, 5}, {23, 6, 5}, 1, 2)); // y = 1 + (x + 2) / 5
+    TadGeometry g(d, {4}, src);
+    g.cutFibersToDomain();
+    const std::vector<std::pair<Vec3<double>, Vec3<double>>> expected{
+        {{8, 1, 5}, {10, 1.4, 5}}, {{0, 1.4, 5}, {10, 3.4, 5}}, {{0, 3.4, 5}, {10, 5.4, 5}},
+        {{0, 5.4, 5}, {3, 6, 5}}};
+    ASSERT_EQ(g.getObjects().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expectNear(asFibre(g.getObjects()[i]).getStartPoint(), expected[i].first);
+        expectNear(asFibre(g.getObjects()[i]).getEndPoint(), expected[i].second);
+    }
+    EXPECT_EQ(asFibre(g.getObjects().front()).endType1(), 1);
+    EXPECT_EQ(asFibre(g.getObjects().back()).endType2(), 2);
+    EXPECT_EQ(g.materialIds, std::vector<int>(4, 4));
+}
+
+TEST(TadGeometry, CurvedFibreLeavingAndReEnteringGivesOnePiecePerStretch)
+{
+    auto curved = std::make_unique<CurvedFiberTAD>(1, 2, std::make_unique<CircularFiberProfile>(0.5));
+    curved->addSegment(Vec3<double>(6, 5, 5), Vec3<double>(12, 5, 5));
+    curved->addSegment(Vec3<double>(12, 5, 5), Vec3<double>(12, 5, 8));
+    curved->addSegment(Vec3<double>(12, 5, 8), Vec3<double>(8, 5, 8));
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(std::move(curved));
+    TadGeometry g(box(true), {2}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 3u);
+    const auto& a = dynamic_cast<const CurvedFiberTAD&>(*g.getObjects()[0]);
+    const auto& b = dynamic_cast<const CurvedFiberTAD&>(*g.getObjects()[1]);
+    const auto& c = dynamic_cast<const CurvedFiberTAD&>(*g.getObjects()[2]);
+    ASSERT_EQ(a.numberOfSegments(), 1);
+    expectNear(a.segment(0).getEndPoint(), {10, 5, 5});
+    EXPECT_EQ(a.endType1(), 1);
+    EXPECT_EQ(a.endType2(), 0);
+    // The outer stretch, moved back by one length in x.
+    ASSERT_EQ(b.numberOfSegments(), 3);
+    expectNear(b.segment(0).getStartPoint(), {0, 5, 5});
+    expectNear(b.segment(2).getEndPoint(), {0, 5, 8});
+    ASSERT_EQ(c.numberOfSegments(), 1);
+    expectNear(c.segment(0).getStartPoint(), {10, 5, 8});
+    expectNear(c.segment(0).getEndPoint(), {8, 5, 8});
+    EXPECT_EQ(c.endType2(), 2);
+}
