@@ -42,19 +42,23 @@ void spreadFaces(double* field, const double* v, const std::int64_t* from, const
     }
 }
 
-double sumCells(const double* field, std::int64_t planeCells, std::int64_t planes, double* partial)
+double sumValues(const double* v, std::int64_t count)
 {
-#pragma omp parallel for schedule(static) if (planeCells * planes > parallelThreshold)
-    for (std::int64_t p = 0; p < planes; ++p) {
-        double sum = 0.0;
-        const double* cell = field + 2 * p * planeCells;
-        for (std::int64_t i = 0; i < planeCells; ++i)
-            sum += cell[2 * i];
-        partial[p] = sum;
+    constexpr std::int64_t sumChunks = 64;
+    double partial[sumChunks] = {};
+    const std::int64_t chunks = count > parallelThreshold ? sumChunks : 1;
+#pragma omp parallel for schedule(static) if (chunks > 1)
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::int64_t first = count * chunk / chunks;
+        const std::int64_t end = count * (chunk + 1) / chunks;
+        double s = 0.0;
+        for (std::int64_t i = first; i < end; ++i)
+            s += v[i];
+        partial[chunk] = s;
     }
     double total = 0.0;
-    for (std::int64_t p = 0; p < planes; ++p)
-        total += partial[p];
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk)
+        total += partial[chunk];
     return total;
 }
 

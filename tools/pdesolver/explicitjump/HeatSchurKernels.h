@@ -19,9 +19,9 @@ void clearCells(double* field, std::int64_t cells);
 void spreadFaces(double* field, const double* v, const std::int64_t* from, const std::int64_t* to,
                  const std::int64_t* planeStart, std::int64_t planes, bool sameLayer, double weight);
 
-// Sum of the cell values: each plane of planeCells cells in index order, the
-// plane sums in plane order (partial: planes doubles of scratch).
-double sumCells(const double* field, std::int64_t planeCells, std::int64_t planes, double* partial);
+// Sum of v[0..count): 64 fixed chunks, each in index order, the chunk sums
+// in chunk order, whatever the thread count.
+double sumValues(const double* v, std::int64_t count);
 void subtractFromCells(double* field, std::int64_t cells, double value);
 
 // out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces.

@@ -75,11 +75,60 @@ void addAtFaces(double* f, const std::int64_t* faces, const double* x, std::int6
         f[faces[i]] += x[i];
 }
 
+void addShiftedAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count, double shift)
+{
+#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+    for (std::int64_t i = 0; i < count; ++i)
+        f[faces[i]] += x[i] - shift;
+}
+
 void subtractAtFaces(double* f, const std::int64_t* faces, std::int64_t count, double value)
 {
 #pragma omp parallel for schedule(static) if (count > parallelThreshold)
     for (std::int64_t i = 0; i < count; ++i)
         f[faces[i]] -= value;
+}
+
+namespace {
+// Fixed chunking of the ordered sums: the same partial sums on any number of
+// threads.
+constexpr std::int64_t sumChunks = 64;
+
+template <typename Term>
+double chunkedSum(std::int64_t count, const Term& term)
+{
+    double partial[sumChunks] = {};
+    const std::int64_t chunks = count > parallelThreshold ? sumChunks : 1;
+#pragma omp parallel for schedule(static) if (chunks > 1)
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::int64_t first = count * chunk / chunks;
+        const std::int64_t end = count * (chunk + 1) / chunks;
+        double s = 0.0;
+        for (std::int64_t i = first; i < end; ++i)
+            s += term(i);
+        partial[chunk] = s;
+    }
+    double total = 0.0;
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk)
+        total += partial[chunk];
+    return total;
+}
+} // namespace
+
+double sumAtFaces(const double* q, const std::int64_t* faces, std::int64_t count)
+{
+    return chunkedSum(count, [q, faces](std::int64_t i) { return q[faces[i]]; });
+}
+
+double wallValueSum(const double* q, const WallRows& w)
+{
+    if (w.quadratic)
+        return chunkedSum(w.pairs, [q, &w](std::int64_t k) {
+            const double qa = q[w.pore[k]];
+            const double qg = q[w.ghost[k]];
+            return w.gap[k] == 1 ? (3.0 * qa + qg) / 4.0 : (6.0 * qa + 3.0 * qg - q[w.opposite[k]]) / 8.0;
+        });
+    return chunkedSum(w.pairs, [q, &w](std::int64_t k) { return (q[w.pore[k]] + q[w.ghost[k]]) / 2.0; });
 }
 
 void normalRows(double* y, const double* q, const std::int64_t* faces, std::int64_t count, double scale, double m)

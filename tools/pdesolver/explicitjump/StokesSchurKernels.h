@@ -28,8 +28,13 @@ void volumeToField(double* out, const Grid& g, const double* q);
 
 // f[faces[i]] += x[i] for count distinct faces.
 void addAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count);
+// f[faces[i]] += x[i] - shift for count distinct faces.
+void addShiftedAtFaces(double* f, const std::int64_t* faces, const double* x, std::int64_t count, double shift);
 // f[faces[i]] -= value.
 void subtractAtFaces(double* f, const std::int64_t* faces, std::int64_t count, double value);
+// Sum of q[faces[i]] over count faces: 64 fixed chunks, each summed in list
+// order and the chunk sums in chunk order, whatever the thread count.
+double sumAtFaces(const double* q, const std::int64_t* faces, std::int64_t count);
 // y[i] += q[faces[i]] * scale - m.
 void normalRows(double* y, const double* q, const std::int64_t* faces, std::int64_t count, double scale, double m);
 
@@ -52,6 +57,9 @@ struct WallRows
     double slip;                    // s of the Navier slip ghost -(1 - s) u
     std::int64_t nx, plane, nz;     // to order faces by the scan (x outermost, z innermost)
 };
+// Sum over the wall pairs of the wall value of the pore face (the mean of
+// pore and ghost, or the quadratic extrapolation), chunked like sumAtFaces.
+double wallValueSum(const double* q, const WallRows& w);
 // y[i] += terms of row i for every tangential row; rows run in parallel and
 // each row sums its terms in list order.
 void tangentialRows(double* y, const double* q, double m, const WallRows& w);

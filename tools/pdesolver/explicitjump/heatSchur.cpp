@@ -111,7 +111,6 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
                  setup.fftEstimate ? FFTW_ESTIMATE : FFTW_MEASURE);
     kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
     jumps.resize(faceCount);
-    m_planeSums.assign(nz, 0.0);
 }
 
 heatSchur::~heatSchur()
@@ -190,13 +189,19 @@ void heatSchur::spread(const Vector& v)
     }
 }
 
-void heatSchur::removeMean()
+void heatSchur::removeMean(const Vector& v)
 {
     // Only the fully periodic problem has the zero mode to remove.
     if (boundaryX != 0 || boundaryY != 0 || boundaryZ != 0)
         return;
-    const double sum = kernels::sumCells(field, static_cast<std::int64_t>(nx * ny),
-                                         static_cast<std::int64_t>(nz), m_planeSums.data());
+    // Each face puts the same amount into two cells, so the field's total
+    // follows from the face values without a pass over the grid.
+    double sum = 0.0;
+    for (int d = 0; d < 3; ++d) {
+        const std::uint64_t first = groupBegin(d);
+        const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
+        sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
+    }
     kernels::subtractFromCells(field, static_cast<std::int64_t>(cellCount),
                                sum / static_cast<double>(cellCount));
 }
@@ -206,7 +211,7 @@ void heatSchur::apply(const Vector& x, Vector& y)
     if (faceCount == 0)
         return;
     spread(x);
-    removeMean();
+    removeMean(x);
     m_poisson.solve(field);
     kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_from, m_to,
                           static_cast<std::int64_t>(faceCount));
@@ -220,7 +225,7 @@ void heatSchur::computeField()
     }
     jumps.negate();
     spread(jumps);
-    removeMean();
+    removeMean(jumps);
     m_poisson.solve(field);
 }
 

@@ -147,13 +147,13 @@ private:
     // Counts (store false) or stores the faces of axis d from position first.
     std::uint64_t scanFaces(int d, bool store, std::uint64_t first);
     void spread(const Vector& v);
-    void removeMean();
+    // Removes the mean of the field that spread(v) made.
+    void removeMean(const Vector& v);
     std::uint64_t groupBegin(int d) const;
     std::uint64_t groupEnd(int d) const;
 
     // First face of every z-plane per axis group (nz + 1 entries each).
     std::array<std::vector<std::int64_t>, 3> m_planeStart;
-    std::vector<double> m_planeSums; // scratch of the mean removal
     std::int64_t* m_from = nullptr;  // fromCell's entries
     std::int64_t* m_to = nullptr;
     const std::uint8_t* m_voxels = nullptr;

@@ -252,32 +252,23 @@ std::uint64_t stokesSchur::offsetTangential(int axis) const
 double stokesSchur::reference(int axis, const double* q) const
 {
     const std::size_t d = static_cast<std::size_t>(axis);
-    auto at = [q](std::int64_t c) { return q[c]; };
     // An axis without faces to refer to keeps its values: nothing defines a shift.
     if (!isEJ() || nN[d] > 0) {
         if (nS[d] == 0)
             return 0.0;
-        double s = 0.0;
-        for (std::uint64_t i = 0; i < nS[d]; ++i)
-            s += at(surfaceFaces[d].entry(i));
-        return s / static_cast<double>(nS[d]);
+        return kernels::sumAtFaces(q, surfaceFaces[d].entries(), static_cast<std::int64_t>(nS[d]))
+               / static_cast<double>(nS[d]);
     }
     if (nP[d] == 0)
         return 0.0;
-    double s = 0.0;
-    for (std::uint64_t k = 0; k < nP[d]; ++k) {
-        const double qa = at(wallPore[d].entry(k));
-        const double qg = at(wallGhost[d].entry(k));
-        if (quadratic()) {
-            if (*wallGap[d].at(k) == 1)
-                s += (3.0 * qa + qg) / 4.0;
-            else
-                s += (6.0 * qa + 3.0 * qg - at(wallOpposite[d].entry(k))) / 8.0;
-        } else {
-            s += (qa + qg) / 2.0;
-        }
-    }
-    return s / static_cast<double>(nP[d]);
+    kernels::WallRows w{};
+    w.pore = wallPore[d].entries();
+    w.ghost = wallGhost[d].entries();
+    w.opposite = wallOpposite[d].entries();
+    w.gap = wallGap[d].bytes();
+    w.pairs = static_cast<std::int64_t>(nP[d]);
+    w.quadratic = quadratic();
+    return kernels::wallValueSum(q, w) / static_cast<double>(nP[d]);
 }
 
 void stokesSchur::solveStokes(Vector* out, bool keep, bool gather)
@@ -304,15 +295,28 @@ void stokesSchur::solveStokes(Vector* out, bool keep, bool gather)
     }
 }
 
-void stokesSchur::spreadForces(const Vector& x)
+void stokesSchur::spreadForces(const Vector& x, bool fromZero)
 {
     for (int axis = 0; axis < 3; ++axis) {
         const std::size_t d = static_cast<std::size_t>(axis);
         double* f = field(axis).data();
         if (isEJ()) {
             const std::uint64_t oN = offsetNormal(axis), oT = offsetTangential(axis);
-            kernels::addAtFaces(f, normalFaces[d].entries(), x.data() + oN, static_cast<std::int64_t>(nN[d]));
-            kernels::addAtFaces(f, tangentialFaces[d].entries(), x.data() + oT, static_cast<std::int64_t>(nT[d]));
+            const std::int64_t normals = static_cast<std::int64_t>(nN[d]);
+            const std::int64_t tangentials = static_cast<std::int64_t>(nT[d]);
+            if (fromZero && nS[d] > 0) {
+                // On zero fields the total is that of this axis's unknowns,
+                // which lie together in x, and the surface faces are the
+                // normal and the inner surface faces: one pass over each list.
+                const double shift = x.sum(oN, nN[d] + nT[d]) / static_cast<double>(nS[d]);
+                kernels::addShiftedAtFaces(f, normalFaces[d].entries(), x.data() + oN, normals, shift);
+                kernels::addAtFaces(f, tangentialFaces[d].entries(), x.data() + oT, tangentials);
+                kernels::subtractAtFaces(f, innerSurfaceFaces[d].entries(),
+                                         static_cast<std::int64_t>(innerSurfaceFaces[d].count()), shift);
+                continue;
+            }
+            kernels::addAtFaces(f, normalFaces[d].entries(), x.data() + oN, normals);
+            kernels::addAtFaces(f, tangentialFaces[d].entries(), x.data() + oT, tangentials);
             if (nS[d] > 0)
                 kernels::subtractAtFaces(f, surfaceFaces[d].entries(), static_cast<std::int64_t>(nS[d]),
                                          field(axis).sum(0, N) / static_cast<double>(nS[d]));
@@ -384,11 +388,11 @@ void stokesSchur::copyIdentityRows(const Vector& x, Vector& y) const
 
 void stokesSchur::apply(const Vector& x, Vector& y)
 {
+    // P is written whole by the solve before it is read.
     U.fill(0.0);
     V.fill(0.0);
     W.fill(0.0);
-    P.fill(0.0);
-    spreadForces(x);
+    spreadForces(x, true);
     y.fill(0.0);
     if (isEJ())
         copyIdentityRows(x, y);
@@ -397,11 +401,11 @@ void stokesSchur::apply(const Vector& x, Vector& y)
 
 double stokesSchur::effectiveValue(const Vector& x)
 {
+    // P is written whole by the solve before it is read.
     U.fill(0.0);
     V.fill(0.0);
     W.fill(0.0);
-    P.fill(0.0);
-    spreadForces(x);
+    spreadForces(x, true);
     solveStokes(nullptr, true, false);
     // Linear in the forces: the body-force share k0 was computed once.
     return permeability() + k0;

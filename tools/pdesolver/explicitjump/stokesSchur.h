@@ -135,7 +135,8 @@ public:
     // operator rows into out when gather, keeps the velocities when keep.
     // Either way the force of an axis is replaced by its velocity once solved.
     void solveStokes(Vector* out, bool keep, bool gather);
-    void spreadForces(const Vector& x);
+    // fromZero: the velocity fields hold zeros before the forces are added.
+    void spreadForces(const Vector& x, bool fromZero);
     void gatherRows(int axis, Vector& out);
     void copyIdentityRows(const Vector& x, Vector& y) const;
     void normaliseVelocity();

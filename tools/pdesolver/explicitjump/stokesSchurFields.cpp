@@ -82,7 +82,7 @@ void stokesSchur::computeField(const Vector& x, double fx, double fy, double fz,
     W.fill(0.0);
     P.fill(0.0);
     setBodyForces(fx, fy, fz, forceFile, nullptr);
-    spreadForces(x);
+    spreadForces(x, false);
     solveStokes(nullptr, true, false);
 }
 

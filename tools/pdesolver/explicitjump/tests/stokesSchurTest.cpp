@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
 #include "tools/pdesolver/explicitjump/tests/StokesTestStructures.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
@@ -552,6 +553,35 @@ TEST(stokesSchurTest, LegacyBinaryRestartIsRead)
     again.solve(*s, settings);
     EXPECT_EQ(again.iterations, 0);
     EXPECT_LE(maxRelativeDifference(first->U, again.U), 1e-12);
+}
+
+// Long face lists are summed in chunks across threads: the sum must be exact
+// for values that add without rounding and the same on any thread count.
+TEST(stokesSchurTest, chunkedFaceSumsAreExactAndThreadIndependent)
+{
+    const std::int64_t count = 100003;
+    std::vector<double> q(static_cast<std::size_t>(2 * count));
+    std::vector<std::int64_t> faces(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        faces[static_cast<std::size_t>(i)] = (i * 7919) % (2 * count);
+        q[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])] =
+            static_cast<double>(i % 97) + 0.25 * static_cast<double>(i % 3);
+    }
+    double expected = 0.0;
+    for (std::int64_t i = 0; i < count; ++i)
+        expected += q[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])];
+    double one = 0.0, many = 0.0;
+    {
+        ThreadCount threads(1);
+        one = kernels::sumAtFaces(q.data(), faces.data(), count);
+    }
+    {
+        ThreadCount threads(4);
+        many = kernels::sumAtFaces(q.data(), faces.data(), count);
+    }
+    EXPECT_EQ(one, many);
+    EXPECT_EQ(one, expected);
+    EXPECT_EQ(kernels::sumAtFaces(q.data(), faces.data(), 0), 0.0);
 }
 
 } // namespace
