@@ -1,11 +1,9 @@
 #include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
+#include "tools/pdesolver/explicitjump/ChunkedSum.h"
 
 namespace tessaro::pdesolver::kernels {
 
-namespace {
-// Below this many elements a parallel region costs more than the loop.
-constexpr std::int64_t parallelThreshold = 4096;
-} // namespace
+constexpr std::int64_t parallelThreshold = kernelParallelThreshold;
 
 void clearCells(double* field, std::int64_t cells)
 {
@@ -44,22 +42,7 @@ void spreadFaces(double* field, const double* v, const std::int64_t* from, const
 
 double sumValues(const double* v, std::int64_t count)
 {
-    constexpr std::int64_t sumChunks = 64;
-    double partial[sumChunks] = {};
-    const std::int64_t chunks = count > parallelThreshold ? sumChunks : 1;
-#pragma omp parallel for schedule(static) if (chunks > 1)
-    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::int64_t first = count * chunk / chunks;
-        const std::int64_t end = count * (chunk + 1) / chunks;
-        double s = 0.0;
-        for (std::int64_t i = first; i < end; ++i)
-            s += v[i];
-        partial[chunk] = s;
-    }
-    double total = 0.0;
-    for (std::int64_t chunk = 0; chunk < chunks; ++chunk)
-        total += partial[chunk];
-    return total;
+    return chunkedSum(count, [v](std::int64_t i) { return v[i]; });
 }
 
 void subtractFromCells(double* field, std::int64_t cells, double value)

@@ -1,4 +1,5 @@
 #include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
+#include "tools/pdesolver/explicitjump/ChunkedSum.h"
 
 namespace tessaro::pdesolver::kernels {
 
@@ -88,32 +89,6 @@ void subtractAtFaces(double* f, const std::int64_t* faces, std::int64_t count, d
     for (std::int64_t i = 0; i < count; ++i)
         f[faces[i]] -= value;
 }
-
-namespace {
-// Fixed chunking of the ordered sums: the same partial sums on any number of
-// threads.
-constexpr std::int64_t sumChunks = 64;
-
-template <typename Term>
-double chunkedSum(std::int64_t count, const Term& term)
-{
-    double partial[sumChunks] = {};
-    const std::int64_t chunks = count > parallelThreshold ? sumChunks : 1;
-#pragma omp parallel for schedule(static) if (chunks > 1)
-    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::int64_t first = count * chunk / chunks;
-        const std::int64_t end = count * (chunk + 1) / chunks;
-        double s = 0.0;
-        for (std::int64_t i = first; i < end; ++i)
-            s += term(i);
-        partial[chunk] = s;
-    }
-    double total = 0.0;
-    for (std::int64_t chunk = 0; chunk < chunks; ++chunk)
-        total += partial[chunk];
-    return total;
-}
-} // namespace
 
 double sumAtFaces(const double* q, const std::int64_t* faces, std::int64_t count)
 {
