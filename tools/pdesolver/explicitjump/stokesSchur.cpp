@@ -277,13 +277,14 @@ void stokesSchur::solveStokes(Vector* out, bool keep, bool gather)
     const kernels::Grid g{static_cast<std::int64_t>(dims[0]), static_cast<std::int64_t>(dims[1]),
                           static_cast<std::int64_t>(dims[2]), static_cast<std::int64_t>(q.px),
                           static_cast<std::int64_t>(q.py)};
-    q.clear();
+    // Both kernels assign every interior element, so only the padding needs zeroing.
+    q.clearPadding();
     kernels::faceDivergence(q.data, g, U.data(), V.data(), W.data(), h[0], h[1], h[2]);
     q.applyPoisson(true, true);
     kernels::volumeToField(P.data(), g, q.data);
     for (int d = 0; d < 3; ++d) {
         Vector& f = field(d);
-        q.clear();
+        q.clearPadding();
         kernels::gradientMinusForce(q.data, g, P.data(), f.data(), d, h[static_cast<std::size_t>(d)]);
         q.applyPoisson(true, true);
         // The force of this axis is no longer needed: its field takes the

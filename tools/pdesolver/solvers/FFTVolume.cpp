@@ -269,6 +269,13 @@ void FFTVolume::clear()
     kernels::clearValues(data, static_cast<std::int64_t>(px * py * pz));
 }
 
+void FFTVolume::clearPadding()
+{
+    kernels::clearPadding(data, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py),
+                          static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny),
+                          static_cast<std::int64_t>(pz));
+}
+
 void FFTVolume::addDivergence(const Vector& u, const Vector& v, const Vector& w, double hxIn,
                               double hyIn, double hzIn)
 {

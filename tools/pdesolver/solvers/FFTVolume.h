@@ -31,6 +31,9 @@ public:
     FFTVolume& operator=(const FFTVolume&) = delete;
 
     void clear();
+    // Zeroes only the padding (columns x >= nx, rows y >= ny): enough before a
+    // kernel that assigns every element of the nx*ny*nz region.
+    void clearPadding();
     double at(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
     {
         return data[x + px * (y + py * z)];

@@ -31,6 +31,20 @@ void clearValues(double* data, std::int64_t count)
         data[i] = 0.0;
 }
 
+void clearPadding(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
+                  std::int64_t ny, std::int64_t nz)
+{
+#pragma omp parallel for schedule(static) if (px * py * nz > parallelThreshold)
+    for (std::int64_t z = 0; z < nz; ++z) {
+        double* plane = data + gridIndex(0, 0, z, px, py);
+        for (std::int64_t y = 0; y < ny; ++y)
+            for (std::int64_t x = nx; x < px; ++x)
+                plane[x + px * y] = 0.0;
+        for (std::int64_t i = px * ny; i < px * py; ++i)
+            plane[i] = 0.0;
+    }
+}
+
 void addDivergence(double* data, std::int64_t px, std::int64_t py, const double* u,
                    const double* v, const double* w, std::int64_t nx, std::int64_t ny,
                    std::int64_t nz, double hx, double hy, double hz)

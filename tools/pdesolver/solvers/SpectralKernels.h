@@ -15,6 +15,9 @@ inline std::int64_t gridIndex(std::int64_t x, std::int64_t y, std::int64_t z,
 }
 
 void clearValues(double* data, std::int64_t count);
+// Zeroes columns x >= nx and rows y >= ny of each of the nz padded planes.
+void clearPadding(double* data, std::int64_t px, std::int64_t py, std::int64_t nx,
+                  std::int64_t ny, std::int64_t nz);
 
 // data (row length px, px*py per plane) += the periodic divergence of the
 // face velocities u, v, w (unpadded nx*ny*nz arrays, lower faces).

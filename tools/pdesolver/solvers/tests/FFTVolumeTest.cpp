@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -180,6 +182,45 @@ TEST(FFTVolumeTest, GivesTheSameSolutionForOneAndSeveralThreads)
         const double scale = maxAbs(results[0]);
         for (std::size_t i = 0; i < f.size(); ++i)
             ASSERT_NEAR(results[1][i], results[0][i], 1e-12 * scale) << "kind " << kind;
+    }
+}
+
+TEST(FFTVolumeTest, ClearingOnlyThePaddingBeforeAFullWriteGivesTheSameSolution)
+{
+    // Odd and even sizes, a single row: the padding is one or two columns
+    // and one or two rows.
+    const std::array<std::array<std::uint64_t, 3>, 3> sizes{{{7, 6, 5}, {8, 5, 4}, {5, 1, 3}}};
+    for (const auto& n : sizes) {
+        const std::vector<double> first = randomField(n[0] * n[1] * n[2], 5);
+        const std::vector<double> second = randomField(n[0] * n[1] * n[2], 6);
+        for (std::int32_t kind : {0, 1, 2}) {
+            FFTVolume full(n, {1.0, 1.0, 1.0}, true, {kind, 0, 0}, 1);
+            FFTVolume padded(n, {1.0, 1.0, 1.0}, true, {kind, 0, 0}, 1);
+            load(full, first);
+            full.applyPoisson(true, true);
+            load(full, second);
+            full.applyPoisson(true, true);
+            // Leave junk everywhere, then assign the interior as the kernels do.
+            std::fill(padded.data, padded.data + padded.px * padded.py * padded.pz, 3.5);
+            padded.clearPadding();
+            for (std::uint64_t z = 0; z < n[2]; ++z)
+                for (std::uint64_t y = 0; y < padded.py; ++y)
+                    for (std::uint64_t x = 0; x < padded.px; ++x)
+                        ASSERT_EQ(padded.data[x + padded.px * (y + padded.py * z)],
+                                  (x < n[0] && y < n[1]) ? 3.5 : 0.0);
+            for (const std::vector<double>* f : {&first, &second}) {
+                padded.clearPadding();
+                for (std::uint64_t z = 0; z < n[2]; ++z)
+                    for (std::uint64_t y = 0; y < n[1]; ++y)
+                        for (std::uint64_t x = 0; x < n[0]; ++x)
+                            padded.data[x + padded.px * (y + padded.py * z)] =
+                                (*f)[x + n[0] * (y + n[1] * z)];
+                padded.applyPoisson(true, true);
+            }
+            const std::vector<double> a = unload(full), b = unload(padded);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ(a[i], b[i]) << "kind " << kind << " nx " << n[0];
+        }
     }
 }
 
