@@ -28,14 +28,22 @@ bool converged(const LinearSolverOptions& o, double residual, double bNorm)
 
 }  // namespace
 
-int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, const VectorX& b)
+namespace {
+
+// Both variants in one loop: without a preconditioner the preconditioned
+// directions are the plain ones. The two keep their own console texts.
+int bicgstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, const VectorX& b, const matrixBase* m)
 {
     const int n = x.size();
-    if (b.size() != n || !fitsSquare(a, n)) {
+    if (b.size() != n || !fitsSquare(a, n) || (m && !fitsSquare(*m, n))) {
         std::cerr << "BiCGstab: Falsche Dimensionen \n";
         return 0;
     }
     VectorX r(n), rHat(n), p(n), v(n), s(n), t(n);
+    VectorX pHat(m ? n : 0), sHat(m ? n : 0);
+    const VectorX& pDir = m ? pHat : p;
+    const VectorX& sDir = m ? sHat : s;
+    const char* stepsComma = m ? "," : "";
     const double bn = norm(b);
 
     a.apply(x, r);
@@ -45,7 +53,7 @@ int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, cons
 
     int k = 1;
     if (o.maxSteps < 1) {
-        std::cerr << "BiCGstab: maximale Schritte erreicht (" << k << ") Residuum=" << 0.0 << '\n';
+        std::cerr << "BiCGstab: maximale Schritte erreicht (" << k << ")" << stepsComma << " Residuum=" << 0.0 << '\n';
         return k;
     }
 
@@ -53,6 +61,8 @@ int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, cons
     for (;;) {
         const double rho = dot(rHat, r);
         if (rho == 0.0) {
+            if (m)
+                std::cerr << k << "-ter Schritt ";
             std::cerr << "BiCGstab: rho1=0\n";
             return 0;
         }
@@ -64,7 +74,9 @@ int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, cons
                 p[i] = beta * p[i] + r[i] - (omega * beta) * v[i];
         }
 
-        a.apply(p, v);
+        if (m)
+            m->apply(p, pHat);
+        a.apply(pDir, v);
         alpha = rho / dot(rHat, v);
         for (int i = 0; i < n; ++i)
             s[i] = r[i] - alpha * v[i];
@@ -73,14 +85,16 @@ int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, cons
         const double sn = norm(s);
         if (converged(o, sn, bn) && k >= o.minSteps) {
             for (int i = 0; i < n; ++i)
-                x[i] += alpha * p[i];
+                x[i] += alpha * pDir[i];
             return k;
         }
 
-        a.apply(s, t);
+        if (m)
+            m->apply(s, sHat);
+        a.apply(sDir, t);
         omega = dot(t, s) / dot(t, t);
         for (int i = 0; i < n; ++i)
-            x[i] = omega * s[i] + alpha * p[i] + x[i];
+            x[i] = omega * sDir[i] + alpha * pDir[i] + x[i];
         for (int i = 0; i < n; ++i)
             r[i] = s[i] - omega * t[i];
         const double rn = norm(r);
@@ -93,85 +107,24 @@ int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, cons
         }
         ++k;
         if (k > o.maxSteps) {
-            std::cerr << "BiCGstab: maximale Schritte erreicht (" << k << ") Residuum=" << rn << '\n';
+            std::cerr << "BiCGstab: maximale Schritte erreicht (" << k << ")" << stepsComma << " Residuum=" << rn << '\n';
             return k;
         }
         rhoPrev = rho;
     }
 }
 
+}  // namespace
+
+int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, const VectorX& b)
+{
+    return bicgstab(o, a, x, b, nullptr);
+}
+
 int BiCGstab(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, const VectorX& b,
              const matrixBase& m)
 {
-    const int n = x.size();
-    if (b.size() != n || !fitsSquare(a, n) || !fitsSquare(m, n)) {
-        std::cerr << "BiCGstab: Falsche Dimensionen \n";
-        return 0;
-    }
-    VectorX r(n), rHat(n), p(n), pHat(n), v(n), s(n), sHat(n), t(n);
-    const double bn = norm(b);
-
-    a.apply(x, r);
-    for (int i = 0; i < n; ++i)
-        r[i] = b[i] - r[i];
-    rHat = r;
-
-    int k = 1;
-    if (o.maxSteps < 1) {
-        std::cerr << "BiCGstab: maximale Schritte erreicht (" << k << "), Residuum=" << 0.0 << '\n';
-        return k;
-    }
-
-    double rhoPrev = 0.0, alpha = 0.0, omega = 0.0;
-    for (;;) {
-        const double rho = dot(rHat, r);
-        if (rho == 0.0) {
-            std::cerr << k << "-ter Schritt BiCGstab: rho1=0\n";
-            return 0;
-        }
-        if (k == 1) {
-            p = r;
-        } else {
-            const double beta = (alpha / omega) * (rho / rhoPrev);
-            for (int i = 0; i < n; ++i)
-                p[i] = beta * p[i] + r[i] - (omega * beta) * v[i];
-        }
-
-        m.apply(p, pHat);
-        a.apply(pHat, v);
-        alpha = rho / dot(v, rHat);
-        for (int i = 0; i < n; ++i)
-            s[i] = r[i] - alpha * v[i];
-
-        const double sn = norm(s);
-        if (converged(o, sn, bn) && k >= o.minSteps) {
-            for (int i = 0; i < n; ++i)
-                x[i] += alpha * pHat[i];
-            return k;
-        }
-
-        m.apply(s, sHat);
-        a.apply(sHat, t);
-        omega = dot(t, s) / dot(t, t);
-        for (int i = 0; i < n; ++i)
-            x[i] = omega * sHat[i] + alpha * pHat[i] + x[i];
-        for (int i = 0; i < n; ++i)
-            r[i] = s[i] - omega * t[i];
-        const double rn = norm(r);
-
-        if (converged(o, rn, bn) && k >= o.minSteps)
-            return k;
-        if (omega == 0.0) {
-            std::cerr << "BiCGstab: omega=0\n";
-            return 0;
-        }
-        ++k;
-        if (k > o.maxSteps) {
-            std::cerr << "BiCGstab: maximale Schritte erreicht (" << k << "), Residuum=" << rn << '\n';
-            return k;
-        }
-        rhoPrev = rho;
-    }
+    return bicgstab(o, a, x, b, &m);
 }
 
 int CG(const LinearSolverOptions& o, const matrixBase& a, VectorX& x, const VectorX& b)
