@@ -1,0 +1,168 @@
+#include "generators/distributions/widgets/ValueDistributionInput.h"
+
+#include "core/settings/SettingsMap.h"
+#include "generators/distributions/widgets/TableReading.h"
+#include "generators/distributions/widgets/ValueDistributionDialog.h"
+#include "generators/distributions/widgets/ValueDistributionWidget.h"
+#include "gui/inputs/InputGroup.h"
+#include "gui/inputs/Palettes.h"
+
+#include <QGridLayout>
+
+namespace tessaro {
+
+ValueDistributionInput::ValueDistributionInput(InputGroup* group, const QString& nameText, const QString& keyText,
+                                               double factor, const QString& unit, int offered)
+    : ValueDistributionInput(nameText, keyText, factor, unit, offered)
+{
+    if (group)
+        group->add(this);
+}
+
+ValueDistributionInput::ValueDistributionInput(const QString& nameText, const QString& keyText, double factor,
+                                               const QString& unit, int offered)
+    : mask(offered)
+    , name(nameText)
+    , key(keyText)
+    , unitLabel(unit)
+{
+    nameLabel = new QLabel;
+    summaryLine = new QLineEdit;
+    editButton = new QToolButton;
+    editButton->setText(QStringLiteral("Edit ..."));
+    editButton->setToolTip(QStringLiteral("Edit the count-distribution"));
+    connect(editButton, &QToolButton::clicked, this, &ValueDistributionInput::startDialog);
+    connect(summaryLine, &QLineEdit::textChanged, this, &ValueDistributionInput::textChanged);
+    setUnit(unit, factor);
+}
+
+ValueDistributionInput::~ValueDistributionInput()
+{
+    deleteUnplacedPart(nameLabel);
+    deleteUnplacedPart(summaryLine);
+    deleteUnplacedPart(editButton);
+}
+
+void ValueDistributionInput::write(SettingsMap& map)
+{
+    map.push(key);
+    getDistribution().write(map);
+    map.pop(1);
+}
+
+void ValueDistributionInput::read(SettingsMap& map)
+{
+    ValueDistribution stored;
+    map.push(key);
+    stored.read(map);
+    map.pop(1);
+    setDistribution(std::move(stored));
+}
+
+bool ValueDistributionInput::check(QString&)
+{
+    return true;
+}
+
+void ValueDistributionInput::addToLayout(QGridLayout* grid, int row, int column)
+{
+    grid->addWidget(nameLabel, row, column);
+    grid->addWidget(summaryLine, row, column + 1);
+    grid->addWidget(editButton, row, column + 2);
+}
+
+int ValueDistributionInput::rowCount()
+{
+    return 1;
+}
+
+void ValueDistributionInput::setGUIMode(Mode)
+{
+}
+
+void ValueDistributionInput::setUnit(const QString& unit, double factor)
+{
+    const double old = unitFactor;
+    unitFactor = factor;
+    valuesummary::convert(distribution, old, unitFactor);
+    setUnitLabel(unit);
+    updateText();
+}
+
+void ValueDistributionInput::setUnitLabel(const QString& unit)
+{
+    unitLabel = unit;
+    nameLabel->setText(name + QStringLiteral(" [") + unitLabel + QStringLiteral("]"));
+}
+
+void ValueDistributionInput::setLabel(const QString& nameText)
+{
+    name = nameText;
+    nameLabel->setText(name + QStringLiteral(" [") + unitLabel + QStringLiteral("]"));
+}
+
+void ValueDistributionInput::setDistribution(ValueDistribution stored)
+{
+    const double factor = unitFactor;
+    unitFactor = 1.0;
+    distribution = std::move(stored);
+    setUnit(unitLabel, factor);
+    updateText();
+}
+
+ValueDistribution ValueDistributionInput::getDistribution() const
+{
+    ValueDistribution stored = distribution;
+    stored.transform(1.0 / unitFactor, 1.0);
+    return stored;
+}
+
+void ValueDistributionInput::updateText()
+{
+    summaryLine->setText(valuesummary::text(distribution));
+    summaryLine->setReadOnly(distribution.type != ValueDistribution::Constant);
+}
+
+void ValueDistributionInput::show()
+{
+    setPartVisible(nameLabel, true);
+    setPartVisible(summaryLine, true);
+    setPartVisible(editButton, true);
+}
+
+void ValueDistributionInput::hide()
+{
+    setPartVisible(nameLabel, false);
+    setPartVisible(summaryLine, false);
+    setPartVisible(editButton, false);
+}
+
+void ValueDistributionInput::setEnabled(bool enabled)
+{
+    nameLabel->setEnabled(enabled);
+    summaryLine->setEnabled(enabled);
+    editButton->setEnabled(enabled);
+}
+
+void ValueDistributionInput::startDialog()
+{
+    ValueDistributionDialog dialog(&distribution, nameLabel->text(), unitLabel, mask);
+    dialog.exec();
+    updateText();
+}
+
+void ValueDistributionInput::textChanged(const QString& text)
+{
+    if (distribution.type == ValueDistribution::Constant)
+        distribution.value = tablereading::numberOrZero(text);
+}
+
+void ValueDistributionInput::activeInactiveEdit(bool active)
+{
+    const Mode mode = active ? Active : Inactive;
+    nameLabel->setPalette(makeInactivePalette(mode));
+    summaryLine->setPalette(makeInactiveEditPalette(mode));
+    editButton->setPalette(makeInactiveEditPalette(mode));
+}
+
+}  // namespace tessaro
