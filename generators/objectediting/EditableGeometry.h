@@ -3,10 +3,17 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 
+#include <QString>
+
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace tessaro {
+
+class VG;
+class Voxelizer;
 
 // Working copy of an analytic geometry: a domain, objects and one material ID
 // per object. Everything handed in is cloned, so edits never touch the
@@ -32,6 +39,43 @@ public:
     // Lattice cell of p; p is wrapped into the domain box.
     std::array<int, 3> periodicCell(Vec3<double>& p) const;
 
+    // Moves the objects apart on a voxel counting grid until the overlap
+    // fraction reaches the target, stops shrinking, the run time or the
+    // iteration limit is reached. Shifts are whole voxel offsets within a
+    // sphere of shiftDistance voxels along the flagged axes; a given structure
+    // counts as an obstacle where its voxels are not 0. The seed reseeds the
+    // global generator. False only for an object that cannot grow by the
+    // isolation distance and for a cancel; giving up is true with a message.
+    bool removeOverlap(int seed, int maxIterations, int stagnationLimit, double targetFraction, double maxRunTime,
+                       bool allowShift, int shiftDistance, int numberOfShifts, const std::array<bool, 3>& shiftAxes,
+                       bool allowRotation, int numberOfRotations, bool allowDeformation, double maxAngle,
+                       bool countStructure, const VG* structure, bool pollCancel, bool useIsolationDistance,
+                       double isolationDistance, QString& errorText, QString& message, double& finalFraction);
+
+    // Refills grid (sized to the domain) with the coverage of every object;
+    // overlap = voxels covered 2 to 15 times, weighted = sum of coverage - 1
+    // over them. With countStructure the non-zero voxels of structure count
+    // once beforehand.
+    void countOverlapVoxels(VG& grid, bool countStructure, const VG* structure, std::int64_t& overlap,
+                            std::int64_t& weighted) const;
+    // Straight finite fibres longer than two maximal radii become general
+    // fibres of round(L / 2r) equal segments at the same place.
+    void segmentStraightFibers();
+    // Fixes the current joint angles of every curved and general fibre as its
+    // rest angles, with the largest allowed change maxAngle in degrees.
+    void storeRestAngles(double maxAngle);
+
+    // Images of the x, y and z axes under a rotation by a random angle of at
+    // most one degree about a random axis.
+    static void randomRotation(Vec3<double>& a1, Vec3<double>& a2, Vec3<double>& a3);
+    // count directions perpendicular to t, distance multiples 1..S of the
+    // voxel length each, directions outermost.
+    std::vector<Vec3<double>> pointShiftVectors(Vec3<double> t, int distance, int count) const;
+    // Bending energy of a curved or general fibre against its rest angles;
+    // withinLimit is cleared when a joint moved past the maximal angle
+    // change. Other objects: 0, withinLimit untouched.
+    static double bendingEnergy(const BaseTAD& object, bool& withinLimit);
+
     std::unique_ptr<Domain> domain;
     std::vector<int> materialIds;
     std::vector<std::unique_ptr<BaseTAD>> objects;
@@ -39,9 +83,14 @@ public:
 
 private:
     void takeClones(const std::vector<const BaseTAD*>& source);
-};
 
-class VG;
+    // One trial step of the overlap removal; see OverlapRemoval.cpp.
+    struct Trial;
+    void shiftObject(BaseTAD& object, Voxelizer& voxelizer, Trial& trial,
+                     const std::vector<Vec3<double>>& shifts) const;
+    void rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& trial, int rotations) const;
+    void shiftPoints(BaseTAD& object, Voxelizer& voxelizer, Trial& trial, int distance, int count) const;
+};
 
 // Writes the domain's HollowMaterialID into the still empty voxels enclosed by
 // every hollow object's outer surface (keep-old-material overlap mode), so the

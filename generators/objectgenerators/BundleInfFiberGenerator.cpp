@@ -63,7 +63,7 @@ std::unique_ptr<BaseTAD> BundleInfFiberGenerator::createObject(const Domain& dom
     const double k = profile.dtexFactor(m_profileType, specificWeight);
     for (int i = 0; i < n; ++i)
         radii.push_back(useDtex ? radiusFromDtex(dtex.draw(), k) : diameter.draw() / 2.0);
-    bundle.addFibres(*result, m_profileType, profile, radii, {}, false, a, b);
+    bundle.addFibres(*result, m_profileType, profile, radii, {}, false, a, b, domain.voxelLength());
     return result;
 }
 

@@ -120,7 +120,7 @@ std::unique_ptr<BaseTAD> BundleShortFiberGenerator::createObject(const Domain& d
         radii.push_back(r);
         lengths.push_back(L);
     }
-    bundle.addFibres(*result, m_profileType, profile, radii, lengths, isRounded, a, b);
+    bundle.addFibres(*result, m_profileType, profile, radii, lengths, isRounded, a, b, domain.voxelLength());
     return result;
 }
 

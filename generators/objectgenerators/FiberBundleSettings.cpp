@@ -1,15 +1,21 @@
 #include "generators/objectgenerators/FiberBundleSettings.h"
 
+#include "app/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/fibresizes/FiberSizes.h"
+#include "generators/objectediting/EditableGeometry.h"
 #include "generators/objectgenerators/FiberProfileSettings.h"
 #include "generators/objectgenerators/TADGenerator.h"
+#include "structure/fibres/EllipticalFiberProfile.h"
 #include "structure/fibres/FiberProfile.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
+#include "structure/grid/VG.h"
 #include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/voxelizer/Voxelizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,19 +65,65 @@ bool FiberBundleSettings::check(QString& errorText) const
         errorText = QStringLiteral("The diameters of a fiber bundle must be larger than 0.");
         return false;
     }
-    if (removeOverlap) {
-        errorText = QStringLiteral("The overlap removal inside fiber bundles is not available; switch RemoveOverlap off.");
-        return false;
-    }
     return true;
 }
 
+namespace {
+
+// The cross-sections as slices of one voxel length, pushed apart on a
+// periodic layout of 1 x ny x nz voxels in which everything outside the
+// ellipse is an obstacle. Only the slices' places in the y-z plane change.
+void separateSlices(std::vector<std::unique_ptr<BaseTAD>>& slices, double a, double b, double h)
+{
+    const auto count = [h](double semiAxis) {
+        return static_cast<std::int32_t>(std::round(2.0 * semiAxis / h)) + 5;
+    };
+    const std::int32_t ny = count(a);
+    const std::int32_t nz = count(b);
+    Domain layout;
+    layout.setByVoxelNumber({0.0, 0.0, 0.0}, 1, ny, nz, h, {true, true, true});
+    TadGeometry geometry(layout, std::vector<int>(slices.size(), 1), slices);
+
+    VG obstacle;
+    obstacle.resize(1, ny, nz);
+    {
+        // The ellipse sits at the layout's origin in y and z and wraps across
+        // its faces; along x it covers the one voxel centre like the slices.
+        const FiniteFiberTAD ellipse({0.5 * h, 0.0, 0.0}, {1.0, 0.0, 0.0}, h, Flat, Flat,
+                                     std::make_unique<EllipticalFiberProfile>(a, b, Vec3<double>(0.0, 1.0, 0.0)));
+        Voxelizer voxelizer(&obstacle, nullptr, geometry.domain.get(), getNumberOfThreads());
+        voxelizer.addToVG(&ellipse, 1, 1);
+    }
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            obstacle.set(0, y, z, obstacle.get(0, y, z) == 0 ? 1 : 0);
+
+    const int seed = randomInt(1, 1000);
+    QString errorText, message;
+    double remaining = 0.0;
+    geometry.removeOverlap(seed, 1000, 25, 0.0, 1e9, true, 4, 10, {false, true, true}, false, 0, false, 0.0, true,
+                           &obstacle, false, false, 0.0, errorText, message, remaining);
+
+    // The periodic image nearest to the bundle axis is the place in the bundle.
+    const double ly = ny * h;
+    const double lz = nz * h;
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const Vec3<double> p = geometry.objects[i]->position();
+        slices[i] = geometry.objects[i]->clone();
+        const Vec3<double> q{0.5 * h, p.y - ly * std::round(p.y / ly), p.z - lz * std::round(p.z / lz)};
+        static_cast<FiniteFiberTAD&>(*slices[i]).setPosition(q);
+    }
+}
+
+}  // namespace
+
 void FiberBundleSettings::addFibres(CombinedObjectTAD& bundle, const QString& type, const FiberProfileSettings& profile,
                                     const std::vector<double>& radii, const std::vector<double>& lengths,
-                                    bool isRounded, double a, double b)
+                                    bool isRounded, double a, double b, double h)
 {
     const bool infinite = lengths.empty();
     const int ends = isRounded ? Rounded : Flat;
+    std::vector<std::unique_ptr<BaseTAD>> slices;
     for (std::size_t i = 0; i < radii.size(); ++i) {
         const double r = radii[i];
         double y = 0.0;
@@ -91,8 +143,18 @@ void FiberBundleSettings::addFibres(CombinedObjectTAD& bundle, const QString& ty
         auto fibreProfile = createFiberProfile(type, r, profile.radii(r), {}, profile.innerDiameterFraction,
                                                profile.fraction, orientation, profile.count(type), profile.angles,
                                                valid);
-        const Vec3<double> p{0.0, y, z};
-        const Vec3<double> x{1.0, 0.0, 0.0};
+        slices.push_back(std::make_unique<FiniteFiberTAD>(Vec3<double>{0.5 * h, y, z}, Vec3<double>{1.0, 0.0, 0.0},
+                                                          h, Flat, Flat, std::move(fibreProfile)));
+    }
+    if (removeOverlap && h > 0.0 && a > 0.0 && b > 0.0 &&
+        2.0 * std::max(a, b) / h < Voxelizer::maxAxisVoxels - 10)
+        separateSlices(slices, a, b, h);
+
+    const Vec3<double> x{1.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const auto& slice = static_cast<const FiniteFiberTAD&>(*slices[i]);
+        const Vec3<double> p{0.0, slice.position().y, slice.position().z};
+        auto fibreProfile = slice.profile().clone();
         if (infinite)
             bundle.addObject(std::make_unique<InfiniteFiberTAD>(p, x, std::move(fibreProfile)), true);
         else

@@ -34,16 +34,17 @@ struct FiberBundleSettings {
     void write(SettingsMap& map) const;
     // Half the largest bundle diameter.
     double largestHalfDiameter() const;
-    // Bundle diameters must leave room for a fibre position; the separation
-    // of the fibres needs an engine this build does not have.
+    // Bundle diameters must leave room for a fibre position.
     bool check(QString& errorText) const;
 
     // Per fibre of the given radii, in order: the position in the ellipse of
-    // semi-axes a, b (two uniform draws per attempt), then the profile angle. Fibres run along
+    // semi-axes a, b (two uniform draws per attempt), then the profile angle.
+    // With removeOverlap the cross-sections are then pushed apart inside the
+    // ellipse on a one-voxel-thick layout of voxel length h. Fibres run along
     // local x; lengths empty makes infinite fibres.
     void addFibres(CombinedObjectTAD& bundle, const QString& profileType, const FiberProfileSettings& profile,
                    const std::vector<double>& radii, const std::vector<double>& lengths, bool isRounded,
-                   double a, double b);
+                   double a, double b, double h);
 
     // Attempts of the position draw in the ellipse before the centre is taken.
     static constexpr int MaxPositionAttempts = 1000000;

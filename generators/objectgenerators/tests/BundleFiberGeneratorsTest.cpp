@@ -10,6 +10,7 @@
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/FiberBaseTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/VectorOps.h"
 
@@ -94,6 +95,8 @@ TEST(BundleFiberGeneratorsTest, FibreCountAndPlacementFollowTheirDistributions)
 {
     const Domain domain = cubeDomain(100, 1e-6, false);
     BundleShortFiberGenerator g(QStringLiteral("Rosetta"), 0);
+    // Uniform in the ellipse only without the separation.
+    g.bundle.removeOverlap = false;
     g.bundle.fiberNumber.setUniform(5, 15);
     g.bundle.orientation.setGivenDirection({0, 0, 1});
     seedRandom(33);
@@ -192,15 +195,92 @@ TEST(BundleFiberGeneratorsTest, InfiniteBundleCrossesTheDomain)
     EXPECT_TRUE(combined(g.createObject(domain))->getObjects().empty());
 }
 
+TEST(BundleFiberGeneratorsTest, SeparatedFibresStayApartInsideTheEllipse)
+{
+    // Two voxel lengths per fibre radius and a crowded bundle: the uniform
+    // layout overlaps, the separated one does not, up to the voxel grid the
+    // separation works on (a voxel diagonal).
+    const double h = 1e-6;
+    const Domain domain = cubeDomain(100, h, false);
+    const double r = 2e-6;
+    const double tolerance = std::sqrt(2.0) * h;
+    struct Case
+    {
+        const char* type;
+        bool infinite;
+    };
+    for (const Case c : {Case{"Circular", false}, Case{"Circular", true}}) {
+        SCOPED_TRACE(c.type);
+        auto make = [&](bool separate, std::uint64_t seed) {
+            seedRandom(seed);
+            std::unique_ptr<BaseTAD> object;
+            if (c.infinite) {
+                BundleInfFiberGenerator g(QString::fromLatin1(c.type));
+                g.diameter.setConstant(2 * r);
+                g.bundle.fiberNumber.setConstant(12);
+                g.bundle.diameter1.setConstant(2.4e-5);
+                g.bundle.diameter2.setConstant(2.4e-5);
+                g.bundle.removeOverlap = separate;
+                object = g.createObject(domain);
+            } else {
+                BundleShortFiberGenerator g(QString::fromLatin1(c.type), 0);
+                g.diameter.setConstant(2 * r);
+                g.bundle.fiberNumber.setConstant(12);
+                g.bundle.diameter1.setConstant(2.4e-5);
+                g.bundle.diameter2.setConstant(2.4e-5);
+                g.bundle.removeOverlap = separate;
+                object = g.createObject(domain);
+            }
+            return combined(std::move(object));
+        };
+        // Local bundle coordinates of each fibre's centre line.
+        auto sections = [](const CombinedObjectTAD& bundle) {
+            const V3 axis = normalized(dynamic_cast<const FiberBaseTAD&>(*bundle.getObjects()[0]).direction());
+            std::vector<V3> out;
+            for (const BaseTAD* o : bundle.getObjects()) {
+                V3 d = o->position() - bundle.position();
+                d = d - axis * dot(d, axis);
+                out.push_back(d);
+            }
+            return out;
+        };
+        auto closestPair = [](const std::vector<V3>& p) {
+            double best = 1e9;
+            for (std::size_t i = 0; i < p.size(); ++i)
+                for (std::size_t j = i + 1; j < p.size(); ++j)
+                    best = std::min(best, length(p[i] - p[j]));
+            return best;
+        };
+        for (std::uint64_t seed : {3u, 8u}) {
+            const auto uniform = make(false, seed);
+            const auto separated = make(true, seed);
+            ASSERT_EQ(separated->getObjects().size(), 12u);
+            EXPECT_LT(closestPair(sections(*uniform)), 2 * r - tolerance) << "the layout must start crowded";
+            const std::vector<V3> p = sections(*separated);
+            EXPECT_GE(closestPair(p), 2 * r - tolerance) << seed;
+            // A round bundle of 12 um radius; the whole cross-section stays inside.
+            const CombinedObjectTAD& b = *separated;
+            const V3 axis = normalized(dynamic_cast<const FiberBaseTAD&>(*b.getObjects()[0]).direction());
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                const auto& fibre = dynamic_cast<const FiberBaseTAD&>(*b.getObjects()[i]);
+                EXPECT_NEAR(std::abs(dot(normalized(fibre.direction()), axis)), 1.0, 1e-12);
+                EXPECT_LE(length(p[i]), 1.2e-5 - r + tolerance);
+            }
+            // Profiles come along unchanged.
+            EXPECT_NEAR(dynamic_cast<const FiberBaseTAD&>(*b.getObjects()[0]).radius(), r, 1e-15);
+            // Seeded: the same draws give the same bundle.
+            EXPECT_EQ(objectText(*make(true, seed)), objectText(*separated));
+        }
+    }
+}
+
 TEST(BundleFiberGeneratorsTest, BadSettingsGiveTheirMessages)
 {
     const Domain open = cubeDomain(100, 1e-6, false);
     BundleShortFiberGenerator g(QStringLiteral("Circular"), 0);
-    EXPECT_FALSE(g.prepareDomain(open));
-    EXPECT_EQ(g.errorText,
-              QStringLiteral("The overlap removal inside fiber bundles is not available; switch RemoveOverlap off."));
-    g.bundle.removeOverlap = false;
+    EXPECT_TRUE(g.bundle.removeOverlap);
     EXPECT_TRUE(g.prepareDomain(open)) << g.errorText.toStdString();
+    g.bundle.removeOverlap = false;
     g.bundle.diameter2.setUniform(0.0, 1e-5);
     EXPECT_FALSE(g.prepareDomain(open));
     EXPECT_EQ(g.errorText, QStringLiteral("The diameters of a fiber bundle must be larger than 0."));
