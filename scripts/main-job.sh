@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The main job: builds the system, generates a random sphere composite, runs a
-# macro in the desktop application's command-line mode that loads, saves and
-# hashes it, and computes its effective thermal conductivity with the console
-# PDE solver (explicit-jump heat solve along x, y and z), printing the results.
+# The main job: builds the system, then
+#  1. runs a macro in the desktop application's command-line mode that
+#     generates a random short-fibre structure and computes its effective
+#     diffusivity along x, y and z (solver launcher, dispatcher script and the
+#     console PDE solver), printing the coefficients from the result file;
+#  2. generates a random sphere composite, loads, saves and hashes it through
+#     another macro and computes its effective thermal conductivity with the
+#     console PDE solver started directly with its input decks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" release
@@ -14,9 +18,19 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-/usr/bin/python3 "$root/scripts/mainjob/make_composite.py" 48 40 6 2017 composite.tst
-# The application keeps its settings beside the job, not in a home folder.
+# The application keeps its settings beside the job, not in a home folder;
+# the dispatcher script finds the console solvers on PATH.
 export TESSARO_SETTINGS_DIR="$work/settings"
+export PATH="$(dirname "$solver"):$PATH"
+cp "$root/scripts/mainjob/fibres-diffusion.tmc" .
+"$app" -s fibres-diffusion.tmc > fibres.log 2>&1 || { cat fibres.log; exit 1; }
+echo "== random fibre structure (Nemavo:CreateTAD, Fibres.tsr) =="
+grep -m2 -E "^ *(SolidVolumePercentage|NumberOfObjects) " <(sed -n '/<ResultMap>/,$p' Fibres.tsr)
+echo "== effective diffusivity (Osmivar:SimulateDiffusion, Diffusion.tsr; air 2e-05 m^2/s) =="
+grep -E "^ *(Diffusivity(11|22|33)|StoppingCriteria[XYZ]|Iterations[XYZ]) " Diffusion.tsr
+echo
+
+/usr/bin/python3 "$root/scripts/mainjob/make_composite.py" 48 40 6 2017 composite.tst
 cp "$root/scripts/mainjob/composite.tmc" .
 "$app" -s composite.tmc > macro.log 2>&1 || { cat macro.log; exit 1; }
 echo "== macro result file (tessaro2017 -s composite.tmc) =="

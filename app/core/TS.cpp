@@ -11,6 +11,7 @@
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
+#include "structure/voxelizer/VoxelStacks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -268,11 +269,19 @@ void TS::clearTAD()
     m_tadState = 2;
     m_objects.clear();
     m_tadMaterialIDs.clear();
+    m_tadStats.reset();
     if (m_domain && m_vg) {
         const double h = m_domain->voxelLength();
         m_domain = domainOfStructure(*m_vg, h, getConstituentMaterial(0));
     }
     emit TADChanged();
+    emit TADStatsChanged();
+}
+
+void TS::setTADStats(std::unique_ptr<VoxelStacks> stats)
+{
+    m_tadStats = std::move(stats);
+    emit TADStatsChanged();
 }
 
 void TS::setConstituentMaterial(int id, const ConstituentMaterial& material)

@@ -20,6 +20,7 @@ class BaseTAD;
 class Domain;
 class VG;
 class VolumeField;
+class VoxelStacks;
 
 // The application core: the structure in memory with its domain, the analytic
 // objects that describe it, the 16 constituent materials, the open result
@@ -44,6 +45,9 @@ public:
 
     VG* getVG() const { return m_vg.get(); }
     Domain* getDomain() const { return m_domain.get(); }
+    // Per-slice object statistics of the last voxelization of the objects;
+    // null when there are none.
+    VoxelStacks* getTADStats() const { return m_tadStats.get(); }
     double getVoxelLength() const;
     int getTADState() const { return m_tadState; }
     QString getStructureFileName() const { return m_structureFileName; }
@@ -79,6 +83,9 @@ public:
     void setTADObjects(std::vector<std::unique_ptr<BaseTAD>> objects);
     void setTADMaterialIDs(const std::vector<int>& ids);
     void setTADState(int state);
+    // Null drops the statistics.
+    void setTADStats(std::unique_ptr<VoxelStacks> stats);
+    // Drops objects and statistics.
     void clearTAD();
 
     void setConstituentMaterial(int id, const ConstituentMaterial& material) override;
@@ -135,6 +142,7 @@ signals:
     void hasVG(bool present);
     void GeometryChanged();
     void TADChanged();
+    void TADStatsChanged();
     void StructureFileNameChanged();
     void VolumeFieldChanged();
     void VolumeFieldChanged(int slot);
@@ -154,6 +162,7 @@ private:
     std::vector<std::unique_ptr<BaseTAD>> m_objects;
     std::vector<int> m_tadMaterialIDs;
     std::unique_ptr<Domain> m_domain;
+    std::unique_ptr<VoxelStacks> m_tadStats;
     QString m_structureFolder;
     QString m_structureFileName;
     QString m_structureOrigin;

@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdError.h"
 #include "app/commands/CmdQueue.h"
+#include "app/commands/CmdRecording.h"
 #include "app/macros/MacroErrorText.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/FileHeader.h"
@@ -151,6 +152,12 @@ void MacroRecorder::startFile(const QString& path)
     stream.setEncoding(QStringConverter::Utf8);
     writeHeader(stream);
     stream << recordingTemplate() << "<Macro>\n\n";
+}
+
+bool MacroRecorder::isRecording()
+{
+    MacroRecorderHooks* recorder = macroRecorder();
+    return recorder && recorder->isRecording();
 }
 
 }  // namespace tessaro

@@ -16,6 +16,10 @@ class SettingsMap;
 class MacroRecorder
 {
 public:
+    // Whether the installed recorder is recording a user macro now; false
+    // when none is installed.
+    static bool isRecording();
+
     // The variables block of new recordings: an empty count among comment
     // lines that explain the syntax, so it reads back as no variables.
     static QString recordingTemplate();

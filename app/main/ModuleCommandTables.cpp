@@ -1,8 +1,11 @@
 #include "app/main/ModuleCommandTables.h"
 
 #include "app/commands/CmdFactory.h"
+#include "generators/distribute/TadDistributeCmd.h"
 #include "generators/randomstructure/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "solverrun/commands/FluentCmd.h"
+#include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/DeleteVolumeFieldCmd.h"
 #include "structure/fields/LoadVolumeFieldCmd.h"
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
@@ -42,9 +45,32 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:CreateTAD", makeTadCreate<TadCreateVariant::Psammel>, false},
     {"Nemavo:CreateTAD", makeTadCreate<TadCreateVariant::Nemavo>, false},
     {"Chartane:Random", makeTadCreate<TadCreateVariant::Chartane>, false},
+    {"Psammel:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Psammel"))); }, false},
+    {"Nemavo:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Nemavo"))); }, false},
+    {"Fritane:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Fritane"))); }, false},
+};
+
+// The solve commands take their physics as a constructor argument.
+template <typename T, int Mode>
+Cmd* makeWithMode()
+{
+    return new T(Mode);
+}
+
+const CmdTableEntry solverCommands[] = {
+    {"Caldovar:SolveCalorvo", makeWithMode<ZezizudoCmd, ZezizudoCmd::Thermal>, false},
+    {"Caldovar:SolveVoltavar", makeWithMode<ZezizudoCmd, ZezizudoCmd::Electrical>, false},
+    {"Osmivar:SimulateDiffusion", makeWithMode<ZezizudoCmd, ZezizudoCmd::Diffusion>, false},
+    {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},
+    {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };
 
 }  // namespace
+
+void addSolverCommands()
+{
+    addCommandTable(solverCommands, std::size(solverCommands));
+}
 
 void addGenerationCommands()
 {

@@ -9,5 +9,7 @@ void addFieldCommands();
 void addMaterialCommands();
 // The random structure generation commands of the three generator modules.
 void addGenerationCommands();
+// The conduction, diffusion and CFD-program solve commands.
+void addSolverCommands();
 
 }  // namespace tessaro

@@ -16,6 +16,8 @@
 #include "app/startup/Config.h"
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
+#include "gui/mainwindow/MainWnd.h"
+#include "gui/mainwindow/UpdateCheck.h"
 #include "solverrun/process/ConProgressBar.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -28,7 +30,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
-#include <QMainWindow>
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QTimer>
@@ -244,6 +245,7 @@ int runApplication(int argc, char** argv)
     addFieldCommands();
     addMaterialCommands();
     addGenerationCommands();
+    addSolverCommands();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.
@@ -272,11 +274,8 @@ int runApplication(int argc, char** argv)
     std::unique_ptr<QWidget> mainWindow;
     if (options.gui) {
         QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
-        if (!window) {
-            auto* plain = new QMainWindow;
-            plain->setWindowTitle(QStringLiteral("Tessaro 2017"));
-            window = plain;
-        }
+        if (!window)
+            window = new MainWnd;
         mainWindow.reset(window);
         setProgramMainWindow(window);
         if (!options.interactive)
@@ -284,6 +283,14 @@ int runApplication(int argc, char** argv)
         window->show();
         QObject::connect(static_cast<QApplication*>(app.get()), &QGuiApplication::lastWindowClosed, app.get(),
                          &QCoreApplication::quit);
+    }
+
+    std::unique_ptr<UpdateCheck> updateCheck;
+    const QString checkKey = QStringLiteral("Tessaro:Preferences:Update:CheckForUpdates");
+    SettingsMap& settings = SettingsStore::instance().current;
+    if (options.gui && options.interactive && settings.contains(checkKey) && settings.getBool(checkKey)) {
+        updateCheck = std::make_unique<UpdateCheck>(nullptr);
+        updateCheck->start();
     }
 
     config.removeOldSessionMacros();
@@ -312,6 +319,7 @@ int runApplication(int argc, char** argv)
     const int loopCode = app->exec();
 
     progressBar.reset();
+    updateCheck.reset();
     setProgramMainWindow(nullptr);
     mainWindow.reset();
     preferences.reset();

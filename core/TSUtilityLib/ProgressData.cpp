@@ -24,6 +24,8 @@ void ProgressData::push(const QString& title, std::int64_t total, bool showChart
 {
     if (m_levels.isEmpty()) {
         m_cancelled = false;
+        m_modulePage = false;
+        m_moduleName.clear();
         m_hasInfoText = false;
         m_infoText = QString("");
     }
@@ -91,6 +93,12 @@ void ProgressData::pop()
 int ProgressData::levelCount() const
 {
     return static_cast<int>(m_levels.size());
+}
+
+void ProgressData::setModulePage(const QString& moduleName)
+{
+    m_modulePage = true;
+    m_moduleName = moduleName;
 }
 
 ProgressLevel ProgressData::level(int index) const

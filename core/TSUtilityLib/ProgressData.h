@@ -56,6 +56,12 @@ public:
     bool isCancelled() const;
     void requestCancel();
 
+    // A console solver's description page: set when a solver with a module
+    // name starts, cleared with the cancel flag by the next outermost push.
+    void setModulePage(const QString& moduleName);
+    bool hasModulePage() const { return m_modulePage; }
+    QString getModuleName() const { return m_moduleName; }
+
     void setInfoText(const QString& text);
     QString infoText() const;
     bool hasInfoText() const;
@@ -73,6 +79,8 @@ private:
     void emitNow();
 
     bool m_cancelled = false;
+    bool m_modulePage = false;
+    QString m_moduleName;
     QVector<ProgressLevel> m_levels;
     QVector<QElapsedTimer> m_levelTimers;
     QElapsedTimer m_lastEmission;

@@ -60,8 +60,11 @@ bool BoxGenerator::readFromMap(SettingsMap& map, int release)
     generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
     if (release < Release2015 || m_variant == 0)
         generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
-    cornerRadius = map.getDouble(QStringLiteral("CornerRadius"));
-    cornerMode = map.getInt(QStringLiteral("CornerMode"));
+    // Older sets have no corner keys; they read as sharp corners.
+    const QString radiusKey = QStringLiteral("CornerRadius");
+    const QString modeKey = QStringLiteral("CornerMode");
+    cornerRadius = map.contains(radiusKey) ? map.getDouble(radiusKey) : 0.0;
+    cornerMode = map.contains(modeKey) ? map.getInt(modeKey) : 0;
     return true;
 }
 

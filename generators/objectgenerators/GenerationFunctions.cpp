@@ -126,6 +126,18 @@ std::unique_ptr<Domain> copyCoreDomain()
     return std::make_unique<Domain>(*core.getDomain());
 }
 
+std::unique_ptr<VoxelStacks> copyCoreTADStats()
+{
+    TS& core = TS::instance();
+    const VoxelStacks* stats = core.getTADStats();
+    const Domain* domain = core.getDomain();
+    if (core.getTADState() != 0 || !stats || !domain)
+        return nullptr;
+    auto copy = std::make_unique<VoxelStacks>(domain->getNX(), domain->getNY(), domain->getNZ());
+    copy->copyFrom(*stats);
+    return copy;
+}
+
 std::unique_ptr<VG> createGenerationGrid(int nx, int ny, int nz, bool layDownPlane, bool inExisting)
 {
     auto grid = std::make_unique<VG>();
@@ -324,13 +336,21 @@ bool writeResultTadFile(const QString& fileName, const Domain& domain,
 }
 
 void installGeneratedObjects(int state, const Domain& domain, const std::vector<std::unique_ptr<BaseTAD>>& objects,
-                             const std::vector<int>& materialIDs)
+                             const std::vector<int>& materialIDs, std::unique_ptr<VoxelStacks> statistics,
+                             const VoxelStacks* newStacks)
 {
     std::vector<std::unique_ptr<BaseTAD>> copies;
     copies.reserve(objects.size());
     for (const auto& o : objects)
         copies.push_back(o->clone());
     setCurrentTad(std::move(copies), materialIDs, std::make_unique<Domain>(domain), state == kNoObjects ? 1 : state);
+    if (state != 0)
+        return;
+    if (!statistics)
+        statistics = std::make_unique<VoxelStacks>(domain.getNX(), domain.getNY(), domain.getNZ());
+    if (newStacks)
+        statistics->add(*newStacks);
+    TS::instance().setTADStats(std::move(statistics));
 }
 
 QString deviationColour(double x)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/voxelizer/VoxelStacks.h"
 
 #include <QString>
 
@@ -26,6 +27,9 @@ void adoptCoreDomain(Domain& domain);
 // and material IDs unless it holds none (state 2).
 int copyCoreTADObjects(std::vector<std::unique_ptr<BaseTAD>>& objects, std::vector<int>& materialIDs);
 std::unique_ptr<Domain> copyCoreDomain();
+// A copy of the core's object statistics, sized for the core domain's voxel
+// counts; none unless the core holds objects with statistics (state 0).
+std::unique_ptr<VoxelStacks> copyCoreTADStats();
 
 // --- preparing a run ---
 // Code 8 marks the lay-down plane (top layer) and, with inExisting, the solid
@@ -77,9 +81,12 @@ bool writeResultTadFile(const QString& fileName, const Domain& domain,
                         const std::vector<ConstituentMaterial>& materials,
                         const std::vector<std::unique_ptr<BaseTAD>>& objects, const std::vector<int>& materialIDs,
                         int release, QString& errorText);
-// The core receives copies; state 2 (no objects before) becomes 1.
+// The core receives copies; state 2 (no objects before) becomes 1. With
+// state 0 the core's statistics become the given record (or a new one of the
+// domain's voxel counts) with newStacks added.
 void installGeneratedObjects(int state, const Domain& domain, const std::vector<std::unique_ptr<BaseTAD>>& objects,
-                             const std::vector<int>& materialIDs);
+                             const std::vector<int>& materialIDs, std::unique_ptr<VoxelStacks> statistics = nullptr,
+                             const VoxelStacks* newStacks = nullptr);
 
 // --- report ---
 QString deviationColour(double x);

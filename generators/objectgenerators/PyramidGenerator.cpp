@@ -57,7 +57,8 @@ bool PyramidGenerator::readFromMap(SettingsMap& map, int release)
     generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
     if (release < Release2015 || m_variant == 0)
         generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
-    numberOfEdges = map.getInt(QStringLiteral("NumberOfEdges"));
+    const QString edgesKey = QStringLiteral("NumberOfEdges");
+    numberOfEdges = map.contains(edgesKey) ? map.getInt(edgesKey) : 0;
     return true;
 }
 

@@ -3,20 +3,42 @@
 #include "app/core/TS.h"
 #include "app/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "generators/distributions/OrientationDistribution.h"
+#include "generators/objectediting/ObjectDirections.h"
+#include "generators/objectgenerators/BoxGenerator.h"
+#include "generators/objectgenerators/BundleInfFiberGenerator.h"
+#include "generators/objectgenerators/BundleShortFiberGenerator.h"
+#include "generators/objectgenerators/CombinedGenerator.h"
+#include "generators/objectgenerators/EllipsoidGenerator.h"
 #include "generators/objectgenerators/GenerationFunctions.h"
+#include "generators/objectgenerators/InfFiberGenerator.h"
 #include "generators/objectgenerators/PaperFiberGenerator.h"
+#include "generators/objectgenerators/PlanarPolyhedronGenerator.h"
+#include "generators/objectgenerators/PyramidGenerator.h"
+#include "generators/objectgenerators/ShortFiberGenerator.h"
 #include "generators/objectgenerators/TADGenerator.h"
+#include "gui/util/TextFormat.h"
+#include "modules/materialdb/DataBaseQueries.h"
+#include "modules/materialdb/MaterialDataBase.h"
 #include "generators/randomstructure/GenerationTally.h"
 #include "generators/randomstructure/LargestComponent.h"
 #include "generators/randomstructure/TadCreateChecks.h"
+#include "generators/randomstructure/TadCreateMaterials.h"
+#include "generators/randomstructure/TadCreateOldReleases.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/DensityProperty.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/voxelizer/Voxelizer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace tessaro {
 
@@ -89,6 +111,11 @@ QString TadCreateCmd::generatorKey(int i) const
 bool TadCreateCmd::readParameters(SettingsMap& map)
 {
     clearGenerators();
+    const OlderTadCreateParameters older(map, getRelease(), m_variant);
+    if (!older.converted()) {
+        m_errorMessage = older.errorText();
+        return false;
+    }
     const bool chartane = isChartane(m_variant);
     const VariantDefaults def = defaultsOf(m_variant);
     m_domain.read(map, getRelease(), QStringLiteral("Domain"));
@@ -106,6 +133,10 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
     m_recordIntermediate = map.getBool(QStringLiteral("RecordIntermediateResult"), false);
     m_inExisting = map.getBool(QStringLiteral("InExisting"), false);
     m_keepStructure = map.getBool(QStringLiteral("KeepStructure"), false);
+    m_removeOverlap = RemoveOverlapOptions();
+    m_removeOverlap.MaximalAngle = 60.0;
+    if (!chartane && map.contains(QStringLiteral("RemoveOverlap:Iterations")))
+        m_removeOverlap.read(map, getRelease());
     m_isolationDistance = map.getDouble(QStringLiteral("IsolationDistance"), def.isolation);
     m_percentageType = int(map.getDouble(QStringLiteral("PercentageType"), 1));
     m_saveStructure = map.getBool(QStringLiteral("SaveStructure"), true);
@@ -116,8 +147,14 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
     m_overlapMaterial.setManualSolid();
     m_matrixDensity = map.getDouble(QStringLiteral("MatrixDensity"), 0.0);
     const bool idMode = m_materialMode == QLatin1String("MaterialID");
-    if (!idMode)
+    m_matrixMaterialID = m_domain.legacyMaterialID;
+    if (idMode)
+        m_matrixMaterialID = int(map.getDouble(QStringLiteral("Domain:MaterialID"), m_matrixMaterialID));
+    else if (map.contains(QStringLiteral("OverlapMaterial:Type")) || map.contains(QStringLiteral("OverlapMaterial:Name")))
+        // Without a block the manual solid stays, rather than an undefined
+        // material that the data-base check would then report.
         m_overlapMaterial.read(map, getRelease(), QStringLiteral("OverlapMaterial"));
+    m_materialsReady = false;
     const int n = int(map.getDouble(countKey(), 2));
     for (int i = 0; i < n; ++i) {
         const QString key = generatorKey(i);
@@ -178,7 +215,11 @@ bool TadCreateCmd::writeParameters(SettingsMap& map)
         map.put(QStringLiteral("RecordIntermediateResult"), m_recordIntermediate);
         map.put(QStringLiteral("InExisting"), m_inExisting);
         map.put(QStringLiteral("KeepStructure"), m_keepStructure);
+        m_removeOverlap.write(map);
     }
+    const bool idMode = m_materialMode == QLatin1String("MaterialID");
+    if (idMode && getRelease() > 3)
+        map.put(QStringLiteral("Domain:MaterialID"), m_matrixMaterialID);
     map.put(QStringLiteral("IsolationDistance"), m_isolationDistance, QStringLiteral("m"));
     map.put(QStringLiteral("PercentageType"), m_percentageType);
     map.put(QStringLiteral("SaveStructure"), m_saveStructure);
@@ -187,7 +228,6 @@ bool TadCreateCmd::writeParameters(SettingsMap& map)
     map.put(QStringLiteral("MaterialMode"), m_materialMode);
     map.put(QStringLiteral("MaterialIDMode"), m_materialIDMode);
     map.put(QStringLiteral("MatrixDensity"), m_matrixDensity, QStringLiteral("g/cm^3"));
-    const bool idMode = m_materialMode == QLatin1String("MaterialID");
     if (!idMode)
         m_overlapMaterial.write(map, QStringLiteral("OverlapMaterial"));
     map.put(countKey(), int(m_generators.size()));
@@ -204,6 +244,60 @@ bool TadCreateCmd::writeParameters(SettingsMap& map)
         map.pop(key);
     }
     return true;
+}
+
+namespace {
+
+// An object that covers no voxel centre in this many placements in a row is
+// too small for the voxel length; the run ends instead of trying until the
+// time limit, whatever the size question was answered.
+constexpr int kEmptyPlacementLimit = 1000;
+
+bool yesToQuestion(const QString& text)
+{
+    return messageBoxQuestion(nullptr, QStringLiteral("Create TAD"), text, MsgYes | MsgNo, MsgYes) == MsgYes;
+}
+
+// The orientation distribution of the generator kinds that have one.
+const OrientationDistribution* orientationOf(const TADGenerator& g)
+{
+    if (auto* s = dynamic_cast<const ShortFiberGenerator*>(&g))
+        return &s->orientation;
+    if (auto* s = dynamic_cast<const InfFiberGenerator*>(&g))
+        return &s->orientation;
+    if (auto* s = dynamic_cast<const EllipsoidGenerator*>(&g))
+        return &s->orientation;
+    if (auto* s = dynamic_cast<const BoxGenerator*>(&g))
+        return &s->orientation;
+    if (auto* s = dynamic_cast<const PyramidGenerator*>(&g))
+        return &s->orientation;
+    if (auto* s = dynamic_cast<const PlanarPolyhedronGenerator*>(&g))
+        return &s->orientation;
+    if (auto* s = dynamic_cast<const BundleShortFiberGenerator*>(&g))
+        return &s->bundle.orientation;
+    if (auto* s = dynamic_cast<const BundleInfFiberGenerator*>(&g))
+        return &s->bundle.orientation;
+    if (auto* s = dynamic_cast<const CombinedGenerator*>(&g))
+        return &s->orientation;
+    return nullptr;
+}
+
+QString errorTensorCell(double realized, double target)
+{
+    const double e = (realized - target) * 100.0;
+    return QStringLiteral("<font color=") + deviationColour(e) + QStringLiteral(">") + QString::number(e, 'f', 2)
+        + QStringLiteral("%</font>");
+}
+
+} // namespace
+
+int TadCreateCmd::generatorMaterialID(int i) const
+{
+    const std::vector<std::int32_t> ids = m_materials.getMaterialIDs();
+    const std::size_t index = std::size_t(m_firstNew + i + 1);
+    if (!m_materialsReady || m_firstNew + i + 1 < 0 || index >= ids.size())
+        return -1;
+    return ids[index];
 }
 
 bool TadCreateCmd::checkParameters()
@@ -234,30 +328,163 @@ bool TadCreateCmd::checkParameters()
             return false;
         }
     }
+    QString domainMessage;
+    if (!m_domain.check(domainMessage)) {
+        m_errorMessage = domainMessage;
+        return false;
+    }
     return true;
 }
 
 bool TadCreateCmd::checkPreconditions()
 {
-    const QString message = checkTadCreateStart(m_variant, m_layerHeight, m_inExisting, m_overlapMode,
-                                                TS::instance().getVG() != nullptr);
+    const bool chartane = isChartane(m_variant);
+    QString message;
+    if (!chartane && !m_removeOverlap.check(message)) {
+        m_errorMessage = message;
+        return false;
+    }
+    const bool structurePresent = TS::instance().getVG() != nullptr;
+    message = checkTadCreateStart(m_variant, m_layerHeight, m_inExisting, m_overlapMode, structurePresent);
+    // Without a structure the kept materials would be none, and the first
+    // generator would take the pore ID.
+    if (message.isEmpty() && m_keepStructure && !structurePresent)
+        message = QStringLiteral("'Keep Current Objects / Structure' cannot be chosen because no structure is present.");
     if (!message.isEmpty()) {
+        m_errorMessage = message;
+        return false;
+    }
+    for (std::size_t i = 0; i < m_generators.size(); ++i) {
+        TADGenerator& generator = *m_generators[i];
+        if (!generator.prepareDomain(m_domain)) {
+            m_errorMessage = generator.errorText;
+            return false;
+        }
+        QString reason;
+        if (!generator.checkMinimalSize(m_domain, reason) && !yesToQuestion(minimalSizeQuestion(int(i) + 1, reason))) {
+            m_errorMessage = minimalSizeRefusal();
+            return false;
+        }
+        reason.clear();
+        if (!generator.checkMaximalSize(m_domain, chartane, chartane ? 2 : 0, reason)
+            && !yesToQuestion(maximalSizeQuestion(reason, m_overlapMode))) {
+            m_errorMessage = maximalSizeRefusal();
+            return false;
+        }
+    }
+    if (!m_materials.checkMaterialIDLimit(message)) {
         m_errorMessage = message;
         return false;
     }
     return true;
 }
 
+bool TadCreateCmd::adjustParameters()
+{
+    setUpMaterials();
+    QString warning;
+    if (normalizeProbabilities(m_probability, warning) && !warning.isEmpty())
+        messageBoxWarning(nullptr, QStringLiteral("TadCreate"), warning);
+    logDebug("   - adjust 3: overlap material ID: %d.\n", int(m_domain.OverlapMaterialID));
+    if (TS::instance().getVG() && (m_overlapMode == QLatin1String("ProhibitWithExisting") || m_inExisting))
+        adoptCoreDomain(m_domain);
+    QString title;
+    const QString periodic = nonPeriodicWarning(m_variant, m_overlapMode, m_domain.periodic[0], m_domain.periodic[1],
+                                                m_domain.periodic[2], title);
+    if (!periodic.isEmpty())
+        messageBoxWarning(nullptr, title, periodic);
+    logDebug("   - adjust 4: overlap material ID: %d.\n", int(m_domain.OverlapMaterialID));
+    return true;
+}
+
+void TadCreateCmd::checkMaterialsInDataBase()
+{
+    SettingsMap dataBase = readMaterialDataBase(false);
+    ConstituentMaterial matrix = m_domain.getMatrixMaterial();
+    const QString message = replaceUnknownMaterials(
+        m_material, matrix, m_overlapMaterial,
+        [&dataBase](const QString& name) { return dataBaseContainsMaterial(name, dataBase); });
+    m_domain.setMatrixMaterial(matrix);
+    if (!message.isEmpty())
+        messageBoxWarning(nullptr, QStringLiteral("TadPile"), message);
+}
+
+void TadCreateCmd::setUpMaterials()
+{
+    m_matrixIDFlag = false;
+    m_materials = ConstituentMaterials();
+    std::vector<bool> inner;
+    for (const auto& generator : m_generators)
+        inner.push_back(generator->hasInnerMaterial());
+    const int taken = m_materials.init(m_keepStructure);
+    // Nothing to take over (no structure reachable): the run's materials
+    // start with the matrix as for a new structure.
+    const bool keep = m_keepStructure && taken > 0;
+    m_firstNew = keep ? taken - 1 : 0;
+    if (m_materialMode == QLatin1String("MaterialID")) {
+        const MaterialIDSetUp s = setUpMaterialIDs(m_materialID, inner, m_matrixMaterialID, keep);
+        m_hollow = s.hollow;
+        m_materials.setMaterialIDMode(m_materialIDMode);
+        m_materials.setMaterials(s.materials, s.ids);
+        m_domain.OverlapMode = s.overlapMode;
+        m_domain.OverlapMaterialID = s.overlapMaterialID;
+        m_domain.HollowMaterialID = s.hollowMaterialID;
+        if (!s.warning.isEmpty())
+            messageBoxWarning(nullptr, QStringLiteral("TadCreate"), s.warning);
+        m_matrixIDFlag = s.matrixIDFlag;
+    } else {
+        checkMaterialsInDataBase();
+        const int matrixType = keep ? TS::instance().getConstituentMaterial(0).materialType
+                                    : m_domain.getMatrixMaterial().materialType;
+        const MaterialListSetUp list = setUpMaterialList(m_domain.getMatrixMaterial(), m_material, inner,
+                                                         m_overlapMaterial, matrixType, keep);
+        m_hollow = list.hollow;
+        m_materials.setReservedMaterialIDs(int(m_inExisting) + int(m_hollow));
+        m_materials.setMaterialIDMode(m_materialIDMode);
+        m_materials.assignMaterialIDs(list.materials);
+        const std::vector<std::int32_t> ids = m_materials.getMaterialIDs();
+        m_domain.OverlapMode = 3;
+        if (m_hollow && ids.size() >= 2) {
+            m_domain.OverlapMaterialID = ids[ids.size() - 2];
+            m_domain.HollowMaterialID = ids.back();
+        } else if (!ids.empty()) {
+            m_domain.OverlapMaterialID = ids.back();
+            m_domain.HollowMaterialID = 0;
+        }
+    }
+    m_materialsReady = true;
+}
+
 bool TadCreateCmd::run()
 {
+    // The level closes on every way out, success or failure.
+    ProgressScope progress(QStringLiteral("Generating structure ..."), 100);
     seedRandom(std::uint64_t(std::int64_t(m_randomSeed)), true);
     if (!isSafeResultName(m_resultFileName)) {
         m_errorMessage = QStringLiteral("Result name \"%1\" is not allowed.").arg(m_resultFileName);
         return false;
     }
-    QString check;
-    if (!m_domain.check(check)) {
-        m_errorMessage = check;
+    setResultFileName(m_resultFileName);
+    m_folderExisted = false;
+    m_folderEntries.clear();
+    if (!getResultName().isEmpty()) {
+        const QString project = TS::instance().getProjectFolder();
+        const QDir folder((project.isEmpty() ? QDir::currentPath() : project) + QLatin1Char('/') + getResultName());
+        m_folderExisted = folder.exists();
+        if (m_folderExisted)
+            m_folderEntries = folder.entryList(QDir::Files | QDir::NoDotAndDotDot);
+        getResultFolder();
+    }
+    if (!m_materialsReady)
+        setUpMaterials();
+    QString message;
+    // Too many IDs would be cut to 4 bits and land on other materials.
+    if (!m_materials.checkMaterialIDLimit(message)) {
+        m_errorMessage = message;
+        return false;
+    }
+    if (!m_domain.check(message)) {
+        m_errorMessage = message;
         return false;
     }
     for (auto& generator : m_generators) {
@@ -266,7 +493,58 @@ bool TadCreateCmd::run()
             return false;
         }
     }
-    return generate();
+    bool ok = false;
+    try {
+        ok = generate();
+    } catch (...) {
+        discardGeneration();
+        throw;
+    }
+    if (!ok)
+        discardGeneration();
+    return ok;
+}
+
+void TadCreateCmd::discardGeneration()
+{
+    m_grid.reset();
+    m_objects.clear();
+    m_objectIDs.clear();
+    m_stats.reset();
+    m_lists.clear();
+}
+
+void TadCreateCmd::clearCreatedResultFiles()
+{
+    if (getResultName().isEmpty())
+        return;
+    const QString path = getResultFolder();
+    QDir folder(path);
+    if (path.isEmpty() || !folder.exists())
+        return;
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!m_folderEntries.contains(entry))
+            folder.remove(entry);
+    }
+    if (!m_folderExisted && folder.isEmpty())
+        QDir().rmdir(folder.absolutePath());
+}
+
+void TadCreateCmd::writeIntermediate(std::int64_t count)
+{
+    if (!m_recordIntermediate || m_saveTadStep < 1 || count % m_saveTadStep != 0)
+        return;
+    std::vector<std::unique_ptr<BaseTAD>> placed;
+    std::vector<int> ids;
+    for (std::size_t i = 0; i < m_lists.size(); ++i)
+        for (const auto& o : m_lists[i]) {
+            placed.push_back(o->clone());
+            ids.push_back(generatorMaterialID(int(i)));
+        }
+    const MaterialTable table = m_materials.materialsByID();
+    const std::vector<ConstituentMaterial> materials(table.begin(), table.end());
+    const QString base = QFileInfo(m_resultFileName).completeBaseName() + QStringLiteral(".tad");
+    writeIntermediateResult(base, m_domain, materials, placed, ids, getRelease(), int(count));
 }
 
 bool TadCreateCmd::generate()
@@ -274,12 +552,10 @@ bool TadCreateCmd::generate()
     const int n = int(m_generators.size());
     const std::int32_t nx = m_domain.getNX(), ny = m_domain.getNY(), nz = m_domain.getNZ();
     const bool existing = needsExistingStructure(m_keepStructure, m_inExisting, m_overlapMode);
-    auto grid = createGenerationGrid(nx, ny, nz, false, existing);
+    m_grid = createGenerationGrid(nx, ny, nz, false, existing);
     const int threads = TS::instance().numberOfThreads();
-    const bool idModeRun = m_materialMode == QLatin1String("MaterialID");
-    auto materialIDOf = [&](int i) { return idModeRun ? m_materialID[std::size_t(i)] : i + 1; };
     auto makeVoxelizer = [&]() {
-        auto v = std::make_unique<Voxelizer>(grid.get(), nullptr, &m_domain, threads);
+        auto v = std::make_unique<Voxelizer>(m_grid.get(), nullptr, &m_domain, threads);
         v->setOverlapHandling(0);
         v->setOverlapCheck(voxelizerOverlapCheck(m_overlapMode));
         if (m_overlapMode == QLatin1String("IsolationDistance"))
@@ -289,13 +565,25 @@ bool TadCreateCmd::generate()
         return v;
     };
     auto voxelizer = makeVoxelizer();
-    std::vector<std::vector<std::unique_ptr<BaseTAD>>> lists(static_cast<std::size_t>(n));
-    const std::vector<double> targetFractions =
-        countProbabilities(m_percentageType, m_probability, m_specificWeight);
+    m_lists.clear();
+    m_lists.resize(std::size_t(n));
+    const std::vector<double> targetFractions = countProbabilities(m_percentageType, m_probability, m_specificWeight);
+    m_objects.clear();
+    m_objectIDs.clear();
+    m_stats.reset();
+    // Freshly generated objects describe the whole structure.
+    m_objectState = 0;
+    if (m_keepStructure) {
+        m_objectState = copyCoreTADObjects(m_objects, m_objectIDs);
+        m_stats = copyCoreTADStats();
+    }
+    ProgressData& progress = ProgressData::instance();
+    progress.setValue(0);
     const double height = double(nz) * m_domain.voxelLength();
+    const double startGrammage = m_matrixDensity * 1e6 * height;
     GenerationTally tally;
-    tally.start(m_matrixDensity, m_matrixDensity * 1e6 * height);
-    GenerationTargets target{m_numberOfObjects, m_svpTarget, m_grammageTarget, m_densityTarget};
+    tally.start(m_matrixDensity, startGrammage);
+    const GenerationTargets target{m_numberOfObjects, m_svpTarget, m_grammageTarget, m_densityTarget};
     const double voxels = double(m_domain.voxelCount());
     QElapsedTimer timer;
     timer.start();
@@ -305,6 +593,7 @@ bool TadCreateCmd::generate()
         double pore = 0.0;
         const std::vector<double> shares = volumeShares(*voxelizer, n, existing, m_keepStructure, pore);
         if (m_keepStructure) {
+            // New objects only: voxels that do not touch the kept structure.
             std::int64_t solid = 0;
             for (int k = 1; k <= 7; ++k)
                 solid += voxelizer->materialCount(k);
@@ -333,8 +622,17 @@ bool TadCreateCmd::generate()
             m_errorMessage = QStringLiteral("Generating TAD failed: ") + generator.errorText;
             return false;
         }
+        int emptyPlacements = 0;
         for (;;) {
-            if (timer.elapsed() >= m_maximalTime * 3600.0 * 1000.0) {
+            const GenerationQuantities& now = tally.now();
+            progress.setValue(generationProgress(m_stoppingCriterion, now.count, m_numberOfObjects, now.svp,
+                                                 m_svpTarget, now.grammage, m_grammageTarget, startGrammage,
+                                                 now.density, m_densityTarget, m_matrixDensity));
+            if (progress.isCancelled()) {
+                m_errorMessage = QStringLiteral("Cancelled.");
+                return false;
+            }
+            if (double(timer.elapsed()) >= m_maximalTime * 3600.0 * 1000.0) {
                 messageBoxWarning(nullptr, QStringLiteral("CreateTad"),
                                   QStringLiteral("Maximum run-time is reached, desired SVF / Object Number not "
                                                  "achieved."));
@@ -350,6 +648,14 @@ bool TadCreateCmd::generate()
                 bool grew = false;
                 for (int k = 0; k < 4; ++k)
                     grew = grew || voxelizer->bitMaterialFraction(k) > before[std::size_t(k)];
+                // Counted only on this rare path, so placing costs nothing more.
+                if (!grew && voxelizer->countObjectVoxels(object.get()) == 0
+                    && ++emptyPlacements >= kEmptyPlacementLimit) {
+                    m_errorMessage = QStringLiteral("Generating TAD failed: the objects of type %1 cover no voxel "
+                                                    "centre; they are too small for the voxel length.")
+                                         .arg(g + 1);
+                    return false;
+                }
                 placed = grew;
             }
             if (placed)
@@ -361,106 +667,237 @@ bool TadCreateCmd::generate()
         }
         if (stop)
             break;
-        lists[std::size_t(g)].push_back(std::move(object));
+        m_lists[std::size_t(g)].push_back(std::move(object));
         measure(g);
-        if (m_recordIntermediate && m_saveTadStep > 0 && tally.now().count % m_saveTadStep == 0) {
-            std::vector<std::unique_ptr<BaseTAD>> placed;
-            std::vector<int> placedIDs;
-            for (int i = 0; i < n; ++i)
-                for (const auto& o : lists[std::size_t(i)]) {
-                    placed.push_back(o->clone());
-                    placedIDs.push_back(materialIDOf(i));
-                }
-            const QString base = QFileInfo(m_resultFileName).completeBaseName() + QStringLiteral(".tad");
-            writeIntermediateResult(base, m_domain, TS::instance().getConstituentMaterials(), placed, placedIDs,
-                                    getRelease(), int(tally.now().count));
-        }
+        writeIntermediate(tally.now().count);
         if (m_overlapMode == QLatin1String("ForceConnection")
             && !continueGeneration(m_stoppingCriterion, tally.now(), target, m_denser)) {
-            keepLargestGridComponent(*grid, m_domain.periodic[0], m_domain.periodic[1], m_domain.periodic[2]);
+            logDebug("old SVP = %lf ...", tally.now().svp);
+            keepLargestGridComponent(*m_grid, m_domain.periodic[0], m_domain.periodic[1], m_domain.periodic[2]);
             voxelizer = makeVoxelizer();
             voxelizer->setOverlapCheck(1);
-            GenerationTally rebuilt;
-            rebuilt.start(m_matrixDensity, m_matrixDensity * 1e6 * height);
-            for (int i = 0; i < n; ++i) {
-                auto& list = lists[std::size_t(i)];
+            for (auto& list : m_lists)
                 for (std::size_t j = list.size(); j-- > 0;)
                     if (voxelizer->checkOverlap(list[j].get()))
                         list.erase(list.begin() + std::ptrdiff_t(j));
-            }
             voxelizer = makeVoxelizer();
-            tally = rebuilt;
+            tally.start(m_matrixDensity, startGrammage);
             for (int i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < lists[std::size_t(i)].size(); ++j)
+                for (std::size_t j = 0; j < m_lists[std::size_t(i)].size(); ++j)
                     measure(i);
+            logDebug("... new SVP = %lf.\n", tally.now().svp);
         }
     }
-    if (tally.removeLastIfFarther(m_stoppingCriterion, m_overlapMode, target))
-        lists[std::size_t(tally.lastGenerator())].pop_back();
-
-    // The final structure: the objects voxelized anew with their material IDs.
-    std::vector<std::unique_ptr<BaseTAD>> objects;
-    std::vector<int> ids;
-    std::vector<std::int64_t> counts;
-    const bool idMode = m_materialMode == QLatin1String("MaterialID");
-    for (int i = 0; i < n; ++i) {
-        counts.push_back(std::int64_t(lists[std::size_t(i)].size()));
-        for (auto& object : lists[std::size_t(i)]) {
-            ids.push_back(materialIDOf(i));
-            objects.push_back(std::move(object));
-        }
+    const GenerationQuantities last = tally.now();
+    const GenerationQuantities previous = tally.before();
+    if (tally.removeLastIfFarther(m_stoppingCriterion, m_overlapMode, target)) {
+        if (m_stoppingCriterion == QLatin1String("SolidVolumePercentage"))
+            logDebug("SVF (last,current) = (%lf,%lf), target = %lf => remove last object.\n", previous.svp, last.svp,
+                     m_svpTarget);
+        else if (m_stoppingCriterion == QLatin1String("Grammage"))
+            logDebug("Grammage (last,current) = (%lf,%lf), target = %lf => remove last object.\n", previous.grammage,
+                     last.grammage, m_grammageTarget);
+        else
+            logDebug("Density (last,current) = (%lf,%lf), target = %lf => remove last object.\n", previous.density,
+                     last.density, m_densityTarget);
+        m_lists[std::size_t(tally.lastGenerator())].pop_back();
     }
     voxelizer.reset();
-    auto result = std::make_unique<VG>();
-    result->resize(nx, ny, nz);
-    {
-        Voxelizer final(result.get(), nullptr, &m_domain, threads);
-        final.setOverlapMode(0);
-        for (std::size_t k = 0; k < objects.size(); ++k)
-            final.addToVG(objects[k].get(), static_cast<unsigned char>(ids[k]), std::int32_t(k + 1));
-    }
-    result->gatherStatistics();
-    const double svp = 100.0 * (1.0 - double(result->voxelCount(0)) / voxels);
+    const std::vector<double> fractions(tally.fractions().begin(), tally.fractions().begin() + n);
+    return assembleResult(tally.now().svp, tally.now().grammage, tally.now().density, fractions);
+}
 
-    m_logMap.put(QStringLiteral("SolidVolumePercentage"), svp, QStringLiteral("%"));
-    m_logMap.put(QStringLiteral("NumberOfObjects"), int(objects.size()));
-    QString html;
-    std::vector<double> volume(tally.fractions().begin(), tally.fractions().begin() + n);
+bool TadCreateCmd::assembleResult(double svp, double grammage, double density, const std::vector<double>& fractions)
+{
+    const int n = int(m_generators.size());
+    const std::int32_t nx = m_domain.getNX(), ny = m_domain.getNY(), nz = m_domain.getNZ();
+    DirectionDyadSums directions(std::size_t(n), std::array<double, 9>{});
+    const std::size_t k0 = m_objects.size();
+    std::vector<std::int64_t> counts;
+    std::int64_t count = 0;
+    for (int i = 0; i < n; ++i) {
+        auto& list = m_lists[std::size_t(i)];
+        counts.push_back(std::int64_t(list.size()));
+        count += std::int64_t(list.size());
+        for (auto& object : list) {
+            addObjectDirection(*object, i, directions);
+            m_objectIDs.push_back(generatorMaterialID(i));
+            m_objects.push_back(std::move(object));
+        }
+        list.clear();
+    }
+    const std::vector<double> countOut = countShares(counts, count);
     std::vector<double> volumeOut, weightOut;
-    weightShares(n, volume, m_specificWeight, volumeOut, weightOut);
-    const std::vector<double> countOut = countShares(counts, std::int64_t(objects.size()));
-    std::vector<std::int32_t> perType(counts.begin(), counts.end());
-    m_logMap.put(QStringLiteral("NumberOfObjectsPerType"), perType);
-    m_logMap.put(QStringLiteral("CountProbabilities"), countOut);
-    m_logMap.put(QStringLiteral("VolumeProbabilities"), volumeOut);
-    if (m_percentageType == 2)
-        m_logMap.put(QStringLiteral("WeightProbabilities"), weightOut);
-    writeCreationReport(html, m_stoppingCriterion, std::int64_t(objects.size()), m_numberOfObjects, svp, m_svpTarget,
-                        tally.now().grammage, m_grammageTarget, tally.now().density, m_densityTarget, n,
-                        m_percentageType, countOut, volumeOut, weightOut,
-                        m_probability);
-    // The result file comes first: once the structure is installed the run
-    // must not fail any more.
-    setResultFileName(m_resultFileName);
-    if (!writeResultFile(m_logMap, html))
-        return false;
-    if (!idMode)
-        for (int i = 0; i < n; ++i)
-            TS::instance().setConstituentMaterial(i + 1, m_material[std::size_t(i)]);
-    TS::instance().setVG(std::move(result), m_domain.voxelLength());
-    installGeneratedObjects(2, m_domain, objects, ids);
-    TS::instance().setStructureFile(name(), getResultName());
-    // Saving reports its own errors; the run has installed its structure and
-    // succeeds with a warning.
-    if (m_saveStructure && !getResultFolder().isEmpty()) {
+    weightShares(n, fractions, m_specificWeight, volumeOut, weightOut);
+
+    // The generation grid becomes the final structure.
+    m_grid->resize(nx, ny, nz);
+    m_grid->clear();
+    const bool idMode = m_materialMode == QLatin1String("MaterialID");
+    std::size_t k = 0;
+    if (m_keepStructure && m_objectState != 0) {
+        // The kept voxels are not described by objects: copy them, within the
+        // extent both grids share.
+        k = k0;
+        if (const VG* current = TS::instance().getVG()) {
+            const int ex = std::min<int>(nx, int(current->nx()));
+            const int ey = std::min<int>(ny, int(current->ny()));
+            const int ez = std::min<int>(nz, int(current->nz()));
+            for (int z = 0; z < ez; ++z)
+                for (int y = 0; y < ey; ++y)
+                    for (int x = 0; x < ex; ++x)
+                        m_grid->set(x, y, z, current->get(x, y, z));
+        }
+    }
+    Voxelizer final(m_grid.get(), nullptr, &m_domain, TS::instance().numberOfThreads());
+    if (idMode) {
+        final.setOverlapMode(0);
+    } else {
+        final.setOverlapMode(3);
+        final.setGivenMaterial(unsigned(m_domain.OverlapMaterialID));
+    }
+    std::vector<VoxelizeItem> items;
+    for (std::size_t i = k; i < m_objects.size(); ++i)
+        items.push_back({m_objects[i].get(), static_cast<unsigned char>(m_objectIDs[i]), std::int32_t(i + 1)});
+    final.addObjectsToVG(items);
+    const VoxelStacks stacks = final.getStacks();
+    if (m_objectState == 0)
+        m_stats.reset();
+    if (m_hollow) {
+        final.setOverlapCheck(0);
+        final.setOverlapMode(2);
+        const auto hollowID = static_cast<unsigned char>(m_domain.HollowMaterialID);
+        for (std::size_t i = k; i < m_objects.size(); ++i) {
+            if (!m_objects[i]->isHollow())
+                continue;
+            // The filled body, written only where voxels still hold 0, is the cavity.
+            if (std::unique_ptr<BaseTAD> filled = m_objects[i]->makeFilledObject())
+                final.addToVG(filled.get(), hollowID, std::int32_t(i + 1));
+        }
+    }
+    if (m_matrixIDFlag)
+        swapMatrixMaterialID(*m_grid, m_matrixMaterialID);
+    m_grid->gatherStatistics();
+
+    // The materials go to the core before the structure is saved, so that
+    // the saved file carries them.
+    m_materials.writeToSettings();
+    writeManualDensities();
+    TS::instance().setVG(std::move(m_grid), m_domain.voxelLength());
+    if (!m_matrixIDFlag)
+        installGeneratedObjects(m_objectState, m_domain, m_objects, m_objectIDs, std::move(m_stats), &stacks);
+    m_objects.clear();
+    m_objectIDs.clear();
+    // From here on the structure is installed and the run succeeds; a file
+    // that cannot be written is a warning.
+    if (m_saveStructure && !getResultName().isEmpty()) {
         try {
             saveResultStructure();
         } catch (const CmdError& error) {
             m_errorMessage.clear();
-            logMessage("Warning: the structure could not be saved: %s\n", qPrintable(error.getMessage()));
+            messageBoxWarning(nullptr, name(), QStringLiteral("The structure could not be saved: ") + error.getMessage());
         }
     }
+    TS::instance().setStructureFile(name(), getResultName());
+
+    m_logMap.put(QStringLiteral("SolidVolumePercentage"), svp, QStringLiteral("%"));
+    m_logMap.put(QStringLiteral("NumberOfObjects"), std::int32_t(count));
+    m_logMap.put(QStringLiteral("NumberOfObjectsPerType"), std::vector<std::int32_t>(counts.begin(), counts.end()));
+    m_logMap.put(QStringLiteral("CountProbabilities"), countOut);
+    m_logMap.put(QStringLiteral("VolumeProbabilities"), volumeOut);
+    if (m_percentageType == 2)
+        m_logMap.put(QStringLiteral("WeightProbabilities"), weightOut);
+    QString html;
+    writeCreationReport(html, m_stoppingCriterion, count, m_numberOfObjects, svp, m_svpTarget, grammage,
+                        m_grammageTarget, density, m_densityTarget, n, m_percentageType, countOut, volumeOut,
+                        weightOut, m_probability);
+    const std::vector<std::vector<double>> realized = [&] {
+        std::vector<std::vector<double>> t;
+        for (int i = 0; i < n; ++i)
+            t.push_back(typeDirectionTensor(directions, i));
+        return t;
+    }();
+    for (int i = 0; i < n; ++i) {
+        const OrientationDistribution* source = orientationOf(*m_generators[std::size_t(i)]);
+        if (!source)
+            continue;
+        OrientationDistribution orientation = *source;
+        std::vector<double> targetTensor(6, 0.0);
+        bool showAnisotropy = false;
+        double a1 = 0.0, a2 = 0.0;
+        switch (orientation.type) {
+        case OrientationDistribution::Isotropic:
+            targetTensor = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 0.0, 0.0, 0.0};
+            showAnisotropy = true;
+            a1 = a2 = 1.0;
+            break;
+        case OrientationDistribution::AnisotropicDirection:
+            targetTensor = orientation.directionTensor();
+            showAnisotropy = orientation.directionMode == 0;
+            a1 = orientation.anisotropy1;
+            a2 = orientation.anisotropy2;
+            break;
+        case OrientationDistribution::AnisotropicOrientation:
+            targetTensor = orientation.orientationTensor();
+            showAnisotropy = orientation.orientationMode == 0;
+            a1 = orientation.orientationAnisotropy1;
+            a2 = orientation.orientationAnisotropy2;
+            break;
+        case OrientationDistribution::GivenDirection: {
+            const Vec3<double>& d = orientation.givenDirection;
+            targetTensor = {d[0] * d[0], d[1] * d[1], d[2] * d[2], d[0] * d[1], d[0] * d[2], d[1] * d[2]};
+            break;
+        }
+        default: break;
+        }
+        targetTensor.resize(6, 0.0);
+        std::vector<double> real = realized[std::size_t(i)];
+        real.resize(6, 0.0);
+        const QString l = QString::number(i + 1);
+        m_logMap.put(QStringLiteral("Type") + l + QStringLiteral("OrientationTensor"), real);
+        html += QStringLiteral("<h3> Direction-Tensor Object Type ") + l + QStringLiteral(": </h3>");
+        if (showAnisotropy) {
+            html += QStringLiteral("Anisotropy 1: Target ") + QString::number(a1, 'f', 3) + QStringLiteral("<br>");
+            html += QStringLiteral("Anisotropy 2: Target ") + QString::number(a2, 'f', 3);
+        }
+        html += directionTensorTable(QStringLiteral("Realized Direction Tensor"), real);
+        html += directionTensorTable(QStringLiteral("Target Direction Tensor"), targetTensor);
+        const QStringList cells{errorTensorCell(real[0], targetTensor[0]), errorTensorCell(real[3], targetTensor[3]),
+                                errorTensorCell(real[4], targetTensor[4]), QStringLiteral("-"),
+                                errorTensorCell(real[1], targetTensor[1]), errorTensorCell(real[5], targetTensor[5]),
+                                QStringLiteral("-"), QStringLiteral("-"),
+                                errorTensorCell(real[2], targetTensor[2])};
+        html += QStringLiteral("<div style=\"float:left\"> Error Tensor:") + makeHtmlTable(3, 3, cells, true, 1, 5)
+            + QStringLiteral("</div>");
+    }
+    if (!m_saveStructure && !m_recordIntermediate)
+        clearCreatedResultFiles();
+    try {
+        if (!writeResultFile(m_logMap, html))
+            messageBoxWarning(nullptr, name(), QStringLiteral("The result file could not be written."));
+    } catch (const CmdError& error) {
+        messageBoxWarning(nullptr, name(), error.getMessage());
+    }
+    m_errorMessage.clear();
     return true;
+}
+
+void TadCreateCmd::writeManualDensities()
+{
+    SettingsMap& map = TS::instance().currentSettings();
+    const QString prefix = map.currentPrefix();
+    map.resetPrefix();
+    map.push(QStringLiteral("ConstituentMaterials"));
+    for (std::size_t i = 0; i < m_generators.size() && i < m_material.size(); ++i) {
+        const ConstituentMaterial& m = m_material[i];
+        const int id = generatorMaterialID(int(i));
+        if (id < 0 || (m.solidName != QLatin1String("Manual") && m.fluidName != QLatin1String("Manual")))
+            continue;
+        DensityProperty density;
+        density.setValue(m_specificWeight[i] * 1000.0);
+        density.write(map, QStringLiteral("Material%1:SolidProperties").arg(id, 2, 10, QLatin1Char('0')));
+    }
+    map.setPrefix(prefix);
 }
 
 } // namespace tessaro

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
+#include "solverrun/inputs/RemoveOverlapOptions.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/materials/ConstituentMaterials.h"
 #include "structure/objects/Domain.h"
+#include "structure/voxelizer/VoxelStacks.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -29,16 +33,33 @@ public:
     bool run() override;
     bool checkPreconditions() override;
     bool checkParameters() override;
+    // Sets up the materials, normalises the probabilities and takes over the
+    // current domain where the objects go into the current structure.
+    bool adjustParameters() override;
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
     void clearGenerators();
     int variant() const { return m_variant; }
     int generatorCount() const { return int(m_generators.size()); }
+    const std::vector<double>& probabilities() const { return m_probability; }
+    const Domain& domain() const { return m_domain; }
+    const ConstituentMaterials& materials() const { return m_materials; }
+    // The final material ID of generator i's objects; -1 before the set-up.
+    int generatorMaterialID(int i) const;
+
+    void setUpMaterials();
+    void checkMaterialsInDataBase();
 
 private:
     bool generate();
-    double currentSvp() const;
+    bool assembleResult(double svp, double grammage, double density, const std::vector<double>& fractions);
+    void writeManualDensities();
+    void writeIntermediate(std::int64_t count);
+    // Deletes the grid and every object of a run that failed; the structure
+    // in memory stays as it was.
+    void discardGeneration();
+    void clearCreatedResultFiles();
     QString generatorKey(int i) const;
     QString countKey() const;
 
@@ -70,7 +91,29 @@ private:
     double m_matrixDensity = 0.0;
     ConstituentMaterial m_overlapMaterial;
     QString m_resultFileName;
+    RemoveOverlapOptions m_removeOverlap;
+    int m_matrixMaterialID = 0;
     bool m_denser = true;
+
+    // Set up by setUpMaterials.
+    ConstituentMaterials m_materials;
+    int m_firstNew = 0;
+    bool m_hollow = false;
+    bool m_matrixIDFlag = false;
+    bool m_materialsReady = false;
+
+    // One run: the grid of generator bits, the objects per generator, and the
+    // objects, IDs and statistics to install (taken-over ones first).
+    std::unique_ptr<VG> m_grid;
+    std::vector<std::vector<std::unique_ptr<BaseTAD>>> m_lists;
+    std::vector<std::unique_ptr<BaseTAD>> m_objects;
+    std::vector<int> m_objectIDs;
+    std::unique_ptr<VoxelStacks> m_stats;
+    int m_objectState = 0;
+    // The result folder's entries before the run, so that clearing removes
+    // only what the run wrote.
+    bool m_folderExisted = false;
+    QStringList m_folderEntries;
 };
 
 } // namespace tessaro

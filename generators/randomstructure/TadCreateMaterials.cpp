@@ -49,6 +49,61 @@ MaterialIDSetUp setUpMaterialIDs(const std::vector<int>& generatorIDs, const std
     return s;
 }
 
+MaterialListSetUp setUpMaterialList(const ConstituentMaterial& matrix,
+                                    const std::vector<ConstituentMaterial>& generatorMaterials,
+                                    const std::vector<bool>& hasInnerMaterial,
+                                    const ConstituentMaterial& overlapMaterial, int matrixType, bool keepStructure)
+{
+    MaterialListSetUp s;
+    if (!keepStructure)
+        s.materials.push_back(matrix);
+    for (std::size_t i = 0; i < generatorMaterials.size(); ++i) {
+        s.materials.push_back(generatorMaterials[i]);
+        if (i < hasInnerMaterial.size() && hasInnerMaterial[i])
+            s.hollow = true;
+    }
+    s.materials.push_back(overlapMaterial);
+    if (matrixType == 0)
+        s.hollow = false;
+    if (s.hollow) {
+        ConstituentMaterial pore;
+        pore.setPore();
+        s.materials.push_back(pore);
+    }
+    const ConstituentMaterial& first = s.materials.front();
+    if (first.hasFluid) {
+        for (ConstituentMaterial& m : s.materials) {
+            if (m.materialType == 0 || m.materialType == 2) {
+                m.hasFluid = 1;
+                m.fluidName = first.fluidName;
+            }
+        }
+    }
+    return s;
+}
+
+QString replaceUnknownMaterials(std::vector<ConstituentMaterial>& generatorMaterials, ConstituentMaterial& matrix,
+                                ConstituentMaterial& overlapMaterial,
+                                const std::function<bool(const QString&)>& known)
+{
+    const ConstituentMaterial manual = manualSolid();
+    QString message;
+    auto check = [&](ConstituentMaterial& m, const char* what) {
+        if (m.materialType == 0 || m.solidName == QLatin1String("Manual") || known(m.solidName))
+            return;
+        // The message has no closing quote after the name; scripts match it.
+        message += QLatin1String(what) + m.solidName + QStringLiteral(" was not found in the selected data-base.\n");
+        m = manual;
+    };
+    for (ConstituentMaterial& m : generatorMaterials)
+        check(m, "Object material '");
+    check(matrix, "Domain material '");
+    check(overlapMaterial, "Overlap material '");
+    if (!message.isEmpty())
+        message += QStringLiteral("Set material(s) to 'Manual'.");
+    return message;
+}
+
 void swapMatrixMaterialID(VG& grid, int matrixMaterialID)
 {
     if (matrixMaterialID == 0)

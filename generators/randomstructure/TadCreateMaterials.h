@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaro {
@@ -28,6 +29,28 @@ struct MaterialIDSetUp {
 // generatorIDs and hasInnerMaterial hold one entry per generator.
 MaterialIDSetUp setUpMaterialIDs(const std::vector<int>& generatorIDs, const std::vector<bool>& hasInnerMaterial,
                                  int matrixMaterialID, bool keepStructure);
+
+// The material list of the "Material" mode before IDs are assigned: the
+// matrix (unless the current structure is kept), one entry per generator, the
+// overlap material and, when cavities need their own ID, a pore entry last.
+struct MaterialListSetUp {
+    std::vector<ConstituentMaterial> materials;
+    bool hollow = false;
+};
+
+// matrixType: type of the matrix the objects sit in (the kept structure's
+// material 0 with keepStructure); cavities in a pore matrix stay pore.
+MaterialListSetUp setUpMaterialList(const ConstituentMaterial& matrix,
+                                    const std::vector<ConstituentMaterial>& generatorMaterials,
+                                    const std::vector<bool>& hasInnerMaterial,
+                                    const ConstituentMaterial& overlapMaterial, int matrixType, bool keepStructure);
+
+// Replaces every named solid the data base does not know (known answers
+// false) by a manual solid; pore materials and "Manual" ones stay. Returns
+// the warning text, empty when nothing was replaced.
+QString replaceUnknownMaterials(std::vector<ConstituentMaterial>& generatorMaterials, ConstituentMaterial& matrix,
+                                ConstituentMaterial& overlapMaterial,
+                                const std::function<bool(const QString&)>& known);
 
 // A matrix ID m other than 0 cannot be stored with analytic objects, so the
 // structure swaps it with pore: voxels equal to m become 0 and pore becomes m.

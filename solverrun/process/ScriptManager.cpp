@@ -207,6 +207,8 @@ bool ScriptManager::run()
     ProgressData& progress = ProgressData::instance();
     const QString description = QStringLiteral("Executing ") + callText();
     progress.push(description, 100, m_progressGraph);
+    if (!m_moduleName.isEmpty())
+        progress.setModulePage(m_moduleName);
     int subLevels = 0;
     // Every way out closes the levels this run opened.
     struct LevelGuard

@@ -25,5 +25,16 @@ TEST(ModuleCommandTablesTest, FieldAndMaterialNamesCreateTheirCommands)
     EXPECT_EQ(createCmd(QStringLiteral("constituentmaterials")), nullptr);
 }
 
+TEST(ModuleCommandTablesTest, DistributionNamesCreateCommandsReportingTheirModule)
+{
+    addGenerationCommands();
+    for (const char* name : {"Psammel:DistributeTAD", "Nemavo:DistributeTAD", "Fritane:DistributeTAD"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 2) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

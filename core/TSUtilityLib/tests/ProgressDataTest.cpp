@@ -199,5 +199,22 @@ TEST(ProgressScopeTest, FinishesAndClosesItsLevelOnEveryWayOut)
     EXPECT_EQ(seen.back(), std::make_pair(before, std::int64_t(-1)));
 }
 
+TEST_F(ProgressDataTest, ModulePageLastsUntilTheNextOutermostLevel)
+{
+    progress.push(QStringLiteral("Run"), 10);
+    progress.setModulePage(QStringLiteral("DORizize"));
+    progress.push(QStringLiteral("Inner"), 10);
+    progress.pop();
+    progress.pop();
+    // Still set after the solver's levels closed: the page stays for the command.
+    EXPECT_TRUE(progress.hasModulePage());
+    EXPECT_EQ(progress.getModuleName(), QStringLiteral("DORizize"));
+
+    progress.push(QStringLiteral("Next"), 10);
+    EXPECT_FALSE(progress.hasModulePage());
+    EXPECT_TRUE(progress.getModuleName().isEmpty());
+    progress.pop();
+}
+
 } // namespace
 } // namespace tessaro

@@ -348,6 +348,31 @@ TEST(CompactGeneratorTest, CentreBlockFollowsVariantAndRelease)
     EXPECT_TRUE(out0.contains(QStringLiteral("CenterDistribution:Type")));
 }
 
+TEST(CompactGeneratorTest, KeysAddedLaterReadAsZeroFromOlderSets)
+{
+    // A set written before corner radii and pyramid edge counts existed.
+    BoxGenerator box(0);
+    box.cornerRadius = 1e-6;
+    box.cornerMode = 1;
+    SettingsMap boxMap;
+    box.writeToMap(boxMap);
+    boxMap.remove(QStringLiteral("CornerRadius"));
+    boxMap.remove(QStringLiteral("CornerMode"));
+    BoxGenerator readBox(0);
+    readBox.readFromMap(boxMap, Release2015);
+    EXPECT_FALSE(boxMap.hasError()) << boxMap.errorText().toStdString();
+    EXPECT_EQ(readBox.cornerRadius, 0.0);
+    EXPECT_EQ(readBox.cornerMode, 0);
+
+    SettingsMap pyramidMap;
+    PyramidGenerator(0).writeToMap(pyramidMap);
+    pyramidMap.remove(QStringLiteral("NumberOfEdges"));
+    PyramidGenerator readPyramid(0);
+    readPyramid.readFromMap(pyramidMap, Release2015);
+    EXPECT_FALSE(pyramidMap.hasError()) << pyramidMap.errorText().toStdString();
+    EXPECT_EQ(readPyramid.numberOfEdges, 0);
+}
+
 TEST(CompactGeneratorTest, CouplingReadOnlyFromLaterReleasesAndOnlyRecordsInUse)
 {
     SettingsMap map;

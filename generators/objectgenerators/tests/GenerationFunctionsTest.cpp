@@ -272,5 +272,39 @@ TEST(GenerationFunctionsTest, ResultFilesAndCoreHandOver)
     TS::instance().deleteVG();
 }
 
+TEST(GenerationFunctionsTest, ObjectStatisticsFollowTheObjectState)
+{
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 4, 5, 6, 1e-6, {false, false, false});
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(1e-6, 2e-6, 3e-6), 1e-6));
+    const std::vector<int> ids{1};
+    VoxelStacks stacks(4, 5, 6);
+    stacks.changeObjectCount(1);
+    stacks.changeSliceCount(2, 3, 1);
+
+    // Objects that describe the structure (state 0) carry statistics.
+    installGeneratedObjects(0, domain, objects, ids, nullptr, &stacks);
+    ASSERT_NE(TS::instance().getTADStats(), nullptr);
+    EXPECT_EQ(TS::instance().getTADStats()->objectCount(), 1);
+    auto copy = copyCoreTADStats();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->zCounts().size(), 6u);
+    EXPECT_EQ(copy->sliceCount(2, 3), 1u);
+
+    // A given record receives the new stacks on top of what it holds.
+    installGeneratedObjects(0, domain, objects, ids, std::move(copy), &stacks);
+    EXPECT_EQ(TS::instance().getTADStats()->objectCount(), 2);
+    EXPECT_EQ(TS::instance().getTADStats()->sliceCount(2, 3), 2u);
+
+    // Any other state installs none, and none is copied.
+    TS::instance().clearTAD();
+    EXPECT_EQ(TS::instance().getTADStats(), nullptr);
+    installGeneratedObjects(2, domain, objects, ids, nullptr, &stacks);
+    EXPECT_EQ(TS::instance().getTADStats(), nullptr);
+    EXPECT_EQ(copyCoreTADStats(), nullptr);
+    TS::instance().clearTAD();
+}
+
 }  // namespace
 }  // namespace tessaro

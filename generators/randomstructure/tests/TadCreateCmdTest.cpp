@@ -4,12 +4,19 @@
 
 #include "app/core/TS.h"
 #include "app/startup/NumberOfThreads.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/settings/SettingsMap.h"
+#include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/BaseTAD.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/voxelizer/VoxelStacks.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -59,11 +66,31 @@ struct RunResult {
     SettingsMap result;
 };
 
+// A second sphere generator of its own diameter and material ID; the two
+// share the probability equally.
+void addSecondSphereGenerator(SettingsMap& map, double diameter, int id1, int id2)
+{
+    map.put(QStringLiteral("NumberOfGenerators"), 2);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("MaterialID"));
+    map.put(QStringLiteral("Generator1:MaterialID"), id1);
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    map.push(QStringLiteral("Generator2"));
+    map.put(QStringLiteral("MaterialID"), id2);
+    map.put(QStringLiteral("Probability"), 0.5);
+    map.put(QStringLiteral("SpecificWeight"), 2.58);
+    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
+    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
+    map.put(QStringLiteral("DiameterDistribution:Value"), diameter * 1e-6);
+    map.pop(QStringLiteral("Generator2"));
+}
+
+// The framework's order: read, check, preconditions, adjust, run.
 RunResult runCommand(SettingsMap map, int variant = 2)
 {
     RunResult r;
     TadCreateCmd cmd(variant);
-    if (!cmd.readParameters(map) || !cmd.checkParameters() || !cmd.run()) {
+    if (!cmd.readParameters(map) || !cmd.checkParameters() || !cmd.checkPreconditions() || !cmd.adjustParameters()
+        || !cmd.run()) {
         r.error = cmd.getErrorMessage();
         return r;
     }
@@ -223,6 +250,385 @@ TEST(TadCreateCmdTest, BadParameterSetsGiveTheirMessages)
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_EQ(r.error.toStdString(), c.message) << c.what;
     }
+}
+
+// Runs with the core as material host and a data base that knows "Glass".
+class TadCreateRunTest : public testing::DataBaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataBaseFixture::SetUp();
+        addMaterial("Glass.txt", "Type Solid");
+        ConstituentMaterialsHost::install(&TS::instance());
+        TS::instance().deleteVG();
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().deleteVG();
+        DataBaseFixture::TearDown();
+    }
+
+    static std::array<std::uint64_t, 16> idCounts()
+    {
+        std::array<std::uint64_t, 16> counts{};
+        for (int m = 0; m < 16; ++m)
+            counts[std::size_t(m)] = TS::instance().getVG()->voxelCount(m);
+        return counts;
+    }
+
+    static QString reportOf(const QString& resultFile)
+    {
+        QFile file(resultFile);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << resultFile.toStdString();
+        return QString::fromUtf8(file.readAll());
+    }
+};
+
+TEST_F(TadCreateRunTest, ProhibitOverlapEndsAtTimeLimitBeyondSequentialJamming)
+{
+    // The target cannot be reached; random sequential adsorption of equal
+    // spheres jams near 38.4 % in the continuum, and the voxel spheres may
+    // sit slightly closer.
+    SettingsMap map = sphereParameters(24, 6, "SolidVolumePercentage", 70, "ProhibitOverlap");
+    map.put(QStringLiteral("MaximalTime"), 2.0 / 3600.0);
+    RunResult r = runCommand(map);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_GT(r.svp, 38.4);
+    EXPECT_LT(r.svp, 70.0);
+    EXPECT_NEAR(r.svp, 100.0 * (1.0 - r.porosity), 1e-6);
+}
+
+TEST_F(TadCreateRunTest, OverlapModesSeenThroughMaterialIDsAndShares)
+{
+    struct Case {
+        const char* mode;
+        double target;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"AllowOverlap", 20, true},
+        {"ProhibitOverlap", 20, false},
+        {"IsolationDistance", 5, false},
+        {"ForceConnection", 35, true},
+    };
+    const int n = 32;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SettingsMap map = sphereParameters(n, 6, "SolidVolumePercentage", c.target, QString::fromLatin1(c.mode));
+        addSecondSphereGenerator(map, 4, 1, 2);
+        map.put(QStringLiteral("IsolationDistance"), 2e-6);
+        RunResult r = runCommand(map);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const auto counts = idCounts();
+        // IDs are ORed on overlaps: 1 | 2 = 3.
+        EXPECT_EQ(counts[3] > 0, c.overlaps);
+        const double solid = double(counts[1] + counts[2] + counts[3]);
+        EXPECT_EQ(solid, double(n * n * n - counts[0]));
+        const std::vector<double> shares = r.result.getDoubleVector(QStringLiteral("VolumeProbabilities"));
+        ASSERT_EQ(shares.size(), 2u);
+        // A voxel of both types counts half to each.
+        EXPECT_NEAR(shares[0], (double(counts[1]) + 0.5 * double(counts[3])) / solid, 1e-9);
+        EXPECT_NEAR(shares[0], 0.5, 0.05);
+        EXPECT_NEAR(shares[0] + shares[1], 1.0, 1e-9);
+        const VG& vg = *TS::instance().getVG();
+        if (std::string(c.mode) == "IsolationDistance") {
+            // Two voxels apart at least: no type-1 voxel touches a type-2 voxel.
+            int touching = 0;
+            for (int z = 0; z < n; ++z)
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x)
+                        if (vg.get(x, y, z) == 1)
+                            touching += vg.get((x + 1) % n, y, z) == 2 || vg.get(x, (y + 1) % n, z) == 2
+                                || vg.get(x, y, (z + 1) % n) == 2 || vg.get((x + n - 1) % n, y, z) == 2
+                                || vg.get(x, (y + n - 1) % n, z) == 2 || vg.get(x, y, (z + n - 1) % n) == 2;
+            EXPECT_EQ(touching, 0);
+        }
+        if (std::string(c.mode) == "ForceConnection") {
+            VG copy(vg);
+            EXPECT_EQ(keepLargestGridComponent(copy, true, true, true), std::uint64_t(solid));
+        }
+    }
+}
+
+TEST_F(TadCreateRunTest, ProhibitWithExistingAvoidsTheStructureInMemory)
+{
+    const int n = 32;
+    auto slab = std::make_unique<VG>();
+    slab->resize(n, n, n);
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                slab->set(x, y, z, 1);
+    slab->gatherStatistics();
+    TS::instance().setVG(std::move(slab), 1e-6);
+    RunResult r = runCommand(sphereParameters(n, 5, "SolidVolumePercentage", 15, "ProhibitWithExisting"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_GT(r.svp, 14.0);
+    // The result holds the new objects only, and none reaches into the slab.
+    const VG& vg = *TS::instance().getVG();
+    std::uint64_t inSlab = 0;
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                inSlab += vg.get(x, y, z) != 0;
+    EXPECT_EQ(inSlab, 0u);
+}
+
+TEST_F(TadCreateRunTest, GrammageAndDensityTargetsMetAsReported)
+{
+    const int n = 32;
+    const double height = n * 1e-6;
+    // One voxel sphere of diameter 6 holds at most 140 voxels; the last
+    // object rule keeps the result within half of one object of the target.
+    const double objectShare = 140.0 / double(n * n * n);
+
+    SettingsMap grammage = sphereParameters(n, 6, "Grammage", 0);
+    grammage.put(QStringLiteral("Grammage"), 15.0);
+    grammage.put(QStringLiteral("ResultFileName"), QStringLiteral("Grammage.tsr"));
+    RunResult g = runCommand(grammage);
+    ASSERT_TRUE(g.ok) << g.error.toStdString();
+    const double realizedG = (1.0 - g.porosity) * 1e6 * 2.58 * height;
+    EXPECT_LE(std::abs(realizedG - 15.0), 0.5 * objectShare * 1e6 * 2.58 * height);
+    const QString gReport = reportOf(QStringLiteral("Grammage.tsr"));
+    EXPECT_TRUE(gReport.contains(QStringLiteral("realized: ") + QString::number(realizedG, 'f', 2)));
+    EXPECT_TRUE(gReport.contains(QStringLiteral("target:   15.00")));
+
+    // Objects lighter than the matrix lower the density towards the target.
+    SettingsMap density = sphereParameters(n, 6, "Density", 0);
+    density.put(QStringLiteral("Density"), 0.9);
+    density.put(QStringLiteral("MatrixDensity"), 1.0);
+    density.put(QStringLiteral("Generator1:SpecificWeight"), 0.5);
+    density.put(QStringLiteral("ResultFileName"), QStringLiteral("Density.tsr"));
+    RunResult d = runCommand(density);
+    ASSERT_TRUE(d.ok) << d.error.toStdString();
+    const double s = 1.0 - d.porosity;
+    const double realizedD = (1.0 - s) * 1.0 + s * 0.5;
+    EXPECT_LE(std::abs(realizedD - 0.9), 0.5 * objectShare * 0.5);
+    const QString dReport = reportOf(QStringLiteral("Density.tsr"));
+    EXPECT_TRUE(dReport.contains(QStringLiteral("realized: ") + QString::number(realizedD, 'f', 4)));
+    EXPECT_TRUE(dReport.contains(QStringLiteral("target:   0.9000")));
+}
+
+TEST_F(TadCreateRunTest, KeepStructureAddsToTheCurrentObjectsAndVoxels)
+{
+    const int n = 32;
+    ASSERT_TRUE(runCommand(sphereParameters(n, 6, "NumberOfObjects", 10)).ok);
+    ASSERT_EQ(TS::instance().getTADState(), 0);
+    ASSERT_NE(TS::instance().getTADStats(), nullptr);
+    const VG before(*TS::instance().getVG());
+    auto solidOf = [n](const VG& vg) {
+        std::uint64_t solid = 0;
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    solid += vg.get(x, y, z) != 0;
+        return solid;
+    };
+    const std::uint64_t solidBefore = solidOf(before);
+
+    SettingsMap keep = sphereParameters(n, 6, "NumberOfObjects", 5, "ProhibitOverlap");
+    keep.put(QStringLiteral("KeepStructure"), true);
+    RunResult r = runCommand(keep);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.objects, 15u);
+    EXPECT_EQ(r.result.getInt(QStringLiteral("NumberOfObjects")), 5);
+    EXPECT_EQ(TS::instance().getTADState(), 0);
+    EXPECT_EQ(TS::instance().getTADStats()->objectCount(), 15);
+    const VG& after = *TS::instance().getVG();
+    // The kept objects are voxelized anew: their voxels stay solid, with
+    // their own IDs where they do not overlap.
+    std::uint64_t lost = 0, recoloured = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                lost += before.get(x, y, z) != 0 && after.get(x, y, z) == 0;
+                recoloured += before.get(x, y, z) == 1 && after.get(x, y, z) != 1;
+            }
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(recoloured, 0u);
+    // The reported SVP counts the new objects, which touch nothing kept.
+    const double added = double(solidOf(after) - solidBefore);
+    EXPECT_NEAR(r.svp, 100.0 * added / double(n * n * n), 1e-6);
+
+    // A structure without objects is copied voxel by voxel; the objects no
+    // longer describe all of it.
+    TS::instance().clearTAD();
+    const VG voxelsOnly(*TS::instance().getVG());
+    keep.put(QStringLiteral("OverlapMode"), QStringLiteral("AllowOverlap"));
+    keep.put(QStringLiteral("NumberOfObjects"), 3);
+    RunResult v = runCommand(keep);
+    ASSERT_TRUE(v.ok) << v.error.toStdString();
+    EXPECT_EQ(v.objects, 3u);
+    EXPECT_EQ(TS::instance().getTADState(), 1);
+    EXPECT_EQ(TS::instance().getTADStats(), nullptr);
+    std::uint64_t cleared = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                cleared += voxelsOnly.get(x, y, z) != 0 && TS::instance().getVG()->get(x, y, z) == 0;
+    EXPECT_EQ(cleared, 0u);
+}
+
+TEST_F(TadCreateRunTest, CancelEndsTheRunAndLeavesTheStructure)
+{
+    ASSERT_TRUE(runCommand(sphereParameters(16, 4, "NumberOfObjects", 4)).ok);
+    const std::uint32_t hash = TS::instance().getVG()->dataHash();
+    ProgressData& progress = ProgressData::instance();
+    const auto connection = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+        if (progress.levelCount() > 0
+            && progress.level(progress.levelCount() - 1).title == QLatin1String("Generating structure ..."))
+            progress.requestCancel();
+    });
+    SettingsMap map = sphereParameters(32, 3, "NumberOfObjects", 10000000);
+    map.put(QStringLiteral("MaximalTime"), 0.005);
+    RunResult r = runCommand(map);
+    QObject::disconnect(connection);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("Cancelled."));
+    EXPECT_EQ(progress.levelCount(), 0);
+    EXPECT_EQ(TS::instance().getVG()->dataHash(), hash);
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 4u);
+}
+
+TEST_F(TadCreateRunTest, ObjectsTooSmallForTheVoxelsEndWithClearError)
+{
+    // The size question is answered Yes outside the window, and the run
+    // still ends instead of placing until the time limit.
+    RunResult r = runCommand(sphereParameters(16, 0.05, "NumberOfObjects", 3));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.toStdString(), "Generating TAD failed: the objects of type 1 cover no voxel centre; they are "
+                                     "too small for the voxel length.");
+}
+
+TEST_F(TadCreateRunTest, OrientationSectionsSetRealizedAgainstTarget)
+{
+    auto fibres = [](const QString& orientation, int count) {
+        SettingsMap map = sphereParameters(32, 6, "NumberOfObjects", count);
+        map.push(QStringLiteral("Generator1"));
+        map.put(QStringLiteral("Type"), QStringLiteral("ShortCircularFiberGenerator"));
+        map.put(QStringLiteral("UseDTex"), false);
+        map.put(QStringLiteral("DiameterLengthCoupling"), false);
+        map.put(QStringLiteral("IsRounded"), false);
+        map.put(QStringLiteral("CenterDistribution:Type"), 0);
+        map.put(QStringLiteral("DiameterDistribution:Value"), 2e-6);
+        map.put(QStringLiteral("LengthDistribution:Type"), 0);
+        map.put(QStringLiteral("LengthDistribution:Value"), 1.2e-5);
+        map.put(QStringLiteral("OrientationDistribution:Type"), orientation);
+        map.put(QStringLiteral("OrientationDistribution:Direction"), QStringLiteral("0,0,1"));
+        map.pop(QStringLiteral("Generator1"));
+        return map;
+    };
+    // An isotropic distribution gives a direction tensor close to diag(1/3).
+    RunResult iso = runCommand(fibres(QStringLiteral("Isotropic"), 600));
+    ASSERT_TRUE(iso.ok) << iso.error.toStdString();
+    const std::vector<double> t = iso.result.getDoubleVector(QStringLiteral("Type1OrientationTensor"));
+    ASSERT_EQ(t.size(), 6u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(t[std::size_t(i)], 1.0 / 3.0, 0.05) << i;
+    for (int i = 3; i < 6; ++i)
+        EXPECT_NEAR(t[std::size_t(i)], 0.0, 0.05) << i;
+
+    // A given direction is met exactly; the spheres get no section.
+    SettingsMap given = fibres(QStringLiteral("GivenDirection"), 20);
+    addSecondSphereGenerator(given, 4, 1, 2);
+    given.put(QStringLiteral("ResultFileName"), QStringLiteral("Given.tsr"));
+    RunResult g = runCommand(given);
+    ASSERT_TRUE(g.ok) << g.error.toStdString();
+    EXPECT_EQ(g.result.getDoubleVector(QStringLiteral("Type1OrientationTensor")),
+              (std::vector<double>{0, 0, 1, 0, 0, 0}));
+    EXPECT_FALSE(g.result.contains(QStringLiteral("Type2OrientationTensor")));
+    const QString report = reportOf(QStringLiteral("Given.tsr"));
+    EXPECT_TRUE(report.contains(QStringLiteral("<h3> Direction-Tensor Object Type 1: </h3>")));
+    EXPECT_FALSE(report.contains(QStringLiteral("Direction-Tensor Object Type 2")));
+    EXPECT_FALSE(report.contains(QStringLiteral("Anisotropy 1: Target")));
+    EXPECT_TRUE(report.contains(QStringLiteral("<div style=\"float:left\"> Error Tensor:")));
+    EXPECT_TRUE(report.contains(QStringLiteral("<font color=#00C000>0.00%</font>")));
+}
+
+TEST_F(TadCreateRunTest, MaterialModeTakesIDsFromNames)
+{
+    SettingsMap map = sphereParameters(32, 6, "SolidVolumePercentage", 25);
+    addSecondSphereGenerator(map, 6, 0, 0);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    map.put(QStringLiteral("MaterialIDMode"), QStringLiteral("MaterialIDPerMaterial"));
+    map.put(QStringLiteral("Generator1:Probability"), 0.3);
+    map.put(QStringLiteral("Generator2:Probability"), 0.3);
+    ConstituentMaterial unknown;
+    unknown.makeSolid(QStringLiteral("Unobtainium"));
+    unknown.write(map, QStringLiteral("Generator2:Material"));
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    glass.write(map, QStringLiteral("OverlapMaterial"));
+
+    TadCreateCmd cmd(2);
+    ASSERT_TRUE(cmd.readParameters(map));
+    ASSERT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.adjustParameters());
+    EXPECT_EQ(cmd.probabilities(), (std::vector<double>{0.5, 0.5}));
+    // Matrix 0; "Glass" objects and "Glass" overlaps share an ID; the
+    // unknown material became a manual solid of its own.
+    EXPECT_EQ(cmd.materials().getMaterialIDs(), (std::vector<std::int32_t>{0, 1, 2, 1}));
+    EXPECT_EQ(cmd.materials().getMaterials()[2].solidName, QStringLiteral("Manual"));
+    EXPECT_EQ(cmd.generatorMaterialID(0), 1);
+    EXPECT_EQ(cmd.generatorMaterialID(1), 2);
+    EXPECT_EQ(cmd.domain().OverlapMode, 3);
+    EXPECT_EQ(cmd.domain().OverlapMaterialID, 1);
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const auto counts = idCounts();
+    EXPECT_GT(counts[1], 0u);
+    EXPECT_GT(counts[2], 0u);
+    EXPECT_EQ(counts[0] + counts[1] + counts[2], 32u * 32u * 32u);
+    EXPECT_EQ(TS::instance().getTADMaterialIDs().front(), 1);
+    EXPECT_EQ(TS::instance().getConstituentMaterial(1).solidName, QStringLiteral("Glass"));
+    EXPECT_EQ(TS::instance().getConstituentMaterial(2).solidName, QStringLiteral("Manual"));
+    // A manual material keeps its density, in kg/m^3, in the settings.
+    SettingsMap& settings = TS::instance().currentSettings();
+    settings.resetPrefix();
+    EXPECT_DOUBLE_EQ(settings.getDouble(QStringLiteral("ConstituentMaterials:Material02:SolidProperties:Density")),
+                     2580.0);
+}
+
+TEST_F(TadCreateRunTest, TooManyMaterialIDsRefuseTheRun)
+{
+    // The kept structure uses IDs 0 to 14; two generators and the overlap
+    // material need three more than the 16.
+    auto vg = std::make_unique<VG>();
+    vg->resize(16, 16, 16);
+    for (int id = 1; id <= 14; ++id)
+        vg->set(id, 0, 0, static_cast<unsigned char>(id));
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    SettingsMap map = sphereParameters(16, 4, "NumberOfObjects", 2);
+    addSecondSphereGenerator(map, 4, 1, 2);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    map.put(QStringLiteral("KeepStructure"), true);
+    const RunResult r = runCommand(map);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("One cannot use more than the 16 available material IDs.\n")))
+        << r.error.toStdString();
+    EXPECT_EQ(TS::instance().getVG()->voxelCount(14), 1u);
+}
+
+TEST_F(TadCreateRunTest, ClearingTheResultFolderRemovesOnlyWhatTheRunMade)
+{
+    // Without saved structure or intermediate files the run's own folder goes.
+    SettingsMap fresh = sphereParameters(16, 4, "NumberOfObjects", 3);
+    fresh.put(QStringLiteral("ResultFileName"), QStringLiteral("Fresh.tsr"));
+    ASSERT_TRUE(runCommand(fresh).ok);
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("Fresh.tsr")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Fresh")));
+
+    // A file that was there before stays.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("Older")));
+    QFile notes(QStringLiteral("Older/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    fresh.put(QStringLiteral("ResultFileName"), QStringLiteral("Older.tsr"));
+    ASSERT_TRUE(runCommand(fresh).ok);
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("Older/notes.txt")));
 }
 
 } // namespace

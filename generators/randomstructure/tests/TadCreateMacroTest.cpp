@@ -11,7 +11,8 @@ namespace tessaro {
 namespace {
 
 // The fibre module's generation command, run by the console program from a
-// macro, creates and saves a structure.
+// macro, creates a structure of fibres and spheres and saves it with its
+// objects.
 TEST(TadCreateMacroTest, CommandLineMacroGeneratesAndSavesStructure)
 {
     const QString folder = QString::fromStdString(testing::testDir().string()) + QStringLiteral("/macro");
@@ -25,10 +26,17 @@ TEST(TadCreateMacroTest, CommandLineMacroGeneratesAndSavesStructure)
                 "</Material>\n</Domain>\n"
                 "MaximalTime 0.01\nOverlapMode AllowOverlap\nStoppingCriterion SolidVolumePercentage\n"
                 "SolidVolumePercentage 10\nRandomSeed 5\nSaveStructure true\nResultFileName Fibres.tsr\n"
-                "NumberOfGenerators 1\n"
-                "<Generator1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 1\n"
+                "NumberOfGenerators 2\n"
+                "<Generator1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 0.5\n"
+                "SpecificWeight 2.58\nType ShortCircularFiberGenerator\nUseDTex false\n"
+                "DiameterLengthCoupling false\nIsRounded false\n"
+                "<DiameterDistribution>\nType 0\nValue 3e-06\n</DiameterDistribution>\n"
+                "<LengthDistribution>\nType 0\nValue 1.5e-05\n</LengthDistribution>\n"
+                "<OrientationDistribution>\nType Isotropic\n</OrientationDistribution>\n"
+                "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator1>\n"
+                "<Generator2>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 0.5\n"
                 "SpecificWeight 2.58\nType SphereGenerator\n"
-                "<DiameterDistribution>\nType 0\nValue 5e-06\n</DiameterDistribution>\n</Generator1>\n"
+                "<DiameterDistribution>\nType 0\nValue 5e-06\n</DiameterDistribution>\n</Generator2>\n"
                 "}\n</Macro>\n");
     macro.close();
 
@@ -46,7 +54,14 @@ TEST(TadCreateMacroTest, CommandLineMacroGeneratesAndSavesStructure)
     EXPECT_TRUE(output.contains("Successfully executed Nemavo:CreateTAD.")) << output.toStdString();
     EXPECT_TRUE(QFile::exists(folder + "/Fibres.tsr"));
     const QStringList saved = QDir(folder + "/Fibres").entryList({"structure*"}, QDir::Files);
-    EXPECT_EQ(saved.size(), 1) << output.toStdString();
+    ASSERT_EQ(saved.size(), 1) << output.toStdString();
+    // The objects describe the structure, so they are saved with it.
+    EXPECT_TRUE(saved.front().endsWith(".tad")) << saved.front().toStdString();
+    QFile result(folder + "/Fibres.tsr");
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(result.readAll());
+    EXPECT_TRUE(report.contains("Type1OrientationTensor")) << report.left(2000).toStdString();
+    EXPECT_FALSE(report.contains("Type2OrientationTensor"));
 }
 
 } // namespace

@@ -60,5 +60,71 @@ TEST(TadCreateMaterials, SwappingMatrixIDTurnsObjectsIntoPore)
     EXPECT_EQ(unchanged.get(0, 0, 0), 0);
 }
 
+ConstituentMaterial solid(const char* name)
+{
+    ConstituentMaterial m;
+    m.makeSolid(QString::fromLatin1(name));
+    return m;
+}
+
+TEST(TadCreateMaterials, MaterialListGetsPoreEntryOnlyForCavitiesInNonPoreMatrix)
+{
+    ConstituentMaterial air;
+    air.makeFluid(QStringLiteral("Air"));
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    struct Case {
+        const char* what;
+        ConstituentMaterial matrix;
+        bool keep;
+        bool hollow;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"pore matrix", air, false, false, 4},        // matrix, two generators, overlap
+        {"porous matrix", porous, false, true, 5},    // and a pore entry for the cavities
+        {"kept structure", porous, true, true, 4},    // no matrix entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto s = setUpMaterialList(c.matrix, {solid("Glass"), solid("Steel")}, {false, true}, solid("Glass"),
+                                         c.matrix.materialType, c.keep);
+        EXPECT_EQ(s.hollow, c.hollow);
+        ASSERT_EQ(s.materials.size(), c.size);
+        EXPECT_EQ(s.materials[c.keep ? 0 : 1].solidName, "Glass");
+        if (c.hollow)
+            EXPECT_EQ(s.materials.back().materialType, 0);
+        else
+            EXPECT_EQ(s.materials.back(), solid("Glass"));
+    }
+    // The matrix's fluid fills every pore and porous entry.
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    const auto filled = setUpMaterialList(water, {porous}, {false}, solid("Glass"), 0, false);
+    EXPECT_EQ(filled.materials[1].fluidName, "Water");
+    EXPECT_EQ(filled.materials[1].hasFluid, 1);
+    EXPECT_EQ(filled.materials[2].hasFluid, 0);
+}
+
+TEST(TadCreateMaterials, UnknownNamedSolidsBecomeManualWithOneWarning)
+{
+    std::vector<ConstituentMaterial> generators{solid("Glass"), solid("Unobtainium"), solid("Manual")};
+    ConstituentMaterial matrix;
+    matrix.makeFluid(QStringLiteral("Ether"));  // pore materials are not looked up
+    ConstituentMaterial overlap = solid("Mithril");
+    const QString warning = replaceUnknownMaterials(generators, matrix, overlap,
+                                                    [](const QString& name) { return name == "Glass"; });
+    EXPECT_EQ(warning, "Object material 'Unobtainium was not found in the selected data-base.\n"
+                       "Overlap material 'Mithril was not found in the selected data-base.\n"
+                       "Set material(s) to 'Manual'.");
+    EXPECT_EQ(generators[0].solidName, "Glass");
+    EXPECT_EQ(generators[1].solidName, "Manual");
+    EXPECT_EQ(generators[1].materialType, 1);
+    EXPECT_EQ(matrix.fluidName, "Ether");
+    EXPECT_EQ(overlap.solidName, "Manual");
+    std::vector<ConstituentMaterial> known{solid("Glass")};
+    EXPECT_TRUE(replaceUnknownMaterials(known, matrix, known[0], [](const QString&) { return true; }).isEmpty());
+}
+
 } // namespace
 } // namespace tessaro

@@ -1,0 +1,112 @@
+#include "gui/mainwindow/MainWnd.h"
+
+#include "app/core/TS.h"
+#include "app/generalcommands/LoadTsrCmd.h"
+#include "app/startup/Config.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/SettingsStore.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/mainwindow/ColorOptions.h"
+#include "gui/mainwindow/RunInGui.h"
+#include "solverrun/widgets/ProgressDialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QTextBrowser>
+
+namespace tessaro {
+
+namespace {
+
+MainWnd* g_instance = nullptr;
+
+}  // namespace
+
+MainWnd::MainWnd()
+{
+    // Set first: children created below may already ask for it.
+    g_instance = this;
+    setWindowTitle(QStringLiteral("Tessaro 2017"));
+
+    m_startPage = new QTextBrowser(this);
+    m_startPage->setReadOnly(true);
+    setCentralWidget(m_startPage);
+
+    auto* views = new QActionGroup(this);
+    m_show2D = new QAction(QStringLiteral("2D View"), views);
+    m_show3D = new QAction(QStringLiteral("3D View"), views);
+    for (QAction* action : {m_show2D, m_show3D}) {
+        action->setCheckable(true);
+        addAction(action);
+    }
+
+    m_progress = new ProgressDialog(this);
+    if (Config::instance().isInteractive())
+        connect(&ProgressData::instance(), &ProgressData::changed, m_progress, &ProgressDialog::showProgress);
+}
+
+MainWnd::~MainWnd()
+{
+    if (programMainWindow() == this)
+        setProgramMainWindow(nullptr);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+MainWnd* MainWnd::instance()
+{
+    return g_instance;
+}
+
+void MainWnd::beginRunPage(const QString& pageText)
+{
+    m_pageShown = true;
+    m_previousPage = m_startPage->toHtml();
+    m_was2DEnabled = m_show2D->isEnabled();
+    m_was3DEnabled = m_show3D->isEnabled();
+    m_show2D->setEnabled(false);
+    m_show3D->setEnabled(false);
+    m_startPage->setHtml(pageText);
+}
+
+void MainWnd::endRunPage()
+{
+    if (!m_pageShown)
+        return;
+    m_pageShown = false;
+    m_startPage->setHtml(m_previousPage);
+    m_show2D->setEnabled(m_was2DEnabled);
+    m_show3D->setEnabled(m_was3DEnabled);
+}
+
+void MainWnd::refresh()
+{
+    TSVisibility& visibility = ColorOptions::instance().visibility;
+    QString text;
+    for (int id = 1; id < TS::MaterialCount; ++id)
+        if (!TS::instance().isPoreMaterial(id) && !visibility.isVisible(id))
+            text += QStringLiteral("Solid/Porous material with ID ") + twoDigitMaterialID(id)
+                    + QStringLiteral(" is invisible.\n\n");
+    if (text.isEmpty())
+        return;
+    text += QStringLiteral("Should it be set to visible?");
+    if (messageBoxQuestion(this, QStringLiteral("Visibility Options"), text, MsgYes | MsgNo, MsgNo) == MsgYes)
+        for (int id = 1; id < TS::MaterialCount; ++id)
+            visibility.setVisible(id, true);
+}
+
+bool MainWnd::loadResult(const QString& path)
+{
+    SettingsStore::instance().current.put(QStringLiteral("Tessaro:LoadTsrFile:FileNames"), path);
+    LoadTsrCmd load;
+    runInGui(load, true, QString());
+    return true;
+}
+
+void MainWnd::setMacroRecording(bool recording)
+{
+    emit MacroRecording(recording);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QTextBrowser;
+
+namespace tessaro {
+
+class ProgressDialog;
+
+// The one main window of window mode. It owns the progress window, parents
+// the application's boxes and file dialogs, offers the actions that switch
+// to its views and tells the panels when macro recording starts or stops.
+class MainWnd : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWnd();
+    ~MainWnd() override;
+
+    // Null outside window mode.
+    static MainWnd* instance();
+
+    ProgressDialog* progressDialog() const { return m_progress; }
+    QAction* show2DViewAction() const { return m_show2D; }
+    QAction* show3DViewAction() const { return m_show3D; }
+    // Shows the start page while a run goes on.
+    QTextBrowser* startPage() const { return m_startPage; }
+
+    // A command's page during its run: the view actions stay disabled until
+    // endRunPage puts back what was there.
+    void beginRunPage(const QString& pageText);
+    void endRunPage();
+    // After a command loaded or replaced the structure: offers to show the
+    // hidden solid and porous materials again.
+    void refresh();
+
+signals:
+    void MacroRecording(bool recording);
+
+public slots:
+    // Opens a result file in the result viewer through the load command.
+    bool loadResult(const QString& path);
+    // Called by whoever starts or stops a recording.
+    void setMacroRecording(bool recording);
+
+private:
+    ProgressDialog* m_progress = nullptr;
+    QAction* m_show2D = nullptr;
+    QAction* m_show3D = nullptr;
+    QTextBrowser* m_startPage = nullptr;
+    bool m_pageShown = false;
+    QString m_previousPage;
+    bool m_was2DEnabled = true;
+    bool m_was3DEnabled = true;
+};
+
+}  // namespace tessaro

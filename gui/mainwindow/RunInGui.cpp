@@ -1,0 +1,58 @@
+#include "gui/mainwindow/RunInGui.h"
+
+#include "app/commands/Cmd.h"
+#include "app/generalcommands/LoadTsrCmd.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/SettingsStore.h"
+#include "gui/mainwindow/MainWnd.h"
+
+namespace tessaro {
+
+namespace {
+
+bool fail(Cmd& cmd)
+{
+    messageBoxCritical(MainWnd::instance(), cmd.getModuleName(), cmd.getErrorMessage(), MsgOk, MsgOk);
+    return false;
+}
+
+}  // namespace
+
+bool runInGui(Cmd& cmd, bool run, const QString& pageText)
+{
+    if (!cmd.prepare(run))
+        return fail(cmd);
+
+    if (!run) {
+        if (!cmd.readSettings(true))
+            return fail(cmd);
+        messageBoxInformation(MainWnd::instance(), cmd.getModuleName(),
+                              QStringLiteral("Command successfully recorded as macro.\n No results calculated yet!"),
+                              MsgOk, MsgOk);
+        return true;
+    }
+
+    MainWnd* window = MainWnd::instance();
+    const bool withPage = window && !pageText.isEmpty();
+    if (withPage)
+        window->beginRunPage(pageText);
+    const bool ok = cmd.execute();
+    if (withPage)
+        window->endRunPage();
+    if (!ok)
+        return fail(cmd);
+
+    if (window && cmd.modifiesStructure() == 2)
+        window->refresh();
+    if (cmd.getResultFileState() == 1) {
+        SettingsStore::instance().current.put(QStringLiteral("Tessaro:LoadTsrFile:FileNames"),
+                                              cmd.getResultFileName());
+        // The load command writes no result file, so this nests only once;
+        // its failure shows its own box.
+        LoadTsrCmd load;
+        runInGui(load, true, QString());
+    }
+    return true;
+}
+
+}  // namespace tessaro

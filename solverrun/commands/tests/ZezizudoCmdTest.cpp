@@ -1,0 +1,422 @@
+#include "solverrun/commands/ZezizudoCmd.h"
+
+#include "app/core/TS.h"
+#include "app/startup/Config.h"
+#include "app/startup/SettingsStore.h"
+#include "core/results/ResultInfo.h"
+#include "core/results/ResultPage.h"
+#include "core/testsupport/TestDir.h"
+#include "structure/grid/VG.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::testDir;
+using tessaro::testing::writeFile;
+
+// One material block of the 2017 form.
+std::string material(int id, const std::string& type, const std::string& name, const std::string& property)
+{
+    char block[16];
+    std::snprintf(block, sizeof block, "Material%02d", id);
+    return "<" + std::string(block) + ">\nType " + type + "\nName " + name + "\n" + property + "</" + block + ">\n";
+}
+
+std::string conductivity(const std::string& body)
+{
+    return "<ThermalConductivity>\n" + body + "</ThermalConductivity>\n";
+}
+
+std::string isotropic(double k)
+{
+    return conductivity("Type Isotropic\nBeta " + std::to_string(k) + "\n");
+}
+
+std::string diffusivity(double d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", d);
+    return "<DiffusionCoefficient>\nDiffusivity " + std::string(text) + "\n</DiffusionCoefficient>\n";
+}
+
+// An 8^3 structure in a project folder; the real solver program is found on
+// the search path through the dispatcher beside the test program.
+class ZezizudoCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance().setMode(false, false);
+        static int counter = 0;
+        project = testDir() / ("project" + std::to_string(++counter));
+        fs::create_directories(project);
+        static bool pathSet = false;
+        if (!pathSet) {
+            qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + qgetenv("PATH"));
+            pathSet = true;
+        }
+        setStructure([](int, int, int) { return 0; });
+        setProjectFolder(QString::fromStdString(project.string()));
+        QDir::setCurrent(QString::fromStdString(project.string()));
+    }
+
+    static void setStructure(const std::function<int(int, int, int)>& id)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(8, 8, 8);
+        for (int z = 0; z < 8; ++z)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), 1e-6);
+    }
+
+    // The command's block below its name, then the materials block.
+    static void settings(const std::string& command, const std::string& solverData, const std::string& materials)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        const QString name = QString::fromStdString(command);
+        current.setPrefix(name);
+        ASSERT_TRUE(current.readString(QString::fromStdString("<SolverData>\n" + solverData + "</SolverData>\n"
+                                                              "<ConstituentMaterials>\nTemperature 293.15\n" + materials
+                                                              + "</ConstituentMaterials>\n")))
+            << current.errorText().toStdString();
+        current.resetPrefix();
+    }
+
+    static SettingsMap written(ZezizudoCmd& command)
+    {
+        SettingsMap map;
+        command.writeParameters(map);
+        return map;
+    }
+
+    fs::path project;
+};
+
+const std::string exactRun =
+    "UseResidual true\nResidual 1e-11\nUseTolerance true\nMaxNumberOfIterations 2000\nMaximalSolverRunTime 1\n"
+    "RestartSaveIntervalTime 6\n";
+
+TEST_F(ZezizudoCommand, WritesParametersThatReadBackUnchanged)
+{
+    settings("Caldovar:SolveVoltavar",
+             "EstimateMemory 0\nTolerance 0.002\nResidual 0.003\nMaxNumberOfIterations 77\nMaximalSolverRunTime 5\n"
+             "UseTolerance false\nUseResidual true\nUseMaxIterations true\nUseMaxTime true\n"
+             "RestartSaveIntervalTime 2\nDiscardTemporaryFiles true\nMirrorVolume true\nWriteFlux true\n"
+             "DirectionEnabledX 1\nDirectionEnabledY 0\nDirectionEnabledZ 3\nFileName Volt.tsr\nRestart false\n"
+             "RestartFileName old.tsr\nPotentialIn 5\nPotentialOut 2\nTangentialBcYInX Symmetric\n"
+             "TangentialBcZInX Foo\nTangentialBcXInY NoSlip\n<Grid>\nUseBoxels true\nBoxelLengthX 1e-06\n"
+             "BoxelLengthY 2e-06\nBoxelLengthZ 3e-06\n</Grid>\n<Parallelization>\nMode LOCAL_THREADS\n"
+             "NumberOfThreads 3\n</Parallelization>\n",
+             material(0, "Solid", "Manual", "<ElectricalConductivity>\nType Isotropic\nBeta 7\n"
+                                            "</ElectricalConductivity>\n"));
+    ZezizudoCmd first(ZezizudoCmd::Electrical);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix("Caldovar:SolveVoltavar");
+    ASSERT_TRUE(first.readParameters(current));
+    current.resetPrefix();
+    SettingsMap map = written(first);
+    EXPECT_EQ(map.getString("SolverData:FileName"), "Volt.tsr");
+    EXPECT_EQ(map.getString("SolverData:DirectionEnabledZ"), "1");
+    EXPECT_EQ(map.getString("SolverData:TangentialBcYInX"), "Symmetric");
+    EXPECT_EQ(map.getString("SolverData:TangentialBcZInX"), "") << "a text not in the list";
+    EXPECT_EQ(map.getString("SolverData:TangentialBcXInY"), "NoSlip");
+    EXPECT_EQ(map.getString("SolverData:TangentialBcYInZ"), "") << "an absent key";
+    EXPECT_EQ(map.getString("SolverData:PotentialIn"), "5");
+    EXPECT_EQ(map.getUnit("SolverData:PotentialIn"), "V");
+    EXPECT_EQ(map.getUnit("SolverData:MaximalSolverRunTime"), "h");
+    EXPECT_EQ(map.getString("SolverData:Grid:BoxelLengthZ"), "3e-06");
+    EXPECT_EQ(map.getString("SolverData:Parallelization:Mode"), "LOCAL_THREADS");
+    EXPECT_EQ(map.getDouble("ConstituentMaterials:Material00:ElectricalConductivity:Beta"), 7.0);
+    EXPECT_FALSE(map.contains("ConstituentMaterials:Material01:ElectricalConductivity:Type"))
+        << "undefined materials carry no property block";
+
+    ZezizudoCmd second(ZezizudoCmd::Electrical);
+    ASSERT_TRUE(second.readParameters(map));
+    EXPECT_EQ(written(second).toText(false, false), map.toText(false, false));
+
+    // Estimating memory replaces the result name and leaves it out of the map.
+    map.put("EstimateMemory", 1);
+    map.put("SolverData:FileName", "sub/Run.old.tsr");
+    ZezizudoCmd estimate(ZezizudoCmd::Electrical);
+    ASSERT_TRUE(estimate.readParameters(map));
+    EXPECT_EQ(estimate.getResultFileName(), "Run.old_MemoryEstimate.tsr");
+    EXPECT_FALSE(written(estimate).contains("SolverData:FileName"));
+}
+
+TEST_F(ZezizudoCommand, ReadsTheKeysOfOlderReleases)
+{
+    struct Case
+    {
+        int release;
+        std::string solverData;
+        std::string parameters;
+        // Expected in the written 2017 form.
+        std::vector<std::pair<QString, QString>> keys;
+    };
+    const std::string common = "DirectionEnabledX 1\nFileName T.tsr\nAccuracy 0.05\nTolerance 9\nUseAccuracy false\n"
+                               "StoppingCriterion 1\nUseMaxIterations true\nTemperatureIn 300\nTemperatureOut 280\n"
+                               "WriteFlux true\nTangentialBcYInX Symmetric\n<Grid>\nUseBoxels true\n"
+                               "BoxelLengthX 4e-06\n</Grid>\n";
+    const std::vector<Case> cases = {
+        {Release2015, common, "",
+         {{"Tolerance", "0.05"}, {"Residual", "0.05"}, {"UseTolerance", "false"}, {"UseResidual", "true"},
+          {"UseMaxIterations", "true"}, {"TemperatureIn", "300"}, {"WriteFlux", "true"},
+          {"TangentialBcYInX", "Symmetric"}, {"Grid:BoxelLengthX", "4e-06"}}},
+        {Release2014, common,
+         "Temperature 310\nMaterial0 Void\nBeta0 0.5\nMaterial1 Manual\nBeta1 2\nUseBoxels true\n"
+         "BoxelLengthX 5e-06\n",
+         {{"UseTolerance", "true"}, {"UseResidual", "true"}, {"UseMaxIterations", "false"}, {"TemperatureIn", "300"},
+          {"WriteFlux", "true"}, {"TangentialBcYInX", "Periodic"}, {"Grid:BoxelLengthX", "5e-06"}}},
+        {Release2013, common, "Temperature 310\nMaterial0 Void\nBeta0 0.5\n",
+         {{"TemperatureIn", "1"}, {"TemperatureOut", "0"}, {"WriteFlux", "false"}, {"Tolerance", "0.05"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QString::fromStdString("<SolverData>\n" + c.solverData + "</SolverData>\n<Parameters>\n"
+                                                          + c.parameters + "</Parameters>\n")));
+        ZezizudoCmd command(ZezizudoCmd::Thermal);
+        command.setRelease(c.release);
+        ASSERT_TRUE(command.readParameters(map));
+        SettingsMap out = written(command);
+        for (const auto& [key, value] : c.keys)
+            EXPECT_EQ(out.getString("SolverData:" + key), value) << key.toStdString();
+        if (c.release <= Release2014) {
+            EXPECT_EQ(out.getString("ConstituentMaterials:Material00:Type"), "Pore");
+            EXPECT_DOUBLE_EQ(out.getDouble("ConstituentMaterials:Material00:ThermalConductivity:Beta"), 0.5);
+            EXPECT_DOUBLE_EQ(out.getDouble("ConstituentMaterials:Temperature"),
+                             c.release == Release2014 ? 310.0 : 293.15);
+        }
+    }
+}
+
+TEST_F(ZezizudoCommand, FailedChecksGiveTheirTexts)
+{
+    // A result file of another structure and one of another command.
+    const auto resultFile = [this](const std::string& name, const QString& command, int hash) {
+        ResultPage page;
+        page.fileName = QString::fromStdString((project / name).string());
+        page.commandName = command;
+        page.hasGeometry = true;
+        page.geometryHash = hash;
+        page.nx = page.ny = page.nz = 8;
+        ResultInfo info;
+        info.setFromPage(page);
+        QString error;
+        ASSERT_TRUE(info.write(error)) << error.toStdString();
+    };
+    const int hash = static_cast<int>(TS::instance().getStructureHash());
+    resultFile("other.tsr", "Caldovar:SolveCalorvo", hash + 1);
+    resultFile("flow.tsr", "Hydrelo:SolveFluent", hash);
+    // A folder cannot be read as a result file.
+    fs::create_directories(project / "folder.tsr");
+
+    struct Case
+    {
+        int mode;
+        std::string solverData;
+        std::string materials;
+        QString message;
+    };
+    const std::string k2 = material(0, "Solid", "Glass", isotropic(2.0));
+    const std::string z = "DirectionEnabledZ 1\nFileName R.tsr\n";
+    const std::vector<Case> cases = {
+        {0, "FileName R.tsr\n", k2, "You need to chose at least one diffusion direction."},
+        {2, "FileName R.tsr\n", "", "You need to chose at least one diffusion direction."},
+        {0, z + "Restart true\nRestartFileName none.tsr\n", k2, "Chosen restart file 'none.tsr' does not exist."},
+        {0, z + "Restart true\nRestartFileName folder.tsr\n", k2, "Could not read 'folder.tsr'"},
+        {0, z + "Restart true\nRestartFileName other.tsr\n", k2,
+         "Restart file 'other.tsr' does not belong to current structure."},
+        {0, z + "Restart true\nRestartFileName flow.tsr\n", k2,
+         "Restart file 'flow.tsr' does not belong to the same command."},
+        {0, z + "DirectionEnabledX 1\nTangentialBcYInX Periodic\nTangentialBcZInX NoSlipFixedSize\n"
+                "TangentialBcXInZ NoSlip\n",
+         k2, "TangentialBcZInX is not supported!"},
+        {2, z + "TangentialBcYInZ NoSlip\n", "", "TangentialBcYInZ is not supported!"},
+        {0, z, material(0, "Solid", "Glass", conductivity("Type NotDefined\n")),
+         "The conductivity of material 'Glass' is not defined."},
+        {0, z, "", "The conductivity of material 'Undefined' is not defined."},
+        {0, z, material(0, "Solid", "Glass", conductivity("Type OutOfRange\n")),
+         "The temperature is out of the range for which the conductivity is defined for material 'Glass'."},
+        {0, z,
+         material(0, "Solid", "Glass",
+                  conductivity("Type TransverseIsotropic\n<Beta>\nInDirection 2\nOrthogonal 1\n</Beta>\n")),
+         "At the moment only constituent materials with isotropic conductivity are allowed in Calorvo.\n"
+         "To use transversal isotropic or anisotropic conductivities, choose the Kestrane-Thermo solver."},
+        {1, z,
+         material(0, "Solid", "Glass",
+                  "<ElectricalConductivity>\nType Orthotropic\n<Beta>\nInDirection 2\nOrthogonal1 1\nOrthogonal2 1\n"
+                  "</Beta>\n</ElectricalConductivity>\n"),
+         "At the moment one cannot use transversal isotropic or anisotropic conductivities in Voltavar."},
+    };
+    static const char* const names[3] = {"Caldovar:SolveCalorvo", "Caldovar:SolveVoltavar", "Osmivar:SimulateDiffusion"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        settings(names[c.mode], c.solverData, c.materials);
+        ZezizudoCmd command(c.mode);
+        EXPECT_FALSE(command.prepare(false));
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+
+    TS::instance().deleteVG();
+    settings(names[0], z, k2);
+    ZezizudoCmd noGeometry(ZezizudoCmd::Thermal);
+    EXPECT_FALSE(noGeometry.prepare(false));
+    EXPECT_EQ(noGeometry.getErrorMessage(), "No geometry created yet.");
+}
+
+TEST_F(ZezizudoCommand, ChecksOnlyWhatTheRunUses)
+{
+    struct Case
+    {
+        const char* why;
+        int mode;
+        std::string solverData;
+        std::string materials;
+    };
+    const std::string glass = material(0, "Solid", "Glass", isotropic(2.0));
+    const std::vector<Case> cases = {
+        {"material 5 has no voxels", 0, "DirectionEnabledZ 1\nFileName R.tsr\n",
+         glass + material(5, "Solid", "Wood", conductivity("Type NotDefined\n"))},
+        {"a boundary text outside the list", 0, "DirectionEnabledX 1\nFileName R.tsr\nTangentialBcYInX Sticky\n",
+         glass},
+        {"a NoSlip boundary of a disabled direction", 0, "DirectionEnabledX 1\nFileName R.tsr\nTangentialBcXInY NoSlip\n",
+         glass},
+        {"diffusion reads no conductivity", 2, "DirectionEnabledZ 1\nFileName R.tsr\n",
+         material(0, "Pore", "Manual", diffusivity(2e-9))},
+    };
+    static const char* const names[3] = {"Caldovar:SolveCalorvo", "Caldovar:SolveVoltavar", "Osmivar:SimulateDiffusion"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        settings(names[c.mode], c.solverData, c.materials);
+        ZezizudoCmd command(c.mode);
+        EXPECT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    }
+}
+
+TEST_F(ZezizudoCommand, EstimateOnlyLeavesNoResult)
+{
+    settings("Osmivar:SimulateDiffusion", exactRun + "DirectionEnabledX 1\nDirectionEnabledZ 1\nFileName D.tsr\nConcentrationIn 1\n",
+             material(0, "Pore", "Manual", diffusivity(2e-9)));
+    SettingsStore::instance().current.put("Osmivar:SimulateDiffusion:EstimateMemory", 1);
+    ZezizudoCmd command(ZezizudoCmd::Diffusion);
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    EXPECT_EQ(command.getResultFileName(), "D_MemoryEstimate.tsr");
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+    EXPECT_FALSE(fs::exists(project / "D_MemoryEstimate.tsr"));
+    EXPECT_FALSE(fs::exists(project / "D_MemoryEstimate"));
+    EXPECT_FALSE(fs::exists(project / "D.tsr"));
+}
+
+// Layers normal to x: IDs 0 and 1 with diffusivities 2e-9 and 8e-9. Across
+// the layers the series (harmonic) mean, along them the parallel
+// (arithmetic) mean.
+TEST_F(ZezizudoCommand, DiffusionThroughALaminateGivesTheExactMeans)
+{
+    setStructure([](int x, int, int) { return x < 4 ? 0 : 1; });
+    const double harmonic = 1.0 / (0.5 / 2e-9 + 0.5 / 8e-9);
+    const double arithmetic = 0.5 * 2e-9 + 0.5 * 8e-9;
+    struct Case
+    {
+        const char* direction;
+        int row;
+        double expected;
+        bool discard;
+    };
+    for (const Case& c : {Case{"X", 1, harmonic, false}, Case{"Y", 2, arithmetic, true}}) {
+        SCOPED_TRACE(c.direction);
+        const std::string file = std::string("D") + c.direction;
+        settings("Osmivar:SimulateDiffusion",
+                 exactRun + "ConcentrationIn 1\nDirectionEnabled" + c.direction + " 1\nFileName " + file
+                     + ".tsr\nDiscardTemporaryFiles "
+                     + (c.discard ? "true" : "false") + "\n",
+                 material(0, "Pore", "Manual", diffusivity(2e-9)) + material(1, "Pore", "Manual", diffusivity(8e-9)));
+        ZezizudoCmd command(ZezizudoCmd::Diffusion);
+        ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+        ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+
+        const ResultInfo info(QString::fromStdString((project / (file + ".tsr")).string()));
+        ASSERT_TRUE(info.isValid());
+        SettingsMap results = info.getResultMap();
+        const QString row = "Diffusivity" + QString::number(c.row);
+        EXPECT_NEAR(results.getDouble(row + QString::number(c.row)), c.expected, 1e-9 * c.expected);
+        EXPECT_EQ(results.getUnit(row + "1"), "m^2/s");
+        EXPECT_EQ(results.getString(QStringLiteral("StoppingCriteria") + c.direction), "tolerance");
+        EXPECT_TRUE(results.contains(QStringLiteral("Iterations") + c.direction));
+        EXPECT_FALSE(info.getInfoPage().startsWith("<b>Unfinished:</b>"));
+        EXPECT_TRUE(info.getInfoPage().contains(QStringLiteral("<h3>") + c.direction + "-direction </h3>\n"));
+
+        SettingsMap plots = info.getPostProcessingMap();
+        const fs::path folder = project / file;
+        if (c.discard) {
+            EXPECT_FALSE(results.contains(QStringLiteral("SolverResultFile") + c.direction));
+            EXPECT_FALSE(plots.contains("Plots:NumberOfPlots"));
+            EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder));
+        } else {
+            EXPECT_EQ(results.getString("SolverResultFileX"), "DX_x.txt");
+            EXPECT_EQ(results.getString("PdeSolutionFileX"), "DX_x.hht");
+            EXPECT_TRUE(fs::exists(folder / "DX_x.txt"));
+            EXPECT_EQ(plots.getInt("Plots:NumberOfPlots"), 2);
+            EXPECT_EQ(plots.getString("Plots:Plot1:PlotTitle"), "Layered Concentration X-Direction");
+            EXPECT_EQ(plots.getString("Plots:Plot1:YAxisUnit"), "mol/m^3");
+            EXPECT_EQ(plots.getString("Plots:Plot1:Graph1:XValues"), "1,2,3,4,5,6,7,8");
+            EXPECT_EQ(plots.getString("Plots:Plot2:PlotTitle"), "Convergence X-Direction");
+            EXPECT_EQ(plots.getString("Plots:Plot2:PlotGroup"), "Convergence");
+        }
+    }
+}
+
+// Layers normal to z: k = 2 below, an insulating layer (ID 2), k = 8 above.
+// Along x and y the parallel mean (4 * 2 + 0 + 3 * 8) / 8 = 4; in z no path.
+TEST_F(ZezizudoCommand, ThermalRunReportsTheDirectionWithoutPath)
+{
+    setStructure([](int, int, int z) { return z < 4 ? 0 : z == 4 ? 2 : 1; });
+    settings("Caldovar:SolveCalorvo",
+             exactRun + "DirectionEnabledX 1\nDirectionEnabledY 1\nDirectionEnabledZ 1\nFileName Heat.tsr\n"
+                        "TemperatureIn 294.15\nTemperatureOut 292.15\n",
+             material(0, "Solid", "Manual", isotropic(2.0)) + material(1, "Solid", "Manual", isotropic(8.0))
+                 + material(2, "Solid", "Manual", isotropic(0.0)));
+    ZezizudoCmd command(ZezizudoCmd::Thermal);
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+
+    const ResultInfo info(QString::fromStdString((project / "Heat.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    EXPECT_NEAR(results.getDouble("Conductivity11"), 4.0, 4e-9);
+    EXPECT_NEAR(results.getDouble("Conductivity22"), 4.0, 4e-9);
+    EXPECT_EQ(results.getUnit("Conductivity11"), "W/mK");
+    for (const char* k : {"Conductivity31", "Conductivity32", "Conductivity33"})
+        EXPECT_EQ(results.getString(k), "0") << k;
+    EXPECT_FALSE(results.contains("IterationsZ"));
+    // The result file keeps the page without its leading blank lines.
+    EXPECT_TRUE(info.getInfoPage().trimmed().startsWith(
+        "<b>No conduction computed in z direction because no through path exists!</b><br>\n\n"
+        "<h3> Thermal Conductivity [W/mK] </h3>\n"))
+        << info.getInfoPage().toStdString();
+    EXPECT_TRUE(fs::exists(project / "Heat" / "Heat_y.txt"));
+    EXPECT_FALSE(fs::exists(project / "Heat" / "Heat_z.txt"));
+    // The runs converge at once, so they record no convergence history.
+    EXPECT_EQ(results.getInt("IterationsX"), 0);
+    EXPECT_EQ(info.getPostProcessingMap().getInt("Plots:NumberOfPlots"), 2);
+    EXPECT_EQ(info.getPostProcessingMap().getString("Plots:Plot2:PlotTitle"), "Layered Temperature Y-Direction");
+    EXPECT_EQ(info.getPostProcessingMap().getString("Plots:Plot2:YAxisUnit"), "K");
+}
+
+}  // namespace
+}  // namespace tessaro
