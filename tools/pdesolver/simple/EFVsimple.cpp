@@ -371,6 +371,8 @@ void solveTridiagonalRow(std::uint64_t i, double a, double b, double c, double d
 {
     if (i == 0) {
         if (b == 0.0) {
+            // Lines run in parallel; the first failure ends the process.
+#pragma omp critical(tessaroSimpleFatal)
             logError("The tridiagonal solver failed...");
             return;
         }
@@ -384,6 +386,7 @@ void solveTridiagonalRow(std::uint64_t i, double a, double b, double c, double d
     }
     const double beta = b - a * lineC[i - 1];
     if (beta == 0.0) {
+#pragma omp critical(tessaroSimpleFatal)
         logError("The tridiagonal solver failed...");
         return;
     }

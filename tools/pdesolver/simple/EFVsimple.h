@@ -199,7 +199,11 @@ public:
     Vector apU, apV, apW, apBaseU, apBaseV, apBaseW;
     IntVector faceCode, uNeighbourCode, vNeighbourCode, wNeighbourCode, forchheimerVoxel;
     Vector outletProfile;
-    std::vector<double> lineD, lineC, lineG;
+    std::vector<double> lineD, lineC, lineG; // nx values per thread
+    // Per-row partial sums and first small momentum diagonal of a sweep, one
+    // entry per x row, combined in row order after the sweep.
+    std::vector<double> rowSums, rowSmallPivots;
+    std::vector<std::int64_t> rowProgress; // per-plane progress of a parallel sweep
     Vector residualFieldU, residualFieldV, residualFieldW, massResidual;
     std::unique_ptr<FFTVolume> fft;
     bool specialCase = true;
@@ -247,6 +251,9 @@ private:
     // exactRows: each face takes its row's solution (one-face lines).
     void sweepMomentumPoints(int component, bool exactRows = false);
     void sweepMomentumLines(int component);
+    void logFirstSmallPivot(bool reversed);
+    // Sizes the per-row sums and the per-thread line buffers of the sweeps.
+    void prepareSweepScratch();
     void fillPressureCorrectionByFft();
     struct CellRow; // one assembled pressure-correction row
     void assemblePressureCorrectionCell(std::uint64_t i, std::uint64_t j, std::uint64_t k, bool lineMode,

@@ -79,6 +79,8 @@ double SimpleEquationRun::solve(SolverRun& run)
     d.numericalViscosity = run.numericalViscosity;
     d.memoryLimitMB = flowMemoryLimitMB(run);
     d.estimateOnly = run.estimateMemoryOnly;
+    std::error_code ec;
+    d.freeDiskBytes = freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024;
     d.loadRestartFile = run.loadRestartFile;
     d.restartRescale = run.restartRescale;
     d.restartScaleFactor = run.restartScaleFactor;

@@ -7,6 +7,7 @@
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleGrid.h"
 #include "tools/pdesolver/simple/SimpleServices.h"
+#include "tools/pdesolver/simple/SimpleRowSweep.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 #include "tools/pdesolver/solvers/SolverProgress.h"
 
@@ -142,11 +143,7 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
     fftPhase = true;
 
     nxy = nx * ny;
-    if (useTDMA) {
-        lineD.assign(nx, 0.0);
-        lineC.assign(nx, 0.0);
-        lineG.assign(nx, 0.0);
-    }
+    prepareSweepScratch();
 
     // Fluid voxels closed in on all six sides take no part in the flow.
     std::uint8_t* solid = grid.data();
@@ -320,6 +317,22 @@ void EFVsimple::buildSimplecDenominators(const std::uint8_t* solid)
     }
 }
 
+void EFVsimple::prepareSweepScratch()
+{
+    if (useTDMA) {
+        const std::uint64_t lines = nx * std::max(1U, numThreads);
+        for (std::vector<double>* line : {&lineD, &lineC, &lineG})
+            if (line->size() < lines)
+                line->assign(lines, 0.0);
+    }
+    if (rowSums.size() != ny * nz)
+        rowSums.assign(ny * nz, 0.0);
+    if (rowSmallPivots.size() != ny * nz)
+        rowSmallPivots.assign(ny * nz, 0.0);
+    if (rowProgress.size() < progressSlots(nz))
+        rowProgress.assign(progressSlots(nz), 0);
+}
+
 void EFVsimple::releaseWork()
 {
     apU.resize(0);
@@ -337,6 +350,9 @@ void EFVsimple::releaseWork()
     lineD.clear();
     lineC.clear();
     lineG.clear();
+    rowSums.clear();
+    rowSmallPivots.clear();
+    rowProgress.clear();
     simplecDU.resize(0);
     simplecDV.resize(0);
     simplecDW.resize(0);
@@ -417,7 +433,8 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
     history.xCaption = QStringLiteral("Iterations");
     history.yCaption = QString::fromUtf8(caption);
     fft = std::make_unique<FFTVolume>(std::array<std::uint64_t, 3>{nx, ny, nz}, std::array<double, 3>{dx, dy, dz},
-                                      estimateForFFTW, std::array<std::int32_t, 3>{0, 0, 0}, 1U);
+                                      estimateForFFTW, std::array<std::int32_t, 3>{0, 0, 0},
+                                      std::max(1U, numThreads));
     readClock(runClock);
     if (params.automaticRelaxations) {
         relaxVelocity = 0.2;

@@ -5,6 +5,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleGrid.h"
+#include "tools/pdesolver/simple/SimpleRowSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +203,95 @@ void EFVsimple::solveMomentum()
 
 namespace {
 
+// One row of Stokes faces away from every closed plane: no convective
+// terms, no boundary substitutions, so the row is the diffusion stencil of
+// the open faces. Steps are unsigned offsets in the row's face order (own
+// axis +, -, first other +, -, second other +, -); the x pair is set per face
+// from its position in the row.
+struct StokesRow
+{
+    double* phi = nullptr;
+    double* ap = nullptr;
+    double* res = nullptr; // nullptr: no residual field
+    const double* apBase = nullptr;
+    const double* p = nullptr;
+    const std::uint8_t* codes = nullptr;
+    const std::uint8_t* ncodes = nullptr;
+    std::uint64_t L = 0; // index of the row's first face
+    std::uint64_t nx = 0;
+    std::array<std::uint64_t, 6> step{};
+    int xFaces = 0; // first of the two x entries of step
+    unsigned activeBit = 0;
+    bool flatOwn = false;
+    double force = 0.0;
+    double hOwn = 1.0;
+    std::array<double, 6> h2Face{};
+};
+
+// The Gauss-Seidel update of faces iFirst ... iLast (descending when
+// reversed). The neighbour just updated along the row is added last: the
+// sum is the same as in the general row up to rounding, and the chain from
+// one face to the next is one addition and the division instead of six
+// additions, which halves the cost of the sweep. Unit leaves out divisions
+// by unit spacings, which are exact. Returns the sum of the squared
+// residuals.
+// The Gauss-Seidel update of faces iFirst ... iLast (descending when
+// reversed). The neighbour just updated along the row is added last: the
+// sum is that of the general row up to rounding, and the chain from one face
+// to the next is one addition and the division instead of up to six
+// additions, which takes about a quarter off the sweep. Unit leaves out
+// divisions by unit spacings, which are exact. Returns the sum of the
+// squared residuals.
+template <bool Unit>
+double stokesRowSweep(const StokesRow& row, std::uint64_t iFirst, std::uint64_t iLast, bool reversed)
+{
+    double* phi = row.phi;
+    double* ap = row.ap;
+    double* res = row.res;
+    const double* apBase = row.apBase;
+    const double* p = row.p;
+    const std::uint8_t* codes = row.codes;
+    const std::uint8_t* ncodes = row.ncodes;
+    const std::uint64_t nx = row.nx;
+    const std::uint64_t L = row.L;
+    std::array<std::uint64_t, 6> step = row.step;
+    const int xf = row.xFaces;
+    const int chain = reversed ? xf : xf + 1; // the face towards the face updated before
+    const unsigned activeBit = row.activeBit;
+    const bool flatOwn = row.flatOwn;
+    const double force = row.force;
+    const double hOwn = row.hOwn;
+    const std::array<double, 6> h2 = row.h2Face;
+    double s = 0.0;
+    const std::uint64_t count = iLast - iFirst + 1;
+    for (std::uint64_t t = 0; t < count; ++t) {
+        const std::uint64_t i = reversed ? iLast - t : iFirst + t;
+        const std::uint64_t P = L + i;
+        const std::uint8_t code = codes[P];
+        if (code < 1 || code > 63 || !((code & activeBit) != 0 || flatOwn))
+            continue;
+        step[xf] = i + 1 < nx ? 1 : 1 - nx;
+        step[xf + 1] = i > 0 ? 0 - std::uint64_t{1} : nx - 1;
+        const std::uint8_t nc = ncodes[P];
+        const double aP = apBase[P];
+        ap[P] = aP;
+        const double dp = p[P + step[1]] - p[P];
+        double q = Unit ? dp : dp / hOwn;
+#pragma GCC unroll 6
+        for (int f = 0; f < 6; ++f)
+            if (f != chain && (nc & (1U << f)))
+                q += Unit ? phi[P + step[f]] : phi[P + step[f]] / h2[f];
+        q = q + force - aP * phi[P];
+        const double last = Unit ? phi[P + step[chain]] : phi[P + step[chain]] / h2[chain];
+        const double r = (nc & (1U << chain)) ? q + last : q;
+        phi[P] += r / aP;
+        s += r * r;
+        if (res)
+            res[P] = r;
+    }
+    return s;
+}
+
 bool nodeActive(std::uint8_t code, int c, bool flatOwn)
 {
     if (code < 1 || code > 63)
@@ -249,67 +339,157 @@ void EFVsimple::storeSimplecDenominator(int c, const NodeRow& row, double aP)
 
 void EFVsimple::sweepMomentumPoints(int c, bool exactRows)
 {
+    prepareSweepScratch();
     double& sum = c == 0 ? momentumResidualU : (c == 1 ? momentumResidualV : momentumResidualW);
-    sum = 0.0;
     Vector* vel[3] = {&u, &v, &w};
     Vector* ap[3] = {&apU, &apV, &apW};
     Vector* res[3] = {&residualFieldU, &residualFieldV, &residualFieldW};
     double* phi = vel[c]->data();
+    double* apc = ap[c]->data();
+    double* resc = keepResidualFields ? res[c]->data() : nullptr;
+    const std::uint8_t* codes = faceCode.at(0);
     const bool flatOwn = (c == 0 ? flatX : (c == 1 ? flatY : flatZ)) != 0;
     const bool reversed = iterations % 2 == 1;
     const double fa = bodyForce[static_cast<std::size_t>(c)];
-    NodeRow row;
-    for (std::uint64_t kk = 0; kk < nz; ++kk)
-        for (std::uint64_t jj = 0; jj < ny; ++jj)
-            for (std::uint64_t ii = 0; ii < nx; ++ii) {
-                const std::uint64_t i = reversed ? nx - 1 - ii : ii;
-                const std::uint64_t j = reversed ? ny - 1 - jj : jj;
-                const std::uint64_t k = reversed ? nz - 1 - kk : kk;
-                const std::uint64_t P = i + nx * (j + ny * k);
-                if (!nodeActive(*faceCode.at(P), c, flatOwn))
-                    continue;
-                assembleMomentumRow(c, i, j, k, row);
-                const double aP = row.aP + forchheimerTerm(c, row);
-                *ap[c]->at(P) = aP;
-                storeSimplecDenominator(c, row, aP);
-                double S = row.D;
-                for (int f = 0; f < 6; ++f)
-                    S += row.coeff[f] * phi[row.nb[f]];
-                double r = row.pressure + S + fa - aP * phi[P];
-                if (row.vinPoutInlet)
-                    r = 0.0;
-                if (!navierStokes || exactRows) {
-                    phi[P] += r / aP;
-                } else if (aP - 0.85 > 1e-8 * aP) {
-                    phi[P] += relaxVelocity * r / (aP - 0.85);
-                } else {
-                    // A diagonal this small would blow the step up.
-                    if (!smallPivotLogged) {
-                        logDebug("Momentum diagonal %g too small for the shifted update; dividing by it "
-                                 "directly.\n",
-                                 aP);
-                        smallPivotLogged = true;
-                    }
-                    phi[P] += relaxVelocity * r / aP;
-                }
-                if (row.dirichlet) {
-                    phi[P] = row.dirichletValue;
-                    *ap[c]->at(P) = 1.0;
-                }
-                sum += r * r;
-                if (keepResidualFields)
-                    *res[c]->at(P) = r;
+    const bool plainUpdate = !navierStokes || exactRows;
+    const double alpha = relaxVelocity;
+    double* rowSum = rowSums.data();
+    double* rowPivot = rowSmallPivots.data();
+    // Stokes faces away from every closed plane have no convective terms and
+    // no boundary substitutions: their row is the plain diffusion stencil.
+    const bool stokes = !navierStokes && !(brinkman && forchheimer);
+    const std::uint8_t* ncodes = c == 0 ? uNeighbourCode.at(0) : (c == 1 ? vNeighbourCode.at(0) : wNeighbourCode.at(0));
+    const double* apBase = (c == 0 ? apBaseU : (c == 1 ? apBaseV : apBaseW)).data();
+    const double* pr = p.data();
+    const int b1 = c == 0 ? 1 : 0;
+    const int b2 = c == 2 ? 1 : 2;
+    const std::array<double, 3> h{dx, dy, dz};
+    const std::array<double, 3> h2{dx2, dy2, dz2};
+    const bool closedAxis[3] = {closedX(), closedY(), closedZ()};
+    const bool unitSpacing = dx == 1.0 && dy == 1.0 && dz == 1.0 && dx2 == 1.0 && dy2 == 1.0 && dz2 == 1.0;
+    StokesRow stokesRow;
+    stokesRow.phi = phi;
+    stokesRow.ap = apc;
+    stokesRow.res = resc;
+    stokesRow.apBase = apBase;
+    stokesRow.p = pr;
+    stokesRow.codes = codes;
+    stokesRow.ncodes = ncodes;
+    stokesRow.nx = nx;
+    stokesRow.activeBit = c == 0 ? 2U : (c == 1 ? 8U : 32U);
+    stokesRow.flatOwn = flatOwn;
+    stokesRow.xFaces = c == 0 ? 0 : 2;
+    stokesRow.force = fa;
+    stokesRow.hOwn = h[c];
+    stokesRow.h2Face = {h2[c], h2[c], h2[b1], h2[b1], h2[b2], h2[b2]};
+    // Stokes rows away from closed y and z planes take the fast kernel.
+    auto stokesRowAt = [&](std::uint64_t j, std::uint64_t k, StokesRow& fast) {
+        if (!stokes || (closedAxis[1] && (j == 0 || j + 1 == ny)) || (closedAxis[2] && (k == 0 || k + 1 == nz)))
+            return false;
+        fast = stokesRow;
+        fast.L = nx * (j + ny * k);
+        // Periodic steps along y and z as unsigned offsets (wrapping arithmetic).
+        const std::uint64_t yUp = j + 1 < ny ? nx : nx - nxy;
+        const std::uint64_t yDown = j > 0 ? 0 - nx : nxy - nx;
+        const std::uint64_t zUp = k + 1 < nz ? nxy : nxy - n;
+        const std::uint64_t zDown = k > 0 ? 0 - nxy : n - nxy;
+        const std::uint64_t steps[3][2] = {{0, 0}, {yUp, yDown}, {zUp, zDown}};
+        const int axes[3] = {c, b1, b2};
+        for (int t = 0; t < 3; ++t) {
+            fast.step[2 * t] = steps[axes[t]][0];
+            fast.step[2 * t + 1] = steps[axes[t]][1];
+        }
+        return true;
+    };
+    auto oneRow = [&](std::uint64_t j, std::uint64_t k) {
+        NodeRow row;
+        const std::uint64_t L = nx * (j + ny * k);
+        double s = 0.0;
+        double smallPivot = 0.0;
+        StokesRow fast;
+        const bool rowFast = stokesRowAt(j, k, fast);
+        // A general cell, in the row's order.
+        auto general = [&](std::uint64_t i) {
+            const std::uint64_t P = L + i;
+            if (!nodeActive(codes[P], c, flatOwn))
+                return;
+            assembleMomentumRow(c, i, j, k, row);
+            const double aP = row.aP + forchheimerTerm(c, row);
+            apc[P] = aP;
+            storeSimplecDenominator(c, row, aP);
+            double S = row.D;
+            for (int f = 0; f < 6; ++f)
+                S += row.coeff[f] * phi[row.nb[f]];
+            double r = row.pressure + S + fa - aP * phi[P];
+            if (row.vinPoutInlet)
+                r = 0.0;
+            if (plainUpdate) {
+                phi[P] += r / aP;
+            } else if (aP - 0.85 > 1e-8 * aP) {
+                phi[P] += alpha * r / (aP - 0.85);
+            } else {
+                // A diagonal this small would blow the step up.
+                if (smallPivot == 0.0)
+                    smallPivot = aP;
+                phi[P] += alpha * r / aP;
             }
+            if (row.dirichlet) {
+                phi[P] = row.dirichletValue;
+                apc[P] = 1.0;
+            }
+            s += r * r;
+            if (resc)
+                resc[P] = r;
+        };
+        if (!rowFast || (closedAxis[0] && nx < 3)) {
+            for (std::uint64_t ii = 0; ii < nx; ++ii)
+                general(reversed ? nx - 1 - ii : ii);
+        } else if (!closedAxis[0]) {
+            s += unitSpacing ? stokesRowSweep<true>(fast, 0, nx - 1, reversed)
+                             : stokesRowSweep<false>(fast, 0, nx - 1, reversed);
+        } else {
+            // The two end faces of a closed x take their boundary rows.
+            general(reversed ? nx - 1 : 0);
+            s += unitSpacing ? stokesRowSweep<true>(fast, 1, nx - 2, reversed)
+                             : stokesRowSweep<false>(fast, 1, nx - 2, reversed);
+            general(reversed ? 0 : nx - 1);
+        }
+        rowSum[j + ny * k] = s;
+        rowPivot[j + ny * k] = smallPivot;
+    };
+    sweepRowsInOrder(ny, nz, reversed, numThreads, rowProgress.data(),
+                     [&](std::uint64_t j, std::uint64_t k, int) { oneRow(j, k); });
+    sum = sumOfRows(rowSums);
+    logFirstSmallPivot(reversed);
+}
+
+void EFVsimple::logFirstSmallPivot(bool reversed)
+{
+    if (smallPivotLogged)
+        return;
+    // The first row of the sweep order that met one names it.
+    const std::uint64_t rows = ny * nz;
+    for (std::uint64_t t = 0; t < rows; ++t) {
+        const double pivot = rowSmallPivots[reversed ? rows - 1 - t : t];
+        if (pivot != 0.0) {
+            logDebug("Momentum diagonal %g too small for the shifted update; dividing by it directly.\n", pivot);
+            smallPivotLogged = true;
+            return;
+        }
+    }
 }
 
 void EFVsimple::sweepMomentumLines(int c)
 {
+    prepareSweepScratch();
     double& sum = c == 0 ? momentumResidualU : (c == 1 ? momentumResidualV : momentumResidualW);
-    sum = 0.0;
     Vector* vel[3] = {&u, &v, &w};
     Vector* ap[3] = {&apU, &apV, &apW};
     Vector* res[3] = {&residualFieldU, &residualFieldV, &residualFieldW};
     double* phi = vel[c]->data();
+    double* apc = ap[c]->data();
+    double* resc = keepResidualFields ? res[c]->data() : nullptr;
+    const std::uint8_t* codes = faceCode.at(0);
     const std::uint8_t* solid = structure->data();
     const bool flatOwn = (c == 0 ? flatX : (c == 1 ? flatY : flatZ)) != 0;
     const bool reversed = iterations % 2 == 1;
@@ -317,86 +497,87 @@ void EFVsimple::sweepMomentumLines(int c)
     // Faces of the x couplings in the row's face order.
     const int xPlus = c == 0 ? 0 : 2;
     const int xMinus = xPlus + 1;
-    double* D = lineD.data();
-    double* C = lineC.data();
-    double* G = lineG.data();
-    NodeRow row;
+    double* rowSum = rowSums.data();
 
-    // Row of node i of the line; res is its residual against the stored values.
-    auto assemble = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, double& a, double& b, double& cc,
-                        double& d, double& residual) {
-        const std::uint64_t P = i + nx * (j + ny * k);
-        residual = 0.0;
-        if (!nodeActive(*faceCode.at(P), c, flatOwn)) {
-            a = 0.0;
-            cc = 0.0;
-            b = 1.0;
-            d = phi[P];
-            return;
-        }
-        assembleMomentumRow(c, i, j, k, row);
-        // The Forchheimer drag acts whatever the linear solver.
-        b = row.aP + forchheimerTerm(c, row);
-        *ap[c]->at(P) = b;
-        storeSimplecDenominator(c, row, b);
-        a = -(1.0 / dx2 + row.coeff[xMinus]);
-        cc = -(1.0 / dx2 + row.coeff[xPlus]);
-        d = row.pressure + fa + row.D - (row.phiSub[xPlus] + row.phiSub[xMinus]) / dx2;
-        for (int f = 0; f < 6; ++f)
-            if (f != xPlus && f != xMinus)
-                d += row.coeff[f] * phi[row.nb[f]];
-        if (c == 0 && i == nx - 1) {
-            if (symmetricX)
-                cc += 1.0 / dx2;
-            if (vinPoutX) {
-                cc += 1.0 / dx2;
-                d += *outletProfile.at(j + ny * k);
+    sweepRowsInOrder(ny, nz, reversed, numThreads, rowProgress.data(), [&](std::uint64_t j, std::uint64_t k, int thread) {
+        double* D = lineD.data() + static_cast<std::uint64_t>(thread) * nx;
+        double* C = lineC.data() + static_cast<std::uint64_t>(thread) * nx;
+        double* G = lineG.data() + static_cast<std::uint64_t>(thread) * nx;
+        NodeRow row;
+        // Row of node i of the line; residual is its residual against the
+        // stored values.
+        auto assemble = [&](std::uint64_t i, double& a, double& b, double& cc, double& d, double& residual) {
+            const std::uint64_t P = i + nx * (j + ny * k);
+            residual = 0.0;
+            if (!nodeActive(codes[P], c, flatOwn)) {
+                a = 0.0;
+                cc = 0.0;
+                b = 1.0;
+                d = phi[P];
+                return;
             }
-        }
-        if (c != 0 && (symmetricX || vinPoutX)) {
-            if (i == 0)
-                a += 1.0 / dx2;
-            if (i == nx - 1)
-                cc += 1.0 / dx2;
-        }
-        if (solid[row.nb[xPlus]] != 0)
-            cc = 0.0;
-        if (solid[row.nb[xMinus]] != 0)
-            a = 0.0;
-        if (row.dirichlet) {
-            a = 0.0;
-            cc = 0.0;
-            b = 1.0;
-            d = row.dirichletValue;
-        }
-        const std::uint64_t E = row.nb[xPlus];
-        const std::uint64_t W = row.nb[xMinus];
-        residual = row.vinPoutInlet ? 0.0 : d - cc * phi[E] - a * phi[W] - b * phi[P];
-    };
+            assembleMomentumRow(c, i, j, k, row);
+            // The Forchheimer drag acts whatever the linear solver.
+            b = row.aP + forchheimerTerm(c, row);
+            apc[P] = b;
+            storeSimplecDenominator(c, row, b);
+            a = -(1.0 / dx2 + row.coeff[xMinus]);
+            cc = -(1.0 / dx2 + row.coeff[xPlus]);
+            d = row.pressure + fa + row.D - (row.phiSub[xPlus] + row.phiSub[xMinus]) / dx2;
+            for (int f = 0; f < 6; ++f)
+                if (f != xPlus && f != xMinus)
+                    d += row.coeff[f] * phi[row.nb[f]];
+            if (c == 0 && i == nx - 1) {
+                if (symmetricX)
+                    cc += 1.0 / dx2;
+                if (vinPoutX) {
+                    cc += 1.0 / dx2;
+                    d += *outletProfile.at(j + ny * k);
+                }
+            }
+            if (c != 0 && (symmetricX || vinPoutX)) {
+                if (i == 0)
+                    a += 1.0 / dx2;
+                if (i == nx - 1)
+                    cc += 1.0 / dx2;
+            }
+            if (solid[row.nb[xPlus]] != 0)
+                cc = 0.0;
+            if (solid[row.nb[xMinus]] != 0)
+                a = 0.0;
+            if (row.dirichlet) {
+                a = 0.0;
+                cc = 0.0;
+                b = 1.0;
+                d = row.dirichletValue;
+            }
+            const std::uint64_t E = row.nb[xPlus];
+            const std::uint64_t W = row.nb[xMinus];
+            residual = row.vinPoutInlet ? 0.0 : d - cc * phi[E] - a * phi[W] - b * phi[P];
+        };
 
-    for (std::uint64_t kk = 0; kk < nz; ++kk)
-        for (std::uint64_t jj = 0; jj < ny; ++jj) {
-            const std::uint64_t j = reversed ? ny - 1 - jj : jj;
-            const std::uint64_t k = reversed ? nz - 1 - kk : kk;
-            const std::uint64_t L = nx * (j + ny * k);
-            double a = 0.0, b = 0.0, cc = 0.0, d = 0.0, residual = 0.0;
-            assemble(nx - 1, j, k, a, b, cc, d, residual);
-            double qo = b, ro = -cc, so = d;
-            double q = 0.0, r = 0.0, s = 0.0;
-            for (std::uint64_t i = 0; i + 1 < nx; ++i) {
-                assemble(i, j, k, a, b, cc, d, residual);
-                sum += residual * residual;
-                if (keepResidualFields && nodeActive(*faceCode.at(L + i), c, flatOwn))
-                    *res[c]->at(L + i) = residual;
-                solveTridiagonalRow(i, a, b, cc, d, D, C, G, q, r, s, qo, ro, so);
-            }
-            assemble(nx - 1, j, k, a, b, cc, d, residual);
-            const double R = r - a;
-            const double xl = (R * D[nx - 2] + s) / (q + R * (C[nx - 2] + G[nx - 2]));
-            phi[L + nx - 1] = xl;
-            for (std::uint64_t i = nx - 1; i-- > 0;)
-                phi[L + i] = D[i] - C[i] * phi[L + i + 1] - G[i] * xl;
+        const std::uint64_t L = nx * (j + ny * k);
+        double s = 0.0;
+        double a = 0.0, b = 0.0, cc = 0.0, d = 0.0, residual = 0.0;
+        assemble(nx - 1, a, b, cc, d, residual);
+        double qo = b, ro = -cc, so = d;
+        double q = 0.0, r = 0.0, sl = 0.0;
+        for (std::uint64_t i = 0; i + 1 < nx; ++i) {
+            assemble(i, a, b, cc, d, residual);
+            s += residual * residual;
+            if (resc && nodeActive(codes[L + i], c, flatOwn))
+                resc[L + i] = residual;
+            solveTridiagonalRow(i, a, b, cc, d, D, C, G, q, r, sl, qo, ro, so);
         }
+        assemble(nx - 1, a, b, cc, d, residual);
+        const double R = r - a;
+        const double xl = (R * D[nx - 2] + sl) / (q + R * (C[nx - 2] + G[nx - 2]));
+        phi[L + nx - 1] = xl;
+        for (std::uint64_t i = nx - 1; i-- > 0;)
+            phi[L + i] = D[i] - C[i] * phi[L + i + 1] - G[i] * xl;
+        rowSum[j + ny * k] = s;
+    });
+    sum = sumOfRows(rowSums);
 }
 
 } // namespace tessaro::pdesolver

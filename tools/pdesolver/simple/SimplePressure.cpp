@@ -5,7 +5,10 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleGrid.h"
+#include "tools/pdesolver/simple/SimpleRowSweep.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
+
+#include <algorithm>
 
 namespace tessaro::pdesolver {
 
@@ -30,10 +33,16 @@ void EFVsimple::fillPressureCorrectionByFft()
     fft->applyPoisson(true, true);
     const double origin = referencePressureAtZero ? fft->at(0, 0, 0) : 0.0;
     double* pc = pCorr.data();
-    for (std::uint64_t k = 0; k < nz; ++k)
+    const FFTVolume& volume = *fft;
+    const auto planes = static_cast<std::int64_t>(nz);
+    const int team = static_cast<int>(std::max(1U, numThreads));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1 && n >= 4096)
+    for (std::int64_t kp = 0; kp < planes; ++kp) {
+        const auto k = static_cast<std::uint64_t>(kp);
         for (std::uint64_t j = 0; j < ny; ++j)
             for (std::uint64_t i = 0; i < nx; ++i)
-                pc[i + nx * (j + ny * k)] = fft->at(i, j, k) - origin;
+                pc[i + nx * (j + ny * k)] = volume.at(i, j, k) - origin;
+    }
 }
 
 void EFVsimple::assemblePressureCorrectionCell(std::uint64_t i, std::uint64_t j, std::uint64_t k, bool lineMode,
@@ -110,86 +119,120 @@ void EFVsimple::assemblePressureCorrectionCell(std::uint64_t i, std::uint64_t j,
 
 void EFVsimple::sweepPressureCorrectionPoints()
 {
+    prepareSweepScratch();
     const bool reversed = iterations % 2 == 1;
     double* pc = pCorr.data();
-    CellRow row;
-    for (std::uint64_t kk = 0; kk < nz; ++kk)
-        for (std::uint64_t jj = 0; jj < ny; ++jj)
-            for (std::uint64_t ii = 0; ii < nx; ++ii) {
-                const std::uint64_t i = reversed ? nx - 1 - ii : ii;
-                const std::uint64_t j = reversed ? ny - 1 - jj : jj;
-                const std::uint64_t k = reversed ? nz - 1 - kk : kk;
-                const std::uint64_t P = i + nx * (j + ny * k);
-                if (*faceCode.at(P) == 0)
-                    continue;
-                assemblePressureCorrectionCell(i, j, k, false, row);
-                massResidualSum += row.m * row.m;
-                if (keepResidualFields)
-                    *massResidual.at(P) = row.m;
-                if (referencePressureAtZero && P == 0)
-                    pc[P] = 0.0;
-                else if (row.aP != 0.0)
-                    pc[P] = (row.sum - row.m) / row.aP;
-                else
-                    logDebug("ap[%d,%d,%d] is zero!\n", static_cast<int>(i), static_cast<int>(j),
-                             static_cast<int>(k));
-            }
+    const std::uint8_t* codes = faceCode.at(0);
+    double* masses = keepResidualFields ? massResidual.data() : nullptr;
+    double* rowSum = rowSums.data();
+    double* rowZero = rowSmallPivots.data();
+    sweepRowsInOrder(ny, nz, reversed, numThreads, rowProgress.data(), [&](std::uint64_t j, std::uint64_t k, int) {
+        CellRow row;
+        const std::uint64_t L = nx * (j + ny * k);
+        double s = 0.0;
+        bool zeroDiagonal = false;
+        for (std::uint64_t ii = 0; ii < nx; ++ii) {
+            const std::uint64_t i = reversed ? nx - 1 - ii : ii;
+            const std::uint64_t P = L + i;
+            if (codes[P] == 0)
+                continue;
+            assemblePressureCorrectionCell(i, j, k, false, row);
+            s += row.m * row.m;
+            if (masses)
+                masses[P] = row.m;
+            if (referencePressureAtZero && P == 0)
+                pc[P] = 0.0;
+            else if (row.aP != 0.0)
+                pc[P] = (row.sum - row.m) / row.aP;
+            else
+                zeroDiagonal = true;
+        }
+        rowSum[j + ny * k] = s;
+        rowZero[j + ny * k] = zeroDiagonal ? 1.0 : 0.0;
+    });
+    massResidualSum += sumOfRows(rowSums);
+    // The diagonals do not change during the sweep, so the cells without one
+    // are named afterwards in the sweep order.
+    const std::uint64_t rows = ny * nz;
+    for (std::uint64_t t = 0; t < rows; ++t) {
+        const std::uint64_t r = reversed ? rows - 1 - t : t;
+        if (rowZero[r] == 0.0)
+            continue;
+        const std::uint64_t j = r % ny;
+        const std::uint64_t k = r / ny;
+        CellRow row;
+        for (std::uint64_t ii = 0; ii < nx; ++ii) {
+            const std::uint64_t i = reversed ? nx - 1 - ii : ii;
+            const std::uint64_t P = i + nx * r;
+            if (codes[P] == 0 || (referencePressureAtZero && P == 0))
+                continue;
+            assemblePressureCorrectionCell(i, j, k, false, row);
+            if (row.aP == 0.0)
+                logDebug("ap[%d,%d,%d] is zero!\n", static_cast<int>(i), static_cast<int>(j), static_cast<int>(k));
+        }
+    }
 }
 
 void EFVsimple::sweepPressureCorrectionLines()
 {
+    prepareSweepScratch();
     const bool reversed = iterations % 2 == 1;
     double* pc = pCorr.data();
     const std::uint8_t* solid = structure->data();
-    double* D = lineD.data();
-    double* C = lineC.data();
-    double* G = lineG.data();
-    CellRow row;
-    auto assemble = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, double& a, double& b, double& c,
-                        double& d) -> bool {
-        const std::uint64_t P = i + nx * (j + ny * k);
-        if (*faceCode.at(P) == 0) {
-            a = 0.0;
-            b = 1.0;
-            c = 0.0;
-            d = pc[P];
-            return false;
-        }
-        assemblePressureCorrectionCell(i, j, k, true, row);
-        if (row.aP == 0.0)
-            logError("ap[%d,%d,%d] is zero!\n", static_cast<int>(i), static_cast<int>(j), static_cast<int>(k));
-        const std::uint64_t E = i + 1 < nx ? P + 1 : (closedX() ? P : P + 1 - nx);
-        const std::uint64_t W = i > 0 ? P - 1 : (closedX() ? P : P - 1 + nx);
-        a = solid[W] ? 0.0 : -row.aW;
-        c = solid[E] ? 0.0 : -row.aE;
-        b = row.aP;
-        d = row.sum - row.m;
-        return true;
-    };
-    for (std::uint64_t kk = 0; kk < nz; ++kk)
-        for (std::uint64_t jj = 0; jj < ny; ++jj) {
-            const std::uint64_t j = reversed ? ny - 1 - jj : jj;
-            const std::uint64_t k = reversed ? nz - 1 - kk : kk;
-            const std::uint64_t L = nx * (j + ny * k);
-            double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
-            assemble(nx - 1, j, k, a, b, c, d);
-            double qo = b, ro = -c, so = d;
-            double q = 0.0, r = 0.0, s = 0.0;
-            for (std::uint64_t i = 0; i + 1 < nx; ++i) {
-                if (assemble(i, j, k, a, b, c, d)) {
-                    massResidualSum += row.m * row.m;
-                    if (keepResidualFields)
-                        *massResidual.at(L + i) = row.m;
-                }
-                solveTridiagonalRow(i, a, b, c, d, D, C, G, q, r, s, qo, ro, so);
+    const std::uint8_t* codes = faceCode.at(0);
+    double* masses = keepResidualFields ? massResidual.data() : nullptr;
+    double* rowSum = rowSums.data();
+    const bool closed = closedX();
+    sweepRowsInOrder(ny, nz, reversed, numThreads, rowProgress.data(), [&](std::uint64_t j, std::uint64_t k, int thread) {
+        double* D = lineD.data() + static_cast<std::uint64_t>(thread) * nx;
+        double* C = lineC.data() + static_cast<std::uint64_t>(thread) * nx;
+        double* G = lineG.data() + static_cast<std::uint64_t>(thread) * nx;
+        CellRow row;
+        auto assemble = [&](std::uint64_t i, double& a, double& b, double& c, double& d) -> bool {
+            const std::uint64_t P = i + nx * (j + ny * k);
+            if (codes[P] == 0) {
+                a = 0.0;
+                b = 1.0;
+                c = 0.0;
+                d = pc[P];
+                return false;
             }
-            assemble(nx - 1, j, k, a, b, c, d);
-            const double R = r - a;
-            const double xl = (R * D[nx - 2] + s) / (q + R * (C[nx - 2] + G[nx - 2]));
-            pc[L + nx - 1] = xl;
-            for (std::uint64_t i = nx - 1; i-- > 0;)
-                pc[L + i] = D[i] - C[i] * pc[L + i + 1] - G[i] * xl;
+            assemblePressureCorrectionCell(i, j, k, true, row);
+            if (row.aP == 0.0) {
+#pragma omp critical(tessaroSimpleFatal)
+                logError("ap[%d,%d,%d] is zero!\n", static_cast<int>(i), static_cast<int>(j), static_cast<int>(k));
+            }
+            const std::uint64_t E = i + 1 < nx ? P + 1 : (closed ? P : P + 1 - nx);
+            const std::uint64_t W = i > 0 ? P - 1 : (closed ? P : P - 1 + nx);
+            a = solid[W] ? 0.0 : -row.aW;
+            c = solid[E] ? 0.0 : -row.aE;
+            b = row.aP;
+            d = row.sum - row.m;
+            return true;
+        };
+        const std::uint64_t L = nx * (j + ny * k);
+        double s = 0.0;
+        double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+        assemble(nx - 1, a, b, c, d);
+        double qo = b, ro = -c, so = d;
+        double q = 0.0, r = 0.0, sl = 0.0;
+        for (std::uint64_t i = 0; i + 1 < nx; ++i) {
+            if (assemble(i, a, b, c, d)) {
+                s += row.m * row.m;
+                if (masses)
+                    masses[L + i] = row.m;
+            }
+            solveTridiagonalRow(i, a, b, c, d, D, C, G, q, r, sl, qo, ro, so);
         }
+        assemble(nx - 1, a, b, c, d);
+        const double R = r - a;
+        const double xl = (R * D[nx - 2] + sl) / (q + R * (C[nx - 2] + G[nx - 2]));
+        pc[L + nx - 1] = xl;
+        for (std::uint64_t i = nx - 1; i-- > 0;)
+            pc[L + i] = D[i] - C[i] * pc[L + i + 1] - G[i] * xl;
+        rowSum[j + ny * k] = s;
+    });
+    massResidualSum += sumOfRows(rowSums);
 }
 
 void EFVsimple::solvePressureCorrection()
@@ -217,28 +260,49 @@ void EFVsimple::correctPressureAndVelocity()
     const Vector& du = correctionDenominator(0);
     const Vector& dv = correctionDenominator(1);
     const Vector& dw = correctionDenominator(2);
-    for (std::uint64_t k = 0; k < nz; ++k)
+    const std::uint8_t* codes = faceCode.at(0);
+    // Each cell writes only its own p, u, v, w and reads only p', so the
+    // planes are independent.
+    const auto planes = static_cast<std::int64_t>(nz);
+    const int team = static_cast<int>(std::max(1U, numThreads));
+    // A division by a unit spacing is exact and is left out.
+    const bool unitSpacing = dx == 1.0 && dy == 1.0 && dz == 1.0;
+    auto correctPlane = [&]<bool Unit>(std::uint64_t k) {
         for (std::uint64_t j = 0; j < ny; ++j)
             for (std::uint64_t i = 0; i < nx; ++i) {
                 const std::uint64_t P = i + nx * (j + ny * k);
-                const std::uint8_t code = *faceCode.at(P);
+                const std::uint8_t code = codes[P];
                 if (code == 0)
                     continue;
                 P_[P] += ap * pc[P];
                 // The lower domain face of a closed axis keeps its velocity.
-                const double dU = (closedAxis[0] && i == 0) ? 0.0 : 1.0 / *du.at(P);
-                const double dV = (closedAxis[1] && j == 0) ? 0.0 : 1.0 / *dv.at(P);
-                const double dW = (closedAxis[2] && k == 0) ? 0.0 : 1.0 / *dw.at(P);
                 const std::uint64_t W = i > 0 ? P - 1 : (closedAxis[0] ? P : P - 1 + nx);
                 const std::uint64_t S = j > 0 ? P - nx : (closedAxis[1] ? P : P - nx + nxy);
                 const std::uint64_t B = k > 0 ? P - nxy : (closedAxis[2] ? P : P - nxy + n);
-                if (code & 2U)
-                    U[P] += dU * av * (pc[W] - pc[P]) / dx;
-                if (code & 8U)
-                    V[P] += dV * av * (pc[S] - pc[P]) / dy;
-                if (code & 32U)
-                    Wv[P] += dW * av * (pc[B] - pc[P]) / dz;
+                if (code & 2U) {
+                    const double dU = (closedAxis[0] && i == 0) ? 0.0 : 1.0 / *du.at(P);
+                    const double step = dU * av * (pc[W] - pc[P]);
+                    U[P] += Unit ? step : step / dx;
+                }
+                if (code & 8U) {
+                    const double dV = (closedAxis[1] && j == 0) ? 0.0 : 1.0 / *dv.at(P);
+                    const double step = dV * av * (pc[S] - pc[P]);
+                    V[P] += Unit ? step : step / dy;
+                }
+                if (code & 32U) {
+                    const double dW = (closedAxis[2] && k == 0) ? 0.0 : 1.0 / *dw.at(P);
+                    const double step = dW * av * (pc[B] - pc[P]);
+                    Wv[P] += Unit ? step : step / dz;
+                }
             }
+    };
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1 && n >= 4096)
+    for (std::int64_t kp = 0; kp < planes; ++kp) {
+        if (unitSpacing)
+            correctPlane.template operator()<true>(static_cast<std::uint64_t>(kp));
+        else
+            correctPlane.template operator()<false>(static_cast<std::uint64_t>(kp));
+    }
 }
 
 double EFVsimple::iterationResidualSum() const

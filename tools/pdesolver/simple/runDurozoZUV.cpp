@@ -1,13 +1,11 @@
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 
 #include "core/TSUtilityLib/Logger.h"
-#include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
 
-#include <filesystem>
 
 namespace tessaro::pdesolver {
 
@@ -57,7 +55,7 @@ void cutField(Vector& field, std::uint64_t nxOld, std::uint64_t nyOld, std::uint
 
 } // namespace
 
-void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOnly)
+void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOnly, std::uint64_t freeDiskBytes)
 {
     if (memoryLimitMB < 0 && !estimateOnly)
         return;
@@ -70,9 +68,7 @@ void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOn
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", s.diskEstimate / 1024.0);
         return;
     }
-    std::error_code ec;
-    const std::string folder = std::filesystem::current_path(ec).string();
-    const double freeBytes = static_cast<double>(freeDiskSpaceKB(folder)) * 1024.0;
+    const double freeBytes = static_cast<double>(freeDiskBytes);
     if (freeBytes > 0.0 && s.diskEstimate > freeBytes)
         logError("Not enough disk space for storing .vap (need %1.1f B, available %1.1f B)!", s.diskEstimate,
                  freeBytes);
@@ -84,7 +80,7 @@ void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOn
 
 int runDurozoZUV(EFVsimple& s, s_field& grid, const DurozoZUVParams& params)
 {
-    estimateDurozoZUV(s, params.memoryLimitMB, params.estimateOnly);
+    estimateDurozoZUV(s, params.memoryLimitMB, params.estimateOnly, params.freeDiskBytes);
     if (params.estimateOnly)
         return 0;
     // A Brinkman domain that is porous throughout still resists the flow,

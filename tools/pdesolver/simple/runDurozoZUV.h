@@ -41,6 +41,9 @@ struct DurozoZUVParams
     double numericalViscosity = 1.0;
     std::int64_t memoryLimitMB = -1;
     bool estimateOnly = false;
+    // Free bytes of the drive that takes the result file, as the driver
+    // queried them; 0 when unknown, which skips the disk check.
+    std::uint64_t freeDiskBytes = 0;
     std::string loadRestartFile;
     std::int32_t restartRescale = 0;
     double restartScaleFactor = 1.0;
@@ -63,7 +66,8 @@ struct DurozoZUVParams
 // first half. Returns 0; failures are fatal through the logger.
 int runDurozoZUV(EFVsimple& solver, s_field& grid, const DurozoZUVParams& params);
 
-// The memory and disk estimate lines; stores both in the solver.
-void estimateDurozoZUV(EFVsimple& solver, std::int64_t memoryLimitMB, bool estimateOnly);
+// The memory and disk estimate lines; stores both in the solver. A disk
+// estimate above freeDiskBytes (when not 0) is fatal.
+void estimateDurozoZUV(EFVsimple& solver, std::int64_t memoryLimitMB, bool estimateOnly, std::uint64_t freeDiskBytes);
 
 } // namespace tessaro::pdesolver

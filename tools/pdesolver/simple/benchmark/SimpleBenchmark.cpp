@@ -10,8 +10,9 @@
 #include "tools/pdesolver/simple/EFVsimple.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 
-#include <thread>
+#include <omp.h>
 
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@ struct Timing
 
 Timing run(const std::string& structureFile, int variant, unsigned threads, int cap, double tolerance)
 {
+    // The element-wise vector passes follow the process-wide team.
+    omp_set_num_threads(static_cast<int>(threads));
     s_field s;
     s.read(structureFile, 0);
     EFVsimpleSetup setup;
@@ -83,16 +86,21 @@ int main(int argc, char** argv)
     const std::string name = (std::filesystem::temp_directory_path() / "simple_benchmark.tst").string();
     writeTst(name, voxels, n);
     const double poisson = poissonSeconds(n, 1U);
-    std::printf("SIMPLE Stokes benchmark on %lu^3 voxels, one FFT Poisson solve %.4f s\n",
-                static_cast<unsigned long>(n), poisson);
+    const double poissonAll = poissonSeconds(n, cores);
+    std::printf("SIMPLE Stokes benchmark on %lu^3 voxels, one FFT Poisson solve %.4f s (1 core), %.4f s (%u cores)\n",
+                static_cast<unsigned long>(n), poisson, poissonAll, cores);
     for (int variant : {0, 1}) {
         const Timing one = run(name, variant, 1, cap, tolerance);
         const Timing all = run(name, variant, cores, cap, tolerance);
         const char* label = variant == 1 ? "SIMPLEC-FFT" : "SIMPLE-FFT";
-        std::printf("%-11s: %u iterations (flag %d), %.4f s per iteration (ratio %.2f to one Poisson solve), "
-                    "%u cores: %.4f s, speed-up %.2f, permeability %.6e\n",
+        std::printf("%-11s: %u iterations (flag %d), 1 core: %.4f s per iteration (%.2f Poisson solves); "
+                    "%u cores: %.4f s (%.2f Poisson solves), speed-up %.2f; permeability %.9e, %s on %u cores\n",
                     label, one.iterations, one.flag, one.perIteration, one.perIteration / poisson, cores,
-                    all.perIteration, one.perIteration / all.perIteration, one.permeability);
+                    all.perIteration, all.perIteration / poissonAll, one.perIteration / all.perIteration,
+                    one.permeability,
+                    one.permeability == all.permeability && one.iterations == all.iterations ? "the same"
+                                                                                                : "DIFFERENT",
+                    cores);
     }
     std::filesystem::remove(name);
     return 0;

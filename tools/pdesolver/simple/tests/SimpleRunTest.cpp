@@ -96,8 +96,9 @@ TEST(SimpleRun, PlatesGiveThePoiseuillePermeabilityInTheResultsFile)
 
 TEST(SimpleRun, OneAndFourThreadsGiveTheSameResults)
 {
-    // The iteration is sequential Gauss-Seidel and its sums run in index
-    // order, so the thread count cannot change a digit.
+    // The parallel sweeps keep the iterates of the sequential order and the
+    // residual sums add per-row parts in row order, so the thread count
+    // cannot change a digit.
     std::string value[2];
     for (int t = 0; t < 2; ++t) {
         const char* threads = t == 0 ? "1" : "4";

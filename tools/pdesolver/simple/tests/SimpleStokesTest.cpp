@@ -259,5 +259,41 @@ TEST_F(StokesFlowDeathTest, MemoryAboveTheLimitIsFatal)
     std::filesystem::current_path(previous);
 }
 
+TEST_F(StokesFlowDeathTest, NotEnoughDiskSpaceIsRefused)
+{
+    // 8 x 1 x 8 voxels: 4 single-precision values a cell and the header,
+    // 4 * 64 * 4 + 1024 = 2048 bytes.
+    const auto folder = testDir() / "disk";
+    std::filesystem::create_directories(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    struct Case
+    {
+        std::uint64_t freeBytes;
+        bool estimateOnly;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {2047, false, 1, "Not enough disk space for storing \\.vap \\(need 2048\\.0 B, available 2047\\.0 B\\)!"},
+        {2048, false, 0, ""}, // exactly enough
+        {0, false, 0, ""},    // free space unknown: no check
+        {1, true, 0, ""},     // estimate only: no check
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("error.txt");
+        auto run = [&] {
+            StokesCase r(obstacles(), Method::Simple);
+            r.params.memoryLimitMB = 0; // no limit, as the driver passes by default
+            r.params.freeDiskBytes = c.freeBytes;
+            r.params.estimateOnly = c.estimateOnly;
+            runDurozoZUV(*r.solver, *r.grid, r.params);
+            std::exit(r.solver->diskEstimate == 2048.0 ? 0 : 2);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.exitCode), c.message) << c.freeBytes;
+        EXPECT_EQ(std::filesystem::exists("error.txt"), c.exitCode == 1) << c.freeBytes;
+    }
+    std::filesystem::current_path(previous);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver
