@@ -1,5 +1,6 @@
 #pragma once
 
+#include "solverrun/solvers/ReynoldsLengthType.h"
 #include "structure/materials/ConstituentMaterial.h"
 
 #include <QString>
@@ -7,6 +8,8 @@
 #include <array>
 
 namespace tessaro {
+
+class VG;
 
 // The fluid and flow results shared by the flow solvers of the system.
 class FlowSolver
@@ -16,6 +19,10 @@ public:
     virtual ~FlowSolver();
 
     virtual void setPressureDifference(double value) { pressureDifference = value; }
+
+    // Re of the last run along direction (its mean velocity and permeability)
+    // with this solver's fluid and length type; L goes to characteristicLength.
+    double computeReynoldsNumber(const VG* structure, double voxelLength, int direction);
 
     // kg/m^3.
     double density = 1.213;
@@ -31,8 +38,8 @@ public:
     QString fluid;
     std::array<QString, 16> fluidNames;
     std::array<ConstituentMaterial, 16> materialTable;
-    // The length of the Reynolds number, see the flow pre-checks.
-    int reynoldsLengthType = 0;
+    ReynoldsLengthType reynoldsLengthType = ReynoldsSqrtPermeability;
+    // Metres, for ReynoldsUserLength.
     double userLength = 0.0;
 
     // Results of the last run.

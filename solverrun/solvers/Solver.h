@@ -1,5 +1,6 @@
 #pragma once
 
+#include "solverrun/solvers/ReynoldsLengthType.h"
 #include "structure/materials/ConductivityProperty.h"
 #include "structure/materials/ConstituentMaterial.h"
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -60,6 +62,16 @@ public:
     // neighbours).
     static bool fluidConnects(int direction, const QString& fluidName,
                               const std::array<ConstituentMaterial, 16>& materials);
+
+    // (Re, L) in SI units, voxelLength in metres. The particle and fibre
+    // lengths are measured on structure (none: 0); the particle passes along
+    // direction through the pores (type Pore) filled with fluidName.
+    static std::pair<double, double> reynoldsNumber(ReynoldsLengthType type, double density, double velocity,
+                                                    double viscosity, double permeability, const VG* structure,
+                                                    double voxelLength, int direction, const QString& fluidName,
+                                                    const std::array<QString, 16>& fluidNames,
+                                                    const std::array<ConstituentMaterial, 16>& materials,
+                                                    double userLength);
 
     // The structure file, base name + ".tst"; throws FileOpenError.
     static void writeStructureFile(const Solver& solver, const VG& structure, const QString& baseName,
