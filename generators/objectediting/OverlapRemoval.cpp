@@ -7,6 +7,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/TSUtilityLib/Timer.h"
 #include "core/TSUtilityLib/TimerScope.h"
+#include "generators/objectorder/ObjectOrder.h"
 #include "structure/fibres/FiberChainTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
@@ -38,29 +39,6 @@ namespace {
 // From this many voxels on the counts are gathered by the grid's parallel
 // statistics.
 constexpr std::int64_t largeGrid = std::int64_t(1) << 22;
-
-// The numbers 1..n in random order: each draw takes the element at
-// trunc(u * m) of the m numbers left and closes the gap.
-std::vector<int> randomPermutation(int n)
-{
-    std::vector<int> rest;
-    std::vector<int> out;
-    if (n <= 0)
-        return out;
-    rest.reserve(static_cast<std::size_t>(n));
-    out.reserve(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i)
-        rest.push_back(i);
-    while (!rest.empty()) {
-        const auto m = static_cast<std::int64_t>(rest.size());
-        std::int64_t k = m;
-        while (k >= m)
-            k = static_cast<std::int64_t>(randomUnit() * static_cast<double>(m));
-        out.push_back(rest[static_cast<std::size_t>(k)]);
-        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
-    }
-    return out;
-}
 
 // Rule 3 of the acceptance: the first candidate as good as the current state,
 // or any better one.

@@ -7,6 +7,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "generators/distributions/OrientationDistribution.h"
+#include "generators/objectediting/EditableGeometry.h"
 #include "generators/objectediting/ObjectDirections.h"
 #include "generators/objectgenerators/BoxGenerator.h"
 #include "generators/objectgenerators/BundleInfFiberGenerator.h"
@@ -318,10 +319,6 @@ bool TadCreateCmd::checkParameters()
         m_errorMessage = message;
         return false;
     }
-    if (m_overlapMode == QLatin1String("RemoveOverlap")) {
-        m_errorMessage = QStringLiteral("The overlap mode \"RemoveOverlap\" is not available in this build.");
-        return false;
-    }
     for (auto& generator : m_generators) {
         if (!generator->checkDistributions()) {
             m_errorMessage = generator->errorText;
@@ -372,9 +369,37 @@ bool TadCreateCmd::checkPreconditions()
             return false;
         }
     }
+    if (!chartane && m_overlapMode == QLatin1String("RemoveOverlap") && m_removeOverlap.UseIsolationDistance
+        && !checkIsolationSamples())
+        return false;
     if (!m_materials.checkMaterialIDLimit(message)) {
         m_errorMessage = message;
         return false;
+    }
+    return true;
+}
+
+bool TadCreateCmd::checkIsolationSamples()
+{
+    // The samples draw from the global generator; the run seeds it afresh.
+    std::vector<std::unique_ptr<BaseTAD>> samples;
+    for (auto& generator : m_generators) {
+        std::unique_ptr<BaseTAD> sample = generator->createObject(m_domain);
+        if (!sample) {
+            m_errorMessage = QStringLiteral("Generating TAD failed: ") + generator->errorText;
+            return false;
+        }
+        samples.push_back(std::move(sample));
+    }
+    TadGeometry geometry(m_domain, std::vector<int>(samples.size(), 1), samples);
+    samples.clear();
+    geometry.cutFibersToDomain();
+    for (const auto& object : geometry.getObjects()) {
+        if (!object->canGrow()) {
+            m_errorMessage = QStringLiteral("The tad-object type ") + object->typeName()
+                + QStringLiteral(" does not allow to use remove overlap with isolation distance.");
+            return false;
+        }
     }
     return true;
 }
@@ -588,19 +613,20 @@ bool TadCreateCmd::generate()
     QElapsedTimer timer;
     timer.start();
 
-    auto measure = [&](int g) {
-        double svp = 0.0;
-        double pore = 0.0;
-        const std::vector<double> shares = volumeShares(*voxelizer, n, existing, m_keepStructure, pore);
+    const bool remove = m_overlapMode == QLatin1String("RemoveOverlap");
+    auto gridSVP = [&]() {
         if (m_keepStructure) {
             // New objects only: voxels that do not touch the kept structure.
             std::int64_t solid = 0;
             for (int k = 1; k <= 7; ++k)
                 solid += voxelizer->materialCount(k);
-            svp = 100.0 * double(solid) / voxels;
-        } else {
-            svp = 100.0 * voxelizer->solidVolumeFraction();
+            return 100.0 * double(solid) / voxels;
         }
+        return 100.0 * voxelizer->solidVolumeFraction();
+    };
+    auto measure = [&](int g, double svp) {
+        double pore = 0.0;
+        const std::vector<double> shares = volumeShares(*voxelizer, n, existing, m_keepStructure, pore);
         std::array<double, 4> f{};
         for (int k = 0; k < n && k < 4; ++k)
             f[std::size_t(k)] = shares[std::size_t(k)];
@@ -667,8 +693,13 @@ bool TadCreateCmd::generate()
         }
         if (stop)
             break;
+        // Objects to be moved apart count with their overlaps, so that the
+        // target is met once they no longer overlap.
+        const double svp = remove
+            ? tally.now().svp + 100.0 * double(voxelizer->countObjectVoxels(object.get())) / voxels
+            : gridSVP();
         m_lists[std::size_t(g)].push_back(std::move(object));
-        measure(g);
+        measure(g, svp);
         writeIntermediate(tally.now().count);
         if (m_overlapMode == QLatin1String("ForceConnection")
             && !continueGeneration(m_stoppingCriterion, tally.now(), target, m_denser)) {
@@ -682,9 +713,10 @@ bool TadCreateCmd::generate()
                         list.erase(list.begin() + std::ptrdiff_t(j));
             voxelizer = makeVoxelizer();
             tally.start(m_matrixDensity, startGrammage);
+            const double svp = gridSVP();
             for (int i = 0; i < n; ++i)
                 for (std::size_t j = 0; j < m_lists[std::size_t(i)].size(); ++j)
-                    measure(i);
+                    measure(i, svp);
             logDebug("... new SVP = %lf.\n", tally.now().svp);
         }
     }
@@ -702,12 +734,94 @@ bool TadCreateCmd::generate()
                      last.density, m_densityTarget);
         m_lists[std::size_t(tally.lastGenerator())].pop_back();
     }
+    double remainingOverlap = 0.0;
+    if (remove) {
+        const double seconds = m_maximalTime * 3600.0 - double(timer.elapsed()) / 1000.0;
+        logDebug("The remove-overlap stop-time: %lf s.\n", seconds);
+        if (seconds > 0.0 && !removeOverlap(seconds, remainingOverlap))
+            return false;
+        // The grid is rebuilt from the moved objects, so the SVP no longer
+        // counts overlaps twice.
+        logDebug("old SVP = %lf ...", tally.now().svp);
+        voxelizer.reset();
+        m_grid = createGenerationGrid(nx, ny, nz, false, existing);
+        voxelizer = makeVoxelizer();
+        const auto label = std::int32_t(tally.now().count + 1);
+        std::vector<VoxelizeItem> items;
+        for (int i = 0; i < n; ++i)
+            for (const auto& object : m_lists[std::size_t(i)])
+                items.push_back({object.get(), static_cast<unsigned char>(1 << i), label});
+        voxelizer->addObjectsToVG(items);
+        tally.start(m_matrixDensity, startGrammage);
+        const double svp = gridSVP();
+        for (int i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < m_lists[std::size_t(i)].size(); ++j)
+                measure(i, svp);
+        logDebug("... new SVP = %lf.\n", tally.now().svp);
+    }
     voxelizer.reset();
     const std::vector<double> fractions(tally.fractions().begin(), tally.fractions().begin() + n);
-    return assembleResult(tally.now().svp, tally.now().grammage, tally.now().density, fractions);
+    return assembleResult(tally.now().svp, tally.now().grammage, tally.now().density, fractions, remainingOverlap);
 }
 
-bool TadCreateCmd::assembleResult(double svp, double grammage, double density, const std::vector<double>& fractions)
+bool TadCreateCmd::removeOverlap(double seconds, double& remainingOverlap)
+{
+    const int n = int(m_generators.size());
+    std::vector<std::unique_ptr<BaseTAD>> flat;
+    std::vector<int> ids;
+    std::vector<std::size_t> places;
+    for (int i = 0; i < n; ++i) {
+        auto& list = m_lists[std::size_t(i)];
+        places.push_back(list.size());
+        for (auto& object : list) {
+            flat.push_back(std::move(object));
+            ids.push_back(generatorMaterialID(i));
+        }
+        list.clear();
+    }
+    // The geometry works on its own clones.
+    TadGeometry geometry(m_domain, ids, flat);
+    flat.clear();
+    const RemoveOverlapOptions& o = m_removeOverlap;
+    QString message;
+    remainingOverlap = 0.0;
+    const bool ok = geometry.removeOverlap(m_randomSeed, o.Iterations, o.SVPUnchanged, o.OverlapSVP / 100.0, seconds,
+                                           o.AllowShift, o.ShiftDistance, o.NumberOfShifts, {true, true, true},
+                                           o.AllowRotation, o.NumberOfRotations, o.AllowDeformation, o.MaximalAngle,
+                                           m_inExisting, TS::instance().getVG(), true, o.UseIsolationDistance,
+                                           o.IsolationDistance, m_errorMessage, message, remainingOverlap);
+    if (!ok) {
+        if (m_errorMessage.isEmpty())
+            m_errorMessage = QStringLiteral("Cancelled.");
+        return false;
+    }
+    if (!message.isEmpty())
+        messageBoxWarning(nullptr, QStringLiteral("Remove Overlap"), message);
+    std::vector<std::unique_ptr<BaseTAD>>& moved = geometry.objects;
+    if (moved.size() == ids.size()) {
+        std::size_t next = 0;
+        for (int i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < places[std::size_t(i)]; ++j)
+                m_lists[std::size_t(i)].push_back(std::move(moved[next++]));
+    } else {
+        // Fibres were cut at an open domain's faces: the pieces follow in
+        // generator order and carry their generator's material ID.
+        int g = 0;
+        for (std::size_t k = 0; k < moved.size(); ++k) {
+            const int id = k < geometry.materialIds.size() ? geometry.materialIds[k] : -1;
+            int h = g;
+            while (h < n && generatorMaterialID(h) != id)
+                ++h;
+            if (h < n)
+                g = h;
+            m_lists[std::size_t(g)].push_back(std::move(moved[k]));
+        }
+    }
+    return true;
+}
+
+bool TadCreateCmd::assembleResult(double svp, double grammage, double density, const std::vector<double>& fractions,
+                                  double remainingOverlap)
 {
     const int n = int(m_generators.size());
     const std::int32_t nx = m_domain.getNX(), ny = m_domain.getNY(), nz = m_domain.getNZ();
@@ -807,6 +921,9 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
     m_logMap.put(QStringLiteral("VolumeProbabilities"), volumeOut);
     if (m_percentageType == 2)
         m_logMap.put(QStringLiteral("WeightProbabilities"), weightOut);
+    const bool removed = m_overlapMode == QLatin1String("RemoveOverlap");
+    if (removed)
+        m_logMap.put(QStringLiteral("RemoveOverlap:RemainingSVP"), remainingOverlap * 100.0, QStringLiteral("%"));
     QString html;
     writeCreationReport(html, m_stoppingCriterion, count, m_numberOfObjects, svp, m_svpTarget, grammage,
                         m_grammageTarget, density, m_densityTarget, n, m_percentageType, countOut, volumeOut,
@@ -869,6 +986,16 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
                                 errorTensorCell(real[2], targetTensor[2])};
         html += QStringLiteral("<div style=\"float:left\"> Error Tensor:") + makeHtmlTable(3, 3, cells, true, 1, 5)
             + QStringLiteral("</div>");
+    }
+    if (removed) {
+        const double reached = remainingOverlap * 100.0;
+        html += QStringLiteral("<h3> Remove Overlap: </h3>");
+        html += QStringLiteral("The remaining overlap SVP: ") + QString::number(reached, 'g', 6)
+            + QStringLiteral("<br>");
+        html += QStringLiteral("The desired overlap SVP: ") + QString::number(m_removeOverlap.OverlapSVP, 'g', 6)
+            + QStringLiteral("<br>");
+        if (reached > m_removeOverlap.OverlapSVP)
+            html += QStringLiteral("<b>Warning:</b> desired overlap SVP was not reached.");
     }
     if (!m_saveStructure && !m_recordIntermediate)
         clearCreatedResultFiles();

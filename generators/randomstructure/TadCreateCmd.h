@@ -53,7 +53,16 @@ public:
 
 private:
     bool generate();
-    bool assembleResult(double svp, double grammage, double density, const std::vector<double>& fractions);
+    // remainingOverlap: the overlap fraction left by the overlap removal.
+    bool assembleResult(double svp, double grammage, double density, const std::vector<double>& fractions,
+                        double remainingOverlap);
+    // Moves the placed objects apart within the given seconds and puts them
+    // back into the generator lists; false, with the error text, on a cancel
+    // or a refusal of the removal.
+    bool removeOverlap(double seconds, double& remainingOverlap);
+    // The objects of every generator must be able to grow by the isolation
+    // distance of the overlap removal.
+    bool checkIsolationSamples();
     void writeManualDensities();
     void writeIntermediate(std::int64_t count);
     // Deletes the grid and every object of a run that failed; the structure

@@ -2,6 +2,8 @@
 
 #include "generators/randomstructure/LargestComponent.h"
 
+#include "generators/objectediting/EditableGeometry.h"
+#include "solverrun/inputs/RemoveOverlapOptions.h"
 #include "app/core/TS.h"
 #include "app/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -236,8 +238,6 @@ TEST(TadCreateCmdTest, BadParameterSetsGiveTheirMessages)
          "Could not create fiber generator no 1"},
         {"negative probability", 2, [](SettingsMap& m) { m.put(QStringLiteral("Generator1:Probability"), -1.0); },
          "Probabilities must be non-negative with a positive sum."},
-        {"remove overlap", 2, [](SettingsMap& m) { m.put(QStringLiteral("OverlapMode"), QStringLiteral("RemoveOverlap")); },
-         "The overlap mode \"RemoveOverlap\" is not available in this build."},
         {"result name", 2, [](SettingsMap& m) { m.put(QStringLiteral("ResultFileName"), QStringLiteral("../x.tsr")); },
          "Result name \"../x.tsr\" is not allowed."},
         {"result folder", 2, [](SettingsMap& m) { m.put(QStringLiteral("ResultFileName"), QStringLiteral("sub/x.tsr")); },
@@ -312,6 +312,7 @@ TEST_F(TadCreateRunTest, OverlapModesSeenThroughMaterialIDsAndShares)
         {"ProhibitOverlap", 20, false},
         {"IsolationDistance", 5, false},
         {"ForceConnection", 35, true},
+        {"RemoveOverlap", 20, false},
     };
     const int n = 32;
     for (const Case& c : cases) {
@@ -629,6 +630,197 @@ TEST_F(TadCreateRunTest, ClearingTheResultFolderRemovesOnlyWhatTheRunMade)
     fresh.put(QStringLiteral("ResultFileName"), QStringLiteral("Older.tsr"));
     ASSERT_TRUE(runCommand(fresh).ok);
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("Older/notes.txt")));
+}
+
+// Spheres placed without check and moved apart afterwards.
+SettingsMap removalParameters(int n, double diameter, double svp, const RemoveOverlapOptions& options)
+{
+    SettingsMap map = sphereParameters(n, diameter, QStringLiteral("SolidVolumePercentage"), svp,
+                                       QStringLiteral("RemoveOverlap"));
+    map.put(QStringLiteral("MaximalTime"), 0.02);
+    options.write(map);
+    return map;
+}
+
+// The voxels covered by two or more of the structure's objects, in percent
+// of the domain: what overlap the removal left.
+double overlapPercentOfCoreObjects(int n)
+{
+    std::vector<const BaseTAD*> objects;
+    for (const auto& o : TS::instance().getTADObjects())
+        objects.push_back(o);
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, n, n, n, 1e-6, {true, true, true});
+    const TadGeometry geometry(domain, std::vector<int>(objects.size(), 1), objects);
+    VG grid;
+    grid.resize(n, n, n);
+    std::int64_t overlap = 0, weighted = 0;
+    geometry.countOverlapVoxels(grid, false, nullptr, overlap, weighted);
+    return 100.0 * double(overlap) / double(n * n * n);
+}
+
+TEST_F(TadCreateRunTest, RemoveOverlapLeavesNoOverlapMaterial)
+{
+    const int n = 32;
+    const double d = 6.0;
+    SettingsMap map = removalParameters(n, d, 15, RemoveOverlapOptions());
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("Removed.tsr"));
+    TadCreateCmd cmd(2);
+    ASSERT_TRUE(cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions()
+                && cmd.adjustParameters())
+        << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const std::int32_t overlapID = cmd.domain().OverlapMaterialID;
+    ASSERT_NE(overlapID, cmd.generatorMaterialID(0));
+    const auto counts = idCounts();
+    EXPECT_EQ(counts[std::size_t(overlapID)], 0u);
+    EXPECT_GT(counts[std::size_t(cmd.generatorMaterialID(0))], 0u);
+    EXPECT_DOUBLE_EQ(overlapPercentOfCoreObjects(n), 0.0);
+
+    SettingsMap result = cmd.getResultMap();
+    EXPECT_EQ(result.getDouble(QStringLiteral("RemoveOverlap:RemainingSVP")), 0.0);
+    // Without overlap the rebuilt grid holds every object's voxels, so the
+    // target is met as by separate spheres: within half a sphere.
+    const double svp = result.getDouble(QStringLiteral("SolidVolumePercentage"));
+    EXPECT_NEAR(svp, 100.0 * (1.0 - TS::instance().getVG()->volumeFraction(0)), 1e-6);
+    const double sphere = 100.0 * 140.0 / double(n * n * n);
+    EXPECT_LE(std::abs(svp - 15.0), 0.5 * sphere);
+    const QString report = reportOf(QStringLiteral("Removed.tsr"));
+    EXPECT_TRUE(report.contains(QStringLiteral(
+        "<h3> Remove Overlap: </h3>The remaining overlap SVP: 0<br>The desired overlap SVP: 0<br>")));
+    EXPECT_FALSE(report.contains(QStringLiteral("desired overlap SVP was not reached")));
+}
+
+TEST_F(TadCreateRunTest, RemoveOverlapStoppedEarlyReportsTheRemainingOverlap)
+{
+    const int n = 32;
+    RemoveOverlapOptions options;
+    options.Iterations = 1;
+    options.AllowRotation = false;
+    options.AllowDeformation = false;
+    options.OverlapSVP = 0.5;
+    SettingsMap map = removalParameters(n, 8, 40, options);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("Partly.tsr"));
+    RunResult r = runCommand(map);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const double remaining = r.result.getDouble(QStringLiteral("RemoveOverlap:RemainingSVP"));
+    EXPECT_GT(remaining, 0.5);
+    EXPECT_NEAR(remaining, overlapPercentOfCoreObjects(n), 1e-9);
+    // The loop stopped within half a sphere of 40 % counting overlaps twice;
+    // the rebuilt grid counts them once.
+    const double sphere = 100.0 * 280.0 / double(n * n * n);
+    EXPECT_LT(r.svp, 40.0 - 0.5 * sphere);
+    EXPECT_NEAR(r.svp, 100.0 * (1.0 - r.porosity), 1e-6);
+    const QString report = reportOf(QStringLiteral("Partly.tsr"));
+    EXPECT_TRUE(report.contains(QStringLiteral("The remaining overlap SVP: ") + QString::number(remaining, 'g', 6)
+                                + QStringLiteral("<br>The desired overlap SVP: 0.5<br><b>Warning:</b> desired "
+                                                 "overlap SVP was not reached.")));
+}
+
+TEST_F(TadCreateRunTest, RemoveOverlapSkippedWhenTheRunTimeIsUsedUp)
+{
+    // The loop ends at the time limit with many overlapping spheres of two
+    // material IDs; no time is left to move them.
+    SettingsMap map = removalParameters(24, 4, 0, RemoveOverlapOptions());
+    addSecondSphereGenerator(map, 4, 1, 2);
+    map.put(QStringLiteral("StoppingCriterion"), QStringLiteral("NumberOfObjects"));
+    map.put(QStringLiteral("NumberOfObjects"), 10000000);
+    map.put(QStringLiteral("MaximalTime"), 0.3 / 3600.0);
+    RunResult r = runCommand(map);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.result.getDouble(QStringLiteral("RemoveOverlap:RemainingSVP")), 0.0);
+    EXPECT_GT(idCounts()[3], 0u);
+    EXPECT_GT(overlapPercentOfCoreObjects(24), 0.0);
+}
+
+TEST_F(TadCreateRunTest, SeededRemoveOverlapRepeatsForAnyThreadCount)
+{
+    RemoveOverlapOptions options;
+    options.Iterations = 5;
+    SettingsMap map = removalParameters(32, 6, 25, options);
+    addSecondSphereGenerator(map, 4, 1, 2);
+    auto centres = [] {
+        std::vector<double> c;
+        for (const auto& o : TS::instance().getTADObjects()) {
+            const Vec3<double> p = o->position();
+            c.insert(c.end(), {p[0], p[1], p[2]});
+        }
+        return c;
+    };
+    setNumberOfThreads(1);
+    RunResult a = runCommand(map);
+    const std::vector<double> ca = centres();
+    const RunResult b = runCommand(map);
+    const std::vector<double> cb = centres();
+    setNumberOfThreads(4);
+    RunResult c = runCommand(map);
+    const std::vector<double> cc = centres();
+    setNumberOfThreads(1);
+    ASSERT_TRUE(a.ok && b.ok && c.ok) << a.error.toStdString();
+    EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.hash, c.hash);
+    EXPECT_EQ(ca, cb);
+    EXPECT_EQ(ca, cc);
+    EXPECT_EQ(a.result.getDouble(QStringLiteral("RemoveOverlap:RemainingSVP")),
+              c.result.getDouble(QStringLiteral("RemoveOverlap:RemainingSVP")));
+}
+
+TEST_F(TadCreateRunTest, IsolationDistanceOfTheRemovalNeedsObjectsThatGrow)
+{
+    RemoveOverlapOptions options;
+    options.UseIsolationDistance = true;
+    options.IsolationDistance = 2e-6;
+    // Convex polyhedra cannot grow by a distance.
+    auto polyhedra = [&options] {
+        SettingsMap map = removalParameters(24, 4, 5, options);
+        map.push(QStringLiteral("Generator1"));
+        map.put(QStringLiteral("Type"), QStringLiteral("ConvexPolyhedronGenerator"));
+        map.put(QStringLiteral("ThresholdAngle"), 0.0);
+        map.put(QStringLiteral("EnclosingObjectGenerator:Type"), QStringLiteral("SphereGenerator"));
+        map.put(QStringLiteral("EnclosingObjectGenerator:DiameterDistribution:Type"), 0);
+        map.put(QStringLiteral("EnclosingObjectGenerator:DiameterDistribution:Value"), 6e-6);
+        map.put(QStringLiteral("NumberOfRandomPointsDistribution:Type"), 0);
+        map.put(QStringLiteral("NumberOfRandomPointsDistribution:Value"), 20);
+        map.pop(QStringLiteral("Generator1"));
+        return map;
+    };
+    // The checks refuse by a sample object; a run started without them is
+    // refused by the removal itself and installs nothing.
+    {
+        TadCreateCmd cmd(2);
+        SettingsMap map = polyhedra();
+        ASSERT_TRUE(cmd.readParameters(map) && cmd.checkParameters());
+        EXPECT_FALSE(cmd.checkPreconditions());
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(),
+                  "The tad-object type ConvexPolyhedron does not allow to use remove overlap with isolation "
+                  "distance.");
+    }
+    {
+        TadCreateCmd cmd(2);
+        SettingsMap map = polyhedra();
+        ASSERT_TRUE(cmd.readParameters(map) && cmd.checkParameters() && cmd.adjustParameters());
+        EXPECT_FALSE(cmd.run());
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), "Not all object types allow to use an isolation distance.");
+        EXPECT_EQ(TS::instance().getVG(), nullptr);
+    }
+
+    // Spheres grow: a type-1 voxel never touches a type-2 voxel.
+    const int n = 32;
+    SettingsMap spheres = removalParameters(n, 6, 12, options);
+    addSecondSphereGenerator(spheres, 4, 1, 2);
+    const RunResult r = runCommand(spheres);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const VG& vg = *TS::instance().getVG();
+    int touching = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                if (vg.get(x, y, z) == 1)
+                    touching += vg.get((x + 1) % n, y, z) == 2 || vg.get(x, (y + 1) % n, z) == 2
+                        || vg.get(x, y, (z + 1) % n) == 2 || vg.get((x + n - 1) % n, y, z) == 2
+                        || vg.get(x, (y + n - 1) % n, z) == 2 || vg.get(x, y, (z + n - 1) % n) == 2;
+    EXPECT_EQ(touching, 0);
+    EXPECT_EQ(idCounts()[3], 0u);
 }
 
 } // namespace
