@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev libeigen3-dev libfftw3-dev
   libgtest-dev libgmock-dev
   python3 python3-numpy python3-scipy python3-meshio
+  python3-dev
+  pybind11-dev
   openmpi-bin libopenmpi-dev
 )
 

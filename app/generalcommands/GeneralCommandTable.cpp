@@ -21,6 +21,9 @@
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/generalcommands/SetVoxelLengthCmd.h"
 #include "app/generalcommands/TerminateCmd.h"
+#include "gui/results/commands/LoadTadCmd.h"
+#include "app/macros/ExecuteTvmCmd.h"
+#include "app/macros/VaryTvmCmd.h"
 
 namespace tessaro {
 
@@ -40,6 +43,7 @@ const CmdTableEntry generalCommands[] = {
     {"Tessaro:CropImage", make<CropImageCmd>, false},
     {"Tessaro:CreateProjectFolder", make<CreateProjCmd>, false},
     {"Tessaro:LoadFile", make<LoadFileCmd>, false},
+    {"Tessaro:LoadTadFile", make<LoadTadCmd>, false},
     {"Tessaro:DeleteStructure", make<DeleteCmd>, false},
     {"Tessaro:DeleteResultFile", make<DeleteResultCmd>, false},
     {"Tessaro:Hash", make<HashCmd>, false},
@@ -54,6 +58,8 @@ const CmdTableEntry generalCommands[] = {
     {"Tessaro:LoadTSRToExcel", make<LoadExcelCmd>, false},
     {"Tessaro:MakeEmptyGeometry", make<MakeEmptyGeometryCmd>, false},
     {"MakeEmptyGeometry", make<MakeEmptyGeometryCmd>, false},
+    {"Tessaro:ExecuteMacro", make<ExecuteTvmCmd>, false},
+    {"Tessaro:VaryMacro", make<VaryTvmCmd>, false},
 };
 
 }  // namespace

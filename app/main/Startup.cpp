@@ -13,11 +13,15 @@
 #include "app/main/CommandLine.h"
 #include "app/main/ModuleCommandTables.h"
 #include "app/macros/MacroFile.h"
+#include "app/scripting/PyAPI.h"
+#include "app/scripting/ScriptingCommandTable.h"
 #include "app/startup/Config.h"
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
+#include "app/viewcommands/ViewCommandTable.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/UpdateCheck.h"
+#include "gui/results/commands/LoadTadCmd.h"
 #include "solverrun/process/ConProgressBar.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -76,14 +80,6 @@ bool sameFolder(const QString& a, const QString& b)
            == QDir::cleanPath(QDir::fromNativeSeparators(QDir(b).absolutePath()));
 }
 
-QString identifierFromFileName(const QString& path)
-{
-    QString name = QFileInfo(path).completeBaseName();
-    static const QRegularExpression nonWord(QStringLiteral("\\W"));
-    name.remove(nonWord);
-    return name;
-}
-
 }  // namespace
 
 void setMainWindowFactory(std::function<QWidget*()> factory)
@@ -137,12 +133,14 @@ bool loadStartupStructure(const QString& path)
 
 bool loadStartupObjects(const QString& path)
 {
-    // The analytic-object loader belongs to the object-file layer, which this
-    // program does not contain yet.
-    logMessage("%s\n", (QStringLiteral("Could not load '") + path
-                        + QStringLiteral("': analytic-object files cannot be loaded by this build."))
-                           .toUtf8()
-                           .constData());
+    SettingsMap& current = SettingsStore::instance().current;
+    current.push(QStringLiteral("Tessaro:LoadTadFile"));
+    current.put(QStringLiteral("TADFileName"), path);
+    current.pop(2);
+    LoadTadCmd cmd;
+    if (cmd.prepare(true) && cmd.execute())
+        return true;
+    logMessage("%s\n", cmd.getErrorMessage().toUtf8().constData());
     return false;
 }
 
@@ -163,7 +161,7 @@ int assembleQueue(const StartupOptions& options, CmdQueue& queue)
             } else if (file.endsWith(QLatin1String(".py"))) {
                 SettingsMap map;
                 map.put(QStringLiteral("FileName"), file);
-                map.push(identifierFromFileName(file));
+                map.push(makeIdentifierFromFileName(file));
                 SettingsMap variables = options.variables;
                 variables.resetPrefix();
                 map.merge(&variables);
@@ -230,6 +228,7 @@ int runApplication(int argc, char** argv)
         return BuiltinDefaults::corruptExitCode;
     if (options.gui)
         setGuiFont(*static_cast<QApplication*>(app.get()));
+    PythonInterpreter::instance();
 
     config.openLogFile(options.logFile);
     logMessage("## interactive mode = %s\n", options.interactive ? "true" : "false");
@@ -242,6 +241,8 @@ int runApplication(int argc, char** argv)
 
     addFrameworkCommands();
     addGeneralCommands();
+    addViewCommands();
+    addScriptingCommands();
     addFieldCommands();
     addMaterialCommands();
     addGenerationCommands();

@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/Timer.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "generators/objectediting/ObjectDirections.h"
@@ -610,6 +611,8 @@ bool TadCreateCmd::generate()
     tally.start(m_matrixDensity, startGrammage);
     const GenerationTargets target{m_numberOfObjects, m_svpTarget, m_grammageTarget, m_densityTarget};
     const double voxels = double(m_domain.voxelCount());
+    // The run's entry in the timing log; the run time itself is measured here.
+    Timer::addRecord();
     QElapsedTimer timer;
     timer.start();
 

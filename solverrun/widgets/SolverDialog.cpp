@@ -12,6 +12,7 @@
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "gui/util/TextFormat.h"
+#include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
@@ -96,8 +97,7 @@ QLayout* SolverDialog::buildWidgets()
     }
     auto* tabs = new QTabWidget;
     grid->addWidget(tabs, 1, 0, 1, 4);
-    // The constituent-materials page needs the materials panel, which is not
-    // part of this build; the dialog leaves that block untouched.
+    tabs->addTab(buildMaterialsPage(), QStringLiteral("Constituent Materials"));
     tabs->addTab(buildBoundaryPage(), QStringLiteral("Boundary Conditions"));
     tabs->addTab(buildSolverPage(), QStringLiteral("Solver"));
     if (has(0, 5))
@@ -110,6 +110,20 @@ QLayout* SolverDialog::buildWidgets()
         connect(unitBox, &LengthUnitBox::unitChanged, givenCharLength, &DoubleInput::setUnit);
     }
     return grid;
+}
+
+QWidget* SolverDialog::buildMaterialsPage()
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    m_materialsGroup = new InputGroup(this);
+    const bool flow = m_type == 4 || m_type == 5 || m_type == 7 || m_type == 8;
+    materialsPanel = new PhysicsInput(m_materialsGroup, QStringLiteral("ConstituentMaterials"), false, flow,
+                                      m_brinkman, false, m_type == 3, m_type == 1, m_type == 2, flow || m_type == 0,
+                                      m_brinkman, false, false);
+    materialsPanel->addToLayout(grid, 0, 0);
+    materialsPanel->readMaterialDataBase();
+    return page;
 }
 
 QWidget* SolverDialog::buildBoundaryPage()
@@ -499,6 +513,7 @@ bool SolverDialog::writeToMap(SettingsMap& map)
         m_experimentInputGroup->write(map);
     if (!m_keyBlock.isEmpty())
         map.pop(1);
+    m_materialsGroup->write(map);
     return true;
 }
 
@@ -598,6 +613,7 @@ bool SolverDialog::readFromMap(SettingsMap& map)
         m_experimentInputGroup->read(map);
     if (!m_keyBlock.isEmpty())
         map.pop(1);
+    m_materialsGroup->read(map);
     return true;
 }
 
@@ -638,6 +654,8 @@ bool SolverDialog::checkInputs()
 {
     message.clear();
     if (!m_solverGroup->check(message))
+        return false;
+    if (!materialsPanel->check(message))
         return false;
     if (has(0, 3)) {
         if (boxelsRadio->isChecked()) {
@@ -686,6 +704,16 @@ bool SolverDialog::checkInputs()
         return false;
     }
     return true;
+}
+
+void SolverDialog::writeMaterialsToMap(SettingsMap& map)
+{
+    materialsPanel->dialogToMap(map);
+}
+
+bool SolverDialog::applySettings()
+{
+    return materialsPanel->applyConstituentMaterials();
 }
 
 void SolverDialog::browseRestart()

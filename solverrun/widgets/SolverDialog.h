@@ -23,6 +23,7 @@ class DoubleWithUnitInput;
 class InputGroup;
 class LengthUnitBox;
 class ParallelDataInput;
+class PhysicsInput;
 class SliderDoubleInput;
 class TemperatureUnitBox;
 class ToleranceErrorBoundInput;
@@ -44,6 +45,9 @@ public:
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
     bool checkInputs() override;
+    // The constituent materials lie under the command name itself.
+    void writeMaterialsToMap(SettingsMap& map) override;
+    bool applySettings() override;
 
     // Steps after the file was chosen in browseRestart.
     void chooseRestartFile(const QString& fileName);
@@ -52,6 +56,7 @@ public:
     bool navierStokes() const { return m_navierStokes; }
 
     // Widgets, null when the type does not offer them.
+    PhysicsInput* materialsPanel = nullptr;
     QLineEdit* fileNameEdit = nullptr;
     LengthUnitBox* unitBox = nullptr;
     std::array<QCheckBox*, 3> directionBoxes{};
@@ -114,6 +119,7 @@ protected:
     QLayout* buildWidgets() override;
 
 private:
+    QWidget* buildMaterialsPage();
     QWidget* buildBoundaryPage();
     QWidget* buildSolverPage();
     QWidget* buildGridPage();
@@ -128,6 +134,7 @@ private:
     bool m_navierStokes = false;
     bool m_brinkman = false;
 
+    InputGroup* m_materialsGroup = nullptr;
     InputGroup* m_solverGroup = nullptr;
     InputGroup* m_doridudezGroup = nullptr;
     InputGroup* m_gridGroup = nullptr;

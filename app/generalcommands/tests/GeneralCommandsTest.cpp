@@ -59,7 +59,7 @@ protected:
 TEST_F(GeneralCommandsTest, RegisteredNamesCreateCommandsThatReportThem)
 {
     const char* names[] = {"Tessaro:CropImage", "Tessaro:SaveFile", "Tessaro:Invert", "Tessaro:SetVoxelLength", "Tessaro:ChangeProjectFolder",
-                           "Tessaro:CreateProjectFolder", "Tessaro:LoadFile", "Tessaro:DeleteStructure",
+                           "Tessaro:CreateProjectFolder", "Tessaro:LoadFile", "Tessaro:LoadTadFile", "Tessaro:DeleteStructure",
                            "Tessaro:DeleteResultFile", "Tessaro:Hash", "Tessaro:Preferences",
                            "Tessaro:SetExpertSettings", "Tessaro:RunShellCommand", "Tessaro:RunShellScript",
                            "Tessaro:Terminate", "Tessaro:CopyResult",

@@ -150,6 +150,37 @@ TEST_F(BuiltinDefaultsTest, ConstituentMaterialsHoldDocumentedDefaults)
     EXPECT_FALSE(map.hasError()) << map.errorText().toStdString();
 }
 
+TEST_F(BuiltinDefaultsTest, ColorOptionsHoldTheUserAndBlackBackgroundTables)
+{
+    struct Row {
+        int id;
+        const char* user;
+        const char* black;
+    };
+    const Row rows[] = {
+        {0, "255,255,255", "0,0,0"},     {1, "255,0,0", "255,255,255"},   {5, "200,0,200", "0,240,0"},
+        {8, "0,0,0", "0,0,128"},         {11, "220,200,140", "240,0,240"}, {15, "80,80,80", "240,240,240"},
+    };
+    const QString base = QStringLiteral("Tessaro:ColorOptions:");
+    for (const Row& row : rows) {
+        const QString id = QStringLiteral("%1").arg(row.id, 2, 10, QLatin1Char('0'));
+        const QString rgb = QStringLiteral("Material") + id + QStringLiteral("RGB");
+        EXPECT_EQ(map.getString(base + "MaterialColors:" + rgb), QString::fromLatin1(row.user)) << row.id;
+        EXPECT_EQ(map.getString(base + "MaterialColorsUser:" + rgb), QString::fromLatin1(row.user)) << row.id;
+        EXPECT_EQ(map.getString(base + "MaterialColorsBlack:" + rgb), QString::fromLatin1(row.black)) << row.id;
+    }
+    for (int id = 0; id < 16; ++id) {
+        const QString key = base + QStringLiteral("MaterialVisibility:Material%1Visible").arg(id, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(map.contains(key)) << id;
+        EXPECT_EQ(map.getBool(key), id != 0) << id;
+    }
+    EXPECT_EQ(map.getString(base + "MaterialColors:Scheme"), QStringLiteral("USER_DEFINED"));
+    EXPECT_EQ(map.getString(base + "MaterialColors:BackgroundRGB"), QStringLiteral("255,255,255"));
+    EXPECT_EQ(map.getString(base + "MaterialColorsUser:BackgroundRGB"), QStringLiteral("255,255,255"));
+    EXPECT_FALSE(map.contains(base + "MaterialColorsBlack:BackgroundRGB"));
+    EXPECT_FALSE(map.hasError()) << map.errorText().toStdString();
+}
+
 TEST_F(BuiltinDefaultsTest, GlassAndManualMaterialsRepeatTheirFirstBlock)
 {
     const QString glass = blockText(map, QStringLiteral("ConstituentMaterials:Material01"));

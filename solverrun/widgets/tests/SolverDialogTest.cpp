@@ -6,6 +6,8 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
+#include "modules/materialdb/panels/PhysicsInput.h"
+#include "structure/materials/ConductivityProperty.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace tessaro {
@@ -205,7 +208,8 @@ TEST_F(SolverDialogTest, TangentialButtonFollowsTheStoredNames)
                 checked = b;
         ASSERT_NE(checked, nullptr) << c.checked;
         EXPECT_EQ(checked->text(), c.checked);
-        EXPECT_EQ(dialog.expertSettings->isVisibleTo(&dialog), QString(c.checked) == "Expert");
+        // The boundary page is not the first tab, so only the group's own flag counts.
+        EXPECT_EQ(!dialog.expertSettings->isHidden(), QString(c.checked) == "Expert");
         EXPECT_FALSE(dialog.tangentialCombos[1][0]->isEnabled());
         EXPECT_TRUE(dialog.tangentialCombos[2][1]->isEnabled());
 
@@ -378,6 +382,9 @@ TEST_F(SolverDialogTest, FlowInputsDependOnEachOther)
     // Navier-Stokes without velocity inlet: only the pressure drop.
     const DialogKind& ns = kinds[6];
     base(ns);
+    // A fluid to choose, so that the materials pass their check.
+    SettingsStore::instance().current.put(QString(ns.command) + ":ConstituentMaterials:Material00:Type", "Fluid");
+    SettingsStore::instance().current.put(QString(ns.command) + ":ConstituentMaterials:Material00:Name", "Manual");
     SolverDialog nsDialog(ns.command, ns.block, ns.type);
     EXPECT_TRUE(nsDialog.navierStokes());
     EXPECT_EQ(nsDialog.type(), 5);
@@ -395,6 +402,91 @@ TEST_F(SolverDialogTest, FlowInputsDependOnEachOther)
     static_cast<QLineEdit*>(nsDialog.givenCharLength)->setText("0");
     EXPECT_FALSE(nsDialog.checkInputs());
     EXPECT_EQ(nsDialog.message, "Specify Characteristic Length must be positive.");
+}
+
+TEST_F(SolverDialogTest, MaterialsPageShowsThePropertiesOfThePhysicsAndWritesUnderTheCommand)
+{
+    struct Case
+    {
+        DialogKind kind;
+        QStringList tabs;  // empty: the panel has no property tab
+    };
+    const std::vector<Case> cases = {
+        {kinds[0], {}},
+        {kinds[1], {"Thermal Conductivity"}},
+        {kinds[2], {"Diffusion Coefficient"}},
+        {kinds[3], {"Electrical Conductivity"}},
+        {kinds[4], {"Fluid Density/Viscosity"}},
+        {{4, "Hydrelo:SolveDORizizeBrinkman", "SolverData", "Hydrelo EJ Solver Options"},
+         {"Fluid Density/Viscosity", "Permeability"}},
+        {kinds[7], {"Fluid Density/Viscosity"}},
+    };
+    for (const Case& c : cases) {
+        SettingsStore::instance().current.clear();
+        SolverDialog dialog(c.kind.command, c.kind.block, c.kind.type);
+        const std::string what = c.kind.command;
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr) << what;
+        EXPECT_EQ(tabs->tabText(0), "Constituent Materials") << what;
+        ASSERT_NE(dialog.materialsPanel, nullptr) << what;
+        QStringList shown;
+        if (dialog.materialsPanel->propertyTabs)
+            for (int i = 0; i < dialog.materialsPanel->propertyTabs->count(); ++i)
+                shown << dialog.materialsPanel->propertyTabs->tabText(i);
+        EXPECT_EQ(shown, c.tabs) << what;
+        EXPECT_EQ(dialog.materialsPanel->noPropertyTab(), c.tabs.isEmpty()) << what;
+    }
+
+    // The conductivity of a manual solid goes out beside the solver block,
+    // and the check and apply steps hand the materials to the core.
+    const DialogKind& heat = kinds[1];
+    SettingsStore::instance().current.clear();
+    base(heat);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.push(QString(heat.command) + ":ConstituentMaterials");
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    solid.write(current, "Material01");
+    ConductivityProperty k;
+    k.setIsotropic(2.5);
+    k.write(current, "Material01:ThermalConductivity");
+    current.resetPrefix();
+    SolverDialog dialog(heat.command, heat.block, heat.type);
+    SettingsMap map = written(dialog);
+    map.setPrefix(QString(heat.command) + ":ConstituentMaterials");
+    EXPECT_DOUBLE_EQ(map.getDouble("Material01:ThermalConductivity:Beta"), 2.5);
+    EXPECT_EQ(map.getString("Material01:Type"), "Solid");
+    map.resetPrefix();
+    EXPECT_FALSE(map.contains(prefixOf(heat) + "ConstituentMaterials"));
+
+    ConstituentMaterialsHost::install(&TS::instance());
+    TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>{});
+    EXPECT_TRUE(dialog.applySettings());
+    EXPECT_EQ(TS::instance().getConstituentMaterial(1).materialType, 1);
+    EXPECT_TRUE(TS::instance().getConstituentMaterial(1).isManual());
+    ConstituentMaterialsHost::install(nullptr);
+}
+
+TEST_F(SolverDialogTest, FlowSolversNeedAFluidAmongTheMaterials)
+{
+    const DialogKind& ej = kinds[4];
+    SettingsStore::instance().current.clear();
+    base(ej);
+    put(ej, "DirectionEnabledX", "1");
+    put(ej, "UseMaxIterations", "true");
+    put(ej, "MaxNumberOfIterations", "5");
+    SolverDialog none(ej.command, ej.block, ej.type);
+    EXPECT_FALSE(none.checkInputs());
+    EXPECT_EQ(none.message.toStdString(),
+              "Set at least one fluid in your constituent materials and select it for the simulation.");
+
+    SettingsStore::instance().current.put(QString(ej.command) + ":ConstituentMaterials:Material00:Type", "Fluid");
+    SettingsStore::instance().current.put(QString(ej.command) + ":ConstituentMaterials:Material00:Name", "Manual");
+    SolverDialog withFluid(ej.command, ej.block, ej.type);
+    EXPECT_TRUE(withFluid.checkInputs()) << withFluid.message.toStdString();
+    const SettingsMap map = written(withFluid);
+    SettingsMap m = map;
+    EXPECT_EQ(m.getString(QString(ej.command) + ":ConstituentMaterials:ChosenFluid:Fluid"), "Manual1");
 }
 
 TEST_F(SolverDialogTest, DiscardingSolverFilesDisablesTheFluxOutput)

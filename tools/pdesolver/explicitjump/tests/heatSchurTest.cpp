@@ -330,6 +330,8 @@ TEST(heatSchurTest, StopFileEndsTheSolveAndStillSavesTheRestart)
     ASSERT_NE(stop, nullptr);
     std::fclose(stop);
     solver.solve(400, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    // The file would stop every later solve of this process.
+    std::remove("stop");
     EXPECT_EQ(solver.stopFlag, 16);
     EXPECT_EQ(solver.iterations, 1);
     EXPECT_TRUE(TufFile::isTufFile(std::string("stopped.ejr")));

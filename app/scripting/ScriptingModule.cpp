@@ -1,0 +1,170 @@
+#include "app/scripting/ScriptingModule.h"
+
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdError.h"
+#include "app/scripting/PyAPI.h"
+#include "app/scripting/PyStdout.h"
+#include "app/scripting/PythonValues.h"
+#include "app/scripting/SettingsMapToPythonDictVisitor.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/SettingsStore.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/results/Release.h"
+#include "core/settings/SettingsMap.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace py = pybind11;
+
+namespace tessaro {
+
+namespace {
+
+std::runtime_error runtimeError(const QString& text)
+{
+    return std::runtime_error(text.toUtf8().toStdString());
+}
+
+// Prepares and executes a command for a script: the error text (module,
+// ": ", message) or empty, and the result file name when it writes one.
+std::pair<QString, QString> runCommandForScript(Cmd& cmd)
+{
+    const bool savedWaitMode = messageBoxWaitMode;
+    messageBoxWaitMode = useWaitingTime;
+    QString error;
+    try {
+        if (!cmd.prepare(true) || !cmd.execute())
+            error = cmd.getModuleName() + QStringLiteral(": ") + cmd.getErrorMessage();
+    } catch (const CmdError& failure) {
+        // A macro command asks its macro for the structure effect, which may
+        // not parse.
+        error = cmd.getModuleName() + QStringLiteral(": ") + failure.getMessage();
+    }
+    messageBoxWaitMode = savedWaitMode;
+    return {error, error.isEmpty() ? cmd.getResultFileName() : QString()};
+}
+
+py::object runCmd(PyAPI&, const std::string& cmdName, const py::dict& args, const std::string& version)
+{
+    const QString name = QString::fromStdString(cmdName);
+    std::unique_ptr<Cmd> cmd = PyAPI::commandByName(name);
+    cmd->setRelease(parseRelease(version));
+    SettingsMap map;
+    dictToSettingsMap(map, args);
+    try {
+        cmd->setQueuedParameters(map);
+    } catch (const CmdError& error) {
+        throw runtimeError(error.getMessage());
+    }
+    if (!cmd->preCheck(map, 1))
+        throw runtimeError(QStringLiteral("Pre-check for command %1 failed: %2").arg(name, cmd->getErrorMessage()));
+
+    // The command's dialog shows the script's values afterwards.
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(cmd->getName());
+    map.resetPrefix();
+    current.merge(&map);
+    current.resetPrefix();
+
+    const auto [error, resultFile] = runCommandForScript(*cmd);
+    if (!error.isEmpty())
+        throw runtimeError(error);
+    if (resultFile.isEmpty())
+        return py::none();
+    return toPythonText(resultFile);
+}
+
+void msgBox(PyAPI&, const py::object& message)
+{
+    const QString text = fromPythonText(message);
+    messageBoxInformation(nullptr, QStringLiteral("Message from python"), text, MsgOk, MsgOk);
+}
+
+py::dict toDict(const SettingsMap& map)
+{
+    SettingsMapToPythonDictVisitor visitor;
+    map.accept(visitor);
+    return visitor.toDict();
+}
+
+py::dict getBuiltinDefaults(PyAPI&, const std::string& commandName)
+{
+    std::unique_ptr<Cmd> cmd = PyAPI::commandByName(QString::fromStdString(commandName));
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    builtin.setPrefix(QString::fromStdString(commandName));
+    cmd->readParameters(builtin);
+    builtin.resetPrefix();
+    SettingsMap parameters;
+    cmd->writeParameters(parameters);
+    return toDict(parameters);
+}
+
+py::dict getCurrentSettings(PyAPI&, const std::string& prefix)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(QString::fromStdString(prefix));
+    std::unique_ptr<SettingsMap> block = current.makeSubMap();
+    current.resetPrefix();
+    return toDict(*block);
+}
+
+py::dict getConstituentMaterials(PyAPI&)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(QStringLiteral("ConstituentMaterials"));
+    SettingsMapToPythonDictVisitor visitor;
+    try {
+        current.accept(visitor);
+    } catch (...) {
+        current.resetPrefix();
+        throw;
+    }
+    current.resetPrefix();
+    return visitor.toDict();
+}
+
+void defineModule(py::module_& module)
+{
+    py::class_<PyAPI, std::unique_ptr<PyAPI, py::nodelete>>(module, "TS")
+        .def("msgBox", &msgBox)
+        .def("runCmd", &runCmd, py::arg("cmdName"), py::arg("args"), py::arg("version") = "2017")
+        .def("getBuiltinDefaults", &getBuiltinDefaults)
+        .def("getCurrentSettings", &getCurrentSettings)
+        .def("getConstituentMaterials", &getConstituentMaterials);
+
+    py::class_<PyStdout, std::shared_ptr<PyStdout>>(module, "Stdout")
+        .def("write", &PyStdout::write)
+        .def("flush", &PyStdout::flush)
+        .def("fileno", &PyStdout::fileno);
+}
+
+}  // namespace
+
+void PyStdout::write(const py::object& text)
+{
+    const QByteArray bytes = fromPythonText(text).toUtf8();
+    logMessage("%s", bytes.constData());
+}
+
+py::object makeScriptOutput()
+{
+    return py::cast(std::make_shared<PyStdout>());
+}
+
+}  // namespace tessaro
+
+extern "C" PyObject* init__pyts__()
+{
+    static PyModuleDef definition{};
+    try {
+        auto module = py::module_::create_extension_module("__pyts__", nullptr, &definition);
+        tessaro::defineModule(module);
+        return module.release().ptr();
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_ImportError, error.what());
+    }
+    return nullptr;
+}

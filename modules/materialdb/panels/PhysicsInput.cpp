@@ -1,0 +1,627 @@
+#include "modules/materialdb/panels/PhysicsInput.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/results/Release.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/InputGroup.h"
+#include "gui/inputs/TemperatureUnitBox.h"
+#include "modules/materialdb/ConstituentMaterialsDataBase.h"
+#include "modules/materialdb/DataBaseQueries.h"
+#include "modules/materialdb/MaterialDataBase.h"
+#include "modules/materialdb/PropertyBlockReaders.h"
+#include "structure/grid/VG.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include <map>
+#include <utility>
+
+namespace tessaro {
+
+namespace {
+
+const char* const kindKeys[] = {":SolidProperties", ":FluidProperties", ":Permeability", ":ThermalConductivity",
+                                ":ElectricalConductivity", ":DiffusionCoefficient"};
+const char* const kindTitles[] = {"Solid Density", "Fluid Density/Viscosity", "Permeability", "Thermal Conductivity",
+                                  "Electrical Conductivity", "Diffusion Coefficient"};
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+// The record's values at its temperature, or why there are none.
+template <typename Record, typename Values>
+QString valueText(Record& record, Values values)
+{
+    switch (record.state()) {
+    case PropertyState::NotDefined:
+        return QStringLiteral("not defined");
+    case PropertyState::OutOfRange:
+        return QStringLiteral("out of range");
+    default:
+        return values();
+    }
+}
+
+// The record's temperature range, '-' for values without one.
+template <typename Record>
+QString rangeText(const Record& record)
+{
+    if (record.state() != PropertyState::TempRange && record.state() != PropertyState::OutOfRange)
+        return QStringLiteral("-");
+    const QString low = number(record.minTemperature());
+    const QString high = number(record.maxTemperature());
+    return low == high ? low : low + QStringLiteral(" , ") + high;
+}
+
+template <typename Record>
+void notDefinedKeepingTemperature(Record& record);
+
+// A fresh record of the row's kind read under key, taking over the row's
+// temperature so that the range state follows the panel. A map without the
+// block gives a not-defined record rather than one of empty values.
+template <typename Record>
+void readKeepingTemperature(Record& record, SettingsMap& map, const QString& key)
+{
+    if (!map.contains(key)) {
+        notDefinedKeepingTemperature(record);
+        return;
+    }
+    const double temperature = record.temperature();
+    Record fresh = record;
+    fresh.reset();
+    fresh.read(map, PresentRelease, key);
+    fresh.setTemperature(temperature);
+    record = fresh;
+}
+
+template <typename Record>
+void notDefinedKeepingTemperature(Record& record)
+{
+    const double temperature = record.temperature();
+    record.reset();
+    record.setState(PropertyState::NotDefined);
+    record.setTemperature(temperature);
+}
+
+}  // namespace
+
+PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bool withSolidDensity, bool withFluid,
+                           bool withPermeability, bool withMechanics, bool withElectricalConductivity,
+                           bool withThermalConductivity, bool withDiffusion, bool chooseFluid, bool porousFluids,
+                           bool twoPhase, bool withContactAngle)
+    : QObject(parentGroup)
+    , m_keyPrefix(keyPrefix)
+    , m_withSolidDensity(withSolidDensity)
+    , m_withFluid(withFluid)
+    , m_withPermeability(withPermeability)
+    , m_withMechanics(withMechanics)
+    , m_withElectrical(withElectricalConductivity)
+    , m_withThermal(withThermalConductivity)
+    , m_withDiffusion(withDiffusion)
+    , m_chooseFluid(chooseFluid)
+    , m_porousFluids(porousFluids)
+    , m_twoPhase(twoPhase)
+    , m_withContactAngle(withContactAngle)
+{
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    m_structureMaterialsOnly = host && host->structure();
+    if (parentGroup)
+        parentGroup->add(this);
+    m_noPropertyTab = !(withSolidDensity || withFluid || withPermeability || withMechanics
+                        || withElectricalConductivity || withThermalConductivity || withDiffusion
+                        || withContactAngle);
+
+    m_mainGroup = new InputGroup(this);
+    m_chosenFluidGroup = new InputGroup(this);
+    temperatureBox = new TemperatureUnitBox(m_mainGroup, QStringLiteral("Temperature"));
+    chosenFluid = new ComboInput(m_chosenFluidGroup, QStringLiteral("Use"), QStringLiteral("ChosenFluid:Fluid"),
+                                 QString(), QString(),
+                                 QStringLiteral("Choose one fluid from the constituent materials below for the flow "
+                                                "simulation (other fluids are handled as solids)."));
+    noFluidLabel = new QLabel(QStringLiteral("No fluid in geometry."));
+    noFluidLabel->setStyleSheet(QStringLiteral("QLabel { color : red; }"));
+    m_noFluidGuard = noFluidLabel;
+    m_temperatureGuard = temperatureBox;
+    m_chosenFluidGuard = chosenFluid;
+
+    materialTabs = new QTabWidget;
+    auto* materialPage = new QWidget;
+    auto* grid = new QGridLayout(materialPage);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("ID")), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Name")), 0, 2);
+    if (m_chooseFluid) {
+        chosenFluid->addToLayout(grid, 0, 5);
+        grid->addWidget(noFluidLabel, 0, 5);
+    }
+    const VG* structure = host ? host->structure() : nullptr;
+    for (int id = 0; id < materialCount; ++id) {
+        grid->addWidget(new QLabel(QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0'))), id + 1, 1);
+        materialLabels[id] = new QLabel;
+        grid->addWidget(materialLabels[id], id + 1, 2);
+        useMarks[id] = new QCheckBox;
+        useMarks[id]->setEnabled(false);
+        grid->addWidget(useMarks[id], id + 1, 6, 1, 3);
+        useMarks[id]->setVisible(m_chooseFluid);
+        // Rows of IDs that the structure does not use are shown greyed.
+        const bool present = structure && structure->voxelCount(id) != 0;
+        materialLabels[id]->setEnabled(present);
+    }
+    materialTabs->addTab(materialPage, QStringLiteral("Material"));
+    if (!m_chooseFluid) {
+        chosenFluid->hide();
+        noFluidLabel->hide();
+    }
+
+    propertyTabs = new QTabWidget;
+    for (Kind kind : {SolidDensity, Fluid, Permeability, Thermal, Electrical, Diffusion}) {
+        if (shows(kind))
+            propertyTabs->addTab(buildPropertyPage(kind), QString::fromLatin1(kindTitles[kind]));
+    }
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    if (m_noPropertyTab) {
+        m_scroll->setWidget(materialTabs);
+        delete propertyTabs;
+        propertyTabs = nullptr;
+    } else {
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        splitter->addWidget(materialTabs);
+        splitter->addWidget(propertyTabs);
+        splitter->setStretchFactor(0, 0);
+        splitter->setStretchFactor(1, 1);
+        m_scroll->setWidget(splitter);
+    }
+
+    connect(chosenFluid, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenFluidChanged);
+    connect(temperatureBox, qOverload<double>(&TemperatureUnitBox::temperatureChanged), this, &PhysicsInput::tempChanged);
+    for (int id = 0; id < materialCount; ++id)
+        redraw(id);
+}
+
+PhysicsInput::~PhysicsInput()
+{
+    // Widgets that were never placed on a page have no parent to free them.
+    deleteUnplacedPart(m_scroll);
+    deleteUnplacedPart(m_noFluidGuard);
+    deleteUnplacedPart(m_temperatureGuard);
+    deleteUnplacedPart(m_chosenFluidGuard);
+}
+
+bool PhysicsInput::shows(Kind kind) const
+{
+    switch (kind) {
+    case SolidDensity:
+        return m_withSolidDensity;
+    case Fluid:
+        return m_withFluid;
+    case Permeability:
+        return m_withPermeability;
+    case Thermal:
+        return m_withThermal;
+    case Electrical:
+        return m_withElectrical;
+    case Diffusion:
+        return m_withDiffusion;
+    default:
+        return false;
+    }
+}
+
+QWidget* PhysicsInput::buildPropertyPage(Kind kind)
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    static const char* const headers[] = {"Density [kg/m^3]", "Density [kg/m^3], Dyn. Viscosity [kg/(ms)]",
+                                          "Perm. X, Y, Z [m^2]", "Long., Trans. 1, Trans. 2 [W/(m K)]",
+                                          "Long., Trans. 1, Trans. 2 [S/m]", "Diffusivity [m^2/s]"};
+    grid->addWidget(new QLabel(QString::fromLatin1(headers[kind])), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Temp. Range [") + QChar(0xb0) + QStringLiteral("C]")), 0, 1);
+    for (int id = 0; id < materialCount; ++id) {
+        auto* value = new QLabel;
+        value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+        grid->addWidget(value, id + 1, 0);
+        m_rows[id].display[kind] = value;
+        auto* range = new QLabel;
+        grid->addWidget(range, id + 1, 1);
+        m_rows[id].range[kind] = range;
+    }
+    return page;
+}
+
+void PhysicsInput::redraw(int id)
+{
+    const ConstituentMaterial& material = m_materials[std::size_t(id)];
+    materialLabels[id]->setText(material.displayName(true));
+    Row& row = m_rows[std::size_t(id)];
+    auto show = [&](Kind kind, const QString& value, const QString& range) {
+        QLabel* label = row.display[kind];
+        if (!label)
+            return;
+        label->setText(value);
+        row.range[kind]->setText(range);
+    };
+    show(SolidDensity, valueText(row.density, [&] { return number(row.density.value()); }), rangeText(row.density));
+    show(Fluid, valueText(row.fluid, [&] { return number(row.fluid.density()) + ", " + number(row.fluid.viscosity()); }),
+         rangeText(row.fluid));
+    show(Permeability,
+         valueText(row.permeability,
+                   [&] {
+                       return number(row.permeability.component(0)) + ", " + number(row.permeability.component(1))
+                              + ", " + number(row.permeability.component(2));
+                   }),
+         rangeText(row.permeability));
+    auto conductivity = [&](ConductivityProperty& k) {
+        return valueText(k, [&] { return number(k.value(0)) + ", " + number(k.value(1)) + ", " + number(k.value(2)); });
+    };
+    show(Thermal, conductivity(row.thermal), rangeText(row.thermal));
+    show(Electrical, conductivity(row.electrical), rangeText(row.electrical));
+    show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion));
+}
+
+QString PhysicsInput::perIdKey(int id)
+{
+    return QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
+}
+
+void PhysicsInput::write(SettingsMap& map)
+{
+    if (!m_keyPrefix.isEmpty())
+        map.push(m_keyPrefix);
+    m_mainGroup->write(map);
+    for (int id = 0; id < materialCount; ++id) {
+        ConstituentMaterial material = m_materials[std::size_t(id)];
+        const QString key = perIdKey(id);
+        material.write(map, key);
+        if (material.materialType == 3)
+            continue;
+        Row& row = m_rows[std::size_t(id)];
+        if (m_withSolidDensity)
+            row.density.write(map, key + QLatin1String(kindKeys[SolidDensity]));
+        if (m_withFluid && material.hasFluid == 1)
+            row.fluid.write(map, key + QLatin1String(kindKeys[Fluid]));
+        if (m_withPermeability)
+            row.permeability.write(map, key + QLatin1String(kindKeys[Permeability]));
+        if (m_withThermal)
+            row.thermal.write(map, key + QLatin1String(kindKeys[Thermal]));
+        if (m_withElectrical)
+            row.electrical.write(map, key + QLatin1String(kindKeys[Electrical]));
+        if (m_withDiffusion)
+            row.diffusion.write(map, key + QLatin1String(kindKeys[Diffusion]));
+    }
+    if (m_chooseFluid) {
+        m_chosenFluidGroup->write(map);
+        std::array<FluidProperties, materialCount> fluids;
+        for (int id = 0; id < materialCount; ++id)
+            fluids[std::size_t(id)] = m_rows[std::size_t(id)].fluid;
+        const std::array<QString, materialCount> identifiers = fluidIdentifiers(m_materials, fluids);
+        double density = 0.0;
+        double viscosity = 0.0;
+        findFluidDensityViscosity(density, viscosity, chosenFluid->getCurrentKey(), identifiers, fluids);
+        map.push(QStringLiteral("ChosenFluid"));
+        map.put(QStringLiteral("Density"), density, QString());
+        map.put(QStringLiteral("Viscosity"), viscosity, QString());
+        map.pop(1);
+    }
+    if (!m_keyPrefix.isEmpty())
+        map.pop(m_keyPrefix);
+}
+
+void PhysicsInput::read(SettingsMap& map)
+{
+    if (!m_keyPrefix.isEmpty())
+        map.push(m_keyPrefix);
+    m_mainGroup->read(map);
+    MaterialTable table;
+    for (int id = 0; id < materialCount; ++id)
+        table[std::size_t(id)].read(map, PresentRelease, perIdKey(id));
+    QString chosen;
+    QString error;
+    updateConstituentMaterialsFromDataBase(
+        map, table, chosen, error,
+        PhysicsSelection{m_withSolidDensity, m_withFluid, m_withPermeability, m_withMechanics, m_withThermal,
+                         m_withElectrical, m_withDiffusion},
+        false);
+    for (int id = 0; id < materialCount; ++id) {
+        m_materials[std::size_t(id)] = table[std::size_t(id)];
+        const ConstituentMaterial& material = m_materials[std::size_t(id)];
+        Row& row = m_rows[std::size_t(id)];
+        const QString key = perIdKey(id);
+        if (material.materialType == 3) {
+            resetToNotDefined(id);
+        } else {
+            if (m_withSolidDensity)
+                readKeepingTemperature(row.density, map, key + QLatin1String(kindKeys[SolidDensity]));
+            if (m_withFluid) {
+                if (material.hasFluid == 1)
+                    readKeepingTemperature(row.fluid, map, key + QLatin1String(kindKeys[Fluid]));
+                else
+                    notDefinedKeepingTemperature(row.fluid);
+            }
+            if (m_withPermeability)
+                readKeepingTemperature(row.permeability, map, key + QLatin1String(kindKeys[Permeability]));
+            if (m_withThermal)
+                readKeepingTemperature(row.thermal, map, key + QLatin1String(kindKeys[Thermal]));
+            if (m_withElectrical)
+                readKeepingTemperature(row.electrical, map, key + QLatin1String(kindKeys[Electrical]));
+            if (m_withDiffusion)
+                readKeepingTemperature(row.diffusion, map, key + QLatin1String(kindKeys[Diffusion]));
+        }
+    }
+    setChooseFluidTypes();
+    if (m_chooseFluid) {
+        const QString stored = map.getString(QStringLiteral("ChosenFluid:Fluid"));
+        chosenFluid->setCurrentItemText(stored);
+    }
+    if (!m_keyPrefix.isEmpty())
+        map.pop(m_keyPrefix);
+    for (int id = 0; id < materialCount; ++id)
+        redraw(id);
+    chosenFluidChanged();
+}
+
+void PhysicsInput::resetToNotDefined(int id)
+{
+    Row& row = m_rows[std::size_t(id)];
+    if (m_withSolidDensity)
+        notDefinedKeepingTemperature(row.density);
+    if (m_withFluid)
+        notDefinedKeepingTemperature(row.fluid);
+    if (m_withPermeability)
+        notDefinedKeepingTemperature(row.permeability);
+    if (m_withThermal)
+        notDefinedKeepingTemperature(row.thermal);
+    if (m_withElectrical)
+        notDefinedKeepingTemperature(row.electrical);
+    if (m_withDiffusion)
+        notDefinedKeepingTemperature(row.diffusion);
+}
+
+bool PhysicsInput::check(QString& message)
+{
+    if (!m_mainGroup->check(message))
+        return false;
+    if (m_chooseFluid && !m_noPropertyTab) {
+        if (!m_chosenFluidGroup->check(message))
+            return false;
+        if (chosenFluid->currentIndex() < 0) {
+            message = QStringLiteral("Set at least one fluid in your constituent materials and select it for the "
+                                     "simulation.");
+            return false;
+        }
+    }
+    for (int id = 0; id < materialCount; ++id) {
+        Row& row = m_rows[std::size_t(id)];
+        const QString n = QString::number(id + 1);
+        QString reason;
+        if (!row.thermal.check(reason)) {
+            message = QStringLiteral("Thermal conductivity of material ") + n + QStringLiteral(": ") + reason;
+            return false;
+        }
+        if (!row.electrical.check(reason)) {
+            message = QStringLiteral("Electrical conductivity of material ") + n + QStringLiteral(": ") + reason;
+            return false;
+        }
+        if (!row.permeability.check(reason)) {
+            message = QStringLiteral("Permeability of material ") + n + QStringLiteral(": ") + reason;
+            return false;
+        }
+        if (!row.diffusion.check(reason)) {
+            message = QStringLiteral("Diffusion Coefficient of material ") + n + QStringLiteral(": ") + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
+{
+    auto* temperatureGrid = new QGridLayout;
+    temperatureBox->addToLayout(temperatureGrid, 0, 0);
+    grid->addLayout(temperatureGrid, row + 5, column + 1);
+    grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
+    grid->addWidget(m_scroll, row + 10, column + 1, 1, 6);
+    if (m_noPropertyTab) {
+        temperatureBox->hide();
+        m_noPropertyNote = new QLabel(QStringLiteral("(The chosen fluid only defines the pores for the simulation.)"));
+        temperatureGrid->addWidget(m_noPropertyNote, 0, 0);
+    }
+    chosenFluidChanged();
+}
+
+void PhysicsInput::dialogToMap(SettingsMap& map)
+{
+    if (!m_keyPrefix.isEmpty())
+        map.push(m_keyPrefix);
+    MaterialIdSet all;
+    all.set();
+    writeConstituentMaterials(map, m_materials, all,
+                              PhysicsSelection{!m_withSolidDensity, !m_withFluid, !m_withPermeability,
+                                               !m_withMechanics, !m_withThermal, !m_withElectrical,
+                                               !m_withDiffusion});
+    if (!m_keyPrefix.isEmpty())
+        map.pop(m_keyPrefix);
+}
+
+bool PhysicsInput::applyConstituentMaterials()
+{
+    if (ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance())
+        host->setConstituentMaterials(m_materials);
+    return true;
+}
+
+std::array<QString, PhysicsInput::materialCount>
+PhysicsInput::fluidIdentifiers(const MaterialTable& materials, std::array<FluidProperties, materialCount>& fluids)
+{
+    std::array<QString, materialCount> identifiers;
+    std::map<std::pair<double, double>, int> manual;
+    for (int id = 0; id < materialCount; ++id) {
+        const QString& name = materials[std::size_t(id)].fluidName;
+        if (name != QLatin1String("Manual")) {
+            identifiers[std::size_t(id)] = name;
+            continue;
+        }
+        FluidProperties& fluid = fluids[std::size_t(id)];
+        const auto pair = std::make_pair(fluid.viscosity(), fluid.density());
+        auto it = manual.find(pair);
+        if (it == manual.end())
+            it = manual.emplace(pair, int(manual.size())).first;
+        identifiers[std::size_t(id)] = QStringLiteral("Manual") + QString::number(it->second + 1);
+    }
+    return identifiers;
+}
+
+void PhysicsInput::findFluidDensityViscosity(double& density, double& viscosity, const QString& keyWord,
+                                             const std::array<QString, materialCount>& identifiers,
+                                             std::array<FluidProperties, materialCount>& fluids)
+{
+    density = 0.0;
+    viscosity = 0.0;
+    logDebug("   - find density and viscosity:\n");
+    for (int id = 0; id < materialCount; ++id) {
+        logDebug("      - fluid %d: %s.\n", id + 1, identifiers[std::size_t(id)].toUtf8().constData());
+        if (identifiers[std::size_t(id)] == keyWord) {
+            density = fluids[std::size_t(id)].density();
+            viscosity = fluids[std::size_t(id)].viscosity();
+            logDebug("      - (density,viscosity) = (%lf,%lf).\n", density, viscosity);
+            return;
+        }
+    }
+}
+
+void PhysicsInput::readMaterialDataBase()
+{
+    m_dataBaseEntries.clear();
+    m_dataBaseFluids.clear();
+    SettingsMap dataBase = tessaro::readMaterialDataBase(false);
+    QStringList fluidNames{QStringLiteral("Manual")};
+    for (int c = 1;; ++c) {
+        const QString entryKey = QStringLiteral("Material") + QString::number(c);
+        if (!dataBase.contains(entryKey))
+            break;
+        dataBase.push(entryKey);
+        const QString name = dataBase.getString(QStringLiteral("Name"));
+        QString type;
+        readMaterialType(&dataBase, type);
+        logDebug("Material%d, Type: %s, %s.\n", c, name.toUtf8().constData(), type.toUtf8().constData());
+        m_dataBaseEntries.push_back({type, name});
+        FluidProperties fluid;
+        if (type == QLatin1String("Fluid")) {
+            readFlowFromDataBase(&dataBase, fluid);
+            fluidNames << name;
+        }
+        m_dataBaseFluids.push_back(fluid);
+        dataBase.pop(entryKey);
+    }
+    m_fluidNameList = fluidNames.join(QLatin1Char(';'));
+}
+
+void PhysicsInput::tempChanged(double celsius)
+{
+    for (Row& row : m_rows) {
+        row.density.setTemperature(celsius);
+        row.fluid.setTemperature(celsius);
+        row.permeability.setTemperature(celsius);
+        row.thermal.setTemperature(celsius);
+        row.electrical.setTemperature(celsius);
+        row.diffusion.setTemperature(celsius);
+    }
+    for (int id = 0; id < materialCount; ++id)
+        redraw(id);
+    chosenFluidChanged();
+}
+
+void PhysicsInput::setChooseFluidTypes()
+{
+    m_fluidNames.clear();
+    m_fluidEntries.clear();
+    m_fluidIDs.clear();
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    const VG* structure = host ? host->structure() : nullptr;
+    for (int id = 0; id < materialCount; ++id) {
+        if (m_structureMaterialsOnly && (!structure || structure->voxelCount(id) == 0))
+            continue;
+        const ConstituentMaterial& material = m_materials[std::size_t(id)];
+        bool candidate = material.hasFluid == 1 || (m_noPropertyTab && material.materialType == 0);
+        if (material.materialType == 2 && !m_porousFluids)
+            candidate = false;
+        if (!candidate)
+            continue;
+        FluidProperties fluid = m_rows[std::size_t(id)].fluid;
+        const QString& name = material.fluidName;
+        std::size_t entry = 0;
+        for (; entry < m_fluidNames.size(); ++entry) {
+            if (m_fluidNames[qsizetype(entry)] != name)
+                continue;
+            if (name != QLatin1String("Manual") || m_noPropertyTab)
+                break;
+            FluidProperties& other = m_fluidEntries[entry];
+            if (other.density() == fluid.density() && other.viscosity() == fluid.viscosity())
+                break;
+        }
+        if (entry == m_fluidNames.size()) {
+            m_fluidNames << name;
+            m_fluidEntries.push_back(fluid);
+            m_fluidIDs.push_back({id});
+        } else {
+            m_fluidIDs[entry].push_back(id);
+        }
+    }
+
+    QStringList texts;
+    QStringList keys;
+    int manual = 0;
+    for (const QString& name : m_fluidNames) {
+        QString text = name == QLatin1String("Undefined") ? QStringLiteral("None") : name;
+        QString key = name;
+        if (name == QLatin1String("Manual") && !m_noPropertyTab) {
+            ++manual;
+            text += QLatin1Char(' ') + QString::number(manual);
+            key += QString::number(manual);
+        }
+        texts << text;
+        keys << key;
+    }
+    const QString current = chosenFluid->getCurrentKey();
+    {
+        const QSignalBlocker blocker(chosenFluid);
+        chosenFluid->setItems(texts.join(QLatin1Char(';')), keys.join(QLatin1Char(';')));
+        if (!current.isEmpty())
+            chosenFluid->setCurrentItemText(current);
+    }
+    if (m_chooseFluid)
+        chosenFluid->setGUIMode(m_fluidNames.isEmpty() ? Hidden : Active);
+    chosenFluidChanged();
+}
+
+void PhysicsInput::chosenFluidChanged()
+{
+    if (!m_chooseFluid)
+        return;
+    const int k = chosenFluid->currentIndex();
+    const bool none = k < 0 || k >= int(m_fluidNames.size());
+    setPartVisible(noFluidLabel, none);
+    if (!none)
+        m_fluidEntries[std::size_t(k)].setTemperature(temperatureBox->value);
+    if (k < 0 || none)
+        return;
+    for (QCheckBox* mark : useMarks)
+        mark->setChecked(false);
+    for (int id : m_fluidIDs[std::size_t(k)]) {
+        if (m_materials[std::size_t(id)].materialType == 2 && !m_porousFluids)
+            continue;
+        useMarks[id]->setChecked(true);
+    }
+}
+
+}  // namespace tessaro

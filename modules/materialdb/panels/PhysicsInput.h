@@ -1,0 +1,157 @@
+#pragma once
+
+#include "gui/inputs/DialogInput.h"
+#include "structure/materials/ConductivityProperty.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/materials/DensityProperty.h"
+#include "structure/materials/DiffusivityProperty.h"
+#include "structure/materials/FluidProperties.h"
+#include "structure/materials/PermeabilityProperty.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QScrollArea;
+class QTabWidget;
+
+namespace tessaro {
+
+class ComboInput;
+class InputGroup;
+class TemperatureUnitBox;
+
+// The constituent-materials panel of the solver dialogs: per material ID 0 to
+// 15 the material and, on one tab per physical property the simulation needs,
+// that ID's property record; with chooseFluid the one fluid of the materials
+// that the simulation uses. The panel writes, reads and checks itself as a
+// member of its dialog's input group, under its key prefix.
+//
+// Materials and property values are shown read-only, as the map (the
+// structure's constituent materials with their data-base values) gives them:
+// this panel holds no material chooser and no value edits, and it offers no
+// mechanics, contact-angle or two-phase parts.
+class PhysicsInput : public QObject, public DialogInput
+{
+    Q_OBJECT
+
+public:
+    static constexpr int materialCount = 16;
+
+    PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bool withSolidDensity, bool withFluid,
+                 bool withPermeability, bool withMechanics, bool withElectricalConductivity,
+                 bool withThermalConductivity, bool withDiffusion, bool chooseFluid, bool porousFluids,
+                 bool twoPhase, bool withContactAngle);
+    ~PhysicsInput() override;
+
+    void write(SettingsMap& map) override;
+    void read(SettingsMap& map) override;
+    bool check(QString& message) override;
+    void addToLayout(QGridLayout* grid, int row, int column) override;
+    int rowCount() override { return 1; }
+    void setGUIMode(Mode) override {}
+
+    // The materials with, for the kinds this panel does not show, the data
+    // base values, written under the key prefix.
+    void dialogToMap(SettingsMap& map);
+    // Installs the 16 materials as those of the structure in memory.
+    bool applyConstituentMaterials();
+    void readMaterialDataBase();
+
+    // Per ID the fluid name, or "Manual" + n where equal manual fluids (same
+    // viscosity and density) share n = 1, 2, ... in the order of their first ID.
+    static std::array<QString, materialCount> fluidIdentifiers(const MaterialTable& materials,
+                                                              std::array<FluidProperties, materialCount>& fluids);
+    // Density and viscosity of the first ID whose identifier is keyWord; both
+    // 0 when none is.
+    static void findFluidDensityViscosity(double& density, double& viscosity, const QString& keyWord,
+                                          const std::array<QString, materialCount>& identifiers,
+                                          std::array<FluidProperties, materialCount>& fluids);
+
+    MaterialTable materials() const { return m_materials; }
+    // The names of the chosen-fluid selector's entries, in item order.
+    const QStringList& fluidEntryNames() const { return m_fluidNames; }
+    const std::vector<std::vector<int>>& fluidEntryIDs() const { return m_fluidIDs; }
+    // "Manual", then ";" and each data-base fluid.
+    const QString& fluidNameList() const { return m_fluidNameList; }
+    const std::vector<QStringList>& dataBaseEntries() const { return m_dataBaseEntries; }
+
+    bool noPropertyTab() const { return m_noPropertyTab; }
+
+    // Widgets; the property tabs appear in the order of the constructor's
+    // property options, thermal before electrical.
+    TemperatureUnitBox* temperatureBox = nullptr;
+    ComboInput* chosenFluid = nullptr;
+    QLabel* noFluidLabel = nullptr;
+    QTabWidget* propertyTabs = nullptr;
+    QTabWidget* materialTabs = nullptr;
+    std::array<QLabel*, materialCount> materialLabels{};
+    std::array<QCheckBox*, materialCount> useMarks{};
+
+public slots:
+    void tempChanged(double celsius);
+    void setChooseFluidTypes();
+    void chosenFluidChanged();
+
+private:
+    enum Kind { SolidDensity, Fluid, Permeability, Thermal, Electrical, Diffusion, KindCount };
+
+    struct Row {
+        DensityProperty density;
+        FluidProperties fluid;
+        PermeabilityProperty permeability;
+        ConductivityProperty thermal;
+        ConductivityProperty electrical;
+        DiffusivityProperty diffusion;
+        std::array<QLabel*, KindCount> display{};
+        std::array<QLabel*, KindCount> range{};
+    };
+
+    bool shows(Kind kind) const;
+    QWidget* buildPropertyPage(Kind kind);
+    void redraw(int id);
+    void resetToNotDefined(int id);
+    static QString perIdKey(int id);
+
+    QString m_keyPrefix;
+    bool m_withSolidDensity;
+    bool m_withFluid;
+    bool m_withPermeability;
+    bool m_withMechanics;
+    bool m_withElectrical;
+    bool m_withThermal;
+    bool m_withDiffusion;
+    bool m_chooseFluid;
+    bool m_porousFluids;
+    bool m_twoPhase;
+    bool m_withContactAngle;
+    bool m_noPropertyTab = false;
+    bool m_structureMaterialsOnly = false;
+
+    InputGroup* m_mainGroup = nullptr;
+    InputGroup* m_chosenFluidGroup = nullptr;
+    MaterialTable m_materials;
+    std::array<Row, materialCount> m_rows;
+    // Guarded: the page the panel is placed on may be freed first.
+    QPointer<QScrollArea> m_scroll;
+    QPointer<QLabel> m_noFluidGuard;
+    QPointer<QWidget> m_temperatureGuard;
+    QPointer<QWidget> m_chosenFluidGuard;
+    QLabel* m_noPropertyNote = nullptr;
+
+    QStringList m_fluidNames;
+    std::vector<FluidProperties> m_fluidEntries;
+    std::vector<std::vector<int>> m_fluidIDs;
+
+    std::vector<QStringList> m_dataBaseEntries;
+    std::vector<FluidProperties> m_dataBaseFluids;
+    QString m_fluidNameList;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,249 @@
+#include "modules/materialdb/panels/PhysicsInput.h"
+
+#include "app/startup/Config.h"
+#include "core/settings/SettingsMap.h"
+#include "modules/materialdb/ConstituentMaterialsDataBase.h"
+#include "modules/materialdb/tests/DataBaseFixture.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/InputGroup.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+ConstituentMaterial manualFluidPore()
+{
+    ConstituentMaterial m;
+    m.setPore();
+    m.hasFluid = 1;
+    m.fluidName = QStringLiteral("Manual");
+    return m;
+}
+
+ConstituentMaterial manualSolid()
+{
+    ConstituentMaterial m;
+    m.setManualSolid();
+    return m;
+}
+
+FluidProperties fluid(double density, double viscosity)
+{
+    FluidProperties f;
+    f.setValues(density, viscosity);
+    return f;
+}
+
+// A "ConstituentMaterials" block as the solver dialogs find it, with the
+// blocks the material kinds imply: ID 0 a water-like manual fluid, ID 1 a
+// second manual fluid, ID 2 a manual porous material with a thermal
+// conductivity and a permeability, the rest undefined.
+SettingsMap materialsMap(double permeability = 1e-12)
+{
+    SettingsMap map;
+    map.push(QStringLiteral("ConstituentMaterials"));
+    map.put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
+    MaterialTable table;
+    table[0] = manualFluidPore();
+    table[1] = manualFluidPore();
+    table[2].setManualPorous();
+    for (int id = 0; id < 3; ++id)
+        table[id].write(map, QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+    MaterialIdSet ids;
+    ids.set();
+    writeConstituentMaterials(map, table, ids, PhysicsSelection::all());
+    fluid(998.2, 1e-3).write(map, QStringLiteral("Material00:FluidProperties"));
+    fluid(1.2, 1.8e-5).write(map, QStringLiteral("Material01:FluidProperties"));
+    ConductivityProperty k;
+    k.setIsotropic(2.5);
+    k.write(map, QStringLiteral("Material02:ThermalConductivity"));
+    PermeabilityProperty p;
+    p.setIsotropic(permeability);
+    p.write(map, QStringLiteral("Material02:Permeability"));
+    for (int id = 3; id < 16; ++id)
+        map.put(QStringLiteral("Material%1:Type").arg(id, 2, 10, QLatin1Char('0')), QStringLiteral("Undefined"));
+    map.pop(1);
+    return map;
+}
+
+class PhysicsInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Config::instance().setMode(false, false); }
+
+    // A panel placed on a page as a dialog places it, owned by its group;
+    // permeability comes with porous fluids as in the Brinkman dialogs.
+    PhysicsInput* makePanel(bool fluid, bool permeability, bool thermal, bool chooseFluid)
+    {
+        groups.push_back(std::make_unique<InputGroup>(nullptr));
+        auto* panel = new PhysicsInput(groups.back().get(), QStringLiteral("ConstituentMaterials"), false, fluid,
+                                       permeability, false, false, thermal, false, chooseFluid, permeability, false,
+                                       false);
+        pages.push_back(std::make_unique<QWidget>());
+        panel->addToLayout(new QGridLayout(pages.back().get()), 0, 0);
+        return panel;
+    }
+
+    // Pages first: they hold the panels' widgets, the groups the panels.
+    std::vector<std::unique_ptr<InputGroup>> groups;
+    std::vector<std::unique_ptr<QWidget>> pages;
+};
+
+TEST_F(PhysicsInputTest, EqualManualFluidsShareAnIdentifierAndTheChosenOneGivesItsValues)
+{
+    MaterialTable materials;
+    std::array<FluidProperties, 16> fluids;
+    const struct {
+        int id;
+        const char* name;
+        double density;
+        double viscosity;
+    } rows[] = {{0, "Air", 1.2, 1.8e-5},    {1, "Manual", 998.2, 1e-3}, {2, "Manual", 998.2, 1e-3},
+                {3, "Manual", 1.2, 1.8e-5}, {4, "Water", 998.0, 1e-3},  {5, "Manual", 998.2, 1e-3}};
+    for (const auto& r : rows) {
+        materials[r.id] = manualFluidPore();
+        materials[r.id].fluidName = QString::fromLatin1(r.name);
+        fluids[r.id] = fluid(r.density, r.viscosity);
+    }
+    const auto identifiers = PhysicsInput::fluidIdentifiers(materials, fluids);
+    const char* expected[] = {"Air", "Manual1", "Manual1", "Manual2", "Water", "Manual1"};
+    for (int id = 0; id < 6; ++id)
+        EXPECT_EQ(identifiers[id].toStdString(), expected[id]) << id;
+
+    double density = -1;
+    double viscosity = -1;
+    PhysicsInput::findFluidDensityViscosity(density, viscosity, QStringLiteral("Manual2"), identifiers, fluids);
+    EXPECT_DOUBLE_EQ(density, 1.2);
+    EXPECT_DOUBLE_EQ(viscosity, 1.8e-5);
+    PhysicsInput::findFluidDensityViscosity(density, viscosity, QStringLiteral("Oil"), identifiers, fluids);
+    EXPECT_EQ(density, 0.0);
+    EXPECT_EQ(viscosity, 0.0);
+}
+
+TEST_F(PhysicsInputTest, ReadAndWriteKeepMaterialsPropertyBlocksAndTheChosenFluid)
+{
+    auto panel = makePanel(true, false, true, true);
+    SettingsMap input = materialsMap();
+    input.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), QStringLiteral("Manual2"));
+    panel->read(input);
+
+    // The two manual fluids are told apart by their values.
+    EXPECT_EQ(panel->fluidEntryNames(), (QStringList{"Manual", "Manual"}));
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Manual2"));
+    EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 2"));
+    EXPECT_FALSE(panel->useMarks[0]->isChecked());
+    EXPECT_TRUE(panel->useMarks[1]->isChecked());
+
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Density")), 1.2);
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ChosenFluid:Viscosity")), 1.8e-5);
+    EXPECT_EQ(out.getString(QStringLiteral("ChosenFluid:Fluid")), QStringLiteral("Manual2"));
+    // Shown kinds only; fluid values only where the material holds a fluid;
+    // an undefined ID only its type.
+    EXPECT_TRUE(out.contains(QStringLiteral("Material00:FluidProperties")));
+    EXPECT_TRUE(out.contains(QStringLiteral("Material00:ThermalConductivity")));
+    EXPECT_FALSE(out.contains(QStringLiteral("Material03:FluidProperties")));
+    EXPECT_FALSE(out.contains(QStringLiteral("Material02:Permeability")));
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("Material02:ThermalConductivity:Beta")), 2.5);
+    EXPECT_FALSE(out.contains(QStringLiteral("Material05:ThermalConductivity")));
+    EXPECT_EQ(out.getString(QStringLiteral("Material05:Type")), QStringLiteral("Undefined"));
+    out.pop(1);
+
+    // What was written reads back into an equal panel state.
+    const SettingsMap written = out;
+    auto copy = makePanel(true, false, true, true);
+    copy->read(out);
+    SettingsMap again;
+    copy->write(again);
+    EXPECT_EQ(again.toText(false, true).toStdString(), written.toText(false, true).toStdString());
+    EXPECT_EQ(copy->materials(), panel->materials());
+}
+
+TEST_F(PhysicsInputTest, ChecksAskForAFluidAndNameTheFailingMaterial)
+{
+    // No fluid among the materials.
+    SettingsMap solids;
+    solids.push(QStringLiteral("ConstituentMaterials"));
+    for (int id = 0; id < 16; ++id)
+        manualSolid().write(solids, QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+    solids.pop(1);
+
+    struct Case {
+        bool fluid;
+        bool permeability;
+        bool chooseFluid;
+        SettingsMap map;
+        QString message;  // empty: the check passes
+    };
+    const std::vector<Case> cases = {
+        {true, false, true, solids,
+         "Set at least one fluid in your constituent materials and select it for the simulation."},
+        // Only the chosen fluid (no property tab): no fluid is asked for.
+        {false, false, true, solids, QString()},
+        {true, true, true, materialsMap(-1.0),
+         "Permeability of material 3: A negative 'Permeability' is not allowed."},
+        {true, true, true, materialsMap(), QString()},
+    };
+    for (const Case& c : cases) {
+        auto panel = makePanel(c.fluid, c.permeability, false, c.chooseFluid);
+        SettingsMap map = c.map;
+        panel->read(map);
+        QString message;
+        EXPECT_EQ(panel->check(message), c.message.isEmpty()) << c.message.toStdString();
+        EXPECT_EQ(message.toStdString(), c.message.toStdString());
+    }
+}
+
+TEST_F(PhysicsInputTest, PropertyTabsFollowTheOptionsWithThermalBeforeElectrical)
+{
+    InputGroup g(nullptr);
+    auto* all = new PhysicsInput(&g, QString(), true, true, true, false, true, true, true, false, false, false, false);
+    ASSERT_NE(all->propertyTabs, nullptr);
+    QStringList titles;
+    for (int i = 0; i < all->propertyTabs->count(); ++i)
+        titles << all->propertyTabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"Solid Density", "Fluid Density/Viscosity", "Permeability", "Thermal Conductivity",
+                                   "Electrical Conductivity", "Diffusion Coefficient"}));
+    EXPECT_FALSE(all->noPropertyTab());
+
+    auto* none = new PhysicsInput(&g, QString(), false, false, false, false, false, false, false, true, false, false,
+                                  false);
+    EXPECT_TRUE(none->noPropertyTab());
+    EXPECT_EQ(none->propertyTabs, nullptr);
+    EXPECT_EQ(g.members().size(), 2u);
+}
+
+class PhysicsInputDataBaseTest : public testing::DataBaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataBaseFixture::SetUp();
+        Config::instance().setMode(false, false);
+    }
+};
+
+TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001");
+    addMaterial("Glass.txt", "Type Solid");
+    addMaterial("Air.txt", "Type Fluid");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QString(), false, true, false, false, false, false, false, true, false,
+                                   false, false);
+    panel->readMaterialDataBase();
+    const std::vector<QStringList> expected = {{"Fluid", "Air"}, {"Solid", "Glass"}, {"Fluid", "Water"}};
+    EXPECT_EQ(panel->dataBaseEntries(), expected);
+    EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Water"));
+}
+
+}  // namespace
+}  // namespace tessaro
