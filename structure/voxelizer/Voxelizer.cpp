@@ -9,6 +9,7 @@
 #include "structure/objects/IntersectedObjectTAD.h"
 #include "structure/objects/ListBaseTAD.h"
 #include "structure/objects/SphereBaseTAD.h"
+#include "structure/objects/SphereTAD.h"
 #include "structure/objects/TadGeometry.h"
 
 #include <omp.h>
@@ -20,6 +21,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 namespace tessaro {
 
@@ -166,12 +168,13 @@ bool Voxelizer::addToStack(const BaseTAD* object)
     std::atomic<bool> stop{false};
     std::exception_ptr error;
     const int sorters = threadsFor(stackSize(), m_numberOfThreads);
-#pragma omp parallel for num_threads(sorters) schedule(static, 1)
+    // A team of one still costs a parallel region per object.
+#pragma omp parallel for num_threads(sorters) schedule(static, 1) if (sorters > 1)
     for (int t = 0; t < m_numberOfThreads; ++t) {
         try {
             auto& list = m_lists[t].stack;
-            if (!stop.load(std::memory_order_relaxed) && !std::is_sorted(list.begin(), list.end()))
-                std::sort(list.begin(), list.end());
+            if (!stop.load(std::memory_order_relaxed))
+                sortStack(list);
         } catch (...) {
 #pragma omp critical(tessaro_voxelizer_error)
             {
@@ -253,17 +256,24 @@ bool Voxelizer::apply(VoxelizeMode mode, ThreadLists& lists, int x, int y, int z
         ++lists.objectVoxelCount;
         return true;
     }
-    std::int64_t w[3] = {x, y, z};
-    for (int a = 0; a < 3; ++a)
-        wrapAxis(a, w[a]);
-    const int wx = static_cast<int>(w[0]);
-    const int wy = static_cast<int>(w[1]);
-    const int wz = static_cast<int>(w[2]);
+    // Candidates mostly lie inside the grid: the modulo only for the others.
+    const auto wrap = [this](int axis, int i) {
+        if (i >= 0 && i < m_n[axis])
+            return i;
+        std::int64_t w = i;
+        wrapAxis(axis, w);
+        return static_cast<int>(w);
+    };
+    const int wx = wrap(0, x);
+    const int wy = wrap(1, y);
+    const int wz = wrap(2, z);
+    // Without a check every voxel passes; checkVoxel is then not called.
+    const bool checked = m_vg != nullptr && m_overlapCheck >= 1 && m_overlapCheck <= 3;
     switch (mode) {
     case VoxelizeMode::Check:
-        return checkVoxel(wx, wy, wz);
+        return !checked || checkVoxel(wx, wy, wz);
     case VoxelizeMode::Stack:
-        if (!checkVoxel(wx, wy, wz))
+        if (checked && !checkVoxel(wx, wy, wz))
             return false;
         lists.stack.push_back(
             {static_cast<std::int16_t>(wx), static_cast<std::int16_t>(wy), static_cast<std::int16_t>(wz)});
@@ -313,6 +323,51 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, 
     const int threads = threadsFor((hi[0] - lo[0] + 1) * std::max<std::int64_t>(hi[1] - lo[1] + 1, 0) *
                                        std::max<std::int64_t>(hi[2] - lo[2] + 1, 0),
                                    target.count);
+    const auto centreZ = [&](std::int64_t z) { return m_origin[2] + (static_cast<double>(z) + 0.5) * m_h; };
+    // A sphere's inside test along a z-row depends only on |p.z - c.z|, and
+    // monotonically so even in rounded arithmetic: its voxels there form one
+    // run, found with a few tests at its ends instead of one per candidate.
+    const bool sphere = typeid(*object) == typeid(SphereTAD);
+    const double zCentre = (c.z - m_origin[2]) / m_h - 0.5;
+    const auto sphereRow = [&](Vec3<double> p, std::int64_t& from, std::int64_t& to) {
+        const auto inside = [&](std::int64_t z) {
+            p.z = centreZ(z);
+            return object->contains(p);
+        };
+        // The voxel centre closest to c.z, where p.z - c.z changes sign,
+        // holds the row's smallest distance: if it is outside, all are.
+        std::int64_t m = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(zCentre)), lo[2], hi[2]);
+        while (m < hi[2] && centreZ(m) - c.z < 0)
+            ++m;
+        while (m > lo[2] && centreZ(m - 1) - c.z >= 0)
+            --m;
+        std::int64_t seed = m;
+        if (!inside(seed)) {
+            if (seed == lo[2] || !inside(seed - 1))
+                return false;
+            --seed;
+        }
+        const double dx = p.x - c.x;
+        const double dy = p.y - c.y;
+        const double half = std::sqrt(std::max(r * r - dx * dx - dy * dy, 0.0)) / m_h;
+        from = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(zCentre - half)), lo[2], seed);
+        if (inside(from)) {
+            while (from > lo[2] && inside(from - 1))
+                --from;
+        } else {
+            while (!inside(from))
+                ++from;
+        }
+        to = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(zCentre + half)), seed, hi[2]);
+        if (inside(to)) {
+            while (to < hi[2] && inside(to + 1))
+                ++to;
+        } else {
+            while (!inside(to))
+                --to;
+        }
+        return true;
+    };
     parallelRange(threads, lo[0], hi[0], [&](std::int64_t x, int thread) {
         if (checking && !state.accepted.load(std::memory_order_relaxed))
             return;
@@ -320,11 +375,15 @@ bool Voxelizer::voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, 
         p.x = m_origin[0] + (static_cast<double>(x) + 0.5) * m_h;
         for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
             p.y = m_origin[1] + (static_cast<double>(y) + 0.5) * m_h;
-            for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+            std::int64_t from = lo[2];
+            std::int64_t to = hi[2];
+            if (sphere && !sphereRow(p, from, to))
+                continue;
+            for (std::int64_t z = from; z <= to; ++z) {
                 if (checking && !state.accepted.load(std::memory_order_relaxed))
                     return;
-                p.z = m_origin[2] + (static_cast<double>(z) + 0.5) * m_h;
-                if (object->contains(p) &&
+                p.z = centreZ(z);
+                if ((sphere || object->contains(p)) &&
                     !apply(mode, target.lists[thread], static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)))
                     state.accepted.store(false);
             }

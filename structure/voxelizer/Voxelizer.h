@@ -2,6 +2,7 @@
 
 #include "structure/voxelizer/VoxelStacks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -39,6 +40,20 @@ struct VoxelCoord
         return ux(a.z) < ux(b.z);
     }
 };
+
+// The order of operator< as one integer, which sorts without branches.
+inline std::uint64_t stackKey(const VoxelCoord& v)
+{
+    return (std::uint64_t{static_cast<std::uint16_t>(v.x)} << 32) |
+           (std::uint64_t{static_cast<std::uint16_t>(v.y)} << 16) | std::uint64_t{static_cast<std::uint16_t>(v.z)};
+}
+
+inline void sortStack(std::vector<VoxelCoord>& stack)
+{
+    const auto less = [](const VoxelCoord& a, const VoxelCoord& b) { return stackKey(a) < stackKey(b); };
+    if (!std::is_sorted(stack.begin(), stack.end(), less))
+        std::sort(stack.begin(), stack.end(), less);
+}
 
 // One entry of the label-pair table: pairLabel (negative) stands for the
 // union of the label sets of first and second.
@@ -224,6 +239,10 @@ private:
     std::uint64_t m_overwrittenLabels = 0;
     std::vector<ThreadLists> m_lists;
     std::vector<VoxelCoord> m_neighbourOffsets;
+    // Kept between addStackToVG calls so that no object allocates them; the
+    // marks are all 0 outside a call.
+    std::array<std::vector<char>, 3> m_sliceMarks;
+    std::array<std::vector<std::uint16_t>, 3> m_touchedSlices;
 
     // Geometry copied from the domain at construction.
     std::array<std::int64_t, 3> m_n{};

@@ -60,9 +60,50 @@ std::int32_t Voxelizer::pairLabelFor(std::int32_t b, std::int32_t c)
     return m_lastPairLabel;
 }
 
+namespace {
+
+// The 4-bit grid alone, with the overlap mode fixed for the whole loop.
+template <int Mode>
+void writeMaterialsOnly(VG& vg, const VoxelCoord* begin, const VoxelCoord* end, unsigned char a, unsigned given,
+                        std::array<std::int64_t, 16>& delta)
+{
+    for (const VoxelCoord* v = begin; v != end; ++v) {
+        const unsigned char old = vg.get(v->x, v->y, v->z);
+        unsigned char now;
+        if constexpr (Mode == 1)
+            now = a;
+        else if constexpr (Mode == 2)
+            now = old != 0 ? old : a;
+        else if constexpr (Mode == 3)
+            now = old != 0 ? static_cast<unsigned char>(given) : a;
+        else if constexpr (Mode == 4)
+            now = old < maxMaterial ? static_cast<unsigned char>(old + 1) : maxMaterial;
+        else
+            now = static_cast<unsigned char>(a | old);
+        vg.set(v->x, v->y, v->z, now);
+        --delta[old];
+        ++delta[now];
+    }
+}
+
+}  // namespace
+
 void Voxelizer::writeVoxels(const VoxelCoord* begin, const VoxelCoord* end, unsigned char a, std::int32_t b,
                             WriteTally& tally, PairCache& pairFor)
 {
+    if (m_vg != nullptr && m_vg32 == nullptr) {
+        // The common case of generation: no label grid, and no branch on the
+        // mode per voxel.
+        auto& delta = tally.materialDelta;
+        switch (m_overlapMode) {
+        case 1: writeMaterialsOnly<1>(*m_vg, begin, end, a, m_givenMaterial, delta); break;
+        case 2: writeMaterialsOnly<2>(*m_vg, begin, end, a, m_givenMaterial, delta); break;
+        case 3: writeMaterialsOnly<3>(*m_vg, begin, end, a, m_givenMaterial, delta); break;
+        case 4: writeMaterialsOnly<4>(*m_vg, begin, end, a, m_givenMaterial, delta); break;
+        default: writeMaterialsOnly<0>(*m_vg, begin, end, a, m_givenMaterial, delta); break;
+        }
+        return;
+    }
     for (const VoxelCoord* v = begin; v != end; ++v) {
         const int x = v->x;
         const int y = v->y;
@@ -138,20 +179,29 @@ void Voxelizer::applyTally(const WriteTally& tally)
 bool Voxelizer::addStackToVG(unsigned char a, std::int32_t b)
 {
     const TimerScope timer("Voxelizer::addStackToVG");
-    std::vector<bool> touched[3];
-    if (countStatistics) {
-        for (int axis = 0; axis < 3; ++axis)
-            touched[axis].assign(static_cast<std::size_t>(m_n[axis]), false);
-    }
     WriteTally tally;
     PairCache pairFor;
+    // The slices an object touches are few next to the grid's: they are
+    // listed, and the marks cleared again, instead of scanning every slice.
+    if (countStatistics) {
+        for (int axis = 0; axis < 3; ++axis) {
+            m_sliceMarks[axis].resize(static_cast<std::size_t>(m_n[axis]), 0);
+            m_touchedSlices[axis].clear();
+        }
+    }
     for (const auto& lists : m_lists) {
         const auto& stack = lists.stack;
         if (countStatistics) {
             for (const VoxelCoord& v : stack) {
-                touched[0][static_cast<std::size_t>(v.x)] = true;
-                touched[1][static_cast<std::size_t>(v.y)] = true;
-                touched[2][static_cast<std::size_t>(v.z)] = true;
+                const std::uint16_t index[3] = {static_cast<std::uint16_t>(v.x), static_cast<std::uint16_t>(v.y),
+                                                static_cast<std::uint16_t>(v.z)};
+                for (int axis = 0; axis < 3; ++axis) {
+                    char& mark = m_sliceMarks[axis][index[axis]];
+                    if (!mark) {
+                        mark = 1;
+                        m_touchedSlices[axis].push_back(index[axis]);
+                    }
+                }
             }
         }
         writeVoxels(stack.data(), stack.data() + stack.size(), a, b, tally, pairFor);
@@ -159,9 +209,9 @@ bool Voxelizer::addStackToVG(unsigned char a, std::int32_t b)
     applyTally(tally);
     if (countStatistics) {
         for (int axis = 0; axis < 3; ++axis) {
-            for (std::size_t i = 0; i < touched[axis].size(); ++i) {
-                if (touched[axis][i])
-                    m_sliceStatistics.changeSliceCount(axis, i, 1);
+            for (const std::uint16_t i : m_touchedSlices[axis]) {
+                m_sliceMarks[axis][i] = 0;
+                m_sliceStatistics.changeSliceCount(axis, i, 1);
             }
         }
     }
@@ -285,8 +335,7 @@ void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t fir
             stack.insert(stack.end(), target.lists[t].stack.begin(), target.lists[t].stack.end());
             target.lists[t].stack.clear();
         }
-        if (!std::is_sorted(stack.begin(), stack.end()))
-            std::sort(stack.begin(), stack.end());
+        sortStack(stack);
         stack.erase(std::unique(stack.begin(), stack.end()), stack.end());
         // The slot's old list becomes the thread's, so no copy is made.
         std::swap(slot.stack, stack);

@@ -337,6 +337,36 @@ TEST(Voxelizer, LargeObjectsGiveTheSameStacksOnAnyNumberOfThreads)
     }
 }
 
+TEST(Voxelizer, SphereRowsMatchABruteForceScanForRandomSizesAndCentres)
+{
+    // Spheres are sampled as runs along z; centres on and off voxel centres,
+    // radii from below half a voxel to beyond the grid, wrapped and clipped.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const bool periodic : {false, true}) {
+        const Domain domain = makeDomain(14, 13, 12, periodic, 0.5, V(-1, 0.5, 0.25));
+        for (int i = 0; i < 120; ++i) {
+            V c(-1.5 + 8 * unit(random), 8 * unit(random), 7 * unit(random));
+            if (i % 4 == 0)  // exactly on a voxel centre
+                c = V(-1 + 0.5 * (std::floor(14 * unit(random)) + 0.5), 0.5 + 0.5 * (std::floor(13 * unit(random)) + 0.5),
+                      0.25 + 0.5 * (std::floor(12 * unit(random)) + 0.5));
+            const double radii[] = {0.1, 0.25, 0.5, 1.0, 2.5};
+            const double r = i % 3 == 0 ? radii[i / 3 % 5] : 4.0 * unit(random);
+            const SphereTAD sphere(c, r);
+            const std::set<Voxel> expected = bruteForce(sphere, domain, periodic);
+            for (const int threads : {1, 8}) {
+                Voxelizer v(nullptr, nullptr, &domain, threads);
+                ASSERT_TRUE(v.addToStack(&sphere));
+                EXPECT_EQ(stackOf(v), expected) << "centre " << c.x << " " << c.y << " " << c.z << " radius " << r;
+                // Wrapped candidates of a sphere wider than the period count twice.
+                if (!periodic) {
+                    EXPECT_EQ(v.countObjectVoxels(&sphere), static_cast<std::int64_t>(expected.size()));
+                }
+            }
+        }
+    }
+}
+
 TEST(Voxelizer, SmallSphereHitsOnlyTheVoxelWhoseCentreItHolds)
 {
     const Domain domain = makeDomain(10, 10, 10);
