@@ -1,12 +1,9 @@
 #include "generators/objectgenerators/BoxGenerator.h"
 
-#include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "generators/objectgenerators/CompactSizes.h"
-#include "structure/objects/Domain.h"
 #include "structure/objects/BoxTAD.h"
+#include "structure/objects/Domain.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -19,7 +16,7 @@ const CompactSizeKeys kKeys{QStringLiteral("LengthCoupling"),
                             {QStringLiteral("Length1"), QStringLiteral("Length2"), QStringLiteral("Length3")}};
 }  // namespace
 
-BoxGenerator::BoxGenerator(int variant) : m_variant(variant)
+BoxGenerator::BoxGenerator(int variant) : CompactShapeGenerator(variant, kKeys)
 {
     for (ValueDistribution& d : sizes)
         d.setConstant(5e-6);
@@ -56,10 +53,7 @@ bool BoxGenerator::placeObject(BaseTAD& object, const Domain& domain)
 
 bool BoxGenerator::readFromMap(SettingsMap& map, int release)
 {
-    compact::readSizes(map, release, kKeys, coupled, sizes, coupledSizes);
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
-    if (release < Release2015 || m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+    readShape(map, release);
     // Older sets have no corner keys; they read as sharp corners.
     const QString radiusKey = QStringLiteral("CornerRadius");
     const QString modeKey = QStringLiteral("CornerMode");
@@ -70,62 +64,23 @@ bool BoxGenerator::readFromMap(SettingsMap& map, int release)
 
 bool BoxGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
-    compact::writeSizes(map, kKeys, coupled, sizes, coupledSizes);
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
-    if (m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+    writeShape(map);
     map.put(QStringLiteral("CornerRadius"), cornerRadius);
     map.put(QStringLiteral("CornerMode"), cornerMode);
     return true;
 }
 
-bool BoxGenerator::checkDistributions()
-{
-    return orientation.checkType(errorText);
-}
-
-bool BoxGenerator::prepareDomain(const Domain& domain)
-{
-    if (m_variant == 0 && !center.check(QStringLiteral("Center"), errorText, domain))
-        return false;
-    if (!orientation.check(errorText))
-        return false;
-    return compact::checkSizes(kKeys, coupled, sizes, coupledSizes, errorText);
-}
-
-std::array<double, 3> BoxGenerator::minimalSizes() const
-{
-    return compact::minimalSizes(coupled, sizes, coupledSizes);
-}
-
-std::array<double, 3> BoxGenerator::maximalSizes() const
-{
-    return compact::maximalSizes(coupled, sizes, coupledSizes);
-}
-
 bool BoxGenerator::checkMinimalSize(const Domain& domain, QString& message)
 {
-    const std::array<double, 3> s = minimalSizes();
-    if (*std::min_element(s.begin(), s.end()) < generator::minimalSize(domain)) {
-        message = QStringLiteral("The side length of a box must be at least sqrt(3)*voxel-length.");
-        return false;
-    }
-    return true;
+    return checkMinimalShape(domain, QStringLiteral("The side length of a box must be at least sqrt(3)*voxel-length."),
+                             message);
 }
 
 bool BoxGenerator::checkMaximalSize(const Domain& domain, bool planar, int axis, QString& message)
 {
-    const std::array<double, 3> s = maximalSizes();
-    return generator::checkMaximalDimensions(
-        domain, planar, axis, *std::max_element(s.begin(), s.end()), *std::min_element(s.begin(), s.end()),
-        QStringLiteral("A box of maximal size might overlap with itself in a periodic domain."),
-        QStringLiteral("A box of maximal size might fill the complete domain."), message);
-}
-
-bool BoxGenerator::hasInnerMaterial() const
-{
-    return false;
+    return checkMaximalShape(domain, planar, axis,
+                             QStringLiteral("A box of maximal size might overlap with itself in a periodic domain."),
+                             QStringLiteral("A box of maximal size might fill the complete domain."), message);
 }
 
 }  // namespace tessaro

@@ -95,28 +95,7 @@ std::unique_ptr<BaseTAD> BundleShortFiberGenerator::createObject(const Domain& d
     const int n = std::max(bundle.fiberNumber.draw(), 0);
     std::vector<double> radii, lengths;
     for (int i = 0; i < n; ++i) {
-        double r = 0.0;
-        double L = 0.0;
-        if (useDtex) {
-            const double k = profile.dtexFactor(m_profileType, specificWeight);
-            if (coupled) {
-                std::vector<double> row;
-                dtexLength.draw(row);
-                r = row.size() > 0 ? radiusFromDtex(row[0], k) : 0.0;
-                L = row.size() > 1 ? row[1] : 0.0;
-            } else {
-                r = radiusFromDtex(dtex.draw(), k);
-                L = length.draw();
-            }
-        } else if (coupled) {
-            std::vector<double> row;
-            diameterLength.draw(row);
-            r = row.size() > 0 ? row[0] / 2.0 : 0.0;
-            L = row.size() > 1 ? row[1] : 0.0;
-        } else {
-            r = diameter.draw() / 2.0;
-            L = length.draw();
-        }
+        const auto [r, L] = drawSize(profile, m_profileType);
         radii.push_back(r);
         lengths.push_back(L);
     }
@@ -141,22 +120,7 @@ bool BundleShortFiberGenerator::readFromMap(SettingsMap& map, int release)
     bundle.read(map, release);
     if (release < Release2015 || usesCenter())
         generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
-    useDtex = map.getBool(QStringLiteral("UseDTex"));
-    coupled = map.getBool(QStringLiteral("DiameterLengthCoupling"));
-    if (useDtex) {
-        specificWeight = map.getDouble(QStringLiteral("SpecificWeight"));
-        if (coupled) {
-            generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.read(map); });
-        } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.read(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
-        }
-    } else if (coupled) {
-        generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.read(map); });
-    } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.read(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
-    }
+    readSizes(map);
     profile.read(map, m_profileType, kRosettaFraction);
     if (release == Release2012R1 && !roundedIn2012R1(m_profileType))
         isRounded = false;
@@ -171,22 +135,7 @@ bool BundleShortFiberGenerator::writeToMap(SettingsMap& map)
     bundle.write(map);
     if (usesCenter())
         generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
-    map.put(QStringLiteral("DiameterLengthCoupling"), coupled);
-    map.put(QStringLiteral("UseDTex"), useDtex);
-    if (useDtex) {
-        map.put(QStringLiteral("SpecificWeight"), specificWeight);
-        if (coupled) {
-            generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.write(map); });
-        } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.write(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
-        }
-    } else if (coupled) {
-        generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.write(map); });
-    } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.write(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
-    }
+    writeSizes(map);
     profile.write(map, m_profileType, kRosettaFraction);
     map.put(QStringLiteral("IsRounded"), isRounded);
     return true;
@@ -205,31 +154,20 @@ bool BundleShortFiberGenerator::prepareDomain(const Domain& domain)
         return false;
     if (!checkProfileParameters(m_profileType, profile.innerDiameterFraction, profile.fraction, errorText))
         return false;
-    const bool sizesOk = useDtex && coupled ? dtexLength.check(QStringLiteral("DTexLength"), errorText)
-                         : coupled          ? diameterLength.check(QStringLiteral("DiameterLength"), errorText)
-                         : useDtex ? dtex.check(QStringLiteral("DTex"), errorText)
-                                         && length.check(QStringLiteral("Length"), errorText)
-                                   : diameter.check(QStringLiteral("Diameter"), errorText)
-                                         && length.check(QStringLiteral("Length"), errorText);
+    const bool sizesOk = checkSizes(errorText);
     return sizesOk && bundle.check(errorText);
-}
-
-FiberSizeRange BundleShortFiberGenerator::sizeRange() const
-{
-    return fiberSizeRange(profile.dtexFactor(m_profileType, specificWeight), useDtex, coupled, diameter, length, dtex,
-                          diameterLength, dtexLength);
 }
 
 bool BundleShortFiberGenerator::checkMinimalSize(const Domain& domain, QString& message)
 {
-    return checkMinimalFiberSize(FiberKind::Short, profile.shape(m_profileType, isRounded), sizeRange(), domain,
-                                 message);
+    return checkMinimalFiberSize(FiberKind::Short, profile.shape(m_profileType, isRounded),
+                                 sizeRange(profile, m_profileType), domain, message);
 }
 
 bool BundleShortFiberGenerator::checkMaximalSize(const Domain& domain, bool planar, int axis, QString& message)
 {
-    return checkMaximalFiberSize(FiberKind::ShortBundle, profile.shape(m_profileType, isRounded), sizeRange(), domain,
-                                 planar, axis, message);
+    return checkMaximalFiberSize(FiberKind::ShortBundle, profile.shape(m_profileType, isRounded),
+                                 sizeRange(profile, m_profileType), domain, planar, axis, message);
 }
 
 bool BundleShortFiberGenerator::hasInnerMaterial() const

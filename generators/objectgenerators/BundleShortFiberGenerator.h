@@ -1,10 +1,9 @@
 #pragma once
 
 #include "generators/distributions/CenterDistribution.h"
-#include "generators/distributions/CoupledDistribution.h"
-#include "generators/distributions/ValueDistribution.h"
 #include "generators/objectgenerators/FiberBundleSettings.h"
 #include "generators/objectgenerators/FiberProfileSettings.h"
+#include "generators/objectgenerators/FiberSizeSettings.h"
 #include "generators/objectgenerators/TADGenerator.h"
 
 namespace tessaro {
@@ -12,7 +11,7 @@ namespace tessaro {
 // Bundles of parallel short fibres in an elliptical cross-section, returned
 // as one combined object. Draws: reference point, frame, semi-axes, count,
 // the fibres' sizes, then per fibre its position and profile angle.
-class BundleShortFiberGenerator : public TADGenerator
+class BundleShortFiberGenerator : public TADGenerator, public FiberSizeSettings
 {
 public:
     BundleShortFiberGenerator(const QString& profileType, int variant);
@@ -36,22 +35,12 @@ public:
     double lastMargin() const { return m_lastMargin; }
 
     FiberBundleSettings bundle;
-    bool useDtex = false;
-    bool coupled = false;
-    ValueDistribution diameter;
-    ValueDistribution length;
-    ValueDistribution dtex;
-    CoupledDistribution diameterLength;
-    CoupledDistribution dtexLength;
-    // g/cm^3.
-    double specificWeight = 1.37;
     CenterDistribution center;
     bool isRounded = false;
     FiberProfileSettings profile;
 
 private:
     bool usesCenter() const { return m_variant == 0 || m_variant == 2; }
-    FiberSizeRange sizeRange() const;
 
     QString m_profileType;
     int m_variant;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace tessaro {
 
@@ -32,6 +31,26 @@ bool hasAspect(const QString& type)
 Vec3<double> all(double v)
 {
     return {v, v, v};
+}
+
+// Chains the points at k = 0, 1, ... forwards, then at k = 0, -1, ...
+// backwards from the centre, each half until it is halfLength long.
+template <class Point>
+void traceBothWays(CurvedFiberTAD& fibre, double halfLength, Point point)
+{
+    for (int sign : {1, -1}) {
+        double sum = 0.0;
+        Vec3<double> previous = point(sign, 0);
+        for (int k = 1; sum < halfLength; ++k) {
+            const Vec3<double> next = point(sign, k);
+            if (sign > 0)
+                fibre.addSegment(previous, next);
+            else
+                fibre.prependSegment(next, previous);
+            sum += vecops::length(next - previous);
+            previous = next;
+        }
+    }
 }
 
 }  // namespace
@@ -78,26 +97,9 @@ QString CurvedFiberGenerator::name() const
 CurvedFiberGenerator::Start CurvedFiberGenerator::drawStart(const Domain& domain)
 {
     Start s;
-    if (useDtex) {
-        const double k = profile.dtexFactor(m_profileType, specificWeight);
-        if (coupled) {
-            std::vector<double> row;
-            dtexLength.draw(row);
-            s.r = row.size() > 0 ? radiusFromDtex(row[0], k) : 0.0;
-            s.L = row.size() > 1 ? row[1] : 0.0;
-        } else {
-            s.r = radiusFromDtex(dtex.draw(), k);
-            s.L = length.draw();
-        }
-    } else if (coupled) {
-        std::vector<double> row;
-        diameterLength.draw(row);
-        s.r = row.size() > 0 ? row[0] / 2.0 : 0.0;
-        s.L = row.size() > 1 ? row[1] : 0.0;
-    } else {
-        s.r = diameter.draw() / 2.0;
-        s.L = length.draw();
-    }
+    const Size size = drawSize(profile, m_profileType);
+    s.r = size.r;
+    s.L = size.L;
     // Half width of the cross-section; the arbitrary profile counts as circular.
     const double b = m_profileType == QLatin1String("Arbitrary") ? s.r : profile.largestRadius(m_profileType, s.r);
     m_lastMargin = std::sqrt(s.L * s.L / 4.0 + b * b);
@@ -137,69 +139,63 @@ std::unique_ptr<BaseTAD> CurvedFiberGenerator::createObject(const Domain& domain
     return fibre;
 }
 
-void CurvedFiberGenerator::spiral(CurvedFiberTAD& fibre, const Start& s, double h)
+CurvedFiberGenerator::Helix CurvedFiberGenerator::drawHelix(const Start& s, double h)
 {
-    const double R = spiralDiameter.draw() / 2.0;
-    const double S = spiralShift.draw();
-    const double step = std::max(std::min(R / 16.0, 4.0 * s.r), h);
+    Helix helix;
+    helix.R = spiralDiameter.draw() / 2.0;
+    helix.S = spiralShift.draw();
+    const double step = std::max(std::min(helix.R / 16.0, 4.0 * s.r), h);
     segmentLength = step;
     // A helix without radius has no turns; checks refuse it, and drawing
     // stops here rather than dividing by zero.
-    if (!(R > 0.0) || !(step > 0.0))
-        return;
-    const double n = R / step;
-    const double dPhi = 2.0 * std::numbers::pi / n;
-    auto point = [&](double k) {
-        return s.c + (k * S / n) * s.g + R * std::cos(k * dPhi) * s.u + R * std::sin(k * dPhi) * s.w;
-    };
-    for (int sign : {1, -1}) {
-        double sum = 0.0;
-        Vec3<double> previous = point(0.0);
-        for (int k = 1; sum < s.L / 2.0; ++k) {
-            const Vec3<double> next = point(double(sign * k));
-            if (sign > 0)
-                fibre.addSegment(previous, next);
-            else
-                fibre.prependSegment(next, previous);
-            sum += vecops::length(next - previous);
-            previous = next;
-        }
-    }
+    if (!(helix.R > 0.0) || !(step > 0.0))
+        return helix;
+    helix.n = helix.R / step;
+    helix.dPhi = 2.0 * std::numbers::pi / helix.n;
+    helix.valid = true;
+    return helix;
+}
+
+Vec3<double> CurvedFiberGenerator::Helix::point(const Start& s, double k) const
+{
+    return s.c + (k * S / n) * s.g + R * std::cos(k * dPhi) * s.u + R * std::sin(k * dPhi) * s.w;
+}
+
+CurvedFiberGenerator::Wave CurvedFiberGenerator::drawWave(const Start& s, double h)
+{
+    Wave wave;
+    wave.l1 = sineLength1.draw();
+    wave.l2 = sineLength2.draw();
+    wave.a1 = sineAmplitude1.draw();
+    wave.a2 = sineAmplitude2.draw();
+    wave.phi = randomUniform(0.0, 2.0 * std::numbers::pi);
+    wave.step = std::max(std::min({wave.l1 / 10.0, wave.l2 / 10.0, 4.0 * s.r}), h);
+    segmentLength = wave.step;
+    wave.valid = wave.step > 0.0;
+    return wave;
+}
+
+Vec3<double> CurvedFiberGenerator::Wave::point(const Start& s, int sign, double t) const
+{
+    const double twoPi = 2.0 * std::numbers::pi;
+    const Vec3<double> g = double(sign) * s.g;
+    const double m1 = sign * l1;
+    const double m2 = sign * l2;
+    return s.c + t * g + a1 * std::sin(twoPi * t / m1 + phi) * s.u + a2 * std::sin(twoPi * t / m2 + phi) * s.w;
+}
+
+void CurvedFiberGenerator::spiral(CurvedFiberTAD& fibre, const Start& s, double h)
+{
+    const Helix helix = drawHelix(s, h);
+    if (helix.valid)
+        traceBothWays(fibre, s.L / 2.0, [&](int sign, int k) { return helix.point(s, double(sign * k)); });
 }
 
 void CurvedFiberGenerator::sine(CurvedFiberTAD& fibre, const Start& s, double h)
 {
-    const double l1 = sineLength1.draw();
-    const double l2 = sineLength2.draw();
-    const double a1 = sineAmplitude1.draw();
-    const double a2 = sineAmplitude2.draw();
-    const double phi = randomUniform(0.0, 2.0 * std::numbers::pi);
-    const double step = std::max(std::min({l1 / 10.0, l2 / 10.0, 4.0 * s.r}), h);
-    segmentLength = step;
-    if (!(step > 0.0))
-        return;
-    const double twoPi = 2.0 * std::numbers::pi;
-    for (int sign : {1, -1}) {
-        // The backward pass mirrors the axis and the wavelengths, which
-        // continues the curve to negative t.
-        const Vec3<double> g = double(sign) * s.g;
-        const double m1 = sign * l1;
-        const double m2 = sign * l2;
-        auto point = [&](double t) {
-            return s.c + t * g + a1 * std::sin(twoPi * t / m1 + phi) * s.u + a2 * std::sin(twoPi * t / m2 + phi) * s.w;
-        };
-        double sum = 0.0;
-        Vec3<double> previous = point(0.0);
-        for (int k = 1; sum < s.L / 2.0; ++k) {
-            const Vec3<double> next = point(k * step);
-            if (sign > 0)
-                fibre.addSegment(previous, next);
-            else
-                fibre.prependSegment(next, previous);
-            sum += vecops::length(next - previous);
-            previous = next;
-        }
-    }
+    const Wave wave = drawWave(s, h);
+    if (wave.valid)
+        traceBothWays(fibre, s.L / 2.0, [&](int sign, int k) { return wave.point(s, sign, k * wave.step); });
 }
 
 void CurvedFiberGenerator::randomWalk(CurvedFiberTAD& fibre, const Start& s)
@@ -241,30 +237,15 @@ bool CurvedFiberGenerator::placeObject(BaseTAD& object, const Domain& domain)
 
 bool CurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
-    readSizes(map, release);
+    readSizesAndFrame(map, release);
     profile.read(map, m_profileType, kFraction);
     readCurl(map, release);
     return true;
 }
 
-void CurvedFiberGenerator::readSizes(SettingsMap& map, int release)
+void CurvedFiberGenerator::readSizesAndFrame(SettingsMap& map, int release)
 {
-    useDtex = map.getBool(QStringLiteral("UseDTex"));
-    coupled = map.getBool(QStringLiteral("DiameterLengthCoupling"));
-    if (useDtex) {
-        specificWeight = map.getDouble(QStringLiteral("SpecificWeight"));
-        if (coupled) {
-            generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.read(map); });
-        } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.read(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
-        }
-    } else if (coupled) {
-        generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.read(map); });
-    } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.read(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
-    }
+    readSizes(map);
     generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
     generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
 }
@@ -304,24 +285,9 @@ void CurvedFiberGenerator::readCurl(SettingsMap& map, int release)
     map.pop(kCurl);
 }
 
-void CurvedFiberGenerator::writeSizes(SettingsMap& map)
+void CurvedFiberGenerator::writeSizesAndFrame(SettingsMap& map)
 {
-    map.put(QStringLiteral("DiameterLengthCoupling"), coupled);
-    map.put(QStringLiteral("UseDTex"), useDtex);
-    if (useDtex) {
-        map.put(QStringLiteral("SpecificWeight"), specificWeight);
-        if (coupled) {
-            generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.write(map); });
-        } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.write(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
-        }
-    } else if (coupled) {
-        generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.write(map); });
-    } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.write(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
-    }
+    writeSizes(map);
     map.put(QStringLiteral("Type"), name());
     generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
     generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
@@ -357,7 +323,7 @@ void CurvedFiberGenerator::writeCurl(SettingsMap& map)
 
 bool CurvedFiberGenerator::writeToMap(SettingsMap& map)
 {
-    writeSizes(map);
+    writeSizesAndFrame(map);
     profile.write(map, m_profileType, kFraction);
     writeCurl(map);
     return true;
@@ -406,15 +372,9 @@ bool CurvedFiberGenerator::prepareDomain(const Domain& domain)
     return true;
 }
 
-FiberSizeRange CurvedFiberGenerator::sizeRange() const
-{
-    return fiberSizeRange(profile.dtexFactor(m_profileType, specificWeight), useDtex, coupled, diameter, length, dtex,
-                          diameterLength, dtexLength);
-}
-
 bool CurvedFiberGenerator::checkMinimalSize(const Domain& domain, QString& message)
 {
-    const FiberSizeRange range = sizeRange();
+    const FiberSizeRange range = sizeRange(profile, m_profileType);
     const double h = domain.voxelLength();
     const double D = range.minDiameter;
     const double width = hasAspect(m_profileType) ? std::min(D, D * profile.fraction) : D;
@@ -442,7 +402,8 @@ bool CurvedFiberGenerator::checkMaximalSize(const Domain& domain, bool planar, i
     FiberShape shape = profile.shape(m_profileType, false);
     if (!hasAspect(m_profileType))
         shape.type = QStringLiteral("Circular");
-    return checkMaximalFiberSize(FiberKind::Short, shape, sizeRange(), domain, planar, axis, message);
+    return checkMaximalFiberSize(FiberKind::Short, shape, sizeRange(profile, m_profileType), domain, planar, axis,
+                                 message);
 }
 
 bool CurvedFiberGenerator::hasInnerMaterial() const

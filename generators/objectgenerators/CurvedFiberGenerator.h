@@ -1,10 +1,10 @@
 #pragma once
 
 #include "generators/distributions/CenterDistribution.h"
-#include "generators/distributions/CoupledDistribution.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/distributions/ValueDistribution.h"
 #include "generators/objectgenerators/FiberProfileSettings.h"
+#include "generators/objectgenerators/FiberSizeSettings.h"
 #include "generators/objectgenerators/TADGenerator.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ class CurvedFiberTAD;
 // Curved fibres of finite length with one cross-section along the chain.
 // Draws: size (diameter or dtex, and length), centre, frame, then the curl
 // mode's own values and the chain's noise.
-class CurvedFiberGenerator : public TADGenerator
+class CurvedFiberGenerator : public TADGenerator, public FiberSizeSettings
 {
 public:
     explicit CurvedFiberGenerator(const QString& profileType);
@@ -38,15 +38,6 @@ public:
     QString profileType() const { return m_profileType; }
     double lastMargin() const { return m_lastMargin; }
 
-    bool useDtex = false;
-    bool coupled = false;
-    ValueDistribution diameter;
-    ValueDistribution length;
-    ValueDistribution dtex;
-    CoupledDistribution diameterLength;
-    CoupledDistribution dtexLength;
-    // g/cm^3.
-    double specificWeight = 1.37;
     OrientationDistribution orientation;
     CenterDistribution center;
     FiberProfileSettings profile;
@@ -75,16 +66,42 @@ protected:
         Vec3<double> c, g, u, w;
     };
     Start drawStart(const Domain& domain);
+    // The spiral mode's draws: radius R and shift S per turn of n steps.
+    // Sets segmentLength; valid is false for a helix without turns.
+    struct Helix {
+        double R = 0.0;
+        double S = 0.0;
+        double n = 0.0;
+        double dPhi = 0.0;
+        bool valid = false;
+        // The point after k steps from the centre.
+        Vec3<double> point(const Start& s, double k) const;
+    };
+    Helix drawHelix(const Start& s, double h);
+    // The sine mode's draws: two wavelengths, two amplitudes, one phase.
+    // Sets segmentLength; valid is false for a wave without step.
+    struct Wave {
+        double l1 = 0.0;
+        double l2 = 0.0;
+        double a1 = 0.0;
+        double a2 = 0.0;
+        double phi = 0.0;
+        double step = 0.0;
+        bool valid = false;
+        // The point at t along the axis; sign -1 mirrors the axis and the
+        // wavelengths, which continues the curve to negative t.
+        Vec3<double> point(const Start& s, int sign, double t) const;
+    };
+    Wave drawWave(const Start& s, double h);
     // The step of the random walk per axis from the restoring term and one
     // Gaussian draw each, x, y, z: v'' = normalise(2v - v' + eta).
     Vec3<double> nextWalkDirection(const Vec3<double>& v, const Vec3<double>& previous,
                                    const Vec3<double>& axis) const;
-    FiberSizeRange sizeRange() const;
     // Size keys and blocks, then the centre and orientation blocks.
-    void readSizes(SettingsMap& map, int release);
+    void readSizesAndFrame(SettingsMap& map, int release);
     void readCurl(SettingsMap& map, int release);
     // The keys up to the orientation and centre blocks, "Type" among them.
-    void writeSizes(SettingsMap& map);
+    void writeSizesAndFrame(SettingsMap& map);
     void writeCurl(SettingsMap& map);
 
     QString m_profileType;

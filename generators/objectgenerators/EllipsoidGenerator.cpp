@@ -1,8 +1,5 @@
 #include "generators/objectgenerators/EllipsoidGenerator.h"
 
-#include "core/results/Release.h"
-#include "core/settings/SettingsMap.h"
-#include "generators/objectgenerators/CompactSizes.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/EllipsoidTAD.h"
 
@@ -18,7 +15,7 @@ const CompactSizeKeys kKeys{QStringLiteral("DiameterCoupling"),
                             {QStringLiteral("Diameter1"), QStringLiteral("Diameter2"), QStringLiteral("Diameter3")}};
 }  // namespace
 
-EllipsoidGenerator::EllipsoidGenerator(int variant) : m_variant(variant)
+EllipsoidGenerator::EllipsoidGenerator(int variant) : CompactShapeGenerator(variant, kKeys)
 {
     sizes[0].setConstant(2e-5);
     sizes[1].setConstant(2e-5);
@@ -55,69 +52,28 @@ bool EllipsoidGenerator::placeObject(BaseTAD& object, const Domain& domain)
 
 bool EllipsoidGenerator::readFromMap(SettingsMap& map, int release)
 {
-    compact::readSizes(map, release, kKeys, coupled, sizes, coupledSizes);
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
-    if (release < Release2015 || m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+    readShape(map, release);
     return true;
 }
 
 bool EllipsoidGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
-    compact::writeSizes(map, kKeys, coupled, sizes, coupledSizes);
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
-    if (m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+    writeShape(map);
     return true;
-}
-
-bool EllipsoidGenerator::checkDistributions()
-{
-    return orientation.checkType(errorText);
-}
-
-bool EllipsoidGenerator::prepareDomain(const Domain& domain)
-{
-    if (m_variant == 0 && !center.check(QStringLiteral("Center"), errorText, domain))
-        return false;
-    if (!orientation.check(errorText))
-        return false;
-    return compact::checkSizes(kKeys, coupled, sizes, coupledSizes, errorText);
-}
-
-std::array<double, 3> EllipsoidGenerator::minimalSizes() const
-{
-    return compact::minimalSizes(coupled, sizes, coupledSizes);
-}
-
-std::array<double, 3> EllipsoidGenerator::maximalSizes() const
-{
-    return compact::maximalSizes(coupled, sizes, coupledSizes);
 }
 
 bool EllipsoidGenerator::checkMinimalSize(const Domain& domain, QString& message)
 {
-    const std::array<double, 3> s = minimalSizes();
-    if (*std::min_element(s.begin(), s.end()) < generator::minimalSize(domain)) {
-        message = QStringLiteral("The diameter of an ellipsoid must be at least sqrt(3)*voxel-length.");
-        return false;
-    }
-    return true;
+    return checkMinimalShape(
+        domain, QStringLiteral("The diameter of an ellipsoid must be at least sqrt(3)*voxel-length."), message);
 }
 
 bool EllipsoidGenerator::checkMaximalSize(const Domain& domain, bool planar, int axis, QString& message)
 {
-    const std::array<double, 3> s = maximalSizes();
-    return generator::checkMaximalDimensions(
-        domain, planar, axis, *std::max_element(s.begin(), s.end()), *std::min_element(s.begin(), s.end()),
+    return checkMaximalShape(
+        domain, planar, axis,
         QStringLiteral("An ellipsoid of maximal size might overlap with itself in a periodic domain.\n"),
         QStringLiteral("An ellipsoid of maximal size might fill the complete domain.\n"), message);
-}
-
-bool EllipsoidGenerator::hasInnerMaterial() const
-{
-    return false;
 }
 
 }  // namespace tessaro

@@ -125,17 +125,12 @@ std::unique_ptr<BaseTAD> GeneralCurvedFiberGenerator::createObject(const Domain&
 
 void GeneralCurvedFiberGenerator::spiral(GeneralFiberTAD& fibre, const Start& s, double theta0, double h)
 {
-    const double R = spiralDiameter.draw() / 2.0;
-    const double S = spiralShift.draw();
-    const double step = std::max(std::min(R / 16.0, 4.0 * s.r), h);
-    segmentLength = step;
-    if (!(R > 0.0) || !(step > 0.0))
+    const Helix helix = drawHelix(s, h);
+    if (!helix.valid)
         return;
-    const double n = R / step;
-    const double dPhi = 2.0 * std::numbers::pi / n;
-    auto point = [&](int k) {
-        return s.c + (k * S / n) * s.g + R * std::cos(k * dPhi) * s.u + R * std::sin(k * dPhi) * s.w;
-    };
+    const double R = helix.R;
+    const double dPhi = helix.dPhi;
+    auto point = [&](int k) { return helix.point(s, k); };
     double omega = theta0;
     double theta = theta0;
     double sum = 0.0;
@@ -157,34 +152,22 @@ void GeneralCurvedFiberGenerator::spiral(GeneralFiberTAD& fibre, const Start& s,
         previous = next;
     }
     // Centre the helix on C along its axis.
-    fibre.translate(-(K * S / n) / 2.0 * s.g);
+    fibre.translate(-(K * helix.S / helix.n) / 2.0 * s.g);
 }
 
 void GeneralCurvedFiberGenerator::sine(GeneralFiberTAD& fibre, const Start& s, double theta0, double h)
 {
-    const double l1 = sineLength1.draw();
-    const double l2 = sineLength2.draw();
-    const double a1 = sineAmplitude1.draw();
-    const double a2 = sineAmplitude2.draw();
-    const double phi = randomUniform(0.0, 2.0 * std::numbers::pi);
-    const double step = std::max(std::min({l1 / 10.0, l2 / 10.0, 4.0 * s.r}), h);
-    segmentLength = step;
-    if (!(step > 0.0))
+    const Wave wave = drawWave(s, h);
+    if (!wave.valid)
         return;
-    const double twoPi = 2.0 * std::numbers::pi;
     for (int sign : {1, -1}) {
-        const V3 g = double(sign) * s.g;
-        const double m1 = sign * l1;
-        const double m2 = sign * l2;
-        auto point = [&](double t) {
-            return s.c + t * g + a1 * std::sin(twoPi * t / m1 + phi) * s.u + a2 * std::sin(twoPi * t / m2 + phi) * s.w;
-        };
+        auto point = [&](double t) { return wave.point(s, sign, t); };
         V3 o = s.u;
         double omega = theta0;
         double sum = 0.0;
         V3 previous = point(0.0);
         for (int k = 1; sum < s.L / 2.0; ++k) {
-            const V3 next = point(k * step);
+            const V3 next = point(k * wave.step);
             V3 t = next - previous;
             const double chord = normalize(t);
             const V3 o1 = across(o, t);
@@ -244,7 +227,7 @@ bool GeneralCurvedFiberGenerator::placeObject(BaseTAD& object, const Domain& dom
 
 bool GeneralCurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
-    readSizes(map, release);
+    readSizesAndFrame(map, release);
     readCurl(map, release);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.read(map); });
     torsionMaxChange = map.getDouble(QStringLiteral("TorsionMaxChange"));
@@ -254,7 +237,7 @@ bool GeneralCurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
 
 bool GeneralCurvedFiberGenerator::writeToMap(SettingsMap& map)
 {
-    writeSizes(map);
+    writeSizesAndFrame(map);
     writeCurl(map);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.write(map); });
     map.put(QStringLiteral("TorsionMaxChange"), torsionMaxChange);

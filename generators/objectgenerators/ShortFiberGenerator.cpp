@@ -7,7 +7,6 @@
 #include "structure/objects/Domain.h"
 
 #include <cmath>
-#include <vector>
 
 namespace tessaro {
 
@@ -55,28 +54,7 @@ QString ShortFiberGenerator::name() const
 
 std::unique_ptr<BaseTAD> ShortFiberGenerator::createObject(const Domain& domain)
 {
-    double r = 0.0;
-    double L = 0.0;
-    if (useDtex) {
-        const double k = profile.dtexFactor(m_profileType, specificWeight);
-        if (coupled) {
-            std::vector<double> row;
-            dtexLength.draw(row);
-            r = row.size() > 0 ? radiusFromDtex(row[0], k) : 0.0;
-            L = row.size() > 1 ? row[1] : 0.0;
-        } else {
-            r = radiusFromDtex(dtex.draw(), k);
-            L = length.draw();
-        }
-    } else if (coupled) {
-        std::vector<double> row;
-        diameterLength.draw(row);
-        r = row.size() > 0 ? row[0] / 2.0 : 0.0;
-        L = row.size() > 1 ? row[1] : 0.0;
-    } else {
-        r = diameter.draw() / 2.0;
-        L = length.draw();
-    }
+    const auto [r, L] = drawSize(profile, m_profileType);
     Vec3<double> axis, second, third;
     orientation.draw(axis, second, third);
     const double e = profile.largestRadius(m_profileType, r);
@@ -99,22 +77,7 @@ bool ShortFiberGenerator::placeObject(BaseTAD& object, const Domain& domain)
 
 bool ShortFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
-    useDtex = map.getBool(QStringLiteral("UseDTex"));
-    coupled = map.getBool(QStringLiteral("DiameterLengthCoupling"));
-    if (useDtex) {
-        specificWeight = map.getDouble(QStringLiteral("SpecificWeight"));
-        if (coupled) {
-            generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.read(map); });
-        } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.read(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
-        }
-    } else if (coupled) {
-        generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.read(map); });
-    } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.read(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
-    }
+    readSizes(map);
     generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
     if (release < Release2015 || usesCenter())
         generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
@@ -128,22 +91,7 @@ bool ShortFiberGenerator::readFromMap(SettingsMap& map, int release)
 
 bool ShortFiberGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("DiameterLengthCoupling"), coupled);
-    map.put(QStringLiteral("UseDTex"), useDtex);
-    if (useDtex) {
-        map.put(QStringLiteral("SpecificWeight"), specificWeight);
-        if (coupled) {
-            generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.write(map); });
-        } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.write(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
-        }
-    } else if (coupled) {
-        generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.write(map); });
-    } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.write(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
-    }
+    writeSizes(map);
     map.put(QStringLiteral("Type"), name());
     generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
     if (usesCenter())
@@ -166,31 +114,19 @@ bool ShortFiberGenerator::prepareDomain(const Domain& domain)
         return false;
     if (!checkProfileParameters(m_profileType, profile.innerDiameterFraction, profile.fraction, errorText))
         return false;
-    if (useDtex && coupled)
-        return dtexLength.check(QStringLiteral("DTexLength"), errorText);
-    if (coupled)
-        return diameterLength.check(QStringLiteral("DiameterLength"), errorText);
-    if (useDtex)
-        return dtex.check(QStringLiteral("DTex"), errorText) && length.check(QStringLiteral("Length"), errorText);
-    return diameter.check(QStringLiteral("Diameter"), errorText) && length.check(QStringLiteral("Length"), errorText);
-}
-
-FiberSizeRange ShortFiberGenerator::sizeRange() const
-{
-    return fiberSizeRange(profile.dtexFactor(m_profileType, specificWeight), useDtex, coupled, diameter, length, dtex,
-                          diameterLength, dtexLength);
+    return checkSizes(errorText);
 }
 
 bool ShortFiberGenerator::checkMinimalSize(const Domain& domain, QString& message)
 {
-    return checkMinimalFiberSize(FiberKind::Short, profile.shape(m_profileType, isRounded), sizeRange(), domain,
-                                 message);
+    return checkMinimalFiberSize(FiberKind::Short, profile.shape(m_profileType, isRounded),
+                                 sizeRange(profile, m_profileType), domain, message);
 }
 
 bool ShortFiberGenerator::checkMaximalSize(const Domain& domain, bool planar, int axis, QString& message)
 {
-    return checkMaximalFiberSize(FiberKind::Short, profile.shape(m_profileType, isRounded), sizeRange(), domain,
-                                 planar, axis, message);
+    return checkMaximalFiberSize(FiberKind::Short, profile.shape(m_profileType, isRounded),
+                                 sizeRange(profile, m_profileType), domain, planar, axis, message);
 }
 
 bool ShortFiberGenerator::hasInnerMaterial() const

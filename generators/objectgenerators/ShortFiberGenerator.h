@@ -1,17 +1,16 @@
 #pragma once
 
 #include "generators/distributions/CenterDistribution.h"
-#include "generators/distributions/CoupledDistribution.h"
 #include "generators/distributions/OrientationDistribution.h"
-#include "generators/distributions/ValueDistribution.h"
 #include "generators/objectgenerators/FiberProfileSettings.h"
+#include "generators/objectgenerators/FiberSizeSettings.h"
 #include "generators/objectgenerators/TADGenerator.h"
 
 namespace tessaro {
 
 // Straight fibres of finite length with one cross-section type. Draws: size
 // (diameter or dtex, and length), frame, centre.
-class ShortFiberGenerator : public TADGenerator
+class ShortFiberGenerator : public TADGenerator, public FiberSizeSettings
 {
 public:
     ShortFiberGenerator(const QString& profileType, int variant);
@@ -34,15 +33,6 @@ public:
     QString profileType() const { return m_profileType; }
     double lastMargin() const { return m_lastMargin; }
 
-    bool useDtex = false;
-    bool coupled = false;
-    ValueDistribution diameter;
-    ValueDistribution length;
-    ValueDistribution dtex;
-    CoupledDistribution diameterLength;
-    CoupledDistribution dtexLength;
-    // g/cm^3.
-    double specificWeight = 1.37;
     OrientationDistribution orientation;
     CenterDistribution center;
     bool isRounded = false;
@@ -50,7 +40,6 @@ public:
 
 private:
     bool usesCenter() const { return m_variant == 0 || m_variant == 2; }
-    FiberSizeRange sizeRange() const;
 
     QString m_profileType;
     int m_variant;

@@ -45,6 +45,20 @@ bool readHeader(std::FILE* file, const QString& fileName, F::Header& header, std
     return true;
 }
 
+// The map text behind the data, when the header points to one; only the voxel
+// length is taken from it. False when the offset cannot be reached.
+bool takeVoxelLengthMap(std::FILE* file, const F::Header& header, double& voxelLength)
+{
+    if (header.mapOffset == 0)
+        return true;
+    if (::fseeko(file, header.mapOffset, SEEK_SET) != 0)
+        return false;
+    SettingsMap map;
+    F::readMap(file, map);
+    F::takeVoxelLength(map, voxelLength);
+    return true;
+}
+
 // Decodes the pairs of one z-row into row[0 .. nz); false on a short read or
 // (with corrupt set) on a run that passes the end of the row.
 bool readLabelRow(F::RunReader& runs, std::uint32_t* row, std::int64_t nz, bool& corrupt)
@@ -125,14 +139,7 @@ bool VolumeFileT32::readFileExtents(int& nx, int& ny, int& nz)
     nx = int(header.nx);
     ny = int(header.ny);
     nz = int(header.nz);
-    if (header.mapOffset != 0) {
-        if (::fseeko(file.get(), header.mapOffset, SEEK_SET) != 0)
-            return false;
-        SettingsMap map;
-        F::readMap(file.get(), map);
-        F::takeVoxelLength(map, m_voxelLength);
-    }
-    return true;
+    return takeVoxelLengthMap(file.get(), header, m_voxelLength);
 }
 
 bool VolumeFileT32::read()
@@ -184,14 +191,7 @@ bool VolumeFileT32::read()
         }
     }
 
-    if (header.mapOffset != 0) {
-        if (::fseeko(file.get(), header.mapOffset, SEEK_SET) != 0)
-            return false;
-        SettingsMap map;
-        F::readMap(file.get(), map);
-        F::takeVoxelLength(map, m_voxelLength);
-    }
-    return true;
+    return takeVoxelLengthMap(file.get(), header, m_voxelLength);
 }
 
 bool VolumeFileT32::write()

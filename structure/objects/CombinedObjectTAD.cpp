@@ -1,6 +1,7 @@
 #include "structure/objects/CombinedObjectTAD.h"
 
 #include "core/settings/SettingsMap.h"
+#include "structure/objects/CompositeParts.h"
 
 namespace tessaro {
 
@@ -105,27 +106,19 @@ bool CombinedObjectTAD::writeToMap(SettingsMap& map) const
 std::unique_ptr<BaseTAD> CombinedObjectTAD::clone() const
 {
     auto copy = std::make_unique<CombinedObjectTAD>();
-    copy->m_frame.position = m_frame.position;
-    copy->m_frame.scalingFactor = m_frame.scalingFactor;
-    copy->m_frame.axes = m_frame.axes;
-    copy->m_frame.templates = m_frame.templates;
+    copy->m_frame = m_frame;
     copy->m_additive = m_additive;
     copy->m_isUnion = m_isUnion;
     // The placed parts are those the frame gives; copying them is the same
     // as placing the templates again.
-    for (const auto& part : objects)
-        copy->objects.push_back(part->clone());
+    copy->objects = cloneParts(objects);
     return copy;
 }
 
 std::unique_ptr<BaseTAD> CombinedObjectTAD::placedCopy(const CompositeFrame& outer) const
 {
     auto copy = std::make_unique<CombinedObjectTAD>();
-    copy->m_frame.position = m_frame.position;
-    copy->m_frame.scalingFactor = m_frame.scalingFactor;
-    copy->m_frame.axes = m_frame.axes;
-    outer.placeFrame(copy->m_frame.position, copy->m_frame.scalingFactor, copy->m_frame.axes);
-    copy->m_frame.templates = m_frame.templates;
+    copy->m_frame = placedFrame(m_frame, outer);
     copy->m_additive = m_additive;
     copy->m_isUnion = m_isUnion;
     copy->placeAgain();
@@ -134,9 +127,7 @@ std::unique_ptr<BaseTAD> CombinedObjectTAD::placedCopy(const CompositeFrame& out
 
 void CombinedObjectTAD::placeAgain()
 {
-    objects.clear();
-    for (const auto& templ : m_frame.templates)
-        objects.push_back(placeObject(*templ));
+    placeTemplates(m_frame, objects);
 }
 
 void CombinedObjectTAD::translate(const Vec3<double>& v)

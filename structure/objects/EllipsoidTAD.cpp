@@ -1,6 +1,7 @@
 #include "structure/objects/EllipsoidTAD.h"
 
 #include "core/settings/SettingsMap.h"
+#include "structure/objects/FrameTransforms.h"
 #include "structure/objects/ObjectKeys.h"
 #include "structure/objects/TadGeometry.h"
 #include "structure/objects/VectorOps.h"
@@ -62,19 +63,7 @@ bool EllipsoidTAD::readFromMap(SettingsMap& map, QString& errorText)
             return false;
     }
     m_semiAxes = radii;
-    V3 a1;
-    V3 a2;
-    if (!readPoint(map, QStringLiteral("Axis1"), a1, errorText))
-        return false;
-    if (!readPoint(map, QStringLiteral("Axis2"), a2, errorText))
-        return false;
-    V3 a3;
-    if (!makeAxes(a1, a2, a3)) {
-        errorText += QStringLiteral(" Can not create orthonormal axis");
-        return false;
-    }
-    m_axes = {a1, a2, a3};
-    return true;
+    return readFrameAxes(map, m_axes, errorText);
 }
 
 bool EllipsoidTAD::writeToMap(SettingsMap& map) const
@@ -118,11 +107,7 @@ void EllipsoidTAD::scale(double factor)
 void EllipsoidTAD::rotate(const Vec3<double>& a1, const Vec3<double>& a2, const Vec3<double>& a3, bool inPlace,
                           const Vec3<double>& centre)
 {
-    m_axes[0] = rotateBy(m_axes[0], a1, a2, a3);
-    m_axes[1] = rotateBy(m_axes[1], a1, a2, a3);
-    makeAxes(m_axes[0], m_axes[1], m_axes[2]);
-    if (!inPlace)
-        m_centre = centre + rotateBy(m_centre - centre, a1, a2, a3);
+    rotateFrame(m_axes, m_centre, a1, a2, a3, inPlace, centre);
 }
 
 bool EllipsoidTAD::hasVolume() const
@@ -134,9 +119,7 @@ bool EllipsoidTAD::orientationAt(const Vec3<double>& p, double& phi, double& the
 {
     if (!contains(p))
         return BaseTAD::orientationAt(p, phi, theta, psi);
-    std::array<Vec3<double>, 3> axes = m_axes;
-    phi = theta = psi = 0.0;
-    axesToEulerAngles(axes[0], axes[1], axes[2], phi, theta, psi);
+    frameEulerAngles(m_axes, phi, theta, psi);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "structure/objects/IntersectedObjectTAD.h"
 
 #include "core/settings/SettingsMap.h"
+#include "structure/objects/CompositeParts.h"
 
 namespace tessaro {
 
@@ -71,32 +72,24 @@ bool IntersectedObjectTAD::writeToMap(SettingsMap& map) const
 std::unique_ptr<BaseTAD> IntersectedObjectTAD::clone() const
 {
     auto copy = std::make_unique<IntersectedObjectTAD>();
-    copy->m_frame.position = m_frame.position;
-    copy->m_frame.scalingFactor = m_frame.scalingFactor;
-    copy->m_frame.axes = m_frame.axes;
-    copy->m_frame.templates = m_frame.templates;
-    for (const auto& part : objects)
-        copy->objects.push_back(part->clone());
+    copy->m_frame = m_frame;
+    // The placed parts are those the frame gives; copying them is the same
+    // as placing the templates again.
+    copy->objects = cloneParts(objects);
     return copy;
 }
 
 std::unique_ptr<BaseTAD> IntersectedObjectTAD::placedCopy(const CompositeFrame& outer) const
 {
     auto copy = std::make_unique<IntersectedObjectTAD>();
-    copy->m_frame.position = m_frame.position;
-    copy->m_frame.scalingFactor = m_frame.scalingFactor;
-    copy->m_frame.axes = m_frame.axes;
-    outer.placeFrame(copy->m_frame.position, copy->m_frame.scalingFactor, copy->m_frame.axes);
-    copy->m_frame.templates = m_frame.templates;
+    copy->m_frame = placedFrame(m_frame, outer);
     copy->placeAgain();
     return copy;
 }
 
 void IntersectedObjectTAD::placeAgain()
 {
-    objects.clear();
-    for (const auto& templ : m_frame.templates)
-        objects.push_back(placeObject(*templ));
+    placeTemplates(m_frame, objects);
 }
 
 void IntersectedObjectTAD::translate(const Vec3<double>& v)

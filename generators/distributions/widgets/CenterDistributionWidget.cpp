@@ -1,8 +1,8 @@
 #include "generators/distributions/widgets/CenterDistributionWidget.h"
 
 #include "generators/distributions/widgets/CenterDistributionDialog.h"
+#include "generators/distributions/widgets/DistributionLineLayout.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -16,18 +16,11 @@ CenterDistributionWidget::CenterDistributionWidget(const QString& nameText, doub
     , unitFactor(factor)
     , fixRelative(fixRelativeFlag)
 {
-    editButton = new QToolButton;
-    editButton->setText(QStringLiteral("Edit ..."));
-    editButton->setToolTip(QStringLiteral("Edit the distribution"));
+    editButton = makeEditButton(QStringLiteral("Edit the distribution"));
     nameLabel = new QLabel;
     summaryLine = new QLineEdit;
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnMinimumWidth(0, 100);
-    grid->addWidget(nameLabel, 0, 0);
-    grid->addWidget(summaryLine, 0, 1);
-    grid->addWidget(editButton, 0, 2);
+    layOutDistributionLine(this, nameLabel, summaryLine, editButton);
     connect(editButton, &QToolButton::clicked, this, &CenterDistributionWidget::startDialog);
     // Same factor in and out: the default distribution stays as it is.
     setUnit(unitFactor, unit);

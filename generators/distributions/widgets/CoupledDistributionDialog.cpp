@@ -1,6 +1,5 @@
 #include "generators/distributions/widgets/CoupledDistributionDialog.h"
 
-#include "app/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "generators/distributions/CoupledDistribution.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
@@ -56,11 +55,8 @@ void CoupledDistributionDialog::clickedOk()
             column.push_back(tablereading::numberOrZero(table->getCellText(r, c)));
         columns.push_back(std::move(column));
     }
-    if (!tablereading::sumsToOne(probabilities)) {
-        messageBoxWarning(this, QStringLiteral("Probabilitiy Distribution"),
-                          QStringLiteral("Percentages do not add up to 1"));
+    if (!tablereading::probabilitiesAddUp(this, probabilities))
         return;
-    }
     distribution->probabilities = std::move(probabilities);
     distribution->columns = std::move(columns);
     accept();

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "generators/distributions/widgets/CoupledDistributionDialog.h"
+#include "generators/distributions/widgets/DistributionLineLayout.h"
 #include "gui/inputs/InputGroup.h"
 
 #include <QGridLayout>
@@ -25,9 +26,7 @@ CoupledDistributionInput::CoupledDistributionInput(const QStringList& nameList, 
     , key(keyText)
 {
     namesLabel = new QLabel;
-    editButton = new QToolButton;
-    editButton->setText(QStringLiteral("Edit ..."));
-    editButton->setToolTip(QStringLiteral("Edit the count-distribution"));
+    editButton = makeEditButton(QStringLiteral("Edit the count-distribution"));
     setNames(nameList);
     connect(editButton, &QToolButton::clicked, this, &CoupledDistributionInput::startDialog);
 }

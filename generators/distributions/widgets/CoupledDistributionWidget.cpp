@@ -1,6 +1,7 @@
 #include "generators/distributions/widgets/CoupledDistributionWidget.h"
 
 #include "generators/distributions/widgets/CoupledDistributionDialog.h"
+#include "generators/distributions/widgets/DistributionLineLayout.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -14,9 +15,7 @@ CoupledDistributionWidget::CoupledDistributionWidget(const QStringList& nameList
     , unitFactors(factors)
     , unitLabels(labels)
 {
-    editButton = new QToolButton;
-    editButton->setText(QStringLiteral("Edit ..."));
-    editButton->setToolTip(QStringLiteral("Edit the count-distribution"));
+    editButton = makeEditButton(QStringLiteral("Edit the count-distribution"));
     namesLabel = new QLabel;
 
     auto* grid = new QGridLayout(this);

@@ -1,6 +1,5 @@
 #include "generators/distributions/widgets/IntValueDistributionDialog.h"
 
-#include "app/startup/MessageBox.h"
 #include "generators/distributions/ValueDistribution.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "generators/distributions/widgets/TableReading.h"
@@ -103,12 +102,8 @@ void IntValueDistributionDialog::clickedOk()
     if (isModeChecked(8)) {
         std::vector<double> probabilities;
         std::vector<double> values;
-        tablereading::readPairs(*table, probabilities, values);
-        if (!tablereading::sumsToOne(probabilities)) {
-            messageBoxWarning(this, QStringLiteral("Probabilitiy Distribution"),
-                              QStringLiteral("Percentages do not add up to 1"));
+        if (!tablereading::readProbabilityTable(this, *table, probabilities, values))
             return;
-        }
         d.type = IntValueDistribution::Table;
         d.probabilities = std::move(probabilities);
         d.values.clear();

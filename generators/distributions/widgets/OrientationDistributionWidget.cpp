@@ -1,8 +1,8 @@
 #include "generators/distributions/widgets/OrientationDistributionWidget.h"
 
+#include "generators/distributions/widgets/DistributionLineLayout.h"
 #include "generators/distributions/widgets/OrientationDistributionDialog.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -12,18 +12,11 @@ namespace tessaro {
 OrientationDistributionWidget::OrientationDistributionWidget(const QString& name, int offered)
     : mask(offered)
 {
-    editButton = new QToolButton;
-    editButton->setText(QStringLiteral("Edit ..."));
-    editButton->setToolTip(QStringLiteral("Edit the distribution"));
+    editButton = makeEditButton(QStringLiteral("Edit the distribution"));
     nameLabel = new QLabel(name);
     summaryLine = new QLineEdit;
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnMinimumWidth(0, 100);
-    grid->addWidget(nameLabel, 0, 0);
-    grid->addWidget(summaryLine, 0, 1);
-    grid->addWidget(editButton, 0, 2);
+    layOutDistributionLine(this, nameLabel, summaryLine, editButton);
     connect(editButton, &QToolButton::clicked, this, &OrientationDistributionWidget::startDialog);
 }
 

@@ -1,5 +1,6 @@
 #include "generators/distributions/widgets/TableReading.h"
 
+#include "app/startup/MessageBox.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 
 #include <cmath>
@@ -51,6 +52,22 @@ bool sumsToOne(const std::vector<double>& probabilities)
     for (double p : probabilities)
         sum += p;
     return sum > 0.999999 && sum < 1.000001;
+}
+
+bool probabilitiesAddUp(QWidget* parent, const std::vector<double>& probabilities)
+{
+    if (sumsToOne(probabilities))
+        return true;
+    messageBoxWarning(parent, QStringLiteral("Probabilitiy Distribution"),
+                      QStringLiteral("Percentages do not add up to 1"));
+    return false;
+}
+
+bool readProbabilityTable(QWidget* parent, const DistributionTableWidget& table, std::vector<double>& probabilities,
+                          std::vector<double>& values)
+{
+    readPairs(table, probabilities, values);
+    return probabilitiesAddUp(parent, probabilities);
 }
 
 }  // namespace tessaro::tablereading

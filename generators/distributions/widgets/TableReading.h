@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class QWidget;
+
 namespace tessaro {
 
 class DistributionTableWidget;
@@ -21,6 +23,12 @@ int truncatedInt(double value);
 void readPairs(const DistributionTableWidget& table, std::vector<double>& first, std::vector<double>& second);
 // At least one probability and a sum strictly within 1e-6 of 1.
 bool sumsToOne(const std::vector<double>& probabilities);
+// sumsToOne, else false after the warning "Percentages do not add up to 1"
+// over parent.
+bool probabilitiesAddUp(QWidget* parent, const std::vector<double>& probabilities);
+// readPairs of a (probability, value) table, then probabilitiesAddUp.
+bool readProbabilityTable(QWidget* parent, const DistributionTableWidget& table, std::vector<double>& probabilities,
+                          std::vector<double>& values);
 
 }  // namespace tablereading
 

@@ -112,12 +112,8 @@ void ValueDistributionDialog::clickedOk()
     if (isModeChecked(8)) {
         std::vector<double> probabilities;
         std::vector<double> values;
-        tablereading::readPairs(*table, probabilities, values);
-        if (!tablereading::sumsToOne(probabilities)) {
-            messageBoxWarning(this, QStringLiteral("Probabilitiy Distribution"),
-                              QStringLiteral("Percentages do not add up to 1"));
+        if (!tablereading::readProbabilityTable(this, *table, probabilities, values))
             return;
-        }
         d.type = ValueDistribution::Table;
         d.probabilities = std::move(probabilities);
         d.values = std::move(values);

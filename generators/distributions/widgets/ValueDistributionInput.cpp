@@ -1,9 +1,6 @@
 #include "generators/distributions/widgets/ValueDistributionInput.h"
 
 #include "core/settings/SettingsMap.h"
-#include "generators/distributions/widgets/TableReading.h"
-#include "generators/distributions/widgets/ValueDistributionDialog.h"
-#include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/Palettes.h"
 
@@ -21,16 +18,9 @@ ValueDistributionInput::ValueDistributionInput(InputGroup* group, const QString&
 
 ValueDistributionInput::ValueDistributionInput(const QString& nameText, const QString& keyText, double factor,
                                                const QString& unit, int offered)
-    : mask(offered)
-    , name(nameText)
+    : ValueDistributionLine(nameText, offered)
     , key(keyText)
-    , unitLabel(unit)
 {
-    nameLabel = new QLabel;
-    summaryLine = new QLineEdit;
-    editButton = new QToolButton;
-    editButton->setText(QStringLiteral("Edit ..."));
-    editButton->setToolTip(QStringLiteral("Edit the count-distribution"));
     connect(editButton, &QToolButton::clicked, this, &ValueDistributionInput::startDialog);
     connect(summaryLine, &QLineEdit::textChanged, this, &ValueDistributionInput::textChanged);
     setUnit(unit, factor);
@@ -82,45 +72,7 @@ void ValueDistributionInput::setGUIMode(Mode)
 
 void ValueDistributionInput::setUnit(const QString& unit, double factor)
 {
-    const double old = unitFactor;
-    unitFactor = factor;
-    valuesummary::convert(distribution, old, unitFactor);
-    setUnitLabel(unit);
-    updateText();
-}
-
-void ValueDistributionInput::setUnitLabel(const QString& unit)
-{
-    unitLabel = unit;
-    nameLabel->setText(name + QStringLiteral(" [") + unitLabel + QStringLiteral("]"));
-}
-
-void ValueDistributionInput::setLabel(const QString& nameText)
-{
-    name = nameText;
-    nameLabel->setText(name + QStringLiteral(" [") + unitLabel + QStringLiteral("]"));
-}
-
-void ValueDistributionInput::setDistribution(ValueDistribution stored)
-{
-    const double factor = unitFactor;
-    unitFactor = 1.0;
-    distribution = std::move(stored);
-    setUnit(unitLabel, factor);
-    updateText();
-}
-
-ValueDistribution ValueDistributionInput::getDistribution() const
-{
-    ValueDistribution stored = distribution;
-    stored.transform(1.0 / unitFactor, 1.0);
-    return stored;
-}
-
-void ValueDistributionInput::updateText()
-{
-    summaryLine->setText(valuesummary::text(distribution));
-    summaryLine->setReadOnly(distribution.type != ValueDistribution::Constant);
+    changeUnit(factor, unit);
 }
 
 void ValueDistributionInput::show()
@@ -146,15 +98,12 @@ void ValueDistributionInput::setEnabled(bool enabled)
 
 void ValueDistributionInput::startDialog()
 {
-    ValueDistributionDialog dialog(&distribution, nameLabel->text(), unitLabel, mask);
-    dialog.exec();
-    updateText();
+    editInDialog();
 }
 
 void ValueDistributionInput::textChanged(const QString& text)
 {
-    if (distribution.type == ValueDistribution::Constant)
-        distribution.value = tablereading::numberOrZero(text);
+    takeText(text);
 }
 
 void ValueDistributionInput::activeInactiveEdit(bool active)

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "generators/distributions/ValueDistribution.h"
+#include "generators/distributions/widgets/ValueDistributionLine.h"
 #include "gui/inputs/DialogInput.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
 #include <QString>
-#include <QToolButton>
 #include <QWidget>
 
 namespace tessaro {
@@ -16,9 +12,8 @@ class InputGroup;
 
 // The value-distribution line as an input bound to a settings key: the
 // distribution is written as the block named by the key. Only the three
-// parts are shown; the owning dialog places them. Display units as in
-// ValueDistributionWidget.
-class ValueDistributionInput : public QWidget, public DialogInput
+// parts are shown; the owning dialog places them.
+class ValueDistributionInput : public QWidget, public DialogInput, public ValueDistributionLine
 {
     Q_OBJECT
 
@@ -29,6 +24,9 @@ public:
                            int mask);
     ~ValueDistributionInput() override;
 
+    // Both QWidget and the line have a mask; the line's is meant.
+    using ValueDistributionLine::mask;
+
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
     bool check(QString& message) override;
@@ -36,24 +34,11 @@ public:
     int rowCount() override;
     void setGUIMode(Mode mode) override;
 
-    void setUnitLabel(const QString& unitLabel);
-    void setLabel(const QString& name);
-    void setDistribution(ValueDistribution distribution);
-    ValueDistribution getDistribution() const;
-    void updateText();
     void show();
     void hide();
     void setEnabled(bool enabled);
 
-    QPointer<QToolButton> editButton;
-    QPointer<QLabel> nameLabel;
-    QPointer<QLineEdit> summaryLine;
-    ValueDistribution distribution;
-    int mask = 0;
-    QString name;
     QString key;
-    double unitFactor = 1.0;
-    QString unitLabel;
 
 public slots:
     void setUnit(const QString& unitLabel, double unitFactor);

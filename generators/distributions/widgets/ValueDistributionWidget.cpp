@@ -1,12 +1,6 @@
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
 
-#include "generators/distributions/widgets/TableReading.h"
-#include "generators/distributions/widgets/ValueDistributionDialog.h"
-
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QToolButton>
+#include "generators/distributions/widgets/DistributionLineLayout.h"
 
 namespace tessaro {
 
@@ -39,21 +33,9 @@ void convert(ValueDistribution& d, double oldFactor, double newFactor)
 
 ValueDistributionWidget::ValueDistributionWidget(const QString& nameText, double factor, const QString& unit,
                                                  int offered)
-    : mask(offered)
-    , name(nameText)
+    : ValueDistributionLine(nameText, offered)
 {
-    editButton = new QToolButton;
-    editButton->setText(QStringLiteral("Edit ..."));
-    editButton->setToolTip(QStringLiteral("Edit the count-distribution"));
-    nameLabel = new QLabel;
-    summaryLine = new QLineEdit;
-
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnMinimumWidth(0, 100);
-    grid->addWidget(nameLabel, 0, 0);
-    grid->addWidget(summaryLine, 0, 1);
-    grid->addWidget(editButton, 0, 2);
+    layOutDistributionLine(this, nameLabel, summaryLine, editButton);
 
     connect(editButton, &QToolButton::clicked, this, &ValueDistributionWidget::startDialog);
     connect(summaryLine, &QLineEdit::textChanged, this, &ValueDistributionWidget::textChanged);
@@ -62,58 +44,17 @@ ValueDistributionWidget::ValueDistributionWidget(const QString& nameText, double
 
 void ValueDistributionWidget::setUnit(double factor, const QString& unit)
 {
-    const double old = unitFactor;
-    unitFactor = factor;
-    valuesummary::convert(distribution, old, unitFactor);
-    setUnitLabel(unit);
-    updateText();
-}
-
-void ValueDistributionWidget::setUnitLabel(const QString& unit)
-{
-    unitLabel = unit;
-    nameLabel->setText(name + QStringLiteral(" [") + unitLabel + QStringLiteral("]"));
-}
-
-void ValueDistributionWidget::setLabel(const QString& nameText)
-{
-    name = nameText;
-    nameLabel->setText(name + QStringLiteral(" [") + unitLabel + QStringLiteral("]"));
-}
-
-void ValueDistributionWidget::setDistribution(ValueDistribution stored)
-{
-    const double factor = unitFactor;
-    unitFactor = 1.0;
-    distribution = std::move(stored);
-    setUnit(factor, unitLabel);
-    updateText();
-}
-
-ValueDistribution ValueDistributionWidget::getDistribution() const
-{
-    ValueDistribution stored = distribution;
-    stored.transform(1.0 / unitFactor, 1.0);
-    return stored;
-}
-
-void ValueDistributionWidget::updateText()
-{
-    summaryLine->setText(valuesummary::text(distribution));
-    summaryLine->setReadOnly(distribution.type != ValueDistribution::Constant);
+    changeUnit(factor, unit);
 }
 
 void ValueDistributionWidget::startDialog()
 {
-    ValueDistributionDialog dialog(&distribution, nameLabel->text(), unitLabel, mask);
-    dialog.exec();
-    updateText();
+    editInDialog();
 }
 
 void ValueDistributionWidget::textChanged(const QString& text)
 {
-    if (distribution.type == ValueDistribution::Constant)
-        distribution.value = tablereading::numberOrZero(text);
+    takeText(text);
 }
 
 }  // namespace tessaro

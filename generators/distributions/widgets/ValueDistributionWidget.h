@@ -1,42 +1,26 @@
 #pragma once
 
 #include "generators/distributions/ValueDistribution.h"
+#include "generators/distributions/widgets/ValueDistributionLine.h"
 
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-class QLineEdit;
-class QToolButton;
-
 namespace tessaro {
 
-// One line for a value distribution: name [unit], a summary (editable while
-// the distribution is a constant) and "Edit ..." for the dialog. The held
-// distribution is in display units (stored value times unitFactor).
-class ValueDistributionWidget : public QWidget
+// One value-distribution line as a widget of its own, the three parts in a
+// row of its grid.
+class ValueDistributionWidget : public QWidget, public ValueDistributionLine
 {
     Q_OBJECT
 
 public:
     ValueDistributionWidget(const QString& name, double unitFactor, const QString& unitLabel, int mask);
 
-    void setUnit(double factor, const QString& unitLabel);
-    void setUnitLabel(const QString& unitLabel);
-    void setLabel(const QString& name);
-    // In stored units.
-    void setDistribution(ValueDistribution distribution);
-    ValueDistribution getDistribution() const;
-    void updateText();
+    // Both QWidget and the line have a mask; the line's is meant.
+    using ValueDistributionLine::mask;
 
-    QToolButton* editButton = nullptr;
-    QLabel* nameLabel = nullptr;
-    QLineEdit* summaryLine = nullptr;
-    ValueDistribution distribution;
-    int mask = 0;
-    QString name;
-    double unitFactor = 1.0;
-    QString unitLabel;
+    void setUnit(double factor, const QString& unitLabel);
 
 public slots:
     void startDialog();

@@ -111,6 +111,82 @@ void Linear_system::announceCaptions(const char* yCaption)
     logProgress("yCaption", yCaption);
 }
 
+Linear_system::Clock Linear_system::startClock() const
+{
+    Clock clock;
+    clock.start = wallSeconds();
+    clock.lastSave = clock.start;
+    return clock;
+}
+
+double Linear_system::effectiveValueOf(const Vector& iterate)
+{
+    return op != nullptr ? op->effectiveValue(iterate) : effectiveValue;
+}
+
+void Linear_system::returnZeroSolution(std::uint64_t n, const char* solverName, const Clock& clock)
+{
+    x.resize(n);
+    status = 0;
+    relativeResidual = 0.0;
+    iterations = startIteration;
+    logDebug("The right hand side vector is all zero so %s                        "
+             "returned an all zero solution without iterating. \n",
+             solverName);
+    elapsed = wallSeconds() - clock.start;
+}
+
+void Linear_system::acceptInitialGuess(double residual, double bNorm, const Clock& clock)
+{
+    status = 0;
+    relativeResidual = residual / bNorm;
+    iterations = startIteration;
+    elapsed = wallSeconds() - clock.start;
+}
+
+Linear_system::Halt Linear_system::afterIteration(std::int32_t i, Clock& clock, double change,
+                                                  bool iterationCapFirst)
+{
+    const double now = wallSeconds();
+    clock.runTime = now - clock.start;
+    if (restartSaves > 0 && now - clock.lastSave >= restartInterval) {
+        if (op != nullptr)
+            op->saveRestart(x, relativeResidual, change);
+        logDebug("Linear solver has been running for %1.2e seconds. Restart file is saved.\n",
+                 now - clock.lastSave);
+        clock.lastSave = now;
+    }
+    if (takeStopFile()) {
+        status = 16;
+        restartSaves += 1;
+        return Halt::StopFile;
+    }
+    if (pauseEnabled && i == startIteration + pauseInterval) {
+        status = 10;
+        return Halt::Pause;
+    }
+    const bool iterationCap = useIterations && i >= maxIterations;
+    const bool timeCap = clock.runTime >= maxTime;
+    if (iterationCap && (iterationCapFirst || !timeCap))
+        return Halt::IterationLimit;
+    if (timeCap)
+        return Halt::TimeLimit;
+    return Halt::None;
+}
+
+void Linear_system::settleLimits(std::int32_t lastIteration, bool iterationLimit, const Clock& clock)
+{
+    iterations = lastIteration;
+    if (iterationLimit && status != 0) {
+        reportIterationLimit();
+        iterations = maxIterations;
+    }
+    if (status != 0 && clock.runTime >= maxTime) {
+        status = 9;
+        reportTimeLimit();
+    }
+}
+
 int Linear_system::bicgstab_solver()
 {
     if (!ready)
@@ -119,20 +195,13 @@ int Linear_system::bicgstab_solver()
     const bool residualMonitor = monitorType == 0;
     const char* label = shortLabel(monitorType);
     announceCaptions(bicgstabCaption(monitorType));
-    const double start = wallSeconds();
-    double lastSave = start;
+    Clock clock = startClock();
     const std::uint64_t n = b.count();
     const auto len = static_cast<std::int64_t>(n);
 
     const double bNorm = b.norm();
     if (bNorm == 0.0) {
-        x.resize(n);
-        status = 0;
-        relativeResidual = 0.0;
-        iterations = startIteration;
-        logDebug("The right hand side vector is all zero so BICGSTAB                        "
-                 "returned an all zero solution without iterating. \n");
-        elapsed = wallSeconds() - start;
+        returnZeroSolution(n, "BICGSTAB", clock);
         return 1;
     }
 
@@ -146,19 +215,13 @@ int Linear_system::bicgstab_solver()
     kernels::addScaled(r.data(), b.data(), -1.0, t.data(), len);
     const double rho0 = r.norm();
     if (residualMonitor && rho0 <= tau) {
-        status = 0;
-        relativeResidual = rho0 / bNorm;
-        iterations = startIteration;
-        elapsed = wallSeconds() - start;
+        acceptInitialGuess(rho0, bNorm, clock);
         return 0;
     }
-    auto evaluate = [this](const Vector& iterate) {
-        return op != nullptr ? op->effectiveValue(iterate) : effectiveValue;
-    };
     if (!residualMonitor && startIteration == 0) {
         lastCheckIteration = 0;
         lastCheckResidual = rho0;
-        effectiveValue = referenceEffective = evaluate(x);
+        effectiveValue = referenceEffective = effectiveValueOf(x);
     }
     rHat.assign(r);
     if (startIteration == 0) {
@@ -180,7 +243,6 @@ int Linear_system::bicgstab_solver()
     double lastNorm = rho0;
     const Vector* lastIterate = &x;
     double sigmaS = 0.0;
-    double runTime = 0.0; // as measured at the end of the previous iteration
     bool iterationLimit = false;
     bool acceptedHalfStep = false;
 
@@ -276,11 +338,11 @@ int Linear_system::bicgstab_solver()
             } else {
                 status = 0;
             }
-            reportSolverProgress(history, rhoR / bNorm, tolerance, runTime, maxTime, i,
+            reportSolverProgress(history, rhoR / bNorm, tolerance, clock.runTime, maxTime, i,
                                  maxIterations, useTolerance, useIterations, useTime,
                                  rhoR / bNorm);
         } else if (rhoR < 0.1 * lastCheckResidual || i - lastCheckIteration >= checkInterval) {
-            effectiveValue = evaluate(h);
+            effectiveValue = effectiveValueOf(h);
             lastCheckIteration = i;
             lastCheckResidual = rhoR;
             acceptCount += 1;
@@ -297,7 +359,7 @@ int Linear_system::bicgstab_solver()
                 logMessage("BiCGSTAB it %4d Norm  red. %1.2e %s %1.6e (%1.2e)\n", i, rhoR, label,
                            effectiveValue, relativeChange);
             }
-            reportSolverProgress(history, relativeChange, tolerance, runTime, maxTime, i,
+            reportSolverProgress(history, relativeChange, tolerance, clock.runTime, maxTime, i,
                                  maxIterations, useTolerance, useIterations, useTime,
                                  effectiveValue);
         } else {
@@ -321,35 +383,15 @@ int Linear_system::bicgstab_solver()
             best = rhoR;
         }
 
-        const double now = wallSeconds();
-        runTime = now - start;
-        if (restartSaves > 0 && now - lastSave >= restartInterval) {
-            if (op != nullptr)
-                op->saveRestart(x, relativeResidual, relativeChange);
-            logDebug("Linear solver has been running for %1.2e seconds. Restart file is saved.\n",
-                     now - lastSave);
-            lastSave = now;
-        }
-        if (takeStopFile()) {
-            status = 16;
-            restartSaves += 1;
-            xBest.assign(x);
-            best = rhoR;
-            break;
-        }
-        if (pauseEnabled && i == startIteration + pauseInterval) {
-            status = 10;
-            xBest.assign(x);
-            best = rhoR;
-            break;
-        }
-        if (runTime >= maxTime) {
-            xBest.assign(x);
-            best = rhoR;
-            break;
-        }
-        if (useIterations && i >= maxIterations) {
+        const Halt halt = afterIteration(i, clock, relativeChange, false);
+        if (halt == Halt::IterationLimit) {
             iterationLimit = true;
+            break;
+        }
+        if (halt != Halt::None) {
+            // Stopped from outside or by the clock: the latest iterate is the answer.
+            xBest.assign(x);
+            best = rhoR;
             break;
         }
         rhoOld = rho;
@@ -364,22 +406,14 @@ int Linear_system::bicgstab_solver()
         if (lastIterate != &x)
             x.assign(*lastIterate);
     }
-    iterations = i;
-    if (iterationLimit && status != 0) {
-        reportIterationLimit();
-        iterations = maxIterations;
-    }
+    settleLimits(i, iterationLimit, clock);
     if (status == 0) {
         relativeResidual = lastNorm / bNorm;
     } else {
-        if (runTime >= maxTime) {
-            status = 9;
-            reportTimeLimit();
-        }
         x.assign(xBest);
         relativeResidual = best / bNorm;
     }
-    elapsed = wallSeconds() - start;
+    elapsed = wallSeconds() - clock.start;
     return 1;
 }
 
@@ -388,20 +422,13 @@ int Linear_system::minres_solver()
     TimerScope timer("Linear_system::minres_solver");
     const bool residualMonitor = monitorType == 0;
     announceCaptions(minresCaption(monitorType));
-    const double start = wallSeconds();
-    double lastSave = start;
+    Clock clock = startClock();
     const std::uint64_t n = b.count();
     const auto len = static_cast<std::int64_t>(n);
 
     const double bNorm = b.norm();
     if (bNorm == 0.0) {
-        x.resize(n);
-        status = 0;
-        relativeResidual = 0.0;
-        iterations = startIteration;
-        logDebug("The right hand side vector is all zero so MINRES                        "
-                 "returned an all zero solution without iterating. \n");
-        elapsed = wallSeconds() - start;
+        returnZeroSolution(n, "MINRES", clock);
         return 1;
     }
 
@@ -431,19 +458,13 @@ int Linear_system::minres_solver()
     const double tau = bNorm * tolerance;
 
     if (residualMonitor && beta1 <= tau) {
-        status = 0;
-        relativeResidual = beta1 / bNorm;
-        iterations = startIteration;
-        elapsed = wallSeconds() - start;
+        acceptInitialGuess(beta1, bNorm, clock);
         return 0;
     }
-    auto evaluate = [this](const Vector& iterate) {
-        return op != nullptr ? op->effectiveValue(iterate) : effectiveValue;
-    };
     if (!residualMonitor && startIteration == 0) {
         lastCheckIteration = 0;
         lastCheckResidual = beta1;
-        effectiveValue = evaluate(x);
+        effectiveValue = effectiveValueOf(x);
     }
     double previousEffective = effectiveValue;
     status = 1;
@@ -452,7 +473,6 @@ int Linear_system::minres_solver()
                    beta1 / bNorm);
 
     std::int32_t k = startIteration;
-    double runTime = 0.0;
     bool iterationLimit = false;
     for (;;) {
         // beta 0: the Krylov space is exhausted and x is exact in it.
@@ -502,12 +522,12 @@ int Linear_system::minres_solver()
         if (residualMonitor) {
             if (phiBar < tau)
                 status = 0;
-            reportSolverProgress(history, phiBar / bNorm, tolerance, runTime, maxTime, k,
+            reportSolverProgress(history, phiBar / bNorm, tolerance, clock.runTime, maxTime, k,
                                  maxIterations, useTolerance, useIterations, useTime,
                                  phiBar / bNorm);
         } else if (k - lastCheckIteration >= checkInterval || phiBar < 0.1 * lastCheckResidual) {
             logMessage("Norm  Red. = %1.2e   ", phiBar / bNorm);
-            effectiveValue = evaluate(x);
+            effectiveValue = effectiveValueOf(x);
             lastCheckIteration = k;
             lastCheckResidual = phiBar;
             reportedChange = std::fabs(effectiveValue - previousEffective) / std::fabs(previousEffective);
@@ -517,51 +537,25 @@ int Linear_system::minres_solver()
                 status = 0;
             else if (status == 0)
                 status = 1;
-            reportSolverProgress(history, reportedChange, tolerance, runTime, maxTime, k,
+            reportSolverProgress(history, reportedChange, tolerance, clock.runTime, maxTime, k,
                                  maxIterations, useTolerance, useIterations, useTime,
                                  effectiveValue);
         }
 
         if (useTolerance && status == 0)
             break;
-        const double now = wallSeconds();
-        runTime = now - start;
-        if (restartSaves > 0 && now - lastSave >= restartInterval) {
-            if (op != nullptr)
-                op->saveRestart(x, relativeResidual, reportedChange);
-            logDebug("Linear solver has been running for %1.2e seconds. Restart file is saved.\n",
-                     now - lastSave);
-            lastSave = now;
-        }
-        if (takeStopFile()) {
-            status = 16;
+        const Halt halt = afterIteration(k, clock, reportedChange, true);
+        // A pause counts towards the restart saves here as the stop file does.
+        if (halt == Halt::Pause)
             restartSaves += 1;
-            break;
-        }
-        if (pauseEnabled && k == startIteration + pauseInterval) {
-            status = 10;
-            restartSaves += 1;
-            break;
-        }
-        if (useIterations && k >= maxIterations) {
-            iterationLimit = true;
-            break;
-        }
-        if (runTime >= maxTime)
+        iterationLimit = halt == Halt::IterationLimit;
+        if (halt != Halt::None)
             break;
     }
 
     relativeResidual = phiBar / bNorm;
-    iterations = k;
-    if (iterationLimit && status != 0) {
-        reportIterationLimit();
-        iterations = maxIterations;
-    }
-    if (status != 0 && runTime >= maxTime) {
-        status = 9;
-        reportTimeLimit();
-    }
-    elapsed = wallSeconds() - start;
+    settleLimits(k, iterationLimit, clock);
+    elapsed = wallSeconds() - clock.start;
     return 1;
 }
 

@@ -74,9 +74,31 @@ public:
     double reportedChange = 0.0; // starts as the constructor's tolerance
 
 private:
+    // Wall-clock seconds of one call: its start, the last restart save and
+    // the run time as measured at the end of the previous iteration.
+    struct Clock {
+        double start = 0.0;
+        double lastSave = 0.0;
+        double runTime = 0.0;
+    };
+    // Why the bookkeeping after an iteration ends the loop.
+    enum class Halt { None, StopFile, Pause, TimeLimit, IterationLimit };
+
     void applyOperator(const Vector& in, Vector& out);
     void setInitialGuess(std::uint64_t n);
     void announceCaptions(const char* yCaption);
+    Clock startClock() const;
+    double effectiveValueOf(const Vector& iterate);
+    // b = 0: x = 0 without iterating.
+    void returnZeroSolution(std::uint64_t n, const char* solverName, const Clock& clock);
+    // The initial guess meets the residual tolerance.
+    void acceptInitialGuess(double residual, double bNorm, const Clock& clock);
+    // After iteration i: run time, timed restart save (change is the value
+    // handed to the save), stop file (status 16), pause (status 10), then the
+    // run-time and iteration caps, the iteration cap first when asked.
+    Halt afterIteration(std::int32_t i, Clock& clock, double change, bool iterationCapFirst);
+    // iterations, and the limit lines and status 9 of an unconverged solve.
+    void settleLimits(std::int32_t lastIteration, bool iterationLimit, const Clock& clock);
 };
 
 } // namespace tessaro::pdesolver

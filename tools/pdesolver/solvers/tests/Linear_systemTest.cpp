@@ -360,6 +360,45 @@ TEST(Linear_systemTest, RunTimeLimitAlwaysCaps)
     }
 }
 
+// The two solvers share their end-of-iteration checks but differ in two
+// details: only a MINRES pause adds a restart save, and when the run time and
+// the iteration count run out together, BiCGSTAB ends by the clock alone while
+// MINRES also reports the iteration limit.
+TEST(Linear_systemTest, SolversKeepTheirOwnPauseAndLimitOrder)
+{
+    struct Case {
+        Solver solver;
+        std::int32_t savesAfterPause;
+        bool reportsIterationLimit;
+    };
+    for (const Case& c : {Case{Solver::BiCGSTAB, 0, false}, Case{Solver::MINRES, 1, true}}) {
+        SCOPED_TRACE(name(c.solver));
+        TestOperator op = banded(100, 0.0, 0.0);
+        const Vector b = applied(op, knownSolution(100));
+
+        Linear_system paused;
+        prepare(paused, op, b, 1e-12, 500);
+        paused.pauseEnabled = true;
+        paused.pauseInterval = 3;
+        run(paused, c.solver);
+        EXPECT_EQ(paused.status, 10);
+        EXPECT_EQ(paused.iterations, 3);
+        EXPECT_EQ(paused.restartSaves, c.savesAfterPause);
+
+        Linear_system capped;
+        prepare(capped, op, b, 1e-12, 1);
+        capped.maxTime = 0.0;
+        testing::LogCapture log;
+        run(capped, c.solver);
+        EXPECT_EQ(capped.status, 9);
+        EXPECT_EQ(capped.iterations, 1);
+        const std::string text = log.take();
+        EXPECT_NE(text.find("###### Maximal run time is reached. And    #####\n"), std::string::npos);
+        EXPECT_EQ(text.find("###### Maximal iteration number is reached. And    #####\n") != std::string::npos,
+                  c.reportsIterationLimit);
+    }
+}
+
 TEST(Linear_systemTest, EffectiveValueMonitorStopsWhenTheValueSettles)
 {
     struct Case

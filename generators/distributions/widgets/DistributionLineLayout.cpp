@@ -1,0 +1,28 @@
+#include "generators/distributions/widgets/DistributionLineLayout.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace tessaro {
+
+QToolButton* makeEditButton(const QString& toolTip)
+{
+    auto* button = new QToolButton;
+    button->setText(QStringLiteral("Edit ..."));
+    button->setToolTip(toolTip);
+    return button;
+}
+
+void layOutDistributionLine(QWidget* owner, QLabel* nameLabel, QLineEdit* summaryLine, QToolButton* editButton)
+{
+    auto* grid = new QGridLayout(owner);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, 100);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(summaryLine, 0, 1);
+    grid->addWidget(editButton, 0, 2);
+}
+
+}  // namespace tessaro
