@@ -11,6 +11,10 @@ packages=(
   python3-dev
   pybind11-dev
   openmpi-bin libopenmpi-dev
+  libqt6opengl6-dev
+  libgl1-mesa-dri
+  xvfb
+  xauth
 )
 
 missing=()

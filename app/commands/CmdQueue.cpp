@@ -2,7 +2,9 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
+#include "app/commands/RenderingSwitch.h"
 #include "app/core/TS.h"
+#include "app/startup/Config.h"
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -154,7 +156,21 @@ void CmdQueue::executeNext()
     if (!cmd.prepare(true))
         throw CmdError(QStringLiteral("Parser: checking of command ") + QString::number(m_current + 1)
                        + QStringLiteral(": ") + name + QStringLiteral(" failed:\n") + cmd.getErrorMessage());
-    if (!cmd.execute())
+    bool executed = false;
+    if (Config::instance().gui && isRenderingEnabled() && cmd.usesView()) {
+        // The view would redraw after every step of the command otherwise.
+        suspendRendering();
+        try {
+            executed = cmd.execute();
+        } catch (...) {
+            resumeRendering();
+            throw;
+        }
+        resumeRendering();
+    } else {
+        executed = cmd.execute();
+    }
+    if (!executed)
         throw CmdError(QStringLiteral("Failure while executing ") + name + QStringLiteral(":\n") + cmd.getErrorMessage());
     logMessage("\nSuccessfully executed %s.\n", name.toUtf8().constData());
     ++m_current;

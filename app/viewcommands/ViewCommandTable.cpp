@@ -1,7 +1,11 @@
 #include "app/viewcommands/ViewCommandTable.h"
 
 #include "app/commands/CmdFactory.h"
+#include "app/commands/RenderingSwitch.h"
 #include "app/viewcommands/SetVisibilityCmd.h"
+#include "app/viewcommands/ViewImageCmds.h"
+#include "view/view2d/Renderer2D.h"
+#include "view/view3d/GLWidget.h"
 
 #include <iterator>
 
@@ -17,6 +21,10 @@ Cmd* make()
 
 const CmdTableEntry viewCommands[] = {
     {"Tessaro:SetVisibility", make<SetVisibilityCmd>, false},
+    {"Tessaro:Save2dImage", make<Save2dImageCmd>, false},
+    {"Tessaro:Save3dImage", make<Save3dImageCmd>, false},
+    {"Tessaro:Set2dViewStatus", make<Set2dViewStatus>, false},
+    {"Tessaro:Set3dViewStatus", make<Set3dViewStatus>, false},
 };
 
 }  // namespace
@@ -24,6 +32,12 @@ const CmdTableEntry viewCommands[] = {
 void addViewCommands()
 {
     addCommandTable(viewCommands, std::size(viewCommands));
+    // The queue switches both views off around commands that use them.
+    setRenderingHooks({[] { return GLWidget::instance()->isRenderingEnabled(); },
+                       [](bool enabled) {
+                           GLWidget::instance()->setRenderingEnabled(enabled);
+                           Renderer2D::instance().setRenderingEnabled(enabled);
+                       }});
 }
 
 }  // namespace tessaro

@@ -1,0 +1,301 @@
+#include "app/viewcommands/ViewImageCmds.h"
+
+#include "app/commands/CmdFactory.h"
+#include "app/commands/CmdQueue.h"
+#include "app/commands/RenderingSwitch.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/viewcommands/ViewCommandTable.h"
+#include "gui/mainwindow/ColorOptions.h"
+#include "structure/grid/VG.h"
+#include "view/view2d/Renderer2D.h"
+#include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
+
+#include <QImage>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tessaro {
+namespace {
+
+class ViewImageCmdsTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        addViewCommands();
+        TSColors& colors = ColorOptions::instance().colors;
+        colors.setScheme(QStringLiteral("USER_DEFINED"));
+        colors.userColors[0] = {10, 20, 30};
+        colors.userColors[1] = {250, 200, 0};
+        for (int id = 0; id < 16; ++id)
+            ColorOptions::instance().visibility.setVisible(id, true);
+        Renderer2D& r = Renderer2D::instance();
+        r.setKeepZoom(true);
+        r.contourView().shown().set(false);
+        r.state().scaleShift.set(0);
+        r.state().orientation.set(0);
+        r.state().direction.set(2);
+    }
+    void TearDown() override
+    {
+        Config::instance().setMode(false, false);
+        TS::instance().deleteVG();
+    }
+
+    // 4 x 2 x 1: material 1 in the left half.
+    static void makeStructure()
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(4, 2, 1);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                vg->set(x, y, 0, x < 2 ? 1 : 0);
+        TS::instance().setVG(std::move(vg), 1e-6);
+    }
+
+    // Reads the command's block from the current settings and runs it.
+    static std::unique_ptr<Cmd> prepared(const QString& name, const SettingsMap& block)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(name);
+        SettingsMap copy = block;
+        current.merge(&copy);
+        current.resetPrefix();
+        return std::unique_ptr<Cmd>(createCmd(name));
+    }
+};
+
+TEST_F(ViewImageCmdsTest, FileNamesAreCheckedByFolderNameAndFormat)
+{
+    QDir().mkpath(QStringLiteral("images"));
+    const struct
+    {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"images/a.png", ""},
+        {"images/a.PNG", ""},
+        {"images/a.bmp", ""},
+        {"images/a.jpeg", "Unsupported file type PEG"},
+        {"", "No file name given."},
+        {"nowhere/a.png", "Chosen directory does not exist."},
+    };
+    for (const auto& c : cases) {
+        Save2dImageCmd cmd;
+        cmd.fileName = QString::fromLatin1(c.name);
+        EXPECT_EQ(cmd.checkParameters(), *c.error == 0) << c.name;
+        EXPECT_EQ(cmd.getErrorMessage(), QString::fromLatin1(c.error)) << c.name;
+    }
+    Save2dImageCmd cmd;
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("You need a structure in memory to do this."));
+    Save3dImageCmd threeD;
+    threeD.fileName = QStringLiteral("a.png");
+    EXPECT_FALSE(threeD.checkPreconditions());
+    EXPECT_EQ(threeD.getErrorMessage(), QStringLiteral("You need a structure in memory to do this."));
+}
+
+TEST_F(ViewImageCmdsTest, Save3dImageNeedsRenderingOnTheCommandLine)
+{
+    Save3dImageCmd cmd;
+    cmd.fileName = QStringLiteral("a.png");
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(),
+              QStringLiteral("Tessaro requires option --enable-rendering to save 3D images from the command line."));
+    Config::instance().setMode(true, false);
+    cmd.fileName = QStringLiteral("a.jpg");
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Unsupported file type JPG"));
+    cmd.fileName = QStringLiteral("a.png");
+    cmd.resolution.mode = ResolutionSettings::Fixed;
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Resolution: Width and Heigth must be positive."));
+}
+
+TEST_F(ViewImageCmdsTest, FixedSizeOfTheViewsOwnRatioLeavesTheViewAlone)
+{
+    makeStructure();
+    GLWidget* view = GLWidget::instance();
+    view->setRenderSize(120, 90);
+    const struct
+    {
+        int mode, width, height;
+        bool resized;
+    } cases[] = {
+        {ResolutionSettings::Fixed, 240, 180, false},
+        {ResolutionSettings::Fixed, 241, 180, false},  // one pixel off
+        {ResolutionSettings::Scaled, 0, 0, false},
+        {ResolutionSettings::Fixed, 200, 60, true},
+    };
+    for (const auto& c : cases) {
+        Save3dImageCmd cmd;
+        cmd.resolution.mode = c.mode;
+        cmd.resolution.scale = 3.0;
+        cmd.resolution.fixedWidth = c.width;
+        cmd.resolution.fixedHeight = c.height;
+        ASSERT_TRUE(cmd.checkPreconditions());
+        EXPECT_EQ(cmd.savedWidth != -1, c.resized) << c.width << "x" << c.height;
+        EXPECT_EQ(view->viewport().size(), c.resized ? QSize(c.width, c.height) : QSize(120, 90));
+        view->setRenderSize(120, 90);
+    }
+}
+
+TEST_F(ViewImageCmdsTest, Save2dImageWritesTheSliceInMaterialColours)
+{
+    makeStructure();
+    SettingsMap block;
+    block.put(QStringLiteral("FileName"), QStringLiteral("slice.PNG"));
+    std::unique_ptr<Cmd> cmd = prepared(QStringLiteral("Tessaro:Save2dImage"), block);
+    ASSERT_TRUE(cmd);
+    EXPECT_TRUE(cmd->usesView());
+    ASSERT_TRUE(cmd->prepare(true)) << cmd->getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd->execute()) << cmd->getErrorMessage().toStdString();
+    QImage image(QStringLiteral("slice.PNG"), "PNG");
+    ASSERT_EQ(image.size(), QSize(4, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(image.pixel(x, y), x < 2 ? qRgb(250, 200, 0) : qRgb(10, 20, 30)) << x << "," << y;
+}
+
+TEST_F(ViewImageCmdsTest, OldTwoDStateWithContourShownAppliesTheThresholds)
+{
+    makeStructure();
+    Renderer2D::instance().contourView().colorSettings().setThresholds(0.0, 1.0);
+    SettingsMap block;
+    block.put(QStringLiteral("ContourShown"), true);
+    block.put(QStringLiteral("ColorMaps:ContourView_ColorMap:LowerThreshold"), 0.25);
+    block.put(QStringLiteral("ColorMaps:ContourView_ColorMap:UpperThreshold"), 0.75);
+    block.put(QStringLiteral("Contour:ContourView:NumberOfLines"), 9);
+    block.put(QStringLiteral("Slice"), 1);
+    block.put(QStringLiteral("Direction"), 1);
+    Set2dViewStatus cmd;
+    cmd.setRelease(Release2014);
+    ASSERT_TRUE(cmd.readParameters(block));
+    EXPECT_TRUE(cmd.contourShown);
+    ASSERT_TRUE(cmd.checkPreconditions());
+    ASSERT_TRUE(cmd.run());
+    ContourViewRenderer& contour = Renderer2D::instance().contourView();
+    EXPECT_TRUE(contour.isShown());
+    EXPECT_EQ(contour.numberOfLines.value(), 9);
+    EXPECT_TRUE(contour.useClipping.value());
+    EXPECT_DOUBLE_EQ(contour.colorSettings().lowerThreshold(), 0.25);
+    EXPECT_DOUBLE_EQ(contour.colorSettings().upperThreshold(), 0.75);
+    EXPECT_EQ(Renderer2D::instance().state().direction.value(), 1);
+
+    // The same keys in a present-day block name the flag differently.
+    Set2dViewStatus present;
+    present.setRelease(Release2017);
+    present.readParameters(block);
+    EXPECT_FALSE(present.contourShown);
+
+    // A slice outside the structure fails the check with the variable's text.
+    block.put(QStringLiteral("Slice"), 3);
+    Set2dViewStatus outside;
+    outside.setRelease(Release2014);
+    outside.readParameters(block);
+    EXPECT_FALSE(outside.checkPreconditions());
+    EXPECT_EQ(outside.getErrorMessage(), QStringLiteral("Slice = 3 but must be between 1 and 2!"));
+}
+
+TEST_F(ViewImageCmdsTest, Set3dViewStatusActsOnlyInWindowMode)
+{
+    Renderer3D& renderer = Renderer3D::instance();
+    renderer.isosurface().shown().set(false);
+    SettingsMap block;
+    block.put(QStringLiteral("RendererData:IsosurfaceShown"), true);
+    block.put(QStringLiteral("RendererData:WriteAllKeys"), true);
+    block.put(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:LowerThreshold"), 2.0);
+    Set3dViewStatus cmd;
+    ASSERT_TRUE(cmd.readParameters(block));
+    EXPECT_TRUE(cmd.isosurfaceShown);
+    EXPECT_DOUBLE_EQ(cmd.lowerThreshold, 2.0);
+    EXPECT_TRUE(cmd.run());
+    EXPECT_FALSE(renderer.isosurface().isShown());
+
+    Config::instance().setMode(true, false);
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Isosurface:ColorField or Isosurface:ClipField has no legal value."));
+    EXPECT_TRUE(renderer.isosurface().isShown());
+    EXPECT_FALSE(renderer.writeAllKeys());
+    renderer.isosurface().shown().set(false);
+}
+
+// Notes whether the views rendered while it ran.
+class ViewProbeCmd : public Cmd
+{
+public:
+    static inline int runs = 0;
+    static inline bool renderedDuringRun = true;
+    int modifiesStructure() override { return 0; }
+    bool usesView() override { return true; }
+    QString name() override { return QStringLiteral("Test:ViewProbe"); }
+    bool run() override
+    {
+        ++runs;
+        renderedDuringRun = isRenderingEnabled() || Renderer2D::instance().isRenderingEnabled();
+        return true;
+    }
+    bool checkPreconditions() override { return true; }
+    bool readParameters(SettingsMap&) override { return true; }
+    bool writeParameters(SettingsMap&) override { return true; }
+};
+
+TEST_F(ViewImageCmdsTest, QueueRunsViewCommandsWithRenderingOff)
+{
+    static const CmdTableEntry probe[] = {{"Test:ViewProbe", [] { return static_cast<Cmd*>(new ViewProbeCmd); },
+                                           false}};
+    addCommandTable(probe, 1);
+    Config::instance().setMode(true, false);
+    ASSERT_TRUE(isRenderingEnabled());
+    CmdQueue queue;
+    queue.addCommand(QStringLiteral("Test:ViewProbe"), SettingsMap(), 0);
+    queue.executeAll(QStringLiteral("Executing Macro ..."));
+    EXPECT_EQ(ViewProbeCmd::runs, 1);
+    EXPECT_FALSE(ViewProbeCmd::renderedDuringRun);
+    EXPECT_TRUE(isRenderingEnabled());
+    EXPECT_TRUE(Renderer2D::instance().isRenderingEnabled());
+
+    // Outside window mode nothing is switched.
+    Config::instance().setMode(false, false);
+    EXPECT_FALSE(isRenderingEnabled());
+}
+
+TEST_F(ViewImageCmdsTest, Save3dImageRendersTheRequestedSize)
+{
+    makeStructure();
+    Config::instance().setMode(true, false);
+    GLWidget* view = GLWidget::instance();
+    view->setRenderSize(120, 90);
+    SettingsMap block;
+    block.put(QStringLiteral("FileName"), QStringLiteral("view.png"));
+    block.put(QStringLiteral("Resolution:Mode"), QStringLiteral("FIXED"));
+    block.put(QStringLiteral("Resolution:Width"), 80);
+    block.put(QStringLiteral("Resolution:Height"), 30);
+    block.put(QStringLiteral("IncludeTransparency"), true);
+    std::unique_ptr<Cmd> cmd = prepared(QStringLiteral("Tessaro:Save3dImage"), block);
+    ASSERT_TRUE(cmd);
+    try {
+        ResolutionSettings probe;
+        view->renderImage(probe, false);
+    } catch (const std::logic_error&) {
+        // The run under a virtual display must draw.
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    ASSERT_TRUE(cmd->prepare(true)) << cmd->getErrorMessage().toStdString();
+    // Another aspect ratio: the view takes the image's size while rendering.
+    EXPECT_EQ(view->viewport().size(), QSize(80, 30));
+    ASSERT_TRUE(cmd->execute()) << cmd->getErrorMessage().toStdString();
+    EXPECT_EQ(view->viewport().size(), QSize(120, 90));
+    QImage image(QStringLiteral("view.png"));
+    ASSERT_EQ(image.size(), QSize(80, 30));
+    EXPECT_TRUE(image.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,73 @@
+#include "view/vars/TVFColorSettings.h"
+
+#include "core/settings/SettingsMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+// Blue, cyan, green, yellow, red, interpolated to 256 entries.
+std::vector<std::array<float, 3>> rainbow()
+{
+    const std::array<std::array<float, 3>, 5> stops{{{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
+    std::vector<std::array<float, 3>> table(256);
+    for (int i = 0; i < 256; ++i) {
+        const float t = static_cast<float>(i) / 255.0f * 4.0f;
+        const int k = std::min(3, static_cast<int>(t));
+        const float f = t - static_cast<float>(k);
+        for (int c = 0; c < 3; ++c)
+            table[i][c] = stops[k][c] + (stops[k + 1][c] - stops[k][c]) * f;
+    }
+    return table;
+}
+
+}  // namespace
+
+TVFColorSettings::TVFColorSettings(const QString& key)
+    : m_key(key), m_colors(rainbow())
+{
+}
+
+void TVFColorSettings::setThresholds(double lower, double upper)
+{
+    m_lower = lower;
+    m_upper = upper;
+}
+
+void TVFColorSettings::setColors(std::vector<std::array<float, 3>> colors)
+{
+    if (!colors.empty())
+        m_colors = std::move(colors);
+}
+
+QRgb TVFColorSettings::colorAt(double value) const
+{
+    const int n = static_cast<int>(m_colors.size());
+    int index = 0;
+    if (m_upper != m_lower) {
+        const double v = std::clamp(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+        index = static_cast<int>((v - m_lower) / (m_upper - m_lower) * (n - 1));
+        index = std::clamp(index, 0, n - 1);
+    }
+    const std::array<float, 3>& c = m_colors[static_cast<std::size_t>(index)];
+    return qRgb(static_cast<int>(c[0] * 255), static_cast<int>(c[1] * 255), static_cast<int>(c[2] * 255));
+}
+
+void TVFColorSettings::write(SettingsMap& map) const
+{
+    map.put(QStringLiteral("LowerThreshold"), m_lower);
+    map.put(QStringLiteral("UpperThreshold"), m_upper);
+}
+
+void TVFColorSettings::read(SettingsMap& map)
+{
+    m_lower = map.getDouble(QStringLiteral("LowerThreshold"), m_lower);
+    m_upper = map.getDouble(QStringLiteral("UpperThreshold"), m_upper);
+}
+
+void TVFColorSettings::update() { emit changed(); }
+
+}  // namespace tessaro

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QRgb>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace tessaro {
+
+class SettingsMap;
+
+// A colour map: a table of colours spread over the value range from the
+// lower to the upper threshold.
+class TVFColorSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TVFColorSettings(const QString& key);
+
+    const QString& key() const { return m_key; }
+    double lowerThreshold() const { return m_lower; }
+    double upperThreshold() const { return m_upper; }
+    void setThresholds(double lower, double upper);
+    // Table entries as fractions 0..1 (red, green, blue).
+    const std::vector<std::array<float, 3>>& colors() const { return m_colors; }
+    void setColors(std::vector<std::array<float, 3>> colors);
+
+    // Entry for a value, clamped into the range; the first entry for an
+    // empty range.
+    QRgb colorAt(double value) const;
+
+    // The map is positioned at the colour map's block.
+    void write(SettingsMap& map) const;
+    void read(SettingsMap& map);
+
+    // Announces the current thresholds and table to the views.
+    void update();
+
+signals:
+    void changed();
+
+private:
+    QString m_key;
+    double m_lower = 0.0;
+    double m_upper = 1.0;
+    std::vector<std::array<float, 3>> m_colors;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,153 @@
+#include "view/vars/Var.h"
+
+#include "view/vars/Vars.h"
+
+namespace tessaro {
+
+void attachToGroup(VarBase* variable, Vars* parent)
+{
+    if (parent)
+        parent->addChild(variable);
+}
+
+VarCheck<int> rangeCheck(int min, int max)
+{
+    return [min, max](const QString& name, const int& value, QString& message) {
+        if (value >= min && value <= max)
+            return true;
+        message = name + QStringLiteral(" = ") + QString::number(value) + QStringLiteral(" but must be between ")
+                  + QString::number(min) + QStringLiteral(" and ") + QString::number(max) + QStringLiteral("!");
+        return false;
+    };
+}
+
+VarBool::VarBool(const QString& name, bool value, Vars* parent)
+    : VarBase(name), m_value(value)
+{
+    attachToGroup(this, parent);
+}
+
+void VarBool::set(bool value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit changed(m_value);
+    emit changed();
+}
+
+void VarBool::write(SettingsMap& map) { map.put(name(), m_value); }
+
+void VarBool::read(SettingsMap& map, int) { set(map.getBool(name(), false)); }
+
+VarBase* VarBool::clone() const { return new VarBool(name(), m_value); }
+
+void VarBool::copyFrom(const VarBase& other)
+{
+    if (const auto* same = dynamic_cast<const VarBool*>(&other); same && same->name() == name())
+        set(same->m_value);
+}
+
+VarString::VarString(const QString& name, const QString& value, Vars* parent)
+    : VarBase(name), m_value(value)
+{
+    attachToGroup(this, parent);
+}
+
+void VarString::set(QString value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit changed(m_value);
+    emit changed();
+}
+
+void VarString::write(SettingsMap& map) { map.put(name(), m_value); }
+
+void VarString::read(SettingsMap& map, int) { set(map.getString(name(), QString())); }
+
+VarBase* VarString::clone() const { return new VarString(name(), m_value); }
+
+void VarString::copyFrom(const VarBase& other)
+{
+    if (const auto* same = dynamic_cast<const VarString*>(&other); same && same->name() == name())
+        set(same->m_value);
+}
+
+VarIntVector::VarIntVector(const QString& name, std::vector<int> value, Vars* parent)
+    : VarBase(name), m_value(std::move(value))
+{
+    attachToGroup(this, parent);
+}
+
+void VarIntVector::set(std::vector<int> value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit changed(m_value);
+    emit changed();
+}
+
+void VarIntVector::set(std::vector<double> value)
+{
+    bool same = value.size() == m_value.size();
+    for (std::size_t i = 0; same && i < value.size(); ++i)
+        same = static_cast<double>(m_value[i]) == value[i];
+    if (same)
+        return;
+    m_value.resize(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i)
+        m_value[i] = static_cast<int>(value[i]);
+    emit changed(value);
+    emit changed();
+}
+
+void VarIntVector::set(int index, int value)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_value.size() || m_value[index] == value)
+        return;
+    m_value[index] = value;
+    emit changed(value);
+    emit changed();
+}
+
+void VarIntVector::write(SettingsMap& map)
+{
+    QStringList parts;
+    for (const int v : m_value)
+        parts << QString::number(v);
+    map.put(name(), parts.join(QLatin1Char(',')));
+}
+
+void VarIntVector::read(SettingsMap& map, int)
+{
+    const QString text = map.getString(name(), QString()).trimmed();
+    if (text.isEmpty() || text == QLatin1String("NONE")) {
+        set(std::vector<int>());
+        return;
+    }
+    const std::vector<std::int32_t> values = map.getIntVector(name());
+    set(std::vector<int>(values.begin(), values.end()));
+}
+
+bool VarIntVector::checkValue(QString& message)
+{
+    if (!m_check)
+        return true;
+    for (std::size_t i = 0; i < m_value.size(); ++i)
+        if (!m_check(name() + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"), m_value[i], message))
+            return false;
+    return true;
+}
+
+VarBase* VarIntVector::clone() const { return new VarIntVector(name(), m_value); }
+
+void VarIntVector::copyFrom(const VarBase& other)
+{
+    if (const auto* same = dynamic_cast<const VarIntVector*>(&other); same && same->name() == name())
+        set(same->m_value);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "view/state/VarBase.h"
+
+#include "core/settings/SettingsMap.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tessaro {
+
+template <typename T>
+using VarCheck = std::function<bool(const QString& name, const T& value, QString& message)>;
+
+class Vars;
+
+// Adds the variable to a group (when given): the group lists it and forwards
+// its changes.
+void attachToGroup(VarBase* variable, Vars* parent);
+
+// One number. Changes are compared in the argument's type, so setting 2.7 on
+// an int stores 2 and reports it once.
+template <typename T>
+class Var : public VarBase
+{
+public:
+    Var(const QString& name, T value, Vars* parent = nullptr)
+        : VarBase(name), m_value(value)
+    {
+        attachToGroup(this, parent);
+    }
+    Var(const QString& name, T value, VarCheck<T> check, Vars* parent = nullptr)
+        : VarBase(name), m_value(value), m_check(std::move(check))
+    {
+        attachToGroup(this, parent);
+    }
+
+    using VarBase::set;
+    const T& value() const { return m_value; }
+    operator T() const { return m_value; }
+
+    void set(int value) override { store(value); }
+    void set(float value) override { store(value); }
+    void set(double value) override { store(value); }
+
+    void write(SettingsMap& map) override { map.put(name(), m_value); }
+    void read(SettingsMap& map, int) override
+    {
+        if constexpr (std::is_same_v<T, int>)
+            set(static_cast<int>(map.getInt(name(), 0)));
+        else
+            set(static_cast<double>(map.getDouble(name(), 0.0)));
+    }
+    bool checkValue(QString& message) override { return !m_check || m_check(name(), m_value, message); }
+    bool checkCondition(QString& message) override
+    {
+        return !m_condition || m_condition(name(), m_value, message);
+    }
+    void setConditionCheck(VarCheck<T> check) { m_condition = std::move(check); }
+    VarBase* clone() const override { return new Var<T>(name(), m_value); }
+    void copyFrom(const VarBase& other) override
+    {
+        if (const auto* same = dynamic_cast<const Var<T>*>(&other); same && same->name() == name())
+            set(same->m_value);
+    }
+
+private:
+    template <typename A>
+    void store(A argument)
+    {
+        if (static_cast<A>(m_value) == argument)
+            return;
+        m_value = static_cast<T>(argument);
+        emit changed(m_value);
+        emit changed();
+    }
+
+    T m_value;
+    VarCheck<T> m_check;
+    VarCheck<T> m_condition;
+};
+
+// A value check for Var<int>: min <= v <= max.
+VarCheck<int> rangeCheck(int min, int max);
+
+class VarBool : public VarBase
+{
+    Q_OBJECT
+
+public:
+    VarBool(const QString& name, bool value, Vars* parent = nullptr);
+
+    using VarBase::set;
+    bool value() const { return m_value; }
+    operator bool() const { return m_value; }
+    void set(bool value) override;
+    void write(SettingsMap& map) override;
+    void read(SettingsMap& map, int version) override;
+    VarBase* clone() const override;
+    void copyFrom(const VarBase& other) override;
+
+private:
+    bool m_value;
+};
+
+class VarString : public VarBase
+{
+    Q_OBJECT
+
+public:
+    VarString(const QString& name, const QString& value, Vars* parent = nullptr);
+
+    using VarBase::set;
+    const QString& value() const { return m_value; }
+    void set(QString value) override;
+    void write(SettingsMap& map) override;
+    void read(SettingsMap& map, int version) override;
+    VarBase* clone() const override;
+    void copyFrom(const VarBase& other) override;
+
+protected:
+    QString m_value;
+};
+
+// A list of integers, written comma-separated.
+class VarIntVector : public VarBase
+{
+    Q_OBJECT
+
+public:
+    VarIntVector(const QString& name, std::vector<int> value, Vars* parent = nullptr);
+
+    using VarBase::set;
+    const std::vector<int>& value() const { return m_value; }
+    void set(std::vector<int> value) override;
+    void set(std::vector<double> value) override;
+    void set(int index, int value) override;
+    void write(SettingsMap& map) override;
+    void read(SettingsMap& map, int version) override;
+    bool checkValue(QString& message) override;
+    void setCheck(VarCheck<int> check) { m_check = std::move(check); }
+    VarBase* clone() const override;
+    void copyFrom(const VarBase& other) override;
+
+private:
+    std::vector<int> m_value;
+    VarCheck<int> m_check;
+};
+
+}  // namespace tessaro

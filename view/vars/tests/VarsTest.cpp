@@ -1,0 +1,76 @@
+#include "view/vars/Vars.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+TEST(VarsTest, IntVariableTruncatesAndReportsOnlyRealChanges)
+{
+    Var<int> slice(QStringLiteral("Slice"), 1);
+    QSignalSpy typed(&slice, qOverload<int>(&VarBase::changed));
+    QSignalSpy plain(&slice, qOverload<>(&VarBase::changed));
+    slice.set(1);
+    EXPECT_EQ(plain.count(), 0);
+    slice.set(2.7);
+    EXPECT_EQ(slice.value(), 2);
+    ASSERT_EQ(typed.count(), 1);
+    EXPECT_EQ(typed.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(plain.count(), 1);
+}
+
+TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
+{
+    Var<int> align(QStringLiteral("Align"), 4, rangeCheck(0, 3));
+    QString message;
+    EXPECT_FALSE(align.checkValue(message));
+    EXPECT_EQ(message, QStringLiteral("Align = 4 but must be between 0 and 3!"));
+
+    VarIntVector colour(QStringLiteral("Color"), {0, 300, 0});
+    colour.setCheck(rangeCheck(0, 255));
+    EXPECT_FALSE(colour.checkValue(message));
+    EXPECT_EQ(message, QStringLiteral("Color[1] = 300 but must be between 0 and 255!"));
+}
+
+TEST(VarsTest, CopyFromNeedsTheSameClassAndName)
+{
+    Var<int> a(QStringLiteral("A"), 1);
+    Var<int> otherName(QStringLiteral("B"), 5);
+    Var<double> otherClass(QStringLiteral("A"), 7.0);
+    a.copyFrom(otherName);
+    a.copyFrom(otherClass);
+    EXPECT_EQ(a.value(), 1);
+    a.copyFrom(Var<int>(QStringLiteral("A"), 9));
+    EXPECT_EQ(a.value(), 9);
+}
+
+TEST(VarsTest, HiddenRendererGroupWritesAndReadsOnlyItsFlag)
+{
+    Vars root{QString()};
+    RenderVars group(QStringLiteral("Contour"), &root);
+    Var<int> lines(QStringLiteral("Lines"), 5, &group);
+    QSignalSpy rootChanged(&root, qOverload<>(&VarBase::changed));
+
+    SettingsMap map;
+    root.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("ContourShown")), QStringLiteral("true"));
+    EXPECT_EQ(map.getInt(QStringLiteral("Contour:Lines")), 5);
+
+    group.shown().set(false);
+    EXPECT_EQ(rootChanged.count(), 1);
+    SettingsMap hidden;
+    root.write(hidden);
+    EXPECT_TRUE(hidden.contains(QStringLiteral("ContourShown")));
+    EXPECT_FALSE(hidden.contains(QStringLiteral("Contour:Lines")));
+
+    map.put(QStringLiteral("Contour:Lines"), 8);
+    root.read(map, 5);
+    EXPECT_TRUE(group.isShown());
+    EXPECT_EQ(lines.value(), 8);
+    EXPECT_EQ(rootChanged.count(), 3);
+}
+
+}  // namespace
+}  // namespace tessaro

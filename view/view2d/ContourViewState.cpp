@@ -1,0 +1,146 @@
+#include "view/view2d/ContourViewState.h"
+
+#include "app/core/TS.h"
+#include "structure/fields/VolumeField.h"
+#include "view/view2d/Renderer2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+float valueAt(const VolumeField& field, std::int64_t x, std::int64_t y, std::int64_t z)
+{
+    x = std::clamp<std::int64_t>(x, 0, field.valueNx() - 1);
+    y = std::clamp<std::int64_t>(y, 0, field.valueNy() - 1);
+    z = std::clamp<std::int64_t>(z, 0, field.valueNz() - 1);
+    return field.values[static_cast<std::size_t>((z * field.valueNy() + y) * field.valueNx() + x)];
+}
+
+}  // namespace
+
+ContourViewState::ContourViewState()
+    : RenderVars(QStringLiteral("ContourView")),
+      numberOfLines(QStringLiteral("NumberOfLines"), 5, this),
+      dropFactor(QStringLiteral("DropFactor"), 1.0, this),
+      colorField(QStringLiteral("ColorField"), 1, this),
+      linesField(QStringLiteral("LinesField"), 1, this),
+      colorMap(QStringLiteral("ColorMap"), QStringLiteral("ContourView_ColorMap"), this),
+      lowerIsovalue(QStringLiteral("LowerIsovalue"), 0.0, this),
+      upperIsovalue(QStringLiteral("UpperIsovalue"), 0.0, this),
+      useClipping(QStringLiteral("UseClipping"), true, this),
+      showNumbers(QStringLiteral("ShowNumbers"), false),
+      m_colorSettings(QStringLiteral("Tessaro:ContourColors"))
+{
+    connect(&colorField, qOverload<QString>(&VarBase::changed), this, &ContourViewState::slotColorFieldChanged);
+}
+
+QString ContourViewState::colorMapPrefix() const
+{
+    return QStringLiteral("ColorMaps:") + name() + QStringLiteral("_ColorMap");
+}
+
+void ContourViewState::write(SettingsMap& map)
+{
+    RenderVars::write(map);
+    if (isShown() || writeAllViewKeys) {
+        map.push(colorMapPrefix());
+        m_colorSettings.write(map);
+        map.pop(2);
+    }
+}
+
+void ContourViewState::read(SettingsMap& map, int version)
+{
+    if (version >= 4) {
+        RenderVars::read(map, version);
+        if (isShown()) {
+            map.push(colorMapPrefix());
+            m_colorSettings.read(map);
+            map.pop(2);
+        }
+        return;
+    }
+    shown().set(map.getBool(QStringLiteral("ContourShown"), false));
+    if (!isShown())
+        return;
+    map.push(colorMapPrefix());
+    m_colorSettings.read(map);
+    map.pop(2);
+    map.push(QStringLiteral("Contour"));
+    map.push(QStringLiteral("ContourView"));
+    for (VarBase* child : children())
+        if (child != &useClipping)
+            child->read(map, version);
+    map.pop(2);
+    useClipping.set(true);
+}
+
+VarBase* ContourViewState::clone() const { return new ContourViewState; }
+
+void ContourViewState::copyFrom(const VarBase& other)
+{
+    RenderVars::copyFrom(other);
+    if (const auto* state = dynamic_cast<const ContourViewState*>(&other))
+        m_colorSettings.setThresholds(state->m_colorSettings.lowerThreshold(),
+                                      state->m_colorSettings.upperThreshold());
+}
+
+void ContourViewState::slotColorFieldChanged(QString fieldName)
+{
+    const std::vector<VolumeField*> found = TS::findVolumeFields(fieldName, 1);
+    if (found.size() != 1 || !found[0])
+        return;
+    const VolumeField& field = *found[0];
+    const double lo = field.lowerBoundFromSmallestNonZero ? 0.5 * field.smallestNonZero : field.min;
+    const double hi = field.max;
+    m_colorSettings.setThresholds(field.displayMin, field.displayMax);
+    m_colorSettings.update();
+    lowerIsovalue.set(lo);
+    upperIsovalue.set(hi);
+    emit signalIsovalueRangeChanged(lo, hi);
+}
+
+bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slice)
+{
+    colorField.refresh();
+    linesField.refresh();
+    if (!pixels || !hasColorField() || !colorField.isValid())
+        return false;
+    const int a = sliceAxis(direction, 0);
+    const int u = sliceAxis(direction, 1);
+    const int v = sliceAxis(direction, 2);
+    const std::vector<int> n = TS::getVGDimensions();
+    if (n.size() < 3)
+        return false;
+    const VolumeField& colors = *colorField.components()[0];
+    const VolumeField* lines = linesField.isValid() ? linesField.components()[0] : nullptr;
+    const int layer = slice - 1;
+    for (int iu = 0; iu < n[u]; ++iu) {
+        for (int iv = 0; iv < n[v]; ++iv) {
+            std::int64_t p[3];
+            p[a] = layer;
+            p[u] = iu;
+            p[v] = iv;
+            const double c = valueAt(colors, p[0], p[1], p[2]);
+            QRgb& pixel = pixels[static_cast<std::size_t>(n[v] - 1 - iv) * n[u] + iu];
+            if (!useClipping.value() || (c >= lowerIsovalue.value() && c <= upperIsovalue.value()))
+                pixel = colorSettings().colorAt(c);
+            if (lines) {
+                const double l = valueAt(*lines, p[0], p[1], p[2]);
+                const double width = lines->max - lines->min;
+                const double f = (l - lines->min) / (width == 0.0 ? 1.0 : width) * numberOfLines.value();
+                const double t = f - std::trunc(f);
+                const double d = std::min(t, 1.0 - t);
+                const double k = 1.0 - std::exp(-2.0 * d * dropFactor.value());
+                pixel = qRgba(static_cast<int>(qRed(pixel) * k), static_cast<int>(qGreen(pixel) * k),
+                              static_cast<int>(qBlue(pixel) * k), 255);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "view/view2d/ContourViewState.h"
+#include "view/vars/Vars.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+
+namespace tessaro {
+
+class VG;
+
+// Structure axis of role i (0 normal, 1 horizontal, 2 vertical of the
+// picture) for a slice direction 0 x, 1 y, 2 z.
+int sliceAxis(int direction, int role);
+
+// Slice s (1-based) passes when it lies in 1..extent along the normal of
+// the current direction; any value passes without a structure.
+VarCheck<int> vgRangeCheck(int minimum, const Var<int>& direction);
+
+// The view position: slice, its direction, the vertical flip and the zoom.
+class Renderer2DState : public Vars
+{
+    Q_OBJECT
+
+public:
+    explicit Renderer2DState(Vars* parent = nullptr);
+
+    Var<int> slice;
+    Var<int> direction;
+    Var<int> orientation;
+    // A voxel becomes 2^ScaleShift pixels; below 0 every 2^-ScaleShift-th.
+    Var<int> scaleShift;
+
+    VarBase* clone() const override;
+};
+
+// The 2D slice view: draws the current slice of the structure in memory in
+// the material colours, with a loaded result field through the contour
+// view, and keeps the 2D view state every view command saves and restores.
+class Renderer2D : public Vars
+{
+    Q_OBJECT
+
+public:
+    static Renderer2D& instance();
+    ~Renderer2D() override;
+
+    // The composed image, null while rendering is suspended or without the
+    // structure taken at the last geometry change.
+    const QImage* render();
+    // The current slice image whatever the rendering flag; null without a
+    // structure.
+    const QImage* getImage();
+
+    // The rendering flag: off while macros run, so the screen is not redrawn
+    // after every command.
+    bool isRenderingEnabled() const { return !m_suspended; }
+    void setRenderingEnabled(bool enabled);
+
+    ContourViewRenderer& contourView() { return m_contour; }
+    RenderVars& structureRenderer() { return m_structure; }
+    Renderer2DState& state() { return m_state; }
+
+    int sliceWidth() const;
+    int sliceHeight() const;
+    int imageWidth() const { return scaled(sliceWidth()); }
+    int imageHeight() const { return scaled(sliceHeight()); }
+    QRect imageRect() const { return m_imageRect; }
+    void setKeepZoom(bool keep) { m_keepZoom = keep; }
+
+signals:
+    void signalImageChanged();
+
+public slots:
+    void slotUpdateView();
+    void updateImage();
+    void slotGeometryChanged();
+    void sizeChanged();
+
+private:
+    Renderer2D();
+    int scaled(int voxels) const;
+    const QImage* compose();
+
+    ContourViewRenderer m_contour;
+    RenderVars m_structure;
+    Renderer2DState m_state;
+    const VG* m_vg = nullptr;
+    bool m_rendered = true;
+    bool m_keepZoom = false;
+    bool m_suspended = false;
+    QRect m_imageRect = QRect(QPoint(0, 0), QPoint(-1, -1));
+    QImage m_image;
+    bool m_hasImage = false;
+};
+
+}  // namespace tessaro

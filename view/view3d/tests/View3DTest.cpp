@@ -1,0 +1,182 @@
+#include "view/view3d/AspectRatioWidget.h"
+#include "view/view3d/GLDrawable.h"
+#include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
+#include "view/view3d/ResolutionSettings.h"
+
+#include "core/settings/SettingsMap.h"
+#include "gui/mainwindow/ColorOptions.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tessaro {
+namespace {
+
+TEST(ResolutionSettingsTest, OutputSizeFollowsTheMode)
+{
+    struct Case
+    {
+        int mode;
+        double scale;
+        int fixedW, fixedH, viewW, viewH, outW, outH;
+    };
+    const Case cases[] = {
+        {0, 3.0, 10, 10, 640, 480, 640, 480},
+        {1, 1.5, 0, 0, 641, 481, 962, 722},   // 961.5 and 721.5 round away from zero
+        {1, 0.25, 0, 0, 6, 10, 2, 3},          // 1.5 -> 2, 2.5 -> 3
+        {2, 9.0, 1920, 1080, 640, 480, 1920, 1080},
+    };
+    for (const Case& c : cases) {
+        ResolutionSettings settings;
+        settings.mode = c.mode;
+        settings.scale = c.scale;
+        settings.fixedWidth = c.fixedW;
+        settings.fixedHeight = c.fixedH;
+        EXPECT_EQ(settings.width(c.viewW), c.outW) << c.mode << " " << c.scale;
+        EXPECT_EQ(settings.height(c.viewH), c.outH) << c.mode << " " << c.scale;
+    }
+}
+
+TEST(ResolutionSettingsTest, MapRoundTripAndChecks)
+{
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 800;
+    fixed.fixedHeight = 600;
+    SettingsMap map;
+    map.push(QStringLiteral("SaveImageDialog"));
+    fixed.write(map);
+    map.pop(1);
+    EXPECT_EQ(map.getString(QStringLiteral("SaveImageDialog:Resolution:Mode")), QStringLiteral("FIXED"));
+    EXPECT_FALSE(map.contains(QStringLiteral("SaveImageDialog:Resolution:Scale")));
+
+    ResolutionSettings read;
+    EXPECT_FALSE(read.read(map));  // no "Resolution" block at the top
+    map.push(QStringLiteral("SaveImageDialog"));
+    EXPECT_TRUE(read.read(map));
+    map.pop(1);
+    EXPECT_EQ(read.mode, ResolutionSettings::Fixed);
+    EXPECT_EQ(read.width(1), 800);
+    EXPECT_EQ(read.height(1), 600);
+
+    QString message;
+    EXPECT_TRUE(read.check(message));
+    read.fixedHeight = 0;
+    EXPECT_FALSE(read.check(message));
+    EXPECT_EQ(message, QStringLiteral("Resolution: Width and Heigth must be positive."));
+
+    SettingsMap unknown;
+    unknown.put(QStringLiteral("Resolution:Mode"), QStringLiteral("HUGE"));
+    EXPECT_TRUE(read.read(unknown));
+    EXPECT_EQ(read.mode, ResolutionSettings::Unknown);
+    EXPECT_FALSE(read.check(message));
+    EXPECT_EQ(message, QStringLiteral("RescaleMode must be in {CURRENT,SCALED,FIXED}"));
+}
+
+TEST(AspectRatioWidgetTest, ChildIsCentredAtTheModesRatio)
+{
+    EXPECT_EQ(AspectRatioWidget::childRect(3, 1000, 1000, 1), QRect(1, 219, 998, 561));
+    EXPECT_EQ(AspectRatioWidget::childRect(0, 100, 50, 2), QRect(QPoint(2, 2), QPoint(97, 47)));
+    // Too wide for 1:1: the height limits and the child is centred across.
+    EXPECT_EQ(AspectRatioWidget::childRect(1, 300, 100, 0), QRect(100, 0, 100, 100));
+    // Unknown modes keep 1:1.
+    EXPECT_EQ(AspectRatioWidget::childRect(7, 300, 100, 0), QRect(100, 0, 100, 100));
+
+    auto* view = new QWidget;  // the frame takes it over
+    AspectRatioWidget frame(nullptr, view);
+    frame.resize(400, 400);
+    frame.setAspectMode(2);
+    EXPECT_EQ(frame.getAspectMode(), 2);
+    EXPECT_EQ(view->geometry(), AspectRatioWidget::childRect(2, 400, 400, frame.frameWidth()));
+}
+
+class Marker : public GLDrawable
+{
+public:
+    explicit Marker(QString text) : m_text(std::move(text)) {}
+    void draw() override { ++draws; }
+    void writePov(QTextStream& out) override { out << m_text << "\n"; }
+    int draws = 0;
+
+private:
+    QString m_text;
+};
+
+TEST(GLWidgetTest, SceneIncludeHoldsTheVisibleDrawablesInOneUnion)
+{
+    Marker shown(QStringLiteral("sphere { <0,0,0>, 1 }"));
+    Marker hidden(QStringLiteral("box { <0,0,0>, <1,1,1> }"));
+    hidden.setVisible(false);
+    GLWidget* view = GLWidget::instance();
+    view->addDrawable(&shown);
+    view->addDrawable(&hidden);
+    ASSERT_TRUE(view->writeSceneInclude(QStringLiteral("scene.inc")));
+    EXPECT_FALSE(view->writeSceneInclude(QStringLiteral("missing/folder/scene.inc")));
+    view->removeDrawable(&shown);
+    view->removeDrawable(&hidden);
+    QFile file(QStringLiteral("scene.inc"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("union {\nsphere { <0,0,0>, 1 }\n}\n"));
+}
+
+TEST(GLWidgetTest, RendersTheBackgroundAtTheRequestedSize)
+{
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {255, 0, 0};
+    Marker marker(QStringLiteral("x"));
+    GLWidget* view = GLWidget::instance();
+    view->addDrawable(&marker);
+    view->setRenderingEnabled(false);  // export ignores the on-screen switch
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 64;
+    fixed.fixedHeight = 48;
+    QImage image;
+    QImage transparent;
+    try {
+        image = view->renderImage(fixed, false);
+        transparent = view->renderImage(fixed, true);
+    } catch (const std::logic_error&) {
+        view->removeDrawable(&marker);
+        view->setRenderingEnabled(true);
+        // The run under a virtual display must draw.
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    view->removeDrawable(&marker);
+    view->setRenderingEnabled(true);
+    ASSERT_EQ(image.size(), QSize(64, 48));
+    EXPECT_EQ(marker.draws, 2);
+    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(63, 47), qRgb(255, 0, 0));
+    ASSERT_EQ(transparent.size(), QSize(64, 48));
+    EXPECT_EQ(qAlpha(transparent.pixel(10, 10)), 0);
+}
+
+TEST(Renderer3DTest, WriteAllKeysComesFromTheMapAndCanBeCleared)
+{
+    Renderer3D& renderer = Renderer3D::instance();
+    SettingsMap map;
+    map.put(QStringLiteral("RendererData:WriteAllKeys"), true);
+    map.put(QStringLiteral("RendererData:IsosurfaceShown"), false);
+    renderer.read(map, 5);
+    EXPECT_TRUE(renderer.writeAllKeys());
+    // With the flag a hidden group writes its members too.
+    SettingsMap all;
+    renderer.write(all);
+    EXPECT_TRUE(all.contains(QStringLiteral("RendererData:Isosurface:ColorField")));
+    renderer.clearWriteAllKeys();
+    SettingsMap some;
+    renderer.write(some);
+    EXPECT_FALSE(some.contains(QStringLiteral("RendererData:Isosurface:ColorField")));
+    EXPECT_FALSE(renderer.isosurface().fieldsValid());
+}
+
+}  // namespace
+}  // namespace tessaro
