@@ -2,18 +2,15 @@
 
 #include "app/core/TS.h"
 #include "app/startup/MessageBox.h"
-#include "core/TSUtilityLib/ProgressData.h"
-#include "core/TSUtilityLib/ProgressScope.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/distribute/Distributor.h"
 #include "generators/objectediting/EditableGeometry.h"
+#include "modules/import/TadImport.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
-#include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/VoxelStacks.h"
 #include "structure/voxelizer/Voxelizer.h"
 
-#include <array>
 #include <exception>
 
 namespace tessaro {
@@ -21,66 +18,6 @@ namespace tessaro {
 namespace {
 
 const QString automaticPrefix = QStringLiteral("automatic");
-
-// Objects of an analytic-object file with their material IDs and materials,
-// read without touching the core: the run installs them only at its end.
-struct ImportedObjects {
-    std::vector<std::unique_ptr<BaseTAD>> objects;
-    std::vector<int> materialIDs;
-    std::array<ConstituentMaterial, 16> materials;
-    bool hasMaterials = false;
-};
-
-bool importObjects(const QString& fileName, int release, ImportedObjects& out, QString& errorText)
-{
-    TadFile file(fileName);
-    if (!file.open(1, release)) {
-        errorText = file.getErrorMessage();
-        return false;
-    }
-    const int n = file.numberOfObjects();
-    ProgressScope progress(QStringLiteral("Import *.tad File"), n);
-    for (int i = 0; i < n; ++i) {
-        ProgressData::instance().setValue(i);
-        const int id = file.loadObjectBlock(i);
-        std::unique_ptr<BaseTAD> object = id < 0 ? nullptr : file.readObject(i);
-        if (!object) {
-            errorText = file.getErrorMessage();
-            return false;
-        }
-        out.objects.push_back(std::move(object));
-        out.materialIDs.push_back(id);
-        if (ProgressData::instance().isCancelled()) {
-            errorText = QStringLiteral("Cancelled.");
-            return false;
-        }
-    }
-    out.materials = file.constituentMaterials(out.hasMaterials);
-    file.close();
-    return true;
-}
-
-// The file's materials; without any, the import's question decides between
-// pore and manual solids and the current materials.
-void installFileMaterials(const ImportedObjects& imported)
-{
-    if (imported.hasMaterials) {
-        TS::instance().setConstituentMaterials(
-            std::vector<ConstituentMaterial>(imported.materials.begin(), imported.materials.end()));
-        return;
-    }
-    const QString question =
-        QStringLiteral("The tad-file does not contain 'Material' information!\nDo you want to set ID 00 to 'Pore' and "
-                       "the other IDs to 'Manual' 'Solid'?\n\n(No: keep the current Tessaro 'Constituent "
-                       "Materials'.)");
-    if (messageBoxQuestion(nullptr, QStringLiteral("Open *.tad file"), question, MsgYes | MsgNo, MsgYes) != MsgYes)
-        return;
-    std::vector<ConstituentMaterial> materials(16);
-    materials[0].setPore();
-    for (int i = 1; i < 16; ++i)
-        materials[std::size_t(i)].setManualSolid();
-    TS::instance().setConstituentMaterials(materials);
-}
 
 } // namespace
 
@@ -150,12 +87,13 @@ bool TadDistributeCmd::run()
 {
     TS& core = TS::instance();
     const bool fromFile = m_mode == 0;
-    ImportedObjects imported;
+    // A file is read into a local geometry; the core changes only at the end.
+    ImportedTad imported;
     Domain domain;
     if (fromFile) {
-        if (!importObjects(m_fileName, getRelease(), imported, m_errorMessage))
+        if (!readTadGeometry(m_fileName, getRelease(), &m_domain, imported, m_errorMessage))
             return false;
-        domain.assignFrom(m_domain);
+        domain.assignFrom(*imported.domain);
     } else {
         if (core.getDomain() == nullptr) {
             m_errorMessage = QStringLiteral("The TAD data does not match the VG.");
@@ -209,8 +147,9 @@ bool TadDistributeCmd::run()
 
     // Nothing of the core has changed up to here.
     if (fromFile) {
-        installFileMaterials(imported);
-        core.setStructureFile(QStringLiteral("ImportTad"), m_fileName);
+        imported.domain = std::make_unique<Domain>(domain);
+        installTadGeometry(imported, std::move(grid), stacks, QStringLiteral("ImportTad"), m_fileName);
+        return true;
     }
     core.setVG(std::move(grid), domain.voxelLength());
     setCurrentTad(std::move(objects), imported.materialIDs, std::make_unique<Domain>(domain), 0);

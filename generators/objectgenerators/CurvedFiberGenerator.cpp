@@ -369,7 +369,8 @@ bool CurvedFiberGenerator::prepareDomain(const Domain& domain)
         errorText = QStringLiteral("The segment-length of a curved fiber must be larger than 0.");
         return false;
     }
-    return true;
+    // The size distributions are checked before a run, as for straight fibres.
+    return checkSizes(errorText);
 }
 
 bool CurvedFiberGenerator::checkMinimalSize(const Domain& domain, QString& message)

@@ -1,7 +1,10 @@
 #include "generators/distribute/TadDistributeCmd.h"
 
 #include "app/core/TS.h"
+#include "app/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
+#include "core/testsupport/TestDir.h"
+#include "modules/materialdb/MaterialDataBase.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/SurfaceTAD.h"
@@ -10,6 +13,9 @@
 #include "structure/voxelizer/Voxelizer.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 namespace tessaro {
 namespace {
@@ -64,6 +70,23 @@ SettingsMap parameters(int mode, const QString& file = QString(), int seed = 5)
     if (mode == 0)
         box(20, true).write(map, Release2017, QStringLiteral("automatic"));
     return map;
+}
+
+// A material data base of its own, holding the solid "Glass" or nothing.
+void useDataBase(bool withGlass)
+{
+    const QString folder = QString::fromStdString((testing::testDir() / (withGlass ? "db-glass" : "db-empty")).string());
+    QDir().mkpath(folder);
+    if (withGlass) {
+        QFile file(folder + "/Glass.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Header>\nRelease 2017\nCreator test\n</Header>\n\n<Description>\n\n</Description>\n\n"
+                   "<Material>\nType Solid\nSolid:Parameter None\nSolid:Density 2500\n</Material>\n");
+    }
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.resetPrefix();
+    startup.put(QStringLiteral("MaterialDataBase:Path"), folder);
+    setMaterialDataBaseLoaded(false);
 }
 
 struct Outcome {
@@ -203,6 +226,7 @@ TEST(TadDistributeCmdTest, MemoryModeShakesTheCoreObjectsIntoAPeriodicDomain)
 
 TEST(TadDistributeCmdTest, FileModeInstallsOnlyAtTheEndAndRepeatsWithItsSeed)
 {
+    useDataBase(true);
     installInCore(spheres(), box(20, true), 2);
     const VG* old = TS::instance().getVG();
     const std::uint32_t oldHash = old->dataHash();
@@ -227,6 +251,39 @@ TEST(TadDistributeCmdTest, FileModeInstallsOnlyAtTheEndAndRepeatsWithItsSeed)
     EXPECT_EQ(hashes[0], hashes[1]);
     EXPECT_NE(hashes[0], hashes[2]);
     EXPECT_NE(hashes[0], oldHash);
+}
+
+// The file's materials go through the current settings and the data base as
+// a load of the file does: unknown solids become manual ones.
+TEST(TadDistributeCmdTest, FileModeResolvesTheMaterialsAgainstTheDataBase)
+{
+    writeTad(QStringLiteral("glass.tad"), box(20, true), spheres(), 4, true);
+    writeTad(QStringLiteral("bare.tad"), box(20, true), spheres(), 4, false);
+    struct Case {
+        const char* file;
+        bool glassInDataBase;
+        int type4;  // 1 solid
+        bool manual4;
+        const char* solid4;
+    };
+    for (const Case& c : {Case{"glass.tad", true, 1, false, "Glass"}, Case{"glass.tad", false, 1, true, "Manual"},
+                          Case{"bare.tad", true, 1, true, "Manual"}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.glassInDataBase ? " with Glass" : " without Glass"));
+        useDataBase(c.glassInDataBase);
+        SettingsStore::instance().current = SettingsMap();
+        const Outcome r = runCommand(parameters(0, QString::fromLatin1(c.file)));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const ConstituentMaterial& m = TS::instance().getConstituentMaterial(4);
+        EXPECT_EQ(m.materialType, c.type4);
+        EXPECT_EQ(m.isManual(), c.manual4);
+        EXPECT_EQ(m.solidName, QString::fromLatin1(c.solid4));
+        EXPECT_EQ(TS::instance().getConstituentMaterial(0).materialType, 0);
+        EXPECT_EQ(SettingsStore::instance().current.getString(
+                      QStringLiteral("ConstituentMaterials:Material04:Name")),
+                  QString::fromLatin1(c.solid4));
+        EXPECT_EQ(TS::instance().getStructureOrigin(), QStringLiteral("ImportTad"));
+    }
+    setMaterialDataBaseLoaded(false);
 }
 
 } // namespace

@@ -267,6 +267,8 @@ TEST(CurvedFiberGeneratorTest, RefusesBadSettingsWithTheirMessages)
         {"Circular", [](CurvedFiberGenerator& g) { g.segmentLength = -1e-5; },
          "The segment-length of a curved fiber must be larger than 0."},
         {"Hollow", [](CurvedFiberGenerator& g) { g.profile.innerDiameterFraction = 1.5; }, nullptr},
+        {"Circular", [](CurvedFiberGenerator& g) { g.length.setTable({0.0, 0.0}, {1e-5, 2e-5}); },
+         "Length: The probabilities must have a positive sum"},
     };
     for (const Case& c : cases) {
         CurvedFiberGenerator g(QString::fromLatin1(c.profile));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
-#include "structure/materials/ConstituentMaterialsHost.h"
 
 namespace tessaro {
 
@@ -10,11 +9,6 @@ namespace tessaro {
 // statistics and the file's materials in the core. Until the voxelization has
 // succeeded nothing of the core changes. False with the reason in errorText.
 bool loadTadFile(const QString& fileName, int release, QString& errorText);
-
-// The materials of an analytic-object file (or, without any, the pore and
-// manual-solid set after a question) recorded in the current settings and
-// handed to the core. The question's No keeps the current materials.
-void installTadMaterials(bool hasMaterials, const MaterialTable& materials);
 
 // "Tessaro:LoadTadFile".
 class LoadTadCmd : public Cmd

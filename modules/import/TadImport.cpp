@@ -1,0 +1,208 @@
+#include "modules/import/TadImport.h"
+
+#include "app/core/TS.h"
+#include "app/startup/MessageBox.h"
+#include "app/startup/SettingsStore.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "generators/objectediting/EditableGeometry.h"
+#include "modules/materialdb/ConstituentMaterialsDataBase.h"
+#include "modules/materialdb/DataBaseQueries.h"
+#include "structure/grid/VG.h"
+#include "structure/tadfile/TadFile.h"
+#include "structure/voxelizer/Voxelizer.h"
+
+#include <exception>
+
+namespace tessaro {
+
+namespace {
+
+const QString materialsSection = QStringLiteral("ConstituentMaterials");
+
+bool readObjects(const QString& fileName, int release, const Domain* given, ImportedTad& out, bool& hasMaterials,
+                 QString& errorText)
+{
+    TadFile file(fileName);
+    if (!file.open(1, release)) {
+        errorText = file.getErrorMessage();
+        return false;
+    }
+    std::unique_ptr<Domain> fileDomain = file.domain();
+    if (given)
+        out.domain = std::make_unique<Domain>(*given);
+    else
+        out.domain = std::move(fileDomain);
+    if (!out.domain) {
+        errorText = QStringLiteral("The file '") + fileName + QStringLiteral("' holds no domain.");
+        return false;
+    }
+    const int n = file.numberOfObjects();
+    ProgressScope progress(QStringLiteral("Import *.tad File"), n);
+    for (int i = 0; i < n; ++i) {
+        ProgressData::instance().setValue(i);
+        const int id = file.loadObjectBlock(i);
+        std::unique_ptr<BaseTAD> object = id < 0 ? nullptr : file.readObject(i);
+        if (!object) {
+            errorText = file.getErrorMessage();
+            return false;
+        }
+        out.objects.push_back(std::move(object));
+        out.materialIDs.push_back(id);
+        if (ProgressData::instance().isCancelled()) {
+            errorText = QStringLiteral("Cancelled.");
+            return false;
+        }
+    }
+    out.materials = file.constituentMaterials(hasMaterials);
+    // The file keeps material 0 as the matrix material of its own domain only.
+    if (hasMaterials) {
+        const Domain* matrixHolder = given ? fileDomain.get() : out.domain.get();
+        if (matrixHolder)
+            out.materials[0] = matrixHolder->getMatrixMaterial();
+    }
+    file.close();
+    return true;
+}
+
+// Without material information the question decides between pore and manual
+// solids and the current materials. The data base step runs on a copy of the
+// settings so that only the install writes them.
+void resolveMaterials(bool hasMaterials, ImportedTad& out)
+{
+    out.replaceMaterials = true;
+    if (!hasMaterials) {
+        const unsigned answer = messageBoxQuestion(
+            nullptr, QStringLiteral("Open *.tad file"),
+            QStringLiteral("The tad-file does not contain 'Material' information!\nDo you want to set ID 00 to 'Pore' "
+                           "and the other IDs to 'Manual' 'Solid'?\n\n(No: keep the current Tessaro 'Constituent "
+                           "Materials'.)"),
+            MsgYes | MsgNo, MsgYes);
+        if (answer != MsgYes) {
+            out.replaceMaterials = false;
+            return;
+        }
+        out.materials = MaterialTable{};
+        out.materials[0].setPore();
+        for (std::size_t i = 1; i < out.materials.size(); ++i)
+            out.materials[i].setManualSolid();
+    }
+    SettingsMap map = SettingsStore::instance().current;
+    map.setPrefix(materialsSection);
+    out.changedMaterialIDs = updateMaterialsInMap(map, out.materials);
+    QString chosenFluid;
+    QString error;
+    updateConstituentMaterialsFromDataBase(map, out.materials, chosenFluid, error, PhysicsSelection::none(), false);
+}
+
+void installMaterials(const ImportedTad& geometry)
+{
+    if (!geometry.replaceMaterials)
+        return;
+    SettingsMap& map = SettingsStore::instance().current;
+    map.setPrefix(materialsSection);
+    const MaterialIdSet written = geometry.changedMaterialIDs | updateMaterialsInMap(map, geometry.materials);
+    writeConstituentMaterials(map, geometry.materials, written, PhysicsSelection::all());
+    map.pop(1);
+    TS::instance().setConstituentMaterials(geometry.materials);
+}
+
+}  // namespace
+
+std::uint64_t freeMemoryKB()
+{
+    std::uint64_t used = 0;
+    std::uint64_t total = 0;
+    memoryStatusKB(&used, &total);
+    return total > used ? total - used : 0;
+}
+
+bool enoughMemoryForImport(const Domain& domain, std::uint64_t freeKB, QString& errorText)
+{
+    const auto needed = static_cast<std::uint64_t>(double(domain.getNX()) * double(domain.getNY())
+                                                   * double(domain.getNZ()) * 0.5 / 1024.0);
+    logDebug("Free memory = %lu KB, needed memory = %lu KB\n", static_cast<unsigned long>(freeKB),
+             static_cast<unsigned long>(needed));
+    if (freeKB < needed) {
+        errorText = QStringLiteral("Not enough free memory to import the *.tad file.");
+        return false;
+    }
+    return true;
+}
+
+bool readTadGeometry(const QString& fileName, int release, const Domain* domain, ImportedTad& out,
+                     QString& errorText, std::uint64_t freeKB)
+{
+    out = ImportedTad{};
+    bool hasMaterials = false;
+    if (!readObjects(fileName, release, domain, out, hasMaterials, errorText))
+        return false;
+    if (!out.domain->check(errorText) || !enoughMemoryForImport(*out.domain, freeKB, errorText))
+        return false;
+    resolveMaterials(hasMaterials, out);
+    return true;
+}
+
+bool voxelizeTadGeometry(const ImportedTad& geometry, const QString& fileName, std::unique_ptr<VG>& grid,
+                         VoxelStacks& stacks, QString& errorText)
+{
+    const Domain& domain = *geometry.domain;
+    auto result = std::make_unique<VG>();
+    try {
+        result->resize(domain.getNX(), domain.getNY(), domain.getNZ());
+        Voxelizer voxelizer(result.get(), nullptr, &domain, TS::instance().numberOfThreads());
+        const int mode = domain.OverlapMode;
+        voxelizer.setOverlapMode(mode >= 1 && mode <= 3 ? mode : 0);
+        if (mode == 3)
+            voxelizer.setGivenMaterial(unsigned(domain.OverlapMaterialID));
+        for (std::size_t i = 0; i < geometry.objects.size(); ++i) {
+            if (!voxelizer.addToVG(geometry.objects[i].get(), static_cast<unsigned char>(geometry.materialIDs[i]),
+                                   std::int32_t(i + 1))) {
+                errorText = QStringLiteral("Object ") + QString::number(i + 1) + QStringLiteral(" of '") + fileName
+                            + QStringLiteral("' cannot be voxelized.");
+                return false;
+            }
+        }
+        stacks = voxelizer.getStacks();
+    } catch (const std::exception& e) {
+        errorText = QString::fromUtf8(e.what());
+        return false;
+    }
+    voxelizeCavities(*result, domain, geometry.objects);
+    result->gatherStatistics();
+    grid = std::move(result);
+    return true;
+}
+
+void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelStacks& stacks,
+                        const QString& origin, const QString& fileName)
+{
+    TS& core = TS::instance();
+    const Domain& domain = *geometry.domain;
+    const int nx = domain.getNX();
+    const int ny = domain.getNY();
+    const int nz = domain.getNZ();
+    core.setVG(std::move(grid), domain.voxelLength());
+    auto statistics = std::make_unique<VoxelStacks>(nx, ny, nz);
+    statistics->assign(stacks);
+    setCurrentTad(std::move(geometry.objects), geometry.materialIDs, std::move(geometry.domain), 0);
+    core.setTADStats(std::move(statistics));
+    installMaterials(geometry);
+    core.setStructureFile(origin, fileName);
+}
+
+bool importTadGeometry(const QString& fileName, int release, const Domain& domain, QString& errorText)
+{
+    ImportedTad geometry;
+    std::unique_ptr<VG> grid;
+    VoxelStacks stacks;
+    if (!readTadGeometry(fileName, release, &domain, geometry, errorText)
+        || !voxelizeTadGeometry(geometry, fileName, grid, stacks, errorText))
+        return false;
+    installTadGeometry(geometry, std::move(grid), stacks, QStringLiteral("ImportTad"), fileName);
+    return true;
+}
+
+}  // namespace tessaro

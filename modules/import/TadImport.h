@@ -1,0 +1,61 @@
+#pragma once
+
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/voxelizer/VoxelStacks.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+class VG;
+
+// An analytic-object file read and checked but not yet installed: the core
+// is untouched until installTadGeometry hands it over.
+struct ImportedTad {
+    std::unique_ptr<Domain> domain;
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<int> materialIDs;
+    // False when the user kept the current materials (no material
+    // information in the file and the question answered No).
+    bool replaceMaterials = false;
+    // The file's materials reconciled with the stored settings and the
+    // material data base, and the IDs whose stored entries they change.
+    MaterialTable materials;
+    MaterialIdSet changedMaterialIDs;
+};
+
+// Free physical memory in KB (total minus used).
+std::uint64_t freeMemoryKB();
+
+// Half a byte a voxel: only the 4-bit grid is counted.
+bool enoughMemoryForImport(const Domain& domain, std::uint64_t freeKB, QString& errorText);
+
+// Reads the file's objects with the given domain, or with the file's own
+// domain when domain is null, checks the domain and the memory the grid
+// needs, and resolves the materials. Nothing of the core changes; false with
+// the reason in errorText.
+bool readTadGeometry(const QString& fileName, int release, const Domain* domain, ImportedTad& out,
+                     QString& errorText, std::uint64_t freeKB = freeMemoryKB());
+
+// Voxelizes the geometry into a new grid with the domain's overlap handling
+// and the cavities of hollow objects. False with the reason in errorText.
+bool voxelizeTadGeometry(const ImportedTad& geometry, const QString& fileName, std::unique_ptr<VG>& grid,
+                         VoxelStacks& stacks, QString& errorText);
+
+// Hands grid, objects, domain, object statistics and materials to the core
+// and records the structure's file with its origin label. The geometry's
+// objects and domain belong to the core afterwards.
+void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelStacks& stacks,
+                        const QString& origin, const QString& fileName);
+
+// The whole import with the given domain: read, voxelize and install as
+// "ImportTad". On failure the core is unchanged.
+bool importTadGeometry(const QString& fileName, int release, const Domain& domain, QString& errorText);
+
+}  // namespace tessaro
