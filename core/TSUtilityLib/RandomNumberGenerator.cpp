@@ -146,4 +146,14 @@ void setRandomSeeding(bool enabled)
     g_seedingEnabled = enabled;
 }
 
+RandomNumberGenerator randomGeneratorState()
+{
+    return g_generator;
+}
+
+void setRandomGeneratorState(const RandomNumberGenerator& state)
+{
+    g_generator = state;
+}
+
 } // namespace tessaro

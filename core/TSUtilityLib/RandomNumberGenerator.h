@@ -54,5 +54,9 @@ double randomNormal(double sigma);
 // Does nothing while seeding is switched off.
 void seedRandom(std::uint64_t seed, bool hashed = true);
 void setRandomSeeding(bool enabled);
+// A copy of the process-wide generator and its return, so that draws made
+// ahead can be taken back.
+RandomNumberGenerator randomGeneratorState();
+void setRandomGeneratorState(const RandomNumberGenerator& state);
 
 } // namespace tessaro

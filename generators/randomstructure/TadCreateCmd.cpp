@@ -40,7 +40,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <exception>
 
 namespace tessaro {
 
@@ -71,6 +74,117 @@ VariantDefaults defaultsOf(int variant)
         return {"Grammage", 1000, 15.0, 40.0, 0.0, -1.2e-05, 62, "CreatePaper.tsr"};
     return {"SolidVolumePercentage", 100, 10.0, 10.0, 0.0, 0.0, 47, "Nemavo.tsr"};
 }
+
+// Beyond this the placed objects' voxel lists are given up and the result is
+// sampled afresh: a large run would otherwise hold several times its grid.
+constexpr std::size_t kVoxelListByteLimit = std::size_t(1) << 30;
+
+std::size_t voxelListBytes(const std::vector<VoxelCoord>& list)
+{
+    return sizeof(list) + list.size() * sizeof(VoxelCoord);
+}
+
+// Objects drawn in the loop's order ahead of their placing and sampled side
+// by side on the voxelizer's threads. Where the loop would not have drawn
+// them, they are taken back, so the stream stays that of one object after
+// the other.
+class DrawAhead
+{
+public:
+    explicit DrawAhead(int threads) : m_threads(std::size_t(std::max(threads, 1))), m_count(16 * m_threads) {}
+
+    struct Drawn {
+        int type = 0;
+        std::unique_ptr<BaseTAD> object;
+        RandomNumberGenerator beforeCreate;
+        RandomNumberGenerator afterCreate;
+        std::vector<VoxelCoord> voxels;
+        bool sampled = false;
+        std::exception_ptr error;
+    };
+
+    bool exhausted() const { return m_next == m_drawn.size(); }
+
+    // choose() draws a type, create(type) its object. A failed object ends
+    // the batch: the loop reports it when it gets there.
+    template <class Choose, class Create>
+    void fill(Choose choose, Create create, Voxelizer& voxelizer)
+    {
+        m_drawn.clear();
+        m_next = 0;
+        std::vector<const BaseTAD*> objects;
+        for (std::size_t i = 0; i < m_count; ++i) {
+            Drawn d;
+            d.type = choose();
+            d.beforeCreate = randomGeneratorState();
+            d.object = create(d.type);
+            d.afterCreate = randomGeneratorState();
+            const bool failed = !d.object;
+            if (!failed)
+                objects.push_back(d.object.get());
+            m_drawn.push_back(std::move(d));
+            if (failed)
+                break;
+        }
+        std::vector<std::vector<VoxelCoord>> lists;
+        std::vector<char> ok;
+        std::vector<std::exception_ptr> errors;
+        voxelizer.sampleObjects(objects, lists, ok, errors);
+        std::size_t voxels = 0;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            voxels += lists[i].size();
+            m_drawn[i].voxels = std::move(lists[i]);
+            m_drawn[i].sampled = ok[i] != 0;
+            m_drawn[i].error = errors[i];
+        }
+        // Each batch costs a parallel region, which on a loaded machine
+        // waits for descheduled threads: batches as long as their lists stay
+        // near kVoxels.
+        constexpr std::size_t kVoxels = std::size_t(1) << 22;
+        const std::size_t perObject = std::max<std::size_t>(voxels / std::max<std::size_t>(objects.size(), 1), 1);
+        m_count = std::clamp(kVoxels / perObject, 2 * m_threads, std::max<std::size_t>(1024, 2 * m_threads));
+    }
+
+    Drawn& take()
+    {
+        m_current = m_next++;
+        return m_drawn[m_current];
+    }
+
+    // The object taken last is to be placed anew: the stream goes back to
+    // just before it was created and it is created again, so that its
+    // generator holds what placing needs; the objects after it are dropped.
+    template <class Create>
+    std::unique_ptr<BaseTAD> redrawCurrent(Create create)
+    {
+        if (m_drawn.empty())
+            return nullptr;
+        const Drawn& d = m_drawn[m_current];
+        setRandomGeneratorState(d.beforeCreate);
+        std::unique_ptr<BaseTAD> object = create(d.type);
+        m_drawn.clear();
+        m_next = 0;
+        return object;
+    }
+
+    // The loop ends: the stream goes back to just after the object taken last.
+    void dropRest()
+    {
+        if (!m_drawn.empty())
+            setRandomGeneratorState(m_drawn[m_current].afterCreate);
+        m_drawn.clear();
+        m_next = 0;
+    }
+
+    bool holdsDraws() const { return !m_drawn.empty(); }
+
+private:
+    std::size_t m_threads;
+    std::size_t m_count;
+    std::vector<Drawn> m_drawn;
+    std::size_t m_next = 0;
+    std::size_t m_current = 0;
+};
 
 } // namespace
 
@@ -538,6 +652,14 @@ void TadCreateCmd::discardGeneration()
     m_objectIDs.clear();
     m_stats.reset();
     m_lists.clear();
+    dropVoxelLists();
+}
+
+void TadCreateCmd::dropVoxelLists()
+{
+    m_voxelLists.clear();
+    m_voxelListBytes = 0;
+    m_keepVoxels = false;
 }
 
 void TadCreateCmd::clearCreatedResultFiles()
@@ -593,6 +715,12 @@ bool TadCreateCmd::generate()
     auto voxelizer = makeVoxelizer();
     m_lists.clear();
     m_lists.resize(std::size_t(n));
+    const bool remove = m_overlapMode == QLatin1String("RemoveOverlap");
+    // The removal moves the objects, so their lists would be of no use.
+    dropVoxelLists();
+    m_keepVoxels = !remove;
+    if (m_keepVoxels)
+        m_voxelLists.resize(std::size_t(n));
     const std::vector<double> targetFractions = countProbabilities(m_percentageType, m_probability, m_specificWeight);
     m_objects.clear();
     m_objectIDs.clear();
@@ -616,7 +744,6 @@ bool TadCreateCmd::generate()
     QElapsedTimer timer;
     timer.start();
 
-    const bool remove = m_overlapMode == QLatin1String("RemoveOverlap");
     auto gridSVP = [&]() {
         if (m_keepStructure) {
             // New objects only: voxels that do not touch the kept structure.
@@ -638,20 +765,48 @@ bool TadCreateCmd::generate()
         tally.accept(g, svp, f, density, grammage);
     };
 
-    bool stop = false;
-    while (!stop && continueGeneration(m_stoppingCriterion, tally.now(), target, m_denser)) {
+    auto chooseType = [&]() {
         std::vector<double> realized(tally.fractions().begin(), tally.fractions().begin() + n);
-        const int g = chooseObjectType(m_percentageType, m_probability, realized, targetFractions);
+        return chooseObjectType(m_percentageType, m_probability, realized, targetFractions);
+    };
+    auto createOfType = [&](int g) {
         TADGenerator& generator = *m_generators[std::size_t(g)];
         if (isChartane(m_variant))
             if (auto* paper = dynamic_cast<PaperFiberGenerator*>(&generator))
                 paper->layerHeight = m_layerHeight;
-        std::unique_ptr<BaseTAD> object = generator.createObject(m_domain);
+        return generator.createObject(m_domain);
+    };
+    // Without overlap checks sampling reads no grid, and with the type drawn
+    // by probability alone no placing changes what is drawn next: objects
+    // can then be sampled ahead on all threads.
+    const bool ahead = m_overlapMode == QLatin1String("AllowOverlap") && (m_percentageType == 0 || n == 1)
+        && voxelizer->numberOfThreads() > 1;
+    DrawAhead drawAhead(voxelizer->numberOfThreads());
+
+    bool stop = false;
+    while (!stop && continueGeneration(m_stoppingCriterion, tally.now(), target, m_denser)) {
+        int g = 0;
+        std::unique_ptr<BaseTAD> object;
+        // Voxels sampled ahead, for the first placing only.
+        DrawAhead::Drawn* sampled = nullptr;
+        if (ahead) {
+            if (drawAhead.exhausted())
+                drawAhead.fill(chooseType, createOfType, *voxelizer);
+            DrawAhead::Drawn& d = drawAhead.take();
+            g = d.type;
+            object = std::move(d.object);
+            sampled = &d;
+        } else {
+            g = chooseType();
+            object = createOfType(g);
+        }
+        TADGenerator& generator = *m_generators[std::size_t(g)];
         if (!object) {
             m_errorMessage = QStringLiteral("Generating TAD failed: ") + generator.errorText;
             return false;
         }
         int emptyPlacements = 0;
+        std::vector<VoxelCoord> voxelList;
         for (;;) {
             const GenerationQuantities& now = tally.now();
             progress.setValue(generationProgress(m_stoppingCriterion, now.count, m_numberOfObjects, now.svp,
@@ -671,8 +826,20 @@ bool TadCreateCmd::generate()
             std::array<double, 4> before{};
             for (int k = 0; k < 4; ++k)
                 before[std::size_t(k)] = voxelizer->bitMaterialFraction(k);
-            bool placed = voxelizer->addToVG(object.get(), static_cast<unsigned char>(1 << g),
-                                             std::int32_t(tally.now().count + 1));
+            const auto bit = static_cast<unsigned char>(1 << g);
+            const auto label = std::int32_t(tally.now().count + 1);
+            bool placed = false;
+            if (sampled && sampled->error)
+                std::rethrow_exception(sampled->error);
+            if (sampled && sampled->sampled) {
+                voxelList = std::move(sampled->voxels);
+                placed = voxelizer->addVoxelsToVG(voxelList, bit, label);
+            } else {
+                // Refused objects too: addToVG refuses them as it would have.
+                placed = m_keepVoxels ? voxelizer->addToVG(object.get(), bit, label, voxelList)
+                                      : voxelizer->addToVG(object.get(), bit, label);
+            }
+            sampled = nullptr;
             if (placed) {
                 bool grew = false;
                 for (int k = 0; k < 4; ++k)
@@ -689,6 +856,13 @@ bool TadCreateCmd::generate()
             }
             if (placed)
                 break;
+            if (drawAhead.holdsDraws()) {
+                object = drawAhead.redrawCurrent(createOfType);
+                if (!object) {
+                    m_errorMessage = QStringLiteral("Generating TAD failed: ") + generator.errorText;
+                    return false;
+                }
+            }
             if (!generator.placeObject(*object, m_domain)) {
                 m_errorMessage = QStringLiteral("Repositioning TAD failed: ") + generator.errorText;
                 return false;
@@ -702,6 +876,13 @@ bool TadCreateCmd::generate()
             ? tally.now().svp + 100.0 * double(voxelizer->countObjectVoxels(object.get())) / voxels
             : gridSVP();
         m_lists[std::size_t(g)].push_back(std::move(object));
+        if (m_keepVoxels) {
+            m_voxelListBytes += voxelListBytes(voxelList);
+            if (m_voxelListBytes > kVoxelListByteLimit)
+                dropVoxelLists();
+            else
+                m_voxelLists[std::size_t(g)].push_back(std::move(voxelList));
+        }
         measure(g, svp);
         writeIntermediate(tally.now().count);
         if (m_overlapMode == QLatin1String("ForceConnection")
@@ -710,10 +891,19 @@ bool TadCreateCmd::generate()
             keepLargestGridComponent(*m_grid, m_domain.periodic[0], m_domain.periodic[1], m_domain.periodic[2]);
             voxelizer = makeVoxelizer();
             voxelizer->setOverlapCheck(1);
-            for (auto& list : m_lists)
-                for (std::size_t j = list.size(); j-- > 0;)
-                    if (voxelizer->checkOverlap(list[j].get()))
-                        list.erase(list.begin() + std::ptrdiff_t(j));
+            for (std::size_t i = 0; i < m_lists.size(); ++i) {
+                auto& list = m_lists[i];
+                for (std::size_t j = list.size(); j-- > 0;) {
+                    if (!voxelizer->checkOverlap(list[j].get()))
+                        continue;
+                    list.erase(list.begin() + std::ptrdiff_t(j));
+                    if (m_keepVoxels) {
+                        auto& voxelLists = m_voxelLists[i];
+                        m_voxelListBytes -= voxelListBytes(voxelLists[j]);
+                        voxelLists.erase(voxelLists.begin() + std::ptrdiff_t(j));
+                    }
+                }
+            }
             voxelizer = makeVoxelizer();
             tally.start(m_matrixDensity, startGrammage);
             const double svp = gridSVP();
@@ -723,6 +913,7 @@ bool TadCreateCmd::generate()
             logDebug("... new SVP = %lf.\n", tally.now().svp);
         }
     }
+    drawAhead.dropRest();
     const GenerationQuantities last = tally.now();
     const GenerationQuantities previous = tally.before();
     if (tally.removeLastIfFarther(m_stoppingCriterion, m_overlapMode, target)) {
@@ -735,7 +926,12 @@ bool TadCreateCmd::generate()
         else
             logDebug("Density (last,current) = (%lf,%lf), target = %lf => remove last object.\n", previous.density,
                      last.density, m_densityTarget);
-        m_lists[std::size_t(tally.lastGenerator())].pop_back();
+        const auto g = std::size_t(tally.lastGenerator());
+        m_lists[g].pop_back();
+        if (m_keepVoxels) {
+            m_voxelListBytes -= voxelListBytes(m_voxelLists[g].back());
+            m_voxelLists[g].pop_back();
+        }
     }
     double remainingOverlap = 0.0;
     if (remove) {
@@ -832,6 +1028,8 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
     const std::size_t k0 = m_objects.size();
     std::vector<std::int64_t> counts;
     std::int64_t count = 0;
+    // The voxel lists in the order of m_objects from k0 on.
+    std::vector<std::vector<VoxelCoord>> voxelLists;
     for (int i = 0; i < n; ++i) {
         auto& list = m_lists[std::size_t(i)];
         counts.push_back(std::int64_t(list.size()));
@@ -841,8 +1039,14 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
             m_objectIDs.push_back(generatorMaterialID(i));
             m_objects.push_back(std::move(object));
         }
+        if (m_keepVoxels) {
+            assert(m_voxelLists[std::size_t(i)].size() == list.size());
+            for (auto& voxels : m_voxelLists[std::size_t(i)])
+                voxelLists.push_back(std::move(voxels));
+        }
         list.clear();
     }
+    dropVoxelLists();
     const std::vector<double> countOut = countShares(counts, count);
     std::vector<double> volumeOut, weightOut;
     weightShares(n, fractions, m_specificWeight, volumeOut, weightOut);
@@ -874,9 +1078,15 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
         final.setGivenMaterial(unsigned(m_domain.OverlapMaterialID));
     }
     std::vector<VoxelizeItem> items;
-    for (std::size_t i = k; i < m_objects.size(); ++i)
-        items.push_back({m_objects[i].get(), static_cast<unsigned char>(m_objectIDs[i]), std::int32_t(i + 1)});
+    for (std::size_t i = k; i < m_objects.size(); ++i) {
+        // The loop's voxels for its own objects; the taken-over ones are sampled.
+        const std::vector<VoxelCoord>* voxels = i >= k0 && i - k0 < voxelLists.size() ? &voxelLists[i - k0] : nullptr;
+        items.push_back({m_objects[i].get(), static_cast<unsigned char>(m_objectIDs[i]), std::int32_t(i + 1), voxels});
+    }
     final.addObjectsToVG(items);
+    items.clear();
+    voxelLists.clear();
+    voxelLists.shrink_to_fit();
     const VoxelStacks stacks = final.getStacks();
     if (m_objectState == 0)
         m_stats.reset();

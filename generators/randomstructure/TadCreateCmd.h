@@ -6,6 +6,7 @@
 #include "structure/materials/ConstituentMaterials.h"
 #include "structure/objects/Domain.h"
 #include "structure/voxelizer/VoxelStacks.h"
+#include "structure/voxelizer/Voxelizer.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,7 @@ private:
     // Deletes the grid and every object of a run that failed; the structure
     // in memory stays as it was.
     void discardGeneration();
+    void dropVoxelLists();
     void clearCreatedResultFiles();
     QString generatorKey(int i) const;
     QString countKey() const;
@@ -115,6 +117,13 @@ private:
     // objects, IDs and statistics to install (taken-over ones first).
     std::unique_ptr<VG> m_grid;
     std::vector<std::vector<std::unique_ptr<BaseTAD>>> m_lists;
+    // Each placed object's voxels as the loop wrote them, beside m_lists, so
+    // that the result is written without sampling the objects again. Given
+    // up (all empty, m_keepVoxels false) when they would hold too much
+    // memory or the objects moved.
+    std::vector<std::vector<std::vector<VoxelCoord>>> m_voxelLists;
+    std::size_t m_voxelListBytes = 0;
+    bool m_keepVoxels = false;
     std::vector<std::unique_ptr<BaseTAD>> m_objects;
     std::vector<int> m_objectIDs;
     std::unique_ptr<VoxelStacks> m_stats;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +73,10 @@ struct VoxelizeItem
     const BaseTAD* object = nullptr;
     unsigned char material = 0;
     std::int32_t label = 0;
+    // The object's voxels as an earlier addToVG over the same domain kept
+    // them (sorted, free of duplicates); they are then written without
+    // sampling the object again. Borrowed.
+    const std::vector<VoxelCoord>* voxels = nullptr;
 };
 
 enum class VoxelizeMode
@@ -142,7 +147,22 @@ public:
     // --- writing and statistics ---
     // False when the stack cannot be built or the material is above 15.
     bool addToVG(const BaseTAD* object, unsigned char material, std::int32_t label);
+    // As above; when the object is written, kept receives its voxels, sorted
+    // and free of duplicates, for a later VoxelizeItem. Otherwise kept is
+    // emptied.
+    bool addToVG(const BaseTAD* object, unsigned char material, std::int32_t label, std::vector<VoxelCoord>& kept);
     bool addStackToVG(unsigned char material, std::int32_t label);
+    // addToVG for an object whose voxels were sampled before over the same
+    // domain; voxels is left as it was.
+    bool addVoxelsToVG(std::vector<VoxelCoord>& voxels, unsigned char material, std::int32_t label);
+    // Each object's voxels as addToVG would write them, into lists[i], the
+    // objects side by side on the threads; nothing of the voxelizer changes.
+    // Without an overlap check only: no grid is read. An object that addToVG
+    // would refuse gets an empty list and ok[i] 0; an exception goes to
+    // errors[i], so the caller meets it where a serial run would. ok holds
+    // chars, as threads set neighbouring entries.
+    void sampleObjects(const std::vector<const BaseTAD*>& objects, std::vector<std::vector<VoxelCoord>>& lists,
+                       std::vector<char>& ok, std::vector<std::exception_ptr>& errors);
     // addToVG for each item in order, one result per item. Batches of objects
     // are sampled side by side, one object per thread, and each thread then
     // writes all objects of the batch, in item order, into its own x-slabs
@@ -153,6 +173,8 @@ public:
     // after the other, and under label-pair handling one thread writes. An
     // exception while sampling is rethrown after the batches before the one
     // in which it arose were written; nothing of that batch is written.
+    // Items with known voxels skip the sampling unless an overlap check
+    // applies, which must test each voxel against the grid or mask.
     std::vector<bool> addObjectsToVG(const std::vector<VoxelizeItem>& items);
     void setOverlapMode(int mode) { m_overlapMode = mode; }
     void setGivenMaterial(unsigned material) { m_givenMaterial = material; }
@@ -201,6 +223,7 @@ private:
     using PairCache = std::unordered_map<std::int32_t, std::int32_t>;
 
     SampleTarget allThreads() { return {m_lists.data(), m_numberOfThreads}; }
+    bool addObject(const BaseTAD* object, unsigned char material, std::int32_t label, std::vector<VoxelCoord>* kept);
     bool dispatch(const BaseTAD* object, VoxelizeMode mode, bool& supported, SampleTarget target);
     bool voxelizeCompact(const SphereBaseTAD* object, VoxelizeMode mode, SampleTarget target);
     bool voxelizeFiber(const FiberBaseTAD* object, VoxelizeMode mode, SampleTarget target);

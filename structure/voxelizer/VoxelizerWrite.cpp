@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <exception>
 #include <unordered_map>
 
@@ -20,6 +21,19 @@ constexpr unsigned char maxMaterial = 15;
 }  // namespace
 
 bool Voxelizer::addToVG(const BaseTAD* object, unsigned char material, std::int32_t label)
+{
+    return addObject(object, material, label, nullptr);
+}
+
+bool Voxelizer::addToVG(const BaseTAD* object, unsigned char material, std::int32_t label,
+                        std::vector<VoxelCoord>& kept)
+{
+    kept.clear();
+    return addObject(object, material, label, &kept);
+}
+
+bool Voxelizer::addObject(const BaseTAD* object, unsigned char material, std::int32_t label,
+                          std::vector<VoxelCoord>* kept)
 {
     const TimerScope timer("Voxelizer::addToVG");
     if (material == 0 && m_overlapMode == 3)
@@ -34,7 +48,29 @@ bool Voxelizer::addToVG(const BaseTAD* object, unsigned char material, std::int3
     const bool written = addStackToVG(material, label);
     if (countStatistics && stackSize() > 0)
         m_sliceStatistics.changeObjectCount(1);
+    // A copy of exactly the list's size: the stack keeps its capacity for
+    // the next object, and the kept list wastes no memory.
+    if (kept != nullptr && written)
+        kept->assign(m_lists[0].stack.begin(), m_lists[0].stack.end());
     clearStacks();
+    return written;
+}
+
+bool Voxelizer::addVoxelsToVG(std::vector<VoxelCoord>& voxels, unsigned char material, std::int32_t label)
+{
+    const TimerScope timer("Voxelizer::addVoxelsToVG");
+    if (material == 0 && m_overlapMode == 3)
+        return true;
+    if (material > maxMaterial || (m_overlapMode == 3 && m_givenMaterial > maxMaterial))
+        return false;
+    m_overwrittenLabels = 0;
+    clearStacks();
+    // Lent to the first thread's stack, which addStackToVG writes.
+    std::swap(m_lists[0].stack, voxels);
+    const bool written = addStackToVG(material, label);
+    if (countStatistics && stackSize() > 0)
+        m_sliceStatistics.changeObjectCount(1);
+    std::swap(m_lists[0].stack, voxels);
     return written;
 }
 
@@ -277,6 +313,9 @@ struct Voxelizer::BatchSlot
     State state = State::Skipped;
     // Sorted and free of duplicates.
     std::vector<VoxelCoord> stack;
+    // The item's known voxels, used in place of stack.
+    const std::vector<VoxelCoord>* known = nullptr;
+    const std::vector<VoxelCoord>& voxels() const { return known != nullptr ? *known : stack; }
     // The slices of each axis the object touches.
     std::vector<std::uint16_t> slices[3];
     std::uint64_t overwritten = 0;
@@ -303,12 +342,15 @@ void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t fir
     const int threads = m_numberOfThreads;
     const bool statistics = countStatistics;
 
+    // A check must see every voxel of the object against the grid or mask.
+    const bool useKnown = m_vg == nullptr || m_overlapCheck < 1 || m_overlapCheck > 3;
     std::vector<ThreadLists> lists(static_cast<std::size_t>(threads));
     std::vector<std::vector<char>> marks(static_cast<std::size_t>(threads));
     const auto sample = [&](std::int64_t k, int thread, SampleTarget target) {
         const VoxelizeItem& item = items[first + static_cast<std::size_t>(k)];
         BatchSlot& slot = batch[static_cast<std::size_t>(k)];
         slot.stack.clear();
+        slot.known = nullptr;
         for (auto& s : slot.slices)
             s.clear();
         slot.overwritten = 0;
@@ -320,29 +362,37 @@ void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t fir
             slot.state = BatchSlot::State::Refused;
             return;
         }
-        for (int t = 0; t < target.count; ++t) {
-            target.lists[t].stack.clear();
-            target.lists[t].signedStack.clear();
+        if (item.voxels != nullptr && useKnown) {
+            // Strictly increasing: sorted and free of duplicates.
+            assert(std::adjacent_find(item.voxels->begin(), item.voxels->end(), [](const VoxelCoord& a,
+                                      const VoxelCoord& b) { return !(a < b); }) == item.voxels->end());
+            slot.known = item.voxels;
+        } else {
+            for (int t = 0; t < target.count; ++t) {
+                target.lists[t].stack.clear();
+                target.lists[t].signedStack.clear();
+            }
+            bool supported = false;
+            const bool ok = dispatch(item.object, VoxelizeMode::Stack, supported, target);
+            if (!supported || !ok) {
+                slot.state = BatchSlot::State::Failed;
+                return;
+            }
+            auto& stack = target.lists[0].stack;
+            for (int t = 1; t < target.count; ++t) {
+                stack.insert(stack.end(), target.lists[t].stack.begin(), target.lists[t].stack.end());
+                target.lists[t].stack.clear();
+            }
+            sortStack(stack);
+            stack.erase(std::unique(stack.begin(), stack.end()), stack.end());
+            // The slot's old list becomes the thread's, so no copy is made.
+            std::swap(slot.stack, stack);
         }
-        bool supported = false;
-        const bool ok = dispatch(item.object, VoxelizeMode::Stack, supported, target);
-        if (!supported || !ok) {
-            slot.state = BatchSlot::State::Failed;
-            return;
-        }
-        auto& stack = target.lists[0].stack;
-        for (int t = 1; t < target.count; ++t) {
-            stack.insert(stack.end(), target.lists[t].stack.begin(), target.lists[t].stack.end());
-            target.lists[t].stack.clear();
-        }
-        sortStack(stack);
-        stack.erase(std::unique(stack.begin(), stack.end()), stack.end());
-        // The slot's old list becomes the thread's, so no copy is made.
-        std::swap(slot.stack, stack);
         slot.state = BatchSlot::State::Sampled;
-        if (statistics && !slot.stack.empty()) {
+        const std::vector<VoxelCoord>& voxels = slot.voxels();
+        if (statistics && !voxels.empty()) {
             // Sorted by x, so the x-slices come in runs; y and z are marked.
-            for (const VoxelCoord& v : slot.stack) {
+            for (const VoxelCoord& v : voxels) {
                 const auto x = static_cast<std::uint16_t>(v.x);
                 if (slot.slices[0].empty() || slot.slices[0].back() != x)
                     slot.slices[0].push_back(x);
@@ -351,7 +401,7 @@ void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t fir
             // Marks are cleared after use, so they are set up only once.
             mark.resize(static_cast<std::size_t>(std::max(m_n[1], m_n[2])), 0);
             for (int axis = 1; axis < 3; ++axis) {
-                for (const VoxelCoord& v : slot.stack) {
+                for (const VoxelCoord& v : voxels) {
                     const auto i = static_cast<std::uint16_t>(axis == 1 ? v.y : v.z);
                     if (!mark[i]) {
                         mark[i] = 1;
@@ -399,10 +449,11 @@ void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t fir
             PairCache pairFor;
             for (std::size_t k = 0; k < count; ++k) {
                 BatchSlot& slot = batch[k];
-                if (slot.state != BatchSlot::State::Sampled || slot.stack.empty())
+                const std::vector<VoxelCoord>& voxels = slot.voxels();
+                if (slot.state != BatchSlot::State::Sampled || voxels.empty())
                     continue;
-                const VoxelCoord* begin = slot.stack.data();
-                const VoxelCoord* end = begin + slot.stack.size();
+                const VoxelCoord* begin = voxels.data();
+                const VoxelCoord* end = begin + voxels.size();
                 const auto ux = [](const VoxelCoord& v) {
                     return static_cast<std::int64_t>(static_cast<std::uint16_t>(v.x));
                 };
@@ -442,7 +493,7 @@ void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t fir
         case BatchSlot::State::Sampled:
             results[first + k] = true;
             m_overwrittenLabels = slot.overwritten;
-            if (statistics && !slot.stack.empty()) {
+            if (statistics && !slot.voxels().empty()) {
                 m_sliceStatistics.changeObjectCount(1);
                 for (int axis = 0; axis < 3; ++axis) {
                     for (const std::uint16_t i : slot.slices[axis])
@@ -452,6 +503,36 @@ void Voxelizer::addBatch(const std::vector<VoxelizeItem>& items, std::size_t fir
             break;
         }
     }
+}
+
+void Voxelizer::sampleObjects(const std::vector<const BaseTAD*>& objects, std::vector<std::vector<VoxelCoord>>& lists,
+                              std::vector<char>& ok, std::vector<std::exception_ptr>& errors)
+{
+    const TimerScope timer("Voxelizer::sampleObjects");
+    assert(m_vg == nullptr || m_overlapCheck < 1 || m_overlapCheck > 3);
+    const auto count = static_cast<std::int64_t>(objects.size());
+    lists.resize(objects.size());
+    ok.assign(objects.size(), 0);
+    errors.assign(objects.size(), nullptr);
+    std::vector<ThreadLists> scratch(static_cast<std::size_t>(m_numberOfThreads));
+    parallelDynamic(m_numberOfThreads, count, [&](std::int64_t k, int thread) {
+        const auto i = static_cast<std::size_t>(k);
+        ThreadLists& own = scratch[static_cast<std::size_t>(thread)];
+        own.stack.clear();
+        lists[i].clear();
+        try {
+            bool supported = false;
+            if (!dispatch(objects[i], VoxelizeMode::Stack, supported, {&own, 1}) || !supported)
+                return;
+            sortStack(own.stack);
+            own.stack.erase(std::unique(own.stack.begin(), own.stack.end()), own.stack.end());
+            // Exactly the list's size; the scratch keeps its capacity.
+            lists[i].assign(own.stack.begin(), own.stack.end());
+            ok[i] = 1;
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    });
 }
 
 VoxelStacks Voxelizer::getStacks() const

@@ -199,5 +199,18 @@ TEST(RandomNumberGeneratorTest, ProcessWideGeneratorFollowsTheSeedingSwitch)
     EXPECT_EQ(randomUnit(), reference.unit());
 }
 
+TEST(RandomNumberGeneratorTest, RestoredProcessStateRepeatsTheDrawsWithTheSpare)
+{
+    seedRandom(7, true);
+    randomNormal(1.0); // leaves the pair's second deviate as the spare
+    const RandomNumberGenerator saved = randomGeneratorState();
+    const double first[3] = {randomNormal(2.0), randomUnit(), randomNormal(1.0)};
+    setRandomGeneratorState(saved);
+    EXPECT_EQ(randomGeneratorState().state(), saved.state());
+    EXPECT_EQ(randomNormal(2.0), first[0]);
+    EXPECT_EQ(randomUnit(), first[1]);
+    EXPECT_EQ(randomNormal(1.0), first[2]);
+}
+
 } // namespace
 } // namespace tessaro

@@ -7,6 +7,7 @@
 #include "app/core/TS.h"
 #include "app/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"
@@ -14,6 +15,7 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/voxelizer/VoxelStacks.h"
+#include "structure/voxelizer/Voxelizer.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +353,140 @@ TEST_F(TadCreateRunTest, OverlapModesSeenThroughMaterialIDsAndShares)
             EXPECT_EQ(keepLargestGridComponent(copy, true, true, true), std::uint64_t(solid));
         }
     }
+}
+
+TEST_F(TadCreateRunTest, ResultEqualsTheInstalledObjectsVoxelizedAfresh)
+{
+    // The result is written from what the loop voxelized; it must be the
+    // structure a fresh voxelization of the final objects gives, cavities
+    // and slice statistics included.
+    struct Case {
+        const char* mode;
+        double target;
+        bool materialIDs;
+        bool hollow;
+    };
+    const Case cases[] = {
+        {"AllowOverlap", 20, true, false},     {"AllowOverlap", 20, false, false},
+        {"ProhibitOverlap", 20, false, false}, {"IsolationDistance", 5, true, false},
+        {"ForceConnection", 35, false, false}, {"RemoveOverlap", 20, true, false},
+        {"AllowOverlap", 20, false, true},
+    };
+    const int n = 32;
+    setNumberOfThreads(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << (c.materialIDs ? " IDs" : " materials")
+                                          << (c.hollow ? " hollow" : ""));
+        const QString mode = QString::fromLatin1(c.mode);
+        SettingsMap map = sphereParameters(n, 6, "SolidVolumePercentage", c.target, mode);
+        if (c.materialIDs)
+            addSecondSphereGenerator(map, 4, 1, 2);
+        if (c.hollow) {
+            map.put(QStringLiteral("Generator1:Type"), QStringLiteral("HollowSphereGenerator"));
+            map.put(QStringLiteral("Generator1:DiameterDistribution:Value"), 9e-6);
+            map.put(QStringLiteral("Generator1:WallThicknessDistribution:Type"), 0);
+            map.put(QStringLiteral("Generator1:WallThicknessDistribution:Value"), 2e-6);
+        }
+        map.put(QStringLiteral("IsolationDistance"), 2e-6);
+        TadCreateCmd cmd(2);
+        ASSERT_TRUE(cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions()
+                    && cmd.adjustParameters() && cmd.run())
+            << cmd.getErrorMessage().toStdString();
+        const Domain& domain = cmd.domain();
+        const std::vector<BaseTAD*> objects = TS::instance().getTADObjects();
+        const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+        ASSERT_GT(objects.size(), 10u);
+        ASSERT_EQ(ids.size(), objects.size());
+
+        VG expected;
+        expected.resize(n, n, n);
+        Voxelizer v(&expected, nullptr, &domain, 1);
+        if (c.materialIDs) {
+            v.setOverlapMode(0);
+        } else {
+            v.setOverlapMode(3);
+            v.setGivenMaterial(unsigned(domain.OverlapMaterialID));
+        }
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            ASSERT_TRUE(v.addToVG(objects[i], static_cast<unsigned char>(ids[i]), std::int32_t(i + 1)));
+        const VoxelStacks stacks = v.getStacks();
+        std::size_t cavities = 0;
+        v.setOverlapMode(2);
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (!objects[i]->isHollow())
+                continue;
+            const std::unique_ptr<BaseTAD> filled = objects[i]->makeFilledObject();
+            ASSERT_NE(filled, nullptr);
+            v.addToVG(filled.get(), static_cast<unsigned char>(domain.HollowMaterialID), std::int32_t(i + 1));
+            ++cavities;
+        }
+        EXPECT_EQ(cavities > 0, c.hollow);
+        if (c.hollow) {
+            ASSERT_GT(expected.voxelCount(domain.HollowMaterialID), 0u);
+        }
+
+        const VG& vg = *TS::instance().getVG();
+        ASSERT_EQ(vg.byteCount(), expected.byteCount());
+        EXPECT_TRUE(std::equal(vg.data(), vg.data() + vg.byteCount(), expected.data()));
+        const VoxelStacks* installed = TS::instance().getTADStats();
+        ASSERT_NE(installed, nullptr);
+        EXPECT_EQ(installed->objectCount(), stacks.objectCount());
+        EXPECT_EQ(installed->xCounts(), stacks.xCounts());
+        EXPECT_EQ(installed->yCounts(), stacks.yCounts());
+        EXPECT_EQ(installed->zCounts(), stacks.zCounts());
+    }
+    setNumberOfThreads(1);
+}
+
+TEST_F(TadCreateRunTest, ObjectsDrawnAheadOnManyThreadsGiveTheOneThreadRun)
+{
+    // With several threads "AllowOverlap" draws objects ahead of their
+    // placing; the objects, the structure and the random stream after the
+    // run must be those of the one-thread run. Small spheres in a dense
+    // structure often land on solid only and are placed anew.
+    struct Case {
+        const char* name;
+        double diameter;
+        double target;
+        bool twoTypes;
+    };
+    const Case cases[] = {{"two types by probability", 6, 20, true}, {"placed anew", 2, 60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsMap map = sphereParameters(24, c.diameter, "SolidVolumePercentage", c.target);
+        if (c.twoTypes) {
+            addSecondSphereGenerator(map, 4, 1, 2);
+            map.put(QStringLiteral("PercentageType"), 0);
+        }
+        struct Outcome {
+            std::uint32_t hash = 0;
+            std::vector<double> centres;
+            std::uint64_t stream = 0;
+        };
+        auto runOn = [&map](int threads) {
+            setNumberOfThreads(threads);
+            const RunResult r = runCommand(map);
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            Outcome o;
+            o.stream = randomGeneratorState().state();
+            o.hash = r.hash;
+            for (const BaseTAD* object : TS::instance().getTADObjects()) {
+                const Vec3<double> p = object->position();
+                o.centres.insert(o.centres.end(), {p[0], p[1], p[2]});
+            }
+            return o;
+        };
+        const Outcome one = runOn(1);
+        for (const int threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            const Outcome many = runOn(threads);
+            EXPECT_EQ(many.hash, one.hash);
+            EXPECT_EQ(many.centres, one.centres);
+            EXPECT_EQ(many.stream, one.stream);
+        }
+        EXPECT_GT(one.centres.size(), 3u * 30u);
+    }
+    setNumberOfThreads(1);
 }
 
 TEST_F(TadCreateRunTest, ProhibitWithExistingAvoidsTheStructureInMemory)

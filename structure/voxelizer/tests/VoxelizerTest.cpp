@@ -950,9 +950,17 @@ struct Setting
     bool periodic;
 };
 
-// The scene written with the setting, one addToVG after the other on one
-// thread, or all at once with addObjectsToVG on the given threads.
-Outcome writeScene(const Scene& scene, const Setting& s, int nx, int n, int threads, bool batch)
+enum class Way
+{
+    OneByOne,
+    AtOnce,
+    SampledAhead
+};
+
+// The scene written with the setting: one addToVG after the other, all at
+// once with addObjectsToVG, or sampled side by side with sampleObjects and
+// then added one by one (addToVG where sampling refused the object).
+Outcome writeScene(const Scene& scene, const Setting& s, int nx, int n, int threads, Way way)
 {
     const Domain domain = makeDomain(nx, n, n, s.periodic);
     VG vg;
@@ -970,8 +978,22 @@ Outcome writeScene(const Scene& scene, const Setting& s, int nx, int n, int thre
     v.setOverlapCheck(s.check);
     v.setCheckMask(&mask);
     Outcome out;
-    if (batch) {
+    if (way == Way::AtOnce) {
         out.results = v.addObjectsToVG(scene.items);
+    } else if (way == Way::SampledAhead) {
+        std::vector<const BaseTAD*> objects;
+        for (const VoxelizeItem& item : scene.items)
+            objects.push_back(item.object);
+        std::vector<std::vector<VoxelCoord>> lists;
+        std::vector<char> ok;
+        std::vector<std::exception_ptr> errors;
+        v.sampleObjects(objects, lists, ok, errors);
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const VoxelizeItem& item = scene.items[i];
+            EXPECT_EQ(errors[i], nullptr);
+            out.results.push_back(ok[i] ? v.addVoxelsToVG(lists[i], item.material, item.label)
+                                        : v.addToVG(item.object, item.material, item.label));
+        }
     } else {
         for (const VoxelizeItem& item : scene.items)
             out.results.push_back(v.addToVG(item.object, item.material, item.label));
@@ -1011,7 +1033,7 @@ TEST(Voxelizer, ManyObjectsAtOnceMatchAddingThemOneByOne)
     for (const Setting& s : settings) {
         SCOPED_TRACE(::testing::Message() << "vg " << s.vg << " vg32 " << s.labels << " mode " << s.mode
                                           << " handling " << s.handling << " check " << s.check);
-        const Outcome serial = writeScene(scene, s, nx, n, 1, false);
+        const Outcome serial = writeScene(scene, s, nx, n, 1, Way::OneByOne);
         // The scene really overlaps, refuses and skips.
         ASSERT_GE(std::count(serial.results.begin(), serial.results.end(), false), 3);
         ASSERT_GT(serial.objects, 40);
@@ -1020,7 +1042,7 @@ TEST(Voxelizer, ManyObjectsAtOnceMatchAddingThemOneByOne)
         }
         for (const int threads : {1, 2, 8}) {
             SCOPED_TRACE(threads);
-            const Outcome batch = writeScene(scene, s, nx, n, threads, true);
+            const Outcome batch = writeScene(scene, s, nx, n, threads, Way::AtOnce);
             EXPECT_EQ(batch.results, serial.results);
             EXPECT_TRUE(batch.bytes == serial.bytes);
             EXPECT_TRUE(batch.labels == serial.labels);
@@ -1039,9 +1061,9 @@ TEST(Voxelizer, ManyObjectsAtOnceSpanSeveralBatches)
     constexpr int n = 24;
     const Scene scene = randomScene(4500, n, n, 99);
     const Setting s{true, true, 4, 1, 0, true};
-    const Outcome serial = writeScene(scene, s, n, n, 1, false);
+    const Outcome serial = writeScene(scene, s, n, n, 1, Way::OneByOne);
     ASSERT_GT(serial.objects, 4000);
-    const Outcome batch = writeScene(scene, s, n, n, 8, true);
+    const Outcome batch = writeScene(scene, s, n, n, 8, Way::AtOnce);
     EXPECT_EQ(batch.results, serial.results);
     EXPECT_TRUE(batch.bytes == serial.bytes);
     EXPECT_TRUE(batch.labels == serial.labels);
@@ -1059,11 +1081,114 @@ TEST(Voxelizer, FewLargeObjectsAtOnceMatchAddingThemOneByOne)
     scene.items = {{scene.objects[0].get(), 1, 1}, {scene.objects[1].get(), 2, 2}, {scene.objects[2].get(), 1, 3},
                    {scene.objects[0].get(), 4, 3}};
     const Setting s{true, true, 0, 3, 0, false};
-    const Outcome serial = writeScene(scene, s, 25, 24, 1, false);
+    const Outcome serial = writeScene(scene, s, 25, 24, 1, Way::OneByOne);
     ASSERT_EQ(serial.results, (std::vector<bool>{true, true, false, true}));
     ASSERT_EQ(serial.pairs.size(), 3u);
-    const Outcome batch = writeScene(scene, s, 25, 24, 8, true);
+    const Outcome batch = writeScene(scene, s, 25, 24, 8, Way::AtOnce);
     EXPECT_TRUE(batch == serial);
+}
+
+TEST(Voxelizer, KnownVoxelsWriteAsSamplingTheObjectsAgain)
+{
+    constexpr int nx = 27;
+    constexpr int n = 16;
+    Scene scene = randomScene(240, nx, n, 4711);
+    // The lists come from a run under the overlap check against existing
+    // material, which rejects some objects whole: those stay without a list
+    // and are sampled, so known and sampled items mix in every batch.
+    const Domain keepDomain = makeDomain(nx, n, n, true);
+    VG keepGrid;
+    keepGrid.resize(nx, n, n);
+    Voxelizer keeper(&keepGrid, nullptr, &keepDomain, 3);
+    keeper.setOverlapCheck(1);
+    std::vector<std::vector<VoxelCoord>> kept(scene.items.size());
+    std::size_t known = 0, rejected = 0;
+    for (std::size_t i = 0; i < scene.items.size(); ++i) {
+        kept[i].assign(3, VoxelCoord{1, 2, 3});
+        if (keeper.addToVG(scene.items[i].object, 1, 1, kept[i])) {
+            ASSERT_FALSE(kept[i].empty());
+            scene.items[i].voxels = &kept[i];
+            ++known;
+        } else {
+            EXPECT_TRUE(kept[i].empty());
+            ++rejected;
+        }
+    }
+    ASSERT_GT(known, 40u);
+    ASSERT_GT(rejected, 40u);
+    // A kept list is exactly the object's voxel centres.
+    const VoxelizeItem& first = scene.items.front();
+    ASSERT_NE(first.voxels, nullptr);
+    std::set<Voxel> firstVoxels;
+    for (const VoxelCoord& c : *first.voxels)
+        firstVoxels.emplace(c.x, c.y, c.z);
+    EXPECT_EQ(firstVoxels.size(), first.voxels->size());
+    EXPECT_EQ(firstVoxels, bruteForce(*first.object, keepDomain, true));
+
+    const Scene plain = [&scene] {
+        Scene s;
+        s.items = scene.items;
+        for (VoxelizeItem& item : s.items)
+            item.voxels = nullptr;
+        return s;
+    }();
+    // Under an overlap check the lists are not used; otherwise they are written.
+    const Setting settings[] = {{true, false, 0, 0, 0, true},  {true, false, 3, 0, 0, true},
+                                {true, true, 1, 3, 0, true},   {true, true, 2, 2, 0, true},
+                                {true, false, 4, 0, 0, true},  {false, true, 0, 3, 0, true},
+                                {true, true, 0, 3, 1, true},   {true, true, 1, 0, 3, true}};
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(::testing::Message() << "vg " << s.vg << " vg32 " << s.labels << " mode " << s.mode
+                                          << " handling " << s.handling << " check " << s.check);
+        const Outcome sampled = writeScene(plain, s, nx, n, 1, Way::OneByOne);
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(writeScene(scene, s, nx, n, threads, Way::AtOnce) == sampled);
+        }
+    }
+}
+
+TEST(Voxelizer, ObjectsSampledAheadWriteAsAddingThemOneByOne)
+{
+    constexpr int nx = 27;
+    constexpr int n = 16;
+    const Scene scene = randomScene(240, nx, n, 4711);
+    const Setting settings[] = {{true, true, 0, 3, 0, true},
+                                {true, false, 3, 0, 0, false},
+                                {true, true, 4, 1, 0, true},
+                                {false, true, 0, 3, 0, true}};
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(::testing::Message() << "vg " << s.vg << " vg32 " << s.labels << " mode " << s.mode
+                                          << " handling " << s.handling);
+        const Outcome serial = writeScene(scene, s, nx, n, 1, Way::OneByOne);
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(writeScene(scene, s, nx, n, threads, Way::SampledAhead) == serial);
+        }
+    }
+
+    // A throwing object leaves its error in its own entry; the others are
+    // sampled as addToVG keeps them.
+    Grids g(40);
+    Voxelizer v(&g.vg, nullptr, &g.domain, 4);
+    const SphereTAD fine(V(20, 20, 20), 3.0);
+    const FailingSphere failing(V(8, 8, 8), 4.0);
+    const Stranger stranger;
+    std::vector<std::vector<VoxelCoord>> lists(1, std::vector<VoxelCoord>(2));
+    std::vector<char> ok;
+    std::vector<std::exception_ptr> errors;
+    v.sampleObjects({&fine, &failing, &stranger, &fine}, lists, ok, errors);
+    EXPECT_EQ(ok, (std::vector<char>{1, 0, 0, 1}));
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors[0], nullptr);
+    EXPECT_THROW(std::rethrow_exception(errors[1]), std::runtime_error);
+    EXPECT_EQ(errors[2], nullptr);
+    EXPECT_TRUE(lists[1].empty() && lists[2].empty());
+    std::vector<VoxelCoord> kept;
+    ASSERT_TRUE(v.addToVG(&fine, 1, 1, kept));
+    EXPECT_EQ(lists[0], kept);
+    EXPECT_EQ(lists[3], kept);
+    EXPECT_EQ(v.getStacks().objectCount(), 1);
 }
 
 TEST(Voxelizer, ExceptionWhileAddingManyObjectsWritesNothingOfItsBatch)
