@@ -560,7 +560,8 @@ void PhysicsInput::setChooseFluidTypes()
         FluidProperties fluid = m_rows[std::size_t(id)].fluid;
         const QString& name = material.fluidName;
         std::size_t entry = 0;
-        for (; entry < m_fluidNames.size(); ++entry) {
+        const std::size_t known = std::size_t(m_fluidNames.size());
+        for (; entry < known; ++entry) {
             if (m_fluidNames[qsizetype(entry)] != name)
                 continue;
             if (name != QLatin1String("Manual") || m_noPropertyTab)
@@ -569,7 +570,7 @@ void PhysicsInput::setChooseFluidTypes()
             if (other.density() == fluid.density() && other.viscosity() == fluid.viscosity())
                 break;
         }
-        if (entry == m_fluidNames.size()) {
+        if (entry == known) {
             m_fluidNames << name;
             m_fluidEntries.push_back(fluid);
             m_fluidIDs.push_back({id});
