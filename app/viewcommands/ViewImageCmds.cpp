@@ -281,7 +281,7 @@ bool Set3dViewStatus::run()
     Renderer3D& renderer = Renderer3D::instance();
     renderer.read(state, PresentRelease);
     renderer.clearWriteAllKeys();
-    IsosurfaceState& isosurface = renderer.isosurface();
+    RcScalarKernelState& isosurface = renderer.isosurface();
     if (!isosurface.isShown())
         return true;
     if (!isosurface.fieldsValid()) {

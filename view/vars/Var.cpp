@@ -21,6 +21,18 @@ VarCheck<int> rangeCheck(int min, int max)
     };
 }
 
+VarCheck<float> rangeCheck(float min, float max)
+{
+    return [min, max](const QString& name, const float& value, QString& message) {
+        if (value >= min && value <= max)
+            return true;
+        message = name + QStringLiteral(" = ") + QString::number(value, 'g', 6) + QStringLiteral(" but must be between ")
+                  + QString::number(min, 'g', 6) + QStringLiteral(" and ") + QString::number(max, 'g', 6)
+                  + QStringLiteral("!");
+        return false;
+    };
+}
+
 VarBool::VarBool(const QString& name, bool value, Vars* parent)
     : VarBase(name), m_value(value)
 {

@@ -83,6 +83,8 @@ private:
 
 // A value check for Var<int>: min <= v <= max.
 VarCheck<int> rangeCheck(int min, int max);
+// The same for Var<float>; numbers in the message with 6 significant digits.
+VarCheck<float> rangeCheck(float min, float max);
 
 class VarBool : public VarBase
 {

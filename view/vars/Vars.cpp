@@ -43,6 +43,8 @@ void Vars::popName(SettingsMap& map) const
         map.pop(static_cast<int>(name().count(QLatin1Char(':'))) + 1);
 }
 
+void Vars::own(VarBase* child) { m_owned.emplace_back(child); }
+
 void Vars::writeChildren(SettingsMap& map)
 {
     pushName(map);
@@ -107,14 +109,16 @@ RenderVars::RenderVars(const QString& name, Vars* parent)
 
 void RenderVars::write(SettingsMap& map)
 {
-    m_shown.write(map);
+    if (m_shownKeyed)
+        m_shown.write(map);
     if (m_shown.value() || writeAllViewKeys)
         writeChildren(map);
 }
 
 void RenderVars::read(SettingsMap& map, int version)
 {
-    m_shown.read(map, version);
+    if (m_shownKeyed)
+        m_shown.read(map, version);
     if (m_shown.value() || writeAllViewKeys)
         readChildren(map, version);
 }
@@ -125,10 +129,12 @@ bool RenderVars::checkValue(QString& message) { return !m_shown.value() || Vars:
 
 VarBase* RenderVars::clone() const
 {
-    // Subclasses with members of their own override this; a plain group
-    // carries the flag only.
     auto* copy = new RenderVars(name());
-    copy->m_shown.set(m_shown.value());
+    for (const VarBase* child : children()) {
+        VarBase* cloned = child->clone();
+        copy->own(cloned);
+        copy->addChild(cloned);
+    }
     return copy;
 }
 
@@ -139,6 +145,14 @@ void RenderVars::copyFrom(const VarBase& other)
         return;
     m_shown.set(group->m_shown.value());
     Vars::copyFrom(other);
+}
+
+void RenderVars::setValid(bool valid)
+{
+    if (valid == m_valid)
+        return;
+    m_valid = valid;
+    emit validated(m_valid);
 }
 
 }  // namespace tessaro

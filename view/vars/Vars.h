@@ -40,6 +40,8 @@ protected:
     void readChildren(SettingsMap& map, int version);
     void pushName(SettingsMap& map) const;
     void popName(SettingsMap& map) const;
+    // The group frees the variable with itself (the members of a clone).
+    void own(VarBase* child);
 
 private:
     std::vector<VarBase*> m_children;
@@ -59,17 +61,33 @@ public:
     explicit RenderVars(const QString& name, Vars* parent = nullptr);
 
     VarBool& shown() { return m_shown; }
+    const VarBool& shown() const { return m_shown; }
     bool isShown() const { return m_shown.value(); }
+    // A group of alternatives keeps the selection itself: the flag then has
+    // no key of its own and is neither written nor read.
+    void dropShownKey() { m_shownKeyed = false; }
+    bool hasShownKey() const { return m_shownKeyed; }
+    bool isValid() const { return m_valid; }
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map, int version) override;
     bool checkCondition(QString& message) override;
     bool checkValue(QString& message) override;
+    // A plain group of the same name with clones of the members; the flag
+    // starts shown, values follow by copyFrom.
     VarBase* clone() const override;
     void copyFrom(const VarBase& other) override;
 
+public slots:
+    void setValid(bool valid);
+
+signals:
+    void validated(bool valid);
+
 private:
     VarBool m_shown;
+    bool m_shownKeyed = true;
+    bool m_valid = false;
 };
 
 }  // namespace tessaro

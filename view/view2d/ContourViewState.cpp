@@ -78,7 +78,12 @@ void ContourViewState::read(SettingsMap& map, int version)
     useClipping.set(true);
 }
 
-VarBase* ContourViewState::clone() const { return new ContourViewState; }
+VarBase* ContourViewState::clone() const
+{
+    auto* copy = new ContourViewState;
+    copy->copyFrom(*this);
+    return copy;
+}
 
 void ContourViewState::copyFrom(const VarBase& other)
 {

@@ -1,13 +1,25 @@
 #include "view/view2d/RenderModel2D.h"
 
+#include "gui/mainwindow/ColorOptions.h"
+
 namespace tessaro {
 
 RenderModel2D::RenderModel2D()
-    : Vars(QString()), structure(QStringLiteral("Structure"))
+    : Vars(QString()),
+      arrows(QStringLiteral("ArrowRenderer"), 2, 3),
+      tensors(2),
+      colorBar(2),
+      materialLegend(2)
 {
-    addChild(&contourView);
-    addChild(&structure);
-    addChild(&state);
+    for (VarBase* child : std::initializer_list<VarBase*>{&contourView, &arrows, &tensors, &structure, &colorBar,
+                                                          &materialLegend, &dimBox, &logo, &statusBar,
+                                                          &materialColors, &materialVisibility, &state})
+        addChild(child);
+    // A state without colour keys then leaves the program's colours as they are.
+    MaterialColorsVar current(&ColorOptions::instance().colors);
+    materialColors.copyFrom(current);
+    MaterialVisibilityVar visible(&ColorOptions::instance().visibility);
+    materialVisibility.copyFrom(visible);
 }
 
 bool RenderModel2D::check(QString& message)

@@ -59,11 +59,19 @@ Renderer2D& Renderer2D::instance()
 }
 
 Renderer2D::Renderer2D()
-    : Vars(QString()), m_structure(QStringLiteral("Structure"))
+    : Vars(QString()),
+      m_arrows(QStringLiteral("ArrowRenderer"), 2, 3),
+      m_tensors(2),
+      m_colorBar(2),
+      m_materialLegend(2),
+      m_materialColors(&ColorOptions::instance().colors),
+      m_materialVisibility(&ColorOptions::instance().visibility)
 {
-    addChild(&m_contour);
-    addChild(&m_structure);
-    addChild(&m_state);
+    for (VarBase* child : std::initializer_list<VarBase*>{&m_contour, &m_arrows, &m_tensors, &m_structure,
+                                                          &m_colorBar, &m_materialLegend, &m_dimBox, &m_logo,
+                                                          &m_statusBar, &m_materialColors, &m_materialVisibility,
+                                                          &m_state})
+        addChild(child);
     connect(this, qOverload<>(&VarBase::changed), this, &Renderer2D::slotUpdateView);
     connect(&TS::instance(), &TS::GeometryChanged, this, &Renderer2D::slotGeometryChanged);
     // Zoom and direction change the picture size: they ask for their image

@@ -1,7 +1,17 @@
 #pragma once
 
+#include "view/overlays/ArrowRendererState.h"
+#include "view/overlays/DimBox2DState.h"
+#include "view/overlays/LogoState.h"
+#include "view/overlays/MaterialColorsVar.h"
+#include "view/overlays/MaterialVisibilityVar.h"
 #include "view/view2d/ContourViewState.h"
+#include "view/view2d/EMSliceRendererState.h"
+#include "view/view2d/StatusBar2D.h"
 #include "view/vars/Vars.h"
+#include "view/viewers/colormaps/ColorBarState.h"
+#include "view/viewers/colormaps/MaterialLegendState.h"
+#include "view/viewers/tensors/TensorRendererState.h"
 
 #include <QImage>
 #include <QRect>
@@ -40,6 +50,9 @@ public:
 // The 2D slice view: draws the current slice of the structure in memory in
 // the material colours, with a loaded result field through the contour
 // view, and keeps the 2D view state every view command saves and restores.
+// The groups write in this order: contour view, arrows, tensor glyphs,
+// structure, colour bar, material legend, dimension box, logo, status bar,
+// the program's material colours and visibility, then the view position.
 class Renderer2D : public Vars
 {
     Q_OBJECT
@@ -61,7 +74,14 @@ public:
     void setRenderingEnabled(bool enabled);
 
     ContourViewRenderer& contourView() { return m_contour; }
-    RenderVars& structureRenderer() { return m_structure; }
+    ArrowRendererState& arrowRenderer() { return m_arrows; }
+    TensorRendererState& tensorRenderer() { return m_tensors; }
+    EMSliceRendererState& structureRenderer() { return m_structure; }
+    ColorBarState& colorBar() { return m_colorBar; }
+    MaterialLegendState& materialLegend() { return m_materialLegend; }
+    DimBox2DState& dimBox() { return m_dimBox; }
+    Logo2D& logo() { return m_logo; }
+    StatusBar2D& statusBar() { return m_statusBar; }
     Renderer2DState& state() { return m_state; }
 
     int sliceWidth() const;
@@ -86,7 +106,16 @@ private:
     const QImage* compose();
 
     ContourViewRenderer m_contour;
-    RenderVars m_structure;
+    ArrowRendererState m_arrows;
+    TensorRendererState m_tensors;
+    EMSliceRendererState m_structure;
+    ColorBarState m_colorBar;
+    MaterialLegendState m_materialLegend;
+    DimBox2DState m_dimBox;
+    Logo2D m_logo;
+    StatusBar2D m_statusBar;
+    MaterialColorsVar m_materialColors;
+    MaterialVisibilityVar m_materialVisibility;
     Renderer2DState m_state;
     const VG* m_vg = nullptr;
     bool m_rendered = true;

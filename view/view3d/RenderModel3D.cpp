@@ -3,10 +3,8 @@
 namespace tessaro {
 
 RenderModel3D::RenderModel3D()
-    : Vars(QStringLiteral("RendererData")), writeAllKeys(QStringLiteral("WriteAllKeys"), false)
+    : ViewState3D(false)
 {
-    addChild(&writeAllKeys);
-    addChild(&isosurface);
 }
 
 bool RenderModel3D::check(QString& message)

@@ -1,22 +1,17 @@
 #pragma once
 
-#include "view/view3d/Renderer3D.h"
-#include "view/vars/Vars.h"
+#include "view/view3d/ViewState3D.h"
 
 namespace tessaro {
 
-// A free-standing snapshot of the 3D view state, with the groups of the 3D
-// renderer under the same names.
-class RenderModel3D : public Vars
+// A detached snapshot of the 3D view state: the tree of the live renderer
+// state with the same names and map layout, touching no view.
+class RenderModel3D : public ViewState3D
 {
     Q_OBJECT
 
 public:
     RenderModel3D();
-
-    // Carried over from a recorded state: the renderer then writes every key.
-    VarBool writeAllKeys;
-    IsosurfaceState isosurface;
 
     bool check(QString& message);
 };

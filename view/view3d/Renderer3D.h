@@ -1,8 +1,6 @@
 #pragma once
 
-#include "view/vars/TVFColorSettings.h"
-#include "view/vars/VarField.h"
-#include "view/vars/Vars.h"
+#include "view/view3d/ViewState3D.h"
 
 #include <memory>
 #include <vector>
@@ -15,32 +13,9 @@ class STMesh;
 // The surface triangulation of the structure the 3D view shows.
 using MeshList = std::vector<std::unique_ptr<STMesh<float>>>;
 
-// The settings of the isosurface renderer: the field that colours the
-// surface, the field that clips it, and the colour map.
-class IsosurfaceState : public RenderVars
-{
-    Q_OBJECT
-
-public:
-    explicit IsosurfaceState(Vars* parent = nullptr);
-
-    VarField colorField;
-    VarField clipField;
-
-    TVFColorSettings& colorSettings() { return m_colorSettings; }
-    // Both fields name loaded one-component fields with values.
-    bool fieldsValid();
-
-    void write(SettingsMap& map) override;
-    void read(SettingsMap& map, int version) override;
-    VarBase* clone() const override;
-
-private:
-    TVFColorSettings m_colorSettings;
-};
-
-// The renderer group of the 3D view; its keys lie under "RendererData".
-class Renderer3D : public Vars
+// The live state of the 3D view, created on first use: the view-state tree
+// with the application's colour options and particle display.
+class Renderer3D : public ViewState3D
 {
     Q_OBJECT
 
@@ -48,21 +23,18 @@ public:
     static Renderer3D& instance();
     ~Renderer3D() override;
 
-    IsosurfaceState& isosurface() { return m_isosurface; }
+    RcScalarKernelState& isosurface() { return ViewState3D::isosurface; }
     MeshList& meshList() { return m_meshes; }
 
-    // "WriteAllKeys" of the last map read: groups then write every member.
-    bool writeAllKeys() const { return m_writeAllKeys; }
-    void clearWriteAllKeys();
-
-    void read(SettingsMap& map, int version) override;
+    // The process-wide flag, as the last map read left it: groups then write
+    // every member.
+    bool writeAllKeys() const { return writeAllViewKeys; }
+    void clearWriteAllKeys() { writeAllViewKeys = false; }
 
 private:
     Renderer3D();
 
-    IsosurfaceState m_isosurface;
     MeshList m_meshes;
-    bool m_writeAllKeys = false;
 };
 
 }  // namespace tessaro

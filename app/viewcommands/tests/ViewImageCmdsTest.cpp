@@ -200,6 +200,75 @@ TEST_F(ViewImageCmdsTest, OldTwoDStateWithContourShownAppliesTheThresholds)
     EXPECT_EQ(outside.getErrorMessage(), QStringLiteral("Slice = 3 but must be between 1 and 2!"));
 }
 
+TEST_F(ViewImageCmdsTest, TwoDStateWithKeysOfEveryGroupChecksAndApplies)
+{
+    makeStructure();
+    Renderer2D& renderer = Renderer2D::instance();
+    SettingsMap all;
+    writeAllViewKeys = true;
+    renderer.write(all);
+    writeAllViewKeys = false;
+    const QStringList known = all.keys(false);
+
+    SettingsMap block;
+    renderer.write(block);
+    const std::vector<std::pair<QString, QString>> changes = {
+        {"ContourViewShown", "true"},
+        {"ContourView:NumberOfLines", "8"},
+        {"ArrowRendererShown", "true"},
+        {"ArrowRenderer:MaxLength", "6"},
+        {"ArrowRenderer:UseClippingX", "false"},
+        {"TensorGlyphRendererShown", "true"},
+        {"TensorGlyphRenderer:Glyph", "1"},
+        {"Structure:Depth", "3"},
+        {"ColorBar:Align", "2"},
+        {"ColorBar:Background", "1,2,3"},
+        {"MaterialLegendShown", "false"},
+        {"DimBox2D:Align", "1"},
+        {"Logo:Align", "2"},
+        {"StatusBar:UserInfoShown", "false"},
+        {"MaterialColors:Material01RGB", "1,2,3"},
+        {"MaterialVisibility:Material03Visible", "false"},
+        {"Slice", "1"},
+        {"Direction", "1"},
+    };
+    for (const auto& [key, value] : changes) {
+        // Only keys the full view state has are valid in a view state.
+        EXPECT_TRUE(known.contains(key)) << key.toStdString();
+        block.put(key, value);
+    }
+    std::unique_ptr<Cmd> cmd = prepared(QStringLiteral("Tessaro:Set2dViewStatus"), block);
+    ASSERT_TRUE(cmd);
+    ASSERT_TRUE(cmd->prepare(true)) << cmd->getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd->execute()) << cmd->getErrorMessage().toStdString();
+    EXPECT_EQ(renderer.contourView().numberOfLines.value(), 8);
+    EXPECT_DOUBLE_EQ(renderer.arrowRenderer().maxLength.value(), 6.0);
+    EXPECT_FALSE(renderer.arrowRenderer().clipping[0].isUsed());
+    EXPECT_EQ(renderer.tensorRenderer().glyph.value(), 1);
+    EXPECT_EQ(renderer.structureRenderer().depth.value(), 3);
+    EXPECT_EQ(renderer.colorBar().align.value(), 2);
+    EXPECT_EQ(renderer.colorBar().background.value(), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(renderer.materialLegend().isShown());
+    EXPECT_EQ(renderer.dimBox().align.value(), 1);
+    EXPECT_EQ(renderer.logo().align.value(), 2);
+    EXPECT_FALSE(renderer.statusBar().userInfoShown.value());
+    EXPECT_EQ(ColorOptions::instance().colors.userColors[1], (RGB{1, 2, 3}));
+    EXPECT_FALSE(ColorOptions::instance().visibility.isVisible(3));
+    EXPECT_EQ(renderer.state().direction.value(), 1);
+
+    // A value out of its range fails with the variable's text.
+    block.put(QStringLiteral("Direction"), 3);
+    std::unique_ptr<Cmd> bad = prepared(QStringLiteral("Tessaro:Set2dViewStatus"), block);
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(bad->prepare(true));
+    EXPECT_TRUE(bad->getErrorMessage().contains(QLatin1String("Direction = 3 but must be between 0 and 2!")))
+        << bad->getErrorMessage().toStdString();
+    renderer.arrowRenderer().shown().set(false);
+    renderer.tensorRenderer().shown().set(false);
+    renderer.materialLegend().shown().set(true);
+    renderer.statusBar().userInfoShown.set(true);
+}
+
 TEST_F(ViewImageCmdsTest, Set3dViewStatusActsOnlyInWindowMode)
 {
     Renderer3D& renderer = Renderer3D::instance();

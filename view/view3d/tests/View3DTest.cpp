@@ -163,7 +163,7 @@ TEST(Renderer3DTest, WriteAllKeysComesFromTheMapAndCanBeCleared)
 {
     Renderer3D& renderer = Renderer3D::instance();
     SettingsMap map;
-    map.put(QStringLiteral("RendererData:WriteAllKeys"), true);
+    map.put(QStringLiteral("WriteAllKeys"), true);
     map.put(QStringLiteral("RendererData:IsosurfaceShown"), false);
     renderer.read(map, 5);
     EXPECT_TRUE(renderer.writeAllKeys());

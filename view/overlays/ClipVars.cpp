@@ -1,0 +1,75 @@
+#include "view/overlays/ClipVars.h"
+
+#include "app/core/TS.h"
+#include "structure/grid/VG.h"
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+int voxelCount(const VG& vg, int axis)
+{
+    return axis == 0 ? vg.nx() : axis == 1 ? vg.ny() : vg.nz();
+}
+
+}  // namespace
+
+VarCheck<int> vgAxisRangeCheck(int min, int axis)
+{
+    return [min, axis](const QString& name, const int& value, QString& message) {
+        const VG* vg = TS::instance().getVG();
+        if (!vg)
+            return true;
+        const int count = voxelCount(*vg, axis);
+        if (value >= min && value <= count)
+            return true;
+        message = name + QStringLiteral(" = ") + QString::number(value) + QStringLiteral(" but must be between ")
+                  + QString::number(min) + QStringLiteral(" and ") + QString::number(count) + QStringLiteral("!");
+        return false;
+    };
+}
+
+ClipVars::ClipVars(const QString& name, bool spacingFollowsStructure, Vars* parent)
+    : RenderVars(name, parent),
+      spacing(QStringLiteral("Spacing"), {3, 3, 3}, this),
+      clipping{VarCondRange(QStringLiteral("ClippingX")), VarCondRange(QStringLiteral("ClippingY")),
+               VarCondRange(QStringLiteral("ClippingZ"))},
+      m_spacingFollowsStructure(spacingFollowsStructure)
+{
+    const VG* vg = TS::instance().getVG();
+    for (int axis = 0; axis < 3; ++axis)
+        clipping[axis].init(0, 0, 0, vg ? voxelCount(*vg, axis) : 1, true, {}, vgAxisRangeCheck(0, axis), this);
+    connect(&TS::instance(), &TS::GeometryChanged, this, &ClipVars::vgChanged);
+}
+
+int ClipVars::lower(int axis) const
+{
+    const VarCondRange& range = clipping[std::clamp(axis, 0, 2)];
+    return range.isUsed() ? range.lo() : range.min();
+}
+
+int ClipVars::upper(int axis) const
+{
+    const VarCondRange& range = clipping[std::clamp(axis, 0, 2)];
+    return range.isUsed() ? range.hi() : range.max();
+}
+
+void ClipVars::vgChanged()
+{
+    const VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    std::vector<int> tenth(3);
+    for (int axis = 0; axis < 3; ++axis) {
+        const int n = voxelCount(*vg, axis);
+        clipping[axis].setLimits(0, n);
+        clipping[axis].set(0, n);
+        tenth[static_cast<std::size_t>(axis)] = std::max(1, n / 10);
+    }
+    if (m_spacingFollowsStructure)
+        spacing.set(tenth);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,48 @@
+#include "view/overlays/MaterialColorsVar.h"
+
+#include "core/settings/SettingsMap.h"
+#include "gui/mainwindow/ColorOptions.h"
+
+namespace tessaro {
+
+MaterialColorsVar::MaterialColorsVar(TSColors* shared)
+    : VarBase(QStringLiteral("MaterialColors")),
+      m_own(shared ? nullptr : std::make_unique<TSColors>()),
+      m_colors(shared ? shared : m_own.get())
+{
+    connect(m_colors, &TSColors::changed, this, qOverload<>(&VarBase::changed));
+}
+
+MaterialColorsVar::~MaterialColorsVar() = default;
+
+void MaterialColorsVar::write(SettingsMap& map) { m_colors->write(map); }
+
+void MaterialColorsVar::read(SettingsMap& map, int)
+{
+    // A state without the block keeps the colours: read as such it would
+    // leave no valid scheme.
+    if (map.contains(QStringLiteral("MaterialColors:Scheme")))
+        m_colors->read(map);
+}
+
+VarBase* MaterialColorsVar::clone() const
+{
+    auto* copy = new MaterialColorsVar;
+    copy->copyFrom(*this);
+    return copy;
+}
+
+void MaterialColorsVar::copyFrom(const VarBase& other)
+{
+    const auto* same = dynamic_cast<const MaterialColorsVar*>(&other);
+    if (!same || same->name() != name() || same->m_colors == m_colors)
+        return;
+    const TSColors& from = *same->m_colors;
+    m_colors->setScheme(from.schemeWord());
+    m_colors->userColors = from.userColors;
+    m_colors->blackColors = from.blackColors;
+    m_colors->backgroundColor = from.backgroundColor;
+    emit m_colors->changed();
+}
+
+}  // namespace tessaro

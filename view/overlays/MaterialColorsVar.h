@@ -1,0 +1,36 @@
+#pragma once
+
+#include "view/state/VarBase.h"
+
+#include <memory>
+
+namespace tessaro {
+
+class TSColors;
+
+// The material colours as a member of a view state, block "MaterialColors".
+// Given the program's colour choice it reads into that; without one it keeps
+// a copy of its own, as a detached snapshot does.
+class MaterialColorsVar : public VarBase
+{
+    Q_OBJECT
+
+public:
+    explicit MaterialColorsVar(TSColors* shared = nullptr);
+    ~MaterialColorsVar() override;
+
+    TSColors& colors() { return *m_colors; }
+    const TSColors& colors() const { return *m_colors; }
+
+    void write(SettingsMap& map) override;
+    void read(SettingsMap& map, int version) override;
+    // A variable with a copy of its own.
+    VarBase* clone() const override;
+    void copyFrom(const VarBase& other) override;
+
+private:
+    std::unique_ptr<TSColors> m_own;
+    TSColors* m_colors;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,112 @@
+#include "view/overlays/VarCondRange.h"
+
+#include "view/vars/Vars.h"
+
+namespace tessaro {
+
+VarCondRange::VarCondRange(const QString& name)
+    : VarBase(name)
+{
+}
+
+VarCondRange::VarCondRange(const QString& name, int lo, int hi, int min, int max, bool use, Vars* parent)
+    : VarBase(name)
+{
+    init(lo, hi, min, max, use, {}, {}, parent);
+}
+
+void VarCondRange::init(int lo, int hi, int min, int max, bool use, VarCheck<int> valueCheck,
+                        VarCheck<int> conditionCheck, Vars* parent)
+{
+    m_lo = lo;
+    m_hi = hi;
+    m_min = min;
+    m_max = max;
+    m_use = use;
+    m_valueCheck = std::move(valueCheck);
+    m_conditionCheck = std::move(conditionCheck);
+    attachToGroup(this, parent);
+}
+
+void VarCondRange::setLimits(int min, int max)
+{
+    m_min = min;
+    m_max = max;
+}
+
+void VarCondRange::set(int lo, int hi)
+{
+    if (!m_use || (lo == m_lo && hi == m_hi))
+        return;
+    m_lo = lo;
+    m_hi = hi;
+    emit changed(m_lo, m_hi);
+    emit changed();
+}
+
+void VarCondRange::set(bool use)
+{
+    m_use = use;
+    emit changed(m_use);
+    if (m_use)
+        emit changed(m_lo, m_hi);
+    else
+        emit changed(m_min, m_max);
+    emit changed();
+}
+
+void VarCondRange::write(SettingsMap& map)
+{
+    map.put(useKey(), m_use);
+    if (m_use)
+        map.put(name(), std::vector<std::int32_t>{m_lo, m_hi});
+}
+
+void VarCondRange::read(SettingsMap& map, int version)
+{
+    set(version >= 4 ? map.getBool(useKey(), false) : true);
+    if (!m_use)
+        return;
+    const std::vector<std::int32_t> pair = map.contains(name()) ? map.getIntVector(name()) : std::vector<std::int32_t>();
+    if (pair.size() != 2)
+        return;
+    if (map.getUnit(name()) == QLatin1String("%"))
+        set(static_cast<int>(static_cast<float>(pair[0]) / 100.0f * static_cast<float>(m_max)),
+            static_cast<int>(static_cast<float>(pair[1]) / 100.0f * static_cast<float>(m_max)));
+    else
+        set(pair[0], pair[1]);
+}
+
+bool VarCondRange::runCheck(const VarCheck<int>& check, QString& message) const
+{
+    if (!m_use || !check)
+        return true;
+    if (!check(name() + QStringLiteral(":left"), m_lo, message))
+        return false;
+    return check(name() + QStringLiteral(":right"), m_hi, message);
+}
+
+bool VarCondRange::checkValue(QString& message) { return runCheck(m_valueCheck, message); }
+
+bool VarCondRange::checkCondition(QString& message) { return runCheck(m_conditionCheck, message); }
+
+VarBase* VarCondRange::clone() const
+{
+    auto* copy = new VarCondRange(name());
+    copy->init(m_lo, m_hi, m_min, m_max, m_use, {}, {}, nullptr);
+    return copy;
+}
+
+void VarCondRange::copyFrom(const VarBase& other)
+{
+    const auto* range = dynamic_cast<const VarCondRange*>(&other);
+    if (!range)
+        return;
+    if (range->name() == name())
+        set(range->m_lo, range->m_hi);
+    set(range->m_use);
+    m_min = range->m_min;
+    m_max = range->m_max;
+}
+
+}  // namespace tessaro

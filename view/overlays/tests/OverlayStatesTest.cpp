@@ -1,0 +1,224 @@
+#include "view/overlays/ArrowRendererState.h"
+#include "view/overlays/DimBox3DState.h"
+#include "view/overlays/DrawableBoundingBoxState.h"
+#include "view/overlays/LogoState.h"
+
+#include "app/core/TS.h"
+#include "core/results/Release.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+// "key=value" in writing order.
+QStringList flat(SettingsMap& map)
+{
+    QStringList lines;
+    for (const QString& key : map.keys(false))
+        lines << key + QLatin1Char('=') + map.getString(key);
+    return lines;
+}
+
+QStringList written(VarBase& state)
+{
+    SettingsMap map;
+    state.write(map);
+    return flat(map);
+}
+
+class OverlayStatesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        TS::instance().deleteVG();
+        writeAllViewKeys = false;
+    }
+    static void makeStructure(int nx, int ny, int nz)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        TS::instance().setVG(std::move(vg), 1e-6);
+    }
+};
+
+TEST_F(OverlayStatesTest, GroupsWriteTheirKeysAndDefaultsInOrder)
+{
+    struct Case
+    {
+        std::function<RenderVars*()> make;
+        QStringList keys;
+    };
+    const QStringList arrowMembers = {
+        "Spacing=3,3,3", "UseClippingX=true", "ClippingX=0,0", "UseClippingY=true", "ClippingY=0,0",
+        "UseClippingZ=true", "ClippingZ=0,0", "UseDistance=false", "MinDist=0", "MaxDist=5", "Color=0,0,0",
+        "MaxLength=3", "ColorField=", "LengthField=", "Direction=", "MaterialIDs=0"};
+    QStringList arrow = {"ArrowRendererShown=true"};
+    for (const QString& member : arrowMembers)
+        arrow << QStringLiteral("ArrowRenderer:") + member;
+    const std::vector<Case> cases = {
+        {[] { return new ArrowRendererState(QStringLiteral("ArrowRenderer"), 2, 3); }, arrow},
+        {[] { return new DrawableBoundingBoxState; },
+         {"BoundingBoxShown=true", "BoundingBox:Thickness=0", "BoundingBox:Color=0,0,0"}},
+        {[] { return new DimBox2DState; }, {"DimBox2DShown=true", "DimBox2D:Simple=false", "DimBox2D:Align=0"}},
+        {[] { return new DimBox3DState; },
+         {"DimBox3DShown=true", "DimBox3D:Simple=false", "DimBox3D:Align=0", "DimBox3D:Resolution=0",
+          "DimBox3D:Orientation=0", "DimBox3D:Axes=0"}},
+        {[] { return new LogoState; }, {"LogoShown=true", "Logo:Align=0"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<RenderVars> state(c.make());
+        const bool startsShown = state->isShown();
+        state->shown().set(true);
+        EXPECT_EQ(written(*state), c.keys);
+        // Hidden, only the flag is written unless all keys are asked for.
+        state->shown().set(false);
+        EXPECT_EQ(written(*state).size(), 1) << c.keys.front().toStdString();
+        writeAllViewKeys = true;
+        EXPECT_EQ(written(*state).size(), c.keys.size());
+        writeAllViewKeys = false;
+        EXPECT_EQ(startsShown, !c.keys.front().startsWith(QLatin1String("Arrow")));
+    }
+}
+
+TEST_F(OverlayStatesTest, RangeChecksNameTheKeyAndTheBounds)
+{
+    DimBox2DState dimBox2D;
+    DimBox3DState dimBox3D;
+    LogoState logo;
+    ArrowRendererState arrows(QStringLiteral("ArrowRenderer"), 3, 3);
+    arrows.shown().set(true);
+    struct Case
+    {
+        VarBase* group;
+        std::function<void()> spoil;
+        bool condition;
+        QString message;
+    };
+    makeStructure(100, 10, 10);
+    const std::vector<Case> cases = {
+        {&dimBox2D, [&] { dimBox2D.align.set(4); }, false, "Align = 4 but must be between 0 and 3!"},
+        {&dimBox3D, [&] { dimBox3D.align.set(-1); }, false, "Align = -1 but must be between 0 and 3!"},
+        {&logo, [&] { logo.align.set(5); }, false, "Align = 5 but must be between 0 and 3!"},
+        {&arrows, [&] { arrows.clipping[0].set(0, 120); }, true,
+         "ClippingX:right = 120 but must be between 0 and 100!"},
+    };
+    for (const Case& c : cases) {
+        QString message;
+        EXPECT_TRUE(c.group->checkValue(message) && c.group->checkCondition(message)) << message.toStdString();
+        c.spoil();
+        EXPECT_FALSE(c.condition ? c.group->checkCondition(message) : c.group->checkValue(message));
+        EXPECT_EQ(message, c.message);
+    }
+    // A switched-off range and a hidden group pass whatever they hold.
+    QString message;
+    arrows.clipping[0].set(false);
+    EXPECT_TRUE(arrows.checkCondition(message));
+    arrows.clipping[0].set(true);
+    arrows.shown().set(false);
+    EXPECT_TRUE(arrows.checkCondition(message));
+}
+
+TEST_F(OverlayStatesTest, ClipRangesFollowTheStructureAndReadPercentages)
+{
+    makeStructure(40, 20, 10);
+    ArrowRendererState arrows(QStringLiteral("ArrowRenderer"), 2, 3);
+    makeStructure(50, 30, 8);
+    EXPECT_EQ(arrows.clipping[0].max(), 50);
+    EXPECT_EQ(arrows.clipping[2].hi(), 8);
+    // Spacing stays: arrows do not follow the structure with it.
+    EXPECT_EQ(arrows.spacing.value(), (std::vector<int>{3, 3, 3}));
+
+    SettingsMap map;
+    map.put(QStringLiteral("ArrowRendererShown"), true);
+    map.put(QStringLiteral("ArrowRenderer:UseClippingX"), true);
+    map.put(QStringLiteral("ArrowRenderer:ClippingX"), QStringLiteral("10,50"), QStringLiteral("%"));
+    map.put(QStringLiteral("ArrowRenderer:UseClippingY"), false);
+    map.put(QStringLiteral("ArrowRenderer:ClippingY"), QStringLiteral("1,2"));
+    map.put(QStringLiteral("ArrowRenderer:UseClippingZ"), true);
+    map.put(QStringLiteral("ArrowRenderer:ClippingZ"), QStringLiteral("1,2,3"));
+    arrows.read(map, Release2017);
+    EXPECT_EQ(arrows.lower(0), 5);
+    EXPECT_EQ(arrows.upper(0), 25);
+    // Switched off, the limits are in force and no pair is written.
+    EXPECT_EQ(arrows.lower(1), 0);
+    EXPECT_EQ(arrows.upper(1), 30);
+    const QStringList keys = written(arrows);
+    EXPECT_TRUE(keys.contains(QStringLiteral("ArrowRenderer:UseClippingY=false")));
+    EXPECT_FALSE(keys.join(QLatin1Char(' ')).contains(QLatin1String(" ArrowRenderer:ClippingY=")));
+    // A list of another length changes nothing.
+    EXPECT_EQ(arrows.upper(2), 8);
+}
+
+TEST_F(OverlayStatesTest, OlderReleasesReadAsTheyWereWritten)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("ArrowRendererShown"), true);
+    map.put(QStringLiteral("ArrowRenderer:ArrowRenderer:MaxLength"), 7.5);
+    map.put(QStringLiteral("DimBox2DShown"), false);
+    map.put(QStringLiteral("LogoShown"), true);
+    map.put(QStringLiteral("Logo:Align"), 3);
+
+    ArrowRendererState arrows(QStringLiteral("ArrowRenderer"), 2, 3);
+    arrows.read(map, Release2014);
+    EXPECT_TRUE(arrows.isShown());
+    EXPECT_DOUBLE_EQ(arrows.maxLength.value(), 7.5);
+    // Without "Use" keys old ranges count as switched on.
+    EXPECT_TRUE(arrows.clipping[1].isUsed());
+
+    DimBox2DState dimBox;
+    dimBox.read(map, Release2014);
+    EXPECT_TRUE(dimBox.isShown());
+    dimBox.read(map, Release2015);
+    EXPECT_FALSE(dimBox.isShown());
+
+    Logo2D logo2D;
+    logo2D.align.set(2);
+    logo2D.shown().set(false);
+    logo2D.read(map, Release2014);
+    EXPECT_TRUE(logo2D.isShown());
+    EXPECT_EQ(logo2D.align.value(), 0);
+    logo2D.read(map, Release2015);
+    EXPECT_EQ(logo2D.align.value(), 3);
+    LogoState logo3D;
+    logo3D.read(map, Release2014);
+    EXPECT_EQ(logo3D.align.value(), 3);
+}
+
+TEST_F(OverlayStatesTest, ClonesKeepClassAndValues)
+{
+    DimBox3DState dimBox;
+    dimBox.resolution.set(0.25);
+    dimBox.axes.set(4);
+    dimBox.shown().set(false);
+    std::unique_ptr<VarBase> copy(dimBox.clone());
+    auto* same = dynamic_cast<DimBox3DState*>(copy.get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->name(), QStringLiteral("DimBox3D"));
+    EXPECT_DOUBLE_EQ(same->resolution.value(), 0.25);
+    EXPECT_EQ(same->axes.value(), 4);
+    EXPECT_FALSE(same->isShown());
+
+    ArrowRendererState arrows(QStringLiteral("TensorLike"), 2, 6);
+    arrows.materialIDs.set(std::vector<int>{1, 3});
+    arrows.clipping[2].set(false);
+    std::unique_ptr<VarBase> arrowCopy(arrows.clone());
+    auto* state = dynamic_cast<ArrowRendererState*>(arrowCopy.get());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->clipAxes(), 2);
+    EXPECT_EQ(state->directionComponents(), 6);
+    EXPECT_EQ(written(*state), written(arrows));
+
+    // Another group's values are not taken over.
+    DimBox2DState dimBox2D;
+    dimBox2D.copyFrom(dimBox);
+    EXPECT_TRUE(dimBox2D.isShown());
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,216 @@
+#include "view/view2d/RenderModel2D.h"
+
+#include "app/core/TS.h"
+#include "core/results/Release.h"
+#include "gui/mainwindow/ColorOptions.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+QStringList flat(SettingsMap& map)
+{
+    QStringList lines;
+    for (const QString& key : map.keys(false))
+        lines << key + QLatin1Char('=') + map.getString(key);
+    return lines;
+}
+
+QStringList written(VarBase& state)
+{
+    SettingsMap map;
+    state.write(map);
+    return flat(map);
+}
+
+// Every group away from its defaults.
+void spoilAll(RenderModel2D& m)
+{
+    m.contourView.numberOfLines.set(7);
+    m.contourView.colorSettings().setThresholds(0.25, 0.5);
+    m.arrows.shown().set(true);
+    m.arrows.maxLength.set(2.5);
+    m.arrows.materialIDs.set(std::vector<int>{1, 2});
+    m.arrows.clipping[1].set(false);
+    m.tensors.shown().set(true);
+    m.tensors.glyph.set(1);
+    m.tensors.spacing.set(std::vector<int>{2, 4, 6});
+    m.structure.depth.set(4);
+    m.structure.decay.set(100.0);
+    m.colorBar.align.set(1);
+    m.colorBar.stretch.set(0.5f);
+    m.colorBar.background.set(std::vector<int>{1, 2, 3});
+    m.materialLegend.shown().set(false);
+    m.dimBox.simple.set(true);
+    m.dimBox.align.set(2);
+    m.logo.align.set(3);
+    m.statusBar.dateInfoShown.set(false);
+    m.materialColors.colors().setScheme(QStringLiteral("USER_DEFINED"));
+    m.materialColors.colors().userColors[2] = {10, 20, 30};
+    m.materialVisibility.visibility().setVisible(5, false);
+    m.state.slice.set(3);
+    m.state.direction.set(1);
+    m.state.orientation.set(1);
+    m.state.scaleShift.set(2);
+}
+
+class RenderModel2DTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        writeAllViewKeys = false;
+        TS::instance().deleteVG();
+    }
+};
+
+TEST_F(RenderModel2DTest, WrittenStateReadsBackIntoAnEqualModel)
+{
+    RenderModel2D model;
+    spoilAll(model);
+    SettingsMap map;
+    model.write(map);
+    const QStringList first = flat(map);
+
+    RenderModel2D copy;
+    copy.read(map, Release2017);
+    EXPECT_EQ(written(copy), first);
+    EXPECT_EQ(copy.structure.depth.value(), 4);
+    EXPECT_EQ(copy.colorBar.background.value(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(copy.materialColors.colors().getMaterialColor(2, 1), 20);
+    EXPECT_FALSE(copy.materialVisibility.visibility().isVisible(5));
+
+    // Assignment and cloning keep every group.
+    RenderModel2D assigned;
+    assigned.copyFrom(model);
+    EXPECT_EQ(written(assigned), first);
+    std::unique_ptr<VarBase> clone(model.clone());
+    EXPECT_EQ(written(*clone), first);
+}
+
+TEST_F(RenderModel2DTest, GroupsFollowTheRendererOrder)
+{
+    RenderModel2D model;
+    model.arrows.shown().set(true);
+    model.tensors.shown().set(true);
+    SettingsMap map;
+    model.write(map);
+    const QStringList expected = {
+        "ContourViewShown", "ContourView", "ColorMaps", "ArrowRendererShown", "ArrowRenderer",
+        "TensorGlyphRendererShown", "TensorGlyphRenderer", "StructureShown", "Structure", "ColorBarShown",
+        "ColorBar", "MaterialLegendShown", "DimBox2DShown", "DimBox2D", "LogoShown", "Logo", "StatusBar",
+        "MaterialColors", "MaterialVisibility", "Slice", "Direction", "Orientation", "ScaleShift"};
+    EXPECT_EQ(map.childNames(false), expected);
+    EXPECT_EQ(map.getString(QStringLiteral("StatusBar:StructureTitleShown")), QStringLiteral("true"));
+    EXPECT_EQ(map.getString(QStringLiteral("Structure:Decay")), QStringLiteral("256"));
+
+    // Hidden by default: arrows and tensor glyphs leave only their flags.
+    RenderModel2D fresh;
+    SettingsMap hidden;
+    fresh.write(hidden);
+    EXPECT_EQ(hidden.getString(QStringLiteral("ArrowRendererShown")), QStringLiteral("false"));
+    EXPECT_FALSE(hidden.childNames(false).contains(QStringLiteral("ArrowRenderer")));
+    EXPECT_FALSE(hidden.childNames(false).contains(QStringLiteral("TensorGlyphRenderer")));
+}
+
+TEST_F(RenderModel2DTest, RendererAndModelWriteTheSameState)
+{
+    Renderer2D& renderer = Renderer2D::instance();
+    for (const bool all : {false, true}) {
+        writeAllViewKeys = all;
+        renderer.arrowRenderer().shown().set(true);
+        renderer.arrowRenderer().maxLength.set(4.5);
+        renderer.statusBar().userInfoShown.set(false);
+        SettingsMap map;
+        renderer.write(map);
+        RenderModel2D model;
+        model.read(map, Release2017);
+        EXPECT_EQ(written(model), flat(map));
+        EXPECT_DOUBLE_EQ(model.arrows.maxLength.value(), 4.5);
+
+        // And back: the model's map sets the renderer.
+        spoilAll(model);
+        SettingsMap back;
+        model.write(back);
+        renderer.read(back, Release2017);
+        EXPECT_EQ(written(renderer), written(model));
+        EXPECT_EQ(renderer.tensorRenderer().glyph.value(), 1);
+        EXPECT_EQ(renderer.logo().align.value(), 3);
+    }
+    // The program's colours were changed through the renderer.
+    EXPECT_EQ(ColorOptions::instance().colors.userColors[2], (RGB{10, 20, 30}));
+    ColorOptions::instance().visibility.setVisible(5, true);
+}
+
+TEST_F(RenderModel2DTest, OutOfRangeValuesFailWithTheVariablesText)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 6, 8);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    struct Case
+    {
+        QString key;
+        int value;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"Direction", 3, "Direction = 3 but must be between 0 and 2!"},
+        {"Orientation", 2, "Orientation = 2 but must be between 0 and 1!"},
+        {"Slice", 5, "Slice = 5 but must be between 1 and 4!"},
+        {"ColorBar:TextSize", 30, "TextSize = 30 but must be between 3 and 20!"},
+        {"Logo:Align", 4, "Align = 4 but must be between 0 and 3!"},
+        {"DimBox2D:Align", -1, "Align = -1 but must be between 0 and 3!"},
+        {"ArrowRenderer:ClippingY", 9, "ClippingY:right = 9 but must be between 0 and 6!"},
+    };
+    for (const Case& c : cases) {
+        RenderModel2D model;
+        model.arrows.shown().set(true);
+        SettingsMap map;
+        model.write(map);
+        QString message;
+        model.read(map, Release2017);
+        ASSERT_TRUE(model.check(message)) << message.toStdString();
+        if (c.key.startsWith(QLatin1String("ArrowRenderer")))
+            map.put(c.key, QStringLiteral("0,") + QString::number(c.value));
+        else
+            map.put(c.key, c.value);
+        model.read(map, Release2017);
+        EXPECT_FALSE(model.check(message)) << c.key.toStdString();
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST_F(RenderModel2DTest, OldReleasesKeepTheirDefaults)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("StructureShown"), true);
+    map.put(QStringLiteral("Structure:Depth"), 6);
+    map.put(QStringLiteral("Structure:Decay"), 10.0);
+    map.put(QStringLiteral("LogoShown"), true);
+    map.put(QStringLiteral("Logo:Align"), 3);
+    map.put(QStringLiteral("DimBox2DShown"), false);
+    map.put(QStringLiteral("MaterialLegendShown"), false);
+    RenderModel2D model;
+    model.read(map, Release2014);
+    EXPECT_EQ(model.structure.depth.value(), 6);
+    EXPECT_DOUBLE_EQ(model.structure.decay.value(), 256.0);
+    EXPECT_EQ(model.logo.align.value(), 0);
+    EXPECT_TRUE(model.dimBox.isShown());
+    EXPECT_TRUE(model.materialLegend.isShown());
+    model.read(map, Release2015);
+    EXPECT_DOUBLE_EQ(model.structure.decay.value(), 10.0);
+    EXPECT_EQ(model.logo.align.value(), 3);
+    EXPECT_FALSE(model.dimBox.isShown());
+
+    // A state without colour keys leaves the colours alone.
+    model.materialColors.colors().setScheme(QStringLiteral("GRAY"));
+    model.read(map, Release2017);
+    EXPECT_EQ(model.materialColors.colors().schemeIndex(), TSColors::Gray);
+}
+
+}  // namespace
+}  // namespace tessaro

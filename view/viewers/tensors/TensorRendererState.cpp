@@ -1,0 +1,18 @@
+#include "view/viewers/tensors/TensorRendererState.h"
+
+namespace tessaro {
+
+TensorRendererState::TensorRendererState(int clipDirections, Vars* parent)
+    : ArrowRendererState(QStringLiteral("TensorGlyphRenderer"), clipDirections, 6, parent),
+      glyph(QStringLiteral("Glyph"), 0, this)
+{
+}
+
+VarBase* TensorRendererState::clone() const
+{
+    auto* copy = new TensorRendererState(clipAxes());
+    copy->copyFrom(*this);
+    return copy;
+}
+
+}  // namespace tessaro
