@@ -240,6 +240,24 @@ QString PyAPI::scriptDescription(const QString& file)
     }
 }
 
+void PyAPI::editScriptVariables(const QString& file)
+{
+    py::dict answers;
+    try {
+        answers = queryScriptDict(file, QStringLiteral("showVarDlg"));
+    } catch (const std::runtime_error& error) {
+        // The query has shown the interpreter's report already.
+        logDebug("%s\n", error.what());
+        return;
+    }
+    SettingsMap values;
+    dictToSettingsMap(values, answers);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.push(makeIdentifierFromFileName(file));
+    current.merge(&values);
+    current.pop(1);
+}
+
 std::unique_ptr<Cmd> PyAPI::commandByName(const QString& name)
 {
     std::unique_ptr<Cmd> cmd = createCmd(name);
@@ -253,9 +271,11 @@ std::unique_ptr<Cmd> PyAPI::commandByName(const QString& name)
 #if defined(__SANITIZE_ADDRESS__)
 // The interpreter is never shut down and keeps its objects in memory arenas
 // that the leak checker does not scan, so what it holds at exit shows up as
-// leaks of the interpreter library; they are not leaks of this program.
+// leaks of the interpreter library; they are not leaks of this program. The
+// same holds for the extension modules scripts import (numpy, and the crypto
+// library that its random module loads).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libpython3\n";
+    return "leak:libpython3\nleak:/dist-packages/numpy/\nleak:libcrypto.so\n";
 }
 #endif

@@ -64,6 +64,12 @@ public:
     int scriptVariableCount(const QString& file);
     QString scriptDescription(const QString& file);
 
+    // Lets the script edit its variables in its own dialog and merges the
+    // answers into the current settings under the script's identifier. A
+    // failing dialog is logged and changes nothing; an answer that cannot be
+    // written into a settings map raises pybind11::error_already_set.
+    void editScriptVariables(const QString& file);
+
     // A new command of that name; throws std::runtime_error
     // "Unkown command: <name>" (a RuntimeError in a script).
     static std::unique_ptr<Cmd> commandByName(const QString& name);

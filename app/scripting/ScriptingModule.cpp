@@ -2,16 +2,24 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdError.h"
+#include "app/core/TS.h"
+#include "app/generalcommands/LoadTsrCmd.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/PyStdout.h"
 #include "app/scripting/PythonValues.h"
+#include "app/scripting/ScriptData.h"
 #include "app/scripting/SettingsMapToPythonDictVisitor.h"
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "gui/mainwindow/RunInGui.h"
+#include "structure/grid/VG.h"
+#include "view/vars/Vars.h"
+#include "view/view3d/Renderer3D.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -124,14 +132,120 @@ py::dict getConstituentMaterials(PyAPI&)
     return visitor.toDict();
 }
 
+py::object getVoxelLength(PyAPI&)
+{
+    const double h = TS::instance().getVoxelLength();
+    if (h == 0.0)
+        return py::none();
+    return py::float_(h);
+}
+
+py::object getVoxelCounts3D(PyAPI&)
+{
+    const VG* vg = TS::instance().getVG();
+    if (!vg)
+        return py::none();
+    py::list counts;
+    for (int id = 0; id < VG::MaterialCount; ++id)
+        counts.append(py::int_(vg->voxelCount(id)));
+    return counts;
+}
+
+void showTSR(PyAPI&, const py::object& fileName)
+{
+    const QString text = fromPythonText(fileName);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.push(QStringLiteral("Tessaro:LoadTsrFile"));
+    current.put(QStringLiteral("FileNames"), text, QString());
+    current.pop(2);
+    // As if the load dialog had been confirmed: failures are shown, not raised.
+    LoadTsrCmd load;
+    runInGui(load, true, QString());
+}
+
+void setValgrindEnabled(PyAPI&, bool) {}
+
+// Plain writes: neither the statistics nor the views follow until
+// updateGeometry.
+void setVoxels(PyAPI&, const py::list& positions, int material)
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const auto id = static_cast<unsigned char>(material & 0x0F);
+    // The length is asked again before every element: the list may change
+    // while its items are converted.
+    for (std::size_t i = 0; i < py::len(positions); ++i) {
+        const py::object position = positions[i];
+        const auto x = position[py::int_(0)].cast<std::uint32_t>();
+        const auto y = position[py::int_(1)].cast<std::uint32_t>();
+        const auto z = position[py::int_(2)].cast<std::uint32_t>();
+        if (x >= static_cast<std::uint32_t>(vg->nx()) || y >= static_cast<std::uint32_t>(vg->ny())
+            || z >= static_cast<std::uint32_t>(vg->nz()))
+            throw runtimeError(QStringLiteral("setVoxels(): position (%1, %2, %3) lies outside the structure of "
+                                              "%4 x %5 x %6 voxels")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(z)
+                                   .arg(vg->nx())
+                                   .arg(vg->ny())
+                                   .arg(vg->nz()));
+        vg->set(static_cast<int>(x), static_cast<int>(y), static_cast<int>(z), id);
+    }
+}
+
+void updateGeometry(PyAPI&)
+{
+    TS& core = TS::instance();
+    // Recounted before the announcement, so that views and panels refreshing
+    // on the signals read the new counts.
+    if (VG* vg = core.getVG())
+        vg->gatherStatistics();
+    core.notifyVGModified(true);
+}
+
+py::dict get3dViewStatus(PyAPI&)
+{
+    Renderer3D& renderer = Renderer3D::instance();
+    SettingsMap state;
+    const bool savedMode = writeAllViewKeys;
+    writeAllViewKeys = true;
+    try {
+        renderer.write(state);
+    } catch (...) {
+        writeAllViewKeys = savedMode;
+        throw;
+    }
+    writeAllViewKeys = savedMode;
+    return toDict(state);
+}
+
 void defineModule(py::module_& module)
 {
     py::class_<PyAPI, std::unique_ptr<PyAPI, py::nodelete>>(module, "TS")
         .def("msgBox", &msgBox)
         .def("runCmd", &runCmd, py::arg("cmdName"), py::arg("args"), py::arg("version") = "2017")
+        .def("getVolDimensions", &scriptdata::getVolDimensions)
+        .def("getVoxelLength", &getVoxelLength)
+        .def("getVoxelCounts3D", &getVoxelCounts3D)
+        .def("showTSR", &showTSR)
+        .def("getStandardFileHeader", &scriptdata::getStandardFileHeader)
+        .def("setValgrindEnabled", &setValgrindEnabled)
+        .def("getSetVoxels", &scriptdata::getSetVoxels)
+        .def("setVoxels", &setVoxels)
+        .def("updateGeometry", &updateGeometry)
+        .def("get3dViewStatus", &get3dViewStatus)
         .def("getBuiltinDefaults", &getBuiltinDefaults)
         .def("getCurrentSettings", &getCurrentSettings)
-        .def("getConstituentMaterials", &getConstituentMaterials);
+        .def("getVolumeFieldsInfo", &scriptdata::getVolumeFieldsInfo)
+        .def("getVolumeField", &scriptdata::getVolumeField)
+        .def("getStructure", &scriptdata::getStructure)
+        .def("getConstituentMaterials", &getConstituentMaterials)
+        .def("getSettingsFolder", &scriptdata::getSettingsFolder)
+        .def("getInstallationFolder", &scriptdata::getInstallationFolder)
+        .def("getMacroFileFolder", &scriptdata::getMacroFileFolder)
+        .def("getProjectFolder", &scriptdata::getProjectFolder)
+        .def("getHostName", &scriptdata::getHostName);
 
     py::class_<PyStdout, std::shared_ptr<PyStdout>>(module, "Stdout")
         .def("write", &PyStdout::write)

@@ -2,14 +2,12 @@
 
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
-#include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
-#include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroFile.h"
-#include "app/startup/tests/LogCapture.h"
 #include "app/scripting/PyAPI.h"
-#include "app/scripting/ScriptingCommandTable.h"
+#include "app/scripting/tests/ScriptTestSupport.h"
 #include "app/startup/SettingsStore.h"
+#include "app/startup/tests/LogCapture.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -21,48 +19,8 @@ const char* const emptyGeometryArgs =
     "{'Domain': {'DomainMode': 'VoxelNumber', 'NX': %1, 'NY': 5, 'NZ': 6, 'VoxelLength': 2e-06,"
     " 'OverlapMode': 'OverlapMaterial', 'Material': {'Name': 'Air', 'Type': 'Fluid'}}}";
 
-class ScriptRunTest : public testing::ProjectTest
+class ScriptRunTest : public testing::ScriptTest
 {
-protected:
-    void SetUp() override
-    {
-        ProjectTest::SetUp();
-        SettingsStore& store = SettingsStore::instance();
-        if (store.builtinDefaults.keys(false).isEmpty()) {
-            ASSERT_TRUE(store.loadBuiltinDefaults());
-        }
-        store.current = store.builtinDefaults;
-        addGeneralCommands();
-        addScriptingCommands();
-        TS::instance().deleteVG();
-    }
-
-    QString script(const QString& name, const QString& text)
-    {
-        const QString path = project + QLatin1Char('/') + name;
-        put(path, text.toUtf8());
-        return path;
-    }
-
-    // The script run as a command of a macro, the way the queue runs it.
-    static QString runMacro(const QString& text)
-    {
-        CmdQueue queue;
-        try {
-            queue.parse(text, 5, 2);
-            queue.executeAll(QStringLiteral("Executing Macro ..."));
-        } catch (const CmdError& error) {
-            return error.getMessage();
-        }
-        return QString();
-    }
-
-    static QString runFile(const QString& file)
-    {
-        return runMacro(QStringLiteral("Tessaro:ExecutePython { FileName \"%1\" }").arg(file));
-    }
-
-    QString output() const { return QString::fromUtf8(bytes(project + "/out.txt")); }
 };
 
 TEST_F(ScriptRunTest, RunCmdRunsTheCommandWithTheDictionary)
