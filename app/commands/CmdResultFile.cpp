@@ -52,6 +52,14 @@ bool isInsideProjectFolder(const QString& folder)
     return path.startsWith(project + QLatin1Char('/')) && path.size() > project.size() + 1;
 }
 
+// The folder is the project folder itself or one that holds it.
+bool coversProjectFolder(const QString& folder)
+{
+    const QString project = QDir::cleanPath(QDir(projectFolder()).absolutePath());
+    const QString path = QDir::cleanPath(QDir(project).absoluteFilePath(folder));
+    return path == project || project.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+}
+
 // The "LogMap" block of a tagged text: the lines between the top-level
 // opening and closing lines; empty when there is none.
 QString logMapBlock(const QString& text)
@@ -188,8 +196,12 @@ bool Cmd::checkResultFile(bool askBackup)
         }
     }
 
-    // Without a result name the result folder would be the project folder.
-    if (getResultName().isEmpty() || completeBaseName(m_resultFileName).isEmpty()) {
+    // Without a result name the result folder would be the project folder; a
+    // dot only in a folder part ("run.1/abc") would make another folder of the
+    // project, "run", the result folder; "..tsr" names the project folder.
+    if (getResultName().isEmpty() || completeBaseName(m_resultFileName).isEmpty()
+        || !QFileInfo(m_resultFileName).fileName().contains(QLatin1Char('.'))
+        || coversProjectFolder(getResultName())) {
         m_errorMessage = QStringLiteral("The results file name '") + m_resultFileName
                          + QStringLiteral("' needs a name and an extension such as '.tsr'.");
         return false;

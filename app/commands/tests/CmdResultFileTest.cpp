@@ -51,7 +51,10 @@ TEST_F(CmdResultFileTest, ResultNamesGetTheTsrExtensionBeforeTheBackUpQuestion)
 TEST_F(CmdResultFileTest, NamesThatWouldClearTheProjectFolderAreRefused)
 {
     LogCapture log;
-    for (const char* name : {"abc", ".tsr"}) {
+    // "run.1/abc" would make the folder "run" the result folder, "..tsr" the
+    // project folder itself.
+    QDir(project).mkpath("run.1");
+    for (const char* name : {"abc", ".tsr", "..tsr", "run.1/abc"}) {
         FakeCmd cmd;
         cmd.setResultFileName(name);
         EXPECT_FALSE(cmd.checkResultFile(false)) << name;

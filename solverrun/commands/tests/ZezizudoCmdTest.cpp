@@ -2,14 +2,19 @@
 
 #include "app/core/TS.h"
 #include "app/startup/Config.h"
+#include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/results/ResultInfo.h"
 #include "core/results/ResultPage.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +421,141 @@ TEST_F(ZezizudoCommand, ThermalRunReportsTheDirectionWithoutPath)
     EXPECT_EQ(info.getPostProcessingMap().getInt("Plots:NumberOfPlots"), 2);
     EXPECT_EQ(info.getPostProcessingMap().getString("Plots:Plot2:PlotTitle"), "Layered Temperature Y-Direction");
     EXPECT_EQ(info.getPostProcessingMap().getString("Plots:Plot2:YAxisUnit"), "K");
+}
+
+// Conducting ID 0 reaches both faces normal to z only where x < 2 (16 of the
+// 64 lines); the insulating ID 1 covers the rest of the face z = 0, so the
+// question comes up while a through path still exists.
+TEST_F(ZezizudoCommand, ConnectivityQuestionAnsweredNoCancelsAndYesRuns)
+{
+    setStructure([](int x, int, int z) { return z == 0 && x >= 2 ? 1 : 0; });
+    const std::string materials =
+        material(0, "Solid", "Manual", isotropic(2.0)) + material(1, "Solid", "Manual", isotropic(0.0));
+    const QString question =
+        "Caldovar: In computation direction (Z) less than 50% (25%) of the conducting materials connect for "
+        "'Periodic' boundary conditions, 'Dirichlet' boundary conditions might be more accurate!\n"
+        "Do you want to proceed with 'Periodic' boundary conditions?";
+    for (const unsigned answer : {unsigned(MsgNo), unsigned(MsgYes)}) {
+        SCOPED_TRACE(answer == MsgNo ? "No" : "Yes");
+        settings("Caldovar:SolveCalorvo",
+                 exactRun + "DirectionEnabledZ 1\nFileName Q.tsr\nTemperatureIn 294.15\nTemperatureOut 292.15\n",
+                 materials);
+        ZezizudoCmd command(ZezizudoCmd::Thermal);
+
+        // A real box in window mode, answered as soon as it is open.
+        QStringList boxes;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&boxes, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->windowTitle() + ": " + box->text();
+            box->done(static_cast<int>(answer));
+        });
+        poll.start(10);
+        Config::instance().setMode(true, true);
+        const bool prepared = command.prepare(false);
+        Config::instance().setMode(false, false);
+        poll.stop();
+
+        EXPECT_EQ(boxes, QStringList{question});
+        if (answer == MsgNo) {
+            EXPECT_FALSE(prepared);
+            EXPECT_EQ(command.getErrorMessage(), "Cancelled.");
+            EXPECT_FALSE(fs::exists(project / "Q"));
+            EXPECT_FALSE(fs::exists(project / "Q.tsr"));
+            continue;
+        }
+        ASSERT_TRUE(prepared) << command.getErrorMessage().toStdString();
+        ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+        EXPECT_TRUE(fs::exists(project / "Q" / "Q_z.txt"));
+        const ResultInfo info(QString::fromStdString((project / "Q.tsr").string()));
+        ASSERT_TRUE(info.isValid());
+        EXPECT_EQ(info.getResultMap().getString("StoppingCriteriaZ"), "tolerance");
+        EXPECT_GT(info.getResultMap().getDouble("Conductivity33"), 0.0);
+    }
+
+    // Without a real box the default, Yes, answers.
+    settings("Caldovar:SolveCalorvo", exactRun + "DirectionEnabledZ 1\nFileName Q.tsr\n", materials);
+    ZezizudoCmd commandLine(ZezizudoCmd::Thermal);
+    EXPECT_TRUE(commandLine.prepare(false)) << commandLine.getErrorMessage().toStdString();
+}
+
+// Layers normal to z with k = 2 and 8: along x and y the parallel mean 5,
+// along z the series mean 1 / (0.5 / 2 + 0.5 / 8) = 3.2. The solver of
+// direction y is held until the stop file appears; x and z run the real
+// program.
+TEST_F(ZezizudoCommand, CancelInTheSecondDirectionKeepsTheUnfinishedResultAndTheNextRunWorks)
+{
+    setStructure([](int, int, int z) { return z < 4 ? 0 : 1; });
+    const std::string solverData =
+        exactRun + "DirectionEnabledX 1\nDirectionEnabledY 1\nDirectionEnabledZ 1\nFileName Cut.tsr\n"
+                   "TemperatureIn 294.15\nTemperatureOut 292.15\n";
+    const std::string materials =
+        material(0, "Solid", "Manual", isotropic(2.0)) + material(1, "Solid", "Manual", isotropic(8.0));
+    const fs::path folder = project / "Cut";
+    ProgressData& progress = ProgressData::instance();
+    {
+        const fs::path holding = testDir() / "holding";
+        fs::create_directories(holding);
+        writeFile(holding / "TS2017PdeSolver64",
+                  "#!/usr/bin/env bash\n"
+                  "case \"$1\" in\n"
+                  // Ends by itself after 30 s, so that a missed cancel fails instead of hanging.
+                  "  *_y.pde) for i in $(seq 600); do [ -e stop ] && exit 0; sleep 0.05; done; exit 3 ;;\n"
+                  "esac\n"
+                  "exec \"" TESSARO_PDESOLVER_DIR "/TS2017PdeSolver64\" \"$@\"\n");
+        fs::permissions(holding / "TS2017PdeSolver64", fs::perms::owner_all);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(holding.string()) + ':' + path);
+        // Cancel once direction x is done and the run of y is under way.
+        const QMetaObject::Connection watch = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+            if (progress.levelCount() >= 2 && progress.level(0).current == 1
+                && progress.level(1).title.contains("Cut_y.pde"))
+                progress.requestCancel();
+        });
+
+        settings("Caldovar:SolveCalorvo", solverData, materials);
+        ZezizudoCmd command(ZezizudoCmd::Thermal);
+        ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+        const bool done = command.execute();
+        QObject::disconnect(watch);
+        qputenv("PATH", path);
+
+        EXPECT_FALSE(done);
+        EXPECT_EQ(command.getErrorMessage(), "Cancelled. Solver stopped.");
+        EXPECT_EQ(progress.levelCount(), 0);
+    }
+
+    const ResultInfo unfinished(QString::fromStdString((project / "Cut.tsr").string()));
+    ASSERT_TRUE(unfinished.isValid());
+    EXPECT_TRUE(unfinished.getInfoPage().startsWith("<b>Unfinished:</b>")) << unfinished.getInfoPage().toStdString();
+    SettingsMap partial = unfinished.getResultMap();
+    EXPECT_NEAR(partial.getDouble("Conductivity11"), 5.0, 5e-9);
+    EXPECT_EQ(partial.getString("StoppingCriteriaX"), "tolerance");
+    for (const char* k : {"Conductivity21", "Conductivity22", "Conductivity31", "Conductivity33", "IterationsY",
+                          "StoppingCriteriaY", "SolverResultFileY", "IterationsZ"})
+        EXPECT_FALSE(partial.contains(k)) << k;
+    EXPECT_TRUE(fs::exists(folder / "Cut_x.txt"));
+    EXPECT_TRUE(fs::exists(folder / "Cut_y.pde")) << "files already written stay";
+    EXPECT_TRUE(fs::exists(folder / "stop"));
+    EXPECT_FALSE(fs::exists(folder / "Cut_y.txt"));
+    EXPECT_FALSE(fs::exists(folder / "Cut_z.pde"));
+
+    // The same command again in this process: the cancel is forgotten.
+    settings("Caldovar:SolveCalorvo", solverData, materials);
+    ZezizudoCmd again(ZezizudoCmd::Thermal);
+    ASSERT_TRUE(again.prepare(false)) << again.getErrorMessage().toStdString();
+    ASSERT_TRUE(again.execute()) << again.getErrorMessage().toStdString();
+    EXPECT_EQ(progress.levelCount(), 0);
+    const ResultInfo finished(QString::fromStdString((project / "Cut.tsr").string()));
+    ASSERT_TRUE(finished.isValid());
+    EXPECT_FALSE(finished.getInfoPage().contains("Unfinished"));
+    SettingsMap results = finished.getResultMap();
+    EXPECT_NEAR(results.getDouble("Conductivity11"), 5.0, 5e-9);
+    EXPECT_NEAR(results.getDouble("Conductivity22"), 5.0, 5e-9);
+    EXPECT_NEAR(results.getDouble("Conductivity33"), 3.2, 3.2e-9);
+    EXPECT_FALSE(fs::exists(folder / "stop")) << "the solver removes an old stop file";
 }
 
 }  // namespace
