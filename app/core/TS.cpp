@@ -1,5 +1,6 @@
 #include "app/core/TS.h"
 
+#include "app/core/ResultViewerFactory.h"
 #include "app/startup/Config.h"
 #include "app/startup/MessageBox.h"
 #include "app/startup/NumberOfThreads.h"
@@ -12,6 +13,7 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/voxelizer/VoxelStacks.h"
+#include "view/viewers/particles/ParticlesState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -418,7 +420,11 @@ void TS::clearVolumeFields()
 
 void TS::clearFieldsAndParticles()
 {
-    clearVolumeFields();
+    deleteAllFields();
+    ParticleVis::ParticlesState::instance().clear();
+    for (int slot = 0; slot < VolumeFieldSlots; ++slot)
+        emit VolumeFieldChanged(slot);
+    emit VolumeFieldChanged();
     emit ParticlesChanged();
 }
 
@@ -502,7 +508,11 @@ void TS::addResult(const QString& fileName)
 {
     ResultPage page(fileName);
     page.fileName = absolutePath(fileName);
+    ResultViewer* viewer = nullptr;
+    if (Config::instance().gui && m_viewerFactory)
+        viewer = m_viewerFactory->createViewer(page);
     m_resultPages.push_back(std::move(page));
+    m_resultViewers.push_back(viewer);
 }
 
 bool TS::hasResult(const QString& fileName) const
@@ -519,26 +529,44 @@ bool TS::removeResult(const QString& fileName)
     if (!hasResult(fileName))
         return false;
     const QString path = absolutePath(fileName);
-    std::erase_if(m_resultPages, [&path](const ResultPage& page) { return page.fileName == path; });
+    for (std::size_t i = m_resultPages.size(); i-- > 0;) {
+        if (m_resultPages[i].fileName != path)
+            continue;
+        ResultViewer* viewer = m_resultViewers[i];
+        m_resultPages.erase(m_resultPages.begin() + static_cast<std::ptrdiff_t>(i));
+        m_resultViewers.erase(m_resultViewers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (viewer && m_viewerFactory)
+            m_viewerFactory->deleteViewer(viewer);
+    }
     return true;
 }
 
 void TS::reloadResult(const QString& fileName)
 {
     const QString path = absolutePath(fileName);
-    for (auto it = m_resultPages.rbegin(); it != m_resultPages.rend(); ++it) {
-        if (it->fileName != path)
+    for (std::size_t i = m_resultPages.size(); i-- > 0;) {
+        if (m_resultPages[i].fileName != path)
             continue;
         ResultPage page(fileName);
         page.fileName = path;
-        *it = std::move(page);
+        if (m_resultViewers[i] && m_viewerFactory)
+            m_viewerFactory->reloadViewer(m_resultViewers[i], page);
+        m_resultPages[i] = std::move(page);
         return;
     }
 }
 
 void TS::clearResults()
 {
+    // Emptied first, so that nothing a deletion triggers finds a viewer that
+    // is on its way out.
+    const std::vector<ResultViewer*> viewers = std::move(m_resultViewers);
+    m_resultViewers.clear();
     m_resultPages.clear();
+    if (m_viewerFactory)
+        for (ResultViewer* viewer : viewers)
+            if (viewer)
+                m_viewerFactory->deleteViewer(viewer);
 }
 
 SettingsMap& TS::currentSettings()

@@ -18,6 +18,8 @@ namespace tessaro {
 
 class BaseTAD;
 class Domain;
+class ResultViewer;
+class ResultViewerFactory;
 class VG;
 class VolumeField;
 class VoxelStacks;
@@ -119,6 +121,11 @@ public:
     void reloadResult(const QString& fileName);
     void clearResults();
     const std::vector<ResultPage>& resultPages() const { return m_resultPages; }
+    // Parallel to resultPages; null entries outside window mode.
+    const std::vector<ResultViewer*>& resultViewers() const { return m_resultViewers; }
+    // Not owned. Window mode installs it before any result opens and removes
+    // it after clearResults; without it no viewer is made.
+    void setResultViewerFactory(ResultViewerFactory* factory) { m_viewerFactory = factory; }
 
     // What the structure layer asks of the core.
     const VG* structure() const override { return m_vg.get(); }
@@ -171,6 +178,9 @@ private:
     int m_tadState = 2;
     std::vector<ConstituentMaterial> m_materials;
     std::vector<ResultPage> m_resultPages;
+    // Owned, but deleted through the factory that made them.
+    std::vector<ResultViewer*> m_resultViewers;
+    ResultViewerFactory* m_viewerFactory = nullptr;
     std::array<std::unique_ptr<VolumeField>, VolumeFieldSlots> m_fields;
 };
 

@@ -22,6 +22,7 @@
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/UpdateCheck.h"
 #include "gui/results/commands/LoadTadCmd.h"
+#include "gui/results/viewer/ResultViewerWindows.h"
 #include "solverrun/process/ConProgressBar.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -45,6 +46,32 @@
 namespace tessaro {
 
 namespace {
+
+// Installs the result windows in the core for the run and, on every way out,
+// closes them while the application still exists.
+class ResultWindowsInstall
+{
+public:
+    ResultWindowsInstall(TS& core, bool windowMode)
+        : m_core(core)
+    {
+        if (windowMode)
+            m_core.setResultViewerFactory(&m_windows);
+    }
+    ~ResultWindowsInstall()
+    {
+        m_core.clearResults();
+        m_core.setResultViewerFactory(nullptr);
+        // The viewers go deferred, and the event loop has ended.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ResultWindowsInstall(const ResultWindowsInstall&) = delete;
+    ResultWindowsInstall& operator=(const ResultWindowsInstall&) = delete;
+
+private:
+    TS& m_core;
+    ResultViewerWindows m_windows;
+};
 
 std::function<QWidget*()>& mainWindowFactory()
 {
@@ -271,6 +298,10 @@ int runApplication(int argc, char** argv)
     }
     if (options.stereoMode != -1)
         SettingsStore::instance().current.put(QStringLiteral("Tessaro:OutputOptions:Stereo"), options.stereoMode);
+
+    // Result windows exist only in window mode; without the factory the core
+    // keeps null viewer entries.
+    ResultWindowsInstall resultWindows(core, options.gui);
 
     std::unique_ptr<QWidget> mainWindow;
     if (options.gui) {

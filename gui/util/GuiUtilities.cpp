@@ -3,7 +3,6 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/grid/VG.h"
 
-#include <QStandardPaths>
 #include <QString>
 
 #include <cmath>
@@ -227,15 +226,6 @@ QList<int> primeFactors(int n)
         n /= d;
     }
     return factors;
-}
-
-bool isExcelInstalled()
-{
-    for (const char* program : {"localc", "libreoffice"}) {
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            return true;
-    }
-    return false;
 }
 
 int structureFingerprint(const VG* structure, double voxelLength)

@@ -37,9 +37,6 @@ QList<int> primeFactors(int n);
 // The smallest divisor d with 2 <= d <= ceil(sqrt(n)), or n itself.
 int smallestFactor(int n);
 
-// Whether a spreadsheet program ("localc", "libreoffice") is on PATH.
-bool isExcelInstalled();
-
 // (769 Cy + 673 Cz + 379 Cx + trunc(voxelLength 1e9)) mod 81397 over the
 // middle slices; 0 without a structure.
 int structureFingerprint(const VG* structure, double voxelLength);

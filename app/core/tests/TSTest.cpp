@@ -8,6 +8,7 @@
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
+#include "view/viewers/particles/ParticlesState.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -90,6 +91,34 @@ TEST(TSTest, ReplacingTheStructureDropsObjectsButKeepsMaterials)
     core.deleteVG();
     EXPECT_EQ(core.getVG(), nullptr);
     EXPECT_EQ(core.getDomain(), nullptr);
+}
+
+TEST(TSTest, NewOrChangedStructureDropsParticlesAfterTheFields)
+{
+    TS& core = TS::instance();
+    core.setVG(grid(3, 3, 3, 1), 1e-6);
+    auto& particles = ParticleVis::ParticlesState::instance();
+    particles.appendBatch([](ParticleVis::ParticleBatch&) {});
+    particles.appendBatch([](ParticleVis::ParticleBatch&) {});
+    ASSERT_EQ(particles.batches.size(), 2u);
+
+    // The views hear of the dropped fields and particles only once both are gone.
+    std::vector<std::size_t> batchesAtSignal;
+    QObject::connect(&core, qOverload<>(&TS::VolumeFieldChanged), &core,
+                     [&] { batchesAtSignal.push_back(particles.batches.size()); });
+    QSignalSpy particlesChanged(&core, &TS::ParticlesChanged);
+    core.notifyVGModified(true);
+    EXPECT_TRUE(particles.batches.empty());
+    ASSERT_EQ(batchesAtSignal.size(), 1u);
+    EXPECT_EQ(batchesAtSignal[0], 0u);
+    EXPECT_EQ(particlesChanged.count(), 1);
+
+    particles.appendBatch([](ParticleVis::ParticleBatch&) {});
+    particles.setAnimation(true);
+    core.setVG(grid(2, 2, 2, 1), 1e-6);
+    EXPECT_TRUE(particles.batches.empty());
+    EXPECT_FALSE(particles.animation);
+    core.deleteVG();
 }
 
 TEST(TSTest, EmptyMaterialListMakesAllRecordsUndefinedWithOneSignal)

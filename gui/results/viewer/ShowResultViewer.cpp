@@ -1,0 +1,23 @@
+#include "gui/results/viewer/ShowResultViewer.h"
+
+#include "gui/mainwindow/MainWnd.h"
+#include "solverrun/widgets/ProgressDialog.h"
+
+#include <QWidget>
+
+namespace tessaro {
+
+void showResultViewer(QWidget* viewer)
+{
+    if (!viewer)
+        return;
+    MainWnd* window = MainWnd::instance();
+    if (window && window->progressDialog()) {
+        window->progressDialog()->raiseAfterProgress(viewer);
+        return;
+    }
+    viewer->raise();
+    viewer->activateWindow();
+}
+
+}  // namespace tessaro
