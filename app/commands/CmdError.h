@@ -44,4 +44,23 @@ public:
     using CmdError::CmdError;
 };
 
+// The texts of FileOpenError and FileWriteError: "Could not open file '<name>'."
+// and "Error while writing file '<name>'.", each followed on a new line by the
+// detail when there is one.
+inline QString fileOpenErrorText(const QString& fileName, const QString& detail = QString())
+{
+    QString text = QStringLiteral("Could not open file '") + fileName + QStringLiteral("'.");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    return text;
+}
+
+inline QString fileWriteErrorText(const QString& fileName, const QString& detail = QString())
+{
+    QString text = QStringLiteral("Error while writing file '") + fileName + QStringLiteral("'.");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    return text;
+}
+
 }  // namespace tessaro

@@ -2,6 +2,11 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/MapValues.h"
+#include "generators/objectediting/EditableGeometry.h"
+#include "structure/voxelizer/VoxelStacks.h"
+
+#include <memory>
+#include <vector>
 
 namespace tessaro {
 
@@ -29,10 +34,21 @@ bool SetVoxelLengthCmd::checkPreconditions()
 bool SetVoxelLengthCmd::run()
 {
     TS& core = TS::instance();
-    // Rescaling the analytic objects belongs to the object-editing layer; this
-    // build takes the documented path for objects that cannot be moved.
-    if (core.getTADState() != 2)
+    const int state = core.getTADState();
+    if (state != 2 && core.getDomain()) {
+        // The objects keep their voxel positions: they scale with the voxel.
+        const std::vector<BaseTAD*> current = core.getTADObjects();
+        TadGeometry geometry(*core.getDomain(), core.getTADMaterialIDs(),
+                             std::vector<const BaseTAD*>(current.begin(), current.end()));
+        std::unique_ptr<VoxelStacks> statistics = TadGeometry::copyCoreStats();
+        QString unused;
+        if (geometry.changeVoxelLength(voxelLength, unused))
+            geometry.setAsCurrent(state, std::move(statistics));
+        else
+            core.clearTAD();
+    } else if (state != 2) {
         core.clearTAD();
+    }
     core.setVoxelLength(voxelLength);
     return true;
 }

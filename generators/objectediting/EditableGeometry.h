@@ -14,6 +14,7 @@ namespace tessaro {
 
 class VG;
 class Voxelizer;
+class VoxelStacks;
 
 // Working copy of an analytic geometry: a domain, objects and one material ID
 // per object. Everything handed in is cloned, so edits never touch the
@@ -30,6 +31,21 @@ public:
     TadGeometry& operator=(const TadGeometry&) = delete;
 
     const std::vector<std::unique_ptr<BaseTAD>>& getObjects() const { return objects; }
+
+    // Installs clones of the objects, the IDs and a copy of the domain in the
+    // core with the given object state, without voxelizing, after clearing the
+    // core's objects; state 2 (none) leaves the core without objects. The
+    // statistics, when given, go to the core.
+    void setAsCurrent(int state, std::unique_ptr<VoxelStacks> statistics) const;
+    // The core's object statistics in a record sized to the core domain's
+    // voxel counts; null when the core has none.
+    static std::unique_ptr<VoxelStacks> copyCoreStats();
+    // The domain takes the voxel length h; every object is scaled by
+    // f = h / old and moved so that its position scales about the coordinate
+    // origin, keeping its place in voxel units. Needs allResizable and a
+    // positive old and new length; otherwise nothing changes and
+    // "Not all objects can be moved.\n" is appended to errorText.
+    bool changeVoxelLength(double h, QString& errorText);
 
     // Replaces straight and infinite fibres by their pieces between the
     // planes of the domain lattice, wrapped into the domain on periodic axes

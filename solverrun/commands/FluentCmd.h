@@ -36,7 +36,7 @@ private:
     double m_viscosity = 0.0;
     std::array<ConstituentMaterial, 16> m_materials;
     std::array<FluidProperties, 16> m_fluidProperties;
-    std::array<ConductivityProperty, 16> m_conductivities;
+    ConductivityTable m_conductivities;
     std::array<bool, 3> m_directionEnabled{false, false, false};
     bool m_discardTemporaryFiles = false;
     bool m_periodic = true;

@@ -49,7 +49,7 @@ private:
     bool m_useBoxels = false;
     std::array<ConstituentMaterial, 16> m_materials;
     ConductivityTable m_conductivities;
-    std::array<DiffusivityProperty, 16> m_diffusivities;
+    DiffusivityTable m_diffusivities;
     ParallelData m_parallel;
     double m_tolerance = 0.001;
     double m_residual = 0.001;

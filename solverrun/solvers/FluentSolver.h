@@ -43,7 +43,7 @@ public:
     // Pa and m/s, prescribed for the CFD program.
     double prescribedPressureDifference = 0.02;
     double prescribedMeanVelocity = 0.01;
-    std::array<ConductivityProperty, 16> conductivities;
+    ConductivityTable conductivities;
     double conductivityResult = 0.0;
     double pressureDifferenceResult = 0.0;
     int runTimeMs = 0;

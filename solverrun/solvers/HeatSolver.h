@@ -31,8 +31,8 @@ public:
 
     // Per material ID: conductivities for heat and potential, diffusivities
     // for concentration.
-    std::array<ConductivityProperty, 16> conductivities;
-    std::array<DiffusivityProperty, 16> diffusivities;
+    ConductivityTable conductivities;
+    DiffusivityTable diffusivities;
 
     std::array<double, 3> boxelLength{};
     bool anisotropicVoxels = false;

@@ -20,9 +20,6 @@ class HeatSolver;
 class StokesSolver;
 class VG;
 
-// Conductivity of each material ID 0..15.
-using ConductivityTable = std::array<ConductivityProperty, 16>;
-
 enum SolverDirection
 {
     DirectionX = 0,

@@ -47,7 +47,7 @@ public:
         double hy = 1e-6;
         double hz = 1e-6;
         int heatAxis = 0;
-        std::array<ConductivityProperty, 16> conductivities;
+        ConductivityTable conductivities;
     };
 
     VolumeFileFluent(const QString& fileName, bool heatMode);

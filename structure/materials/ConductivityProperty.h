@@ -75,4 +75,7 @@ private:
     TemperatureTable<Values> m_values;
 };
 
+// One record per material ID 0..15, each starting reset; copied by value.
+using ConductivityTable = std::array<ConductivityProperty, 16>;
+
 }  // namespace tessaro

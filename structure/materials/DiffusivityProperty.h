@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace tessaro {
 
 class SettingsMap;
@@ -41,5 +43,9 @@ private:
     QString m_unit = QStringLiteral("m^2/s");
     TemperatureTable<double> m_values;
 };
+
+// One record per material ID 0..15, each starting reset (20.0 degrees, no
+// rows); copied by value.
+using DiffusivityTable = std::array<DiffusivityProperty, 16>;
 
 }  // namespace tessaro

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace tessaro {
 
@@ -526,6 +528,103 @@ bool STMesh<T>::writeVRML(std::FILE* file, double r, double g, double b, double 
     // Buffered output fails only when it reaches the file.
     const bool flushed = std::fflush(file) == 0;
     return flushed && !std::ferror(file);
+}
+
+template <typename T>
+void STMesh<T>::writeOBJ(std::FILE* file, std::uint64_t indexOffset, T scale) const
+{
+    const unsigned object = hasLabels && !faces.empty() && !labels.empty() ? labels.front() : material;
+    std::fprintf(file, "o %u\n", object);
+    std::fprintf(file, "usemtl %u\n", static_cast<unsigned>(material));
+    for (const ST_Point<T>& p : points) {
+        const Vec3<T> q = p.pos * scale;
+        std::fprintf(file, "v %le %le %le\n", static_cast<double>(q.x), static_cast<double>(q.y),
+                     static_cast<double>(q.z));
+    }
+    for (const ST_Face<T>& f : faces) {
+        std::fprintf(file, "f %llu, %llu, %llu\n", static_cast<unsigned long long>(indexOffset + f.point3() + 1),
+                     static_cast<unsigned long long>(indexOffset + f.point1() + 1),
+                     static_cast<unsigned long long>(indexOffset + f.point2() + 1));
+    }
+}
+
+namespace {
+
+void putLittleEndian32(unsigned char* out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFFu);
+}
+
+void putFloat(unsigned char*& out, double value)
+{
+    const float f = static_cast<float>(value);
+    std::uint32_t bits = 0;
+    static_assert(sizeof(bits) == sizeof(f));
+    std::memcpy(&bits, &f, sizeof(bits));
+    putLittleEndian32(out, bits);
+    out += 4;
+}
+
+}  // namespace
+
+template <typename T>
+void STMesh<T>::writeSTL(std::FILE* file, std::uint32_t solidNumber, bool ascii, T scale, const std::string& text)
+{
+    if (ascii) {
+        // glibc prints at least two exponent digits, as the format needs.
+        std::fprintf(file, "solid %u\n", solidNumber);
+        for (ST_Face<T>& f : faces) {
+            Vec3<T> a, b, c;
+            f.corners(a, b, c);
+            a = a * scale;
+            b = b * scale;
+            c = c * scale;
+            f.computeNormal();
+            const Vec3<T> n = normalized(f.normal);
+            if (dot(n, cross(b - a, c - a)) < T(0))
+                std::swap(b, c);
+            std::fprintf(file, "  facet normal %+e %+e %+e\n", static_cast<double>(n.x), static_cast<double>(n.y),
+                         static_cast<double>(n.z));
+            std::fprintf(file, "    outer loop\n");
+            for (const Vec3<T>* v : {&a, &b, &c}) {
+                std::fprintf(file, "      vertex %e %e %e\n", static_cast<double>(v->x), static_cast<double>(v->y),
+                             static_cast<double>(v->z));
+            }
+            std::fprintf(file, "    endloop\n");
+            std::fprintf(file, "  endfacet\n");
+        }
+        std::fprintf(file, "endsolid %u %s", solidNumber, text.c_str());
+        return;
+    }
+    logDebug("writing %d triangles\n", static_cast<int>(faces.size()));
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const ST_Face<T>& f = faces[i];
+        const std::uint16_t attribute = hasLabels && i < labels.size() ? labels[i] : 0;
+        Vec3<T> a, b, c;
+        f.corners(a, b, c);
+        a = a * scale;
+        b = b * scale;
+        c = c * scale;
+        // The test runs on the corners as written, in single precision.
+        const Vec3<float> fa(float(a.x), float(a.y), float(a.z));
+        Vec3<float> fb(float(b.x), float(b.y), float(b.z));
+        Vec3<float> fc(float(c.x), float(c.y), float(c.z));
+        const Vec3<T> n = normalized(f.normal);
+        const Vec3<float> fn(float(n.x), float(n.y), float(n.z));
+        if (dot(fn, cross(fb - fa, fc - fa)) < 0.0f)
+            std::swap(fb, fc);
+        unsigned char record[50];
+        unsigned char* out = record;
+        for (const Vec3<float>* v : std::initializer_list<const Vec3<float>*>{&fn, &fa, &fb, &fc}) {
+            putFloat(out, v->x);
+            putFloat(out, v->y);
+            putFloat(out, v->z);
+        }
+        out[0] = static_cast<unsigned char>(attribute & 0xFFu);
+        out[1] = static_cast<unsigned char>(attribute >> 8);
+        std::fwrite(record, 1, sizeof(record), file);
+    }
 }
 
 std::uint64_t edgeKeyHash(std::int64_t start, std::int64_t end)

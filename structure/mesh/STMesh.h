@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -151,6 +152,15 @@ public:
     void computePointNormals();
     // Face normals from the corners, then side normals and point normals.
     void updateNormals();
+
+    // One OBJ object block: "o", "usemtl", the scaled points and the faces
+    // with 1-based point numbers after indexOffset earlier points.
+    void writeOBJ(std::FILE* file, std::uint64_t indexOffset, T scale) const;
+    // ASCII: one solid (face normals recomputed) ending in "endsolid %u %s"
+    // with text; binary: the 50-byte records of all faces, without header.
+    // Corners go out as point3, point1, point2, the last two exchanged for a
+    // face whose normal points against that order.
+    void writeSTL(std::FILE* file, std::uint32_t solidNumber, bool ascii, T scale, const std::string& text);
 
     // One VRML 2.0 Shape with an IndexedFaceSet of the scaled points. The
     // stream is flushed; false when it reports an error.

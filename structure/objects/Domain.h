@@ -107,8 +107,10 @@ public:
     int DomainMode = 0;
     int OverlapMode = 0;
 
-private:
+    // Only the voxel length (and its inverse); counts, lengths and the mode stay.
     void setVoxelLength(double h);
+
+private:
     void resetOptions();
     std::int32_t count(int axis) const;
     double axisLength(int axis) const;

@@ -26,6 +26,7 @@
 #include "structure/grid/VG.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/tadfile/TadFile.h"
+#include "structure/voxelizer/VoxelStacks.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -430,6 +431,32 @@ TEST_F(GeneralCommandsTest, SetVoxelLengthKeepsTheVoxels)
     EXPECT_DOUBLE_EQ(core.getVoxelLength(), 2.5e-6);
     EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{4, 4, 4}));
     EXPECT_EQ(core.getDomain()->getNX(), 4);
+    core.deleteVG();
+}
+
+TEST_F(GeneralCommandsTest, SetVoxelLengthKeepsObjectsAtTheirVoxelPositions)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 4, 4, 4, 1e-6, {false, false, false});
+    TS::createEmptyStructure(domain);
+    TS& core = TS::instance();
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(2e-6, 1e-6, 3e-6), 1e-6));
+    setCurrentTad(std::move(objects), {1}, std::make_unique<Domain>(*core.getDomain()), 1);
+    core.setTADStats(std::make_unique<VoxelStacks>(4, 4, 4));
+
+    SettingsStore::instance().current.put("Tessaro:SetVoxelLength:VoxelLength", 2.5e-6);
+    SetVoxelLengthCmd cmd;
+    ASSERT_TRUE(runCmd(cmd));
+    EXPECT_EQ(core.getTADState(), 1);
+    ASSERT_EQ(core.getTADObjects().size(), 1u);
+    const BaseTAD& sphere = *core.getTADObjects()[0];
+    EXPECT_DOUBLE_EQ(sphere.position().x, 5e-6);
+    EXPECT_DOUBLE_EQ(sphere.position().y, 2.5e-6);
+    EXPECT_DOUBLE_EQ(sphere.position().z, 7.5e-6);
+    EXPECT_DOUBLE_EQ(sphere.radius(), 2.5e-6);
+    EXPECT_NE(core.getTADStats(), nullptr);
+    EXPECT_DOUBLE_EQ(core.getDomain()->voxelLength(), 2.5e-6);
     core.deleteVG();
 }
 

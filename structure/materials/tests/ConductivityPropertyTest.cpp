@@ -426,5 +426,21 @@ TEST(ConductivityPropertyTest, WritesSolverKeysOfItsType)
               "Type12 OrthotropicHeat\nConductivityX12 1\nConductivityY12 2\nConductivityZ12 3\n");
 }
 
+TEST(ConductivityPropertyTest, TableStartsResetAndCopiesByValue)
+{
+    ConductivityTable table;
+    ASSERT_EQ(table.size(), 16u);
+    for (ConductivityProperty& record : table) {
+        EXPECT_EQ(record.type(), QStringLiteral("Isotropic"));
+        EXPECT_DOUBLE_EQ(record.value(0), 0.0);
+    }
+    table[15].setOrthotropic(1, 2, 3);
+    ConductivityTable copy = table;
+    table[15].setIsotropic(9.0);
+    EXPECT_EQ(copy[15].type(), QStringLiteral("Orthotropic"));
+    EXPECT_DOUBLE_EQ(copy[15].value(2), 3.0);
+    EXPECT_DOUBLE_EQ(table[15].value(2), 9.0);
+}
+
 }  // namespace
 }  // namespace tessaro

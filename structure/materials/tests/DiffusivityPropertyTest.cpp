@@ -67,5 +67,22 @@ TEST(DiffusivityPropertyTest, WritesValueAtCurrentTemperature)
     EXPECT_EQ(out.getString(QStringLiteral("D:Diffusivity")), QStringLiteral("OutOfRange"));
 }
 
+TEST(DiffusivityPropertyTest, TableStartsResetAndCopiesByValue)
+{
+    DiffusivityTable table;
+    ASSERT_EQ(table.size(), 16u);
+    for (DiffusivityProperty& record : table) {
+        EXPECT_DOUBLE_EQ(record.temperature(), 20.0);
+        EXPECT_EQ(record.state(), DiffusivityProperty().state());
+        EXPECT_DOUBLE_EQ(record.value(), 0.0);
+    }
+    table[3].setValue(4e-9);
+    DiffusivityTable copy = table;
+    table[3].setValue(1e-9);
+    table[3].setTemperature(80.0);
+    EXPECT_DOUBLE_EQ(copy[3].value(), 4e-9);
+    EXPECT_DOUBLE_EQ(copy[3].temperature(), 20.0);
+}
+
 }  // namespace
 }  // namespace tessaro

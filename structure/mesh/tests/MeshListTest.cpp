@@ -1,0 +1,224 @@
+#include "structure/mesh/MeshList.h"
+
+#include "core/results/BuildInfo.h"
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace tessaro {
+namespace {
+
+using V = Vec3<double>;
+using testing::readFile;
+
+// A part of count triangles side by side along x, each (x, 0, 0), (x + 1, 0,
+// 0), (x, 1, 0) shifted by offset, so its normal points along +z.
+std::unique_ptr<STMesh<double>> strip(int count, unsigned material, const V& offset = V(0, 0, 0))
+{
+    STLmesh<double> soup;
+    for (int i = 0; i < count; ++i) {
+        const double x = offset.x + 2.0 * i;
+        soup.addTriangle(Triangle<double>(V(x, offset.y, offset.z), V(x + 1, offset.y, offset.z),
+                                          V(x, offset.y + 1, offset.z)),
+                         -1);
+    }
+    auto mesh = std::make_unique<STMesh<double>>(soup);
+    mesh->material = static_cast<std::uint16_t>(material);
+    return mesh;
+}
+
+std::string firstWrittenByText(const char* unit)
+{
+    return std::string("written by Tessaro ") + BuildInfo::releaseText() + " build " + BuildInfo::revision() +
+           ", unit = " + unit + "\n";
+}
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+float floatAt(const std::string& bytes, std::size_t offset)
+{
+    float f = 0;
+    std::memcpy(&f, bytes.data() + offset, sizeof(f));
+    return f;
+}
+
+std::uint32_t countOf(const std::string& stl)
+{
+    std::uint32_t n = 0;
+    for (int i = 3; i >= 0; --i)
+        n = (n << 8) | static_cast<unsigned char>(stl[80 + i]);
+    return n;
+}
+
+TEST(MeshListTest, TotalsAndBoxOfTheParts)
+{
+    MeshList<double> empty;
+    EXPECT_EQ(empty.getNumberOfFaces(), 0u);
+    EXPECT_EQ(empty.getMaxLabel(), -1);
+    EXPECT_EQ(empty.getMax().x, 0.0);
+    ASSERT_EQ(empty.colors.size(), 1u);
+    EXPECT_EQ(empty.colors[0].x, 1.0);
+    EXPECT_EQ(empty.unit, QStringLiteral("micron"));
+
+    std::vector<MeshList<double>::Part> parts;
+    parts.push_back(strip(2, 0, V(2, 3, 4)));
+    parts.push_back(strip(1, 1, V(-1, 0, 0)));
+    parts[0]->maxLabel = 3;
+    parts[1]->maxLabel = 4;
+    MeshList<double> list(std::move(parts));
+    EXPECT_TRUE(list.colors.empty());
+    EXPECT_EQ(list.getNumberOfFaces(), 3u);
+    EXPECT_EQ(list.getNumberOfPoints(), 9u);
+    EXPECT_EQ(list.getNumberOfEdges(), 9u);
+    EXPECT_EQ(list.getMaxLabel(), 8);
+    const V low = list.getMin();
+    const V high = list.getMax();
+    EXPECT_EQ(low.x, -1.0);
+    EXPECT_EQ(low.y, 0.0);
+    EXPECT_EQ(low.z, 0.0);
+    EXPECT_EQ(high.x, 5.0);
+    EXPECT_EQ(high.y, 4.0);
+    EXPECT_EQ(high.z, 4.0);
+    list.clear();
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(list.unit, QStringLiteral("micron"));
+}
+
+TEST(MeshListTest, ObjSkipsFacelessPartsAndNumbersVerticesThroughTheFile)
+{
+    MeshList<double> list;
+    list.setColors({V(0, 0, 0), V(0, 0, 0), V(0.5, 0.25, 1.0)});
+    list.addMesh(std::make_unique<STMesh<double>>());
+    list.addMesh(strip(1, 2));
+    list.addMesh(strip(1, 2, V(0, 0, 1)));
+    ASSERT_TRUE(list.writeOBJ(QStringLiteral("two part.v1.obj"), 2.0));
+
+    const std::string expectedBlock =
+        "o 2\nusemtl 2\n"
+        "v 0.000000e+00 0.000000e+00 %Z\nv 2.000000e+00 0.000000e+00 %Z\nv 0.000000e+00 2.000000e+00 %Z\n";
+    auto block = [&](const char* z, const char* faces) {
+        std::string b = expectedBlock;
+        for (std::size_t at = b.find("%Z"); at != std::string::npos; at = b.find("%Z"))
+            b.replace(at, 2, z);
+        return b + faces;
+    };
+    EXPECT_EQ(readFile("two part.v1.obj"),
+              std::string("#OBJ file written by Tessaro ") + BuildInfo::releaseText() + "\nmtllib two_part.mtl\n" +
+                  block("0.000000e+00", "f 3, 1, 2\n") + block("2.000000e+00", "f 6, 4, 5\n"));
+    const std::string entry = "newmtl 2\nKa 5.000000e-01 2.500000e-01 1.000000e+00\n"
+                              "Kd 5.000000e-01 2.500000e-01 1.000000e+00\nKs 1.000000e+00 1.000000e+00 1.000000e+00\n";
+    EXPECT_EQ(readFile("two_part.mtl"), entry + entry);
+}
+
+TEST(MeshListTest, AsciiStlNumbersSolidsAndNamesTheWriterOnce)
+{
+    MeshList<double> list;
+    list.unit = QStringLiteral("mm");
+    list.addMesh(strip(1, 0));
+    list.addMesh(strip(1, 0));
+    list.addMesh(std::make_unique<STMesh<double>>());
+    ASSERT_TRUE(list.writeSTL(QStringLiteral("ascii.stl"), true, 2.0, false));
+    const std::string facet = "  facet normal +0.000000e+00 +0.000000e+00 +1.000000e+00\n    outer loop\n"
+                              "      vertex 0.000000e+00 2.000000e+00 0.000000e+00\n"
+                              "      vertex 0.000000e+00 0.000000e+00 0.000000e+00\n"
+                              "      vertex 2.000000e+00 0.000000e+00 0.000000e+00\n"
+                              "    endloop\n  endfacet\n";
+    EXPECT_EQ(readFile("ascii.stl"), "solid 0\n" + facet + "endsolid 0 " + firstWrittenByText("mm") + "solid 1\n" +
+                                         facet + "endsolid 1 \nsolid 2\nendsolid 2 \n");
+}
+
+TEST(MeshListTest, BinaryStlCountsAllFacesAndKeepsCornersAgainstTheNormal)
+{
+    MeshList<double> list;
+    list.unit = QStringLiteral("m");
+    list.addMesh(strip(2, 0));
+    list.addMesh(strip(1, 0));
+    // A stored normal against the corner order exchanges the last two corners.
+    list.getMesh(1)->faces[0].normal = V(0, 0, -1);
+    list.getMesh(1)->hasLabels = true;
+    list.getMesh(1)->labels = {65535};
+    ASSERT_TRUE(list.writeSTL(QStringLiteral("binary.stl"), false, 1.0, false));
+
+    const std::string stl = readFile("binary.stl");
+    ASSERT_EQ(stl.size(), 84u + 3u * 50u);
+    EXPECT_EQ(std::string(stl.c_str()),
+              std::string("STL file by Tessaro ") + BuildInfo::releaseText() + ", build " + BuildInfo::revision() +
+                  ", unit = m\n");
+    EXPECT_EQ(countOf(stl), 3u);
+    const std::size_t first = 84;
+    EXPECT_EQ(floatAt(stl, first + 8), 1.0f);   // normal z
+    EXPECT_EQ(floatAt(stl, first + 16), 1.0f);  // first corner y: point3 = (0, 1, 0)
+    EXPECT_EQ(stl[first + 48], 0);
+    const std::size_t third = 84 + 2 * 50;
+    EXPECT_EQ(floatAt(stl, third + 8), -1.0f);
+    EXPECT_EQ(floatAt(stl, third + 24), 1.0f);  // second corner x: (1, 0, 0) moved up
+    EXPECT_EQ(floatAt(stl, third + 36), 0.0f);  // third corner x: (0, 0, 0)
+    EXPECT_EQ(static_cast<unsigned char>(stl[third + 48]), 0xFFu);
+    EXPECT_EQ(static_cast<unsigned char>(stl[third + 49]), 0xFFu);
+}
+
+TEST(MeshListTest, StlSplitByMaterialWritesOneFilePerMaterialWithFaces)
+{
+    MeshList<double> list;
+    list.addMesh(strip(2, 3));
+    list.addMesh(strip(1, 1));
+    list.addMesh(strip(3, 3));
+    ASSERT_TRUE(list.writeSTL(QStringLiteral("split.part.stl"), false, 1.0, true));
+    EXPECT_EQ(countOf(readFile("split_3.stl")), 5u);
+    EXPECT_EQ(countOf(readFile("split_1.stl")), 1u);
+    EXPECT_EQ(readFile("split_3.stl").size(), 84u + 5u * 50u);
+    EXPECT_FALSE(std::filesystem::exists("split_0.stl"));
+    EXPECT_FALSE(std::filesystem::exists("split.part.stl"));
+
+    ASSERT_TRUE(list.writeSTL(QStringLiteral("splitascii.stl"), true, 1.0, true));
+    const std::string three = readFile("splitascii_3.stl");
+    EXPECT_EQ(occurrences(three, "solid 0\n"), 1);
+    EXPECT_EQ(occurrences(three, "endsolid 0 written by Tessaro"), 1);
+    EXPECT_EQ(occurrences(three, "solid 2\n"), 1);
+    EXPECT_EQ(occurrences(three, "solid 1\n"), 0);
+    EXPECT_EQ(occurrences(readFile("splitascii_1.stl"), "endsolid 1 \n"), 1);
+}
+
+TEST(MeshListTest, VrmlWritesAShapePerPartInItsMaterialColour)
+{
+    MeshList<double> list;
+    list.unit = QStringLiteral("mm");
+    list.setColors({V(0.25, 0.5, 0.75)});
+    list.addMesh(strip(1, 0));
+    list.addMesh(std::make_unique<STMesh<double>>());
+    list.getMesh(1)->material = 7;  // no colour entry: drawn red
+    ASSERT_TRUE(list.writeVRML(QStringLiteral("scene.wrl"), 1e-3));
+    const std::string text = readFile("scene.wrl");
+    EXPECT_EQ(text.rfind(std::string("#VRML V2.0 utf8\n#written by Tessaro (") + BuildInfo::releaseText() +
+                             ")\n#the scaling factor is 1.000000e-03, the unit is mm\nShape {\n",
+                         0),
+              0u);
+    EXPECT_EQ(occurrences(text, "Shape {\n"), 2);
+    EXPECT_EQ(occurrences(text, "diffuseColor 2.500000e-01 5.000000e-01 7.500000e-01"), 1);
+    EXPECT_EQ(occurrences(text, "diffuseColor 1.000000e+00 0.000000e+00 0.000000e+00"), 1);
+    EXPECT_EQ(occurrences(text, "      2, 0, 1, -1,\n"), 1);
+}
+
+TEST(MeshListTest, WritersReportFilesThatCannotBeOpened)
+{
+    MeshList<double> list;
+    list.addMesh(strip(1, 0));
+    const QString missing = QStringLiteral("no-such-folder/out");
+    EXPECT_FALSE(list.writeSTL(missing + QStringLiteral(".stl"), false, 1.0, false));
+    EXPECT_FALSE(list.writeSTL(missing + QStringLiteral(".stl"), false, 1.0, true));
+    EXPECT_FALSE(list.writeOBJ(missing + QStringLiteral(".obj"), 1.0));
+    EXPECT_FALSE(list.writeVRML(missing + QStringLiteral(".wrl"), 1.0));
+}
+
+}  // namespace
+}  // namespace tessaro
