@@ -217,7 +217,11 @@ bool Cmd::backupOldResults(bool fileExisted, bool folderExisted)
     const QString sub = base + QLatin1Char('_') + english.toString(now.date(), QStringLiteral("yyyyMMMdd"))
                         + QLatin1Char('_') + english.toString(now.time(), QStringLiteral("hh-mm-ss"))
                         + QStringLiteral("_pid") + QString::number(QCoreApplication::applicationPid());
-    const QString target = archiveName + QLatin1Char('/') + sub;
+    // Back-ups within one second (a macro loop over one result name) would
+    // meet in one sub-folder, and the second move would fail.
+    QString target = archiveName + QLatin1Char('/') + sub;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = archiveName + QLatin1Char('/') + sub + QLatin1Char('_') + QString::number(n);
     QDir here;
     if (!QFileInfo(archiveName).isDir() && !here.mkdir(archiveName)) {
         m_errorMessage = QStringLiteral("Could not create archive directory '") + archiveName + QStringLiteral("'.");

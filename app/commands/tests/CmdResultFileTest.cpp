@@ -108,6 +108,23 @@ TEST_F(CmdResultFileTest, DefaultYesMovesOldResultsIntoTheBackUpFolder)
     EXPECT_FALSE(QFileInfo::exists(project + "/abc"));
 }
 
+TEST_F(CmdResultFileTest, BackUpsWithinOneSecondKeepEveryOldResult)
+{
+    // Three runs of one result name in quick succession, as a macro loop does.
+    for (const char* content : {"first", "second", "third"}) {
+        put(project + "/abc.tsr", content);
+        FakeCmd cmd;
+        cmd.setResultFileName("abc.tsr");
+        ASSERT_TRUE(cmd.checkResultFile(true)) << cmd.getErrorMessage().toStdString();
+    }
+    const QDir archive(project + "/00TessaroBackUp");
+    QStringList kept;
+    for (const QString& sub : archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        kept << QString::fromUtf8(bytes(archive.filePath(sub + "/abc.tsr")));
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"first", "second", "third"}));
+}
+
 TEST_F(CmdResultFileTest, ClearResultFolderRemovesTheWholeTreeOnly)
 {
     put(project + "/abc/a/b/deep.txt", "d");
