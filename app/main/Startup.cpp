@@ -13,6 +13,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/ModuleCommandTables.h"
 #include "app/macros/MacroFile.h"
+#include "app/macros/SessionMacro.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/ScriptingCommandTable.h"
 #include "app/startup/Config.h"
@@ -20,6 +21,7 @@
 #include "app/startup/SettingsStore.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "gui/mainwindow/MainWnd.h"
+#include "gui/mainwindow/RunInGui.h"
 #include "gui/mainwindow/UpdateCheck.h"
 #include "gui/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
@@ -326,6 +328,13 @@ int runApplication(int argc, char** argv)
     }
 
     config.removeOldSessionMacros();
+    // The session macro with undo and redo exists in window mode only; it
+    // registers itself with the command framework.
+    std::unique_ptr<SessionMacro> session;
+    if (options.gui) {
+        session = std::make_unique<SessionMacro>();
+        session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+    }
 
     if (!options.structureFile.isEmpty() && !loadStartupStructure(options.structureFile))
         return 1;
@@ -352,6 +361,7 @@ int runApplication(int argc, char** argv)
 
     progressBar.reset();
     updateCheck.reset();
+    session.reset();
     setProgramMainWindow(nullptr);
     mainWindow.reset();
     preferences.reset();
