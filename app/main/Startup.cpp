@@ -14,6 +14,7 @@
 #include "app/main/ModuleCommandTables.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/SessionMacro.h"
+#include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/ScriptingCommandTable.h"
 #include "app/startup/Config.h"
@@ -32,6 +33,7 @@
 #include "structure/fields/VolumeFieldLoad.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +76,21 @@ private:
     TS& m_core;
     ResultViewerWindows m_windows;
 };
+
+// The main window's Undo, Redo and "Default Options ..." actions.
+void connectSessionActions(MainWnd& window, SessionMacro& session)
+{
+    QObject::connect(window.undoAction(), &QAction::triggered, &session, [&session] { session.undo(); });
+    QObject::connect(window.redoAction(), &QAction::triggered, &session, [&session] { session.redo(); });
+    QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
+    QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
+    window.setUndoEnabled(session.isUndoEnabled());
+    window.setRedoEnabled(session.isRedoEnabled());
+    QObject::connect(window.preferencesAction(), &QAction::triggered, &window, [&window] {
+        PreferencesDialog dialog(&window);
+        dialog.exec();
+    });
+}
 
 std::function<QWidget*()>& mainWindowFactory()
 {
@@ -334,6 +351,8 @@ int runApplication(int argc, char** argv)
     if (options.gui) {
         session = std::make_unique<SessionMacro>();
         session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+        if (MainWnd* window = MainWnd::instance())
+            connectSessionActions(*window, *session);
     }
 
     if (!options.structureFile.isEmpty() && !loadStartupStructure(options.structureFile))

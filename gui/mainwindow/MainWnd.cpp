@@ -41,6 +41,18 @@ MainWnd::MainWnd()
         addAction(action);
     }
 
+    // Nothing to undo or redo before the first structure change.
+    m_undo = new QAction(QStringLiteral("Undo"), this);
+    m_undo->setShortcut(QKeySequence::Undo);
+    m_redo = new QAction(QStringLiteral("Redo"), this);
+    m_redo->setShortcut(QKeySequence::Redo);
+    m_preferences = new QAction(QStringLiteral("Default Options ..."), this);
+    for (QAction* action : {m_undo, m_redo}) {
+        action->setEnabled(false);
+        addAction(action);
+    }
+    addAction(m_preferences);
+
     m_progress = new ProgressDialog(this);
     if (Config::instance().isInteractive())
         connect(&ProgressData::instance(), &ProgressData::changed, m_progress, &ProgressDialog::showProgress);
@@ -57,6 +69,16 @@ MainWnd::~MainWnd()
 MainWnd* MainWnd::instance()
 {
     return g_instance;
+}
+
+void MainWnd::setUndoEnabled(bool enabled)
+{
+    m_undo->setEnabled(enabled);
+}
+
+void MainWnd::setRedoEnabled(bool enabled)
+{
+    m_redo->setEnabled(enabled);
 }
 
 void MainWnd::beginRunPage(const QString& pageText)

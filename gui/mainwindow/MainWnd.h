@@ -27,6 +27,13 @@ public:
     ProgressDialog* progressDialog() const { return m_progress; }
     QAction* show2DViewAction() const { return m_show2D; }
     QAction* show3DViewAction() const { return m_show3D; }
+    // Undo and Redo of the session macro, "Default Options ..." for the
+    // preferences; whoever owns those connects the actions' triggered().
+    QAction* undoAction() const { return m_undo; }
+    QAction* redoAction() const { return m_redo; }
+    QAction* preferencesAction() const { return m_preferences; }
+    void setUndoEnabled(bool enabled);
+    void setRedoEnabled(bool enabled);
     // Shows the start page while a run goes on.
     QTextBrowser* startPage() const { return m_startPage; }
 
@@ -51,6 +58,9 @@ private:
     ProgressDialog* m_progress = nullptr;
     QAction* m_show2D = nullptr;
     QAction* m_show3D = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    QAction* m_preferences = nullptr;
     QTextBrowser* m_startPage = nullptr;
     bool m_pageShown = false;
     QString m_previousPage;

@@ -7,6 +7,7 @@
 #include "gui/mainwindow/ColorOptions.h"
 #include "solverrun/widgets/ProgressDialog.h"
 
+#include <QAction>
 #include <QSignalSpy>
 
 namespace tessaro {
@@ -36,6 +37,22 @@ TEST_F(MainWndTest, OwnsTheProgressWindowAndFollowsProgressOnlyWhenInteractive)
     }
     Config::instance().setMode(false, false);
     EXPECT_EQ(MainWnd::instance(), nullptr);
+}
+
+TEST_F(MainWndTest, UndoAndRedoStartDisabledAndFollowTheSession)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_FALSE(window.redoAction()->isEnabled());
+    EXPECT_EQ(window.preferencesAction()->text(), "Default Options ...");
+    window.setUndoEnabled(true);
+    EXPECT_TRUE(window.undoAction()->isEnabled());
+    EXPECT_FALSE(window.redoAction()->isEnabled());
+    window.setRedoEnabled(true);
+    window.setUndoEnabled(false);
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_TRUE(window.redoAction()->isEnabled());
 }
 
 TEST_F(MainWndTest, AnnouncesRecordingChanges)
