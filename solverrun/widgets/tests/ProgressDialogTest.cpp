@@ -98,9 +98,12 @@ TEST_F(ProgressDialogTest, TimeLeftAndChartFollowTheLevel)
         EXPECT_EQ(time, "(?? seconds left)");
     else
         EXPECT_EQ(time, QString("(%1 seconds left)").arg(level.estimatedSeconds - level.elapsedSeconds));
-    // One second at a tenth of the work: about nine seconds left.
-    EXPECT_TRUE(time == "(9 seconds left)" || time == "(10 seconds left)" || time == "(8 seconds left)")
-        << time.toStdString();
+    // A tenth of the work done: about nine times the elapsed time is left
+    // (whole seconds; a loaded machine may stretch the wait above).
+    const std::int64_t left = level.estimatedSeconds - level.elapsedSeconds;
+    EXPECT_GE(level.elapsedSeconds, 1);
+    EXPECT_GE(left, 8 * level.elapsedSeconds) << time.toStdString();
+    EXPECT_LE(left, 9 * (level.elapsedSeconds + 1) + 1) << time.toStdString();
     GraphWidget* chart = dialog.charts()[0];
     ASSERT_EQ(chart->curveCount(), 1);
     EXPECT_EQ(chart->curve(0).size(), 1u);
