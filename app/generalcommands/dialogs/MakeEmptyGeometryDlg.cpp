@@ -1,0 +1,62 @@
+#include "app/generalcommands/dialogs/MakeEmptyGeometryDlg.h"
+
+#include "app/startup/MessageBox.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/generatorwidgets/DomainWidget.h"
+#include "gui/inputs/LengthUnitBox.h"
+
+#include <QGridLayout>
+
+namespace tessaro {
+
+MakeEmptyGeometryDlg::MakeEmptyGeometryDlg()
+    : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+{
+    setWindowTitle(QStringLiteral("Voxel Geometry Parameters"));
+    createButtons();
+    loadCurrentSettings();
+}
+
+MakeEmptyGeometryDlg::~MakeEmptyGeometryDlg() = default;
+
+QString MakeEmptyGeometryDlg::commandName()
+{
+    return QStringLiteral("Tessaro:MakeEmptyGeometry");
+}
+
+QLayout* MakeEmptyGeometryDlg::buildWidgets()
+{
+    auto* grid = new QGridLayout;
+    unitBox = new LengthUnitBox(false, false);
+    domainWidget = new DomainWidget(true, true);
+    domainWidget->setMaterialChooserVisible(true);
+    grid->addWidget(unitBox, 0, 0, Qt::AlignRight);
+    grid->addWidget(domainWidget, 1, 0);
+    connect(unitBox, &LengthUnitBox::unitChanged, domainWidget, &DomainWidget::setUnit);
+    return grid;
+}
+
+bool MakeEmptyGeometryDlg::readFromMap(SettingsMap& map)
+{
+    domainWidget->readFromMap(map);
+    // An index the box does not have would leave it without a unit.
+    const int unit = map.getInt(QStringLiteral("Unit"));
+    if (unit >= 0 && unit < unitBox->count())
+        unitBox->setCurrentIndex(unit);
+    return true;
+}
+
+bool MakeEmptyGeometryDlg::writeToMap(SettingsMap& map)
+{
+    map.put(QStringLiteral("Unit"), unitBox->currentIndex());
+    domainWidget->writeToMap(map);
+    return true;
+}
+
+bool MakeEmptyGeometryDlg::checkInputs()
+{
+    message.clear();
+    return domainWidget->check(message);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,62 @@
+#include "gui/inputs/MaterialIDInput.h"
+
+#include "app/core/TS.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/inputs/MaterialIcon.h"
+#include "gui/util/TextFormat.h"
+
+namespace tessaro {
+
+MaterialIDInput::MaterialIDInput(InputGroup* group, const QString& labelText, const QString& keyText,
+                                 const QString& toolTip)
+    : MaterialComboInput(group, labelText, keyText, toolTip)
+{
+    addItems16();
+}
+
+MaterialIDInput::MaterialIDInput(const QString& labelText, const QString& keyText, const QString& toolTip)
+    : MaterialIDInput(nullptr, labelText, keyText, toolTip)
+{
+}
+
+void MaterialIDInput::addItems16()
+{
+    setIconSize(getNumberLabelSize());
+    for (int id = 0; id < TS::MaterialCount; ++id)
+        addItem(QIcon(makeMaterialIcon(id)), QStringLiteral(" ") + structureMaterial(id).displayName(true));
+}
+
+void MaterialIDInput::write(SettingsMap& map)
+{
+    map.put(key, currentIndex());
+}
+
+void MaterialIDInput::read(SettingsMap& map)
+{
+    setCurrentIndex(map.getInt(key));
+}
+
+void MaterialIDInput::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    QComboBox::setCurrentIndex(index);
+    showIdInMirror(index);
+}
+
+void MaterialIDInput::updateMaterialIDs()
+{
+    const int current = currentIndex();
+    clear();
+    addItems16();
+    if (current >= 0)
+        setCurrentIndex(current);
+}
+
+void MaterialIDInput::updateFixedMirror()
+{
+    if (currentIndex() >= 0)
+        showIdInMirror(currentIndex());
+}
+
+}  // namespace tessaro
