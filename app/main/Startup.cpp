@@ -26,6 +26,8 @@
 #include "gui/mainwindow/UpdateCheck.h"
 #include "gui/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
+#include "view/view2d/ImageScrollArea.h"
+#include "view/view3d/AspectRatioWidget.h"
 #include "solverrun/process/ConProgressBar.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -329,6 +331,8 @@ int runApplication(int argc, char** argv)
             window = new MainWnd;
         mainWindow.reset(window);
         setProgramMainWindow(window);
+        if (auto* main = qobject_cast<MainWnd*>(window))
+            main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
         if (!options.interactive)
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QTextBrowser>
 
 namespace tessaro {
@@ -29,9 +31,11 @@ MainWnd::MainWnd()
     g_instance = this;
     setWindowTitle(QStringLiteral("Tessaro 2017"));
 
-    m_startPage = new QTextBrowser(this);
+    m_pages = new QStackedWidget(this);
+    m_startPage = new QTextBrowser(m_pages);
     m_startPage->setReadOnly(true);
-    setCentralWidget(m_startPage);
+    m_pages->addWidget(m_startPage);
+    setCentralWidget(m_pages);
 
     auto* views = new QActionGroup(this);
     m_show2D = new QAction(QStringLiteral("2D View"), views);
@@ -81,9 +85,30 @@ void MainWnd::setRedoEnabled(bool enabled)
     m_redo->setEnabled(enabled);
 }
 
+void MainWnd::setViewWidgets(QWidget* view2D, QWidget* view3D)
+{
+    const std::pair<QAction*, QWidget*> views[] = {{m_show2D, view2D}, {m_show3D, view3D}};
+    for (const auto& [action, view] : views) {
+        if (!view)
+            continue;
+        m_pages->addWidget(view);
+        connect(action, &QAction::triggered, m_pages, [this, view = QPointer<QWidget>(view)] {
+            if (view)
+                m_pages->setCurrentWidget(view);
+        });
+    }
+}
+
+QWidget* MainWnd::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
 void MainWnd::beginRunPage(const QString& pageText)
 {
     m_pageShown = true;
+    m_pageBeforeRun = m_pages->currentWidget();
+    m_pages->setCurrentWidget(m_startPage);
     m_previousPage = m_startPage->toHtml();
     m_was2DEnabled = m_show2D->isEnabled();
     m_was3DEnabled = m_show3D->isEnabled();
@@ -98,6 +123,8 @@ void MainWnd::endRunPage()
         return;
     m_pageShown = false;
     m_startPage->setHtml(m_previousPage);
+    if (m_pageBeforeRun && m_pages->indexOf(m_pageBeforeRun) >= 0)
+        m_pages->setCurrentWidget(m_pageBeforeRun);
     m_show2D->setEnabled(m_was2DEnabled);
     m_show3D->setEnabled(m_was3DEnabled);
 }

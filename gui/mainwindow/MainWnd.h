@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAction;
+class QStackedWidget;
 class QTextBrowser;
 
 namespace tessaro {
@@ -34,6 +35,11 @@ public:
     QAction* preferencesAction() const { return m_preferences; }
     void setUndoEnabled(bool enabled);
     void setRedoEnabled(bool enabled);
+    // The 2D and 3D views as pages beside the start page; the view actions
+    // switch to them. The views are made by whoever links them.
+    void setViewWidgets(QWidget* view2D, QWidget* view3D);
+    // The start page, the 2D or the 3D view.
+    QWidget* currentPage() const;
     // Shows the start page while a run goes on.
     QTextBrowser* startPage() const { return m_startPage; }
 
@@ -62,6 +68,8 @@ private:
     QAction* m_redo = nullptr;
     QAction* m_preferences = nullptr;
     QTextBrowser* m_startPage = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_pageBeforeRun = nullptr;
     bool m_pageShown = false;
     QString m_previousPage;
     bool m_was2DEnabled = true;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QSignalSpy>
+#include <QTextBrowser>
 
 namespace tessaro {
 namespace {
@@ -53,6 +54,27 @@ TEST_F(MainWndTest, UndoAndRedoStartDisabledAndFollowTheSession)
     window.setUndoEnabled(false);
     EXPECT_FALSE(window.undoAction()->isEnabled());
     EXPECT_TRUE(window.redoAction()->isEnabled());
+}
+
+TEST_F(MainWndTest, ViewActionsSwitchPagesAndARunShowsItsPageMeanwhile)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    auto* view2D = new QWidget;
+    auto* view3D = new QWidget;
+    window.setViewWidgets(view2D, view3D);
+    EXPECT_EQ(window.currentPage(), window.startPage());
+    window.show3DViewAction()->trigger();
+    EXPECT_EQ(window.currentPage(), view3D);
+    window.show2DViewAction()->trigger();
+    EXPECT_EQ(window.currentPage(), view2D);
+
+    window.beginRunPage("<p>Solving</p>");
+    EXPECT_EQ(window.currentPage(), window.startPage());
+    EXPECT_FALSE(window.show3DViewAction()->isEnabled());
+    window.endRunPage();
+    EXPECT_EQ(window.currentPage(), view2D);
+    EXPECT_TRUE(window.show3DViewAction()->isEnabled());
 }
 
 TEST_F(MainWndTest, AnnouncesRecordingChanges)
