@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdFactory.h"
 #include "app/generalcommands/ChangeProjCmd.h"
+#include "app/generalcommands/ChangeTSRParameters.h"
 #include "app/generalcommands/CloseTsrCmd.h"
 #include "app/generalcommands/CopyResultCmd.h"
 #include "app/generalcommands/CreateProjCmd.h"
@@ -56,6 +57,7 @@ const CmdTableEntry generalCommands[] = {
     {"Tessaro:LoadTsrFile", make<LoadTsrCmd>, false},
     {"Tessaro:CloseTsrFile", make<CloseTsrCmd>, false},
     {"Tessaro:LoadTSRToExcel", make<LoadExcelCmd>, false},
+    {"Tessaro:ChangeTSRParameters", make<ChangeTSRParameters>, false},
     {"Tessaro:MakeEmptyGeometry", make<MakeEmptyGeometryCmd>, false},
     {"MakeEmptyGeometry", make<MakeEmptyGeometryCmd>, false},
     {"Tessaro:ExecuteMacro", make<ExecuteTvmCmd>, false},

@@ -110,6 +110,9 @@ bool ResultInfo::write(QString& errorText)
     text += QStringLiteral("<Description>\n") + m_description + QStringLiteral("\n</Description>\n\n");
     if (m_hasGeometry)
         text += QStringLiteral("<Geometry>\n") + geometryText() + QStringLiteral("</Geometry>\n\n");
+    else if (m_geometryHash != 0)
+        // An older file knows only its hash; rewriting it must not lose that.
+        text += QStringLiteral("<GeomHash>\n  ") + QString::number(m_geometryHash) + QStringLiteral("\n</GeomHash>\n\n");
     text += mapBlock(QStringLiteral("InputMap"), m_inputMap);
     text += mapBlock(QStringLiteral("ResultMap"), m_resultMap);
     if (hasKeys(m_parameterMap))

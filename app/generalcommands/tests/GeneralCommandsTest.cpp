@@ -1,7 +1,9 @@
 #include "app/commands/CmdFactory.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "app/filedialogs/ProjectPath.h"
 #include "app/generalcommands/ChangeProjCmd.h"
+#include "app/generalcommands/ChangeTSRParameters.h"
 #include "app/generalcommands/CopyResultCmd.h"
 #include "app/generalcommands/CreateProjCmd.h"
 #include "app/generalcommands/CropImageCmd.h"
@@ -64,7 +66,8 @@ TEST_F(GeneralCommandsTest, RegisteredNamesCreateCommandsThatReportThem)
                            "Tessaro:DeleteResultFile", "Tessaro:Hash", "Tessaro:Preferences",
                            "Tessaro:SetExpertSettings", "Tessaro:RunShellCommand", "Tessaro:RunShellScript",
                            "Tessaro:Terminate", "Tessaro:CopyResult",
-                           "Tessaro:LoadTsrFile", "Tessaro:CloseTsrFile", "Tessaro:LoadTSRToExcel", "Tessaro:MakeEmptyGeometry"};
+                           "Tessaro:LoadTsrFile", "Tessaro:CloseTsrFile", "Tessaro:LoadTSRToExcel", "Tessaro:MakeEmptyGeometry",
+                           "Tessaro:ChangeTSRParameters"};
     for (const char* name : names) {
         auto cmd = createCmd(name);
         ASSERT_NE(cmd, nullptr) << name;
@@ -479,6 +482,131 @@ TEST_F(GeneralCommandsTest, CopyResultNeedsTheExactSuffixAndCopiesTheFolder)
     EXPECT_EQ(bytes(project + "/target/r/a.txt"), "a");
     EXPECT_EQ(bytes(project + "/target/r/sub/b.txt"), "b");
     EXPECT_FALSE(QFileInfo::exists(project + "/target/r/sub/deep"));
+}
+
+// A result file as an older release wrote it: single date and version tags,
+// a bare geometry hash and comments.
+const char* const olderResultFile =
+    "<Date>20.10.2017</Date>\n"
+    "<TessaroVersion>2017</TessaroVersion>\n"
+    "<Command>\n  Hydrelo:SolveStokes\n</Command>\n"
+    "<Description>\nFirst run // of the day\n</Description>\n"
+    "<GeomHash>4711</GeomHash>\n"
+    "<InputMap>\n  Mode 2\n  Solver:Tolerance 1e-5\n</InputMap>\n"
+    "<ResultMap>\n  Permeability 1.5 [m^2]\n</ResultMap>\n"
+    "<ParameterMap>\n  Operator old\n  Gone 1\n</ParameterMap>\n"
+    "<LogMap>\n  Iterations 120\n</LogMap>\n"
+    "<ResultInfoPage>\n<b>report</b>\n</ResultInfoPage>\n";
+
+TEST_F(GeneralCommandsTest, ChangeTSRParametersBlockReadsBackWithNestedKeysAndUnits)
+{
+    ChangeTSRParameters cmd;
+    cmd.resultFileName = project + "/r.tsr";
+    cmd.parameterMap.put("Operator", "me");
+    cmd.parameterMap.put("Sample:Thickness", "0.5", "mm");
+    SettingsMap& current = SettingsStore::instance().current;
+    // An earlier, longer map must not survive behind the new count.
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter3:Name", "Stale");
+    current.setPrefix(cmd.name());
+    ASSERT_TRUE(cmd.writeParameters(current));
+    current.resetPrefix();
+    EXPECT_EQ(current.getInt("Tessaro:ChangeTSRParameters:ParameterMap:NumberOfKeys"), 2);
+    EXPECT_EQ(current.getString("Tessaro:ChangeTSRParameters:ParameterMap:Parameter2:Name"), "Sample:Thickness");
+    EXPECT_EQ(current.getString("Tessaro:ChangeTSRParameters:ParameterMap:Parameter2:Value"), "0.5");
+    EXPECT_EQ(current.getString("Tessaro:ChangeTSRParameters:ParameterMap:Parameter2:Unit"), "mm");
+    EXPECT_FALSE(current.contains("Tessaro:ChangeTSRParameters:ParameterMap:Parameter3:Name"));
+
+    ChangeTSRParameters copy;
+    current.setPrefix(copy.name());
+    ASSERT_TRUE(copy.readParameters(current));
+    current.resetPrefix();
+    QString recorded = project + "/r.tsr";
+    toProjectRelativePath(recorded);
+    EXPECT_EQ(copy.resultFileName, recorded);
+    EXPECT_EQ(copy.parameterMap.keys(true), QStringList({"Operator", "Sample:Thickness"}));
+    EXPECT_EQ(copy.parameterMap.getString("Operator"), "me");
+    EXPECT_EQ(copy.parameterMap.getUnit("Operator"), "");
+    EXPECT_DOUBLE_EQ(copy.parameterMap.getDouble("Sample:Thickness"), 0.5);
+    EXPECT_EQ(copy.parameterMap.getUnit("Sample:Thickness"), "mm");
+
+    SettingsMap negative;
+    negative.put("ResultFileName", "r.tsr");
+    negative.put("ParameterMap:NumberOfKeys", -3);
+    negative.put("ParameterMap:Parameter1:Name", "Ignored");
+    ASSERT_TRUE(copy.readParameters(negative));
+    EXPECT_TRUE(copy.parameterMap.keys(true).isEmpty());
+}
+
+TEST_F(GeneralCommandsTest, ChangeTSRParametersNeedsAReadableTsrFile)
+{
+    put(project + "/r.TSR", "x");
+    put(project + "/r.tsr.bak", "x");
+    put(project + "/locked.tsr", "x");
+    QFile::setPermissions(project + "/locked.tsr", QFileDevice::WriteOwner);
+    const bool canReadLocked = QFile(project + "/locked.tsr").open(QIODevice::ReadOnly);  // root reads anything
+    struct Case
+    {
+        QString path;
+        bool passes;
+        QString error;
+    };
+    std::vector<Case> cases = {
+        {project + "/r.TSR", true, ""},
+        {project + "/r.tsr.bak", true, ""},
+        {project + "/r.txt", false, "Unsupported file type, the suffix must be 'tsr'."},
+        {project + "/none.tsr", false, "File '" + project + "/none.tsr' does not exist."},
+    };
+    if (!canReadLocked)
+        cases.push_back({project + "/locked.tsr", false, "File '" + project + "/locked.tsr' could not be opened."});
+    for (const Case& c : cases) {
+        ChangeTSRParameters cmd;
+        cmd.resultFileName = c.path;
+        EXPECT_EQ(cmd.checkPreconditions(), c.passes) << c.path.toStdString();
+        EXPECT_EQ(cmd.getErrorMessage(), c.error) << c.path.toStdString();
+    }
+}
+
+TEST_F(GeneralCommandsTest, ChangeTSRParametersReplacesOnlyTheParameterMap)
+{
+    put(project + "/old.tsr", olderResultFile);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:ChangeTSRParameters:ResultFileName", project + "/old.tsr");
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:NumberOfKeys", 2);
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter1:Name", "Operator");
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter1:Value", "new");
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter1:Unit", "");
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter2:Name", "Sample:Thickness");
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter2:Value", "0.5");
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter2:Unit", "mm");
+    auto cmd = createCmd("Tessaro:ChangeTSRParameters");
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_TRUE(runCmd(*cmd)) << cmd->getErrorMessage().toStdString();
+
+    const ResultInfo info(project + "/old.tsr");
+    ASSERT_TRUE(info.isValid());
+    SettingsMap parameters = info.getParameterMap();
+    EXPECT_EQ(parameters.keys(true), QStringList({"Operator", "Sample:Thickness"}));
+    EXPECT_EQ(parameters.getString("Operator"), "new");
+    EXPECT_EQ(parameters.getUnit("Sample:Thickness"), "mm");
+    EXPECT_EQ(info.getCommandName(), "Hydrelo:SolveStokes");
+    EXPECT_EQ(info.getDescription().trimmed(), "First run");
+    EXPECT_EQ(info.getGeometryHash(), 4711);
+    EXPECT_EQ(info.getHeader().getCreationDate(), QDate(2017, 10, 20));
+    EXPECT_EQ(info.getInfoPage().trimmed(), "<b>report</b>");
+    SettingsMap input = info.getInputMap();
+    EXPECT_EQ(input.getInt("Mode"), 2);
+    EXPECT_DOUBLE_EQ(input.getDouble("Solver:Tolerance"), 1e-5);
+    SettingsMap results = info.getResultMap();
+    EXPECT_DOUBLE_EQ(results.getDouble("Permeability"), 1.5);
+    EXPECT_EQ(results.getUnit("Permeability"), "m^2");
+    SettingsMap log = info.getLogMap();
+    EXPECT_EQ(log.getInt("Iterations"), 120);
+
+    // A file that vanished after the checks makes the run fail and creates nothing.
+    ChangeTSRParameters gone;
+    gone.resultFileName = project + "/gone.tsr";
+    EXPECT_FALSE(gone.run());
+    EXPECT_FALSE(QFileInfo::exists(project + "/gone.tsr"));
 }
 
 TEST_F(GeneralCommandsTest, ShellCommandRunsTheProgramWithoutAShell)

@@ -5,6 +5,7 @@
 #include "app/core/TS.h"
 #include "app/filedialogs/FileDialogs.h"
 #include "app/filedialogs/ProjectPath.h"
+#include "app/generalcommands/ChangeTSRParameters.h"
 #include "app/generalcommands/CloseTsrCmd.h"
 #include "app/generalcommands/LoadExcelCmd.h"
 #include "app/generalcommands/LoadFileCmd.h"
@@ -14,6 +15,7 @@
 #include "gui/mainwindow/RunInGui.h"
 #include "gui/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/DescriptionWidget.h"
+#include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ShowResultViewer.h"
 #include "gui/util/TextFormat.h"
 #include "gui/widgets/StringMapTable.h"
@@ -284,9 +286,7 @@ bool ResultViewer::buildPages(ResultPage page)
         grid->addWidget(new QLabel(QStringLiteral("Parameter Map")), 1, 0, 1, 2);
         grid->addWidget(mapTable(m_page.parameterMap), 2, 0, 1, 2);
         m_editParametersButton = new QPushButton(QStringLiteral("Edit Parameters"));
-        // The command that rewrites a result's parameter map is not part of
-        // this build.
-        m_editParametersButton->setEnabled(false);
+        connect(m_editParametersButton, &QPushButton::clicked, this, &ResultViewer::saveParameterMap);
         grid->addWidget(m_editParametersButton, 3, 1);
         m_outerTabs->addTab(metadata, QStringLiteral("Metadata"));
     }
@@ -440,6 +440,35 @@ void ResultViewer::loadExcel(const QString& mode)
     map.resetPrefix();
     LoadExcelCmd load;
     runInGui(load, true, QString());
+}
+
+void ResultViewer::saveParameterMap()
+{
+    // The path is taken before the reload rebuilds the page.
+    const QString path = m_page.fileName;
+    SettingsMap edited = m_page.parameterMap;
+    EditMapDialog dialog(QStringLiteral("Edit Parameter-Map"), &edited);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    logDebug("Change parameter-map.\n");
+    SettingsMap& map = settings();
+    map.setPrefix(QStringLiteral("Tessaro:ChangeTSRParameters"));
+    map.put(QStringLiteral("ResultFileName"), path);
+    // A longer map of an earlier change must not leave entries behind.
+    map.remove(QStringLiteral("ParameterMap"));
+    const QStringList keys = edited.keys(true);
+    map.put(QStringLiteral("ParameterMap:NumberOfKeys"), static_cast<int>(keys.size()));
+    for (int i = 1; i <= keys.size(); ++i) {
+        const QString& key = keys[i - 1];
+        const QString block = QStringLiteral("ParameterMap:Parameter%1:").arg(i);
+        map.put(block + QStringLiteral("Name"), key);
+        map.put(block + QStringLiteral("Value"), edited.getString(key));
+        map.put(block + QStringLiteral("Unit"), edited.getUnit(key));
+    }
+    map.resetPrefix();
+    ChangeTSRParameters change;
+    runInGui(change, true, QString());
+    TS::instance().reloadResult(path);
 }
 
 }  // namespace tessaro

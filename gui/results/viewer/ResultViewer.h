@@ -62,6 +62,7 @@ public slots:
     void reject() override;
     void loadExcelSpecific();
     void loadExcelGeneric();
+    void saveParameterMap();
 
 private:
     void createLayout();

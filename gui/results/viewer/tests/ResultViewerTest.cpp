@@ -11,12 +11,14 @@
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "gui/util/TextFormat.h"
+#include "gui/widgets/StringMapTable.h"
 #include "structure/grid/VG.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -233,8 +235,7 @@ TEST_F(ResultViewerTest, PagesFollowTheMapsOfTheRecord)
     EXPECT_EQ(tabTexts(full.outerTabs()), QStringList({"Input Map", "Log Map", "Post Map", "Results", "Metadata"}));
     EXPECT_FALSE(full.outerTabs()->isTabEnabled(tabIndex(full.outerTabs(), "Results")));
     ASSERT_NE(full.editParametersButton(), nullptr);
-    // Its command is not available, so the parameter map is shown only.
-    EXPECT_FALSE(full.editParametersButton()->isEnabled());
+    EXPECT_TRUE(full.editParametersButton()->isEnabled());
     const auto* description = full.findChild<DescriptionWidget*>();
     ASSERT_NE(description, nullptr);
     EXPECT_EQ(description->editor()->toPlainText(), "sample A");
@@ -568,6 +569,86 @@ TEST_F(ResultViewerTest, EditMapDialogShowsRowsAndRebuildsTheMapFromKeyedRows)
     EXPECT_EQ(map.getInt("Added"), 3);
     EXPECT_EQ(map.getUnit("Added"), "m");
     EXPECT_EQ(map.getUnit("Sample:Thickness"), "mm");
+}
+
+// Runs edit on the next visible EditMapDialog once it shows.
+void answerNextMapDialog(const std::function<void(EditMapDialog&)>& edit, int attempts = 100)
+{
+    QTimer::singleShot(20, [edit, attempts] {
+        EditMapDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<EditMapDialog*>(widget); d && d->isVisible())
+                dialog = d;
+        if (!dialog) {
+            if (attempts > 0)
+                answerNextMapDialog(edit, attempts - 1);
+            return;
+        }
+        edit(*dialog);
+    });
+}
+
+TEST_F(ResultViewerTest, EditParametersRewritesTheFileAndRebuildsTheMetadataPage)
+{
+    TS& core = TS::instance();
+    Config::instance().setMode(true, false);
+    const QString path = writeResult("edited", [](ResultPage& page) {
+        page.description = "described";
+        page.parameterMap.put("Operator", "old");
+    });
+    core.addResult(path);
+    ResultViewer* viewer = core.resultViewers()[0];
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->editParametersButton(), nullptr);
+    EXPECT_TRUE(viewer->editParametersButton()->isEnabled());
+
+    // Cancel leaves file and settings alone.
+    answerNextMapDialog([](EditMapDialog& dialog) { dialog.reject(); });
+    viewer->editParametersButton()->click();
+    EXPECT_EQ(ResultInfo(path).getParameterMap().getString("Operator"), "old");
+    EXPECT_FALSE(SettingsStore::instance().current.contains("Tessaro:ChangeTSRParameters:ResultFileName"));
+
+    QString title;
+    answerNextMapDialog([&title](EditMapDialog& dialog) {
+        title = dialog.windowTitle();
+        DistributionTableWidget* table = dialog.table();
+        table->setCellText(0, 2, "new");
+        table->setRowCount(2);
+        table->setCellText(1, 0, "Sample:Thickness");
+        table->setCellText(1, 1, "mm");
+        table->setCellText(1, 2, "0.5");
+        dialog.clickedOk();
+    });
+    viewer->editParametersButton()->click();
+    EXPECT_EQ(title, "Edit Parameter-Map");
+
+    const ResultInfo info(path);
+    SettingsMap parameters = info.getParameterMap();
+    EXPECT_EQ(parameters.keys(true), QStringList({"Operator", "Sample:Thickness"}));
+    EXPECT_EQ(parameters.getString("Operator"), "new");
+    EXPECT_EQ(parameters.getUnit("Sample:Thickness"), "mm");
+    EXPECT_EQ(info.getResultMap().getDouble("Permeability"), 1.5);
+    EXPECT_EQ(info.getDescription().trimmed(), "described");
+    SettingsMap& current = SettingsStore::instance().current;
+    EXPECT_EQ(current.getInt("Tessaro:ChangeTSRParameters:ParameterMap:NumberOfKeys"), 2);
+    EXPECT_EQ(current.getString("Tessaro:ChangeTSRParameters:ParameterMap:Parameter1:Value"), "new");
+
+    // The same viewer now shows the file's new map on its rebuilt page.
+    ASSERT_EQ(core.resultViewers().size(), 1u);
+    EXPECT_EQ(core.resultViewers()[0], viewer);
+    SettingsMap shown = viewer->page().parameterMap;
+    EXPECT_EQ(shown.getString("Operator"), "new");
+    deleteDeferred();
+    const int metadata = tabIndex(viewer->outerTabs(), "Metadata");
+    ASSERT_NE(metadata, -1);
+    auto* table = viewer->outerTabs()->widget(metadata)->findChild<StringMapTable*>();
+    ASSERT_NE(table, nullptr);
+    QStringList cells;
+    for (QTreeWidgetItemIterator it(table); *it; ++it)
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << (*it)->text(column);
+    EXPECT_TRUE(cells.contains("new")) << cells.join("|").toStdString();
+    EXPECT_FALSE(cells.contains("old")) << cells.join("|").toStdString();
 }
 
 }  // namespace
