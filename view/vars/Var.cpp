@@ -146,12 +146,7 @@ void VarIntVector::read(SettingsMap& map, int)
 
 bool VarIntVector::checkValue(QString& message)
 {
-    if (!m_check)
-        return true;
-    for (std::size_t i = 0; i < m_value.size(); ++i)
-        if (!m_check(name() + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"), m_value[i], message))
-            return false;
-    return true;
+    return checkEachElement(name(), m_value, m_check, message);
 }
 
 VarBase* VarIntVector::clone() const { return new VarIntVector(name(), m_value); }

@@ -15,6 +15,19 @@ using VarCheck = std::function<bool(const QString& name, const T& value, QString
 
 class Vars;
 
+// Runs a check on every element of a list under "name[i]"; true without a check.
+template <typename T>
+bool checkEachElement(const QString& name, const std::vector<T>& values, const VarCheck<T>& check,
+                      QString& message)
+{
+    if (!check)
+        return true;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!check(name + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"), values[i], message))
+            return false;
+    return true;
+}
+
 // Adds the variable to a group (when given): the group lists it and forwards
 // its changes.
 void attachToGroup(VarBase* variable, Vars* parent);

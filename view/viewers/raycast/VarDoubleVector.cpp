@@ -47,12 +47,7 @@ void VarDoubleVector::read(SettingsMap& map, int)
 
 bool VarDoubleVector::checkValue(QString& message)
 {
-    if (!m_check)
-        return true;
-    for (std::size_t i = 0; i < m_value.size(); ++i)
-        if (!m_check(name() + QStringLiteral("[") + QString::number(i) + QStringLiteral("]"), m_value[i], message))
-            return false;
-    return true;
+    return checkEachElement(name(), m_value, m_check, message);
 }
 
 VarBase* VarDoubleVector::clone() const { return new VarDoubleVector(name(), m_value); }
