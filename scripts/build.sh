@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR=1
 case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON -DTESSARO_BUILD_BENCHMARKS=OFF
-                 "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g") ;;
+                 "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
   *) echo "build.sh: unknown build kind '$kind' (release or asan)" >&2; exit 2 ;;
 esac
 
