@@ -161,9 +161,11 @@ TEST_F(ScriptDataTest, FoldersHostNameAndHeaderAreTexts)
     const QStringList expected = FileHeader().toText().split('\n');
     ASSERT_EQ(header.size(), expected.size());
     ASSERT_EQ(header.size(), 8);
-    for (int i = 0; i < header.size(); ++i)
-        if (!expected[i].contains("CreationTime"))
+    for (int i = 0; i < header.size(); ++i) {
+        if (!expected[i].contains("CreationTime")) {
             EXPECT_EQ(header[i], expected[i]);
+        }
+    }
 }
 
 }  // namespace
