@@ -53,4 +53,20 @@ protected:
     QString project;
 };
 
+// A project test that starts from the built-in defaults in the current
+// settings; they are read once per test program.
+class DefaultsProjectTest : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        SettingsStore& store = SettingsStore::instance();
+        if (store.builtinDefaults.keys(false).isEmpty()) {
+            ASSERT_TRUE(store.loadBuiltinDefaults());
+        }
+        store.current = store.builtinDefaults;
+    }
+};
+
 }  // namespace tessaro::testing

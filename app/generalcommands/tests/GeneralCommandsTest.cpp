@@ -39,17 +39,12 @@ namespace tessaro {
 namespace {
 
 // Every test starts from the built-in defaults in the current settings.
-class GeneralCommandsTest : public testing::ProjectTest
+class GeneralCommandsTest : public testing::DefaultsProjectTest
 {
 protected:
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        SettingsStore& store = SettingsStore::instance();
-        if (store.builtinDefaults.keys(false).isEmpty()) {
-            ASSERT_TRUE(store.loadBuiltinDefaults());
-        }
-        store.current = store.builtinDefaults;
+        DefaultsProjectTest::SetUp();
         addGeneralCommands();
     }
 

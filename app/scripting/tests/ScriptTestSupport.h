@@ -14,17 +14,12 @@ namespace tessaro::testing {
 // settings, no structure, and scripts run as "Tessaro:ExecutePython"
 // commands of a macro, the way the queue runs them. Scripts write what they
 // found into "out.txt" of the project.
-class ScriptTest : public ProjectTest
+class ScriptTest : public DefaultsProjectTest
 {
 protected:
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        SettingsStore& store = SettingsStore::instance();
-        if (store.builtinDefaults.keys(false).isEmpty()) {
-            ASSERT_TRUE(store.loadBuiltinDefaults());
-        }
-        store.current = store.builtinDefaults;
+        DefaultsProjectTest::SetUp();
         addGeneralCommands();
         addScriptingCommands();
         TS::instance().deleteVG();

@@ -29,17 +29,12 @@ std::unique_ptr<BaseTAD> cube(double c)
                                     4 * h, 4 * h, 0.0, 0);
 }
 
-class TadImportTest : public testing::ProjectTest
+class TadImportTest : public testing::DefaultsProjectTest
 {
 protected:
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        SettingsStore& store = SettingsStore::instance();
-        if (store.builtinDefaults.keys(false).isEmpty()) {
-            ASSERT_TRUE(store.loadBuiltinDefaults());
-        }
-        store.current = store.builtinDefaults;
+        DefaultsProjectTest::SetUp();
         TS::instance().deleteVG();
     }
 
