@@ -9,6 +9,7 @@
 
 #include "core/testsupport/TestDir.h"
 #include "structure/objects/VectorOps.h"
+#include "structure/objects/tests/MeshChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +25,8 @@ namespace {
 using V = Vec3<double>;
 using namespace vecops;
 
-bool isClosed(const PolygonList& list)
-{
-    using Key = std::tuple<long long, long long, long long>;
-    const auto key = [](const V& p) {
-        return Key(std::llround(p.x * 1e9), std::llround(p.y * 1e9), std::llround(p.z * 1e9));
-    };
-    std::map<std::pair<Key, Key>, int> edges;
-    for (const Polygon& t : list)
-        for (int k = 0; k < 3; ++k)
-            ++edges[{key(t.corners[k]), key(t.corners[(k + 1) % 3])}];
-    for (const auto& [edge, count] : edges) {
-        const auto back = edges.find({edge.second, edge.first});
-        if (count != 1 || back == edges.end() || back->second != 1)
-            return false;
-    }
-    return true;
-}
-
-double enclosedVolume(const PolygonList& list)
-{
-    double v = 0.0;
-    for (const Polygon& t : list)
-        v += dot(t.corners[0], cross(t.corners[1], t.corners[2])) / 6.0;
-    return v;
-}
+using meshchecks::enclosedVolume;
+using meshchecks::isClosed;
 
 std::string written(const std::function<bool(std::FILE*)>& write, bool* ok = nullptr)
 {
