@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Text conversions of the solver's parameter reading. Numbers follow the C
+// library's leading-number rule (the rest of the text is ignored, no number
+// gives 0) but never yield NaN or infinity: only decimal digits, a point and
+// an exponent are read.
+namespace tessaro::fft {
+
+// The separators of every list in the parameter file.
+inline constexpr const char* kListSeparators = " ,;\n";
+// The extension of restart files.
+inline constexpr const char* kRestartExtension = "zuz";
+
+// True for "true", "True" or a text whose leading integer is 1.
+bool toBool(const std::string& text);
+// The leading integer, 0 without digits; the fallback for an empty text.
+std::int32_t toInt(const std::string& text, std::int32_t fallback);
+// The leading decimal number, 0 without one; the fallback for an empty text.
+double toDouble(const std::string& text, double fallback);
+
+// The maximal runs of characters not in the separator set, empty ones dropped.
+std::vector<std::string> splitString(const std::string& text, const std::string& separators);
+// Rows at ';', cells at ',', empty pieces dropped at both levels.
+std::vector<std::vector<std::string>> splitTable(const std::string& text);
+// The part behind the last occurrence of the separator, or the whole text.
+std::string lastPathSegment(const std::string& text, const std::string& separator);
+// A restart file name without its step and load-case suffixes:
+// "run_2_3.zuz" and "run.zuz" both give "run.zuz"; other names unchanged.
+std::string restartBaseName(const std::string& fileName);
+// The values as %g with precision 6, joined by the separator.
+std::string joinValues(const std::vector<double>& values, const std::string& separator);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+// A shared handle to one element of a parsed parameter tree: a name, ordered
+// child elements and ordered texts (trimmed, blank runs between elements
+// dropped). The tree lives as long as a handle refers to it. The empty handle
+// refers to no node and answers every query with nothing.
+class XmlNode
+{
+public:
+    XmlNode() = default;
+
+    // A new tree of one node.
+    static XmlNode createTopNode(const std::string& name);
+    // The document node (unnamed) above the file's top-level elements.
+    // Throws FatalInputError with the reader's message, line and column when
+    // the file cannot be read or is not well-formed XML.
+    static XmlNode openFile(const std::string& path);
+    static XmlNode parse(const std::string& text, const std::string& sourceName);
+
+    bool isEmpty() const { return !m_node; }
+    std::string name() const;
+    int childCount() const;
+    XmlNode child(int i) const;
+    int textCount() const;
+    std::string text(int i) const;
+    void addText(const std::string& text);
+
+    // Follows the names separated by the separator from this node, taking the
+    // first child of each name, compared without regard to ASCII letter case.
+    // Missing nodes are appended when create is set; otherwise a missing one
+    // gives the empty handle. An empty path gives this node.
+    XmlNode childByPath(const std::string& path, bool create, char separator) const;
+
+private:
+    struct Node;
+    explicit XmlNode(std::shared_ptr<Node> node)
+        : m_node(std::move(node))
+    {
+    }
+    XmlNode addChild(const std::string& name) const;
+
+    std::shared_ptr<Node> m_node;
+};
+
+}  // namespace tessaro::fft

@@ -1,0 +1,74 @@
+#include "tools/fftsolver/input/TextConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro::fft {
+namespace {
+
+TEST(TextConversions, FlagsAreTrueOnlyForTheTrueWordsAndALeadingOne)
+{
+    const struct
+    {
+        const char* text;
+        bool value;
+    } cases[] = {{"1", true}, {"true", true}, {"True", true}, {" 1", true}, {"01", true}, {"1.5", true},
+                 {"+1", true}, {"TRUE", false}, {"yes", false}, {"on", false}, {"2", false}, {"", false},
+                 {"-1", false}, {"0", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(toBool(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(TextConversions, NumbersTakeTheLeadingPartAndNeverBecomeNanOrInfinite)
+{
+    EXPECT_EQ(toInt("", 6), 6);
+    EXPECT_EQ(toInt("abc", 6), 0);
+    EXPECT_EQ(toInt("12abc", 0), 12);
+    EXPECT_EQ(toInt(" -7 ", 0), -7);
+    EXPECT_EQ(toInt("99999999999", 0), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(toDouble("", 2.5), 2.5);
+    EXPECT_EQ(toDouble("abc", 2.5), 0.0);
+    EXPECT_DOUBLE_EQ(toDouble("1.5e-3xyz", 0), 1.5e-3);
+    EXPECT_DOUBLE_EQ(toDouble(" -.25", 0), -0.25);
+    EXPECT_DOUBLE_EQ(toDouble("3e", 0), 3.0);
+    EXPECT_EQ(toDouble("nan", 1), 0.0);
+    EXPECT_EQ(toDouble("inf", 1), 0.0);
+    EXPECT_EQ(toDouble("0x10", 1), 0.0);
+    EXPECT_TRUE(std::isfinite(toDouble("1e999", 0)));
+    // A tab is no list separator: the token converts to its leading number.
+    const auto pieces = splitString("0,\t0.5; 1\n2\t3", kListSeparators);
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[1], "\t0.5");
+    EXPECT_DOUBLE_EQ(toDouble(pieces[3], 0), 2.0);
+}
+
+TEST(TextConversions, SplitsListsAndTablesDroppingEmptyPieces)
+{
+    EXPECT_TRUE(splitString("", kListSeparators).empty());
+    EXPECT_EQ(splitString(",,a  b;;c\n", kListSeparators), (std::vector<std::string>{"a", "b", "c"}));
+    const auto table = splitTable("0.0, 0.0;\n 1.0,5.0;;");
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"0.0", " 0.0"}));
+    EXPECT_EQ(table[1], (std::vector<std::string>{"\n 1.0", "5.0"}));
+    EXPECT_DOUBLE_EQ(toDouble(table[1][0], 0), 1.0);
+}
+
+TEST(TextConversions, PathSegmentsRestartNamesAndJoinedValues)
+{
+    EXPECT_EQ(lastPathSegment("input/Mesh/ResolutionX", "/"), "ResolutionX");
+    EXPECT_EQ(lastPathSegment("X", "/"), "X");
+    EXPECT_EQ(restartBaseName("run_2_3.zuz"), "run.zuz");
+    EXPECT_EQ(restartBaseName("run.zuz"), "run.zuz");
+    EXPECT_EQ(restartBaseName("run_3.zuz"), "run.zuz");
+    EXPECT_EQ(restartBaseName("a_b_c_d.zuz"), "a_b.zuz");
+    EXPECT_EQ(restartBaseName("run_2_3.tst"), "run_2_3.tst");
+    EXPECT_EQ(restartBaseName("dir.zuz/run"), "dir.zuz/run");
+    EXPECT_EQ(restartBaseName(""), "");
+    EXPECT_EQ(joinValues({}, ","), "");
+    EXPECT_EQ(joinValues({1e-6, 0.001, 200000, 2e11, 0.5}, ","), "1e-06,0.001,200000,2e+11,0.5");
+}
+
+}  // namespace
+}  // namespace tessaro::fft
