@@ -4,14 +4,15 @@
 
 namespace tessaro::fft {
 
-FatalInputError::FatalInputError(const std::string& message)
+FatalInputError::FatalInputError(const std::string& message, int exitCode)
     : std::runtime_error(message)
+    , m_exitCode(exitCode)
 {
 }
 
-void fatalInputError(const std::string& message)
+void fatalInputError(const std::string& message, int exitCode)
 {
-    throw FatalInputError(message);
+    throw FatalInputError(message, exitCode);
 }
 
 int runReportingFatalErrors(const std::function<void()>& body)
@@ -20,7 +21,7 @@ int runReportingFatalErrors(const std::function<void()>& body)
         body();
     } catch (const FatalInputError& e) {
         std::cerr << e.what() << std::endl;
-        return 1;
+        return e.exitCode();
     }
     return 0;
 }

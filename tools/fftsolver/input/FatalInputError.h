@@ -12,15 +12,20 @@ namespace tessaro::fft {
 class FatalInputError : public std::runtime_error
 {
 public:
-    explicit FatalInputError(const std::string& message);
+    explicit FatalInputError(const std::string& message, int exitCode = 1);
+    int exitCode() const { return m_exitCode; }
+
+private:
+    int m_exitCode;
 };
 
 // Throws FatalInputError with the message; the one way the input tables stop
-// a run.
-[[noreturn]] void fatalInputError(const std::string& message);
+// a run. An unparsable XML deck ends with 255, everything else with 1.
+[[noreturn]] void fatalInputError(const std::string& message, int exitCode = 1);
 
 // Runs the body; a FatalInputError becomes its message on standard error
-// (one line, flushed) and the return value 1. Returns 0 otherwise.
+// (one line, flushed) and its exit code as the return value. Returns 0
+// otherwise.
 int runReportingFatalErrors(const std::function<void()>& body);
 
 }  // namespace tessaro::fft

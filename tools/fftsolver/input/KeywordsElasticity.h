@@ -58,6 +58,27 @@ public:
     // the strain increment since the previous step.
     void getMacroscopicLoad(double time, double* out, bool incremental) const;
     double getTemperatureChange(double time) const;
+    // The load-case increment of the formulation's load.
+    double getMacroscopicLoadIncrement() const;
+    // The load at the time plus the increment in the direction of load case
+    // 0 to 5 (shears split over both positions of a nine-component load).
+    void getLoadCaseLoad(int loadCase, double time, double* out) const;
+    double getMacroscopicLoadNorm(double time) const;
+    // Factors that map the load at t2 onto the load at t1, per component.
+    void getLoadScalingFactors(double t1, double t2, double* out) const;
+    // Factors that map the load change t3 -> t2 onto the change t3 -> t1.
+    void getLoadExtrapolationFactors(double t1, double t2, double t3, double* out) const;
+    // 6 for the small-deformation formulations, 9 for "DeformationGradient".
+    int getLoadSize() const;
+
+    // The load coordinate system (rows of "CoordinateSystem" in grid
+    // coordinates): projectors onto the deformation-controlled components and
+    // onto the others, as 81-entry fourth-order tensors in the grid's frame.
+    void transformLoadCoordinateSystem(double* P, double* Q) const;
+    // A tensor of the grid's frame in the load system (B^T M B, B = A^-1),
+    // row by row or column by column.
+    void toCoordinateSystem(const double* M, double* out) const;
+    void toCoordinateSystemColumnMajor(const double* M, double* out) const;
 
     // Component words, to be handed back to the selection queries.
     std::string getLoadCaseWord(int i) const { return m_computeLoadCaseList.flags.at(i).first; }
@@ -210,6 +231,9 @@ private:
         bool strainLike;  // a strain or mixed strain/stress load
     };
     const LoadCase* loadCase(LoadCase& storage) const;
+    // The load type key the formulation reads, for messages.
+    const TextKey& loadTypeKey() const;
+    std::array<double, 9> inverseCoordinateSystem() const;
     std::int64_t displacementCalibrationVoxel(int i) const;
     void assignComponentWords();
     void toIncrementalStrain(double time, const std::vector<bool>& mask, double* out) const;

@@ -1,8 +1,50 @@
 #include "tools/fftsolver/input/ParameterFile.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/input/TextConversions.h"
+
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace tessaro::fft {
+
+ParameterFile parseKeyValueDeck(const std::string& text)
+{
+    XmlNode top = XmlNode::createTopNode("kestrane");
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find('#') != std::string::npos)
+            continue;
+        const std::vector<std::string> keyValue = splitKeyValue(line, " \t");
+        if (keyValue.size() != 2)
+            continue;
+        top.childByPath(keyValue[0], true, ':').addText(keyValue[1]);
+    }
+    return top;
+}
+
+ParameterFile openParameterFile(const std::string& path, const std::string& rootTag)
+{
+    const std::string extension = extensionOf(path);
+    if (extension == "xml") {
+        const XmlNode document = XmlNode::openFile(path);
+        const XmlNode root = document.childByPath(rootTag, false, '/');
+        return root.isEmpty() ? document : root;
+    }
+    if (extension == "pde") {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            fatalInputError(path + " can not be opened");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return parseKeyValueDeck(text.str());
+    }
+    fatalInputError("The deck " + path + " is neither a \".pde\" nor an \".xml\" file");
+}
 
 std::string readParameter(const ParameterFile& root, const std::string& path, bool optional,
                           const std::string& defaultText, const std::string& valueName,

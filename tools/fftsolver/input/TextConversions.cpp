@@ -139,19 +139,51 @@ std::string lastPathSegment(const std::string& text, const std::string& separato
 
 std::string restartBaseName(const std::string& fileName)
 {
-    const std::size_t dot = fileName.rfind('.');
     const std::size_t slash = fileName.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot)
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || dot < nameStart || dot == 0
         || fileName.compare(dot + 1, std::string::npos, kRestartExtension) != 0)
         return fileName;
     std::string base = fileName;
-    if (const std::size_t last = base.rfind('_'); last != std::string::npos)
-        base.erase(last);
-    if (const std::size_t other = base.rfind('_'); other != std::string::npos)
-        base.erase(other);
-    else if (const std::size_t d = base.rfind('.'); d != std::string::npos)
-        base.erase(d);
+    const auto cutAtLast = [&](char c) {
+        const std::size_t at = base.rfind(c);
+        if (at == std::string::npos || at < nameStart)
+            return false;
+        base.erase(at);
+        return true;
+    };
+    cutAtLast('_');
+    if (!cutAtLast('_'))
+        cutAtLast('.');
     return base + '.' + kRestartExtension;
+}
+
+std::string repeatWithSeparator(const std::string& item, int count, const std::string& separator)
+{
+    std::string text = item;
+    for (int i = 1; i < count; ++i)
+        text += separator + item;
+    return text;
+}
+
+std::vector<std::string> splitKeyValue(const std::string& line, const std::string& delimiters)
+{
+    const std::size_t begin = line.find_first_not_of(delimiters);
+    if (begin == std::string::npos)
+        return {};
+    std::size_t end = line.find_first_of(delimiters, begin);
+    const std::string key = line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    std::string value;
+    if (end != std::string::npos) {
+        const char* whiteSpace = " \t\r\n\v\f";
+        const std::size_t first = line.find_first_not_of(whiteSpace, end + 1);
+        if (first != std::string::npos) {
+            const std::size_t last = line.find_last_not_of(whiteSpace);
+            value = line.substr(first, last - first + 1);
+        }
+    }
+    return {key, value};
 }
 
 std::string joinValues(const std::vector<double>& values, const std::string& separator)

@@ -28,9 +28,15 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 std::vector<std::vector<std::string>> splitTable(const std::string& text);
 // The part behind the last occurrence of the separator, or the whole text.
 std::string lastPathSegment(const std::string& text, const std::string& separator);
-// A restart file name without its step and load-case suffixes:
-// "run_2_3.zuz" and "run.zuz" both give "run.zuz"; other names unchanged.
+// A restart file name without its load-case and tensor suffixes, cut only in
+// the file name, never in a folder: "run_2_3.zuz" and "run.zuz" both give
+// "run.zuz"; other names unchanged.
 std::string restartBaseName(const std::string& fileName);
+// The item, then count - 1 times the separator and the item; at least once.
+std::string repeatWithSeparator(const std::string& item, int count, const std::string& separator);
+// A key/value deck line: the first token up to a delimiter, and the rest of
+// the line trimmed of white space. Empty when the line holds no token.
+std::vector<std::string> splitKeyValue(const std::string& line, const std::string& delimiters);
 // The values as %g with precision 6, joined by the separator.
 std::string joinValues(const std::vector<double>& values, const std::string& separator);
 

@@ -16,6 +16,9 @@ struct XmlNode::Node
 
 namespace {
 
+// The exit code of a deck the XML reader cannot parse.
+constexpr int kXmlParseExitCode = 255;
+
 bool sameNameIgnoringCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -46,7 +49,8 @@ XmlNode XmlNode::openFile(const std::string& path)
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         fatalInputError("XML Parsing error inside file '" + path + "'.\n"
-                        + file.errorString().toStdString() + "\nAt line 0, column 0.");
+                        + file.errorString().toStdString() + "\nAt line 0, column 0.",
+                        kXmlParseExitCode);
     return parse(file.readAll().toStdString(), path);
 }
 
@@ -55,8 +59,12 @@ XmlNode XmlNode::parse(const std::string& text, const std::string& sourceName)
     XmlNode document = createTopNode(std::string());
     std::vector<XmlNode> open{document};
     QXmlStreamReader reader(QByteArray::fromStdString(text));
+    bool declared = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            declared = !reader.documentVersion().isEmpty();
+            break;
         case QXmlStreamReader::StartElement:
             open.push_back(open.back().addChild(reader.name().toString().toStdString()));
             break;
@@ -78,8 +86,12 @@ XmlNode XmlNode::parse(const std::string& text, const std::string& sourceName)
                                              : reader.errorString().toStdString();
         fatalInputError("XML Parsing error inside file '" + sourceName + "'.\n" + why + "\nAt line "
                         + std::to_string(reader.lineNumber()) + ", column "
-                        + std::to_string(reader.columnNumber()) + ".");
+                        + std::to_string(reader.columnNumber()) + ".",
+                        kXmlParseExitCode);
     }
+    // Without a declaration the one top-level element stands for the document.
+    if (!declared && document.childCount() == 1)
+        return document.child(0);
     return document;
 }
 

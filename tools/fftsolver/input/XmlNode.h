@@ -17,9 +17,10 @@ public:
 
     // A new tree of one node.
     static XmlNode createTopNode(const std::string& name);
-    // The document node (unnamed) above the file's top-level elements.
-    // Throws FatalInputError with the reader's message, line and column when
-    // the file cannot be read or is not well-formed XML.
+    // The document: an unnamed node above the top-level elements when the
+    // text starts with an XML declaration, otherwise its one top-level
+    // element. Throws FatalInputError (exit code 255) with the reader's message, line
+    // and column when the file cannot be read or is not well-formed XML.
     static XmlNode openFile(const std::string& path);
     static XmlNode parse(const std::string& text, const std::string& sourceName);
 
