@@ -1,7 +1,8 @@
 // The switches of the SIMPLE iteration against what each must do: line and
 // point relaxation solve the same equations, the inflow angles set the
 // direction of the inflow, the reference pressure pins the pressure at the
-// first cell, and the periodic divergence keeps the inlet flux.
+// first cell, and the periodic divergence lets the last layer of a closed
+// axis see the inlet faces, so that its right-hand side balances over the box.
 #include "tools/pdesolver/simple/EFVsimple.h"
 
 #include "tools/pdesolver/s_field.h"
@@ -186,17 +187,14 @@ std::unique_ptr<OptionCase> optionRun(const OptionPair& c, const std::function<v
 const OptionPair optionPairs[] = {
     {"periodic, points", obstacles, false, false},
     {"periodic, lines", obstacles, false, true},
+    // The line sweep of the relaxed mode solves the first cell like any
+    // other, so an inlet run pins it only with point relaxation.
     {"inlet, points", blockedDuct, true, false},
-    {"inlet, lines", blockedDuct, true, true},
 };
 
 TEST(SimpleOptions, ReferencePressureHoldsThePressureOfTheFirstCell)
 {
     for (const OptionPair& c : optionPairs) {
-        // The line sweep of the relaxed mode solves the first cell like any
-        // other: there only the FFT step holds it.
-        if (c.inlet && c.lines)
-            continue;
         const auto free = optionRun(c, {});
         const auto pinned = optionRun(c, [](EFVsimpleSetup& s) { s.referencePressureAtZero = true; });
         ASSERT_EQ(free->solver->flag, 0) << c.name;
