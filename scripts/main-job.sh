@@ -11,17 +11,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" release
 
-solver="$root/build/release/tools/pdesolver/TS2017PdeSolver64"
-app="$root/build/release/app/main/tessaro2017"
+# The programs and the dispatcher script share the build tree's bin folder.
+solver="$root/build/release/bin/TS2017PdeSolver64"
+app="$root/build/release/bin/tessaro2017"
 work="$root/build/main-job"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
 # The application keeps its settings beside the job, not in a home folder;
-# the dispatcher script finds the console solvers on PATH.
+# the dispatcher script finds the console solvers beside itself.
 export TESSARO_SETTINGS_DIR="$work/settings"
-export PATH="$(dirname "$solver"):$PATH"
 cp "$root/scripts/mainjob/fibres-diffusion.tmc" .
 "$app" -s fibres-diffusion.tmc > fibres.log 2>&1 || { cat fibres.log; exit 1; }
 echo "== random fibre structure (Nemavo:CreateTAD, Fibres.tsr) =="

@@ -49,7 +49,12 @@ locate() {
 require() {
   program=$(locate "$1") || program=
   if [ -z "$program" ]; then
-    exitCode=127 fail "the program '$1' for script '$script' is not installed (looked in '$here' and on PATH)"
+    local searched=${PATH:-}
+    searched=${searched//:/"', '"}
+    exitCode=127 fail "the program '$1' for script '$script' is not installed (looked in '$here' and on PATH)." \
+      "Folders searched: '$here' (the installation folder, beside $me), then the PATH folders '$searched'." \
+      "To fix it, run the programs from one folder (a build tree's bin folder or a 'cmake --install' tree)" \
+      "so that '$1' lies in '$here', or add the folder that holds it to PATH."
   fi
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QStandardPaths>
 
@@ -71,6 +72,15 @@ TEST_F(Dispatcher, MissingProgramIsAClearError)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Script returned with error code 127"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("the program 'TS2017SpherePacker64' for script 'rozodezovaz' is "
                                                 "not installed")));
+    // It names the folders searched and what would fix it.
+    const QString here = QFileInfo(Config::instance().getDispatcherScript()).absolutePath();
+    EXPECT_TRUE(message.contains("Folders searched: '" + here + "' (the installation folder, beside "
+                                 "TS2017_externals.sh), then the PATH folders '" + QString::fromStdString(bin.string())
+                                 + "', '"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("so that 'TS2017SpherePacker64' lies in '" + here
+                                 + "', or add the folder that holds it to PATH."))
+        << message.toStdString();
 }
 
 TEST_F(Dispatcher, UnknownScriptNameFails)

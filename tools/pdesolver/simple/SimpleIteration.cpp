@@ -233,7 +233,12 @@ int EFVsimple::setUpIteration(s_field& grid, const SimpleIterationParams& params
         loadRestart(*this, params.loadRestartFile, params.restartRescale, params.restartScaleFactor);
     zeroSolidFaces(solid);
     if (anyVinPout) {
-        inletFlux = inletVelocity * static_cast<double>(inletCount);
+        // The flux of the held inlet faces: a tilted z inflow carries only
+        // its normal part, and the outlet must pass what comes in.
+        double normalInflow = inletVelocity;
+        if (vinPoutZ)
+            normalInflow *= std::cos(flowAngleZX / 180.0 * M_PI) * std::cos(flowAngleZY / 180.0 * M_PI);
+        inletFlux = normalInflow * static_cast<double>(inletCount);
         if (vinPoutX)
             outletProfile.resize(ny * nz);
         if (vinPoutY)

@@ -531,8 +531,10 @@ void EFVsimple::sweepMomentumLines(int c)
                 if (symmetricX)
                     cc += 1.0 / dx2;
                 if (vinPoutX) {
+                    // The outlet value is the known plus neighbour: it moves
+                    // to the right-hand side with the weight of an x term.
                     cc += 1.0 / dx2;
-                    d += *outletProfile.at(j + ny * k);
+                    d += *outletProfile.at(j + ny * k) / dx2;
                 }
             }
             if (c != 0 && (symmetricX || vinPoutX)) {

@@ -1,0 +1,33 @@
+# Install rules: `cmake --install <build> --prefix DIR` gives DIR/bin laid out
+# like the build tree's bin folder (programs, the dispatcher script and what
+# they read at run time), so an installed tree runs as the build tree does.
+
+# Every executable built into the programs' folder, whichever folder made it.
+function(_tessaro_install_programs dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(output ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(type STREQUAL "EXECUTABLE" AND output STREQUAL CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+      install(TARGETS ${target} RUNTIME DESTINATION bin)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _tessaro_install_programs("${sub}")
+  endforeach()
+endfunction()
+_tessaro_install_programs("${PROJECT_SOURCE_DIR}")
+
+# The installation's script files, which the build copies beside the
+# application (the dispatcher and the hosts file install from their folders).
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/app/scripting/python/" DESTINATION bin/Python)
+
+if(TESSARO_BUILD_TESTS)
+  # Installs into a temporary folder and runs the example macro from there;
+  # not a unit test, so the sanitizer run leaves it out.
+  add_test(NAME InstalledTreeRunsTheDiffusionMacro
+           COMMAND bash "${PROJECT_SOURCE_DIR}/app/main/tests/installed-tree-test.sh" "${CMAKE_COMMAND}"
+                   "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/app/main/examples/DiffusionExample.tmc")
+  set_tests_properties(InstalledTreeRunsTheDiffusionMacro PROPERTIES LABELS "install" TIMEOUT 300)
+endif()
