@@ -22,7 +22,7 @@
 #include "app/startup/SettingsStore.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "gui/mainwindow/MainWnd.h"
-#include "gui/mainwindow/RunInGui.h"
+#include "gui/windowhost/RunInGui.h"
 #include "gui/mainwindow/UpdateCheck.h"
 #include "gui/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"

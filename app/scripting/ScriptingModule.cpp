@@ -14,7 +14,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/RunInGui.h"
+#include "gui/windowhost/RunInGui.h"
 #include "structure/grid/VG.h"
 #include "view/vars/Vars.h"
 #include "view/view3d/Renderer3D.h"

@@ -1,7 +1,7 @@
 #include "app/viewcommands/SetVisibilityCmd.h"
 
 #include "core/TSUtilityLib/Logger.h"
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/core/TS.h"
 #include "app/startup/Config.h"
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
@@ -41,7 +41,7 @@ QString text(SettingsMap& map, const char* key)
 
 void switchView(bool threeD)
 {
-    MainWnd* window = MainWnd::instance();
+    WindowHost* window = WindowHost::instance();
     if (!window)
         return;
     QAction* action = threeD ? window->show3DViewAction() : window->show2DViewAction();
@@ -117,7 +117,7 @@ bool Save2dImageCmd::run()
         m_errorMessage = QStringLiteral("Error saving file.");
         return false;
     }
-    if (MainWnd::instance()) {
+    if (WindowHost::instance()) {
         if (ImageScrollArea* area = ImageScrollArea::instance()) {
             area->updatePixmap();
             area->show();

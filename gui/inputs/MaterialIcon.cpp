@@ -1,7 +1,7 @@
 #include "gui/inputs/MaterialIcon.h"
 
-#include "gui/mainwindow/ColorOptions.h"
 #include "gui/util/TextFormat.h"
+#include "view/state/ColorOptions.h"
 
 #include <QColor>
 #include <QPainter>

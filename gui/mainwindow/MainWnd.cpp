@@ -7,9 +7,9 @@
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/ColorOptions.h"
-#include "gui/mainwindow/RunInGui.h"
+#include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ProgressDialog.h"
+#include "view/state/ColorOptions.h"
 
 #include <QAction>
 #include <QActionGroup>

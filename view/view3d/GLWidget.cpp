@@ -1,8 +1,8 @@
 #include "view/view3d/GLWidget.h"
 
 #include "core/TSUtilityLib/Logger.h"
-#include "gui/mainwindow/ColorOptions.h"
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
+#include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
 #include "view/view3d/ResolutionSettings.h"
 
@@ -30,7 +30,7 @@ GLWidget* GLWidget::instance()
 {
     static QPointer<GLWidget> widget;
     if (!widget)
-        widget = new GLWidget(MainWnd::instance());
+        widget = new GLWidget(WindowHost::instance());
     return widget;
 }
 

@@ -4,7 +4,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/startup/tests/LogCapture.h"
 #include "app/viewcommands/ViewCommandTable.h"
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 namespace tessaro {
 namespace {

@@ -4,8 +4,8 @@
 #include "app/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/dialogs/tests/BoxLog.h"
-#include "gui/mainwindow/ColorOptions.h"
 #include "solverrun/widgets/ProgressDialog.h"
+#include "view/state/ColorOptions.h"
 
 #include <QAction>
 #include <QSignalSpy>

@@ -12,13 +12,13 @@
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "gui/mainwindow/RunInGui.h"
 #include "gui/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ShowResultViewer.h"
 #include "gui/util/TextFormat.h"
 #include "gui/widgets/StringMapTable.h"
+#include "gui/windowhost/RunInGui.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "gui/results/viewer/ShowResultViewer.h"
 
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
 #include "solverrun/widgets/ProgressDialog.h"
 
 #include <QWidget>
@@ -11,7 +11,7 @@ void showResultViewer(QWidget* viewer)
 {
     if (!viewer)
         return;
-    MainWnd* window = MainWnd::instance();
+    WindowHost* window = WindowHost::instance();
     if (window && window->progressDialog()) {
         window->progressDialog()->raiseAfterProgress(viewer);
         return;

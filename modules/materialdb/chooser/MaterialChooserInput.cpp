@@ -3,11 +3,11 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/Palettes.h"
-#include "gui/mainwindow/ColorOptions.h"
 #include "gui/util/TextFormat.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/chooser/MaterialDialog.h"
+#include "view/state/ColorOptions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/TextInput.h"
-#include "gui/mainwindow/MainWnd.h"
 #include "gui/util/TextFormat.h"
+#include "gui/windowhost/WindowHost.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/chooser/MaterialTreeView.h"
@@ -81,7 +81,7 @@ MaterialDialog::MaterialDialog(const ConstituentMaterial& material, const QStrin
 
     SettingsMap& current = SettingsStore::instance().current;
     TopLevel top(current);
-    int width = std::min(30 * getLabelHeight(), MainWnd::instance() ? MainWnd::instance()->height() : INT_MAX);
+    int width = std::min(30 * getLabelHeight(), WindowHost::instance() ? WindowHost::instance()->height() : INT_MAX);
     if (current.contains(widthKey))
         width = current.getInt(widthKey);
     int height = 3 * getLabelTextWidth(QStringLiteral("Edit Material Data-Base"));

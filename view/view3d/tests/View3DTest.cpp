@@ -5,7 +5,7 @@
 #include "view/view3d/ResolutionSettings.h"
 
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 #include <QFile>
 

@@ -3,10 +3,10 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
-#include "gui/mainwindow/ColorOptions.h"
 #include "modules/materialdb/chooser/MaterialDialog.h"
 #include "modules/materialdb/chooser/MaterialTreeView.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
+#include "view/state/ColorOptions.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "gui/mainwindow/HelpButton.h"
+#include "gui/widgets/HelpButton.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 

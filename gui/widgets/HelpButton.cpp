@@ -1,4 +1,4 @@
-#include "gui/mainwindow/HelpButton.h"
+#include "gui/widgets/HelpButton.h"
 
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"

@@ -1,10 +1,10 @@
-#include "gui/mainwindow/RunInGui.h"
+#include "gui/windowhost/RunInGui.h"
 
 #include "app/commands/Cmd.h"
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
 
 namespace tessaro {
 
@@ -12,7 +12,7 @@ namespace {
 
 bool fail(Cmd& cmd)
 {
-    messageBoxCritical(MainWnd::instance(), cmd.getModuleName(), cmd.getErrorMessage(), MsgOk, MsgOk);
+    messageBoxCritical(WindowHost::instance(), cmd.getModuleName(), cmd.getErrorMessage(), MsgOk, MsgOk);
     return false;
 }
 
@@ -26,13 +26,13 @@ bool runInGui(Cmd& cmd, bool run, const QString& pageText)
     if (!run) {
         if (!cmd.readSettings(true))
             return fail(cmd);
-        messageBoxInformation(MainWnd::instance(), cmd.getModuleName(),
+        messageBoxInformation(WindowHost::instance(), cmd.getModuleName(),
                               QStringLiteral("Command successfully recorded as macro.\n No results calculated yet!"),
                               MsgOk, MsgOk);
         return true;
     }
 
-    MainWnd* window = MainWnd::instance();
+    WindowHost* window = WindowHost::instance();
     const bool withPage = window && !pageText.isEmpty();
     if (withPage)
         window->beginRunPage(pageText);

@@ -1,4 +1,4 @@
-#include "gui/mainwindow/RunInGui.h"
+#include "gui/windowhost/RunInGui.h"
 
 #include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"

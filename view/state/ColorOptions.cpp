@@ -1,4 +1,4 @@
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 #include "app/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
