@@ -24,7 +24,7 @@
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/windowhost/RunInGui.h"
 #include "gui/mainwindow/UpdateCheck.h"
-#include "gui/results/commands/LoadTadCmd.h"
+#include "core/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view3d/AspectRatioWidget.h"

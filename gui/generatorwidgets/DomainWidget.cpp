@@ -13,7 +13,7 @@
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/PropertyBlockReaders.h"
-#include "modules/materialdb/chooser/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/DensityProperty.h"
 #include "structure/objects/Domain.h"

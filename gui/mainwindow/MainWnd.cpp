@@ -8,7 +8,7 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/windowhost/RunInGui.h"
-#include "solverrun/widgets/ProgressDialog.h"
+#include "solverrun/dialogs/ProgressDialog.h"
 #include "view/state/ColorOptions.h"
 
 #include <QAction>
@@ -143,6 +143,11 @@ void MainWnd::refresh()
     if (messageBoxQuestion(this, QStringLiteral("Visibility Options"), text, MsgYes | MsgNo, MsgNo) == MsgYes)
         for (int id = 1; id < TS::MaterialCount; ++id)
             visibility.setVisible(id, true);
+}
+
+void MainWnd::raiseAfterProgress(QWidget* window)
+{
+    m_progress->raiseAfterProgress(window);
 }
 
 bool MainWnd::loadResult(const QString& path)

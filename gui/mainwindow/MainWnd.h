@@ -26,7 +26,8 @@ public:
     // Null outside window mode.
     static MainWnd* instance();
 
-    ProgressDialog* progressDialog() const override { return m_progress; }
+    ProgressDialog* progressDialog() const { return m_progress; }
+    void raiseAfterProgress(QWidget* window) override;
     QAction* show2DViewAction() const override { return m_show2D; }
     QAction* show3DViewAction() const override { return m_show3D; }
     // Undo and Redo of the session macro, "Default Options ..." for the

@@ -7,8 +7,6 @@ class QAction;
 
 namespace tessaro {
 
-class ProgressDialog;
-
 // What the widgets below the main window ask of it: the parent of their
 // windows and boxes, the progress window, the view actions, the run page and
 // the recording state. The main window derives from it, so that views, inputs,
@@ -23,7 +21,8 @@ public:
     // The main window, null outside window mode.
     static WindowHost* instance();
 
-    virtual ProgressDialog* progressDialog() const = 0;
+    // Raises a window once the progress window is done with the run.
+    virtual void raiseAfterProgress(QWidget* window) = 0;
     virtual QAction* show2DViewAction() const = 0;
     virtual QAction* show3DViewAction() const = 0;
 

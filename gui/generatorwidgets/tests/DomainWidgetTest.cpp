@@ -11,7 +11,7 @@
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/util/TextFormat.h"
-#include "modules/materialdb/chooser/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/objects/Domain.h"
 

@@ -4,7 +4,7 @@
 #include "app/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/dialogs/tests/BoxLog.h"
-#include "solverrun/widgets/ProgressDialog.h"
+#include "solverrun/dialogs/ProgressDialog.h"
 #include "view/state/ColorOptions.h"
 
 #include <QAction>

@@ -12,7 +12,7 @@
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "gui/results/commands/LoadTadCmd.h"
+#include "core/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ShowResultViewer.h"

@@ -10,7 +10,7 @@
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/util/TextFormat.h"
-#include "modules/materialdb/chooser/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "solverrun/widgets/SolverDialog.h"
+#include "solverrun/dialogs/SolverDialog.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"

@@ -1,4 +1,4 @@
-#include "gui/results/commands/LoadTadCmd.h"
+#include "core/results/commands/LoadTadCmd.h"
 
 #include "app/filedialogs/ProjectPath.h"
 #include "modules/import/TadImport.h"

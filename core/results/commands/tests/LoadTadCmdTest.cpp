@@ -1,4 +1,4 @@
-#include "gui/results/commands/LoadTadCmd.h"
+#include "core/results/commands/LoadTadCmd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"

@@ -1,4 +1,4 @@
-#include "modules/materialdb/chooser/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
@@ -6,7 +6,7 @@
 #include "gui/util/TextFormat.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
-#include "modules/materialdb/chooser/MaterialDialog.h"
+#include "modules/materialdb/widgets/MaterialDialog.h"
 #include "view/state/ColorOptions.h"
 
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "modules/materialdb/chooser/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
-#include "modules/materialdb/chooser/MaterialDialog.h"
-#include "modules/materialdb/chooser/MaterialTreeView.h"
+#include "modules/materialdb/widgets/MaterialDialog.h"
+#include "modules/materialdb/widgets/MaterialTreeView.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "view/state/ColorOptions.h"
 

@@ -1,4 +1,4 @@
-#include "modules/materialdb/chooser/MaterialDialog.h"
+#include "modules/materialdb/widgets/MaterialDialog.h"
 
 #include "app/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
@@ -8,7 +8,7 @@
 #include "gui/windowhost/WindowHost.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
-#include "modules/materialdb/chooser/MaterialTreeView.h"
+#include "modules/materialdb/widgets/MaterialTreeView.h"
 #include "structure/materials/PropertyMapAccess.h"
 
 #include <QFrame>

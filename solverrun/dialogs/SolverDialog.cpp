@@ -1,4 +1,4 @@
-#include "solverrun/widgets/SolverDialog.h"
+#include "solverrun/dialogs/SolverDialog.h"
 
 #include "app/core/TS.h"
 #include "app/filedialogs/FileDialogs.h"

@@ -1,7 +1,7 @@
-#include "gui/results/PlotData.h"
+#include "core/results/plots/PlotData.h"
 
 #include "core/settings/SettingsMap.h"
-#include "gui/results/PlotBlock.h"
+#include "core/results/plots/PlotBlock.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "solverrun/widgets/ProgressDialog.h"
+#include "solverrun/dialogs/ProgressDialog.h"
 
 #include "app/startup/Config.h"
 #include "core/TSUtilityLib/ProgressData.h"

@@ -1,4 +1,4 @@
-#include "modules/materialdb/chooser/MaterialTreeView.h"
+#include "modules/materialdb/widgets/MaterialTreeView.h"
 
 #include "gui/inputs/DialogInput.h"
 

@@ -1,5 +1,5 @@
-#include "gui/results/PlotData.h"
-#include "gui/results/PlotGroup.h"
+#include "core/results/plots/PlotData.h"
+#include "core/results/plots/PlotGroup.h"
 
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"

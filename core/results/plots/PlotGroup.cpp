@@ -1,7 +1,7 @@
-#include "gui/results/PlotGroup.h"
+#include "core/results/plots/PlotGroup.h"
 
 #include "core/settings/SettingsMap.h"
-#include "gui/results/PlotBlock.h"
+#include "core/results/plots/PlotBlock.h"
 
 #include <QFileInfo>
 

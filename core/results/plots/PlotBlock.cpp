@@ -1,4 +1,4 @@
-#include "gui/results/PlotBlock.h"
+#include "core/results/plots/PlotBlock.h"
 
 #include "core/settings/SettingsMap.h"
 

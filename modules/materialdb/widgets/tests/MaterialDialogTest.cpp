@@ -1,10 +1,10 @@
-#include "modules/materialdb/chooser/MaterialDialog.h"
+#include "modules/materialdb/widgets/MaterialDialog.h"
 
 #include "app/startup/SettingsStore.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/TextInput.h"
 #include "gui/util/TextFormat.h"
-#include "modules/materialdb/chooser/MaterialTreeView.h"
+#include "modules/materialdb/widgets/MaterialTreeView.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 
 #include <QLabel>
