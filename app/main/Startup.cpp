@@ -34,6 +34,7 @@
 #include "core/resources/BuiltinDefaults.h"
 #include "structure/fields/VolumeFieldLoad.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
+#include "view/host/AppViewHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -301,6 +302,9 @@ int runApplication(int argc, char** argv)
     TS& core = TS::instance();
     ConstituentMaterialsHost::install(&core);
     setCurrentVolumeFieldHost(&core);
+    // The view commands and the scripting module reach the views through it.
+    static AppViewHost views;
+    ViewHost::install(&views);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -392,6 +396,7 @@ int runApplication(int argc, char** argv)
     core.clearResults();
     setCurrentVolumeFieldHost(nullptr);
     ConstituentMaterialsHost::install(nullptr);
+    ViewHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

@@ -1,10 +1,10 @@
 #include "view/view3d/GLWidget.h"
 
+#include "app/viewcommands/ResolutionSettings.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "gui/windowhost/WindowHost.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
-#include "view/view3d/ResolutionSettings.h"
 
 #include <QFile>
 #include <QOffscreenSurface>

@@ -7,6 +7,7 @@
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/scripting/ScriptingCommandTable.h"
 #include "app/startup/SettingsStore.h"
+#include "view/host/AppViewHost.h"
 
 namespace tessaro::testing {
 
@@ -20,6 +21,8 @@ protected:
     void SetUp() override
     {
         DefaultsProjectTest::SetUp();
+        static AppViewHost views;
+        ViewHost::install(&views);
         addGeneralCommands();
         addScriptingCommands();
         TS::instance().deleteVG();

@@ -4,6 +4,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/startup/tests/LogCapture.h"
 #include "app/viewcommands/ViewCommandTable.h"
+#include "view/host/AppViewHost.h"
 #include "view/state/ColorOptions.h"
 
 namespace tessaro {
@@ -15,10 +16,14 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        ViewHost::install(&m_views);
         addViewCommands();
         for (int id = 0; id < 16; ++id)
             ColorOptions::instance().visibility.setVisible(id, id == 0);
     }
+    void TearDown() override { ViewHost::install(nullptr); }
+
+    AppViewHost m_views;
 
     static bool runWith(const QString& list)
     {

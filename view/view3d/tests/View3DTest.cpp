@@ -2,7 +2,7 @@
 #include "view/view3d/GLDrawable.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
-#include "view/view3d/ResolutionSettings.h"
+#include "app/viewcommands/ResolutionSettings.h"
 
 #include "core/settings/SettingsMap.h"
 #include "view/state/ColorOptions.h"

@@ -1,4 +1,4 @@
-#include "view/view3d/ResolutionSettings.h"
+#include "app/viewcommands/ResolutionSettings.h"
 
 #include "core/settings/SettingsMap.h"
 
