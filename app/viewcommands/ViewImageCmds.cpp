@@ -1,7 +1,7 @@
 #include "app/viewcommands/ViewImageCmds.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
