@@ -17,9 +17,10 @@
 #include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/ScriptingCommandTable.h"
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "app/widgets/WidgetHosts.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/windowhost/RunInGui.h"
@@ -265,6 +266,13 @@ int runApplication(int argc, char** argv)
     }
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
+    // The message boxes and file dialogs that every layer asks for are Qt's
+    // from here to the end of the run.
+    struct WidgetHostsInstall
+    {
+        WidgetHostsInstall() { installWidgetHosts(); }
+        ~WidgetHostsInstall() { uninstallWidgetHosts(); }
+    } widgetHosts;
 
     Config& config = Config::instance();
     config.setMode(options.gui, options.interactive);

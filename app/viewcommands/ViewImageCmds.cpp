@@ -1,7 +1,7 @@
 #include "app/viewcommands/ViewImageCmds.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "generators/randomstructure/TadCreateCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"

@@ -1,7 +1,7 @@
 #include "gui/generatorwidgets/TadWidget.h"
 
-#include "app/filedialogs/FileDialogs.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/FileDialogs.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"

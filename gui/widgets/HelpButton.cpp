@@ -1,6 +1,6 @@
 #include "gui/widgets/HelpButton.h"
 
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/BuildInfo.h"
 #include "core/settings/SettingsMap.h"

@@ -2,8 +2,8 @@
 
 #include "app/commands/Cmd.h"
 #include "app/generalcommands/LoadTsrCmd.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "gui/windowhost/WindowHost.h"
 
 namespace tessaro {

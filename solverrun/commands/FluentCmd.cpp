@@ -1,7 +1,7 @@
 #include "solverrun/commands/FluentCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "gui/util/TextFormat.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"

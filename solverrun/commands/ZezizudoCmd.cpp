@@ -1,8 +1,8 @@
 #include "solverrun/commands/ZezizudoCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/ResultInfo.h"

@@ -1,7 +1,7 @@
 #include "solverrun/dialogs/ProgressDialog.h"
 
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/plots/GraphWidget.h"
 #include "gui/util/TextFormat.h"

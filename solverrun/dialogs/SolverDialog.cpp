@@ -1,8 +1,8 @@
 #include "solverrun/dialogs/SolverDialog.h"
 
 #include "app/core/TS.h"
-#include "app/filedialogs/FileDialogs.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/FileDialogs.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"

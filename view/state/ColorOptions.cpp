@@ -1,6 +1,6 @@
 #include "view/state/ColorOptions.h"
 
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 
 namespace tessaro {

@@ -6,7 +6,7 @@
 #include "app/core/TS.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/scripting/ScriptingCommandTable.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "view/host/AppViewHost.h"
 
 namespace tessaro::testing {

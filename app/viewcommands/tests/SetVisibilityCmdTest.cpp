@@ -2,7 +2,7 @@
 
 #include "app/commands/CmdFactory.h"
 #include "app/commands/tests/CmdTestSupport.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/tests/LogCapture.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "view/host/AppViewHost.h"
 #include "view/state/ColorOptions.h"

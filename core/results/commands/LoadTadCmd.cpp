@@ -1,6 +1,6 @@
 #include "core/results/commands/LoadTadCmd.h"
 
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 #include "modules/import/TadImport.h"
 #include "structure/grid/VG.h"
 #include "structure/voxelizer/VoxelStacks.h"

@@ -1,6 +1,6 @@
 #include "generators/distributions/widgets/OrientationDistributionDialog.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "generators/distributions/DirectionTensor.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/distributions/widgets/TableReading.h"

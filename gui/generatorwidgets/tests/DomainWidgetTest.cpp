@@ -1,7 +1,7 @@
 #include "gui/generatorwidgets/DomainWidget.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/BoolInput.h"

@@ -1,7 +1,7 @@
 #include "gui/mainwindow/MainWnd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "solverrun/dialogs/ProgressDialog.h"

@@ -1,6 +1,6 @@
 #include "modules/materialdb/widgets/MaterialDialog.h"
 
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/TextInput.h"

@@ -1,6 +1,6 @@
 #include "solverrun/dialogs/ProgressDialog.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/plots/GraphWidget.h"

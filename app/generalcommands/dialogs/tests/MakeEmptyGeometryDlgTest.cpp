@@ -2,7 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/generalcommands/MakeEmptyGeometryCmd.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/DomainWidget.h"

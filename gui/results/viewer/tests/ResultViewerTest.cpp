@@ -3,7 +3,7 @@
 #include "app/commands/CmdFactory.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 #include "core/results/ResultInfo.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"

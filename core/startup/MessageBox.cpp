@@ -1,18 +1,7 @@
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/Logger.h"
-
-#include <QApplication>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPointer>
-#include <QSpacerItem>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace tessaro {
 
@@ -22,41 +11,10 @@ int waitingTime = 20;
 
 namespace {
 
-QPointer<QWidget>& mainWindowPointer()
+MessageBoxHost*& installedHost()
 {
-    static QPointer<QWidget> window;
-    return window;
-}
-
-QMessageBox::Icon iconOf(int type)
-{
-    switch (type) {
-    case 1:
-        return QMessageBox::Information;
-    case 2:
-        return QMessageBox::Warning;
-    case 3:
-        return QMessageBox::Critical;
-    case 4:
-        return QMessageBox::Question;
-    default:
-        return QMessageBox::NoIcon;
-    }
-}
-
-enum class BlockLevel
-{
-    Message,
-    Debug
-};
-
-void logConsoleBlock(int type, const QString& title, const QString& text, BlockLevel level)
-{
-    const QByteArray block = messageBoxConsoleText(type, title, text).toUtf8();
-    if (level == BlockLevel::Message)
-        logMessage("%s", block.constData());
-    else
-        logDebug("%s", block.constData());
+    static MessageBoxHost* host = nullptr;
+    return host;
 }
 
 // Widgets need the GUI application object; a process without one (a console
@@ -68,27 +26,32 @@ bool realBoxPossible()
         return false;
     if (messageBoxWaitMode && waitingTime == 0)
         return false;
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-int minimumBoxWidth()
-{
-    const QLabel label;
-    const int width = QFontMetrics(label.font())
-                          .horizontalAdvance(QStringLiteral("This is to define the standard with of a message box."));
-    return std::max(width, 400);
+    const MessageBoxHost* host = MessageBoxHost::instance();
+    return host && host->canShowBox();
 }
 
 }  // namespace
 
+MessageBoxHost* MessageBoxHost::instance()
+{
+    return installedHost();
+}
+
+void MessageBoxHost::install(MessageBoxHost* host)
+{
+    installedHost() = host;
+}
+
 QWidget* programMainWindow()
 {
-    return mainWindowPointer().data();
+    const MessageBoxHost* host = MessageBoxHost::instance();
+    return host ? host->mainWindow() : nullptr;
 }
 
 void setProgramMainWindow(QWidget* window)
 {
-    mainWindowPointer() = window;
+    if (MessageBoxHost* host = MessageBoxHost::instance())
+        host->setMainWindow(window);
 }
 
 QString messageBoxTypeName(int type)
@@ -113,36 +76,23 @@ QString messageBoxConsoleText(int type, const QString& title, const QString& tex
            + QStringLiteral("\n ") + text + QStringLiteral("\n\n");
 }
 
+void logMessageBoxText(int type, const QString& title, const QString& text, bool debugLevel)
+{
+    const QByteArray block = messageBoxConsoleText(type, title, text).toUtf8();
+    if (debugLevel)
+        logDebug("%s", block.constData());
+    else
+        logMessage("%s", block.constData());
+}
+
 unsigned int showMessageBox(int type, QWidget* parent, const QString& title, const QString& text,
                             unsigned int buttons, unsigned int defaultButton, bool richText)
 {
     if (!realBoxPossible()) {
-        logConsoleBlock(type, title, text, BlockLevel::Message);
+        logMessageBoxText(type, title, text, false);
         return defaultButton;
     }
-
-    QMessageBox box(iconOf(type), title, text, QMessageBox::StandardButtons(buttons),
-                    parent ? parent : programMainWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    if (richText)
-        box.setTextFormat(Qt::RichText);
-    box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
-
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        auto* spacer = new QSpacerItem(minimumBoxWidth(), 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
-        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
-    }
-
-    if (messageBoxWaitMode) {
-        auto* timer = new QTimer(&box);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, &box,
-                         [&box, defaultButton] { box.done(static_cast<int>(defaultButton)); });
-        timer->start(waitingTime * 1000);
-        logConsoleBlock(type, title, text, BlockLevel::Message);
-    } else if (type == 3) {
-        logConsoleBlock(type, title, text, BlockLevel::Debug);
-    }
-    return static_cast<unsigned int>(box.exec());
+    return MessageBoxHost::instance()->showBox(type, parent, title, text, buttons, defaultButton, richText);
 }
 
 unsigned int messageBoxInformation(QWidget* parent, const QString& title, const QString& text, unsigned int buttons,

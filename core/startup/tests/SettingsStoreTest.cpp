@@ -1,8 +1,8 @@
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 
-#include "app/startup/Config.h"
-#include "app/startup/NumberOfThreads.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/Config.h"
+#include "core/startup/NumberOfThreads.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QFile>

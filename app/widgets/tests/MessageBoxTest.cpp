@@ -1,7 +1,7 @@
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 
-#include "app/startup/Config.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/Config.h"
+#include "core/startup/tests/LogCapture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

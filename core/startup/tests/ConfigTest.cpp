@@ -1,7 +1,7 @@
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 
-#include "app/startup/SettingsStore.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/BuildInfo.h"
 #include "core/testsupport/TestDir.h"

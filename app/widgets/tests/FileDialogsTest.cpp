@@ -1,9 +1,9 @@
-#include "app/filedialogs/FileDialogs.h"
+#include "core/startup/FileDialogs.h"
 
 #include "app/core/TS.h"
-#include "app/filedialogs/ProjectPath.h"
-#include "app/startup/Config.h"
-#include "app/startup/tests/LogCapture.h"
+#include "app/core/ProjectPath.h"
+#include "core/startup/Config.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QApplication>

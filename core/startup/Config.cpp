@@ -1,7 +1,7 @@
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/BuildInfo.h"

@@ -1,4 +1,4 @@
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 
 #include "app/core/TS.h"
 

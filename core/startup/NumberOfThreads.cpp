@@ -1,4 +1,4 @@
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 
 #include <algorithm>
 

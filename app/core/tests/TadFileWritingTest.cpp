@@ -1,4 +1,4 @@
-#include "app/filedialogs/TadFileWriting.h"
+#include "app/core/TadFileWriting.h"
 
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/ProgressData.h"

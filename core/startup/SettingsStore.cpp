@@ -1,6 +1,6 @@
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/resources/BuiltinDefaults.h"
 

@@ -25,9 +25,35 @@ extern bool messageBoxWaitMode;
 extern bool useWaitingTime;
 extern int waitingTime;
 
-// The owner of boxes whose parent is null; none outside window mode.
+// The owner of boxes whose parent is null; none outside window mode or
+// while no host is installed.
 QWidget* programMainWindow();
 void setProgramMainWindow(QWidget* window);
+
+// What the boxes need from the widget layer: the real modal box and the main
+// window that owns it. The program installs the Qt implementation at start;
+// without a host (console programs, tests without widgets) every box is
+// printed as its console block and answered with its default button.
+class MessageBoxHost
+{
+public:
+    virtual ~MessageBoxHost() = default;
+
+    // The installed host, or none.
+    static MessageBoxHost* instance();
+    // The caller keeps ownership; none uninstalls.
+    static void install(MessageBoxHost* host);
+
+    // False when this process cannot show a box (no GUI application object).
+    virtual bool canShowBox() const = 0;
+    // The modal box, asked for only in interactive window mode; in the macro
+    // message mode it closes itself with the default button after
+    // waitingTime seconds. The button that closed it.
+    virtual unsigned int showBox(int type, QWidget* parent, const QString& title, const QString& text,
+                                 unsigned int buttons, unsigned int defaultButton, bool richText) = 0;
+    virtual QWidget* mainWindow() const = 0;
+    virtual void setMainWindow(QWidget* window) = 0;
+};
 
 // Every box of the application. A real modal box appears only in interactive
 // window mode (and not while waiting with a waiting time of 0); otherwise the
@@ -52,5 +78,7 @@ unsigned int showMessageBox(int type, QWidget* parent, const QString& title, con
 QString messageBoxTypeName(int type);
 // The console block of a box.
 QString messageBoxConsoleText(int type, const QString& title, const QString& text);
+// Logs the console block as a message, or at debug level.
+void logMessageBoxText(int type, const QString& title, const QString& text, bool debugLevel);
 
 }  // namespace tessaro
