@@ -22,7 +22,7 @@
 #include "generators/objectgenerators/PyramidGenerator.h"
 #include "generators/objectgenerators/ShortFiberGenerator.h"
 #include "generators/objectgenerators/TADGenerator.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "generators/randomstructure/GenerationTally.h"

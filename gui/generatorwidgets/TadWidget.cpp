@@ -5,7 +5,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
 

@@ -1,6 +1,7 @@
 #include "gui/inputs/MaterialIcon.h"
 
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 #include "view/state/ColorOptions.h"
 
 #include <QColor>

@@ -3,7 +3,7 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressScope.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "solverrun/commands/ConductivityResultPage.h"
 #include "solverrun/solvers/FluentSolver.h"

@@ -4,7 +4,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/plots/GraphWidget.h"
-#include "gui/util/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 
 #include <QApplication>
 #include <QDate>

@@ -11,7 +11,7 @@
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/TemperatureUnitBox.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"

@@ -10,7 +10,7 @@
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/inputs/UintInput.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/objects/Domain.h"

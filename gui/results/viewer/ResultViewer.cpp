@@ -16,7 +16,7 @@
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ShowResultViewer.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "gui/widgets/StringMapTable.h"
 #include "gui/windowhost/RunInGui.h"
 

@@ -3,7 +3,7 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/Palettes.h"
-#include "gui/util/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/widgets/MaterialDialog.h"

@@ -4,7 +4,7 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/TextInput.h"
-#include "gui/util/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 #include "gui/windowhost/WindowHost.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"

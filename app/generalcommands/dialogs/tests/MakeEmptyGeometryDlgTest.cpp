@@ -9,7 +9,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/UintInput.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include <QPushButton>

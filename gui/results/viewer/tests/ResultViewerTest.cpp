@@ -5,12 +5,12 @@
 #include "app/commands/tests/FakeCmd.h"
 #include "app/core/ProjectPath.h"
 #include "core/results/ResultInfo.h"
+#include "core/text/TextFormat.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
-#include "gui/util/TextFormat.h"
 #include "gui/widgets/StringMapTable.h"
 #include "structure/grid/VG.h"
 

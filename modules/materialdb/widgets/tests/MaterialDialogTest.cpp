@@ -3,7 +3,7 @@
 #include "core/startup/SettingsStore.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/TextInput.h"
-#include "gui/util/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 #include "modules/materialdb/widgets/MaterialTreeView.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 

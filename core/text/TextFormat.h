@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -39,17 +37,5 @@ QString tauSign();
 QString makeHtmlTable(int rows, int columns, QStringList cells, bool highlightTensor, int border, int padding);
 // Nine cells in row order; each column's largest magnitude is bold.
 QString makeHtmlTensorTable(const QStringList& cells);
-
-// Metrics of the application's default font, measured with temporary widgets
-// (GUI thread only).
-int getLabelHeight();
-int getLabelTextWidth(const QString& text);
-int getLineEditHeight();
-QSize getIdLabelSize();
-QSize getNumberLabelSize();
-int getLabelFontPixelSize();
-
-// Black or white text, whichever reads better on the background.
-QColor contrastTextColor(const QColor& background);
 
 }  // namespace tessaro
