@@ -20,9 +20,8 @@ set(TESSARO_LAYER_RULES
   "^core(/|$)"               core
   "^structure(/|$)"          structure
   "^(modules|generators|solverrun|tools)(/|$)" analysis
-  "^app/(core|startup)(/|$)" application
+  "^app/core(/|$)"           application
   "^app/(macros|scripting)(/|$)" commands
-  "^app/filedialogs(/|$)"    widgets
   "^gui/mainwindow(/|$)"     window
   "^(gui|view)(/|$)"         widgets
   "^(app/main|fuzz)(/|$)"    program)

@@ -85,6 +85,11 @@ function(tessaro_add_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   _tessaro_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tessaro_testsupport GTest::gtest GTest::gmock)
+  # The widget test main installs the Qt message boxes and file dialogs, as
+  # the program does; its objects do not carry that link themselves.
+  if(ARG_SOURCES MATCHES "tessaro_testsupport_gui")
+    target_link_libraries(${name} PRIVATE tessaro_appwidgets)
+  endif()
   target_compile_definitions(${name} PRIVATE
     TESSARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSARO_BINARY_DIR="${PROJECT_BINARY_DIR}"

@@ -2,7 +2,7 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdQueue.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 #include "app/commands/Cmd.h"
 
 #include "app/core/TS.h"
-#include "app/filedialogs/TadFileWriting.h"
-#include "app/startup/MessageBox.h"
+#include "app/core/TadFileWriting.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/BuildInfo.h"
 #include "core/results/FileHeader.h"

@@ -1,6 +1,6 @@
 #include "app/commands/RenderingSwitch.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 
 #include <utility>
 

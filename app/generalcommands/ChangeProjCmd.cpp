@@ -1,7 +1,7 @@
 #include "app/generalcommands/ChangeProjCmd.h"
 
 #include "app/core/TS.h"
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
 
 #include <QDir>

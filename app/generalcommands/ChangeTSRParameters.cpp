@@ -1,6 +1,6 @@
 #include "app/generalcommands/ChangeTSRParameters.h"
 
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
 #include "core/results/ResultInfo.h"
 

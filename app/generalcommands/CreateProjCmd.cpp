@@ -1,9 +1,9 @@
 #include "app/generalcommands/CreateProjCmd.h"
 
 #include "app/core/TS.h"
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -22,7 +22,7 @@
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/generalcommands/SetVoxelLengthCmd.h"
 #include "app/generalcommands/TerminateCmd.h"
-#include "gui/results/commands/LoadTadCmd.h"
+#include "core/results/commands/LoadTadCmd.h"
 #include "app/macros/ExecuteTvmCmd.h"
 #include "app/macros/VaryTvmCmd.h"
 

@@ -1,10 +1,10 @@
 #include "app/generalcommands/LoadFileCmd.h"
 
 #include "app/core/TS.h"
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 

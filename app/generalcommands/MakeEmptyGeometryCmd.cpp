@@ -1,7 +1,7 @@
 #include "app/generalcommands/MakeEmptyGeometryCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 
 namespace tessaro {
 

@@ -1,8 +1,8 @@
 #include "app/generalcommands/PreferencesCmd.h"
 
 #include "app/generalcommands/MapValues.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "structure/tadfile/TadFile.h"

@@ -1,8 +1,8 @@
 #include "app/generalcommands/SaveCmd.h"
 
 #include "app/core/TS.h"
-#include "app/filedialogs/ProjectPath.h"
-#include "app/filedialogs/TadFileWriting.h"
+#include "app/core/ProjectPath.h"
+#include "app/core/TadFileWriting.h"
 #include "app/generalcommands/MapValues.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/files/VolumeFile.h"

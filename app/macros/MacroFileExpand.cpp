@@ -4,8 +4,8 @@
 
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 
 #include <QDir>

@@ -17,14 +17,15 @@
 #include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/ScriptingCommandTable.h"
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "app/widgets/WidgetHosts.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "gui/mainwindow/MainWnd.h"
-#include "gui/mainwindow/RunInGui.h"
+#include "gui/windowhost/RunInGui.h"
 #include "gui/mainwindow/UpdateCheck.h"
-#include "gui/results/commands/LoadTadCmd.h"
+#include "core/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view3d/AspectRatioWidget.h"
@@ -34,6 +35,7 @@
 #include "core/resources/BuiltinDefaults.h"
 #include "structure/fields/VolumeFieldLoad.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
+#include "view/host/AppViewHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -264,6 +266,13 @@ int runApplication(int argc, char** argv)
     }
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
+    // The message boxes and file dialogs that every layer asks for are Qt's
+    // from here to the end of the run.
+    struct WidgetHostsInstall
+    {
+        WidgetHostsInstall() { installWidgetHosts(); }
+        ~WidgetHostsInstall() { uninstallWidgetHosts(); }
+    } widgetHosts;
 
     Config& config = Config::instance();
     config.setMode(options.gui, options.interactive);
@@ -301,6 +310,9 @@ int runApplication(int argc, char** argv)
     TS& core = TS::instance();
     ConstituentMaterialsHost::install(&core);
     setCurrentVolumeFieldHost(&core);
+    // The view commands and the scripting module reach the views through it.
+    static AppViewHost views;
+    ViewHost::install(&views);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -392,6 +404,7 @@ int runApplication(int argc, char** argv)
     core.clearResults();
     setCurrentVolumeFieldHost(nullptr);
     ConstituentMaterialsHost::install(nullptr);
+    ViewHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

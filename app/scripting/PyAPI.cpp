@@ -8,8 +8,8 @@
 #include "app/scripting/PythonValues.h"
 #include "app/scripting/ScriptingModule.h"
 #include "app/scripting/SettingsMapToPythonDictVisitor.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 

@@ -3,7 +3,7 @@
 #include "app/core/TS.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/PythonValues.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/results/FileHeader.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"

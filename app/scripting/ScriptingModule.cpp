@@ -9,15 +9,13 @@
 #include "app/scripting/PythonValues.h"
 #include "app/scripting/ScriptData.h"
 #include "app/scripting/SettingsMapToPythonDictVisitor.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "app/viewcommands/ViewHost.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/RunInGui.h"
 #include "structure/grid/VG.h"
-#include "view/vars/Vars.h"
-#include "view/view3d/Renderer3D.h"
 
 #include <cstdint>
 #include <memory>
@@ -151,6 +149,16 @@ py::object getVoxelCounts3D(PyAPI&)
     return counts;
 }
 
+// The views and the window of the program; a script in a program without them
+// gets an error.
+ViewHost& installedViews(const QString& function)
+{
+    ViewHost* views = ViewHost::instance();
+    if (!views)
+        throw runtimeError(function + QStringLiteral(": no views are installed in this program"));
+    return *views;
+}
+
 void showTSR(PyAPI&, const py::object& fileName)
 {
     const QString text = fromPythonText(fileName);
@@ -160,7 +168,7 @@ void showTSR(PyAPI&, const py::object& fileName)
     current.pop(2);
     // As if the load dialog had been confirmed: failures are shown, not raised.
     LoadTsrCmd load;
-    runInGui(load, true, QString());
+    installedViews(QStringLiteral("showTSR()")).runAsDialog(load);
 }
 
 void setValgrindEnabled(PyAPI&, bool) {}
@@ -206,17 +214,8 @@ void updateGeometry(PyAPI&)
 
 py::dict get3dViewStatus(PyAPI&)
 {
-    Renderer3D& renderer = Renderer3D::instance();
     SettingsMap state;
-    const bool savedMode = writeAllViewKeys;
-    writeAllViewKeys = true;
-    try {
-        renderer.write(state);
-    } catch (...) {
-        writeAllViewKeys = savedMode;
-        throw;
-    }
-    writeAllViewKeys = savedMode;
+    installedViews(QStringLiteral("get3dViewStatus()")).write3dStateWithAllKeys(state);
     return toDict(state);
 }
 

@@ -1,7 +1,7 @@
 #include "app/viewcommands/SetVisibilityCmd.h"
 
+#include "app/viewcommands/ViewHost.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "gui/mainwindow/ColorOptions.h"
 
 #include <algorithm>
 
@@ -22,10 +22,14 @@ bool SetVisibilityCmd::writeParameters(SettingsMap& map)
 bool SetVisibilityCmd::run()
 {
     logMessage("deprecated command Tessaro:SetVisibility! Please use Tessaro:SetMaterialColors instead.\n");
-    TSVisibility& options = ColorOptions::instance().visibility;
+    ViewHost* views = ViewHost::instance();
+    if (!views) {
+        m_errorMessage = QStringLiteral("No views are installed in this program.");
+        return false;
+    }
     const std::size_t n = std::min<std::size_t>(visibility.size(), 16);
     for (std::size_t i = 0; i < n; ++i)
-        options.setVisible(int(i), visibility[i] != 0);
+        views->setMaterialVisible(int(i), visibility[i] != 0);
     return true;
 }
 

@@ -3,9 +3,8 @@
 #include "app/commands/CmdFactory.h"
 #include "app/commands/RenderingSwitch.h"
 #include "app/viewcommands/SetVisibilityCmd.h"
+#include "app/viewcommands/ViewHost.h"
 #include "app/viewcommands/ViewImageCmds.h"
-#include "view/view2d/Renderer2D.h"
-#include "view/view3d/GLWidget.h"
 
 #include <iterator>
 
@@ -33,10 +32,13 @@ void addViewCommands()
 {
     addCommandTable(viewCommands, std::size(viewCommands));
     // The queue switches both views off around commands that use them.
-    setRenderingHooks({[] { return GLWidget::instance()->isRenderingEnabled(); },
+    setRenderingHooks({[] {
+                           ViewHost* views = ViewHost::instance();
+                           return views && views->isRenderingEnabled();
+                       },
                        [](bool enabled) {
-                           GLWidget::instance()->setRenderingEnabled(enabled);
-                           Renderer2D::instance().setRenderingEnabled(enabled);
+                           if (ViewHost* views = ViewHost::instance())
+                               views->setRenderingEnabled(enabled);
                        }});
 }
 

@@ -1,15 +1,8 @@
 #include "app/viewcommands/ViewImageCmds.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
-#include "gui/mainwindow/MainWnd.h"
-#include "view/view2d/ImageScrollArea.h"
-#include "view/view2d/Renderer2D.h"
-#include "view/view3d/AspectRatioWidget.h"
-#include "view/view3d/GLWidget.h"
-#include "view/view3d/Renderer3D.h"
+#include "core/startup/Config.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +15,7 @@ namespace tessaro {
 namespace {
 
 const char* const noStructure = "You need a structure in memory to do this.";
+const char* const noViews = "No views are installed in this program.";
 
 const char* const contourLower = "ColorMaps:ContourView_ColorMap:LowerThreshold";
 const char* const contourUpper = "ColorMaps:ContourView_ColorMap:UpperThreshold";
@@ -39,14 +33,32 @@ QString text(SettingsMap& map, const char* key)
     return map.getString(QLatin1String(key), QString());
 }
 
+// The installed views, or none with the error text set.
+ViewHost* views(QString& message)
+{
+    ViewHost* host = ViewHost::instance();
+    if (!host)
+        message = QLatin1String(noViews);
+    return host;
+}
+
 void switchView(bool threeD)
 {
-    MainWnd* window = MainWnd::instance();
-    if (!window)
-        return;
-    QAction* action = threeD ? window->show3DViewAction() : window->show2DViewAction();
-    if (action)
-        action->trigger();
+    if (ViewHost* host = ViewHost::instance())
+        host->switchView(threeD);
+}
+
+// Makes the snapshot on first use, so that a command made before the views
+// were installed still reads its state.
+bool ensureSnapshot(std::unique_ptr<ViewHost::Snapshot>& model, bool threeD, QString& message)
+{
+    if (model)
+        return true;
+    ViewHost* host = views(message);
+    if (!host)
+        return false;
+    model = threeD ? host->make3dSnapshot() : host->make2dSnapshot();
+    return true;
 }
 
 }  // namespace
@@ -67,15 +79,6 @@ QString checkImageFileName(const QString& fileName)
     if (imageFormatOf(fileName).isEmpty())
         return QStringLiteral("Unsupported file type ") + suffixOf(fileName);
     return QString();
-}
-
-std::unique_ptr<RenderModel2D> get2dRenderModel()
-{
-    SettingsMap map;
-    Renderer2D::instance().write(map);
-    auto model = std::make_unique<RenderModel2D>();
-    model->read(map, PresentRelease);
-    return model;
 }
 
 bool Save2dImageCmd::readParameters(SettingsMap& map)
@@ -110,19 +113,17 @@ bool Save2dImageCmd::checkParameters()
 
 bool Save2dImageCmd::run()
 {
-    const QImage* image = Renderer2D::instance().getImage();
+    ViewHost* host = views(m_errorMessage);
+    if (!host)
+        return false;
+    const QImage* image = host->image2d();
     if (!image)
         return false;
     if (!image->save(fileName, imageFormatOf(fileName).toLatin1().constData())) {
         m_errorMessage = QStringLiteral("Error saving file.");
         return false;
     }
-    if (MainWnd::instance()) {
-        if (ImageScrollArea* area = ImageScrollArea::instance()) {
-            area->updatePixmap();
-            area->show();
-        }
-    }
+    host->showSavedImage2d();
     return true;
 }
 
@@ -165,8 +166,10 @@ bool Save3dImageCmd::checkPreconditions()
     }
     savedWidth = -1;
     savedHeight = -1;
-    GLWidget* view = GLWidget::instance();
-    const QRect viewport = view->viewport();
+    ViewHost* host = views(m_errorMessage);
+    if (!host)
+        return false;
+    const QRect viewport = host->viewport3d();
     const int w = viewport.right() - viewport.left() + 1;
     const int h = viewport.bottom() - viewport.top() + 1;
     const int d = w * resolution.height(h) / h - resolution.width(w);
@@ -174,29 +177,31 @@ bool Save3dImageCmd::checkPreconditions()
         return true;
     // A fixed size of another aspect ratio: the view takes that ratio for the
     // render, the frame stops forcing its own.
-    if (AspectRatioWidget* frame = AspectRatioWidget::instance()) {
-        savedAspectMode = frame->getAspectMode();
-        frame->setAspectMode(0);
+    int mode = 0;
+    if (host->aspectMode3d(mode)) {
+        savedAspectMode = mode;
+        host->setAspectMode3d(0);
     }
     QCoreApplication::processEvents();
     savedWidth = w;
     savedHeight = h;
-    view->setRenderSize(resolution.width(w), resolution.height(h));
+    host->setRenderSize3d(resolution.width(w), resolution.height(h));
     return true;
 }
 
 bool Save3dImageCmd::run()
 {
+    ViewHost* host = views(m_errorMessage);
+    if (!host)
+        return false;
     switchView(true);
     QCoreApplication::processEvents();
-    GLWidget* view = GLWidget::instance();
-    const QImage image = view->renderImage(resolution, includeTransparency);
+    const QImage image = host->renderImage3d(resolution, includeTransparency);
     if (image.isNull() || !image.save(fileName, imageFormatOf(fileName).toLatin1().constData()))
         throw FileWriteError(QStringLiteral("Error while writing file '") + fileName + QStringLiteral("'."));
     if (savedWidth != -1) {
-        view->setRenderSize(savedWidth, savedHeight);
-        if (AspectRatioWidget* frame = AspectRatioWidget::instance())
-            frame->setAspectMode(savedAspectMode);
+        host->setRenderSize3d(savedWidth, savedHeight);
+        host->setAspectMode3d(savedAspectMode);
     }
     return true;
 }
@@ -210,13 +215,17 @@ bool Set2dViewStatus::readParameters(SettingsMap& map)
         lowerThreshold = map.getDouble(QLatin1String(contourLower), 0.0);
         upperThreshold = map.getDouble(QLatin1String(contourUpper), 0.0);
     }
-    model.read(map, getRelease());
+    if (!ensureSnapshot(model, false, m_errorMessage))
+        return false;
+    model->read(map, getRelease());
     return true;
 }
 
 bool Set2dViewStatus::writeParameters(SettingsMap& map)
 {
-    model.write(map);
+    if (!ensureSnapshot(model, false, m_errorMessage))
+        return false;
+    model->write(map);
     if (contourShown) {
         map.put(QLatin1String(contourLower), lowerThreshold);
         map.put(QLatin1String(contourUpper), upperThreshold);
@@ -224,22 +233,25 @@ bool Set2dViewStatus::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool Set2dViewStatus::checkPreconditions() { return model.checkCondition(m_errorMessage); }
+bool Set2dViewStatus::checkPreconditions()
+{
+    return ensureSnapshot(model, false, m_errorMessage) && model->checkCondition(m_errorMessage);
+}
 
-bool Set2dViewStatus::checkParameters() { return model.checkValue(m_errorMessage); }
+bool Set2dViewStatus::checkParameters()
+{
+    return ensureSnapshot(model, false, m_errorMessage) && model->checkValue(m_errorMessage);
+}
 
 bool Set2dViewStatus::run()
 {
     // The snapshot writes in the present layout, so the renderer reads it as
     // such whatever release the macro had.
+    if (!ensureSnapshot(model, false, m_errorMessage))
+        return false;
     SettingsMap state;
-    model.write(state);
-    Renderer2D& renderer = Renderer2D::instance();
-    renderer.read(state, PresentRelease);
-    if (renderer.contourView().isShown()) {
-        renderer.contourView().colorSettings().setThresholds(lowerThreshold, upperThreshold);
-        renderer.contourView().colorSettings().update();
-    }
+    model->write(state);
+    ViewHost::instance()->apply2dState(state, lowerThreshold, upperThreshold);
     switchView(false);
     return true;
 }
@@ -251,7 +263,9 @@ bool Set3dViewStatus::readParameters(SettingsMap& map)
         lowerThreshold = map.getDouble(QLatin1String(isosurfaceLower), 0.0);
         upperThreshold = map.getDouble(QLatin1String(isosurfaceUpper), 0.0);
     }
-    model.read(map, getRelease());
+    if (!ensureSnapshot(model, true, m_errorMessage))
+        return false;
+    model->read(map, getRelease());
     return true;
 }
 
@@ -262,35 +276,33 @@ bool Set3dViewStatus::writeParameters(SettingsMap& map)
         map.put(QLatin1String(isosurfaceLower), lowerThreshold);
         map.put(QLatin1String(isosurfaceUpper), upperThreshold);
     }
-    model.write(map);
+    if (!ensureSnapshot(model, true, m_errorMessage))
+        return false;
+    model->write(map);
     return true;
 }
 
-bool Set3dViewStatus::checkPreconditions() { return model.checkCondition(m_errorMessage); }
+bool Set3dViewStatus::checkPreconditions()
+{
+    return ensureSnapshot(model, true, m_errorMessage) && model->checkCondition(m_errorMessage);
+}
 
-bool Set3dViewStatus::checkParameters() { return model.checkValue(m_errorMessage); }
+bool Set3dViewStatus::checkParameters()
+{
+    return ensureSnapshot(model, true, m_errorMessage) && model->checkValue(m_errorMessage);
+}
 
 bool Set3dViewStatus::run()
 {
     if (!Config::instance().gui)
         return true;
+    if (!ensureSnapshot(model, true, m_errorMessage))
+        return false;
     switchView(true);
     QCoreApplication::processEvents();
     SettingsMap state;
-    model.write(state);
-    Renderer3D& renderer = Renderer3D::instance();
-    renderer.read(state, PresentRelease);
-    renderer.clearWriteAllKeys();
-    RcScalarKernelState& isosurface = renderer.isosurface();
-    if (!isosurface.isShown())
-        return true;
-    if (!isosurface.fieldsValid()) {
-        m_errorMessage = QStringLiteral("Isosurface:ColorField or Isosurface:ClipField has no legal value.");
-        return false;
-    }
-    isosurface.colorSettings().setThresholds(lowerThreshold, upperThreshold);
-    isosurface.colorSettings().update();
-    return true;
+    model->write(state);
+    return ViewHost::instance()->apply3dState(state, lowerThreshold, upperThreshold, m_errorMessage);
 }
 
 }  // namespace tessaro

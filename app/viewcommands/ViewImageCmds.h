@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
-#include "view/view2d/RenderModel2D.h"
-#include "view/view3d/RenderModel3D.h"
-#include "view/view3d/ResolutionSettings.h"
+#include "app/viewcommands/ResolutionSettings.h"
+#include "app/viewcommands/ViewHost.h"
 
 #include <memory>
 
@@ -14,9 +13,6 @@ namespace tessaro {
 QString imageFormatOf(const QString& fileName);
 // Empty when the name is acceptable for a saved image; else the error text.
 QString checkImageFileName(const QString& fileName);
-
-// The 2D view state as it is now.
-std::unique_ptr<RenderModel2D> get2dRenderModel();
 
 // "Tessaro:Save2dImage": the current picture of the 2D view as an image file.
 class Save2dImageCmd : public Cmd
@@ -71,7 +67,8 @@ public:
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
-    RenderModel2D model;
+    // The recorded state; none while no views are installed.
+    std::unique_ptr<ViewHost::Snapshot> model;
     bool contourShown = false;
     double lowerThreshold = 0.0;
     double upperThreshold = 0.0;
@@ -89,7 +86,8 @@ public:
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
-    RenderModel3D model;
+    // The recorded state; none while no views are installed.
+    std::unique_ptr<ViewHost::Snapshot> model;
     bool isosurfaceShown = false;
     double lowerThreshold = 0.0;
     double upperThreshold = 0.0;

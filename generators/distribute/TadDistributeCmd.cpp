@@ -1,7 +1,7 @@
 #include "generators/distribute/TadDistributeCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/distribute/Distributor.h"
 #include "generators/objectediting/EditableGeometry.h"

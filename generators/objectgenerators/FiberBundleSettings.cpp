@@ -1,6 +1,6 @@
 #include "generators/objectgenerators/FiberBundleSettings.h"
 
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"

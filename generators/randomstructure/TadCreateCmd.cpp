@@ -1,7 +1,7 @@
 #include "generators/randomstructure/TadCreateCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
@@ -22,7 +22,7 @@
 #include "generators/objectgenerators/PyramidGenerator.h"
 #include "generators/objectgenerators/ShortFiberGenerator.h"
 #include "generators/objectgenerators/TADGenerator.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "generators/randomstructure/GenerationTally.h"

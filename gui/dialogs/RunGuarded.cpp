@@ -1,8 +1,8 @@
 #include "gui/dialogs/RunGuarded.h"
 
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 
 namespace tessaro {
 

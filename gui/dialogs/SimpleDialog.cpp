@@ -1,6 +1,6 @@
 #include "gui/dialogs/SimpleDialog.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "gui/dialogs/CreateDialogInput.h"
 #include "gui/inputs/InputGroup.h"
 

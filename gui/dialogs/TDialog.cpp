@@ -2,9 +2,9 @@
 
 #include "app/commands/CmdError.h"
 #include "app/commands/CmdQueue.h"
-#include "app/filedialogs/FileDialogs.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/FileDialogs.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/FileHeader.h"
 #include "core/results/Release.h"

@@ -1,11 +1,11 @@
 #include "gui/generatorwidgets/TadWidget.h"
 
-#include "app/filedialogs/FileDialogs.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/FileDialogs.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
 

@@ -1,6 +1,6 @@
 #include "gui/inputs/FileInput.h"
 
-#include "app/filedialogs/FileDialogs.h"
+#include "core/startup/FileDialogs.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "gui/inputs/LengthUnitBox.h"
 
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 
 namespace tessaro {
 

@@ -1,10 +1,11 @@
 #include "gui/inputs/MaterialComboInput.h"
 
+#include "core/text/TextFormat.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIcon.h"
 #include "gui/inputs/Palettes.h"
-#include "gui/util/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/MaterialIcon.h"
-#include "gui/util/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 
 namespace tessaro {
 

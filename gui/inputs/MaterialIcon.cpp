@@ -1,7 +1,8 @@
 #include "gui/inputs/MaterialIcon.h"
 
-#include "gui/mainwindow/ColorOptions.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
+#include "gui/util/TextMetrics.h"
+#include "view/state/ColorOptions.h"
 
 #include <QColor>
 #include <QPainter>

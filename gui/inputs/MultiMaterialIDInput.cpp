@@ -3,8 +3,8 @@
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/MaterialIcon.h"
-#include "gui/mainwindow/ColorOptions.h"
-#include "gui/util/TextFormat.h"
+#include "gui/util/TextMetrics.h"
+#include "view/state/ColorOptions.h"
 
 #include <QPainter>
 #include <QStandardItemModel>

@@ -1,7 +1,7 @@
 #include "gui/inputs/PoreMaterialInfo.h"
 
 #include "app/core/TS.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "structure/grid/VG.h"
 
 #include <QStringList>

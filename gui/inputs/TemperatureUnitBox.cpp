@@ -2,8 +2,8 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
+#include "core/text/TextFormat.h"
 #include "gui/inputs/InputGroup.h"
-#include "gui/util/TextFormat.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>

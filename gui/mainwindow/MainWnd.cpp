@@ -2,14 +2,14 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/LoadTsrCmd.h"
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/ColorOptions.h"
-#include "gui/mainwindow/RunInGui.h"
-#include "solverrun/widgets/ProgressDialog.h"
+#include "gui/windowhost/RunInGui.h"
+#include "solverrun/dialogs/ProgressDialog.h"
+#include "view/state/ColorOptions.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -143,6 +143,11 @@ void MainWnd::refresh()
     if (messageBoxQuestion(this, QStringLiteral("Visibility Options"), text, MsgYes | MsgNo, MsgNo) == MsgYes)
         for (int id = 1; id < TS::MaterialCount; ++id)
             visibility.setVisible(id, true);
+}
+
+void MainWnd::raiseAfterProgress(QWidget* window)
+{
+    m_progress->raiseAfterProgress(window);
 }
 
 bool MainWnd::loadResult(const QString& path)

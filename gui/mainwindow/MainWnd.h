@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMainWindow>
+#include "gui/windowhost/WindowHost.h"
+
 #include <QString>
 
 class QAction;
@@ -14,7 +15,7 @@ class ProgressDialog;
 // The one main window of window mode. It owns the progress window, parents
 // the application's boxes and file dialogs, offers the actions that switch
 // to its views and tells the panels when macro recording starts or stops.
-class MainWnd : public QMainWindow
+class MainWnd : public WindowHost
 {
     Q_OBJECT
 
@@ -26,8 +27,9 @@ public:
     static MainWnd* instance();
 
     ProgressDialog* progressDialog() const { return m_progress; }
-    QAction* show2DViewAction() const { return m_show2D; }
-    QAction* show3DViewAction() const { return m_show3D; }
+    void raiseAfterProgress(QWidget* window) override;
+    QAction* show2DViewAction() const override { return m_show2D; }
+    QAction* show3DViewAction() const override { return m_show3D; }
     // Undo and Redo of the session macro, "Default Options ..." for the
     // preferences; whoever owns those connects the actions' triggered().
     QAction* undoAction() const { return m_undo; }
@@ -45,14 +47,11 @@ public:
 
     // A command's page during its run: the view actions stay disabled until
     // endRunPage puts back what was there.
-    void beginRunPage(const QString& pageText);
-    void endRunPage();
+    void beginRunPage(const QString& pageText) override;
+    void endRunPage() override;
     // After a command loaded or replaced the structure: offers to show the
     // hidden solid and porous materials again.
-    void refresh();
-
-signals:
-    void MacroRecording(bool recording);
+    void refresh() override;
 
 public slots:
     // Opens a result file in the result viewer through the load command.

@@ -1,7 +1,7 @@
 #include "gui/mainwindow/UpdateCheck.h"
 
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/BuildInfo.h"
 #include "core/settings/SettingsMap.h"

@@ -1,7 +1,7 @@
 #include "modules/poreanalysis/PercolationPathFinder.h"
 
 #include "app/core/TS.h"
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"

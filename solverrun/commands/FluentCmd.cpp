@@ -1,9 +1,9 @@
 #include "solverrun/commands/FluentCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressScope.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "solverrun/commands/ConductivityResultPage.h"
 #include "solverrun/solvers/FluentSolver.h"

@@ -1,6 +1,6 @@
 #include "solverrun/solvers/HostsData.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 

@@ -1,6 +1,6 @@
 #include "solverrun/solvers/SolverEstimates.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
-#include "app/filedialogs/FileDialogs.h"
+#include "core/startup/FileDialogs.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/grid/VG.h"

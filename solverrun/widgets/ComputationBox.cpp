@@ -1,8 +1,8 @@
 #include "solverrun/widgets/ComputationBox.h"
 
 #include "app/macros/MacroRecorder.h"
-#include "gui/mainwindow/HelpButton.h"
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/widgets/HelpButton.h"
+#include "gui/windowhost/WindowHost.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -22,8 +22,8 @@ ComputationBox::ComputationBox(const QString& helpKey)
     grid->addWidget(m_record, 0, 1, 1, 2);
     grid->addWidget(m_run, 0, 3, 1, 3);
 
-    if (MainWnd* window = MainWnd::instance())
-        connect(window, &MainWnd::MacroRecording, this, &ComputationBox::enableRecordOnly);
+    if (WindowHost* window = WindowHost::instance())
+        connect(window, &WindowHost::MacroRecording, this, &ComputationBox::enableRecordOnly);
     connect(m_run, &QPushButton::clicked, this, &ComputationBox::runClicked);
     connect(m_record, &QPushButton::clicked, this, &ComputationBox::recordClicked);
     enableRecordOnly(MacroRecorder::isRecording());

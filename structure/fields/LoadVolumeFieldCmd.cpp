@@ -4,7 +4,7 @@
 #include "structure/fields/VolumeField.h"
 
 #include "app/commands/CmdError.h"
-#include "app/filedialogs/ProjectPath.h"
+#include "app/core/ProjectPath.h"
 #include "core/results/Release.h"
 #include "structure/files/open/OpenFile.h"
 

@@ -1,8 +1,8 @@
 #include "structure/fields/LoadVolumeFieldInteractively.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "structure/fields/LoadVolumeFieldCmd.h"
 #include "structure/fields/VolumeFieldComponentChoserDialog.h"
 #include "structure/fields/VolumeFieldComponents.h"

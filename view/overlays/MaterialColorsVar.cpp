@@ -1,7 +1,7 @@
 #include "view/overlays/MaterialColorsVar.h"
 
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 namespace tessaro {
 

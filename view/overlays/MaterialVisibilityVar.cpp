@@ -1,6 +1,6 @@
 #include "view/overlays/MaterialVisibilityVar.h"
 
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 namespace tessaro {
 

@@ -1,6 +1,6 @@
 #include "view/view2d/ImageScrollArea.h"
 
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
 #include "view/view2d/Renderer2D.h"
 
 #include <QPixmap>
@@ -27,8 +27,8 @@ ImageScrollArea::~ImageScrollArea() = default;
 ImageScrollArea* ImageScrollArea::instance()
 {
     static QPointer<ImageScrollArea> area;
-    if (!area && MainWnd::instance())
-        area = new ImageScrollArea(MainWnd::instance());
+    if (!area && WindowHost::instance())
+        area = new ImageScrollArea(WindowHost::instance());
     return area;
 }
 

@@ -1,6 +1,6 @@
 #include "view/view2d/RenderModel2D.h"
 
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 namespace tessaro {
 

@@ -1,9 +1,9 @@
 #include "view/view2d/Renderer2D.h"
 
 #include "app/core/TS.h"
-#include "gui/mainwindow/ColorOptions.h"
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
 
 #include <QPainter>
 
@@ -138,9 +138,9 @@ void Renderer2D::slotGeometryChanged()
     if (!vg)
         return;
     m_vg = vg;
-    if (!m_keepZoom && MainWnd::instance()) {
+    if (!m_keepZoom && WindowHost::instance()) {
         // The smallest zoom at which one extent reaches half the window.
-        const int c = std::min(MainWnd::instance()->width(), MainWnd::instance()->height()) / 2;
+        const int c = std::min(WindowHost::instance()->width(), WindowHost::instance()->height()) / 2;
         const int largest = std::max({vg->nx(), vg->ny(), vg->nz()});
         int s = -10;
         while (s < 20 && (s >= 0 ? static_cast<long long>(largest) << s : largest >> -s) < c)

@@ -1,6 +1,6 @@
 #include "view/view3d/AspectRatioWidget.h"
 
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
 #include "view/view3d/GLWidget.h"
 
 #include <QPointer>
@@ -22,8 +22,8 @@ AspectRatioWidget::AspectRatioWidget(QWidget* parent, QWidget* view)
 AspectRatioWidget* AspectRatioWidget::instance()
 {
     static QPointer<AspectRatioWidget> frame;
-    if (!frame && MainWnd::instance())
-        frame = new AspectRatioWidget(MainWnd::instance(), GLWidget::instance());
+    if (!frame && WindowHost::instance())
+        frame = new AspectRatioWidget(WindowHost::instance(), GLWidget::instance());
     return frame;
 }
 

@@ -1,10 +1,10 @@
 #include "view/view3d/GLWidget.h"
 
+#include "app/viewcommands/ResolutionSettings.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "gui/mainwindow/ColorOptions.h"
-#include "gui/mainwindow/MainWnd.h"
+#include "gui/windowhost/WindowHost.h"
+#include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
-#include "view/view3d/ResolutionSettings.h"
 
 #include <QFile>
 #include <QOffscreenSurface>
@@ -30,7 +30,7 @@ GLWidget* GLWidget::instance()
 {
     static QPointer<GLWidget> widget;
     if (!widget)
-        widget = new GLWidget(MainWnd::instance());
+        widget = new GLWidget(WindowHost::instance());
     return widget;
 }
 

@@ -1,6 +1,6 @@
 #include "view/view3d/ViewState3D.h"
 
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 #include "view/viewers/particles/ParticlesState.h"
 
 namespace tessaro {

@@ -5,8 +5,8 @@
 #include "app/commands/ColamerCmd_12R1.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/tests/LogCapture.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/results/ResultInfo.h"
 
 #include <QRegularExpression>

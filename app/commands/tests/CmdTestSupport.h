@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>

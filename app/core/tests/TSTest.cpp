@@ -1,8 +1,8 @@
 #include "app/core/TS.h"
 
-#include "app/startup/NumberOfThreads.h"
-#include "app/startup/SettingsStore.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/NumberOfThreads.h"
+#include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/materials/ConstituentMaterials.h"
 #include "structure/grid/VG.h"

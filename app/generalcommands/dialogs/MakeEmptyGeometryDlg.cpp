@@ -1,6 +1,6 @@
 #include "app/generalcommands/dialogs/MakeEmptyGeometryDlg.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/generatorwidgets/DomainWidget.h"
 #include "gui/inputs/LengthUnitBox.h"

@@ -3,8 +3,8 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "app/macros/tests/MacroTestSupport.h"
-#include "app/startup/Config.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/generalcommands/LoadFileCmd.h"
 #include "app/macros/MacroFile.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"

@@ -1,4 +1,4 @@
-#include "app/filedialogs/TadFileWriting.h"
+#include "app/core/TadFileWriting.h"
 #include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/testsupport/TestDir.h"

@@ -6,8 +6,8 @@
 #include "app/macros/MacroFile.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/tests/ScriptTestSupport.h"
-#include "app/startup/SettingsStore.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -6,7 +6,8 @@
 #include "app/core/TS.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/scripting/ScriptingCommandTable.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
+#include "view/host/AppViewHost.h"
 
 namespace tessaro::testing {
 
@@ -20,6 +21,8 @@ protected:
     void SetUp() override
     {
         DefaultsProjectTest::SetUp();
+        static AppViewHost views;
+        ViewHost::install(&views);
         addGeneralCommands();
         addScriptingCommands();
         TS::instance().deleteVG();

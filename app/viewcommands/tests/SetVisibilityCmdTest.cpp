@@ -2,9 +2,10 @@
 
 #include "app/commands/CmdFactory.h"
 #include "app/commands/tests/CmdTestSupport.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/tests/LogCapture.h"
 #include "app/viewcommands/ViewCommandTable.h"
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/host/AppViewHost.h"
+#include "view/state/ColorOptions.h"
 
 namespace tessaro {
 namespace {
@@ -15,10 +16,14 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        ViewHost::install(&m_views);
         addViewCommands();
         for (int id = 0; id < 16; ++id)
             ColorOptions::instance().visibility.setVisible(id, id == 0);
     }
+    void TearDown() override { ViewHost::install(nullptr); }
+
+    AppViewHost m_views;
 
     static bool runWith(const QString& list)
     {

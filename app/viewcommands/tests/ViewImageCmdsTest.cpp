@@ -5,8 +5,9 @@
 #include "app/commands/RenderingSwitch.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/viewcommands/ViewCommandTable.h"
-#include "gui/mainwindow/ColorOptions.h"
 #include "structure/grid/VG.h"
+#include "view/host/AppViewHost.h"
+#include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        ViewHost::install(&m_views);
         addViewCommands();
         TSColors& colors = ColorOptions::instance().colors;
         colors.setScheme(QStringLiteral("USER_DEFINED"));
@@ -43,7 +45,10 @@ protected:
     {
         Config::instance().setMode(false, false);
         TS::instance().deleteVG();
+        ViewHost::install(nullptr);
     }
+
+    AppViewHost m_views;
 
     // 4 x 2 x 1: material 1 in the left half.
     static void makeStructure()

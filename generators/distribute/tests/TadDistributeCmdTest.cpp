@@ -1,7 +1,7 @@
 #include "generators/distribute/TadDistributeCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/materialdb/MaterialDataBase.h"

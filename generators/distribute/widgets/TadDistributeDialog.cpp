@@ -1,7 +1,7 @@
 #include "generators/distribute/widgets/TadDistributeDialog.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/generatorwidgets/TadWidget.h"

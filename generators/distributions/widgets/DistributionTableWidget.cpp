@@ -1,7 +1,7 @@
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 
-#include "app/filedialogs/FileDialogs.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/FileDialogs.h"
+#include "core/startup/MessageBox.h"
 #include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "generators/distributions/widgets/TableReading.h"
 

@@ -1,11 +1,11 @@
 #include "generators/distributions/widgets/OrientationDistributionDialog.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
+#include "core/text/TextFormat.h"
 #include "generators/distributions/DirectionTensor.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/distributions/widgets/TableReading.h"
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
-#include "gui/util/TextFormat.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>

@@ -1,6 +1,6 @@
 #include "generators/distributions/widgets/QTableWithCopyPaste.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 
 #include <QAction>

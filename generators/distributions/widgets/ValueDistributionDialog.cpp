@@ -1,6 +1,6 @@
 #include "generators/distributions/widgets/ValueDistributionDialog.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "generators/distributions/ValueDistribution.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "generators/distributions/widgets/TableReading.h"

@@ -1,6 +1,6 @@
 #include "generators/objectediting/EditableGeometry.h"
 
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "structure/fibres/CircularFiberProfile.h"

@@ -12,7 +12,7 @@
 // voxels of 1 um in a periodic cube.
 
 #include "app/core/TS.h"
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/randomstructure/TadCreateCmd.h"

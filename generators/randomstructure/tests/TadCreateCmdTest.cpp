@@ -5,7 +5,7 @@
 #include "generators/objectediting/EditableGeometry.h"
 #include "solverrun/inputs/RemoveOverlapOptions.h"
 #include "app/core/TS.h"
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"

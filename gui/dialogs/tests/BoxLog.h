@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/Logger.h"
 
 #include <QString>

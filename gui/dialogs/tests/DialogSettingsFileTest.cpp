@@ -2,7 +2,7 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"

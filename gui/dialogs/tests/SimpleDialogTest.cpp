@@ -1,6 +1,6 @@
 #include "gui/dialogs/SimpleDialog.h"
 
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/CreateDialogInput.h"
 #include "gui/dialogs/tests/BoxLog.h"

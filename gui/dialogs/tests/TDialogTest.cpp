@@ -1,7 +1,7 @@
 #include "gui/dialogs/TDialog.h"
 
-#include "app/startup/Config.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/dialogs/tests/ProbeDialog.h"

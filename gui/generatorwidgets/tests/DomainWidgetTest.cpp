@@ -1,7 +1,7 @@
 #include "gui/generatorwidgets/DomainWidget.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/BoolInput.h"
@@ -10,8 +10,8 @@
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/inputs/UintInput.h"
-#include "gui/util/TextFormat.h"
-#include "modules/materialdb/chooser/MaterialChooserInput.h"
+#include "core/text/TextFormat.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/objects/Domain.h"
 

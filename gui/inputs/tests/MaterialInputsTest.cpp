@@ -10,8 +10,8 @@
 #include "gui/inputs/MaterialInput.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/inputs/PoreMaterialInfo.h"
-#include "gui/mainwindow/ColorOptions.h"
 #include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
 
 #include <QApplication>
 #include <QGridLayout>

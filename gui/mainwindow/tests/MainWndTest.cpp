@@ -1,11 +1,11 @@
 #include "gui/mainwindow/MainWnd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "gui/dialogs/tests/BoxLog.h"
-#include "gui/mainwindow/ColorOptions.h"
-#include "solverrun/widgets/ProgressDialog.h"
+#include "solverrun/dialogs/ProgressDialog.h"
+#include "view/state/ColorOptions.h"
 
 #include <QAction>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "gui/results/viewer/DescriptionWidget.h"
 
-#include "app/startup/MessageBox.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/ResultInfo.h"
 

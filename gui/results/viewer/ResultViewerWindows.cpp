@@ -3,7 +3,7 @@
 #include "gui/results/viewer/ResultViewer.h"
 #include "gui/results/viewer/ShowResultViewer.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 
 namespace tessaro {
 

@@ -1,7 +1,6 @@
 #include "gui/results/viewer/ShowResultViewer.h"
 
-#include "gui/mainwindow/MainWnd.h"
-#include "solverrun/widgets/ProgressDialog.h"
+#include "gui/windowhost/WindowHost.h"
 
 #include <QWidget>
 
@@ -11,9 +10,8 @@ void showResultViewer(QWidget* viewer)
 {
     if (!viewer)
         return;
-    MainWnd* window = MainWnd::instance();
-    if (window && window->progressDialog()) {
-        window->progressDialog()->raiseAfterProgress(viewer);
+    if (WindowHost* window = WindowHost::instance()) {
+        window->raiseAfterProgress(viewer);
         return;
     }
     viewer->raise();

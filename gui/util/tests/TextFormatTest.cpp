@@ -1,4 +1,5 @@
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
+#include "gui/util/TextMetrics.h"
 
 #include <gtest/gtest.h>
 

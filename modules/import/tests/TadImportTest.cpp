@@ -2,8 +2,8 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
-#include "app/filedialogs/TadFileWriting.h"
-#include "app/startup/SettingsStore.h"
+#include "app/core/TadFileWriting.h"
+#include "core/startup/SettingsStore.h"
 #include "core/results/Release.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BoxTAD.h"

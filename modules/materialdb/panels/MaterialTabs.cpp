@@ -1,8 +1,8 @@
 #include "modules/materialdb/panels/MaterialTabs.h"
 
+#include "core/text/TextFormat.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
-#include "gui/util/TextFormat.h"
 #include "gui/widgets/ExtendedTableWidget.h"
 
 #include <QGridLayout>

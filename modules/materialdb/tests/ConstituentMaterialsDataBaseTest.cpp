@@ -1,6 +1,6 @@
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/tests/LogCapture.h"
 #include "modules/materialdb/DataBaseMaterialsHost.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/materialdb/MaterialDataBase.h"

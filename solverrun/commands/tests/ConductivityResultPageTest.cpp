@@ -1,7 +1,7 @@
 #include "solverrun/commands/ConductivityResultPage.h"
 
 #include "core/settings/SettingsMap.h"
-#include "gui/util/TextFormat.h"
+#include "core/text/TextFormat.h"
 
 #include <gtest/gtest.h>
 

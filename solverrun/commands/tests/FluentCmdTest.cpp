@@ -1,8 +1,8 @@
 #include "solverrun/commands/FluentCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "core/results/ResultInfo.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"

@@ -1,9 +1,9 @@
 #include "solverrun/commands/ZezizudoCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/results/ResultInfo.h"
 #include "core/results/ResultPage.h"

@@ -1,6 +1,6 @@
 #include "solverrun/inputs/widgets/CheckedFileInput.h"
 
-#include "app/filedialogs/FileDialogs.h"
+#include "core/startup/FileDialogs.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
 

@@ -1,8 +1,8 @@
 #include "solverrun/inputs/widgets/StopCriterionInput.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/text/TextFormat.h"
 #include "gui/inputs/InputGroup.h"
-#include "gui/util/TextFormat.h"
 
 #include <QDoubleValidator>
 #include <QGridLayout>

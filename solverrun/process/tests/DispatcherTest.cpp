@@ -1,6 +1,6 @@
 #include "solverrun/process/ScriptManager.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"

@@ -1,6 +1,6 @@
 #include "solverrun/solvers/ParallelData.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"

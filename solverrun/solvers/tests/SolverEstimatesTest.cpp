@@ -2,7 +2,7 @@
 #include "solverrun/solvers/Solver.h"
 
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/grid/VG.h"
 

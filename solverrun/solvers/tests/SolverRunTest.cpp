@@ -4,7 +4,7 @@
 
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/testsupport/TestDir.h"

@@ -1,7 +1,7 @@
 #include "solverrun/solvers/widgets/ParallelDataDialog.h"
 
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "solverrun/process/ScriptManager.h"
 #include "solverrun/solvers/HostsData.h"

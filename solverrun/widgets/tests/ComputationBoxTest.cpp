@@ -1,8 +1,8 @@
 #include "solverrun/widgets/ComputationBox.h"
 
 #include "app/commands/CmdRecording.h"
-#include "gui/mainwindow/HelpButton.h"
 #include "gui/mainwindow/MainWnd.h"
+#include "gui/widgets/HelpButton.h"
 
 #include <QGridLayout>
 #include <QPushButton>

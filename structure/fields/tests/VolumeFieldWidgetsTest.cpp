@@ -3,8 +3,8 @@
 #include "structure/fields/LoadVolumeFieldInteractively.h"
 
 #include "app/core/TS.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "gui/widgets/StringMapTable.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/fields/tests/FieldTestSupport.h"

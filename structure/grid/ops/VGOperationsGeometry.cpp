@@ -1,6 +1,6 @@
 #include "structure/grid/ops/VGOperations.h"
 
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/ops/PackedVoxels.h"

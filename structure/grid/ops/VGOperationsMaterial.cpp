@@ -1,6 +1,6 @@
 #include "structure/grid/ops/VGOperations.h"
 
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "modules/statistics/distancemap/NewDistanceMap.h"

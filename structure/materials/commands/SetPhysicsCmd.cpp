@@ -1,7 +1,7 @@
 #include "structure/materials/commands/SetPhysicsCmd.h"
 
 #include "app/core/TS.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/PhysicsSelection.h"

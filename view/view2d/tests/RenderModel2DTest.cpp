@@ -2,8 +2,8 @@
 
 #include "app/core/TS.h"
 #include "core/results/Release.h"
-#include "gui/mainwindow/ColorOptions.h"
 #include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "view/view2d/Renderer2D.h"
 
 #include "app/core/TS.h"
-#include "gui/mainwindow/ColorOptions.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
 #include "view/view2d/RenderModel2D.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 #include "view/view3d/GLDrawable.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
-#include "view/view3d/ResolutionSettings.h"
+#include "app/viewcommands/ResolutionSettings.h"
 
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 
 #include <QFile>
 

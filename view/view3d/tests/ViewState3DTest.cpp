@@ -2,7 +2,7 @@
 #include "view/view3d/Renderer3D.h"
 
 #include "core/settings/SettingsMap.h"
-#include "gui/mainwindow/ColorOptions.h"
+#include "view/state/ColorOptions.h"
 #include "view/viewers/particles/ParticlesState.h"
 
 #include <gtest/gtest.h>

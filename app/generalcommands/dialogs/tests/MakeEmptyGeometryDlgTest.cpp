@@ -2,15 +2,15 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/generalcommands/MakeEmptyGeometryCmd.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/DomainWidget.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/UintInput.h"
-#include "gui/util/TextFormat.h"
-#include "modules/materialdb/chooser/MaterialChooserInput.h"
+#include "core/text/TextFormat.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include <QPushButton>
 

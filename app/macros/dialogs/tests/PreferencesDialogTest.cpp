@@ -1,9 +1,9 @@
 #include "app/macros/dialogs/PreferencesDialog.h"
 
-#include "app/startup/Config.h"
-#include "app/startup/MessageBox.h"
-#include "app/startup/NumberOfThreads.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/NumberOfThreads.h"
+#include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/BoolInput.h"

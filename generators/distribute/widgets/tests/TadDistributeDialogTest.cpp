@@ -2,7 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
-#include "app/startup/SettingsStore.h"
+#include "core/startup/SettingsStore.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/distribute/TadDistributeCmd.h"

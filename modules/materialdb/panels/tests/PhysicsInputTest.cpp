@@ -1,6 +1,6 @@
 #include "modules/materialdb/panels/PhysicsInput.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"

@@ -1,7 +1,7 @@
 #include "solverrun/solvers/widgets/ParallelDataDialog.h"
 #include "solverrun/solvers/widgets/ParallelDataInput.h"
 
-#include "app/startup/Config.h"
+#include "core/startup/Config.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"

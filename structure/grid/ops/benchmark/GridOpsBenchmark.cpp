@@ -4,7 +4,7 @@
 // the results agree and that the parallel grid operations give the same grid
 // on one and on all threads. Usage: gridops_benchmark [extent] (default 512)
 
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "modules/statistics/distancemap/NewDistanceMap.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/ops/VGOperations.h"

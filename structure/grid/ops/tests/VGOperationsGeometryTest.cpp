@@ -1,6 +1,6 @@
 #include "structure/grid/ops/VGOperations.h"
 
-#include "app/startup/NumberOfThreads.h"
+#include "core/startup/NumberOfThreads.h"
 #include "structure/grid/VG8.h"
 #include "structure/grid/ops/GridCopy.h"
 #include "structure/grid/ops/tests/GridTestSupport.h"

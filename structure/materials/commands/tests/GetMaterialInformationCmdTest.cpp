@@ -2,7 +2,7 @@
 
 #include "app/commands/CmdError.h"
 #include "app/commands/tests/CmdTestSupport.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"

@@ -1,7 +1,7 @@
 #include "structure/materials/commands/SetPhysicsCmd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
-#include "app/startup/tests/LogCapture.h"
+#include "core/startup/tests/LogCapture.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"

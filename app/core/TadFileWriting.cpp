@@ -1,0 +1,61 @@
+#include "app/core/TadFileWriting.h"
+
+#include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/tadfile/TadFile.h"
+
+#include <QFile>
+
+namespace tessaro {
+
+bool writeTadFile(const QString& fileName, int release, QString& errorText)
+{
+    const TS& core = TS::instance();
+    const Domain domain = core.getDomain() ? *core.getDomain() : Domain();
+    return writeTadFileWithObjects(fileName, release, errorText, domain, core.getTADObjects(),
+                                   core.getTADMaterialIDs(), core.getConstituentMaterials());
+}
+
+bool writeTadFileWithObjects(const QString& fileName, int release, QString& errorText, const Domain& domain,
+                             const std::vector<BaseTAD*>& objects, const std::vector<int>& materialIDs,
+                             const std::vector<ConstituentMaterial>& materials)
+{
+    const bool existed = QFile::exists(fileName);
+    TadFile file(fileName);
+    bool ok = file.open(0, release) && file.setDomain(domain) && file.setConstituentMaterials(materials);
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("Save tad-file"), static_cast<std::int64_t>(objects.size()));
+    for (std::size_t i = 0; ok && i < objects.size(); ++i) {
+        progress.setValue(static_cast<std::int64_t>(i));
+        const int id = i < materialIDs.size() ? materialIDs[i] : 0;
+        if (id < 0 || id > 15 || !file.writeObject(*objects[i], static_cast<unsigned char>(id), true))
+            ok = false;
+        if (progress.isCancelled()) {
+            errorText = QStringLiteral("Cancelled!");
+            // Closing completes the file; a cancelled save must neither leave
+            // it nor destroy the previous file of that name.
+            const QString kept = fileName + QStringLiteral(".kept");
+            const bool keep = existed && QFile::rename(fileName, kept);
+            file.close();
+            QFile::remove(fileName);
+            if (keep)
+                QFile::rename(kept, fileName);
+            progress.finish();
+            progress.pop();
+            return false;
+        }
+    }
+    if (!file.close() || !ok) {
+        errorText = file.getErrorMessage();
+        if (errorText.isEmpty())
+            errorText = QStringLiteral("Could not write file '") + fileName + QStringLiteral("'.");
+        ok = false;
+    }
+    progress.finish();
+    progress.pop();
+    return ok;
+}
+
+}  // namespace tessaro

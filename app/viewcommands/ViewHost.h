@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+namespace tessaro {
+
+class Cmd;
+class ResolutionSettings;
+class SettingsMap;
+
+// What the view commands and the scripting module need from the views and the
+// main window above them. The application installs one host at start-up;
+// this layer never links the views.
+class ViewHost
+{
+public:
+    // A recorded state of the 2D or the 3D view, held as a command's
+    // parameters.
+    class Snapshot
+    {
+    public:
+        virtual ~Snapshot() = default;
+        // Keys in the layout of the release; older layouts are converted.
+        virtual void read(SettingsMap& map, int release) = 0;
+        // Always in the present layout.
+        virtual void write(SettingsMap& map) = 0;
+        // False with the text of the first value that does not fit the
+        // structure in memory, or that is out of its range.
+        virtual bool checkCondition(QString& message) = 0;
+        virtual bool checkValue(QString& message) = 0;
+    };
+
+    virtual ~ViewHost() = default;
+
+    // The installed host, or none.
+    static ViewHost* instance();
+    // The caller keeps ownership; none uninstalls.
+    static void install(ViewHost* host);
+
+    virtual std::unique_ptr<Snapshot> make2dSnapshot() = 0;
+    virtual std::unique_ptr<Snapshot> make3dSnapshot() = 0;
+
+    // The present picture of the 2D view, null without one.
+    virtual const QImage* image2d() = 0;
+    // After a saved 2D picture: the window's image area shows it (window
+    // mode only).
+    virtual void showSavedImage2d() = 0;
+    // Reads a snapshot in the present layout into the 2D view; a shown
+    // contour view takes the thresholds.
+    virtual void apply2dState(SettingsMap& state, double lowerThreshold, double upperThreshold) = 0;
+
+    // The 3D view's viewport and its render size.
+    virtual QRect viewport3d() = 0;
+    virtual void setRenderSize3d(int width, int height) = 0;
+    // The aspect mode of the frame around the 3D view; false without a frame.
+    virtual bool aspectMode3d(int& mode) = 0;
+    virtual void setAspectMode3d(int mode) = 0;
+    virtual QImage renderImage3d(const ResolutionSettings& resolution, bool transparency) = 0;
+    // Reads a snapshot in the present layout into the 3D view; a shown
+    // isosurface takes the thresholds. False with the text when its fields
+    // have no legal value.
+    virtual bool apply3dState(SettingsMap& state, double lowerThreshold, double upperThreshold,
+                              QString& message) = 0;
+    // Every key of the 3D view state, defaults included.
+    virtual void write3dStateWithAllKeys(SettingsMap& state) = 0;
+
+    // Whether the views draw; the command queue switches them off around
+    // commands that use them.
+    virtual bool isRenderingEnabled() = 0;
+    virtual void setRenderingEnabled(bool enabled) = 0;
+    // Switches the window to the 2D or the 3D view (window mode only).
+    virtual void switchView(bool threeD) = 0;
+    virtual void setMaterialVisible(int material, bool visible) = 0;
+    // Runs a command as its dialog would: failures are shown, a written
+    // result file is opened.
+    virtual void runAsDialog(Cmd& cmd) = 0;
+};
+
+}  // namespace tessaro

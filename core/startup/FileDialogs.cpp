@@ -1,0 +1,68 @@
+#include "core/startup/FileDialogs.h"
+
+#include "core/startup/MessageBox.h"
+
+#include <QStringList>
+
+namespace tessaro {
+
+namespace {
+
+FileDialogHost*& installedHost()
+{
+    static FileDialogHost* host = nullptr;
+    return host;
+}
+
+}  // namespace
+
+FileDialogHost* FileDialogHost::instance()
+{
+    return installedHost();
+}
+
+void FileDialogHost::install(FileDialogHost* host)
+{
+    installedHost() = host;
+}
+
+QString filterExtension(const QString& filterEntry)
+{
+    const qsizetype dot = filterEntry.indexOf(QLatin1Char('.'));
+    QString extension = dot < 0 ? filterEntry : filterEntry.mid(dot);
+    if (extension.endsWith(QLatin1Char(')')))
+        extension.chop(1);
+    return extension;
+}
+
+QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex, QWidget* parent)
+{
+    if (FileDialogHost* host = FileDialogHost::instance())
+        return host->selectFile(key, filter, selectedFilterIndex, parent);
+    if (selectedFilterIndex)
+        *selectedFilterIndex = static_cast<int>(filter.split(QStringLiteral(";;")).size());
+    return QString();
+}
+
+QString selectSaveFileName(const QString& key, const QString& filter, QWidget* parent)
+{
+    FileDialogHost* host = FileDialogHost::instance();
+    return host ? host->selectSaveFileName(key, filter, parent) : QString();
+}
+
+QString selectFolder(QWidget* parent)
+{
+    FileDialogHost* host = FileDialogHost::instance();
+    return host ? host->selectFolder(parent) : QString();
+}
+
+std::FILE* openVolumeFile(const QString& path, const char* mode, bool quiet)
+{
+    std::FILE* file = std::fopen(path.toLocal8Bit().constData(), mode);
+    if (!file && !quiet)
+        messageBoxWarning(nullptr, QStringLiteral("Tessaro"),
+                          QStringLiteral("Could not open file \"%1\" ").arg(path), MsgOk, MsgOk);
+    return file;
+}
+
+}  // namespace tessaro

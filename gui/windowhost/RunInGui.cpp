@@ -1,0 +1,58 @@
+#include "gui/windowhost/RunInGui.h"
+
+#include "app/commands/Cmd.h"
+#include "app/generalcommands/LoadTsrCmd.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
+#include "gui/windowhost/WindowHost.h"
+
+namespace tessaro {
+
+namespace {
+
+bool fail(Cmd& cmd)
+{
+    messageBoxCritical(WindowHost::instance(), cmd.getModuleName(), cmd.getErrorMessage(), MsgOk, MsgOk);
+    return false;
+}
+
+}  // namespace
+
+bool runInGui(Cmd& cmd, bool run, const QString& pageText)
+{
+    if (!cmd.prepare(run))
+        return fail(cmd);
+
+    if (!run) {
+        if (!cmd.readSettings(true))
+            return fail(cmd);
+        messageBoxInformation(WindowHost::instance(), cmd.getModuleName(),
+                              QStringLiteral("Command successfully recorded as macro.\n No results calculated yet!"),
+                              MsgOk, MsgOk);
+        return true;
+    }
+
+    WindowHost* window = WindowHost::instance();
+    const bool withPage = window && !pageText.isEmpty();
+    if (withPage)
+        window->beginRunPage(pageText);
+    const bool ok = cmd.execute();
+    if (withPage)
+        window->endRunPage();
+    if (!ok)
+        return fail(cmd);
+
+    if (window && cmd.modifiesStructure() == 2)
+        window->refresh();
+    if (cmd.getResultFileState() == 1) {
+        SettingsStore::instance().current.put(QStringLiteral("Tessaro:LoadTsrFile:FileNames"),
+                                              cmd.getResultFileName());
+        // The load command writes no result file, so this nests only once;
+        // its failure shows its own box.
+        LoadTsrCmd load;
+        runInGui(load, true, QString());
+    }
+    return true;
+}
+
+}  // namespace tessaro

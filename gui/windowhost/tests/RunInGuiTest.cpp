@@ -1,0 +1,126 @@
+#include "gui/windowhost/RunInGui.h"
+
+#include "app/commands/CmdRecording.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/commands/tests/FakeCmd.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/mainwindow/MainWnd.h"
+
+#include <QAction>
+#include <QTextBrowser>
+
+namespace tessaro {
+namespace {
+
+using testing::BoxLog;
+using testing::FakeCmd;
+
+struct Recorder : MacroRecorderHooks
+{
+    bool isRecording() override { return true; }
+    bool commandRunning() override { return running; }
+    void setCommandRunning(bool on) override { running = on; }
+    void recordCommand(Cmd& cmd, bool record) override
+    {
+        if (fails)
+            throw std::runtime_error("macro file is gone");
+        if (record && !running)
+            recorded << cmd.getName();
+    }
+    bool running = false;
+    bool fails = false;
+    QStringList recorded;
+};
+
+class RunInGuiTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        setMacroRecorder(&recorder);
+    }
+    void TearDown() override { setMacroRecorder(nullptr); }
+
+    Recorder recorder;
+};
+
+TEST_F(RunInGuiTest, FailuresShowOneCriticalBoxTitledWithTheModule)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FakeCmd&, Recorder&)> setUp;
+        bool run;
+        QString text;
+        int runs;
+    };
+    const std::vector<Case> cases = {
+        {"parameter check", [](FakeCmd&, Recorder&) { SettingsStore::instance().current.put("Hydrelo:Fake:Value", -1); },
+         true, "Value must not be negative.", 0},
+        {"precondition", [](FakeCmd& c, Recorder&) { c.preconditionsHold = false; }, false, "", 0},
+        {"run", [](FakeCmd& c, Recorder&) { c.action = [](FakeCmd& f) { return f.runs < 0; }; }, true, "", 1},
+        {"record", [](FakeCmd&, Recorder& r) { r.fails = true; }, false, "macro file is gone", 0},
+    };
+    for (const Case& c : cases) {
+        SettingsStore::instance().current.clear();
+        recorder.fails = false;
+        FakeCmd cmd("Hydrelo:Fake");
+        c.setUp(cmd, recorder);
+        BoxLog log;
+        EXPECT_FALSE(runInGui(cmd, c.run)) << c.what;
+        EXPECT_EQ(log.text(), BoxLog::box("Critical", "Hydrelo", cmd.getErrorMessage())) << c.what;
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(cmd.getErrorMessage(), c.text) << c.what;
+        }
+        EXPECT_EQ(cmd.runs, c.runs) << c.what;
+    }
+}
+
+TEST_F(RunInGuiTest, RecordOnlyRecordsAndRunsNothing)
+{
+    FakeCmd cmd("Hydrelo:Fake");
+    BoxLog log;
+    EXPECT_TRUE(runInGui(cmd, false));
+    EXPECT_EQ(cmd.runs, 0);
+    EXPECT_EQ(recorder.recorded, QStringList{"Hydrelo:Fake"});
+    EXPECT_EQ(log.text(), BoxLog::box("Information", "Hydrelo",
+                                      "Command successfully recorded as macro.\n No results calculated yet!"));
+    EXPECT_FALSE(SettingsStore::instance().current.contains("Tessaro:LoadTsrFile:FileNames"));
+}
+
+TEST_F(RunInGuiTest, AWrittenResultFileIsOpenedThroughTheLoadCommand)
+{
+    MainWnd window;
+    window.startPage()->setPlainText("start");
+    QString pageDuringRun;
+    bool viewsEnabledDuringRun = true;
+    FakeCmd cmd("Hydrelo:Fake");
+    SettingsStore::instance().current.put("Hydrelo:Fake:ResultFile", "out.tsr");
+    cmd.action = [&](FakeCmd& self) {
+        pageDuringRun = window.startPage()->toPlainText();
+        viewsEnabledDuringRun = window.show2DViewAction()->isEnabled() || window.show3DViewAction()->isEnabled();
+        SettingsMap results;
+        return self.writeResultFile(results, "page");
+    };
+    BoxLog log;
+    EXPECT_TRUE(runInGui(cmd, true, "<p>Flow solver</p>"));
+    EXPECT_EQ(cmd.runs, 1);
+    EXPECT_EQ(pageDuringRun, "Flow solver");
+    EXPECT_FALSE(viewsEnabledDuringRun);
+    EXPECT_EQ(window.startPage()->toPlainText(), "start");
+    EXPECT_TRUE(window.show2DViewAction()->isEnabled());
+    const QString opened = SettingsStore::instance().current.getString("Tessaro:LoadTsrFile:FileNames");
+    EXPECT_TRUE(opened.endsWith("out.tsr")) << opened.toStdString();
+    // The load command ran through the executor too and found the file.
+    EXPECT_EQ(log.text(), "");
+
+    // Without a written result file nothing is opened.
+    SettingsStore::instance().current.clear();
+    FakeCmd plain("Hydrelo:Plain");
+    EXPECT_TRUE(runInGui(plain, true));
+    EXPECT_FALSE(SettingsStore::instance().current.contains("Tessaro:LoadTsrFile:FileNames"));
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,180 @@
+#include "solverrun/dialogs/ProgressDialog.h"
+
+#include "core/startup/Config.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/plots/GraphWidget.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tessaro {
+namespace {
+
+using testing::BoxLog;
+
+class ProgressDialogTest : public ::testing::Test
+{
+protected:
+    ProgressDialogTest()
+        : dialog(&parent)
+    {
+        QObject::connect(&progress, &ProgressData::changed, &dialog, &ProgressDialog::showProgress);
+    }
+    ~ProgressDialogTest() override
+    {
+        while (progress.levelCount() > 0)
+            progress.pop();
+        // Clears the module page and the cancel flag for the next test.
+        progress.push("reset", 1);
+        progress.pop();
+        QObject::disconnect(&progress, &ProgressData::changed, &dialog, &ProgressDialog::showProgress);
+    }
+
+    ProgressData& progress = ProgressData::instance();
+    QWidget parent;
+    ProgressDialog dialog;
+};
+
+TEST_F(ProgressDialogTest, RowsFollowTheLevels)
+{
+    progress.push("Outer", 200);
+    progress.push("Middle", 10, true);
+    progress.push("Inner", 10);
+    // A push may be throttled; the window follows at the next signal.
+    dialog.showProgress();
+    EXPECT_EQ(dialog.rowCount(), 3);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.charts()[0]->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.charts()[1]->isVisibleTo(&dialog));
+    QLabel* firstText = dialog.rows()[0].description;
+
+    progress.pop();
+    progress.pop();
+    progress.setValue(50);
+    dialog.showProgress();
+    ASSERT_EQ(dialog.rowCount(), 1);
+    // The first row keeps its widgets and its text.
+    EXPECT_EQ(dialog.rows()[0].description, firstText);
+    EXPECT_EQ(firstText->text(), "Outer");
+    EXPECT_EQ(dialog.rows()[0].bar->value(), 2500);
+    EXPECT_EQ(dialog.charts().size(), 1u);
+}
+
+TEST_F(ProgressDialogTest, WindowHidesAfterTheLastLevelUnlessOneReappears)
+{
+    progress.push("Work", 4);
+    dialog.showProgress();
+    EXPECT_TRUE(dialog.isVisible());
+    progress.pop();
+    EXPECT_EQ(dialog.rowCount(), 0);
+    progress.push("Again", 4);
+    dialog.showProgress();
+    QTest::qWait(200);
+    EXPECT_TRUE(dialog.isVisible());
+    progress.pop();
+    QTest::qWait(200);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ProgressDialogTest, TimeLeftAndChartFollowTheLevel)
+{
+    progress.push("Solve", 100, true);
+    QTest::qWait(1100);
+    progress.setValue(10, "Iterations", 1.0, "Residual", 0.5);
+    dialog.showProgress();
+    const ProgressLevel level = progress.level(0);
+    const QString time = dialog.rows()[0].time->text();
+    if (level.estimatedSeconds < level.elapsedSeconds)
+        EXPECT_EQ(time, "(?? seconds left)");
+    else
+        EXPECT_EQ(time, QString("(%1 seconds left)").arg(level.estimatedSeconds - level.elapsedSeconds));
+    // A tenth of the work done: about nine times the elapsed time is left
+    // (whole seconds; a loaded machine may stretch the wait above).
+    const std::int64_t left = level.estimatedSeconds - level.elapsedSeconds;
+    EXPECT_GE(level.elapsedSeconds, 1);
+    EXPECT_GE(left, 8 * level.elapsedSeconds) << time.toStdString();
+    EXPECT_LE(left, 9 * (level.elapsedSeconds + 1) + 1) << time.toStdString();
+    GraphWidget* chart = dialog.charts()[0];
+    ASSERT_EQ(chart->curveCount(), 1);
+    EXPECT_EQ(chart->curve(0).size(), 1u);
+
+    // A reset chart shows an empty curve at the next update.
+    progress.clearChart();
+    dialog.showProgress();
+    ASSERT_EQ(chart->curveCount(), 1);
+    EXPECT_EQ(chart->curve(0).size(), 0u);
+}
+
+TEST_F(ProgressDialogTest, ModulePageShowsTheSolverDescription)
+{
+    progress.push("Run", 100);
+    progress.setModulePage("DurozoZUVStokes");
+    dialog.showProgress();
+    EXPECT_TRUE(dialog.page()->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.page()->toHtml().contains("Version 1.4"));
+    EXPECT_TRUE(dialog.page()->toPlainText().contains("DurozoZUV stationary Stokes equation solver"));
+
+    const QString unknown = dialog.splashScreen("NoSuchSolver");
+    EXPECT_TRUE(unknown.contains("<title>Tessaro Splash</title>"));
+    EXPECT_TRUE(unknown.contains(" solver"));
+    EXPECT_FALSE(unknown.contains("Version"));
+    EXPECT_FALSE(unknown.contains("Authors"));
+    EXPECT_TRUE(dialog.splashScreen("KestraneLD").contains("Large thermoelastic deformation"));
+}
+
+TEST_F(ProgressDialogTest, CancelAsksFirst)
+{
+    progress.push("Run", 100);
+    {
+        // Console form: answered with the default No.
+        BoxLog log;
+        dialog.cancelClicked();
+        EXPECT_EQ(log.text(), BoxLog::box("Question", "Cancelling", "Do you really want to cancel?"));
+        EXPECT_FALSE(progress.isCancelled());
+    }
+    Config::instance().setMode(true, true);
+    int questions = 0;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &questions] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        ++questions;
+        box->done(QMessageBox::Yes);
+    });
+    poll->start(10);
+    dialog.cancelClicked();
+    Config::instance().setMode(false, false);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(progress.isCancelled());
+}
+
+TEST_F(ProgressDialogTest, WindowsAreRaisedOnceTheProgressWindowHides)
+{
+    auto* later = new QWidget;
+    auto* gone = new QWidget;
+    progress.push("Run", 100);
+    dialog.showProgress();
+    dialog.raiseAfterProgress(later);
+    dialog.raiseAfterProgress(gone);
+    delete gone;
+    progress.pop();
+    QTest::qWait(200);
+    EXPECT_FALSE(dialog.isVisible());
+    delete later;
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/viewcommands/ViewHost.h"
+
+namespace tessaro {
+
+// The views and the main window as the view commands and the scripting
+// module see them; the application installs one at start-up.
+class AppViewHost : public ViewHost
+{
+public:
+    std::unique_ptr<Snapshot> make2dSnapshot() override;
+    std::unique_ptr<Snapshot> make3dSnapshot() override;
+
+    const QImage* image2d() override;
+    void showSavedImage2d() override;
+    void apply2dState(SettingsMap& state, double lowerThreshold, double upperThreshold) override;
+
+    QRect viewport3d() override;
+    void setRenderSize3d(int width, int height) override;
+    bool aspectMode3d(int& mode) override;
+    void setAspectMode3d(int mode) override;
+    QImage renderImage3d(const ResolutionSettings& resolution, bool transparency) override;
+    bool apply3dState(SettingsMap& state, double lowerThreshold, double upperThreshold, QString& message) override;
+    void write3dStateWithAllKeys(SettingsMap& state) override;
+
+    bool isRenderingEnabled() override;
+    void setRenderingEnabled(bool enabled) override;
+    void switchView(bool threeD) override;
+    void setMaterialVisible(int material, bool visible) override;
+    void runAsDialog(Cmd& cmd) override;
+};
+
+}  // namespace tessaro
