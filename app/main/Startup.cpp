@@ -12,6 +12,7 @@
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/main/CommandLine.h"
 #include "app/main/ModuleCommandTables.h"
+#include "app/main/View3DSceneHost.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/PreferencesDialog.h"
@@ -52,6 +53,27 @@
 namespace tessaro {
 
 namespace {
+
+// The 3D view's export host for the run, uninstalled on every way out.
+class SceneHostInstall
+{
+public:
+    explicit SceneHostInstall(bool install)
+    {
+        if (install)
+            SceneExportHost::install(&m_host);
+    }
+    ~SceneHostInstall()
+    {
+        if (SceneExportHost::instance() == &m_host)
+            SceneExportHost::install(nullptr);
+    }
+    SceneHostInstall(const SceneHostInstall&) = delete;
+    SceneHostInstall& operator=(const SceneHostInstall&) = delete;
+
+private:
+    View3DSceneHost m_host;
+};
 
 // Installs the result windows in the core for the run and, on every way out,
 // closes them while the application still exists.
@@ -301,6 +323,8 @@ int runApplication(int argc, char** argv)
     TS& core = TS::instance();
     ConstituentMaterialsHost::install(&core);
     setCurrentVolumeFieldHost(&core);
+    // Only a window has a 3D view to export from.
+    const SceneHostInstall sceneHost(options.gui);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();

@@ -237,6 +237,17 @@ TEST_F(GeneralCommandsTest, CreateProjectFolderArchivesAnExistingOne)
 
 TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
 {
+    // Loading checks the file's materials against the data base, which must
+    // know glass for the name to stay.
+    const auto dataBase = testing::testDir() / "GlassDataBase";
+    std::filesystem::create_directories(dataBase);
+    testing::writeFile(dataBase / "Glass.txt", "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n"
+                                               "<Material>\nType Solid\nSolid:Parameter None\nSolid:Density 2500\n"
+                                               "</Material>\n");
+    SettingsStore::instance().startupSettings.resetPrefix();
+    SettingsStore::instance().startupSettings.put(QStringLiteral("MaterialDataBase:Path"),
+                                                  QString::fromStdString(dataBase.string()));
+    setMaterialDataBaseLoaded(false);
     Domain domain;
     domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 6, 7, 8, 3e-6, {false, false, false});
     TS::createEmptyStructure(domain);
@@ -292,6 +303,8 @@ TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
     EXPECT_DOUBLE_EQ(core.getVoxelLength(), 3e-6);
     EXPECT_EQ(core.getConstituentMaterial(2), glass);
     EXPECT_DOUBLE_EQ(current.getDouble("Tessaro:SetVoxelLength:VoxelLength"), 3e-6);
+    SettingsStore::instance().startupSettings.remove(QStringLiteral("MaterialDataBase:Path"));
+    setMaterialDataBaseLoaded(false);
 }
 
 TEST_F(GeneralCommandsTest, InvertAndHash)
