@@ -30,6 +30,7 @@
 #include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/VoxelStacks.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 
@@ -223,6 +224,20 @@ TEST_F(GeneralCommandsTest, CreateProjectFolderArchivesAnExistingOne)
     ASSERT_EQ(archived.size(), 1);
     EXPECT_TRUE(archived[0].startsWith("p_"));
     EXPECT_EQ(bytes(project + "/00TessaroBackUp/" + archived[0] + "/p/old.txt"), "o");
+
+    // A folder below another is archived under its whole name.
+    put(project + "/sub/q/old.txt", "s");
+    setProjectFolder(project);
+    QDir::setCurrent(project);
+    SettingsStore::instance().current.put("Tessaro:CreateProjectFolder:FolderName", "sub/q");
+    CreateProjCmd nested;
+    ASSERT_TRUE(runCmd(nested)) << nested.getErrorMessage().toStdString();
+    EXPECT_EQ(getProjectFolder(), project + "/sub/q");
+    const QStringList below = QDir(project + "/00TessaroBackUp/sub").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(below.size(), 1);
+    EXPECT_TRUE(below[0].startsWith("q_")) << below[0].toStdString();
+    EXPECT_TRUE(below[0].endsWith("_pid" + QString::number(QCoreApplication::applicationPid())));
+    EXPECT_EQ(bytes(project + "/00TessaroBackUp/sub/" + below[0] + "/sub/q/old.txt"), "s");
 
     // The project folder itself or one above it is never archived or erased.
     for (const char* name : {".", ".."}) {
