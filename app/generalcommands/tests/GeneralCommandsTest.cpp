@@ -322,6 +322,61 @@ TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
     setMaterialDataBaseLoaded(false);
 }
 
+// Loading an open result file reads it again in place of a second page;
+// closing drops its page; deleting removes the file and its folder, and a
+// later load of the name is refused.
+TEST_F(GeneralCommandsTest, ResultFilesReloadCloseAndDelete)
+{
+    TS& core = TS::instance();
+    core.clearResults();
+    auto writeResult = [&](const char* description) {
+        put(project + "/r.tsr", QStringLiteral("<Header>\nRelease 2017\n</Header>\n<Command>\n  Tessaro:Hash\n</Command>\n"
+                                               "<Description>\n%1\n</Description>\n<ResultMap>\n  Hash 7\n"
+                                               "</ResultMap>\n")
+                                    .arg(QString::fromLatin1(description))
+                                    .toUtf8());
+    };
+    writeResult("first");
+    put(project + "/r/data.txt", "d");
+    SettingsMap& current = SettingsStore::instance().current;
+    auto run = [&](const char* name, const char* key, const char* file) {
+        current.put(QStringLiteral("%1:%2").arg(QLatin1String(name), QLatin1String(key)), file);
+        auto cmd = createCmd(QString::fromLatin1(name));
+        const bool ok = cmd->prepare(true) && cmd->execute();
+        return std::make_pair(ok, cmd->getErrorMessage());
+    };
+
+    ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "r.tsr").first);
+    ASSERT_EQ(core.resultPages().size(), 1u);
+    EXPECT_EQ(core.resultPages()[0].description, "first");
+    writeResult("second");
+    ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "r.tsr").first);
+    ASSERT_EQ(core.resultPages().size(), 1u);
+    EXPECT_EQ(core.resultPages()[0].description, "second");
+    EXPECT_EQ(core.resultPages()[0].fileName, project + "/r.tsr");
+
+    // The same file under another spelling of its path is the same page.
+    ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "./r.tsr").first);
+    EXPECT_EQ(core.resultPages().size(), 1u);
+
+    const auto wrongSuffix = run("Tessaro:CloseTsrFile", "FileNames", "r.txt");
+    EXPECT_FALSE(wrongSuffix.first);
+    EXPECT_EQ(wrongSuffix.second, "Unsupported file type, the suffix must be 'tsr'.");
+    EXPECT_EQ(core.resultPages().size(), 1u);
+    ASSERT_TRUE(run("Tessaro:CloseTsrFile", "FileNames", "r.tsr").first);
+    EXPECT_TRUE(core.resultPages().empty());
+    // Closing a file that is not open changes nothing and succeeds.
+    EXPECT_TRUE(run("Tessaro:CloseTsrFile", "FileNames", "r.tsr").first);
+
+    ASSERT_TRUE(run("Tessaro:DeleteResultFile", "FileName", "r.tsr").first);
+    EXPECT_FALSE(QFileInfo::exists(project + "/r.tsr"));
+    EXPECT_FALSE(QFileInfo::exists(project + "/r"));
+    const auto gone = run("Tessaro:LoadTsrFile", "FileNames", "r.tsr");
+    EXPECT_FALSE(gone.first);
+    EXPECT_EQ(gone.second, "File '" + project + "/r.tsr' does not exist.");
+    EXPECT_TRUE(core.resultPages().empty());
+}
+
 TEST_F(GeneralCommandsTest, InvertAndHash)
 {
     auto vg = std::make_unique<VG>();
