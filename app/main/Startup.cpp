@@ -54,6 +54,15 @@ namespace tessaro {
 
 namespace {
 
+// Removes this run's expert settings files on every way out.
+struct OwnExpertSettingsRemoval
+{
+    OwnExpertSettingsRemoval() = default;
+    ~OwnExpertSettingsRemoval() { Config::instance().removeOwnExpertSettings(); }
+    OwnExpertSettingsRemoval(const OwnExpertSettingsRemoval&) = delete;
+    OwnExpertSettingsRemoval& operator=(const OwnExpertSettingsRemoval&) = delete;
+};
+
 // The 3D view's export host for the run, uninstalled on every way out.
 class SceneHostInstall
 {
@@ -308,6 +317,8 @@ int runApplication(int argc, char** argv)
     config.syncDataFolder(QStringLiteral("ExpertSettings"));
     config.syncDataFolder(QStringLiteral("ViewSettings"));
     config.removeOldExpertSettings();
+    // The run's expert settings file lives as long as the run.
+    const OwnExpertSettingsRemoval expertSettingsRemoval;
 
     addFrameworkCommands();
     addGeneralCommands();

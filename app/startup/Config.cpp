@@ -396,11 +396,48 @@ void Config::syncUserMacros()
     syncMacroFolder(getInstallUserMacrosFolder(), m_userMacrosFolder);
 }
 
+namespace {
+
+// The files of one run's expert settings: "ExpertSettings_pid<N>.tps" and
+// whatever else carries that stem, such as its log.
+QFileInfoList runExpertSettingsFiles(const QString& folder, const QString& pid)
+{
+    static const QRegularExpression runFile(QStringLiteral("^ExpertSettings_pid(\\d+)\\."));
+    QFileInfoList files;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QStringList{QStringLiteral("ExpertSettings_pid*")},
+                                                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = runFile.match(entry.fileName());
+        if (match.hasMatch() && (pid.isEmpty() || match.captured(1) == pid))
+            files << entry;
+    }
+    return files;
+}
+
+}  // namespace
+
 void Config::removeOldExpertSettings()
 {
     deleteOldEntries(m_expertSettingsFolder, QStringLiteral("*.tps"), 60, "deleting old expert settings file %s\n");
     if (QFileInfo::exists(m_expertSettingsFile))
         QFile::remove(m_expertSettingsFile);
+    // Runs that ended without removing their files (killed, crashed) leave
+    // them behind; a process that still runs keeps its own.
+    static const QRegularExpression pidMark(QStringLiteral("^ExpertSettings_pid(\\d+)\\."));
+    const QString own = QString::number(currentProcessId());
+    for (const QFileInfo& entry : runExpertSettingsFiles(m_expertSettingsFolder, QString())) {
+        const QString pid = pidMark.match(entry.fileName()).captured(1);
+        if (pid == own || QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            continue;
+        logDebug("deleting old expert settings file %s\n", local(entry.absoluteFilePath()).constData());
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+void Config::removeOwnExpertSettings()
+{
+    for (const QFileInfo& entry : runExpertSettingsFiles(m_expertSettingsFolder, QString::number(currentProcessId())))
+        QFile::remove(entry.absoluteFilePath());
 }
 
 void Config::removeOldSessionMacros()

@@ -116,6 +116,8 @@ TEST_F(ProgramTest, MacroRunsFromTheQueueWithItsResultFiles)
     EXPECT_TRUE(text.contains("--- Start Tessaro:Hash ---"));
     const QStringList settings = QDir(folder + "/settings").entryList({"Tessaro2017-Rev*-StartupSettings.tps"});
     ASSERT_EQ(settings.size(), 1);
+    // The run's expert settings file ends with the run.
+    EXPECT_EQ(QDir(folder + "/settings/ExpertSettings").entryList({"ExpertSettings_pid*"}), QStringList());
 }
 
 TEST_F(ProgramTest, ExampleMacroSavesAndHashesAnEmptyStructure)
