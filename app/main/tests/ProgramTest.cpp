@@ -150,6 +150,28 @@ TEST_F(ProgramTest, HiddenWindowForRenderingAndUncreatableFolders)
         << blocked.output.toStdString();
 }
 
+// The scene include file comes from the 3D view of the (hidden) window; a
+// command-line run without a window has no view to write it.
+TEST_F(ProgramTest, SceneIncludeFileNeedsTheWindowsView)
+{
+    writeMacro("scene.tmc", "Tessaro:MakeEmptyGeometry { }\nTessaro:SaveFile { FileName scene.inc }");
+    const ProgramRun window = run({"-s", "--enable-rendering", "scene.tmc"});
+    EXPECT_EQ(window.exitCode, 0) << window.output.toStdString();
+    QFile scene(folder + "/scene.inc");
+    ASSERT_TRUE(scene.open(QIODevice::ReadOnly | QIODevice::Text)) << window.output.toStdString();
+    const QByteArray text = scene.readAll();
+    EXPECT_TRUE(text.startsWith("union {\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("}\n")) << text.toStdString();
+    scene.close();
+    QFile::remove(folder + "/scene.inc");
+
+    const ProgramRun console = run({"-s", "scene.tmc"});
+    EXPECT_NE(console.exitCode, 0) << console.output.toStdString();
+    EXPECT_TRUE(console.output.contains("Saving '.inc' files needs the 3D view, which this run does not have."))
+        << console.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/scene.inc"));
+}
+
 TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
 {
     QDir().mkpath(folder + "/settings");
