@@ -18,6 +18,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -398,18 +400,18 @@ void Config::syncUserMacros()
 
 namespace {
 
-// The files of one run's expert settings: "ExpertSettings_pid<N>.tps" and
-// whatever else carries that stem, such as its log.
-QFileInfoList runExpertSettingsFiles(const QString& folder, const QString& pid)
+// The expert settings files of runs, "ExpertSettings_pid<N>.tps" and whatever
+// else carries that stem (such as a log), each with its process id N.
+std::vector<std::pair<QFileInfo, QString>> runExpertSettingsFiles(const QString& folder)
 {
     static const QRegularExpression runFile(QStringLiteral("^ExpertSettings_pid(\\d+)\\."));
-    QFileInfoList files;
+    std::vector<std::pair<QFileInfo, QString>> files;
     const QFileInfoList entries = QDir(folder).entryInfoList(QStringList{QStringLiteral("ExpertSettings_pid*")},
                                                              QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
         const QRegularExpressionMatch match = runFile.match(entry.fileName());
-        if (match.hasMatch() && (pid.isEmpty() || match.captured(1) == pid))
-            files << entry;
+        if (match.hasMatch())
+            files.emplace_back(entry, match.captured(1));
     }
     return files;
 }
@@ -423,10 +425,8 @@ void Config::removeOldExpertSettings()
         QFile::remove(m_expertSettingsFile);
     // Runs that ended without removing their files (killed, crashed) leave
     // them behind; a process that still runs keeps its own.
-    static const QRegularExpression pidMark(QStringLiteral("^ExpertSettings_pid(\\d+)\\."));
     const QString own = QString::number(currentProcessId());
-    for (const QFileInfo& entry : runExpertSettingsFiles(m_expertSettingsFolder, QString())) {
-        const QString pid = pidMark.match(entry.fileName()).captured(1);
+    for (const auto& [entry, pid] : runExpertSettingsFiles(m_expertSettingsFolder)) {
         if (pid == own || QFileInfo::exists(QStringLiteral("/proc/") + pid))
             continue;
         logDebug("deleting old expert settings file %s\n", local(entry.absoluteFilePath()).constData());
@@ -436,8 +436,10 @@ void Config::removeOldExpertSettings()
 
 void Config::removeOwnExpertSettings()
 {
-    for (const QFileInfo& entry : runExpertSettingsFiles(m_expertSettingsFolder, QString::number(currentProcessId())))
-        QFile::remove(entry.absoluteFilePath());
+    const QString own = QString::number(currentProcessId());
+    for (const auto& [entry, pid] : runExpertSettingsFiles(m_expertSettingsFolder))
+        if (pid == own)
+            QFile::remove(entry.absoluteFilePath());
 }
 
 void Config::removeOldSessionMacros()
