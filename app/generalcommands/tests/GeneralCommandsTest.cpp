@@ -63,7 +63,7 @@ TEST_F(GeneralCommandsTest, RegisteredNamesCreateCommandsThatReportThem)
                            "Tessaro:SetExpertSettings", "Tessaro:RunShellCommand", "Tessaro:RunShellScript",
                            "Tessaro:Terminate", "Tessaro:CopyResult",
                            "Tessaro:LoadTsrFile", "Tessaro:CloseTsrFile", "Tessaro:LoadTSRToExcel", "Tessaro:MakeEmptyGeometry",
-                           "Tessaro:ChangeTSRParameters"};
+                           "Tessaro:ChangeTSRParameters", "Tessaro:SaveTUFAsRAW", "Tessaro:SaveTriangulationFile"};
     for (const char* name : names) {
         auto cmd = createCmd(name);
         ASSERT_NE(cmd, nullptr) << name;
