@@ -691,8 +691,9 @@ TEST_F(ResultViewerTest, ParameterRowsThatWouldNotReadBackAreRefused)
         SettingsMap edited;
         edited.put(QString::fromUtf8(row.key), QString::fromUtf8(row.value), QString::fromUtf8(row.unit));
         ResultInfo info;
-        if (mapCanHoldIt)
+        if (mapCanHoldIt) {
             EXPECT_FALSE(info.updateParameterMap(path, edited)) << row.value;
+        }
         EXPECT_EQ(bytes(path), before) << row.value;
     }
 
