@@ -54,6 +54,12 @@ bool ChangeTSRParameters::writeParameters(SettingsMap& map)
     return true;
 }
 
+bool ChangeTSRParameters::checkParameters()
+{
+    m_errorMessage = ResultInfo::parameterMapProblem(parameterMap);
+    return m_errorMessage.isEmpty();
+}
+
 bool ChangeTSRParameters::checkPreconditions()
 {
     if (!resultFileName.contains(QLatin1String(".tsr"), Qt::CaseInsensitive)) {

@@ -15,7 +15,8 @@ public:
     QString name() override { return QStringLiteral("Tessaro:ChangeTSRParameters"); }
     bool run() override;
     bool checkPreconditions() override;
-    bool checkParameters() override { return true; }
+    // Refuses a map that would not read back unchanged from the result file.
+    bool checkParameters() override;
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 

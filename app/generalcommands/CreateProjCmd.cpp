@@ -51,8 +51,13 @@ bool CreateProjCmd::run()
         } else {
             const QLocale english(QLocale::English);
             const QDateTime now = QDateTime::currentDateTime();
-            const QString leaf = QFileInfo(path).fileName();
-            const QString name = leaf + QLatin1Char('_') + english.toString(now.date(), QStringLiteral("yyyyMMMdd"))
+            // The archive is named after the whole folder name; a folder outside
+            // the project folder cannot be placed below the archive by its
+            // whole name and goes by its last component.
+            QString whole = project.relativeFilePath(path);
+            if (whole.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(whole))
+                whole = QFileInfo(path).fileName();
+            const QString name = whole + QLatin1Char('_') + english.toString(now.date(), QStringLiteral("yyyyMMMdd"))
                                  + QLatin1Char('_') + english.toString(now.time(), QStringLiteral("hh-mm-ss"))
                                  + QStringLiteral("_pid") + QString::number(QCoreApplication::applicationPid());
             const QString archive = QStringLiteral("00TessaroBackUp");
@@ -60,9 +65,11 @@ bool CreateProjCmd::run()
             if (!QFileInfo(archive).isDir() && !QDir().mkdir(archive))
                 throw CmdError(QStringLiteral("Could not create archive directory '") + archive + QStringLiteral("'."));
             const QString target = archive + QLatin1Char('/') + name;
-            if (!QFileInfo(target).isDir() && !QDir().mkdir(target))
+            const QString moved = target + QLatin1Char('/') + whole;
+            // A name with folders in it needs every level below the archive.
+            if (!QFileInfo(target).isDir() && !QDir().mkpath(target))
                 throw CmdError(QStringLiteral("Could not create archive directory '") + target + QStringLiteral("'."));
-            if (!QDir().rename(path, target + QLatin1Char('/') + leaf))
+            if (!QDir().mkpath(QFileInfo(moved).path()) || !QDir().rename(path, moved))
                 throw CmdError(QStringLiteral("Could not move '") + folderName + QStringLiteral("' to the archive."));
         }
     }

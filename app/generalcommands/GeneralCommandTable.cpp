@@ -19,6 +19,8 @@
 #include "app/generalcommands/RunShellCommandCmd.h"
 #include "app/generalcommands/RunShellScriptCmd.h"
 #include "app/generalcommands/SaveCmd.h"
+#include "app/generalcommands/SaveTUFAsRAWCmd.h"
+#include "app/generalcommands/SaveTriangulationCmd.h"
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/generalcommands/SetVoxelLengthCmd.h"
 #include "app/generalcommands/TerminateCmd.h"
@@ -40,6 +42,8 @@ const CmdTableEntry generalCommands[] = {
     {"Tessaro:SaveFile", make<SaveCmd>, false},
     {"Tessaro:Invert", make<InvertCmd>, false},
     {"Tessaro:SetVoxelLength", make<SetVoxelLengthCmd>, false},
+    {"Tessaro:SaveTriangulationFile", make<SaveTriangulationCmd>, false},
+    {"Tessaro:SaveTUFAsRAW", make<SaveTUFAsRAWCmd>, false},
     {"Tessaro:ChangeProjectFolder", make<ChangeProjCmd>, false},
     {"Tessaro:CropImage", make<CropImageCmd>, false},
     {"Tessaro:CreateProjectFolder", make<CreateProjCmd>, false},

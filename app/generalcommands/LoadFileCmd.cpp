@@ -41,6 +41,15 @@ bool loadStructureFile(const QString& fileName)
         for (std::size_t i = 1; i < materials.size(); ++i)
             materials[i].setManualSolid();
     }
+    // The global block is what the solve and analysis commands read their
+    // materials from (their blocks are assigned to it), so it must describe
+    // the structure just loaded, checked against the data base.
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(QStringLiteral("ConstituentMaterials"));
+    const MaterialIdSet written = core.updateMaterialsInMap(current, materials);
+    core.updateConstituentMaterialsFromDataBase(current, materials);
+    core.writeConstituentMaterials(current, materials, written);
+    current.pop(1);
     core.setConstituentMaterials(materials);
     return true;
 }

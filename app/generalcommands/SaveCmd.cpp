@@ -4,6 +4,7 @@
 #include "app/core/ProjectPath.h"
 #include "app/core/TadFileWriting.h"
 #include "app/generalcommands/MapValues.h"
+#include "app/generalcommands/SceneExportHost.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/files/VolumeFileTST.h"
@@ -56,7 +57,14 @@ bool SaveCmd::run()
         return writeTadFile(fileName, getRelease(), m_errorMessage);
     if (suffix == QLatin1String("inc")) {
         // The scene include file is written by the 3D view.
-        m_errorMessage = QStringLiteral("Saving '.inc' files needs the 3D view, which this build does not have.");
+        SceneExportHost* view = SceneExportHost::instance();
+        if (!view) {
+            m_errorMessage = QStringLiteral("Saving '.inc' files needs the 3D view, which this run does not have.");
+            return false;
+        }
+        if (view->writeSceneInclude(fileName))
+            return true;
+        m_errorMessage = QStringLiteral("Could not write file '") + fileName + QStringLiteral("'.");
         return false;
     }
     TS& core = TS::instance();

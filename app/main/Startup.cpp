@@ -12,6 +12,7 @@
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/main/CommandLine.h"
 #include "app/main/ModuleCommandTables.h"
+#include "app/main/View3DSceneHost.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/PreferencesDialog.h"
@@ -54,6 +55,36 @@
 namespace tessaro {
 
 namespace {
+
+// Removes this run's expert settings files on every way out.
+struct OwnExpertSettingsRemoval
+{
+    OwnExpertSettingsRemoval() = default;
+    ~OwnExpertSettingsRemoval() { Config::instance().removeOwnExpertSettings(); }
+    OwnExpertSettingsRemoval(const OwnExpertSettingsRemoval&) = delete;
+    OwnExpertSettingsRemoval& operator=(const OwnExpertSettingsRemoval&) = delete;
+};
+
+// The 3D view's export host for the run, uninstalled on every way out.
+class SceneHostInstall
+{
+public:
+    explicit SceneHostInstall(bool install)
+    {
+        if (install)
+            SceneExportHost::install(&m_host);
+    }
+    ~SceneHostInstall()
+    {
+        if (SceneExportHost::instance() == &m_host)
+            SceneExportHost::install(nullptr);
+    }
+    SceneHostInstall(const SceneHostInstall&) = delete;
+    SceneHostInstall& operator=(const SceneHostInstall&) = delete;
+
+private:
+    View3DSceneHost m_host;
+};
 
 // Installs the result windows in the core for the run and, on every way out,
 // closes them while the application still exists.
@@ -295,6 +326,8 @@ int runApplication(int argc, char** argv)
     config.syncDataFolder(QStringLiteral("ExpertSettings"));
     config.syncDataFolder(QStringLiteral("ViewSettings"));
     config.removeOldExpertSettings();
+    // The run's expert settings file lives as long as the run.
+    const OwnExpertSettingsRemoval expertSettingsRemoval;
 
     addFrameworkCommands();
     addGeneralCommands();
@@ -313,6 +346,8 @@ int runApplication(int argc, char** argv)
     // The view commands and the scripting module reach the views through it.
     static AppViewHost views;
     ViewHost::install(&views);
+    // Only a window has a 3D view to export from.
+    const SceneHostInstall sceneHost(options.gui);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();

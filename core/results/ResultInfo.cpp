@@ -252,8 +252,100 @@ void ResultInfo::computeVariantText()
     }
 }
 
+QString ResultInfo::descriptionProblem(const QString& description)
+{
+    if (description.contains(QLatin1String("</Description>")))
+        return QStringLiteral("The description must not contain '</Description>': it would end the description "
+                              "there and the rest would be lost.");
+    // Each block is found by its first tag in the file, so a tag of a block
+    // that follows the description would be taken from the description.
+    for (const char* block : {"Geometry", "GeomHash", "InputMap", "ResultMap", "ParameterMap", "LogMap",
+                              "PostProcessingMap", "ResultInfoPage", "Description"}) {
+        const QString name = QString::fromLatin1(block);
+        for (const QString& tag : {QLatin1Char('<') + name + QLatin1Char('>'), QStringLiteral("</") + name + QLatin1Char('>')})
+            if (description.contains(tag))
+                return QStringLiteral("The description must not contain '") + tag
+                       + QStringLiteral("': that tag marks a block of the result file.");
+    }
+    // An opening or closing block comment pairs with one anywhere in the file.
+    const QString written = QStringLiteral("<Description>\n") + description + QStringLiteral("\n</Description>\n");
+    if (description.contains(QLatin1String("/*")) || description.contains(QLatin1String("*/"))
+        || blockContent(withoutComments(written), QStringLiteral("Description")).trimmed() != description.trimmed())
+        return QStringLiteral("The description must not contain '//', '/*' or '*/': in a result file they start "
+                              "or end comments, and the commented text would be lost.");
+    return QString();
+}
+
+namespace {
+
+// The map as the parameter block of a result file and back.
+bool readBackParameterBlock(const SettingsMap& map, SettingsMap& back, QString& error)
+{
+    const QString text = withoutComments(mapBlock(QStringLiteral("ParameterMap"), map));
+    if (back.readString(blockContent(text, QStringLiteral("ParameterMap")), false))
+        return true;
+    error = back.errorText().trimmed();
+    return false;
+}
+
+QString entryText(const QString& key, const QString& value, const QString& unit)
+{
+    return QStringLiteral("key '") + key + QStringLiteral("', unit '") + unit + QStringLiteral("' and value '")
+           + value + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString ResultInfo::parameterEntryProblem(const QString& key, const QString& value, const QString& unit)
+{
+    if (key.isEmpty())
+        return QString();
+    const QString start = QStringLiteral("The parameter '") + key + QStringLiteral("' cannot be stored: ");
+    for (const QChar c : key)
+        if (c.isSpace())
+            return start + QStringLiteral("a key must not contain blanks.");
+    // Stored the way every map stores a value, then read back.
+    SettingsMap map;
+    map.put(key, value, unit);
+    SettingsMap back;
+    QString error;
+    if (!readBackParameterBlock(map, back, error))
+        return start + error;
+    const QStringList keys = back.keys(true);
+    const QString readKey = keys.isEmpty() ? QString() : keys.front();
+    const QString readValue = back.getString(readKey);
+    const QString readUnit = back.getUnit(readKey);
+    if (keys.size() == 1 && readKey == key && readValue == value && readUnit == unit)
+        return QString();
+    return start + QStringLiteral("it would read back as ") + entryText(readKey, readValue, readUnit)
+           + QStringLiteral(" (square brackets enclose the unit, '<' and '>' mark blocks, '//' and '/*' start "
+                            "comments, double quotes are dropped and blanks at the ends or in runs are not kept).");
+}
+
+QString ResultInfo::parameterMapProblem(const SettingsMap& parameterMap)
+{
+    SettingsMap map = parameterMap;
+    const QStringList keys = map.keys(true);
+    for (const QString& key : keys) {
+        const QString problem = parameterEntryProblem(key, map.getString(key), map.getUnit(key));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    // Each entry reads back alone; together they must not clash either.
+    SettingsMap back;
+    QString error;
+    if (!readBackParameterBlock(map, back, error))
+        return QStringLiteral("The parameter map cannot be stored: ") + error;
+    if (back.keys(true) != keys)
+        return QStringLiteral("The parameter map cannot be stored: its keys would read back as '")
+               + back.keys(true).join(QStringLiteral("', '")) + QStringLiteral("'.");
+    return QString();
+}
+
 bool ResultInfo::updateDescription(const QString& filePath, const QString& description)
 {
+    if (!descriptionProblem(description).isEmpty())
+        return false;
     read(filePath);
     if (!m_valid)
         return false;
@@ -264,6 +356,8 @@ bool ResultInfo::updateDescription(const QString& filePath, const QString& descr
 
 bool ResultInfo::updateParameterMap(const QString& filePath, const SettingsMap& parameterMap)
 {
+    if (!parameterMapProblem(parameterMap).isEmpty())
+        return false;
     read(filePath);
     if (!m_valid)
         return false;

@@ -26,8 +26,17 @@ public:
     // previous file in place, returns false and puts the reason into errorText.
     bool write(QString& errorText);
 
+    // Why a text or a parameter-map entry would not read back unchanged from
+    // a result file ("//" and "/*" start comments in the whole file, a map
+    // key ends at the first blank, a closing tag ends its block ...); empty
+    // when it would. An entry with an empty key is never stored.
+    static QString descriptionProblem(const QString& description);
+    static QString parameterEntryProblem(const QString& key, const QString& value, const QString& unit);
+    static QString parameterMapProblem(const SettingsMap& parameterMap);
+
     // Each reads the file into this record, replaces the named parts and writes
-    // it back; false when the file cannot be read or written.
+    // it back; false when the file cannot be read or written, and before
+    // anything is read or written when a part would not read back unchanged.
     bool updateDescription(const QString& filePath, const QString& description);
     bool updateParameterMap(const QString& filePath, const SettingsMap& parameterMap);
     bool updateResults(const QString& filePath, const SettingsMap& resultMap,

@@ -18,6 +18,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -396,11 +398,48 @@ void Config::syncUserMacros()
     syncMacroFolder(getInstallUserMacrosFolder(), m_userMacrosFolder);
 }
 
+namespace {
+
+// The expert settings files of runs, "ExpertSettings_pid<N>.tps" and whatever
+// else carries that stem (such as a log), each with its process id N.
+std::vector<std::pair<QFileInfo, QString>> runExpertSettingsFiles(const QString& folder)
+{
+    static const QRegularExpression runFile(QStringLiteral("^ExpertSettings_pid(\\d+)\\."));
+    std::vector<std::pair<QFileInfo, QString>> files;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QStringList{QStringLiteral("ExpertSettings_pid*")},
+                                                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = runFile.match(entry.fileName());
+        if (match.hasMatch())
+            files.emplace_back(entry, match.captured(1));
+    }
+    return files;
+}
+
+}  // namespace
+
 void Config::removeOldExpertSettings()
 {
     deleteOldEntries(m_expertSettingsFolder, QStringLiteral("*.tps"), 60, "deleting old expert settings file %s\n");
     if (QFileInfo::exists(m_expertSettingsFile))
         QFile::remove(m_expertSettingsFile);
+    // Runs that ended without removing their files (killed, crashed) leave
+    // them behind; a process that still runs keeps its own.
+    const QString own = QString::number(currentProcessId());
+    for (const auto& [entry, pid] : runExpertSettingsFiles(m_expertSettingsFolder)) {
+        if (pid == own || QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            continue;
+        logDebug("deleting old expert settings file %s\n", local(entry.absoluteFilePath()).constData());
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+void Config::removeOwnExpertSettings()
+{
+    const QString own = QString::number(currentProcessId());
+    for (const auto& [entry, pid] : runExpertSettingsFiles(m_expertSettingsFolder))
+        if (pid == own)
+            QFile::remove(entry.absoluteFilePath());
 }
 
 void Config::removeOldSessionMacros()

@@ -72,7 +72,10 @@ public:
     void openLogFile(const QString& fileName);
     void syncDataFolder(const QString& name);
     void syncUserMacros();
+    // Also removes the expert settings files of processes that no longer run.
     void removeOldExpertSettings();
+    // This run's expert settings files, at its end.
+    void removeOwnExpertSettings();
     void removeOldSessionMacros();
 
     // The data-folder and user-macro synchronisation between any two roots;

@@ -2,6 +2,7 @@
 
 #include "modules/statistics/components/ComponentGraph.h"
 #include "structure/grid/VG.h"
+#include "core/TSUtilityLib/Logger.h"
 
 #include <array>
 
@@ -20,14 +21,21 @@ std::uint64_t keepLargestGridComponent(VG& grid, bool periodicX, bool periodicY,
     graph.build(false);
 
     const ComponentGraph::Component* best = nullptr;
-    for (const auto& c : graph.getComponents()) {
+    std::size_t bestIndex = 0;
+    const auto& components = graph.getComponents();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const auto& c = components[i];
         if (c.colour == 0)
             continue;
-        if (best == nullptr || c.volume > best->volume)
+        if (best == nullptr || c.volume > best->volume) {
             best = &c;
+            bestIndex = i;
+        }
     }
     if (best == nullptr)
         return 0;
+    logDebug("The biggest component is %lu: Color = %d, Volume = %lu.\n", static_cast<unsigned long>(bestIndex),
+             int(best->colour), static_cast<unsigned long>(best->volume));
 
     VG marker;
     marker.resize(grid.nx(), grid.ny(), grid.nz());

@@ -887,8 +887,8 @@ bool TadCreateCmd::generate()
         writeIntermediate(tally.now().count);
         if (m_overlapMode == QLatin1String("ForceConnection")
             && !continueGeneration(m_stoppingCriterion, tally.now(), target, m_denser)) {
-            logDebug("old SVP = %lf ...", tally.now().svp);
             keepLargestGridComponent(*m_grid, m_domain.periodic[0], m_domain.periodic[1], m_domain.periodic[2]);
+            logDebug("old Number = %d ...", int(tally.now().count));
             voxelizer = makeVoxelizer();
             voxelizer->setOverlapCheck(1);
             for (std::size_t i = 0; i < m_lists.size(); ++i) {
@@ -910,7 +910,7 @@ bool TadCreateCmd::generate()
             for (int i = 0; i < n; ++i)
                 for (std::size_t j = 0; j < m_lists[std::size_t(i)].size(); ++j)
                     measure(i, svp);
-            logDebug("... new SVP = %lf.\n", tally.now().svp);
+            logDebug("... new Number = %d.\n", int(tally.now().count));
         }
     }
     drawAhead.dropRest();

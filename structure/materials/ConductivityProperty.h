@@ -27,6 +27,8 @@ public:
     const QString& name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
     const QString& unit() const { return m_unit; }
+    // The unit text written with the values; reading sets it by the prefix.
+    void setUnit(const QString& unit) { m_unit = unit; }
     const QString& parameter() const { return m_parameter; }
     void setParameter(const QString& parameter) { m_parameter = parameter; }
     PropertyState state() const { return m_values.state(); }

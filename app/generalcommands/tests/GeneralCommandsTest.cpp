@@ -30,6 +30,7 @@
 #include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/VoxelStacks.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 
@@ -62,7 +63,7 @@ TEST_F(GeneralCommandsTest, RegisteredNamesCreateCommandsThatReportThem)
                            "Tessaro:SetExpertSettings", "Tessaro:RunShellCommand", "Tessaro:RunShellScript",
                            "Tessaro:Terminate", "Tessaro:CopyResult",
                            "Tessaro:LoadTsrFile", "Tessaro:CloseTsrFile", "Tessaro:LoadTSRToExcel", "Tessaro:MakeEmptyGeometry",
-                           "Tessaro:ChangeTSRParameters"};
+                           "Tessaro:ChangeTSRParameters", "Tessaro:SaveTUFAsRAW", "Tessaro:SaveTriangulationFile"};
     for (const char* name : names) {
         auto cmd = createCmd(name);
         ASSERT_NE(cmd, nullptr) << name;
@@ -224,6 +225,20 @@ TEST_F(GeneralCommandsTest, CreateProjectFolderArchivesAnExistingOne)
     EXPECT_TRUE(archived[0].startsWith("p_"));
     EXPECT_EQ(bytes(project + "/00TessaroBackUp/" + archived[0] + "/p/old.txt"), "o");
 
+    // A folder below another is archived under its whole name.
+    put(project + "/sub/q/old.txt", "s");
+    setProjectFolder(project);
+    QDir::setCurrent(project);
+    SettingsStore::instance().current.put("Tessaro:CreateProjectFolder:FolderName", "sub/q");
+    CreateProjCmd nested;
+    ASSERT_TRUE(runCmd(nested)) << nested.getErrorMessage().toStdString();
+    EXPECT_EQ(getProjectFolder(), project + "/sub/q");
+    const QStringList below = QDir(project + "/00TessaroBackUp/sub").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(below.size(), 1);
+    EXPECT_TRUE(below[0].startsWith("q_")) << below[0].toStdString();
+    EXPECT_TRUE(below[0].endsWith("_pid" + QString::number(QCoreApplication::applicationPid())));
+    EXPECT_EQ(bytes(project + "/00TessaroBackUp/sub/" + below[0] + "/sub/q/old.txt"), "s");
+
     // The project folder itself or one above it is never archived or erased.
     for (const char* name : {".", ".."}) {
         setProjectFolder(project);
@@ -237,6 +252,17 @@ TEST_F(GeneralCommandsTest, CreateProjectFolderArchivesAnExistingOne)
 
 TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
 {
+    // Loading checks the file's materials against the data base, which must
+    // know glass for the name to stay.
+    const auto dataBase = testing::testDir() / "GlassDataBase";
+    std::filesystem::create_directories(dataBase);
+    testing::writeFile(dataBase / "Glass.txt", "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n"
+                                               "<Material>\nType Solid\nSolid:Parameter None\nSolid:Density 2500\n"
+                                               "</Material>\n");
+    SettingsStore::instance().startupSettings.resetPrefix();
+    SettingsStore::instance().startupSettings.put(QStringLiteral("MaterialDataBase:Path"),
+                                                  QString::fromStdString(dataBase.string()));
+    setMaterialDataBaseLoaded(false);
     Domain domain;
     domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 6, 7, 8, 3e-6, {false, false, false});
     TS::createEmptyStructure(domain);
@@ -292,6 +318,63 @@ TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
     EXPECT_DOUBLE_EQ(core.getVoxelLength(), 3e-6);
     EXPECT_EQ(core.getConstituentMaterial(2), glass);
     EXPECT_DOUBLE_EQ(current.getDouble("Tessaro:SetVoxelLength:VoxelLength"), 3e-6);
+    SettingsStore::instance().startupSettings.remove(QStringLiteral("MaterialDataBase:Path"));
+    setMaterialDataBaseLoaded(false);
+}
+
+// Loading an open result file reads it again in place of a second page;
+// closing drops its page; deleting removes the file and its folder, and a
+// later load of the name is refused.
+TEST_F(GeneralCommandsTest, ResultFilesReloadCloseAndDelete)
+{
+    TS& core = TS::instance();
+    core.clearResults();
+    auto writeResult = [&](const char* description) {
+        put(project + "/r.tsr", QStringLiteral("<Header>\nRelease 2017\n</Header>\n<Command>\n  Tessaro:Hash\n</Command>\n"
+                                               "<Description>\n%1\n</Description>\n<ResultMap>\n  Hash 7\n"
+                                               "</ResultMap>\n")
+                                    .arg(QString::fromLatin1(description))
+                                    .toUtf8());
+    };
+    writeResult("first");
+    put(project + "/r/data.txt", "d");
+    SettingsMap& current = SettingsStore::instance().current;
+    auto run = [&](const char* name, const char* key, const char* file) {
+        current.put(QStringLiteral("%1:%2").arg(QLatin1String(name), QLatin1String(key)), file);
+        auto cmd = createCmd(QString::fromLatin1(name));
+        const bool ok = cmd->prepare(true) && cmd->execute();
+        return std::make_pair(ok, cmd->getErrorMessage());
+    };
+
+    ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "r.tsr").first);
+    ASSERT_EQ(core.resultPages().size(), 1u);
+    EXPECT_EQ(core.resultPages()[0].description, "first");
+    writeResult("second");
+    ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "r.tsr").first);
+    ASSERT_EQ(core.resultPages().size(), 1u);
+    EXPECT_EQ(core.resultPages()[0].description, "second");
+    EXPECT_EQ(core.resultPages()[0].fileName, project + "/r.tsr");
+
+    // The same file under another spelling of its path is the same page.
+    ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "./r.tsr").first);
+    EXPECT_EQ(core.resultPages().size(), 1u);
+
+    const auto wrongSuffix = run("Tessaro:CloseTsrFile", "FileNames", "r.txt");
+    EXPECT_FALSE(wrongSuffix.first);
+    EXPECT_EQ(wrongSuffix.second, "Unsupported file type, the suffix must be 'tsr'.");
+    EXPECT_EQ(core.resultPages().size(), 1u);
+    ASSERT_TRUE(run("Tessaro:CloseTsrFile", "FileNames", "r.tsr").first);
+    EXPECT_TRUE(core.resultPages().empty());
+    // Closing a file that is not open changes nothing and succeeds.
+    EXPECT_TRUE(run("Tessaro:CloseTsrFile", "FileNames", "r.tsr").first);
+
+    ASSERT_TRUE(run("Tessaro:DeleteResultFile", "FileName", "r.tsr").first);
+    EXPECT_FALSE(QFileInfo::exists(project + "/r.tsr"));
+    EXPECT_FALSE(QFileInfo::exists(project + "/r"));
+    const auto gone = run("Tessaro:LoadTsrFile", "FileNames", "r.tsr");
+    EXPECT_FALSE(gone.first);
+    EXPECT_EQ(gone.second, "File '" + project + "/r.tsr' does not exist.");
+    EXPECT_TRUE(core.resultPages().empty());
 }
 
 TEST_F(GeneralCommandsTest, InvertAndHash)

@@ -116,6 +116,8 @@ TEST_F(ProgramTest, MacroRunsFromTheQueueWithItsResultFiles)
     EXPECT_TRUE(text.contains("--- Start Tessaro:Hash ---"));
     const QStringList settings = QDir(folder + "/settings").entryList({"Tessaro2017-Rev*-StartupSettings.tps"});
     ASSERT_EQ(settings.size(), 1);
+    // The run's expert settings file ends with the run.
+    EXPECT_EQ(QDir(folder + "/settings/ExpertSettings").entryList({"ExpertSettings_pid*"}), QStringList());
 }
 
 TEST_F(ProgramTest, ExampleMacroSavesAndHashesAnEmptyStructure)
@@ -146,6 +148,28 @@ TEST_F(ProgramTest, HiddenWindowForRenderingAndUncreatableFolders)
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_TRUE(blocked.output.startsWith("Could not create the folder '" + folder + "/plain/settings'."))
         << blocked.output.toStdString();
+}
+
+// The scene include file comes from the 3D view of the (hidden) window; a
+// command-line run without a window has no view to write it.
+TEST_F(ProgramTest, SceneIncludeFileNeedsTheWindowsView)
+{
+    writeMacro("scene.tmc", "Tessaro:MakeEmptyGeometry { }\nTessaro:SaveFile { FileName scene.inc }");
+    const ProgramRun window = run({"-s", "--enable-rendering", "scene.tmc"});
+    EXPECT_EQ(window.exitCode, 0) << window.output.toStdString();
+    QFile scene(folder + "/scene.inc");
+    ASSERT_TRUE(scene.open(QIODevice::ReadOnly | QIODevice::Text)) << window.output.toStdString();
+    const QByteArray text = scene.readAll();
+    EXPECT_TRUE(text.startsWith("union {\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("}\n")) << text.toStdString();
+    scene.close();
+    QFile::remove(folder + "/scene.inc");
+
+    const ProgramRun console = run({"-s", "scene.tmc"});
+    EXPECT_NE(console.exitCode, 0) << console.output.toStdString();
+    EXPECT_TRUE(console.output.contains("Saving '.inc' files needs the 3D view, which this run does not have."))
+        << console.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/scene.inc"));
 }
 
 TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
@@ -249,6 +273,42 @@ TEST_F(ProgramTest, MacroLoadsAndDeletesAVolumeFieldOfTheCore)
     const ProgramRun missing = run({"-s", "missing.tmc"});
     EXPECT_EQ(missing.exitCode, 1) << missing.output.toStdString();
     EXPECT_TRUE(missing.output.contains("File 'none.vap' does not exist.")) << missing.output.toStdString();
+}
+
+// The raw values of a loaded field read into numpy with the sizes of the
+// field file's own header.
+TEST_F(ProgramTest, LoadedFieldSavedAsRawReadsWithItsHeadersSizes)
+{
+    QFile field(folder + "/pressure.vap");
+    ASSERT_TRUE(field.open(QIODevice::WriteOnly));
+    field.write(pressureContainer(4, 3, 2));
+    field.close();
+    writeMacro("raw.tmc", "Tessaro:MakeEmptyGeometry {\n<Domain>\nDomainMode VoxelNumber\nNX 4\nNY 3\nNZ 2\n"
+                          "VoxelLength 1e-06\nOverlapMode OverlapMaterial\n</Domain>\n}\n"
+                          "Tessaro:LoadVolumeField {\nFileName pressure.vap\nFileName2\nComponentsToLoad ALL\n}\n"
+                          "Tessaro:SaveTUFAsRAW {\nFileName pressure.raw\nFieldName p\n}");
+    const ProgramRun result = run({"-s", "raw.tmc"});
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder + "/pressure.raw")) << result.output.toStdString();
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy is not available to " << TESSARO_PYTHON;
+
+    QProcess python;
+    python.setWorkingDirectory(folder);
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral(TESSARO_PYTHON), {"-c", R"(
+import numpy as np
+header = open('pressure.vap', 'rb').read(512).split(b'\0')[0].decode()
+sizes = dict(line.split(None, 1) for line in header.splitlines() if line.strip())
+nx, ny, nz = (int(sizes[k]) for k in ('Nx', 'Ny', 'Nz'))
+v = np.fromfile('pressure.raw', dtype='<f4')
+assert v.size == nx * ny * nz, v.size
+v = v.reshape(nz, ny, nx)
+assert np.array_equal(v.ravel(), 0.5 * np.arange(nx * ny * nz, dtype=np.float32)), v
+assert v[1, 2, 3] == 0.5 * (3 + nx * (2 + ny * 1))
+)"});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAll().toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,44 @@ TEST_F(ConfigTest, OldExpertSettingsAndTheRunsOwnFileAreRemoved)
     EXPECT_FALSE(QFileInfo::exists(folder + "/old.tps"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/recent.tps"));
     EXPECT_FALSE(QFileInfo::exists(config->getExpertSettingsFile()));
+}
+
+// Files of runs that ended without cleaning up go at start-up; those of a
+// process that still runs, and this run's own until it ends, stay.
+TEST_F(ConfigTest, ExpertSettingsOfEndedRunsGoAtStartAndTheRunsOwnAtItsEnd)
+{
+    const QString folder = config->getExpertSettingsFolder();
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString dead = QString::number(ended.processId());
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    ASSERT_FALSE(QFileInfo::exists("/proc/" + dead));
+    const QStringList stale = {"ExpertSettings_pid" + dead + ".tps", "ExpertSettings_pid" + dead + ".tps.log"};
+    const QStringList kept = {"ExpertSettings_pid1.tps", "ExpertSettings_pid1.log", "ExpertSettings_pidX.tps",
+                              "other.tps"};
+    for (const QString& name : stale + kept)
+        putFile(folder + "/" + name, "x", 0);
+    config->removeOldExpertSettings();
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + name)) << name.toStdString();
+
+    putFile(config->getExpertSettingsFile(), "mine", 0);
+    putFile(folder + "/ExpertSettings_pid" + own + ".log", "mine", 0);
+    config->removeOldExpertSettings();
+    EXPECT_FALSE(QFileInfo::exists(config->getExpertSettingsFile()));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/ExpertSettings_pid" + own + ".log"));
+    putFile(config->getExpertSettingsFile(), "mine", 0);
+    // A longer number that starts like this run's is another run.
+    putFile(folder + "/ExpertSettings_pid" + own + "0.tps", "another run", 0);
+    config->removeOwnExpertSettings();
+    EXPECT_FALSE(QFileInfo::exists(config->getExpertSettingsFile()));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/ExpertSettings_pid" + own + ".log"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/ExpertSettings_pid" + own + "0.tps"));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + name)) << name.toStdString();
 }
 
 }  // namespace

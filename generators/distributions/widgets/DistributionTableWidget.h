@@ -33,8 +33,9 @@ public:
 
     // The file parts of Load... and Save..., without the file choosers.
     // False after a refused or unreadable file; the table is then unchanged.
-    bool loadFromFile(const QString& path);
-    bool saveToFile(const QString& path);
+    // A table of other than numbers brings its own file form.
+    virtual bool loadFromFile(const QString& path);
+    virtual bool saveToFile(const QString& path);
 
     QTableWithCopyPaste* innerTable = nullptr;
     QSpinBox* rowsSpinBox = nullptr;

@@ -6,6 +6,7 @@
 #include "solverrun/inputs/RemoveOverlapOptions.h"
 #include "app/core/TS.h"
 #include "core/startup/NumberOfThreads.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <numbers>
@@ -222,6 +224,24 @@ TEST(TadCreateCmdTest, ForceConnectionEndsWithOneComponentAtTarget)
     copy.gatherStatistics();
     const std::uint64_t solid = copy.voxelCount(-1);
     EXPECT_EQ(keepLargestGridComponent(copy, true, true, true), solid);
+}
+
+TEST(TadCreateCmdTest, ForceConnectionLogsTheKeptComponentAndTheObjectCounts)
+{
+    testing::LogCapture log;
+    const RunResult r = runCommand(sphereParameters(24, 8, "SolidVolumePercentage", 40, "ForceConnection"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString text = log.qtext();
+    const QRegularExpression biggest(QStringLiteral("The biggest component is \\d+: Color = -?\\d+, Volume = (\\d+)\\.\n"));
+    const QRegularExpression counts(QStringLiteral("old Number = (\\d+) \\.\\.\\.(?:.|\n)*?\\.\\.\\. new Number = (\\d+)\\.\n"));
+    ASSERT_TRUE(biggest.match(text).hasMatch()) << text.toStdString();
+    EXPECT_GT(biggest.match(text).captured(1).toULongLong(), 0u);
+    const QRegularExpressionMatch step = counts.match(text);
+    ASSERT_TRUE(step.hasMatch()) << text.toStdString();
+    // Objects outside the kept component are dropped, none is added.
+    EXPECT_LE(step.captured(2).toInt(), step.captured(1).toInt());
+    EXPECT_GT(step.captured(2).toInt(), 0);
+    EXPECT_FALSE(text.contains(QStringLiteral("old SVP")));
 }
 
 TEST(TadCreateCmdTest, BadParameterSetsGiveTheirMessages)

@@ -25,6 +25,12 @@ DescriptionWidget::DescriptionWidget(const QString& resultFilePath, const QStrin
 void DescriptionWidget::saveDesciption()
 {
     logDebug("save description.\n");
+    const QString problem = ResultInfo::descriptionProblem(m_editor->toPlainText());
+    if (!problem.isEmpty()) {
+        messageBoxWarning(this, QStringLiteral("Save Description"), problem + QStringLiteral("\nNothing was saved."),
+                          MsgOk, MsgOk);
+        return;
+    }
     ResultInfo info;
     // Without this box a failed rewrite would look like a saved description.
     if (!info.updateDescription(m_resultFilePath, m_editor->toPlainText()))

@@ -128,6 +128,25 @@ TEST_F(FluentCommand, HeatInXAndZReportsTheDiagonal)
     EXPECT_FALSE(page.contains("Y-direction"));
 }
 
+TEST_F(FluentCommand, HeatRecordsOfTheCurrentReleaseCarryTheirUnitText)
+{
+    const QString materials = "<Material01>\nType Solid\nName Glass\n<ThermalConductivity>\nType Isotropic\n"
+                              "Beta 1.1\n</ThermalConductivity>\n</Material01>\n";
+    for (const auto& [release, unit] : {std::pair{Release2017, "W/(mK)"}, std::pair{Release2015, "W/(m K)"}}) {
+        SettingsMap map;
+        ASSERT_TRUE(map.readString("<SolverData>\nFileName Heat.tsr\n</SolverData>\n<ConstituentMaterials>\n"
+                                   "Temperature 293.15\n" + materials + "</ConstituentMaterials>\n"));
+        FluentCmd command(1);
+        command.setRelease(release);
+        ASSERT_TRUE(command.readParameters(map));
+        SettingsMap written;
+        ASSERT_TRUE(command.writeParameters(written));
+        const QString key = QStringLiteral("ConstituentMaterials:Material01:ThermalConductivity:Beta");
+        EXPECT_DOUBLE_EQ(written.getDouble(key), 1.1) << release;
+        EXPECT_EQ(written.getUnit(key), unit) << release;
+    }
+}
+
 TEST_F(FluentCommand, HeatChecksTheConductivityOfPresentMaterials)
 {
     settings("<Caldovar>\n<SolveFluent>\n<SolverData>\nFileName Heat.tsr\nDirectionEnabledZ 1\n</SolverData>\n"

@@ -4,6 +4,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"
 #include "app/core/ProjectPath.h"
+#include "app/generalcommands/ChangeTSRParameters.h"
 #include "core/results/ResultInfo.h"
 #include "core/text/TextFormat.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -569,6 +571,164 @@ TEST_F(ResultViewerTest, EditMapDialogShowsRowsAndRebuildsTheMapFromKeyedRows)
     EXPECT_EQ(map.getInt("Added"), 3);
     EXPECT_EQ(map.getUnit("Added"), "m");
     EXPECT_EQ(map.getUnit("Sample:Thickness"), "mm");
+}
+
+struct MapRow
+{
+    const char* key;
+    const char* unit;
+    const char* value;
+};
+
+void fillRows(DistributionTableWidget& table, const std::vector<MapRow>& rows)
+{
+    table.setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        table.setCellText(r, 0, QString::fromUtf8(rows[r].key));
+        table.setCellText(r, 1, QString::fromUtf8(rows[r].unit));
+        table.setCellText(r, 2, QString::fromUtf8(rows[r].value));
+    }
+}
+
+QStringList rowTexts(const DistributionTableWidget& table)
+{
+    QStringList rows;
+    for (int r = 0; r < table.numberOfRows; ++r)
+        rows << table.getCellText(r, 0) + "|" + table.getCellText(r, 1) + "|" + table.getCellText(r, 2);
+    rows.sort();
+    return rows;
+}
+
+QStringList mapTexts(SettingsMap map)
+{
+    QStringList rows;
+    for (const QString& key : map.keys(true))
+        rows << key + "|" + map.getUnit(key) + "|" + map.getString(key);
+    rows.sort();
+    return rows;
+}
+
+// Texts, units and keys with blanks inside values, brackets of units and
+// nested keys come back from the table's file, the map and the result file
+// exactly as they were typed.
+TEST_F(ResultViewerTest, EditedParameterMapRoundTripsThroughItsFileAndTheResultFile)
+{
+    const std::vector<MapRow> rows = {{"Operator", "", "Jane  Doe"},
+                                      {"Sample:Thickness", "mm", "0.5"},
+                                      {"Sample:Note", "", "cut at 45 deg, twice; then (re)measured"},
+                                      {"Ratio", "%", "12.5"},
+                                      {"Flow:Viscosity", "kg/(ms)", "1.8e-05"},
+                                      {"Empty", "m", ""}};
+    // Runs of blanks inside a value do not survive a map file.
+    SettingsMap map;
+    EditMapDialog dialog("Edit Parameter-Map", &map);
+    fillRows(*dialog.table(), rows);
+    const QString file = project + "/parameters.tps";
+    {
+        BoxLog log;
+        EXPECT_FALSE(dialog.table()->saveToFile(file));
+        EXPECT_TRUE(log.text().contains("Row 1: The parameter 'Operator' cannot be stored")) << log.text().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    dialog.table()->setCellText(0, 2, "Jane Doe");
+    const QStringList typed = rowTexts(*dialog.table());
+    ASSERT_TRUE(dialog.table()->saveToFile(file));
+
+    SettingsMap other;
+    EditMapDialog loaded("Edit Parameter-Map", &other);
+    ASSERT_TRUE(loaded.table()->loadFromFile(file));
+    EXPECT_EQ(rowTexts(*loaded.table()), typed);
+    loaded.clickedOk();
+    EXPECT_EQ(loaded.result(), QDialog::Accepted);
+    EXPECT_EQ(mapTexts(other), typed);
+
+    const QString path = writeResult("mapped", [](ResultPage& page) { page.description = "d"; });
+    ResultInfo info;
+    ASSERT_TRUE(info.updateParameterMap(path, other));
+    EXPECT_EQ(mapTexts(ResultInfo(path).getParameterMap()), typed);
+}
+
+// Whatever the result file or the map file would not give back is refused
+// with a message before the map, the file or the result file changes.
+TEST_F(ResultViewerTest, ParameterRowsThatWouldNotReadBackAreRefused)
+{
+    struct Case
+    {
+        MapRow row;
+        const char* message;
+        // A map cannot hold a double quote at all, so only the table sees it.
+        bool mapCanHoldIt;
+    };
+    const Case cases[] = {
+        {{"Sample Name", "", "glass"}, "a key must not contain blanks", true},
+        {{"Note", "", "</Description>"}, "cannot be stored", true},
+        {{"Note", "", "see http://example.org"}, "cannot be stored", true},
+        {{"Note", "", "say \"hi\""}, "cannot be stored", false},
+        {{"Note", "", "a /* b"}, "cannot be stored", true},
+        {{"Length", "m]", "1"}, "cannot be stored", true},
+        {{"Length", "", "1 [m]"}, "cannot be stored", true},
+        {{"Operator", "", "twice"}, "'Operator' is given twice", false},
+    };
+    const QString path = writeResult("kept", [](ResultPage& page) {
+        page.description = "d";
+        page.parameterMap.put("Operator", "old");
+    });
+    const QByteArray before = bytes(path);
+    for (const auto& [row, message, mapCanHoldIt] : cases) {
+        SettingsMap map;
+        map.put("Operator", "old");
+        EditMapDialog dialog("Edit Parameter-Map", &map);
+        fillRows(*dialog.table(), {{"Operator", "", "old"}, row});
+        const QString file = project + "/refused.tps";
+        BoxLog log;
+        EXPECT_FALSE(dialog.table()->saveToFile(file)) << row.value;
+        EXPECT_FALSE(QFileInfo::exists(file)) << row.value;
+        dialog.clickedOk();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << row.value;
+        EXPECT_EQ(mapTexts(map), QStringList({"Operator||old"})) << row.value;
+        EXPECT_TRUE(log.text().contains(message)) << row.value << "\n" << log.text().toStdString();
+
+        SettingsMap edited;
+        edited.put(QString::fromUtf8(row.key), QString::fromUtf8(row.value), QString::fromUtf8(row.unit));
+        ResultInfo info;
+        if (mapCanHoldIt) {
+            EXPECT_FALSE(info.updateParameterMap(path, edited)) << row.value;
+        }
+        EXPECT_EQ(bytes(path), before) << row.value;
+    }
+
+    // The command refuses such a map in its checks, before the file is read.
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:ChangeTSRParameters:ResultFileName", path);
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:NumberOfKeys", 1);
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter1:Name", "Sample Name");
+    current.put("Tessaro:ChangeTSRParameters:ParameterMap:Parameter1:Value", "glass");
+    ChangeTSRParameters change;
+    EXPECT_FALSE(change.prepare(true));
+    EXPECT_EQ(change.getErrorMessage(), "The parameter 'Sample Name' cannot be stored: a key must not contain blanks.");
+    EXPECT_EQ(bytes(path), before);
+}
+
+TEST_F(ResultViewerTest, DescriptionThatWouldBeCutIsRefused)
+{
+    const QString path = writeResult("described", [](ResultPage& page) { page.description = "old"; });
+    const QByteArray before = bytes(path);
+    for (const char* text :
+         {"before</Description>after", "a <ResultMap> b", "see http://example.org", "a /* b", "a */ b"}) {
+        DescriptionWidget widget(path, "old");
+        widget.editor()->setPlainText(QString::fromUtf8(text));
+        BoxLog log;
+        widget.saveDesciption();
+        EXPECT_TRUE(log.text().contains("\n** Warning **\n Save Description\n")) << text;
+        EXPECT_TRUE(log.text().contains("Nothing was saved.")) << text;
+        EXPECT_EQ(bytes(path), before) << text;
+    }
+    // Tags of other blocks and every other character are kept.
+    DescriptionWidget widget(path, "old");
+    const QString kept = "line one\n<b>bold</b> & \"quotes\" [m] 50% a:b\nend";
+    widget.editor()->setPlainText(kept);
+    widget.saveDesciption();
+    EXPECT_EQ(ResultInfo(path).getDescription(), kept);
 }
 
 // Runs edit on the next visible EditMapDialog once it shows.

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/generalcommands/SceneExportHost.h"
+
+namespace tessaro {
+
+// The structure file commands' access to the 3D view of the window: its
+// widget writes the scene include file, its renderer holds the triangulation
+// and the material colours. Installed by the start-up in window mode only.
+class View3DSceneHost : public SceneExportHost
+{
+public:
+    bool writeSceneInclude(const QString& path) override;
+    Triangulation& triangulation() override;
+    int materialColor(int material, int channel) const override;
+};
+
+}  // namespace tessaro
