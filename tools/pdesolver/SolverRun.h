@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace tessaro {
-class solverInput;
-}
-
 namespace tessaro::pdesolver {
 
+class DeckInput;
 class StoppingCriteria;
 class s_field;
 
@@ -83,7 +80,7 @@ public:
 
     // Deck.
     StringMap deck;
-    std::unique_ptr<solverInput> input;
+    std::unique_ptr<DeckInput> input;
     std::string deckPath; // absolute, taken before ProjectDirectory applies
     std::string logFileName;
 

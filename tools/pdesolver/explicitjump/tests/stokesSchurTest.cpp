@@ -1,6 +1,7 @@
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
 #include "tools/pdesolver/explicitjump/tests/StokesTestStructures.h"
@@ -449,13 +450,12 @@ TEST(stokesSchurTest, RestartInputOfAnotherKindIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.message);
-        EXPECT_EXIT(
-            {
+        EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
                 stokesSchur op(setupOf(1), *c.structure);
                 StokesRunSettings settings = settingsAlong(c.axis, 8);
                 settings.loadRestartFile = c.file;
                 op.solve(*c.structure, settings);
-            },
+            }),
             ::testing::ExitedWithCode(1), c.message);
     }
 }
@@ -505,14 +505,13 @@ TEST(stokesSchurTest, ForceFileThatDoesNotFitIsRefused)
     for (const Case& c : {Case{"wrong.bin", "The dimensions of input forces are not in agreement with the geometry!"},
                           Case{"short.bin", "The input force file is shorter than its dimensions announce!"}}) {
         SCOPED_TRACE(c.file);
-        EXPECT_EXIT(
-            {
+        EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
                 std::FILE* forces = std::fopen(c.file, "rb");
                 stokesSchur op(setupOf(1), *s);
                 StokesRunSettings settings = settingsAlong(0, 8);
                 settings.forceFile = forces;
                 op.solve(*s, settings);
-            },
+            }),
             ::testing::ExitedWithCode(1), c.message);
     }
 }
