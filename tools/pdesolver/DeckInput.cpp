@@ -28,10 +28,10 @@ bool isBooleanWord(const char* text)
 
 } // namespace
 
-DeckInput::DeckInput(const StringMap& map, std::string inputFileName)
-    : solverInput(map, inputFileName)
+DeckInput::DeckInput(const StringMap& map, std::string inputFileName, std::string deckPath)
+    : solverInput(map, std::move(inputFileName))
     , m_deck(map)
-    , m_deckName(std::move(inputFileName))
+    , m_deckName(std::move(deckPath))
 {
 }
 

@@ -18,7 +18,9 @@ namespace tessaro::pdesolver {
 class DeckInput : public solverInput
 {
 public:
-    DeckInput(const StringMap& map, std::string inputFileName);
+    // inputFileName as the shared getters name the deck; deckPath, its
+    // absolute name, in the texts of the boolean errors.
+    DeckInput(const StringMap& map, std::string inputFileName, std::string deckPath);
 
     bool getBool(const char* key, bool required = false, bool defaultValue = false);
 

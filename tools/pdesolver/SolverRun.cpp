@@ -208,7 +208,7 @@ void SolverRun::readDeck(int argc, char** argv)
     std::fclose(file);
     std::error_code ec;
     deckPath = fs::absolute(deckName, ec).string();
-    input = std::make_unique<DeckInput>(deck, deckName);
+    input = std::make_unique<DeckInput>(deck, deckName, deckPath);
 
     applyProjectDirectory();
     openLogFile();
@@ -276,7 +276,10 @@ void SolverRun::openLogFile()
                 outputs.emplace_back(key, name);
         }
         if (const char* solution = deck.get("SolutionOutputFile"); solution && *solution) {
+            // The default restart names and the inlet and outlet companions.
             for (const char* extension : {".ejr", ".vap"})
+                outputs.emplace_back("SaveRestartFile", replaceExtension(solution, extension));
+            for (const char* extension : {".ivap", ".ovap"})
                 outputs.emplace_back("SolutionOutputFile", replaceExtension(solution, extension));
         }
         for (const auto& [key, outputFile] : outputs) {
