@@ -29,7 +29,7 @@ void fieldError(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     logError("\nVOZO-ERROR in EJs_field\n%s\n\n", text);
-    // Reached only when the logger was told not to end the process.
+    // Reached only when the logger was told to write errors and go on.
     throw std::runtime_error(text);
 }
 
