@@ -258,7 +258,8 @@ void SolverRun::openLogFile()
         // The log is emptied before the run writes to it, which must not
         // destroy what the run is about to read.
         std::vector<fs::path> inputs = {fs::path(deckPath)};
-        for (const char* key : {"GeometryDescriptionFile", "LoadRestartFile", "MaterialBetaFile", "ForceFile"}) {
+        for (const char* key :
+             {"GeometryDescriptionFile", "LoadRestartFile", "MaterialBetaFile", "ForceFile", "FlowResistivityFile"}) {
             const char* name = deck.get(key);
             if (name && *name)
                 inputs.emplace_back(name);
