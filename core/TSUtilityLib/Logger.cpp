@@ -1,7 +1,8 @@
 #include "core/TSUtilityLib/Logger.h"
 
+#include "core/errors/FatalError.h"
+
 #include <cstdarg>
-#include <cstdlib>
 
 namespace tessaro {
 
@@ -147,8 +148,6 @@ void LoggerPriv::writeError(const std::string& text)
     }
     if (m_callbacksEnabled)
         notifyCallbacks(cutForCallbacks(text).c_str());
-    if (m_exitOnError)
-        std::exit(1);
 }
 
 void LoggerPriv::writeProgress(const std::string& line)
@@ -223,6 +222,17 @@ void logError(const char* format, ...)
     va_start(args, format);
     const std::string text = formatText(format, args);
     va_end(args);
+    LoggerPriv& logger = LoggerPriv::instance();
+    // The text is written where the error is caught, after the stack has
+    // unwound: nothing is written twice, and files being written are
+    // discarded by their destructors on the way.
+    if (logger.exitOnError())
+        throw FatalError(text);
+    logger.writeError(text);
+}
+
+void reportFatalError(const std::string& text)
+{
     LoggerPriv::instance().writeError(text);
 }
 

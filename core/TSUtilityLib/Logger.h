@@ -58,7 +58,8 @@ public:
     // that log during the call do not reach the listeners again.
     void notifyCallbacks(const char* text);
 
-    // Routing of one formatted text; used by the free functions.
+    // Routing of one formatted text; used by the free functions. None of them
+    // throws or ends the process.
     void writeMessage(const std::string& text);
     void writeDebug(const std::string& text);
     void writeError(const std::string& text);
@@ -107,8 +108,15 @@ private:
 // goes through "%s", never as the format itself.
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Ends the process with status 1 unless exit on error was switched off.
+// A fatal error. With exit on error on (the initial state) it throws
+// FatalError carrying the text and writes nothing: the console program's
+// entry catches it, writes it with reportFatalError and ends with exit code 1.
+// With exit on error off the text is written at once and the call returns.
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes an error text to standard error, the log file and a fresh
+// "error.txt" in the current folder, and hands it to the listeners; for the
+// boundary that catches a FatalError. Never throws.
+void reportFatalError(const std::string& text);
 
 // "###PROGRESS### <percentage> <x> <y>" with x and y in "%le" form.
 void logProgress(int percentage, double x, double y);
@@ -122,6 +130,8 @@ LoggerPriv& setLogRank(int rank);
 LoggerPriv& setDebugToConsole(bool on);
 LoggerPriv& setDebugToFile(bool on);
 LoggerPriv& setLogCallbacksEnabled(bool on);
+// On: logError throws FatalError, which ends the program at its entry; off:
+// logError only writes, for tests that look at several reports in a row.
 LoggerPriv& setExitOnError(bool on);
 LoggerPriv& setNoDebugPrefix(bool on);
 

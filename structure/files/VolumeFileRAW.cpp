@@ -9,6 +9,8 @@
 #include "structure/files/open/OpenFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace tessaro {
@@ -64,12 +66,18 @@ bool VolumeFileRAW::readRow(std::FILE* file, int w, int y, int z, std::vector<un
 
 bool VolumeFileRAW::read()
 {
+    const QByteArray name = m_fileName.toUtf8();
     StructureFileFormat::FilePtr file(openFile(m_fileName, QStringLiteral("rb")));
-    if (!file)
+    if (!file) {
+        logMessage("VolumeFileRAW: could not open '%s' for reading: %s.\n", name.constData(), std::strerror(errno));
         return false;
+    }
     const std::int64_t size = StructureFileFormat::fileSize(file.get());
-    if (size < 0 || ::fseeko(file.get(), m_headerLength, SEEK_SET) != 0)
+    if (size < 0 || ::fseeko(file.get(), m_headerLength, SEEK_SET) != 0) {
+        logMessage("VolumeFileRAW: could not position '%s' after its header of %lld bytes (file size %lld).\n",
+                   name.constData(), static_cast<long long>(m_headerLength), static_cast<long long>(size));
         return false;
+    }
     if (!checkGivenExtents("VolumeFileRAW", 4))
         return false;
     const std::int64_t n = std::int64_t(m_nx) * m_ny * m_nz;
@@ -99,11 +107,19 @@ bool VolumeFileRAW::read()
         return false;
     }
     logDebug("VolumeFileRAW: reading RAW file, extents = <%d %d %d>, voxelSize = %d\n", m_nx, m_ny, m_nz, w);
-    if (m_stream && !m_to16Bit && !m_histogram->setHistogramSize(8 * w))
-        return false;
-
     std::vector<unsigned char> bytes(std::size_t(m_sx) * w);
     std::vector<std::uint32_t> values(static_cast<std::size_t>(m_sx));
+    if (m_stream && !m_to16Bit && !m_histogram->setHistogramSize(8 * w)) {
+        logMessage("VolumeFileRAW: the histogram cannot take the %d-bit values of '%s'.\n", 8 * w, name.constData());
+        return false;
+    }
+    const auto rowFailed = [&](int y, int z) {
+        logMessage("VolumeFileRAW: could not read %lld bytes of row y = %d, z = %d of '%s'; the file of %lld bytes "
+                   "was expected to hold them.\n",
+                   static_cast<long long>(bytes.size()), y, z, name.constData(), static_cast<long long>(size));
+        return false;
+    };
+
     if (w == 4 && m_stream && m_to16Bit) {
         // Only for the log line: the 16-bit grid keeps the low 16 bits whatever the range.
         ProgressScope analyze(QStringLiteral("Analyze RAW-File"), m_sz + 1);
@@ -114,7 +130,7 @@ bool VolumeFileRAW::read()
             ProgressData::instance().setValue(z - m_z0 + 1);
             for (int y = m_y0; y < m_y0 + m_sy; ++y) {
                 if (!readRow(file.get(), w, y, z, bytes, values))
-                    return false;
+                    return rowFailed(y, z);
                 for (std::uint32_t v : values) {
                     if (first && y == 0 && z == 0)
                         lo = hi = v;
@@ -135,7 +151,7 @@ bool VolumeFileRAW::read()
             return false;
         for (int y = m_y0; y < m_y0 + m_sy; ++y) {
             if (!readRow(file.get(), w, y, z, bytes, values))
-                return false;
+                return rowFailed(y, z);
             // The histogram counts each value once, through setRowX().
             if (!m_stream)
                 for (int i = 0; i < m_sx; ++i) {

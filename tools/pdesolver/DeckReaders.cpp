@@ -6,7 +6,7 @@
 #include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/s_field.h"
 
-#include "tools/generators/input/solverInput.h"
+#include "tools/pdesolver/DeckInput.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"

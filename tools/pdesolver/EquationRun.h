@@ -12,7 +12,8 @@ class SolverRun;
 // fixed order, after it has read the deck and the structure into the record,
 // and prints the timestamps, the LogMap lines and the finish reports around
 // them; an implementation owns the solver object it builds and writes its
-// result files. Errors are fatal through logError.
+// result files. Errors are fatal through logError, which throws to the
+// program's entry.
 class EquationRun
 {
 public:
@@ -26,6 +27,9 @@ public:
     // Writes the result files (never called in estimate-only runs); the
     // result is the run's iteration figure (not above 0: none).
     virtual std::int64_t writeResults(SolverRun& run) = 0;
+    // Whether the run writes the results file that ResultsFileName names, so
+    // that a deck without that key is refused before anything is read.
+    virtual bool writesResultsFile() const { return false; }
 };
 
 // Makes the run of an equation code (the codes of the equation table), or

@@ -3,7 +3,7 @@
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/s_field.h"
 
-#include "tools/generators/input/solverInput.h"
+#include "tools/pdesolver/DeckInput.h"
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"

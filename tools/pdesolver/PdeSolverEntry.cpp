@@ -1,8 +1,10 @@
 #include "tools/pdesolver/PdeSolverEntry.h"
 
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/SolverRun.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/errors/FatalError.h"
 
 #include <QLocale>
 
@@ -10,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace tessaro::pdesolver {
 
@@ -28,22 +31,31 @@ int runPdeSolver(int argc, char** argv, const EquationRunFactory& factory)
             run.reset();
         }
     };
+    // The one place where a fatal error of the run is reported: library code
+    // throws, so destructors run on the way here.
     try {
         run = std::make_unique<SolverRun>(argc, argv, factory);
         run->solveEquation();
         run->writeResults();
         run.reset();
+    } catch (const FatalError& e) {
+        abandonRun();
+        reportFatalError(e.what());
+        return 1;
+    } catch (const RunEnded& e) {
+        abandonRun();
+        return e.exitCode();
     } catch (const std::bad_alloc&) {
         abandonRun();
-        logError("Could not allocate enough memory.");
+        reportFatalError("Could not allocate enough memory.");
         return 1;
     } catch (const std::exception& e) {
         abandonRun();
-        logError("Error in solver: %s\n", e.what());
+        reportFatalError(std::string("Error in solver: ") + e.what() + "\n");
         return 1;
     } catch (...) {
         abandonRun();
-        logError("Error in solver: unknown failure\n");
+        reportFatalError("Error in solver: unknown failure\n");
         return 1;
     }
     return 0;

@@ -5,10 +5,12 @@
 namespace tessaro::pdesolver {
 
 // The whole solver process: C locale, the run record's input phase, one solve,
-// the results and the finish reports. Returns 0 after a complete run; fatal
-// errors end the process with exit code 1 through the logger, and an
-// allocation failure anywhere is reported as "Could not allocate enough
-// memory.".
+// the results and the finish reports. Returns 0 after a complete run. Fatal
+// errors (FatalError from logError, any other exception) unwind to here and
+// are reported through the logger's error channel (standard error, the log
+// file, "error.txt") with the return value 1; an allocation failure anywhere
+// is reported as "Could not allocate enough memory.". A run that ends early on
+// purpose (RunEnded) returns its exit code without a report.
 int runPdeSolver(int argc, char** argv, const EquationRunFactory& factory = createEquationRun);
 
 } // namespace tessaro::pdesolver

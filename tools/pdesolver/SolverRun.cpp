@@ -1,5 +1,6 @@
 #include "tools/pdesolver/SolverRun.h"
 
+#include "tools/pdesolver/DeckInput.h"
 #include "tools/pdesolver/DeckReaders.h"
 #include "tools/pdesolver/LogMap.h"
 #include "tools/pdesolver/MemoryTracker.h"
@@ -7,7 +8,6 @@
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/s_field.h"
 
-#include "tools/generators/input/solverInput.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
@@ -16,6 +16,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -142,6 +143,11 @@ SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
         m_equationRun = factory(equation);
     if (!m_equationRun)
         logError("Error in solver: no solver for equation %s is built into this program\n", equationName.c_str());
+    // Checked before the structure is read: a deck cut before this key would
+    // otherwise run to the end and leave no result.
+    if (m_equationRun && m_equationRun->writesResultsFile() && !estimateMemoryOnly && resultsFile.empty())
+        logError("solverInput error: no key ResultsFileName in %s: the %s run writes its results file there\n",
+                 deckPath.c_str(), equationName.c_str());
 
     readStructure();
     readEquationKeys();
@@ -202,7 +208,7 @@ void SolverRun::readDeck(int argc, char** argv)
     std::fclose(file);
     std::error_code ec;
     deckPath = fs::absolute(deckName, ec).string();
-    input = std::make_unique<solverInput>(deck, deckName);
+    input = std::make_unique<DeckInput>(deck, deckName, deckPath);
 
     applyProjectDirectory();
     openLogFile();
@@ -252,7 +258,8 @@ void SolverRun::openLogFile()
         // The log is emptied before the run writes to it, which must not
         // destroy what the run is about to read.
         std::vector<fs::path> inputs = {fs::path(deckPath)};
-        for (const char* key : {"GeometryDescriptionFile", "LoadRestartFile", "MaterialBetaFile", "ForceFile"}) {
+        for (const char* key :
+             {"GeometryDescriptionFile", "LoadRestartFile", "MaterialBetaFile", "ForceFile", "FlowResistivityFile"}) {
             const char* name = deck.get(key);
             if (name && *name)
                 inputs.emplace_back(name);
@@ -260,6 +267,27 @@ void SolverRun::openLogFile()
         for (const fs::path& inputFile : inputs) {
             if (sameFile(logFileName, inputFile))
                 logError("Error in solver: log file %s is an input file of this run!\n", logFileName.c_str());
+        }
+        // Nor may it be a file the run writes: a previous result named there
+        // would be emptied before the run has produced a new one.
+        std::vector<std::pair<std::string, std::string>> outputs;
+        for (const char* key : {"SolutionOutputFile", "ResultsFileName", "SaveRestartFile"}) {
+            const char* name = deck.get(key);
+            if (name && *name)
+                outputs.emplace_back(key, name);
+        }
+        if (const char* solution = deck.get("SolutionOutputFile"); solution && *solution) {
+            // The default restart names and the inlet and outlet companions.
+            for (const char* extension : {".ejr", ".vap"})
+                outputs.emplace_back("SaveRestartFile", replaceExtension(solution, extension));
+            for (const char* extension : {".ivap", ".ovap"})
+                outputs.emplace_back("SolutionOutputFile", replaceExtension(solution, extension));
+        }
+        for (const auto& [key, outputFile] : outputs) {
+            if (sameFile(logFileName, outputFile))
+                logError("Error in solver: log file %s is the output file %s (%s) of this run; a file of its own "
+                         "is expected!\n",
+                         logFileName.c_str(), outputFile.c_str(), key.c_str());
         }
         std::error_code ec;
         if (fs::exists(logFileName, ec)) {
@@ -379,6 +407,7 @@ void SolverRun::readThreads()
 {
     numberOfThreads = input->getInt("NumberOfThreads", false, 1);
     if (numberOfThreads < 1) {
+        // The echo line above names the key and its value.
         logError("solverInput error: number of CPUs is <= 0\n");
         return;
     }
@@ -386,6 +415,15 @@ void SolverRun::readThreads()
     if (numberOfThreads > available) {
         logDebug("Warning: Number of Threads (%d) for computations\n", numberOfThreads);
         logDebug("    is larger than number of avaiable threads (%d)!\n", available);
+    }
+    // Far more threads than cores only slow the run down, and tens of
+    // thousands exhaust the threading runtime; the count is bounded.
+    const int bound = 4 * std::max(available, 1);
+    if (numberOfThreads > bound) {
+        logDebug("Warning: NumberOfThreads %d in %s is above four times the available threads (at most %d "
+                 "expected); the run uses %d threads.\n",
+                 numberOfThreads, deckPath.c_str(), bound, bound);
+        numberOfThreads = bound;
     }
     omp_set_num_threads(numberOfThreads);
 }

@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace tessaro {
-class solverInput;
-}
-
 namespace tessaro::pdesolver {
 
+class DeckInput;
 class StoppingCriteria;
 class s_field;
 
@@ -52,7 +49,8 @@ bool stoppingToleranceTypeAllowed(int equationCode, int type);
 //   readEquationKeys, initSolver;
 // then solveEquation and writeResults; destruction prints the timing table,
 // the memory table and the finish banner. Every failure on the way is fatal
-// through logError (standard error, the log file, "error.txt", exit code 1).
+// through logError, whose FatalError unwinds to the program's entry (standard
+// error, the log file, "error.txt", exit code 1).
 //
 // The fields are the plain data the readers and the equation runs share.
 // Deck texts are 8-bit, as the deck map stores them.
@@ -68,7 +66,7 @@ public:
 
     void solveEquation();
     void writeResults();
-    // After a failure that ends the process: the finish reports are left out.
+    // After a failure that ends the run: the finish reports are left out.
     void abandon() { m_reportOnFinish = false; }
 
     // "# <shortName>(S): after <label> <date> (<seconds> s)" through logDebug.
@@ -83,7 +81,7 @@ public:
 
     // Deck.
     StringMap deck;
-    std::unique_ptr<solverInput> input;
+    std::unique_ptr<DeckInput> input;
     std::string deckPath; // absolute, taken before ProjectDirectory applies
     std::string logFileName;
 

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace tessaro::pdesolver {
 
 namespace {
@@ -27,7 +29,7 @@ void fieldError(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     logError("\nVOZO-ERROR in EJs_field\n%s\n\n", text);
-    // Reached only when the logger was told not to end the process.
+    // Reached only when the logger was told to write errors and go on.
     throw std::runtime_error(text);
 }
 
@@ -205,6 +207,26 @@ void s_field::readTst(const std::string& fileName, const Border& border, int mir
     }
 
     const std::array<std::uint64_t, 3> own{std::uint64_t(fileN[0]), std::uint64_t(fileN[1]), std::uint64_t(fileN[2])};
+
+    // A pair covers at most 255 voxels, so every column takes at least
+    // ceil(nz / 255) pairs: a file too short for that cannot hold the grid it
+    // declares and is refused before the grid is allocated.
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) == 0) {
+        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+        const std::uint64_t pairsPerColumn = (own[2] + 254) / 255;
+        std::uint64_t needed = 0;
+        const bool huge = __builtin_mul_overflow(own[0], own[1], &needed)
+                          || __builtin_mul_overflow(needed, pairsPerColumn * 2, &needed)
+                          || __builtin_add_overflow(needed, std::uint64_t(sizeof head), &needed);
+        if (huge || size < needed) {
+            logDebug("Structure file %s holds %llu bytes; its grid of %d x %d x %d voxels needs at least %llu.\n",
+                     fileName.c_str(), static_cast<unsigned long long>(size), fileN[0], fileN[1], fileN[2],
+                     static_cast<unsigned long long>(huge ? ~std::uint64_t(0) : needed));
+            fieldError("structure file ends early: %s", fileName.c_str());
+        }
+    }
+
     const std::array<std::uint64_t, 3> low = frame(fileName, own, border, mirrorAxis, wallLayers, inletLayers,
                                                    outletLayers, "S-field (tst)");
 

@@ -1,5 +1,7 @@
 #include "core/TSUtilityLib/Logger.h"
 
+#include "core/errors/FatalError.h"
+
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -95,16 +97,28 @@ TEST_F(LoggerTest, FreshLoggerWritesMessagesToStdoutAndErrorsToStderrOnly)
         EXPECT_NE(entry.path().extension(), ".log") << entry.path();
 }
 
-TEST_F(LoggerTest, FatalErrorWritesFreshErrorFileAndExitsWithOne)
+TEST_F(LoggerTest, FatalErrorUnwindsAndItsReportWritesAFreshErrorFile)
 {
     writeFile("error.txt", "an older and much longer error text\n");
-    EXPECT_EXIT(
-        {
-            logMessage("working\n");
-            logError("fatal: %d\n", 7);
-            logMessage("never reached\n");
-        },
-        ::testing::ExitedWithCode(1), "fatal: 7");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    std::string text;
+    try {
+        logMessage("working\n");
+        logError("fatal: %d\n", 7);
+        logMessage("never reached\n");
+    } catch (const FatalError& error) {
+        text = error.what();
+    }
+    EXPECT_EQ(text, "fatal: 7\n");
+    // Nothing is written where the error is raised.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(readFile("error.txt"), "an older and much longer error text\n");
+
+    ::testing::internal::CaptureStderr();
+    reportFatalError(text);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "fatal: 7\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "working\n");
     EXPECT_EQ(readFile("error.txt"), "fatal: 7\n");
 }
 

@@ -206,6 +206,17 @@ TEST(VolumeFileRAWTest, TheWarningNamesTheFileSizeAndTheExpectedTotal)
     EXPECT_TRUE(log.contains("** Warning **"));
 }
 
+TEST(VolumeFileRAWTest, MissingFileIsReportedWithItsName)
+{
+    VolumeFileRAW file(pathOf("missing.raw"));
+    file.setExtents(2, 3, 4);
+    LogCapture log;
+    EXPECT_FALSE(file.readVG());
+    EXPECT_TRUE(log.contains("VolumeFileRAW: could not open '" + pathOf("missing.raw").toStdString()
+                             + "' for reading: No such file or directory.\n"))
+        << log.text();
+}
+
 std::unique_ptr<VG> gridOf(const std::vector<unsigned char>& ids, int nx, int ny, int nz)
 {
     auto grid = std::make_unique<VG>();

@@ -1,6 +1,7 @@
 #include "structure/grid/ops/VGOperations.h"
 
 #include "core/startup/NumberOfThreads.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/ops/PackedVoxels.h"
@@ -72,13 +73,24 @@ void VGOperations::finishStatistics(VG* grid) const
 
 bool VGOperations::crop(VG* grid, int xl, int xh, int yl, int yh, int zl, int zh)
 {
-    if (!grid || !marginsValid(xl, xh, yl, yh, zl, zh))
+    if (!grid) {
+        logMessage("VGOperations::crop: no structure to crop.\n");
         return false;
+    }
+    if (!marginsValid(xl, xh, yl, yh, zl, zh)) {
+        logMessage("VGOperations::crop: margins x %d %d, y %d %d, z %d %d; no negative margin expected.\n", xl, xh,
+                   yl, yh, zl, zh);
+        return false;
+    }
     const std::int64_t nx = std::int64_t(grid->nx()) - xl - xh;
     const std::int64_t ny = std::int64_t(grid->ny()) - yl - yh;
     const std::int64_t nz = std::int64_t(grid->nz()) - zl - zh;
-    if (nx < 1 || ny < 1 || nz < 1)
+    if (nx < 1 || ny < 1 || nz < 1) {
+        logMessage("VGOperations::crop: margins x %d %d, y %d %d, z %d %d leave no voxel of the %d x %d x %d "
+                   "structure; at least one voxel along every axis expected.\n",
+                   xl, xh, yl, yh, zl, zh, grid->nx(), grid->ny(), grid->nz());
         return false;
+    }
 
     const VG old(*grid);
     grid->resize(nx, ny, nz);

@@ -65,16 +65,18 @@ struct Timing
     double total() const { return sampling + writing; }
 };
 
-Timing run(const Scene& scene, const tessaro::Domain& domain, tessaro::VG& grid, int threads, long long& written)
+// False when an object cannot be voxelized (reported on standard error).
+bool run(const Scene& scene, const tessaro::Domain& domain, tessaro::VG& grid, int threads, long long& written,
+         Timing& timing)
 {
     using Clock = std::chrono::steady_clock;
     tessaro::Voxelizer voxelizer(&grid, nullptr, &domain, threads);
-    Timing timing;
+    timing = Timing();
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
         const auto start = Clock::now();
         if (!voxelizer.addToStack(scene.objects[i].get())) {
             std::fprintf(stderr, "object %zu could not be voxelized\n", i);
-            std::exit(1);
+            return false;
         }
         const auto sampled = Clock::now();
         written += voxelizer.stackSize();
@@ -83,9 +85,11 @@ Timing run(const Scene& scene, const tessaro::Domain& domain, tessaro::VG& grid,
         timing.sampling += std::chrono::duration<double>(sampled - start).count();
         timing.writing += std::chrono::duration<double>(Clock::now() - sampled).count();
     }
-    return timing;
+    return true;
 }
 
+// Seconds of the run, or a negative value when an object cannot be
+// voxelized (reported on standard error).
 double runAtOnce(const Scene& scene, const tessaro::Domain& domain, tessaro::VG& grid, int threads)
 {
     std::vector<tessaro::VoxelizeItem> items;
@@ -98,7 +102,7 @@ double runAtOnce(const Scene& scene, const tessaro::Domain& domain, tessaro::VG&
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!results[i]) {
             std::fprintf(stderr, "object %zu could not be voxelized\n", i);
-            std::exit(1);
+            return -1.0;
         }
     }
     return seconds;
@@ -140,7 +144,9 @@ int main(int argc, char** argv)
     tessaro::VG serialGrid;
     serialGrid.resize(n, n, n);
     long long serialVoxels = 0;
-    const Timing serialTiming = run(scene, domain, serialGrid, 1, serialVoxels);
+    Timing serialTiming;
+    if (!run(scene, domain, serialGrid, 1, serialVoxels, serialTiming))
+        return 1;
     const double serial = serialTiming.total();
     std::printf("1 thread:  %.2f s (sampling %.2f s, writing %.2f s), %.3g voxels written per second\n", serial,
                 serialTiming.sampling, serialTiming.writing, serialVoxels / serial);
@@ -152,12 +158,16 @@ int main(int argc, char** argv)
     tessaro::VG oneGrid;
     oneGrid.resize(n, n, n);
     const double one = runAtOnce(scene, domain, oneGrid, 1);
+    if (one < 0)
+        return 1;
     std::printf("at once, 1 thread:  %.2f s, %.3g voxels written per second (load average %.1f)\n", one,
                 serialVoxels / one, loadAverage());
 
     tessaro::VG parallelGrid;
     parallelGrid.resize(n, n, n);
     const double parallel = runAtOnce(scene, domain, parallelGrid, threads);
+    if (parallel < 0)
+        return 1;
     std::printf("at once, %d threads: %.2f s, %.3g voxels written per second (load average %.1f)\n", threads,
                 parallel, serialVoxels / parallel, loadAverage());
     const double speedup = one / parallel;

@@ -19,6 +19,7 @@ public:
     void initSolver(SolverRun& run) override;
     double solve(SolverRun& run) override;
     std::int64_t writeResults(SolverRun& run) override;
+    bool writesResultsFile() const override { return true; }
 
     stokesSchur* solver() const { return m_solver.get(); }
 

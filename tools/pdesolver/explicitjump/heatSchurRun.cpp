@@ -1,6 +1,7 @@
 // The run of the explicit-jump heat solver: restart input, the Krylov solve,
 // the solution and restart files and the results file.
 #include "tools/pdesolver/explicitjump/heatSchur.h"
+#include "tools/pdesolver/TufOpenError.h"
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -194,7 +195,8 @@ int heatSchur::readRestartTuf(const std::string& fileName, int toleranceTypeIn)
     TufFile file(fileName);
     std::FILE* stream = file.open(TufFile::readMode);
     if (stream == nullptr)
-        logError("Error opening %s", fileName.c_str());
+        logError("%s",
+                 tufOpenErrorText(fileName, file, "an explicit-jump restart file (TUF container \"EJR1\")").c_str());
     logDebug("################ The Information of Restart File ################\n");
     const std::int64_t fileX = file.getInt64("Nx", -1);
     const std::int64_t fileY = file.getInt64("Ny", -1);

@@ -1,6 +1,7 @@
 // Restart input of the explicit-jump Stokes run: stored unknowns ("EJR1" or
 // the older binary layout) and stored velocity/pressure files.
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
+#include "tools/pdesolver/TufOpenError.h"
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -75,7 +76,7 @@ int stokesSchur::readRestartEJR(const std::string& name, double tolerance, int r
     TufFile file(name);
     std::FILE* stream = file.open(TufFile::readMode);
     if (!stream)
-        fatal(format("Error opening %s", name.c_str()));
+        fatal(tufOpenErrorText(name, file, "an explicit-jump restart file (TUF container \"EJR1\")"));
     logDebug("################ The Information of Restart File ################\n");
     const std::int64_t fx = file.getInt64("Nx", -1), fy = file.getInt64("Ny", -1), fz = file.getInt64("Nz", -1);
     logDebug("%-30s: %s\n", "Equations", file.get("Equation", ""));
@@ -182,7 +183,7 @@ void stokesSchur::readRestartVap(const std::string& name, int mode, double facto
     TufFile file(name);
     std::FILE* stream = file.open(TufFile::readMode);
     if (!stream)
-        fatal(format("Error opening %s", name.c_str()));
+        fatal(tufOpenErrorText(name, file, "a velocity/pressure restart file (TUF container \"VAP1\")"));
     logDebug("Loading velocities from file %s.\n", name.c_str());
     // The solver's unknowns sit on the faces; averaged values cannot restart it.
     const std::string grids = file.get("Image1:Grids", "left,front,bottom");

@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
@@ -82,7 +83,7 @@ void stokesSchur::estimateResources(std::int64_t memoryLimitMB)
                  freeBytes);
     if (memoryLimitMB > 0 && memoryEstimateBytes / 1024.0 / 1024.0 > static_cast<double>(memoryLimitMB)) {
         logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n", static_cast<long>(memoryLimitMB));
-        std::exit(0);
+        throw RunEnded(0);
     }
 }
 

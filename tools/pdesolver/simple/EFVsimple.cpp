@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/simple/SimpleRowSweep.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 
@@ -371,9 +372,9 @@ void solveTridiagonalRow(std::uint64_t i, double a, double b, double c, double d
 {
     if (i == 0) {
         if (b == 0.0) {
-            // Lines run in parallel; the first failure ends the process.
-#pragma omp critical(tessaroSimpleFatal)
-            logError("The tridiagonal solver failed...");
+            // Lines run in parallel inside a row sweep, which carries the
+            // first failure out of its region.
+            reportFromSweep([] { logError("The tridiagonal solver failed..."); });
             return;
         }
         lineD[0] = d / b;
@@ -386,8 +387,7 @@ void solveTridiagonalRow(std::uint64_t i, double a, double b, double c, double d
     }
     const double beta = b - a * lineC[i - 1];
     if (beta == 0.0) {
-#pragma omp critical(tessaroSimpleFatal)
-        logError("The tridiagonal solver failed...");
+        reportFromSweep([] { logError("The tridiagonal solver failed..."); });
         return;
     }
     lineD[i] = (d - a * lineD[i - 1]) / beta;

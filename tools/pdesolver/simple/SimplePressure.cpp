@@ -199,8 +199,9 @@ void EFVsimple::sweepPressureCorrectionLines()
             }
             assemblePressureCorrectionCell(i, j, k, true, row);
             if (row.aP == 0.0) {
-#pragma omp critical(tessaroSimpleFatal)
-                logError("ap[%d,%d,%d] is zero!\n", static_cast<int>(i), static_cast<int>(j), static_cast<int>(k));
+                reportFromSweep([&] {
+                    logError("ap[%d,%d,%d] is zero!\n", static_cast<int>(i), static_cast<int>(j), static_cast<int>(k));
+                });
             }
             const std::uint64_t E = i + 1 < nx ? P + 1 : (closed ? P : P + 1 - nx);
             const std::uint64_t W = i > 0 ? P - 1 : (closed ? P : P - 1 + nx);

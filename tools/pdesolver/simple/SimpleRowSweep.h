@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,10 @@ namespace tessaro::pdesolver {
 // rows along j lie in the same plane and run in order.
 //
 // `progress` is scratch of at least progressSlots(nz) entries.
+//
+// An exception of body (a fatal error) cannot leave the parallel region: the
+// first one is kept, the remaining rows are only counted off so that no
+// thread waits for ever, and it is rethrown after the region.
 inline std::uint64_t progressSlots(std::uint64_t nz)
 {
     return nz * 8; // one counter per cache line
@@ -41,6 +46,8 @@ void sweepRowsInOrder(std::uint64_t ny, std::uint64_t nz, bool reversed, unsigne
     const int team = static_cast<int>(std::max(1U, threads));
     for (std::int64_t s = 0; s < inz; ++s)
         progress[8 * s] = 0;
+    std::exception_ptr error;
+    std::atomic<bool> failed{false};
 #pragma omp parallel num_threads(team) if (team > 1 && inz > 1)
     {
         const int thread = omp_get_thread_num();
@@ -58,11 +65,42 @@ void sweepRowsInOrder(std::uint64_t ny, std::uint64_t nz, bool reversed, unsigne
                     }
                 }
                 const std::int64_t j = reversed ? iny - 1 - t : t;
-                body(static_cast<std::uint64_t>(j), static_cast<std::uint64_t>(k), thread);
+                if (!failed.load(std::memory_order_relaxed)) {
+                    try {
+                        body(static_cast<std::uint64_t>(j), static_cast<std::uint64_t>(k), thread);
+                    } catch (...) {
+#pragma omp critical(tessaroRowSweepError)
+                        {
+                            if (!error)
+                                error = std::current_exception();
+                        }
+                        failed.store(true, std::memory_order_relaxed);
+                    }
+                }
                 done.store(t + 1, std::memory_order_release);
             }
         }
     }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Runs report, which may throw a fatal error, one thread at a time; the
+// exception is rethrown outside the critical section, which it must not leave.
+template <typename Report>
+void reportFromSweep(const Report& report)
+{
+    std::exception_ptr raised;
+#pragma omp critical(tessaroSimpleFatal)
+    {
+        try {
+            report();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    }
+    if (raised)
+        std::rethrow_exception(raised);
 }
 
 // Sum of the per-row partial sums in row index order: the same value for any

@@ -1,4 +1,5 @@
 #include "tools/pdesolver/simple/SimpleServices.h"
+#include "tools/pdesolver/TufOpenError.h"
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufFile.h"
@@ -379,7 +380,9 @@ void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double 
     TufFile tuf(fileName);
     std::FILE* file = tuf.open(TufFile::readMode);
     if (!file) {
-        logError("Error opening %s", fileName.c_str());
+        const std::string text =
+            tufOpenErrorText(fileName, tuf, "a velocity/pressure restart file (TUF container \"VAP1\")");
+        logError("%s", text.c_str());
         return;
     }
     logDebug("Loading velocities from file %s.\n", fileName.c_str());

@@ -2,9 +2,13 @@
 
 #include "tools/pdesolver/MemoryTracker.h"
 
+#include "core/TSUtilityLib/Logger.h"
+#include "core/errors/FatalError.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <string>
 
@@ -129,6 +133,59 @@ TEST(s_fieldTest, MirrorSymmetrizeAndHalve)
     g.halve(2);
     g.halve(0);
     EXPECT_EQ(voxels(g), "0120");
+}
+
+// Peak resident size of this process in kilobytes.
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(s_fieldTest, FileTooShortForItsGridIsRefusedBeforeAllocation)
+{
+    // 1400^3 voxels need at least 1400^2 * 6 pairs (1400 = 5 * 255 + 125):
+    // about 23.5 MB of runs. 1.7 KB of them is refused without touching the
+    // 2.7 GB grid. A file just one byte short of the bound is refused as well.
+    struct Case
+    {
+        const char* name;
+        int n[3];
+        std::string runs;
+    };
+    std::string column;
+    for (int i = 0; i < 5; ++i)
+        column += std::string("\xff\x00", 2);
+    column += std::string("\x7d\x00", 2);
+    const Case cases[] = {
+        {"big.tst", {1400, 1400, 1400}, std::string(1680, '\x01')},
+        {"short.tst", {2, 1, 1400}, column + column.substr(0, column.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = (testDir() / c.name).string();
+        // Without the settings block, whose bytes would count towards the size.
+        const std::string bytes = tst(c.n[0], c.n[1], c.n[2], c.runs);
+        writeFile(name, bytes.substr(0, 20 + c.runs.size()));
+        const long before = peakKilobytes();
+        s_field f;
+        std::string message;
+        try {
+            f.read(name, 0);
+        } catch (const FatalError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "\nVOZO-ERROR in EJs_field\nstructure file ends early: " + name + "\n\n");
+        EXPECT_LT(peakKilobytes() - before, 50 * 1024);
+        EXPECT_EQ(f.size(), 0u);
+    }
+    // The bound itself is no refusal: two full columns read.
+    const std::string name = (testDir() / "exact.tst").string();
+    writeFile(name, tst(2, 1, 1400, column + column));
+    s_field f;
+    EXPECT_EQ(f.read(name, 0), 1);
+    EXPECT_EQ(f.count(0), 2800u);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "structure/grid/ops/GridCopy.h"
 #include "structure/grid/ops/tests/GridTestSupport.h"
 
+#include "core/TSUtilityLib/Logger.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,6 +122,31 @@ TEST(VGOperationsGeometryTest, CropRemovesMarginsAndRefusesImpossibleOnes)
     EXPECT_FALSE(ops.extendPeriodically(&g, 0, 0, -1, 0, 0, 0));
     EXPECT_EQ(voxelBytes(g), before);
     EXPECT_FALSE(ops.crop(nullptr, 0, 0, 0, 0, 0, 0));
+}
+
+TEST(VGOperationsGeometryTest, RefusedCropSaysWhatIsWrong)
+{
+    struct Recorder : ILogCall
+    {
+        std::string text;
+        void call(const char* t) override { text += t; }
+    } recorder;
+    const int id = addLogCallback(&recorder);
+    setLogCallbacksEnabled(true);
+    VG g = randomVG(9, 6, 5, 15, 3);
+    VGOperations ops(true);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ops.crop(&g, 3, 6, 0, 0, 0, 0));
+    EXPECT_FALSE(ops.crop(&g, 0, 0, -1, 0, 0, 0));
+    EXPECT_FALSE(ops.crop(nullptr, 0, 0, 0, 0, 0, 0));
+    ::testing::internal::GetCapturedStdout();
+    setLogCallbacksEnabled(false);
+    removeLogCallback(id);
+    EXPECT_EQ(recorder.text,
+              "VGOperations::crop: margins x 3 6, y 0 0, z 0 0 leave no voxel of the 9 x 6 x 5 structure; at least one "
+              "voxel along every axis expected.\n"
+              "VGOperations::crop: margins x 0 0, y -1 0, z 0 0; no negative margin expected.\n"
+              "VGOperations::crop: no structure to crop.\n");
 }
 
 TEST(VGOperationsGeometryTest, EmbedFillsOnlyTheMarginsWithTheMaterial)

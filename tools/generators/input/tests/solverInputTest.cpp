@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(solverInputTest, MissingRequiredKeyEndsTheProcessWithCodeOne)
 {
     const StringMap map = deck("Other 1\n");
     solverInput input(map);
-    EXPECT_EXIT(input.getString("Equation", true), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(tessaro::testing::runAsProgram([&] { input.getString("Equation", true); }), ::testing::ExitedWithCode(1),
                 "^solverInput error: no key Equation\n$");
     EXPECT_EQ(testing::readFile("error.txt"), "solverInput error: no key Equation\n");
 }

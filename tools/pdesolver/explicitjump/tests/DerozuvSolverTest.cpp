@@ -2,6 +2,8 @@
 
 #include "core/TSTufLib/TufFile.h"
 
+#include "core/testsupport/ProgramBoundary.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -194,7 +196,7 @@ TEST(DerozuvSolverDeathTest, RefusesAForceFileOfAnotherSize)
     }
     DerozuvSolver::Setup setup = setupFor(voxels, {2, 2, 3});
     setup.forceFile = "small.tuf";
-    EXPECT_EXIT(DerozuvSolver(setup).solve(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(tessaro::testing::runAsProgram([&] { DerozuvSolver(setup).solve(); }), ::testing::ExitedWithCode(1),
                 "The field size in small.tuf is not compatible with the geometry!");
 }
 

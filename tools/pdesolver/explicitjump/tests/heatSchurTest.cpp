@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/settings/SettingsMap.h"
+#include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -432,7 +433,7 @@ TEST(heatSchurDeathTest, RefusesAMaterialWithoutCoefficient)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Voxels voxels = {0, 1, 2, 0};
-    EXPECT_EXIT(heatSchur(setupFor(voxels, {4, 1, 1}, {1.0, 2.0}, 0)),
+    EXPECT_EXIT(tessaro::testing::runAsProgram([&] { heatSchur(setupFor(voxels, {4, 1, 1}, {1.0, 2.0}, 0)); }),
                 ::testing::ExitedWithCode(1), "no Beta value for material 2");
 }
 

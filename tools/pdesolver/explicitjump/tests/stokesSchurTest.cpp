@@ -1,11 +1,14 @@
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
 #include "tools/pdesolver/explicitjump/tests/StokesTestStructures.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -449,13 +452,12 @@ TEST(stokesSchurTest, RestartInputOfAnotherKindIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.message);
-        EXPECT_EXIT(
-            {
+        EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
                 stokesSchur op(setupOf(1), *c.structure);
                 StokesRunSettings settings = settingsAlong(c.axis, 8);
                 settings.loadRestartFile = c.file;
                 op.solve(*c.structure, settings);
-            },
+            }),
             ::testing::ExitedWithCode(1), c.message);
     }
 }
@@ -505,14 +507,13 @@ TEST(stokesSchurTest, ForceFileThatDoesNotFitIsRefused)
     for (const Case& c : {Case{"wrong.bin", "The dimensions of input forces are not in agreement with the geometry!"},
                           Case{"short.bin", "The input force file is shorter than its dimensions announce!"}}) {
         SCOPED_TRACE(c.file);
-        EXPECT_EXIT(
-            {
+        EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
                 std::FILE* forces = std::fopen(c.file, "rb");
                 stokesSchur op(setupOf(1), *s);
                 StokesRunSettings settings = settingsAlong(0, 8);
                 settings.forceFile = forces;
                 op.solve(*s, settings);
-            },
+            }),
             ::testing::ExitedWithCode(1), c.message);
     }
 }
@@ -582,6 +583,25 @@ TEST(stokesSchurTest, chunkedFaceSumsAreExactAndThreadIndependent)
     EXPECT_EQ(one, many);
     EXPECT_EQ(one, expected);
     EXPECT_EQ(kernels::sumAtFaces(q.data(), faces.data(), 0), 0.0);
+}
+
+TEST(stokesSchurTest, MemoryAboveTheLimitEndsTheRunWithExitCodeZero)
+{
+    // 40^3 cells need more than 1 MB; the run ends before it allocates its
+    // unknowns, through the program's entry and without an error report.
+    const auto s = structureOf("limit", 40, 40, 40, [](int x, int y, int) { return x < 4 && y < 4; });
+    stokesSchur op(setupOf(1), *s);
+    StokesRunSettings settings = settingsAlong(0, 40);
+    settings.memoryLimitMB = 1;
+    testing::LogCapture log;
+    int code = -1;
+    try {
+        op.solve(*s, settings);
+    } catch (const RunEnded& end) {
+        code = end.exitCode();
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(log.take().find("    which is smaller than value set for EstimateMemory: 1 MB\n"), std::string::npos);
 }
 
 } // namespace

@@ -8,17 +8,22 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/errors/FatalError.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessaro::pdesolver {
 namespace {
@@ -384,6 +389,52 @@ TEST(FlowOutputTest, LayeredPressureFallsLinearlyToTheLastLayer)
     EXPECT_DOUBLE_EQ(*f.p.at(3), 0.0); // solid voxel (1, 0, 1)
     out.writeResults((testDir() / "layers.txt").string(), true, nullptr, nullptr);
     EXPECT_EQ(value(readFile(testDir() / "layers.txt"), "LayeredPressureValues"), "0.75,0.5,0.25,0");
+}
+
+TEST(FlowOutputTest, FatalErrorWhileWritingLeavesNoTemporaryAndThePreviousFile)
+{
+    // More data than the container's 16 MB stream buffer, so that the write
+    // fails inside the loop, while the temporary is open: 48 x 48 x 96 cells
+    // of four doubles are 7 MB each.
+    const int nz = 96;
+    std::string values;
+    for (int x = 0; x < 48; ++x)
+        for (int y = 0; y < 48; ++y)
+            for (int z = 0; z < nz; ++z)
+                values += x == 0 && y == 0 && z == 0 ? "1 " : "0 ";
+    const auto s = structure(48, 48, nz, values);
+    Fields f(s->size());
+    f.w.fill(1.0);
+    FlowOutput out(inputs(f, *s));
+    const fs::path folder = testDir() / "midwrite";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path target = folder / "big.vap";
+    writeFile(target, "previous result\n");
+
+    // Files may not grow beyond 1 MB: the buffered write fails with EFBIG
+    // instead of a signal.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string message;
+    try {
+        out.writeFlowField(target.string(), false, 0, false, 0.0, false, false, 0);
+    } catch (const FatalError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, "Error occurred writing " + target.string() + "\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"big.vap"});
+    EXPECT_EQ(readFile(target), "previous result\n");
 }
 
 } // namespace

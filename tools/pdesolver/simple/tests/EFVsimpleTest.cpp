@@ -4,6 +4,7 @@
 #include "tools/pdesolver/solvers/FFTVolume.h"
 
 #include "core/TSTufLib/StringMap.h"
+#include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ void eliminateSingularLine()
 
 TEST(TridiagonalRowDeathTest, ZeroPivotIsFatal)
 {
-    EXPECT_EXIT(eliminateSingularLine(), ::testing::ExitedWithCode(1), "The tridiagonal solver failed\\.\\.\\.");
+    EXPECT_EXIT(tessaro::testing::runAsProgram(eliminateSingularLine), ::testing::ExitedWithCode(1), "The tridiagonal solver failed\\.\\.\\.");
 }
 
 // A fully open periodic grid with unit diagonals, ready for the correction steps.

@@ -6,6 +6,7 @@
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 #include "tools/pdesolver/simple/tests/SimpleRunCases.h"
 
+#include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +236,7 @@ TEST_F(StokesFlowDeathTest, InletPlaneWithoutFluidAndOutletPlaneWithoutFlowAreFa
             runDurozoZUV(*r.solver, *r.grid, r.params);
             std::exit(0);
         };
-        EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), c.message);
+        EXPECT_EXIT(tessaro::testing::runAsProgram(run), ::testing::ExitedWithCode(1), c.message);
     }
 }
 
@@ -252,7 +253,7 @@ TEST_F(StokesFlowDeathTest, MemoryAboveTheLimitIsFatal)
         runDurozoZUV(*c.solver, *c.grid, c.params);
         std::exit(0);
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "which is smaller than value set for EstimateMemory: 1 MB");
+    EXPECT_EXIT(tessaro::testing::runAsProgram(run), ::testing::ExitedWithCode(1), "which is smaller than value set for EstimateMemory: 1 MB");
     ASSERT_TRUE(std::filesystem::exists(folder / "error.txt"));
     EXPECT_NE(readFile(folder / "error.txt").find("    which is smaller than value set for EstimateMemory: 1 MB"),
               std::string::npos);
@@ -289,7 +290,7 @@ TEST_F(StokesFlowDeathTest, NotEnoughDiskSpaceIsRefused)
             runDurozoZUV(*r.solver, *r.grid, r.params);
             std::exit(r.solver->diskEstimate == 2048.0 ? 0 : 2);
         };
-        EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.exitCode), c.message) << c.freeBytes;
+        EXPECT_EXIT(tessaro::testing::runAsProgram(run), ::testing::ExitedWithCode(c.exitCode), c.message) << c.freeBytes;
         EXPECT_EQ(std::filesystem::exists("error.txt"), c.exitCode == 1) << c.freeBytes;
     }
     std::filesystem::current_path(previous);

@@ -4,12 +4,17 @@
 #include "tools/pdesolver/simple/EFVsimple.h"
 
 #include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/simple/SimpleRowSweep.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 #include "tools/pdesolver/simple/tests/SimpleRunCases.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/errors/FatalError.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -120,6 +125,31 @@ TEST(SimpleThreads, SeveralThreadsGiveTheIteratesOfOne)
             EXPECT_TRUE(sameBits(many.w, one.w)) << c.name << ": w, " << threads << " threads";
             EXPECT_EQ(std::memcmp(many.residuals, one.residuals, sizeof one.residuals), 0) << c.name;
         }
+    }
+}
+
+TEST(SimpleThreads, FatalErrorInARowSweepLeavesItsParallelRegionOnce)
+{
+    // One row fails; every other row still counts off, so no thread waits
+    // for ever, and the error reaches the caller after the region.
+    for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(threads);
+        const std::uint64_t ny = 5, nz = 7;
+        std::vector<std::int64_t> progress(progressSlots(nz));
+        std::atomic<int> calls{0};
+        std::string message;
+        try {
+            sweepRowsInOrder(ny, nz, false, threads, progress.data(), [&](std::uint64_t j, std::uint64_t k, int) {
+                ++calls;
+                if (j == 2 && k == 3)
+                    reportFromSweep([&] { logError("ap[0,%d,%d] is zero!\n", int(j), int(k)); });
+            });
+        } catch (const FatalError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "ap[0,2,3] is zero!\n");
+        EXPECT_LE(calls.load(), int(ny * nz));
+        EXPECT_GE(calls.load(), int(3 * ny + 3));
     }
 }
 

@@ -4,6 +4,8 @@
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/solvers/tests/LaplacianStencil.h"
 
+#include "core/testsupport/ProgramBoundary.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -274,13 +276,12 @@ TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInsideTheGrid)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
-        EXPECT_EXIT(
-            {
+        EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
                 FFTVolume volume({4, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
                 volume.clear();
                 volume.data[3 + volume.px * (2 + volume.py * 1)] = bad;
                 volume.applyPoisson(true, true);
-            },
+            }),
             ::testing::ExitedWithCode(1),
             "FFTVolume::checkNaN\\(\\): NaN found. Solver divergence detected. Try lowering "
             "relaxations or increase inflow/outflow region!");
@@ -294,7 +295,7 @@ TEST(FFTVolumeDeathTest, ReportsAFailedAllocationWithItsByteCount)
     setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1);
     const std::uint64_t n = std::uint64_t(1) << 20;
     const std::uint64_t bytes = (n + 2) * (n + 2) * n * 8;
-    EXPECT_EXIT(FFTVolume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1),
+    EXPECT_EXIT(tessaro::testing::runAsProgram([&] { FFTVolume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1); }),
                 ::testing::ExitedWithCode(1),
                 "FFTVolume fail to allocate memory " + std::to_string(bytes) + "!");
 }
@@ -302,7 +303,7 @@ TEST(FFTVolumeDeathTest, ReportsAFailedAllocationWithItsByteCount)
 TEST(FFTVolumeDeathTest, RefusesNonPeriodicKindsAlongYAndZ)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(FFTVolume({4, 4, 4}, {1.0, 1.0, 1.0}, true, {0, 1, 0}, 1),
+    EXPECT_EXIT(tessaro::testing::runAsProgram([] { FFTVolume({4, 4, 4}, {1.0, 1.0, 1.0}, true, {0, 1, 0}, 1); }),
                 ::testing::ExitedWithCode(1), "unsupported axis kinds 0 1 0");
 }
 

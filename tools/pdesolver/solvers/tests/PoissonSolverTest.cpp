@@ -2,6 +2,8 @@
 
 #include "tools/pdesolver/solvers/tests/LaplacianStencil.h"
 
+#include "core/testsupport/ProgramBoundary.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -198,13 +200,12 @@ TEST(PoissonSolverTest, GivesTheSameSolutionForOneAndSeveralThreads)
 TEST(PoissonSolverDeathTest, RefusesAnUnknownBoundaryCode)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
+    EXPECT_EXIT(tessaro::testing::runAsProgram([] {
             FftwBuffer buffer(8);
             PoissonSolver solver;
             poisson_init(solver, {2, 2, 2}, {}, {1.0, 1.0, 1.0}, {0, 2, 0}, 1.0, 1, buffer.data,
                          FFTW_ESTIMATE);
-        },
+        }),
         ::testing::ExitedWithCode(1), "unknown boundary code 2");
 }
 

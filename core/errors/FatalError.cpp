@@ -1,0 +1,7 @@
+#include "core/errors/FatalError.h"
+
+namespace tessaro {
+
+FatalError::~FatalError() = default;
+
+} // namespace tessaro

@@ -1,0 +1,154 @@
+// Decks and files that once ran on with a wrong or missing result, crashed or
+// destroyed a previous result, through the solver program.
+#include "tools/pdesolver/tests/ProgramRun.h"
+
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaro::pdesolver {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Deck;
+using testing::runProgram;
+using tessaro::testing::readFile;
+using tessaro::testing::writeFile;
+
+// 2 x 1 x 2 voxels: a pore column at x = 0 beside a solid one, so that
+// flow along z and heat along x both have a path.
+const std::string structureTst = std::string("tst1\0\0\0\0\x02\0\0\0\x01\0\0\0\x02\0\0\0", 20)
+                                 + std::string("\x02\x00\x02\x01", 4);
+
+const Deck heatDeck = {
+    {"Equation", "HEAT"},
+    {"GeometryDescriptionFile", "s.tst"},
+    {"SolutionOutputFile", "out.hht"},
+    {"ResultsFileName", "res.txt"},
+    {"MaxIterationNumber", "50"},
+    {"StoppingTolerance", "1e-6"},
+    {"StoppingToleranceType", "ExplicitJump"},
+    {"MaterialBetaFile", "beta.txt"},
+    {"ComputationDirection", "x"},
+};
+
+const Deck simpleDeck = {
+    {"Equation", "STOKES_DUROZOZUV"},
+    {"GeometryDescriptionFile", "s.tst"},
+    {"SolutionOutputFile", "out.vap"},
+    {"ResultsFileName", "res.txt"},
+    {"MaxIterationNumber", "10"},
+    {"StoppingTolerance", "1e-3"},
+    {"StoppingToleranceType", "Permeability"},
+    {"FlowDirection", "z"},
+    {"VoxelLength", "1e-6"},
+    {"PhysicalViscosity", "1e-3"},
+    {"PhysicalDensity", "1000"},
+    {"PressureDifference", "1"},
+};
+
+fs::path prepare(const std::string& name, const std::string& deck,
+                 const std::vector<std::pair<std::string, std::string>>& files)
+{
+    const fs::path folder = tessaro::testing::testDir() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    writeFile(folder / "d.pde", deck);
+    writeFile(folder / "s.tst", structureTst);
+    writeFile(folder / "beta.txt", "Materials 2\nBeta0 1\nBeta1 2\n");
+    for (const auto& [file, content] : files)
+        writeFile(folder / file, content);
+    return folder;
+}
+
+TEST(SolverInputFaultsTest, RefusedDecksNameTheFileWhatWasFoundAndWhatWasExpected)
+{
+    struct Case
+    {
+        const char* name;
+        std::string deck;
+        std::string message; // "<deck>" stands for the deck's absolute name
+        std::vector<std::pair<std::string, std::string>> files = {};
+        std::vector<std::pair<std::string, std::string>> untouched = {};
+    };
+    const std::string previous = "PhysicalFlowPermeabilitiesZ 1e-12\n";
+    const std::vector<Case> cases = {
+        // A deck cut before the name of its results file.
+        {"NoResultsFile", heatDeck.with("ResultsFileName", std::nullopt).text(),
+         "solverInput error: no key ResultsFileName in <deck>: the HEAT run writes its results file there\n"},
+        {"NoResultsFileForFlow", simpleDeck.with("ResultsFileName", std::nullopt).text(),
+         "solverInput error: no key ResultsFileName in <deck>: the STOKES_DUROZOZUV run writes its results file "
+         "there\n"},
+        // Booleans are read as strictly as numbers.
+        {"BooleanNan", heatDeck.with("UseMaxIterations", "nan").text(),
+         "solverInput error: value 'nan' of key UseMaxIterations in <deck> is not a boolean (True, False, 1 or 0 "
+         "expected)\n"},
+        {"BooleanInf", heatDeck.with("DoNotSaveRestart", "inf").text(),
+         "solverInput error: value 'inf' of key DoNotSaveRestart in <deck> is not a boolean (True, False, 1 or 0 "
+         "expected)\n"},
+        {"BooleanWord", heatDeck.with("UseTolerance", "yes").text(),
+         "solverInput error: value 'yes' of key UseTolerance in <deck> is not a boolean (True, False, 1 or 0 "
+         "expected)\n"},
+        // The log file must not be a file the run writes.
+        {"LogIsThePreviousResult", heatDeck.with("LogFileName", "res.txt").text(),
+         "Error in solver: log file res.txt is the output file res.txt (ResultsFileName) of this run; a file of its "
+         "own is expected!\n",
+         {{"res.txt", previous}}, {{"res.txt", previous}}},
+        {"LogIsTheRestartFile", heatDeck.with("LogFileName", "./out.ejr").text(),
+         "Error in solver: log file ./out.ejr is the output file out.ejr (SaveRestartFile) of this run; a file of its "
+         "own is expected!\n",
+         {{"out.ejr", previous}}, {{"out.ejr", previous}}},
+        {"LogIsTheSolution", simpleDeck.with("LogFileName", "out.vap").text(),
+         "Error in solver: log file out.vap is the output file out.vap (SolutionOutputFile) of this run; a file of its "
+         "own is expected!\n",
+         {{"out.vap", previous}}, {{"out.vap", previous}}},
+        // A restart file that is no container.
+        {"RestartIsNoContainer", simpleDeck.with("LoadRestartFile", "old.vap").text(),
+         "Error opening old.vap: File' old.vap' is not a TUF file. Expected a velocity/pressure restart file (TUF "
+         "container \"VAP1\").\n",
+         {{"old.vap", "Nx 2\nNy 1\nNz 2\n"}}},
+        {"StokesRestartIsNoContainer", simpleDeck.with("Equation", "STOKES").with("LoadRestartFile", "old.vap").text(),
+         "Error opening old.vap: File' old.vap' is not a TUF file. Expected a velocity/pressure restart file (TUF "
+         "container \"VAP1\").\n",
+         {{"old.vap", std::string(600, 'x')}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = prepare(c.name, c.deck, c.files);
+        const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        std::string expected = c.message;
+        if (const std::size_t at = expected.find("<deck>"); at != std::string::npos)
+            expected.replace(at, 6, fs::absolute(folder / "d.pde").string());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(r.errorTxt, expected);
+        for (const auto& [file, content] : c.untouched)
+            EXPECT_EQ(readFile(folder / file), content) << file;
+    }
+}
+
+TEST(SolverInputFaultsTest, ThreadCountFarAboveTheCoresIsClampedWithAWarning)
+{
+    const int bound = 4 * static_cast<int>(processorCount());
+    for (const char* count : {"100000", "2147483647"}) {
+        SCOPED_TRACE(count);
+        const fs::path folder = prepare(std::string("Threads") + count, heatDeck.with("NumberOfThreads", count).text(), {});
+        const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string warning = std::string("[DEBUG] Warning: NumberOfThreads ") + count + " in "
+                                    + fs::absolute(folder / "d.pde").string()
+                                    + " is above four times the available threads (at most " + std::to_string(bound)
+                                    + " expected); the run uses " + std::to_string(bound) + " threads.\n";
+        EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::exists(folder / "res.txt"));
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver
