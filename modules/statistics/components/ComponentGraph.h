@@ -33,8 +33,10 @@ struct SourceWindow
 // Connected components of a structure (or a window of it), grouped by colour:
 // two voxels belong to one component when they share a selected colour and a
 // chain of neighbours (6, 18 or 26, across periodic faces) joins them.
-// Component numbering depends on the thread count; callers rely only on one
-// entry per component.
+// Components are numbered in the order of their first voxel (z slowest, x
+// fastest), which is also their seed, so the list is the same for any thread
+// count. Cost: one pass over the voxels as runs of equal colour on all cores,
+// memory of a few slices per thread plus the records.
 class ComponentGraph
 {
 public:
