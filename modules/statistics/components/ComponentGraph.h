@@ -74,7 +74,8 @@ public:
     void setWindow(int ox, int oy, int oz, int nx, int ny, int nz);
 
     // Labels the window; replaces the component list. memoryEstimate, when
-    // given, receives 32 bytes per contact entry plus 112 per provisional record.
+    // given, receives 32 bytes per contact entry plus 112 per provisional record
+    // (one per component of each slab, before the slabs' records are folded).
     // Throws std::invalid_argument for extents beyond the 16-bit coordinates.
     void build(bool countContacts, std::uint64_t* memoryEstimate = nullptr);
 
