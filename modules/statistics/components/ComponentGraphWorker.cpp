@@ -84,11 +84,17 @@ void ComponentGraph::Worker::loadSlice(int z, SliceRuns& out, std::uint8_t* colo
     out.runs.clear();
     out.rowStart.resize(static_cast<std::size_t>(m_ny) + 1);
     out.rowStart[0] = 0;
-    // Two voxels to a byte: one table look-up gives the colours of both.
+    // Two voxels to a byte: one table look-up gives the colours of both, and
+    // four look-ups make one 8-byte store.
     std::array<std::array<std::uint8_t, 2>, 256> pairColours;
-    for (int b = 0; b < 256; ++b)
+    std::array<std::uint64_t, 256> pairWord;
+    for (int b = 0; b < 256; ++b) {
         pairColours[static_cast<std::size_t>(b)] = {w.colourMap[static_cast<std::size_t>(b & 0x0F)],
                                                     w.colourMap[static_cast<std::size_t>(b >> 4)]};
+        std::uint16_t word;
+        std::memcpy(&word, pairColours[static_cast<std::size_t>(b)].data(), 2);
+        pairWord[static_cast<std::size_t>(b)] = word;
+    }
     const unsigned char* data = w.vg->data();
     for (int y = 0; y < m_ny; ++y) {
         std::uint8_t* row = colours + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nx);
@@ -100,6 +106,12 @@ void ComponentGraph::Worker::loadSlice(int z, SliceRuns& out, std::uint8_t* colo
             ++v;
         }
         const unsigned char* bytes = data + (v >> 1);
+        if constexpr (std::endian::native == std::endian::little)
+            for (; x + 8 <= m_nx; x += 8, bytes += 4) {
+                const std::uint64_t word = pairWord[bytes[0]] | (pairWord[bytes[1]] << 16) |
+                                           (pairWord[bytes[2]] << 32) | (pairWord[bytes[3]] << 48);
+                std::memcpy(row + x, &word, 8);
+            }
         for (; x + 2 <= m_nx; x += 2)
             std::memcpy(row + x, pairColours[*bytes++].data(), 2);
         if (x < m_nx)
