@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace tessaro {
@@ -235,6 +237,8 @@ void ComponentGraph::Worker::linkSlice(int z, bool withPrevious)
                 }
             }
             if (label < 0) {
+                if (m_records.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+                    throw std::length_error("ComponentGraph::build - more provisional components than 32-bit labels");
                 label = static_cast<std::int32_t>(m_records.size());
                 Record record;
                 record.seed = record.min = record.max = {r->x0, yy, zz};

@@ -82,7 +82,8 @@ public:
     // component of the slab, numbered in raster order.
     void labelSlices(int zFirst, int zLast);
     std::size_t recordCount() const { return m_records.size(); }
-    // Moves every label of the slab (runs and contacts) up by offset.
+    // Moves the labels of the slab's first and last slices up by offset (the
+    // slab's place in the joined list); records and contacts move in merge.
     void offsetLabels(std::int32_t offset);
     // Scans the seam between below's last slice and this worker's first slice.
     void scanSeam(const Worker& below);
