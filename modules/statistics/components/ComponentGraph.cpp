@@ -144,58 +144,40 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
                 std::rethrow_exception(e);
     };
     const int q = w.nz / threads;
-    std::exception_ptr offsetError;
-    // One region: label the slabs, number their records one after the other
-    // (slab labels move up by the record counts of the slabs below), then scan
-    // every seam on its upper slab's thread; the unions are applied in slab order.
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static, 1)
-        for (int t = 0; t < threads; ++t) {
-            try {
-                const int zFirst = t * q;
-                const int zLast = t == threads - 1 ? w.nz - 1 : zFirst + q - 1;
-                workers[static_cast<std::size_t>(t)] = std::make_unique<Worker>(*this, countContacts);
-                workers[static_cast<std::size_t>(t)]->labelSlices(zFirst, zLast);
-            } catch (...) {
-                errors[static_cast<std::size_t>(t)] = std::current_exception();
-            }
-        }
-#pragma omp single
-        {
-            try {
-                for (const std::exception_ptr& e : errors)
-                    if (e)
-                        throw std::runtime_error("ComponentGraph::build - a slab failed");
-                std::uint64_t offset = 0;
-                for (const std::unique_ptr<Worker>& worker : workers) {
-                    if (!worker)
-                        throw std::runtime_error("ComponentGraph::build - a slab was not labelled");
-                    if (offset + worker->recordCount() >
-                        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-                        throw std::length_error("ComponentGraph::build - more components than 32-bit labels can number");
-                    worker->offsetLabels(static_cast<std::int32_t>(offset));
-                    offset += worker->recordCount();
-                }
-            } catch (...) {
-                offsetError = std::current_exception();
-            }
-        }
-#pragma omp for schedule(static, 1)
-        for (int t = 1; t < threads; ++t) {
-            if (offsetError)
-                continue;
-            try {
-                workers[static_cast<std::size_t>(t)]->scanSeam(*workers[static_cast<std::size_t>(t) - 1]);
-            } catch (...) {
-                errors[static_cast<std::size_t>(t)] = std::current_exception();
-            }
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int t = 0; t < threads; ++t) {
+        try {
+            const int zFirst = t * q;
+            const int zLast = t == threads - 1 ? w.nz - 1 : zFirst + q - 1;
+            workers[static_cast<std::size_t>(t)] = std::make_unique<Worker>(*this, countContacts);
+            workers[static_cast<std::size_t>(t)]->labelSlices(zFirst, zLast);
+        } catch (...) {
+            errors[static_cast<std::size_t>(t)] = std::current_exception();
         }
     }
-    // A slab's own failure is reported rather than the stop it caused.
     rethrow();
-    if (offsetError)
-        std::rethrow_exception(offsetError);
+
+    // Slab labels become global by the record counts of the slabs below. The
+    // seams are scanned in parallel only when they are scanned cell by cell
+    // (contacts, periodic x or y); run against run they cost less than a
+    // parallel region on a busy machine. Their unions are applied in slab order.
+    std::uint64_t offset = 0;
+    for (const std::unique_ptr<Worker>& worker : workers) {
+        if (offset + worker->recordCount() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            throw std::length_error("ComponentGraph::build - more components than 32-bit labels can number");
+        worker->offsetLabels(static_cast<std::int32_t>(offset));
+        offset += worker->recordCount();
+    }
+    const bool cellSeams = countContacts || isPeriodic(0) || isPeriodic(1);
+#pragma omp parallel for num_threads(threads) schedule(static, 1) if (cellSeams)
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers[static_cast<std::size_t>(t)]->scanSeam(*workers[static_cast<std::size_t>(t) - 1]);
+        } catch (...) {
+            errors[static_cast<std::size_t>(t)] = std::current_exception();
+        }
+    }
+    rethrow();
     for (std::size_t t = 1; t < workers.size(); ++t) {
         workers[0]->merge(*workers[t]);
         workers[t].reset();

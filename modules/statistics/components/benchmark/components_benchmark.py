@@ -100,7 +100,7 @@ def tessaro_label(program, path, n, neighbours, repeats):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description="Connected components beside scipy.ndimage.label")
     parser.add_argument("program", help="path of the components_benchmark program")
     parser.add_argument("--size", type=int, default=512)
     parser.add_argument("--repeats", type=int, default=3)

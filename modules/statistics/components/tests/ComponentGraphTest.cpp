@@ -278,14 +278,17 @@ TEST(ComponentGraphTest, SameListInRasterOrderForEveryThreadCount)
             const Flags p = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
             for (int connectivity = 0; connectivity <= 2; ++connectivity) {
                 const Reference ref = bruteForce(*vg, identity(), allSelected(), p, connectivity);
+                // Seams are joined one way with contacts and another without.
+                const bool contacts = (bits + connectivity) % 2 == 0;
                 std::vector<Component> single;
                 for (int threads : {1, 3, s.nz}) {
                     SCOPED_TRACE(describe(p, connectivity, threads) + " size " + std::to_string(s.nx) + "x" +
-                                 std::to_string(s.ny) + "x" + std::to_string(s.nz));
+                                 std::to_string(s.ny) + "x" + std::to_string(s.nz) +
+                                 (contacts ? " with contacts" : ""));
                     ThreadCount tc(threads);
                     ComponentGraph graph(*vg, p[0], p[1], p[2], connectivity);
-                    graph.build(true);
-                    const std::vector<int> toRef = expectSameComponents(graph, ref, true);
+                    graph.build(contacts);
+                    const std::vector<int> toRef = expectSameComponents(graph, ref, contacts);
                     const auto& comps = graph.getComponents();
                     for (std::size_t i = 0; i < comps.size(); ++i) {
                         EXPECT_EQ(toRef[i], static_cast<int>(i));
