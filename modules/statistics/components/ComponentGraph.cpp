@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -137,6 +138,11 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
     const int threads = std::max(1, std::min(omp_get_max_threads(), w.nz));
     std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(threads));
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+    auto rethrow = [&errors] {
+        for (const std::exception_ptr& e : errors)
+            if (e)
+                std::rethrow_exception(e);
+    };
     const int q = w.nz / threads;
 #pragma omp parallel for num_threads(threads) schedule(static, 1)
     for (int t = 0; t < threads; ++t) {
@@ -149,10 +155,29 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
             errors[static_cast<std::size_t>(t)] = std::current_exception();
         }
     }
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    rethrow();
 
+    // Slab labels become global by the record counts of the slabs below. The
+    // seams are scanned in parallel only when they are scanned cell by cell
+    // (contacts, periodic x or y); run against run they cost less than a
+    // parallel region on a busy machine. Their unions are applied in slab order.
+    std::uint64_t offset = 0;
+    for (const std::unique_ptr<Worker>& worker : workers) {
+        if (offset + worker->recordCount() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            throw std::length_error("ComponentGraph::build - more components than 32-bit labels can number");
+        worker->offsetLabels(static_cast<std::int32_t>(offset));
+        offset += worker->recordCount();
+    }
+    const bool cellSeams = countContacts || isPeriodic(0) || isPeriodic(1);
+#pragma omp parallel for num_threads(threads) schedule(static, 1) if (cellSeams)
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers[static_cast<std::size_t>(t)]->scanSeam(*workers[static_cast<std::size_t>(t) - 1]);
+        } catch (...) {
+            errors[static_cast<std::size_t>(t)] = std::current_exception();
+        }
+    }
+    rethrow();
     for (std::size_t t = 1; t < workers.size(); ++t) {
         workers[0]->merge(*workers[t]);
         workers[t].reset();

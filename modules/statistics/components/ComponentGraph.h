@@ -33,8 +33,10 @@ struct SourceWindow
 // Connected components of a structure (or a window of it), grouped by colour:
 // two voxels belong to one component when they share a selected colour and a
 // chain of neighbours (6, 18 or 26, across periodic faces) joins them.
-// Component numbering depends on the thread count; callers rely only on one
-// entry per component.
+// Components are numbered in the order of their first voxel (z slowest, x
+// fastest), which is also their seed, so the list is the same for any thread
+// count. Cost: one pass over the voxels as runs of equal colour on all cores,
+// memory of a few slices per thread plus the records.
 class ComponentGraph
 {
 public:
@@ -72,7 +74,8 @@ public:
     void setWindow(int ox, int oy, int oz, int nx, int ny, int nz);
 
     // Labels the window; replaces the component list. memoryEstimate, when
-    // given, receives 32 bytes per contact entry plus 112 per provisional record.
+    // given, receives 32 bytes per contact entry plus 112 per provisional record
+    // (one per component of each slab, before the slabs' records are folded).
     // Throws std::invalid_argument for extents beyond the 16-bit coordinates.
     void build(bool countContacts, std::uint64_t* memoryEstimate = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "modules/statistics/components/ComponentGraph.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -9,13 +10,6 @@
 #include <vector>
 
 namespace tessaro {
-
-// One voxel of a slice buffer; label -1 = not labelled (or colour not selected).
-struct SliceCell
-{
-    std::int32_t label = -1;
-    std::uint8_t colour = 0;
-};
 
 // A queued voxel of the seeded flood fill; 16 bits per axis keep the queue of
 // a large component small.
@@ -41,15 +35,59 @@ struct AssignVisitor
     bool claim(int x, int y, int z) const;
 };
 
+// One maximal run of voxels of one selected colour in a row of a slice.
+struct SliceRun
+{
+    std::int32_t label = -1;
+    std::uint16_t x0 = 0;
+    std::uint16_t x1 = 0;  // inclusive
+    std::uint8_t colour = 0;
+};
+
+// The selected runs of one slice, row by row (x ascending within a row).
+struct SliceRuns
+{
+    std::vector<SliceRun> runs;
+    std::vector<std::uint32_t> rowStart;  // ny + 1 entries
+
+    const SliceRun* begin(int y) const { return runs.data() + rowStart[static_cast<std::size_t>(y)]; }
+    const SliceRun* end(int y) const { return runs.data() + rowStart[static_cast<std::size_t>(y) + 1]; }
+};
+
 // Labels one slab of z slices of a graph's window; merged into the first
 // worker after all slabs are done. Also runs the seeded fills of a built graph.
+//
+// A slab is scanned row by row as runs: a run takes the label of the first
+// earlier run of its colour that touches it (the row above, the three rows of
+// the slice below) and unites the others; a run touching none starts a record.
+// Unions keep the smaller label as root, and records are created in raster
+// order, so the root of a component is the record of its first voxel in
+// (z, y, x) order whatever the slab boundaries: the finished list is the same
+// for every thread count. Pairs that cross a periodic face, and contacts, go
+// through per-cell label planes and the axis tables.
 class ComponentGraph::Worker
 {
 public:
+    // A union found at a slab seam, applied in worker order after all seams are scanned.
+    struct JoinPair
+    {
+        std::int32_t a;
+        std::int32_t b;
+        std::uint8_t wraps;  // bit 0 x, bit 1 y, bit 2 z
+    };
+
     Worker(const ComponentGraph& graph, bool countContacts);
 
+    // Labels slices zFirst..zLast and folds the slab's records into one per
+    // component of the slab, numbered in raster order.
     void labelSlices(int zFirst, int zLast);
-    // Appends next's records and joins its first slice to this worker's last.
+    std::size_t recordCount() const { return m_records.size(); }
+    // Moves the labels of the slab's first and last slices up by offset (the
+    // slab's place in the joined list); records and contacts move in merge.
+    void offsetLabels(std::int32_t offset);
+    // Scans the seam between below's last slice and this worker's first slice.
+    void scanSeam(const Worker& below);
+    // Appends next's records and contacts and applies its seam unions.
     void merge(Worker& next);
     // Joins across the periodic z face, compacts and returns the components.
     std::vector<Component> finish(std::uint64_t* memoryEstimate);
@@ -65,25 +103,41 @@ private:
         int dy;
     };
 
+    // Provisional component: its voxels seen so far under this label.
+    struct Record
+    {
+        std::uint64_t volume = 0;
+        std::array<std::uint16_t, 3> seed{};
+        std::array<std::uint16_t, 3> min{};
+        std::array<std::uint16_t, 3> max{};
+        std::uint8_t wraps = 0;
+    };
+
+    using ContactMap = std::unordered_map<std::uint64_t, std::int32_t>;
+
     static const std::vector<Offset>& twoSliceOffsets(int connectivity, bool borderPass);
-    void loadSlice(int z);
-    void fillSlice(int x, int y, int z);
+    void loadSlice(int z, SliceRuns& runs, std::uint8_t* colours);
+    void linkSlice(int z, bool withPrevious);
+    void expandLabels(const SliceRuns& runs, std::int32_t* labels, std::uint8_t* colours) const;
+    void linkAcrossPeriodicFaces(bool withPrevious);
     std::int32_t find(std::int32_t i);
     void unite(std::int32_t a, std::int32_t b);
-    void addContact(std::int32_t a, std::int32_t b, std::int32_t count = 1);
+    void addContact(ContactMap& map, std::int32_t a, std::int32_t b, std::int32_t count = 1);
 
-    // The two passes every slice kernel makes over the cells of `first`:
+    // The two passes a per-cell kernel makes over the cells of `first`:
     // border cells through the axis tables, interior cells by direct offsets.
     template <class Step>
-    void slicePass(SliceCell* first, SliceCell* partner, const std::vector<Offset>& border,
-                   const std::vector<Offset>& interior, Step step);
-    void linkToPreviousSlice(SliceCell* current, SliceCell* previous);
-    void countSliceContacts(SliceCell* current);
-    void countContactsBetweenSlices(SliceCell* current, SliceCell* previous);
-    void joinWorkerSlices(SliceCell* current, SliceCell* previous);
-    void joinAcrossPeriodicZ(SliceCell* current, SliceCell* previous);
-    void joinSlices(SliceCell* current, SliceCell* previous, bool acrossZ);
-    void compact();
+    void slicePass(const std::int32_t* first, const std::int32_t* partner, const std::vector<Offset>& border,
+                   const std::vector<Offset>& interior, Step step) const;
+    void countSliceContacts(const std::int32_t* current);
+    void countContactsBetweenSlices(const std::int32_t* current, const std::int32_t* previous);
+    // Unions (and contacts, when counted) between the slice `upper` and the
+    // slice `lower` below it; wrapsZ on every union when they meet across z.
+    void joinSlices(const SliceRuns& upper, const SliceRuns& lower, bool acrossZ, std::vector<JoinPair>& pairs,
+                    ContactMap& contacts) const;
+    void applyPairs(const std::vector<JoinPair>& pairs);
+    // Folds every record into its root; returns old label -> new index.
+    std::vector<std::int32_t> compact();
 
     const ComponentGraph* m_graph;
     int m_nx;
@@ -92,14 +146,21 @@ private:
     int m_zFirst = 0;
     int m_zLast = -1;
     bool m_countContacts;
-    std::vector<SliceCell> m_firstSlice;
-    std::vector<SliceCell> m_previousSlice;
-    std::vector<SliceCell> m_currentSlice;
-    std::vector<std::uint8_t> m_rowBuffer;
-    std::vector<Component> m_components;
+    // Per-cell planes are kept only when a periodic face or contacts need them.
+    bool m_cellPlanes = false;
+    SliceRuns m_firstRuns;
+    SliceRuns m_previousRuns;
+    SliceRuns m_currentRuns;
+    std::vector<std::uint8_t> m_previousColours;
+    std::vector<std::uint8_t> m_currentColours;
+    std::vector<std::int32_t> m_previousLabels;
+    std::vector<std::int32_t> m_currentLabels;
+    std::vector<Record> m_records;
+    std::vector<std::int32_t> m_parent;
     // Key (a << 32) | b: how often a cell labelled b touched one labelled a.
-    std::unordered_map<std::uint64_t, std::int32_t> m_contacts;
-    std::vector<std::uint32_t> m_fillStack;
+    ContactMap m_contacts;
+    std::vector<JoinPair> m_seamPairs;
+    ContactMap m_seamContacts;
 };
 
 // Breadth-first fill from the seed under the graph's neighbourhood; the axis

@@ -263,6 +263,61 @@ TEST(ComponentGraphTest, MatchesBreadthFirstLabellingForEveryPeriodicityAndNeigh
     }
 }
 
+// The reference numbers its components by their first voxel in (z, y, x)
+// order; the graph must give that numbering, that voxel as seed, and the
+// same list for every thread count, down to one slice per slab.
+TEST(ComponentGraphTest, SameListInRasterOrderForEveryThreadCount)
+{
+    struct Case
+    {
+        int nx, ny, nz, materials;
+    };
+    for (const Case s : {Case{12, 9, 16, 2}, Case{5, 14, 11, 3}}) {
+        const std::unique_ptr<VG> vg = randomGrid(s.nx, s.ny, s.nz, s.materials, static_cast<unsigned>(s.nz * 13 + s.nx));
+        for (int bits = 0; bits < 8; ++bits) {
+            const Flags p = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+            for (int connectivity = 0; connectivity <= 2; ++connectivity) {
+                const Reference ref = bruteForce(*vg, identity(), allSelected(), p, connectivity);
+                // Seams are joined one way with contacts and another without.
+                const bool contacts = (bits + connectivity) % 2 == 0;
+                std::vector<Component> single;
+                for (int threads : {1, 3, s.nz}) {
+                    SCOPED_TRACE(describe(p, connectivity, threads) + " size " + std::to_string(s.nx) + "x" +
+                                 std::to_string(s.ny) + "x" + std::to_string(s.nz) +
+                                 (contacts ? " with contacts" : ""));
+                    ThreadCount tc(threads);
+                    ComponentGraph graph(*vg, p[0], p[1], p[2], connectivity);
+                    graph.build(contacts);
+                    const std::vector<int> toRef = expectSameComponents(graph, ref, contacts);
+                    const auto& comps = graph.getComponents();
+                    for (std::size_t i = 0; i < comps.size(); ++i) {
+                        EXPECT_EQ(toRef[i], static_cast<int>(i));
+                        const std::array<int, 3> seed = {comps[i].seed[0], comps[i].seed[1], comps[i].seed[2]};
+                        // No voxel of the component comes before the seed.
+                        const std::size_t first =
+                            (static_cast<std::size_t>(seed[2]) * s.ny + seed[1]) * s.nx + seed[0];
+                        for (std::size_t v = 0; v < first; ++v)
+                            ASSERT_NE(ref.label[v], toRef[i]) << "component " << i;
+                    }
+                    if (threads == 1) {
+                        single = comps;
+                        continue;
+                    }
+                    ASSERT_EQ(comps.size(), single.size());
+                    for (std::size_t i = 0; i < comps.size(); ++i) {
+                        const Component& a = comps[i];
+                        const Component& b = single[i];
+                        EXPECT_TRUE(a.volume == b.volume && a.colour == b.colour && a.seed == b.seed &&
+                                    a.min == b.min && a.max == b.max && a.wrapsX == b.wrapsX &&
+                                    a.wrapsY == b.wrapsY && a.wrapsZ == b.wrapsZ && a.neighbours == b.neighbours)
+                            << "component " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ComponentGraphTest, DegenerateExtentsWrapAcrossTheirOwnFace)
 {
     // Extents 1 and 2: a periodic neighbour may be the voxel itself or be
