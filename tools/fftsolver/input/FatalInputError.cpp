@@ -5,7 +5,7 @@
 namespace tessaro::fft {
 
 FatalInputError::FatalInputError(const std::string& message, int exitCode)
-    : std::runtime_error(message)
+    : Error(message)
     , m_exitCode(exitCode)
 {
 }

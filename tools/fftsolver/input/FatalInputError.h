@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/errors/Error.h"
+
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 namespace tessaro::fft {
@@ -9,7 +10,7 @@ namespace tessaro::fft {
 // A deck the solver cannot run with. The program entry reports it as one
 // line on standard error and exits with code 1 (see runReportingFatalErrors);
 // nothing is logged and no "error.txt" is written for it.
-class FatalInputError : public std::runtime_error
+class FatalInputError : public Error
 {
 public:
     explicit FatalInputError(const std::string& message, int exitCode = 1);
