@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabularyText.h"
 #include "solverrun/process/ScriptManager.h"
 #include "solverrun/solvers/DiffusionSolver.h"
 #include "solverrun/solvers/HeatSolver.h"
@@ -148,7 +149,7 @@ void Solver::runDiffusion(DiffusionSolver& solver)
     solver.results[1] = realKey(results, "EffectiveCoefficient1");
     solver.results[2] = realKey(results, "EffectiveCoefficient2");
     solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
-    solver.iterations = intKey(results, "Iterations");
+    solver.iterations = intKey(results, keys::text::Iterations);
     solver.volumeFieldNotSaved = intKey(results, "VolumeFieldNotSaved");
 
     double porosity = 0.0;
@@ -179,7 +180,7 @@ void Solver::runConductivity(HeatSolver& solver)
         solver.formationFactor = realKey(results, "FormationFactor");
     }
     solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
-    solver.iterations = intKey(results, "Iterations");
+    solver.iterations = intKey(results, keys::text::Iterations);
     solver.volumeFieldNotSaved = intKey(results, "VolumeFieldNotSaved");
 }
 
@@ -233,7 +234,7 @@ void Solver::runFlow(StokesSolver& solver)
     solver.flowResistivity = realKey(results, "PhysicalFlowResistivity");
     solver.meanSquaredVelocity = realKey(results, "PhysicalMeanSquaredVelocityMagnitude");
     solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
-    solver.iterations = intKey(results, "Iterations");
+    solver.iterations = intKey(results, keys::text::Iterations);
     solver.memoryUsage =
         results.contains(QStringLiteral("MemoryUsage")) ? results.getULongLong(QStringLiteral("MemoryUsage")) : 0;
     solver.layeredPressure = listKey(results, "LayeredPressureValues");
