@@ -139,9 +139,8 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
     }
     if (release >= Release2015) {
         m_useBoxels = map.getBool(inBlock(keys::Grid, keys::UseBoxels), false);
-        for (int a = 0; a < 3; ++a)
-            m_boxelLengths[static_cast<std::size_t>(a)] =
-                map.getDouble(inBlock(keys::Grid, keys::BoxelLength[static_cast<std::size_t>(a)]), 0.0);
+        for (std::size_t a = 0; a < 3; ++a)
+            m_boxelLengths[a] = map.getDouble(inBlock(keys::Grid, keys::BoxelLength[a]), 0.0);
     }
     map.pop(1);
 
@@ -205,9 +204,8 @@ void ZezizudoCmd::readOldMaterials(SettingsMap& map, int release)
         }
     }
     m_useBoxels = map.getBool(keys::UseBoxels, false);
-    for (int a = 0; a < 3; ++a)
-        m_boxelLengths[static_cast<std::size_t>(a)] =
-            map.getDouble(keys::BoxelLength[static_cast<std::size_t>(a)], 0.0);
+    for (std::size_t a = 0; a < 3; ++a)
+        m_boxelLengths[a] = map.getDouble(keys::BoxelLength[a], 0.0);
     map.pop(1);
 }
 
@@ -246,9 +244,8 @@ bool ZezizudoCmd::writeParameters(SettingsMap& map)
         map.put(keys::TangentialBc[i], index >= 0 && index < names.size() ? names[index] : QString());
     }
     map.put(inBlock(keys::Grid, keys::UseBoxels), m_useBoxels);
-    for (int a = 0; a < 3; ++a)
-        map.put(inBlock(keys::Grid, keys::BoxelLength[static_cast<std::size_t>(a)]), m_boxelLengths[static_cast<std::size_t>(a)],
-                QStringLiteral("m"));
+    for (std::size_t a = 0; a < 3; ++a)
+        map.put(inBlock(keys::Grid, keys::BoxelLength[a]), m_boxelLengths[a], QStringLiteral("m"));
     map.pop(1);
 
     map.put(inBlock(keys::ConstituentMaterials, keys::Temperature), m_temperature, QStringLiteral("K"));

@@ -59,7 +59,8 @@ void EJStoppingCriteria::writeDeck(SettingsMap& deck) const
     deck.put(keys::UseTolerance, (UseTolerance || UseResidual) ? 1 : 0);
     deck.put(keys::UseMaxIterations, UseMaxIterations ? 1 : 0);
     deck.put(keys::UseMaxTime, UseMaxTime ? 1 : 0);
-    deck.put(keys::StoppingToleranceType, UseResidual ? QStringLiteral("ExplicitJump") : QStringLiteral("Permeability"));
+    deck.put(keys::StoppingToleranceType,
+             UseResidual ? QStringLiteral("ExplicitJump") : QStringLiteral("Permeability"));
 }
 
 }  // namespace tessaro
