@@ -148,7 +148,7 @@ void Solver::runDiffusion(DiffusionSolver& solver)
     solver.results[0] = realKey(results, "EffectiveCoefficient0");
     solver.results[1] = realKey(results, "EffectiveCoefficient1");
     solver.results[2] = realKey(results, "EffectiveCoefficient2");
-    solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
+    solver.stoppingCriteriaFlag = intKey(results, keys::text::StoppingCriteriaFlag);
     solver.iterations = intKey(results, keys::text::Iterations);
     solver.volumeFieldNotSaved = intKey(results, "VolumeFieldNotSaved");
 
@@ -179,7 +179,7 @@ void Solver::runConductivity(HeatSolver& solver)
         solver.electricalResistivity = realKey(results, "ElectricalResistivity");
         solver.formationFactor = realKey(results, "FormationFactor");
     }
-    solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
+    solver.stoppingCriteriaFlag = intKey(results, keys::text::StoppingCriteriaFlag);
     solver.iterations = intKey(results, keys::text::Iterations);
     solver.volumeFieldNotSaved = intKey(results, "VolumeFieldNotSaved");
 }
@@ -233,7 +233,7 @@ void Solver::runFlow(StokesSolver& solver)
                                        realKey(results, "PhysicalMeanVelocityZ")};
     solver.flowResistivity = realKey(results, "PhysicalFlowResistivity");
     solver.meanSquaredVelocity = realKey(results, "PhysicalMeanSquaredVelocityMagnitude");
-    solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
+    solver.stoppingCriteriaFlag = intKey(results, keys::text::StoppingCriteriaFlag);
     solver.iterations = intKey(results, keys::text::Iterations);
     solver.memoryUsage =
         results.contains(QStringLiteral("MemoryUsage")) ? results.getULongLong(QStringLiteral("MemoryUsage")) : 0;
