@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/fibres/AngularFiberProfile.h"
 #include "structure/fibres/CelluloseFiberProfile.h"
 #include "structure/fibres/CircularFiberProfile.h"
@@ -230,7 +231,7 @@ bool GeneralCurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
     readSizesAndFrame(map, release);
     readCurl(map, release);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.read(map); });
-    torsionMaxChange = map.getDouble(QStringLiteral("TorsionMaxChange"));
+    torsionMaxChange = map.getDouble(keys::TorsionMaxChange);
     profile.read(map, m_profileType, QStringLiteral("Fraction"));
     return true;
 }
@@ -240,7 +241,7 @@ bool GeneralCurvedFiberGenerator::writeToMap(SettingsMap& map)
     writeSizesAndFrame(map);
     writeCurl(map);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.write(map); });
-    map.put(QStringLiteral("TorsionMaxChange"), torsionMaxChange);
+    map.put(keys::TorsionMaxChange, torsionMaxChange);
     profile.write(map, m_profileType, QStringLiteral("Fraction"));
     return true;
 }
