@@ -4,6 +4,7 @@
 #include "app/filedialogs/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
 #include "app/startup/MessageBox.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,7 +16,7 @@ namespace tessaro {
 
 bool CreateProjCmd::readParameters(SettingsMap& map)
 {
-    folderName = mapvalues::text(map, QStringLiteral("FolderName"));
+    folderName = mapvalues::text(map, keys::FolderName);
     return true;
 }
 
@@ -24,7 +25,7 @@ bool CreateProjCmd::writeParameters(SettingsMap& map)
     QString folder = folderName;
     if (!folder.isEmpty())
         toProjectRelativePath(folder);
-    map.put(QStringLiteral("FolderName"), folder);
+    map.put(keys::FolderName, folder);
     return true;
 }
 

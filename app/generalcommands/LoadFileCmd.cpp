@@ -5,6 +5,7 @@
 #include "app/generalcommands/MapValues.h"
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 
@@ -47,13 +48,13 @@ bool loadStructureFile(const QString& fileName)
 
 bool LoadFileCmd::readParameters(SettingsMap& map)
 {
-    fileName = mapvalues::text(map, QStringLiteral("FileName"));
+    fileName = mapvalues::text(map, keys::FileName);
     return true;
 }
 
 bool LoadFileCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("FileName"), fileName);
+    map.put(keys::FileName, fileName);
     return true;
 }
 
