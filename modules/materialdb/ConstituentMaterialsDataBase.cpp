@@ -5,6 +5,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialConsistency.h"
 #include "modules/materialdb/MaterialDataBase.h"
@@ -134,7 +135,7 @@ void writeConductivity(SettingsMap& section, SettingsMap& dataBase, const Consti
 void writeMaterialPropertyBlocks(SettingsMap& section, SettingsMap& dataBase, const ConstituentMaterial& m, int id,
                                  const PhysicsSelection& physics)
 {
-    const double celsius = A::number(section, QStringLiteral("Temperature")) - celsiusOffset;
+    const double celsius = A::number(section, keys::Temperature) - celsiusOffset;
     const QString entryKey = constituentMaterialKey(id);
     auto key = [&](const char* block) { return A::key(entryKey, QLatin1String(block)); };
     const Kind kind = kindOf(m);
@@ -199,7 +200,7 @@ void writeMaterialColor(SettingsMap& section, SettingsMap& dataBase, const Const
 {
     const QString entryKey = constituentMaterialKey(id);
     const QString hasColor = A::key(entryKey, QStringLiteral("HasColor"));
-    const QString color = A::key(entryKey, QStringLiteral("Color"));
+    const QString color = A::key(entryKey, keys::Color);
     const Kind kind = kindOf(m);
     QString name;
     if (kind == Pore && !m.hasFluid) {

@@ -1,6 +1,7 @@
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 
 #include <QComboBox>
@@ -137,13 +138,13 @@ void ToleranceErrorBoundInput::write(SettingsMap& map)
 {
     m_inner.write(map);
     if (m_toleranceCombo)
-        map.put(QStringLiteral("UseLateral"), m_toleranceCombo->currentIndex() != 0);
+        map.put(keys::UseLateral, m_toleranceCombo->currentIndex() != 0);
 }
 
 void ToleranceErrorBoundInput::read(SettingsMap& map)
 {
     m_inner.read(map);
-    const int lateral = map.getBool(QStringLiteral("UseLateral")) ? 1 : 0;
+    const int lateral = map.getBool(keys::UseLateral) ? 1 : 0;
     for (QComboBox* combo : {m_errorCombo.data(), m_toleranceCombo.data()})
         if (combo)
             combo->setCurrentIndex(lateral);

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
@@ -308,9 +309,9 @@ void PhysicsInput::write(SettingsMap& map)
         double density = 0.0;
         double viscosity = 0.0;
         findFluidDensityViscosity(density, viscosity, chosenFluid->getCurrentKey(), identifiers, fluids);
-        map.push(QStringLiteral("ChosenFluid"));
-        map.put(QStringLiteral("Density"), density, QString());
-        map.put(QStringLiteral("Viscosity"), viscosity, QString());
+        map.push(keys::ChosenFluid);
+        map.put(keys::Density, density, QString());
+        map.put(keys::Viscosity, viscosity, QString());
         map.pop(1);
     }
     if (!m_keyPrefix.isEmpty())
@@ -510,7 +511,7 @@ void PhysicsInput::readMaterialDataBase()
         if (!dataBase.contains(entryKey))
             break;
         dataBase.push(entryKey);
-        const QString name = dataBase.getString(QStringLiteral("Name"));
+        const QString name = dataBase.getString(keys::Name);
         QString type;
         readMaterialType(&dataBase, type);
         logDebug("Material%d, Type: %s, %s.\n", c, name.toUtf8().constData(), type.toUtf8().constData());
