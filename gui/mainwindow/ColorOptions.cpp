@@ -2,6 +2,7 @@
 
 #include "app/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
 
@@ -67,8 +68,8 @@ QString TSColors::schemeWord() const
 
 void TSColors::read(SettingsMap& map)
 {
-    map.push(QStringLiteral("MaterialColors"));
-    setScheme(map.getString(QStringLiteral("Scheme")));
+    map.push(keys::MaterialColors);
+    setScheme(map.getString(keys::Scheme));
     if (m_scheme == UserDefined)
         for (int i = 0; i < 16; ++i)
             readColor(map, colorKey(i), userColors[static_cast<std::size_t>(i)]);
@@ -80,8 +81,8 @@ void TSColors::read(SettingsMap& map)
 
 void TSColors::write(SettingsMap& map) const
 {
-    map.push(QStringLiteral("MaterialColors"));
-    map.put(QStringLiteral("Scheme"), schemeWord());
+    map.push(keys::MaterialColors);
+    map.put(keys::Scheme, schemeWord());
     if (m_scheme == UserDefined)
         for (int i = 0; i < 16; ++i)
             writeColor(map, colorKey(i), userColors[static_cast<std::size_t>(i)]);
@@ -141,7 +142,7 @@ TSVisibility::TSVisibility()
 
 void TSVisibility::read(SettingsMap& map)
 {
-    map.push(QStringLiteral("MaterialVisibility"));
+    map.push(keys::MaterialVisibility);
     for (int i = 0; i < 16; ++i)
         if (map.contains(visibilityKey(i)))
             m_visible[static_cast<std::size_t>(i)] = map.getBool(visibilityKey(i));
@@ -151,7 +152,7 @@ void TSVisibility::read(SettingsMap& map)
 
 void TSVisibility::write(SettingsMap& map) const
 {
-    map.push(QStringLiteral("MaterialVisibility"));
+    map.push(keys::MaterialVisibility);
     for (int i = 0; i < 16; ++i)
         map.put(visibilityKey(i), m_visible[static_cast<std::size_t>(i)]);
     map.pop(1);
