@@ -1,3 +1,4 @@
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/settings/vocabulary/KeyVocabularyText.h"
 
@@ -284,6 +285,13 @@ TEST(KeyVocabulary, PlainTextsMatchTheQStringConstants)
     }
     EXPECT_STREQ(text::UseMaxIterations, "UseMaxIterations");
     EXPECT_STREQ(text::BoxelLength[2], "BoxelLengthZ");
+}
+
+TEST(KeyVocabulary, PathsJoinNamesWithColons)
+{
+    EXPECT_EQ(path(Grid), QStringLiteral("Grid"));
+    EXPECT_EQ(path(Grid, BoxelLength[0]), QStringLiteral("Grid:BoxelLengthX"));
+    EXPECT_EQ(path(ConstituentMaterials, ChosenFluid, Fluid), QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"));
 }
 
 TEST(KeyVocabulary, IsReadyForStaticInitialisersOfOtherUnits)
