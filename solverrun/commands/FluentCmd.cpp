@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/util/TextFormat.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
@@ -18,6 +19,8 @@ namespace {
 
 const char* const letters[3] = {"X", "Y", "Z"};
 const char* const suffixes[3] = {"_x", "_y", "_z"};
+
+const QString chosenFluid = keys::path(keys::ConstituentMaterials, keys::ChosenFluid);
 
 QString g6(double value)
 {
@@ -50,7 +53,8 @@ QString FluentCmd::name()
 
 QString FluentCmd::materialPrefix(int id) const
 {
-    return QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0'));
+    const QString number = QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0'));
+    return keys::path(keys::ConstituentMaterials, keys::Material + number);
 }
 
 bool FluentCmd::readParameters(SettingsMap& map)
@@ -78,12 +82,11 @@ bool FluentCmd::readParameters(SettingsMap& map)
         m_meanVelocity = map.getDouble(keys::MeanVelocity, 0.0);
     }
     map.pop(1);
-    const QString gridPrefix =
-        release >= Release2015 ? QStringLiteral("SolverData:Grid:") : QStringLiteral("Parameters:");
-    m_useBoxels = map.getBool(gridPrefix + QStringLiteral("UseBoxels"), false);
-    m_boxelLengths = {map.getDouble(gridPrefix + QStringLiteral("BoxelLengthX"), 0.0),
-                      map.getDouble(gridPrefix + QStringLiteral("BoxelLengthY"), 0.0),
-                      map.getDouble(gridPrefix + QStringLiteral("BoxelLengthZ"), 0.0)};
+    const QString gridBlock = release >= Release2015 ? keys::path(keys::SolverData, keys::Grid) : keys::Parameters;
+    m_useBoxels = map.getBool(keys::path(gridBlock, keys::UseBoxels), false);
+    m_boxelLengths = {map.getDouble(keys::path(gridBlock, keys::BoxelLength[0]), 0.0),
+                      map.getDouble(keys::path(gridBlock, keys::BoxelLength[1]), 0.0),
+                      map.getDouble(keys::path(gridBlock, keys::BoxelLength[2]), 0.0)};
 
     if (release < Release2015) {
         map.push(keys::Parameters);
@@ -110,7 +113,7 @@ bool FluentCmd::readParameters(SettingsMap& map)
         return true;
     }
 
-    m_temperature = map.getDouble(QStringLiteral("ConstituentMaterials:Temperature"), 0.0);
+    m_temperature = map.getDouble(keys::path(keys::ConstituentMaterials, keys::Temperature), 0.0);
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialPrefix(i);
@@ -125,9 +128,9 @@ bool FluentCmd::readParameters(SettingsMap& map)
         }
     }
     if (m_mode == 0) {
-        m_fluidName = map.getString(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), QString());
-        m_density = map.getDouble(QStringLiteral("ConstituentMaterials:ChosenFluid:Density"), 0.0);
-        m_viscosity = map.getDouble(QStringLiteral("ConstituentMaterials:ChosenFluid:Viscosity"), 0.0);
+        m_fluidName = map.getString(keys::path(chosenFluid, keys::Fluid), QString());
+        m_density = map.getDouble(keys::path(chosenFluid, keys::Density), 0.0);
+        m_viscosity = map.getDouble(keys::path(chosenFluid, keys::Viscosity), 0.0);
     }
     return true;
 }
@@ -152,13 +155,13 @@ bool FluentCmd::writeParameters(SettingsMap& map)
         map.put(keys::MeanVelocity, m_meanVelocity);
         map.put(keys::PressureEnabled, m_pressureGiven);
     }
-    map.put(QStringLiteral("Grid:UseBoxels"), m_useBoxels);
-    map.put(QStringLiteral("Grid:BoxelLengthX"), m_boxelLengths[0], QStringLiteral("m"));
-    map.put(QStringLiteral("Grid:BoxelLengthY"), m_boxelLengths[1], QStringLiteral("m"));
-    map.put(QStringLiteral("Grid:BoxelLengthZ"), m_boxelLengths[2], QStringLiteral("m"));
+    map.put(keys::path(keys::Grid, keys::UseBoxels), m_useBoxels);
+    map.put(keys::path(keys::Grid, keys::BoxelLength[0]), m_boxelLengths[0], QStringLiteral("m"));
+    map.put(keys::path(keys::Grid, keys::BoxelLength[1]), m_boxelLengths[1], QStringLiteral("m"));
+    map.put(keys::path(keys::Grid, keys::BoxelLength[2]), m_boxelLengths[2], QStringLiteral("m"));
     map.pop(1);
 
-    map.put(QStringLiteral("ConstituentMaterials:Temperature"), m_temperature, QStringLiteral("K"));
+    map.put(keys::path(keys::ConstituentMaterials, keys::Temperature), m_temperature, QStringLiteral("K"));
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialPrefix(i);
@@ -169,9 +172,9 @@ bool FluentCmd::writeParameters(SettingsMap& map)
             m_fluidProperties[s].write(map, prefix + QStringLiteral(":FluidProperties"));
     }
     if (m_mode == 0) {
-        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), m_fluidName);
-        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Density"), m_density, QStringLiteral("kg/m^3"));
-        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Viscosity"), m_viscosity, QStringLiteral("kg/(ms)"));
+        map.put(keys::path(chosenFluid, keys::Fluid), m_fluidName);
+        map.put(keys::path(chosenFluid, keys::Density), m_density, QStringLiteral("kg/m^3"));
+        map.put(keys::path(chosenFluid, keys::Viscosity), m_viscosity, QStringLiteral("kg/(ms)"));
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/ResultInfo.h"
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/results/PlotData.h"
 #include "gui/results/PlotGroup.h"
@@ -34,11 +35,6 @@ QString key(const char* text)
     return QString::fromLatin1(text);
 }
 
-QString inBlock(const QString& block, const QString& name)
-{
-    return block + QLatin1Char(':') + name;
-}
-
 // The prefix of the global map's materials section is left on every way out.
 struct SectionScope
 {
@@ -51,7 +47,8 @@ struct SectionScope
 
 QString materialBlock(int id)
 {
-    return inBlock(keys::ConstituentMaterials, keys::Material + QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0')));
+    const QString number = QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0'));
+    return keys::path(keys::ConstituentMaterials, keys::Material + number);
 }
 
 }  // namespace
@@ -138,9 +135,9 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
         }
     }
     if (release >= Release2015) {
-        m_useBoxels = map.getBool(inBlock(keys::Grid, keys::UseBoxels), false);
+        m_useBoxels = map.getBool(keys::path(keys::Grid, keys::UseBoxels), false);
         for (std::size_t a = 0; a < 3; ++a)
-            m_boxelLengths[a] = map.getDouble(inBlock(keys::Grid, keys::BoxelLength[a]), 0.0);
+            m_boxelLengths[a] = map.getDouble(keys::path(keys::Grid, keys::BoxelLength[a]), 0.0);
     }
     map.pop(1);
 
@@ -148,7 +145,7 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
         readOldMaterials(map, release);
         return true;
     }
-    m_temperature = map.getDouble(inBlock(keys::ConstituentMaterials, keys::Temperature), 0.0);
+    m_temperature = map.getDouble(keys::path(keys::ConstituentMaterials, keys::Temperature), 0.0);
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialBlock(i);
@@ -243,12 +240,12 @@ bool ZezizudoCmd::writeParameters(SettingsMap& map)
         const int index = m_tangentialBoundaries[i];
         map.put(keys::TangentialBc[i], index >= 0 && index < names.size() ? names[index] : QString());
     }
-    map.put(inBlock(keys::Grid, keys::UseBoxels), m_useBoxels);
+    map.put(keys::path(keys::Grid, keys::UseBoxels), m_useBoxels);
     for (std::size_t a = 0; a < 3; ++a)
-        map.put(inBlock(keys::Grid, keys::BoxelLength[a]), m_boxelLengths[a], QStringLiteral("m"));
+        map.put(keys::path(keys::Grid, keys::BoxelLength[a]), m_boxelLengths[a], QStringLiteral("m"));
     map.pop(1);
 
-    map.put(inBlock(keys::ConstituentMaterials, keys::Temperature), m_temperature, QStringLiteral("K"));
+    map.put(keys::path(keys::ConstituentMaterials, keys::Temperature), m_temperature, QStringLiteral("K"));
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialBlock(i);

@@ -35,14 +35,14 @@ ToleranceErrorBoundInput::ToleranceErrorBoundInput(InputGroup* group, bool later
         group->add(this);
     if (errorBound)
         m_errorBound = new DoubleWithCheckInput(&m_inner, QStringLiteral("Error Bound"),
-                                                QStringLiteral("UseErrorBound"), QStringLiteral("ErrorBound"),
+                                                keys::UseErrorBound, keys::ErrorBound,
                                                 QString(), QString::fromUtf8(errorToolTip), QStringLiteral("positive"));
-    m_tolerance = new DoubleWithCheckInput(&m_inner, QStringLiteral("Tolerance"), QStringLiteral("UseTolerance"),
-                                           QStringLiteral("Tolerance"), QString(), QString::fromUtf8(toleranceToolTip),
+    m_tolerance = new DoubleWithCheckInput(&m_inner, QStringLiteral("Tolerance"), keys::UseTolerance, keys::Tolerance,
+                                           QString(), QString::fromUtf8(toleranceToolTip),
                                            QStringLiteral("positive"));
     if (residual)
-        m_residual = new DoubleWithCheckInput(&m_inner, QStringLiteral("Residual"), QStringLiteral("UseResidual"),
-                                              QStringLiteral("Residual"), QString(), QString(),
+        m_residual = new DoubleWithCheckInput(&m_inner, QStringLiteral("Residual"), keys::UseResidual, keys::Residual,
+                                              QString(), QString(),
                                               QStringLiteral("positive"));
     if (lateralChoice) {
         m_toleranceCombo = makeCombo();
