@@ -7,6 +7,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/TSUtilityLib/Timer.h"
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/objectediting/EditableGeometry.h"
@@ -252,7 +253,7 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
     m_keepStructure = map.getBool(keys::KeepStructure, false);
     m_removeOverlap = RemoveOverlapOptions();
     m_removeOverlap.MaximalAngle = 60.0;
-    if (!chartane && map.contains(QStringLiteral("RemoveOverlap:Iterations")))
+    if (!chartane && map.contains(keys::path(keys::RemoveOverlap, keys::Iterations)))
         m_removeOverlap.read(map, getRelease());
     m_isolationDistance = map.getDouble(keys::IsolationDistance, def.isolation);
     m_percentageType = int(map.getDouble(keys::PercentageType, 1));
@@ -266,8 +267,9 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
     const bool idMode = m_materialMode == QLatin1String("MaterialID");
     m_matrixMaterialID = m_domain.legacyMaterialID;
     if (idMode)
-        m_matrixMaterialID = int(map.getDouble(QStringLiteral("Domain:MaterialID"), m_matrixMaterialID));
-    else if (map.contains(QStringLiteral("OverlapMaterial:Type")) || map.contains(QStringLiteral("OverlapMaterial:Name")))
+        m_matrixMaterialID = int(map.getDouble(keys::path(keys::Domain, keys::MaterialID), m_matrixMaterialID));
+    else if (map.contains(keys::path(keys::OverlapMaterial, keys::Type))
+             || map.contains(keys::path(keys::OverlapMaterial, keys::Name)))
         // Without a block the manual solid stays, rather than an undefined
         // material that the data-base check would then report.
         m_overlapMaterial.read(map, getRelease(), QStringLiteral("OverlapMaterial"));
@@ -336,7 +338,7 @@ bool TadCreateCmd::writeParameters(SettingsMap& map)
     }
     const bool idMode = m_materialMode == QLatin1String("MaterialID");
     if (idMode && getRelease() > 3)
-        map.put(QStringLiteral("Domain:MaterialID"), m_matrixMaterialID);
+        map.put(keys::path(keys::Domain, keys::MaterialID), m_matrixMaterialID);
     map.put(keys::IsolationDistance, m_isolationDistance, QStringLiteral("m"));
     map.put(keys::PercentageType, m_percentageType);
     map.put(keys::SaveStructure, m_saveStructure);

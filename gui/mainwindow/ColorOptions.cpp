@@ -2,6 +2,7 @@
 
 #include "app/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
@@ -102,7 +103,8 @@ std::uint8_t TSColors::getMaterialColor(int material, int channel) const
         return static_cast<std::uint8_t>(userColors[m][c] & 0xff);
     case DataBase: {
         SettingsMap& current = SettingsStore::instance().current;
-        const QString prefix = QStringLiteral("ConstituentMaterials:Material") + twoDigitMaterialID(material) + ":";
+        const QString prefix =
+            keys::path(keys::ConstituentMaterials, keys::Material) + twoDigitMaterialID(material) + ":";
         RGB own = userColors[m];
         if (current.getBool(prefix + QStringLiteral("HasColor")))
             readColor(current, prefix + QStringLiteral("Color:RGB"), own);

@@ -12,6 +12,7 @@
 #include "app/startup/MessageBox.h"
 #include "app/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/mainwindow/RunInGui.h"
 #include "gui/results/commands/LoadTadCmd.h"
@@ -458,7 +459,7 @@ void ResultViewer::saveParameterMap()
     // A longer map of an earlier change must not leave entries behind.
     map.remove(keys::ParameterMap);
     const QStringList keys = edited.keys(true);
-    map.put(QStringLiteral("ParameterMap:NumberOfKeys"), static_cast<int>(keys.size()));
+    map.put(keys::path(keys::ParameterMap, keys::NumberOfKeys), static_cast<int>(keys.size()));
     for (int i = 1; i <= keys.size(); ++i) {
         const QString& key = keys[i - 1];
         const QString block = QStringLiteral("ParameterMap:Parameter%1:").arg(i);

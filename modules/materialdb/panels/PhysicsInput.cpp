@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
@@ -123,7 +124,7 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     m_mainGroup = new InputGroup(this);
     m_chosenFluidGroup = new InputGroup(this);
     temperatureBox = new TemperatureUnitBox(m_mainGroup, QStringLiteral("Temperature"));
-    chosenFluid = new ComboInput(m_chosenFluidGroup, QStringLiteral("Use"), QStringLiteral("ChosenFluid:Fluid"),
+    chosenFluid = new ComboInput(m_chosenFluidGroup, QStringLiteral("Use"), keys::path(keys::ChosenFluid, keys::Fluid),
                                  QString(), QString(),
                                  QStringLiteral("Choose one fluid from the constituent materials below for the flow "
                                                 "simulation (other fluids are handled as solids)."));
@@ -361,7 +362,7 @@ void PhysicsInput::read(SettingsMap& map)
     }
     setChooseFluidTypes();
     if (m_chooseFluid) {
-        const QString stored = map.getString(QStringLiteral("ChosenFluid:Fluid"));
+        const QString stored = map.getString(keys::path(keys::ChosenFluid, keys::Fluid));
         chosenFluid->setCurrentItemText(stored);
     }
     if (!m_keyPrefix.isEmpty())
