@@ -89,7 +89,7 @@ bool BundleInfFiberGenerator::readFromMap(SettingsMap& map, int release)
     } else {
         generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.read(map); });
     }
-    profile.read(map, m_profileType, QStringLiteral("Fraction"));
+    profile.read(map, m_profileType, keys::Fraction);
     return true;
 }
 
@@ -104,7 +104,7 @@ bool BundleInfFiberGenerator::writeToMap(SettingsMap& map)
     } else {
         generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.write(map); });
     }
-    profile.write(map, m_profileType, QStringLiteral("Fraction"));
+    profile.write(map, m_profileType, keys::Fraction);
     return true;
 }
 

@@ -232,7 +232,7 @@ bool GeneralCurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
     readCurl(map, release);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.read(map); });
     torsionMaxChange = map.getDouble(keys::TorsionMaxChange);
-    profile.read(map, m_profileType, QStringLiteral("Fraction"));
+    profile.read(map, m_profileType, keys::Fraction);
     return true;
 }
 
@@ -242,7 +242,7 @@ bool GeneralCurvedFiberGenerator::writeToMap(SettingsMap& map)
     writeCurl(map);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.write(map); });
     map.put(keys::TorsionMaxChange, torsionMaxChange);
-    profile.write(map, m_profileType, QStringLiteral("Fraction"));
+    profile.write(map, m_profileType, keys::Fraction);
     return true;
 }
 

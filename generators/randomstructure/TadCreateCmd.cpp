@@ -236,7 +236,7 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
     }
     const bool chartane = isChartane(m_variant);
     const VariantDefaults def = defaultsOf(m_variant);
-    m_domain.read(map, getRelease(), QStringLiteral("Domain"));
+    m_domain.read(map, getRelease(), keys::Domain);
     if (chartane)
         m_layerHeight = map.getDouble(keys::LayerHeight, 0.0001);
     m_maximalTime = map.getDouble(keys::MaximalTime, 6.0);
@@ -272,7 +272,7 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
              || map.contains(keys::path(keys::OverlapMaterial, keys::Name)))
         // Without a block the manual solid stays, rather than an undefined
         // material that the data-base check would then report.
-        m_overlapMaterial.read(map, getRelease(), QStringLiteral("OverlapMaterial"));
+        m_overlapMaterial.read(map, getRelease(), keys::OverlapMaterial);
     m_materialsReady = false;
     const int n = int(map.getDouble(countKey(), 2));
     for (int i = 0; i < n; ++i) {
@@ -283,7 +283,7 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
             m_material.push_back(ConstituentMaterial());
         } else {
             ConstituentMaterial material;
-            material.read(map, getRelease(), QStringLiteral("Material"));
+            material.read(map, getRelease(), keys::Material);
             m_material.push_back(material);
         }
         m_probability.push_back(map.getDouble(keys::Probability, 0.5));
@@ -309,7 +309,7 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
 bool TadCreateCmd::writeParameters(SettingsMap& map)
 {
     const bool chartane = isChartane(m_variant);
-    m_domain.write(map, getRelease(), QStringLiteral("Domain"));
+    m_domain.write(map, getRelease(), keys::Domain);
     if (chartane) {
         map.put(keys::LayerHeight, m_layerHeight, QStringLiteral("m"));
         map.put(keys::StoppingCriterion, m_stoppingCriterion);
@@ -348,7 +348,7 @@ bool TadCreateCmd::writeParameters(SettingsMap& map)
     map.put(keys::MaterialIDMode, m_materialIDMode);
     map.put(keys::MatrixDensity, m_matrixDensity, QStringLiteral("g/cm^3"));
     if (!idMode)
-        m_overlapMaterial.write(map, QStringLiteral("OverlapMaterial"));
+        m_overlapMaterial.write(map, keys::OverlapMaterial);
     map.put(countKey(), int(m_generators.size()));
     for (std::size_t i = 0; i < m_generators.size(); ++i) {
         const QString key = generatorKey(int(i));
@@ -356,7 +356,7 @@ bool TadCreateCmd::writeParameters(SettingsMap& map)
         if (idMode)
             map.put(keys::MaterialID, m_materialID[i]);
         else
-            m_material[i].write(map, QStringLiteral("Material"));
+            m_material[i].write(map, keys::Material);
         map.put(keys::Probability, m_probability[i], QStringLiteral("1"));
         map.put(keys::SpecificWeight, m_specificWeight[i], QStringLiteral("g/cm^3"));
         m_generators[i]->writeToMap(map);

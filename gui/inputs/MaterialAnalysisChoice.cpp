@@ -47,7 +47,7 @@ void MaterialAnalysisChoice::write(SettingsMap& map)
 {
     map.put(keys::AnalyzeMode, analyzeMode);
     if (analyzeMode == materialMode) {
-        material.write(map, QStringLiteral("Material"));
+        material.write(map, keys::Material);
     } else if (analyzeMode == idsMode) {
         std::vector<std::int32_t> ids(materialIDs.begin(), materialIDs.end());
         map.put(keys::MaterialIDs, ids);
@@ -59,7 +59,7 @@ void MaterialAnalysisChoice::read(SettingsMap& map, int release)
     if (release >= Release2015) {
         analyzeMode = map.getString(keys::AnalyzeMode);
         if (analyzeMode == materialMode)
-            material.read(map, release, QStringLiteral("Material"));
+            material.read(map, release, keys::Material);
         else if (analyzeMode == idsMode)
             materialIDs = toIds(map.getIntVector(keys::MaterialIDs));
         return;
