@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,8 +21,8 @@ QString resolved(const QString& folder)
 
 bool ChangeProjCmd::readParameters(SettingsMap& map)
 {
-    folderName = mapvalues::text(map, QStringLiteral("FolderName"));
-    createIfNotPresent = mapvalues::flag(map, QStringLiteral("CreateIfNotPresent"));
+    folderName = mapvalues::text(map, keys::FolderName);
+    createIfNotPresent = mapvalues::flag(map, keys::CreateIfNotPresent);
     return true;
 }
 
@@ -30,8 +31,8 @@ bool ChangeProjCmd::writeParameters(SettingsMap& map)
     QString folder = folderName;
     if (!folder.isEmpty())
         toProjectRelativePath(folder);
-    map.put(QStringLiteral("FolderName"), folder);
-    map.put(QStringLiteral("CreateIfNotPresent"), createIfNotPresent);
+    map.put(keys::FolderName, folder);
+    map.put(keys::CreateIfNotPresent, createIfNotPresent);
     return true;
 }
 

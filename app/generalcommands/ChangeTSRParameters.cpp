@@ -3,6 +3,8 @@
 #include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
 #include "core/results/ResultInfo.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +24,10 @@ QString entryKey(int i, const char* field)
 
 bool ChangeTSRParameters::readParameters(SettingsMap& map)
 {
-    resultFileName = mapvalues::text(map, QStringLiteral("ResultFileName"));
+    resultFileName = mapvalues::text(map, keys::ResultFileName);
     if (!resultFileName.isEmpty())
         toProjectRelativePath(resultFileName);
-    const int count = std::max(0, mapvalues::integer(map, QStringLiteral("ParameterMap:NumberOfKeys")));
+    const int count = std::max(0, mapvalues::integer(map, keys::path(keys::ParameterMap, keys::NumberOfKeys)));
     parameterMap.clear();
     for (int i = 1; i <= count; ++i) {
         const QString key = mapvalues::text(map, entryKey(i, "Name"));
@@ -39,11 +41,11 @@ bool ChangeTSRParameters::readParameters(SettingsMap& map)
 
 bool ChangeTSRParameters::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("ResultFileName"), resultFileName);
+    map.put(keys::ResultFileName, resultFileName);
     // Entries of an earlier, longer map would otherwise stay behind the count.
-    map.remove(QStringLiteral("ParameterMap"));
+    map.remove(keys::ParameterMap);
     const QStringList keys = parameterMap.keys(true);
-    map.put(QStringLiteral("ParameterMap:NumberOfKeys"), static_cast<int>(keys.size()));
+    map.put(keys::path(keys::ParameterMap, keys::NumberOfKeys), static_cast<int>(keys.size()));
     int i = 0;
     for (const QString& key : keys) {
         ++i;

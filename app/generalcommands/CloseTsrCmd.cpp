@@ -2,18 +2,19 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
 
 bool CloseTsrCmd::readParameters(SettingsMap& map)
 {
-    fileName = mapvalues::text(map, QStringLiteral("FileNames"));
+    fileName = mapvalues::text(map, keys::FileNames);
     return true;
 }
 
 bool CloseTsrCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("FileNames"), fileName);
+    map.put(keys::FileNames, fileName);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/generalcommands/MapValues.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,14 +87,14 @@ bool CopyResultCmd::checkPreconditions()
 
 bool CopyResultCmd::readParameters(SettingsMap& map)
 {
-    resultFileName = mapvalues::text(map, QStringLiteral("ResultFileName"));
+    resultFileName = mapvalues::text(map, keys::ResultFileName);
     copyPath = mapvalues::text(map, QStringLiteral("CopyPath"));
     return true;
 }
 
 bool CopyResultCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("ResultFileName"), resultFileName);
+    map.put(keys::ResultFileName, resultFileName);
     map.put(QStringLiteral("CopyPath"), copyPath);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/MessageBox.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ namespace tessaro {
 
 bool CreateProjCmd::readParameters(SettingsMap& map)
 {
-    folderName = mapvalues::text(map, QStringLiteral("FolderName"));
+    folderName = mapvalues::text(map, keys::FolderName);
     return true;
 }
 
@@ -24,7 +25,7 @@ bool CreateProjCmd::writeParameters(SettingsMap& map)
     QString folder = folderName;
     if (!folder.isEmpty())
         toProjectRelativePath(folder);
-    map.put(QStringLiteral("FolderName"), folder);
+    map.put(keys::FolderName, folder);
     return true;
 }
 

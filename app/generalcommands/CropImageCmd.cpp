@@ -1,6 +1,7 @@
 #include "app/generalcommands/CropImageCmd.h"
 
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QImage>
 
@@ -44,10 +45,10 @@ void cropToContent(const QImage& image, const QColor& background, QRect& rect)
 
 bool CropImageCmd::readParameters(SettingsMap& map)
 {
-    fileName = mapvalues::text(map, QStringLiteral("FileName"));
-    fileName2 = mapvalues::text(map, QStringLiteral("FileName2"));
+    fileName = mapvalues::text(map, keys::FileName);
+    fileName2 = mapvalues::text(map, keys::FileName2);
     const std::vector<std::uint32_t> rgb =
-        map.contains(QStringLiteral("Background")) ? map.getUIntVector(QStringLiteral("Background"))
+        map.contains(keys::Background) ? map.getUIntVector(keys::Background)
                                                    : std::vector<std::uint32_t>();
     background = QColor(rgb.size() > 0 ? static_cast<int>(rgb[0]) : 0, rgb.size() > 1 ? static_cast<int>(rgb[1]) : 0,
                         rgb.size() > 2 ? static_cast<int>(rgb[2]) : 0, 255);
@@ -59,22 +60,22 @@ bool CropImageCmd::readParameters(SettingsMap& map)
         if (map.contains(key) && map.getUnit(key) == QLatin1String("%"))
             percentage = true;
     }
-    mode = mapvalues::integer(map, QStringLiteral("Mode"));
+    mode = mapvalues::integer(map, keys::Mode);
     return true;
 }
 
 bool CropImageCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("FileName"), fileName);
-    map.put(QStringLiteral("FileName2"), fileName2);
-    map.put(QStringLiteral("Background"),
+    map.put(keys::FileName, fileName);
+    map.put(keys::FileName2, fileName2);
+    map.put(keys::Background,
             std::vector<std::uint32_t>{static_cast<std::uint32_t>(background.red()),
                                        static_cast<std::uint32_t>(background.green()),
                                        static_cast<std::uint32_t>(background.blue())});
     const int values[] = {borderTop, borderBottom, borderLeft, borderRight};
     for (int i = 0; i < 4; ++i)
         map.put(QLatin1String(borderKeys[i]), values[i], percentage ? QStringLiteral("%") : QString());
-    map.put(QStringLiteral("Mode"), mode);
+    map.put(keys::Mode, mode);
     return true;
 }
 

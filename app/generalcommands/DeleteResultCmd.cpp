@@ -1,12 +1,13 @@
 #include "app/generalcommands/DeleteResultCmd.h"
 
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
 
 bool DeleteResultCmd::readParameters(SettingsMap& map)
 {
-    setResultFileName(mapvalues::text(map, QStringLiteral("FileName")));
+    setResultFileName(mapvalues::text(map, keys::FileName));
     // The file is to be deleted, not protected: no back-up question.
     setResultDescription(QStringLiteral("Deleted result"));
     return true;
@@ -14,7 +15,7 @@ bool DeleteResultCmd::readParameters(SettingsMap& map)
 
 bool DeleteResultCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("FileName"), getResultFileName());
+    map.put(keys::FileName, getResultFileName());
     return true;
 }
 

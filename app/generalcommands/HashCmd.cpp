@@ -2,18 +2,19 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
 
 bool HashCmd::readParameters(SettingsMap& map)
 {
-    setResultFileName(mapvalues::text(map, QStringLiteral("FileName")));
+    setResultFileName(mapvalues::text(map, keys::FileName));
     return true;
 }
 
 bool HashCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("FileName"), getResultFileName());
+    map.put(keys::FileName, getResultFileName());
     return true;
 }
 
@@ -29,7 +30,7 @@ bool HashCmd::checkPreconditions()
 bool HashCmd::run()
 {
     SettingsMap results;
-    results.put(QStringLiteral("Hash"), QString::number(TS::instance().getStructureHash()));
+    results.put(keys::Hash, QString::number(TS::instance().getStructureHash()));
     return writeResultFile(results, QString());
 }
 

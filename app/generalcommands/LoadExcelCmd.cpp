@@ -1,6 +1,7 @@
 #include "app/generalcommands/LoadExcelCmd.h"
 
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "solverrun/process/ScriptManager.h"
 
 #include <QFileInfo>
@@ -18,27 +19,27 @@ bool isExcelInstalled()
 
 bool LoadExcelCmd::readParameters(SettingsMap& map)
 {
-    resultFileName = text(map, QStringLiteral("ResultFileName"));
-    excelMode = text(map, QStringLiteral("ExcelMode"));
-    saveExcelFile = flag(map, QStringLiteral("SaveExcelFile"));
-    excelFileName = text(map, QStringLiteral("ExcelFileName"));
-    loadInputMap = flag(map, QStringLiteral("LoadInputMap"));
-    useGhostParticles = flag(map, QStringLiteral("UseGhostParticles"));
-    closeExcelWorkbook = flag(map, QStringLiteral("CloseExcelWorkbook"));
-    addToActiveWorkbook = flag(map, QStringLiteral("AddToActiveWorkbook"));
+    resultFileName = text(map, keys::ResultFileName);
+    excelMode = text(map, keys::ExcelMode);
+    saveExcelFile = flag(map, keys::SaveExcelFile);
+    excelFileName = text(map, keys::ExcelFileName);
+    loadInputMap = flag(map, keys::LoadInputMap);
+    useGhostParticles = flag(map, keys::UseGhostParticles);
+    closeExcelWorkbook = flag(map, keys::CloseExcelWorkbook);
+    addToActiveWorkbook = flag(map, keys::AddToActiveWorkbook);
     return true;
 }
 
 bool LoadExcelCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("ResultFileName"), resultFileName);
-    map.put(QStringLiteral("ExcelMode"), excelMode);
-    map.put(QStringLiteral("SaveExcelFile"), saveExcelFile);
-    map.put(QStringLiteral("ExcelFileName"), excelFileName);
-    map.put(QStringLiteral("LoadInputMap"), loadInputMap);
-    map.put(QStringLiteral("UseGhostParticles"), useGhostParticles);
-    map.put(QStringLiteral("CloseExcelWorkbook"), closeExcelWorkbook);
-    map.put(QStringLiteral("AddToActiveWorkbook"), addToActiveWorkbook);
+    map.put(keys::ResultFileName, resultFileName);
+    map.put(keys::ExcelMode, excelMode);
+    map.put(keys::SaveExcelFile, saveExcelFile);
+    map.put(keys::ExcelFileName, excelFileName);
+    map.put(keys::LoadInputMap, loadInputMap);
+    map.put(keys::UseGhostParticles, useGhostParticles);
+    map.put(keys::CloseExcelWorkbook, closeExcelWorkbook);
+    map.put(keys::AddToActiveWorkbook, addToActiveWorkbook);
     return true;
 }
 

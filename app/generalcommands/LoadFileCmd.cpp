@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/files/VolumeFileTST.h"
@@ -56,13 +57,13 @@ bool loadStructureFile(const QString& fileName)
 
 bool LoadFileCmd::readParameters(SettingsMap& map)
 {
-    fileName = mapvalues::text(map, QStringLiteral("FileName"));
+    fileName = mapvalues::text(map, keys::FileName);
     return true;
 }
 
 bool LoadFileCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("FileName"), fileName);
+    map.put(keys::FileName, fileName);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "app/core/ProjectPath.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,7 @@ namespace tessaro {
 
 bool LoadTsrCmd::readParameters(SettingsMap& map)
 {
-    fileName = mapvalues::text(map, QStringLiteral("FileNames"));
+    fileName = mapvalues::text(map, keys::FileNames);
     if (!fileName.isEmpty())
         toProjectRelativePath(fileName);
     return true;
@@ -19,7 +20,7 @@ bool LoadTsrCmd::readParameters(SettingsMap& map)
 
 bool LoadTsrCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("FileNames"), fileName);
+    map.put(keys::FileNames, fileName);
     return true;
 }
 

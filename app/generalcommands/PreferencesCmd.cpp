@@ -5,6 +5,7 @@
 #include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/tadfile/TadFile.h"
 
 #include <omp.h>
@@ -16,8 +17,8 @@ using namespace mapvalues;
 bool PreferencesCmd::readParameters(SettingsMap& map)
 {
     const int release = getRelease();
-    specifyThreadNumber = flag(map, QStringLiteral("SpecifyThreadNumber"));
-    numberOfThreads = integer(map, QStringLiteral("NumberOfThreads"));
+    specifyThreadNumber = flag(map, keys::SpecifyThreadNumber);
+    numberOfThreads = integer(map, keys::NumberOfThreads);
     if (release < Release2017) {
         useXmlStyle = flag(map, QStringLiteral("Tad:UseXMLStyle"));
         useDiameter = flag(map, QStringLiteral("Tad:UseDiameter"));
@@ -38,8 +39,8 @@ bool PreferencesCmd::readParameters(SettingsMap& map)
 
 bool PreferencesCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("SpecifyThreadNumber"), specifyThreadNumber);
-    map.put(QStringLiteral("NumberOfThreads"), numberOfThreads);
+    map.put(keys::SpecifyThreadNumber, specifyThreadNumber);
+    map.put(keys::NumberOfThreads, numberOfThreads);
     map.put(QStringLiteral("IO:WriteDbgPrintfToConsole"), debugToConsole);
     map.put(QStringLiteral("IO:WriteDbgPrintfToLogfile"), debugToLogFile);
     map.put(QStringLiteral("IO:UseWaitingTime"), useWaiting);
@@ -53,8 +54,8 @@ void PreferencesCmd::readExpertSettings(SettingsMap& map)
     // Old parameter sets carry the switches in their "Tad" block; the expert
     // settings still have the last word.
     const bool fromOldBlock = getRelease() < Release2017;
-    useXmlStyle = map.getBool(QStringLiteral("UseXMLStyle"), fromOldBlock ? useXmlStyle : true);
-    useDiameter = map.getBool(QStringLiteral("UseDiameter"), fromOldBlock ? useDiameter : true);
+    useXmlStyle = map.getBool(keys::UseXMLStyle, fromOldBlock ? useXmlStyle : true);
+    useDiameter = map.getBool(keys::UseDiameter, fromOldBlock ? useDiameter : true);
 }
 
 bool PreferencesCmd::run()

@@ -1,6 +1,7 @@
 #include "app/generalcommands/RunShellCommandCmd.h"
 
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QProcess>
 
@@ -38,7 +39,7 @@ bool RunShellCommandCmd::readParameters(SettingsMap& map)
 {
     windowsCommandName = mapvalues::text(map, QStringLiteral("WindowsCommandName"));
     linuxCommandName = mapvalues::text(map, QStringLiteral("LinuxCommandName"));
-    arguments = mapvalues::text(map, QStringLiteral("Arguments"));
+    arguments = mapvalues::text(map, keys::Arguments);
     return true;
 }
 
@@ -46,7 +47,7 @@ bool RunShellCommandCmd::writeParameters(SettingsMap& map)
 {
     map.put(QStringLiteral("WindowsCommandName"), windowsCommandName);
     map.put(QStringLiteral("LinuxCommandName"), linuxCommandName);
-    map.put(QStringLiteral("Arguments"), arguments);
+    map.put(keys::Arguments, arguments);
     return true;
 }
 

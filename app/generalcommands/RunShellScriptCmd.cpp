@@ -1,6 +1,7 @@
 #include "app/generalcommands/RunShellScriptCmd.h"
 
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "solverrun/process/ScriptManager.h"
 
 #include <QFileInfo>
@@ -12,8 +13,8 @@ bool RunShellScriptCmd::readParameters(SettingsMap& map)
     windowsScriptName = mapvalues::text(map, QStringLiteral("WindowsScriptName"));
     linuxScriptName = mapvalues::text(map, QStringLiteral("LinuxScriptName"));
     arguments.clear();
-    if (map.contains(QStringLiteral("Arguments")))
-        for (const QString& part : map.getString(QStringLiteral("Arguments")).split(QLatin1Char(',')))
+    if (map.contains(keys::Arguments))
+        for (const QString& part : map.getString(keys::Arguments).split(QLatin1Char(',')))
             arguments << part.trimmed();
     return true;
 }
@@ -22,7 +23,7 @@ bool RunShellScriptCmd::writeParameters(SettingsMap& map)
 {
     map.put(QStringLiteral("WindowsScriptName"), windowsScriptName);
     map.put(QStringLiteral("LinuxScriptName"), linuxScriptName);
-    map.put(QStringLiteral("Arguments"), arguments.join(QLatin1Char(',')));
+    map.put(keys::Arguments, arguments.join(QLatin1Char(',')));
     return true;
 }
 

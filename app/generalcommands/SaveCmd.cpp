@@ -6,6 +6,7 @@
 #include "app/generalcommands/MapValues.h"
 #include "app/generalcommands/SceneExportHost.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
@@ -14,7 +15,7 @@ namespace tessaro {
 
 bool SaveCmd::readParameters(SettingsMap& map)
 {
-    fileName = mapvalues::text(map, QStringLiteral("FileName"));
+    fileName = mapvalues::text(map, keys::FileName);
     suffix = fileName.contains(QLatin1Char('.')) ? fileName.section(QLatin1Char('.'), -1) : QString();
     return true;
 }
@@ -24,7 +25,7 @@ bool SaveCmd::writeParameters(SettingsMap& map)
     QString name = fileName;
     if (!name.isEmpty())
         toProjectRelativePath(name);
-    map.put(QStringLiteral("FileName"), name);
+    map.put(keys::FileName, name);
     return true;
 }
 

@@ -1,12 +1,13 @@
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
 
 bool SetExpertSettingsCmd::readParameters(SettingsMap& map)
 {
-    const int count = std::max(mapvalues::integer(map, QStringLiteral("NumberOfParameters")), 0);
+    const int count = std::max(mapvalues::integer(map, keys::NumberOfParameters), 0);
     keys.clear();
     values.clear();
     for (int i = 1; i <= count; ++i) {
@@ -18,7 +19,7 @@ bool SetExpertSettingsCmd::readParameters(SettingsMap& map)
 
 bool SetExpertSettingsCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("NumberOfParameters"), static_cast<int>(keys.size()));
+    map.put(keys::NumberOfParameters, static_cast<int>(keys.size()));
     for (int i = 0; i < keys.size(); ++i) {
         map.put(QStringLiteral("Key%1").arg(i + 1), keys[i]);
         map.put(QStringLiteral("Value%1").arg(i + 1), values.value(i));

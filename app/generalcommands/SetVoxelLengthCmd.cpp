@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/MapValues.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/voxelizer/VoxelStacks.h"
 
@@ -12,13 +13,13 @@ namespace tessaro {
 
 bool SetVoxelLengthCmd::readParameters(SettingsMap& map)
 {
-    voxelLength = mapvalues::number(map, QStringLiteral("VoxelLength"));
+    voxelLength = mapvalues::number(map, keys::VoxelLength);
     return true;
 }
 
 bool SetVoxelLengthCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("VoxelLength"), voxelLength);
+    map.put(keys::VoxelLength, voxelLength);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/startup/MessageBox.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distribute/Distributor.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "modules/import/TadImport.h"
@@ -39,12 +40,12 @@ QString TadDistributeCmd::name()
 bool TadDistributeCmd::readParameters(SettingsMap& map)
 {
     if (getRelease() < Release2017)
-        map.getString(QStringLiteral("TADOutputFileName"), QString());
-    m_fileName = map.getString(QStringLiteral("TADFileName"), QString());
-    m_iterations = map.getInt(QStringLiteral("NumberOfIterations"), 0);
-    m_shiftDistance = map.getInt(QStringLiteral("ShiftDistance"), 0);
-    m_mode = map.getInt(QStringLiteral("TadMode"), 0);
-    m_randomSeed = map.getInt(QStringLiteral("RandomSeed"), 0);
+        map.getString(keys::TADOutputFileName, QString());
+    m_fileName = map.getString(keys::TADFileName, QString());
+    m_iterations = map.getInt(keys::NumberOfIterations, 0);
+    m_shiftDistance = map.getInt(keys::ShiftDistance, 0);
+    m_mode = map.getInt(keys::TadMode, 0);
+    m_randomSeed = map.getInt(keys::RandomSeed, 0);
     if (m_mode == 0)
         m_domain.read(map, getRelease(), automaticPrefix);
     if (map.hasError()) {
@@ -56,11 +57,11 @@ bool TadDistributeCmd::readParameters(SettingsMap& map)
 
 bool TadDistributeCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("TADFileName"), m_fileName);
-    map.put(QStringLiteral("NumberOfIterations"), m_iterations);
-    map.put(QStringLiteral("ShiftDistance"), m_shiftDistance);
-    map.put(QStringLiteral("TadMode"), m_mode);
-    map.put(QStringLiteral("RandomSeed"), m_randomSeed);
+    map.put(keys::TADFileName, m_fileName);
+    map.put(keys::NumberOfIterations, m_iterations);
+    map.put(keys::ShiftDistance, m_shiftDistance);
+    map.put(keys::TadMode, m_mode);
+    map.put(keys::RandomSeed, m_randomSeed);
     if (m_mode == 0)
         m_domain.write(map, getRelease(), automaticPrefix);
     return true;

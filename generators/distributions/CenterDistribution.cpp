@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 
@@ -33,16 +34,16 @@ bool hasSolidVoxel(const VG& vg)
 
 bool CenterDistribution::read(SettingsMap& map, int release)
 {
-    mode = map.getInt(QStringLiteral("Type"));
+    mode = map.getInt(keys::Type);
     if (mode == InBox) {
-        xMin = map.getDouble(QStringLiteral("XMin"));
-        xMax = map.getDouble(QStringLiteral("XMax"));
-        yMin = map.getDouble(QStringLiteral("YMin"));
-        yMax = map.getDouble(QStringLiteral("YMax"));
-        zMin = map.getDouble(QStringLiteral("ZMin"));
-        zMax = map.getDouble(QStringLiteral("ZMax"));
+        xMin = map.getDouble(keys::XMin);
+        xMax = map.getDouble(keys::XMax);
+        yMin = map.getDouble(keys::YMin);
+        yMax = map.getDouble(keys::YMax);
+        zMin = map.getDouble(keys::ZMin);
+        zMax = map.getDouble(keys::ZMax);
     } else if (mode == ByDensity) {
-        direction = map.getInt(QStringLiteral("Direction"));
+        direction = map.getInt(keys::Direction);
         relativeDensity = release >= 1 ? map.getBool(QStringLiteral("RelativeDensity")) : true;
         map.push(QStringLiteral("DensityFunction"));
         densityFunction.read(map);
@@ -53,16 +54,16 @@ bool CenterDistribution::read(SettingsMap& map, int release)
 
 bool CenterDistribution::write(SettingsMap& map) const
 {
-    map.put(QStringLiteral("Type"), mode, QString());
+    map.put(keys::Type, mode, QString());
     if (mode == InBox) {
-        map.put(QStringLiteral("XMin"), xMin, QString());
-        map.put(QStringLiteral("XMax"), xMax, QString());
-        map.put(QStringLiteral("YMin"), yMin, QString());
-        map.put(QStringLiteral("YMax"), yMax, QString());
-        map.put(QStringLiteral("ZMin"), zMin, QString());
-        map.put(QStringLiteral("ZMax"), zMax, QString());
+        map.put(keys::XMin, xMin, QString());
+        map.put(keys::XMax, xMax, QString());
+        map.put(keys::YMin, yMin, QString());
+        map.put(keys::YMax, yMax, QString());
+        map.put(keys::ZMin, zMin, QString());
+        map.put(keys::ZMax, zMax, QString());
     } else if (mode == ByDensity) {
-        map.put(QStringLiteral("Direction"), direction, QString());
+        map.put(keys::Direction, direction, QString());
         map.put(QStringLiteral("RelativeDensity"), relativeDensity, QString());
         map.push(QStringLiteral("DensityFunction"));
         densityFunction.write(map);

@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/ValueDistribution.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ QString valueKey(int k)
 bool CoupledDistribution::read(SettingsMap& map)
 {
     columns.clear();
-    probabilities = map.getDoubleVector(QStringLiteral("Probability"));
+    probabilities = map.getDoubleVector(keys::Probability);
     for (int k = 1; k <= MaxColumns && map.contains(valueKey(k)); ++k)
         columns.push_back(map.getDoubleVector(valueKey(k)));
     distribution::normalizeProbabilities(probabilities);
@@ -30,7 +31,7 @@ bool CoupledDistribution::read(SettingsMap& map)
 
 bool CoupledDistribution::write(SettingsMap& map) const
 {
-    map.put(QStringLiteral("Probability"), probabilities, QString());
+    map.put(keys::Probability, probabilities, QString());
     for (int k = 1; k <= columnCount() && k <= MaxColumns; ++k)
         map.put(valueKey(k), columns[std::size_t(k - 1)], QString());
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/DirectionTensor.h"
 #include "structure/objects/TadGeometry.h"
 #include "structure/objects/VectorOps.h"
@@ -49,14 +50,14 @@ void readAnisotropy(SettingsMap& map, int release, const QString& modeKey, Aniso
     }
     f.mode = map.getInt(modeKey);
     if (release == 1) {
-        f.phi = map.getDouble(QStringLiteral("RotationAngle"));
+        f.phi = map.getDouble(keys::RotationAngle);
         f.theta = f.psi = 0.0;
         if (f.mode == 1) {
             pending = true;
             f.tensor.assign(6, 0.0);
-            f.tensor[0] = map.getDouble(QStringLiteral("DirectionTensor11"));
-            f.tensor[1] = map.getDouble(QStringLiteral("DirectionTensor22"));
-            f.tensor[2] = map.getDouble(QStringLiteral("DirectionTensor33"));
+            f.tensor[0] = map.getDouble(keys::DirectionTensor11);
+            f.tensor[1] = map.getDouble(keys::DirectionTensor22);
+            f.tensor[2] = map.getDouble(keys::DirectionTensor33);
             normalizeDirectionTensor(f.tensor);
             rotateDirectionTensor(f.tensor, f.phi, 0.0, 0.0);
         } else {
@@ -203,7 +204,7 @@ bool OrientationDistribution::read(SettingsMap& map, int release)
                         orientationPhi, orientationTheta, orientationPsi},
                        anisotropyPending);
     } else if (type == GivenDirection) {
-        givenDirection = normalized(map.getVec3(QStringLiteral("Direction")));
+        givenDirection = normalized(map.getVec3(keys::Direction));
     } else if (type == InXYPlane) {
         map.push(QStringLiteral("InPlaneAngle"));
         inPlaneAngle.read(map);
@@ -226,7 +227,7 @@ bool OrientationDistribution::write(SettingsMap& map) const
                         orientationAnisotropy2, orientationTensorEntries, orientationPhi, orientationTheta,
                         orientationPsi);
     } else if (type == GivenDirection) {
-        map.put(QStringLiteral("Direction"), givenDirection, QString());
+        map.put(keys::Direction, givenDirection, QString());
     } else if (type == InXYPlane) {
         map.push(QStringLiteral("InPlaneAngle"));
         inPlaneAngle.write(map);

@@ -1,6 +1,7 @@
 #include "generators/objectgenerators/BoxGenerator.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/Domain.h"
 
@@ -65,8 +66,8 @@ bool BoxGenerator::readFromMap(SettingsMap& map, int release)
 bool BoxGenerator::writeToMap(SettingsMap& map)
 {
     writeShape(map);
-    map.put(QStringLiteral("CornerRadius"), cornerRadius);
-    map.put(QStringLiteral("CornerMode"), cornerMode);
+    map.put(keys::CornerRadius, cornerRadius);
+    map.put(keys::CornerMode, cornerMode);
     return true;
 }
 

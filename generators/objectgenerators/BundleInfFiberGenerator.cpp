@@ -1,6 +1,7 @@
 #include "generators/objectgenerators/BundleInfFiberGenerator.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/CoupledDistribution.h"
 #include "generators/fibresizes/FiberSizes.h"
 #include "generators/objectgenerators/InfFiberGenerator.h"
@@ -81,29 +82,29 @@ bool BundleInfFiberGenerator::placeObject(BaseTAD& object, const Domain& domain)
 bool BundleInfFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
     bundle.read(map, release);
-    useDtex = map.getBool(QStringLiteral("UseDTex"));
+    useDtex = map.getBool(keys::UseDTex);
     if (useDtex) {
-        generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.read(map); });
-        specificWeight = map.getDouble(QStringLiteral("SpecificWeight"));
+        generator::inBlock(map, keys::DTexDistribution, [&] { dtex.read(map); });
+        specificWeight = map.getDouble(keys::SpecificWeight);
     } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.read(map); });
+        generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.read(map); });
     }
-    profile.read(map, m_profileType, QStringLiteral("Fraction"));
+    profile.read(map, m_profileType, keys::Fraction);
     return true;
 }
 
 bool BundleInfFiberGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
+    map.put(keys::Type, name());
     bundle.write(map);
-    map.put(QStringLiteral("UseDTex"), useDtex);
+    map.put(keys::UseDTex, useDtex);
     if (useDtex) {
-        generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.write(map); });
-        map.put(QStringLiteral("SpecificWeight"), specificWeight);
+        generator::inBlock(map, keys::DTexDistribution, [&] { dtex.write(map); });
+        map.put(keys::SpecificWeight, specificWeight);
     } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.write(map); });
+        generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.write(map); });
     }
-    profile.write(map, m_profileType, QStringLiteral("Fraction"));
+    profile.write(map, m_profileType, keys::Fraction);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
 #include "structure/fibres/FiberProfile.h"
 #include "structure/objects/CombinedObjectTAD.h"
@@ -119,25 +120,25 @@ bool BundleShortFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
     bundle.read(map, release);
     if (release < Release2015 || usesCenter())
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
     readSizes(map);
     profile.read(map, m_profileType, kRosettaFraction);
     if (release == Release2012R1 && !roundedIn2012R1(m_profileType))
         isRounded = false;
     else
-        isRounded = map.getBool(QStringLiteral("IsRounded"));
+        isRounded = map.getBool(keys::IsRounded);
     return true;
 }
 
 bool BundleShortFiberGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
+    map.put(keys::Type, name());
     bundle.write(map);
     if (usesCenter())
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
     writeSizes(map);
     profile.write(map, m_profileType, kRosettaFraction);
-    map.put(QStringLiteral("IsRounded"), isRounded);
+    map.put(keys::IsRounded, isRounded);
     return true;
 }
 

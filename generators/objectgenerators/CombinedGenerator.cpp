@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/Domain.h"
@@ -100,23 +101,23 @@ bool CombinedGenerator::readFromMap(SettingsMap& map, int release)
 {
     generator::inBlock(map, QStringLiteral("ScaleDistribution"), [&] { scale.read(map); });
     if (release < Release2015 || m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
     if (release >= Release2014)
-        generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+        generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     else
         orientation.type = OrientationDistribution::Isotropic;
-    setFileName(map.getString(QStringLiteral("FileName")));
+    setFileName(map.getString(keys::FileName));
     return true;
 }
 
 bool CombinedGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
+    map.put(keys::Type, name());
     generator::inBlock(map, QStringLiteral("ScaleDistribution"), [&] { scale.write(map); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     if (m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
-    map.put(QStringLiteral("FileName"), m_fileName);
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
+    map.put(keys::FileName, m_fileName);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/objects/Domain.h"
 
 #include <algorithm>
@@ -18,18 +19,18 @@ CompactShapeGenerator::~CompactShapeGenerator() = default;
 void CompactShapeGenerator::readShape(SettingsMap& map, int release)
 {
     compact::readSizes(map, release, m_keys, coupled, sizes, coupledSizes);
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     if (release < Release2015 || m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
 }
 
 void CompactShapeGenerator::writeShape(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
+    map.put(keys::Type, name());
     compact::writeSizes(map, m_keys, coupled, sizes, coupledSizes);
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     if (m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
 }
 
 bool CompactShapeGenerator::checkDistributions()

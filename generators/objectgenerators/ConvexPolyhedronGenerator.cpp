@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/CenterDistribution.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/objectgenerators/BoxGenerator.h"
@@ -162,21 +163,21 @@ bool ConvexPolyhedronGenerator::placeObject(BaseTAD& object, const Domain& domai
 bool ConvexPolyhedronGenerator::readFromMap(SettingsMap& map, int release)
 {
     generator::inBlock(map, kEnclosing, [&] {
-        m_enclosingType = map.getString(QStringLiteral("Type"));
+        m_enclosingType = map.getString(keys::Type);
         m_enclosing = TADGenerator::create(map, release, m_variant);
     });
-    generator::inBlock(map, QStringLiteral("NumberOfRandomPointsDistribution"), [&] { numberOfPoints.read(map); });
-    thresholdAngle = release >= Release2012R2 ? map.getDouble(QStringLiteral("ThresholdAngle")) : 0.0;
+    generator::inBlock(map, keys::NumberOfRandomPointsDistribution, [&] { numberOfPoints.read(map); });
+    thresholdAngle = release >= Release2012R2 ? map.getDouble(keys::ThresholdAngle) : 0.0;
     return true;
 }
 
 bool ConvexPolyhedronGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
-    map.put(QStringLiteral("ThresholdAngle"), thresholdAngle);
+    map.put(keys::Type, name());
+    map.put(keys::ThresholdAngle, thresholdAngle);
     if (m_enclosing)
         generator::inBlock(map, kEnclosing, [&] { m_enclosing->writeToMap(map); });
-    generator::inBlock(map, QStringLiteral("NumberOfRandomPointsDistribution"), [&] { numberOfPoints.write(map); });
+    generator::inBlock(map, keys::NumberOfRandomPointsDistribution, [&] { numberOfPoints.write(map); });
     return true;
 }
 

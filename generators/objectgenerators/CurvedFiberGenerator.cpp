@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiberProfile.h"
@@ -246,17 +247,17 @@ bool CurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
 void CurvedFiberGenerator::readSizesAndFrame(SettingsMap& map, int release)
 {
     readSizes(map);
-    generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+    generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
 }
 
 void CurvedFiberGenerator::readCurl(SettingsMap& map, int release)
 {
     if (release < Release2014) {
-        segmentLength = map.getDouble(QStringLiteral("SegmentLength"));
-        localStraightness = map.getVec3(QStringLiteral("Alpha"));
-        globalStraightness = map.getVec3(QStringLiteral("Beta"));
-        standardDeviation = map.getVec3(QStringLiteral("StandardDeviation"));
+        segmentLength = map.getDouble(keys::SegmentLength);
+        localStraightness = map.getVec3(keys::Alpha);
+        globalStraightness = map.getVec3(keys::Beta);
+        standardDeviation = map.getVec3(keys::StandardDeviation);
         curlMode = QStringLiteral("Random");
         isotropic = false;
         return;
@@ -272,8 +273,8 @@ void CurvedFiberGenerator::readCurl(SettingsMap& map, int release)
         generator::inBlock(map, QStringLiteral("SineAmplitude1"), [&] { sineAmplitude1.read(map); });
         generator::inBlock(map, QStringLiteral("SineAmplitude2"), [&] { sineAmplitude2.read(map); });
     } else {
-        segmentLength = map.getDouble(QStringLiteral("SegmentLength"));
-        isotropic = map.getBool(QStringLiteral("Isotropic"));
+        segmentLength = map.getDouble(keys::SegmentLength);
+        isotropic = map.getBool(keys::Isotropic);
         auto value = [&](const char* key) {
             const QString k = QLatin1String(key);
             return isotropic ? all(map.getDouble(k)) : map.getVec3(k);
@@ -288,9 +289,9 @@ void CurvedFiberGenerator::readCurl(SettingsMap& map, int release)
 void CurvedFiberGenerator::writeSizesAndFrame(SettingsMap& map)
 {
     writeSizes(map);
-    map.put(QStringLiteral("Type"), name());
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
-    generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+    map.put(keys::Type, name());
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
+    generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
 }
 
 void CurvedFiberGenerator::writeCurl(SettingsMap& map)
@@ -306,8 +307,8 @@ void CurvedFiberGenerator::writeCurl(SettingsMap& map)
         generator::inBlock(map, QStringLiteral("SineAmplitude1"), [&] { sineAmplitude1.write(map); });
         generator::inBlock(map, QStringLiteral("SineAmplitude2"), [&] { sineAmplitude2.write(map); });
     } else {
-        map.put(QStringLiteral("SegmentLength"), segmentLength);
-        map.put(QStringLiteral("Isotropic"), isotropic);
+        map.put(keys::SegmentLength, segmentLength);
+        map.put(keys::Isotropic, isotropic);
         auto value = [&](const char* key, const Vec3<double>& v) {
             if (isotropic)
                 map.put(QLatin1String(key), v.x);

@@ -4,6 +4,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "generators/objectgenerators/FiberProfileSettings.h"
@@ -33,11 +34,11 @@ FiberBundleSettings::FiberBundleSettings()
 
 void FiberBundleSettings::read(SettingsMap& map, int release)
 {
-    removeOverlap = release >= Release2017 ? map.getBool(QStringLiteral("RemoveOverlap")) : false;
+    removeOverlap = release >= Release2017 ? map.getBool(keys::RemoveOverlap) : false;
     generator::inBlock(map, QStringLiteral("FiberNumberDistribution"), [&] { fiberNumber.read(map); });
     generator::inBlock(map, QStringLiteral("BundleDiameter1Distribution"), [&] { diameter1.read(map); });
     generator::inBlock(map, QStringLiteral("BundleDiameter2Distribution"), [&] { diameter2.read(map); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     generator::inBlock(map, QStringLiteral("FiberAngleDistribution"), [&] { fiberAngle.read(map); });
     // Stored in radians before 2017.
     if (release < Release2017)
@@ -46,11 +47,11 @@ void FiberBundleSettings::read(SettingsMap& map, int release)
 
 void FiberBundleSettings::write(SettingsMap& map) const
 {
-    map.put(QStringLiteral("RemoveOverlap"), removeOverlap);
+    map.put(keys::RemoveOverlap, removeOverlap);
     generator::inBlock(map, QStringLiteral("FiberNumberDistribution"), [&] { fiberNumber.write(map); });
     generator::inBlock(map, QStringLiteral("BundleDiameter1Distribution"), [&] { diameter1.write(map); });
     generator::inBlock(map, QStringLiteral("BundleDiameter2Distribution"), [&] { diameter2.write(map); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     generator::inBlock(map, QStringLiteral("FiberAngleDistribution"), [&] { fiberAngle.write(map); });
 }
 

@@ -1,6 +1,7 @@
 #include "generators/objectgenerators/FiberSizeSettings.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/objectgenerators/FiberProfileSettings.h"
 #include "generators/objectgenerators/TADGenerator.h"
 
@@ -10,41 +11,41 @@ namespace tessaro {
 
 void FiberSizeSettings::readSizes(SettingsMap& map)
 {
-    useDtex = map.getBool(QStringLiteral("UseDTex"));
+    useDtex = map.getBool(keys::UseDTex);
     coupled = map.getBool(QStringLiteral("DiameterLengthCoupling"));
     if (useDtex) {
-        specificWeight = map.getDouble(QStringLiteral("SpecificWeight"));
+        specificWeight = map.getDouble(keys::SpecificWeight);
         if (coupled) {
             generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.read(map); });
         } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.read(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
+            generator::inBlock(map, keys::DTexDistribution, [&] { dtex.read(map); });
+            generator::inBlock(map, keys::LengthDistribution, [&] { length.read(map); });
         }
     } else if (coupled) {
         generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.read(map); });
     } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.read(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
+        generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.read(map); });
+        generator::inBlock(map, keys::LengthDistribution, [&] { length.read(map); });
     }
 }
 
 void FiberSizeSettings::writeSizes(SettingsMap& map) const
 {
     map.put(QStringLiteral("DiameterLengthCoupling"), coupled);
-    map.put(QStringLiteral("UseDTex"), useDtex);
+    map.put(keys::UseDTex, useDtex);
     if (useDtex) {
-        map.put(QStringLiteral("SpecificWeight"), specificWeight);
+        map.put(keys::SpecificWeight, specificWeight);
         if (coupled) {
             generator::inBlock(map, QStringLiteral("DTexLengthDistribution"), [&] { dtexLength.write(map); });
         } else {
-            generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.write(map); });
-            generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
+            generator::inBlock(map, keys::DTexDistribution, [&] { dtex.write(map); });
+            generator::inBlock(map, keys::LengthDistribution, [&] { length.write(map); });
         }
     } else if (coupled) {
         generator::inBlock(map, QStringLiteral("DiameterLengthDistribution"), [&] { diameterLength.write(map); });
     } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.write(map); });
-        generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
+        generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.write(map); });
+        generator::inBlock(map, keys::LengthDistribution, [&] { length.write(map); });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/fibres/AngularFiberProfile.h"
 #include "structure/fibres/CelluloseFiberProfile.h"
 #include "structure/fibres/CircularFiberProfile.h"
@@ -230,8 +231,8 @@ bool GeneralCurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
     readSizesAndFrame(map, release);
     readCurl(map, release);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.read(map); });
-    torsionMaxChange = map.getDouble(QStringLiteral("TorsionMaxChange"));
-    profile.read(map, m_profileType, QStringLiteral("Fraction"));
+    torsionMaxChange = map.getDouble(keys::TorsionMaxChange);
+    profile.read(map, m_profileType, keys::Fraction);
     return true;
 }
 
@@ -240,8 +241,8 @@ bool GeneralCurvedFiberGenerator::writeToMap(SettingsMap& map)
     writeSizesAndFrame(map);
     writeCurl(map);
     generator::inBlock(map, QStringLiteral("TorsionStartAngleDistribution"), [&] { torsionStartAngle.write(map); });
-    map.put(QStringLiteral("TorsionMaxChange"), torsionMaxChange);
-    profile.write(map, m_profileType, QStringLiteral("Fraction"));
+    map.put(keys::TorsionMaxChange, torsionMaxChange);
+    profile.write(map, m_profileType, keys::Fraction);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "generators/objectgenerators/InfFiberGenerator.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/objects/Domain.h"
@@ -76,29 +77,29 @@ bool InfFiberGenerator::placeObject(BaseTAD& object, const Domain& domain)
 
 bool InfFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
-    useDtex = map.getBool(QStringLiteral("UseDTex"));
+    useDtex = map.getBool(keys::UseDTex);
     if (useDtex) {
-        generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.read(map); });
-        specificWeight = map.getDouble(QStringLiteral("SpecificWeight"));
+        generator::inBlock(map, keys::DTexDistribution, [&] { dtex.read(map); });
+        specificWeight = map.getDouble(keys::SpecificWeight);
     } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.read(map); });
+        generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.read(map); });
     }
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     profile.read(map, m_profileType, kRosettaFraction);
     return true;
 }
 
 bool InfFiberGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
-    map.put(QStringLiteral("UseDTex"), useDtex);
+    map.put(keys::Type, name());
+    map.put(keys::UseDTex, useDtex);
     if (useDtex) {
-        generator::inBlock(map, QStringLiteral("DTexDistribution"), [&] { dtex.write(map); });
-        map.put(QStringLiteral("SpecificWeight"), specificWeight);
+        generator::inBlock(map, keys::DTexDistribution, [&] { dtex.write(map); });
+        map.put(keys::SpecificWeight, specificWeight);
     } else {
-        generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.write(map); });
+        generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.write(map); });
     }
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     profile.write(map, m_profileType, kRosettaFraction);
     return true;
 }

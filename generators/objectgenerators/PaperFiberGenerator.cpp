@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/fibresizes/FiberSizes.h"
 #include "generators/objectgenerators/InfFiberGenerator.h"
@@ -374,34 +375,34 @@ bool PaperFiberGenerator::readFromMap(SettingsMap& map, int release)
     if (release < Release2014)
         center.mode = CenterDistribution::InDomain;
     else if (release == Release2014 || usesCenter())
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
     if (!isInfinite()) {
         block("LengthDistribution", length);
-        roundedEnd = map.getBool(QStringLiteral("RoundedEnd"));
+        roundedEnd = map.getBool(keys::RoundedEnd);
     }
     block("TorsionStartAngleDistribution", torsionStartAngle);
-    torsionMaxChange = map.getDouble(QStringLiteral("TorsionMaxChange"));
+    torsionMaxChange = map.getDouble(keys::TorsionMaxChange);
     block("RotationAngleDistribution", rotationAngle);
-    orientationMode = map.getUInt(QStringLiteral("OrientationMode"));
+    orientationMode = map.getUInt(keys::OrientationMode);
     if (orientationMode == 1)
         block("OrientationAngleDistribution", orientationAngle);
     else
         anisotropy = map.getDouble(QStringLiteral("Anisotropy"));
-    oscillationMode = map.getUInt(QStringLiteral("OscillationMode"));
+    oscillationMode = map.getUInt(keys::OscillationMode);
     if (oscillationMode == 0) {
-        segmentLength = map.getDouble(QStringLiteral("SegmentLength"));
+        segmentLength = map.getDouble(keys::SegmentLength);
         randomnessInPlane = map.getDouble(QStringLiteral("RandomnessInPlane"));
         randomnessPerpendicular = map.getDouble(QStringLiteral("RandomnessPerpendicular"));
         straightnessInPlane = map.getDouble(QStringLiteral("StraightnessInPlane"));
         forceInPlane = map.getDouble(QStringLiteral("ForceInPlane"));
     } else if (oscillationMode == 1) {
-        segmentLength = map.getDouble(QStringLiteral("SegmentLength"));
+        segmentLength = map.getDouble(keys::SegmentLength);
         block("LateralLengthDistribution", lateralLength);
         block("VerticalLengthDistribution", verticalLength);
         block("LateralAmplitudeDistribution", lateralAmplitude);
         block("VerticalAmplitudeDistribution", verticalAmplitude);
     }
-    stiffness = map.getDouble(QStringLiteral("Stiffness"));
+    stiffness = map.getDouble(keys::Stiffness);
     return true;
 }
 
@@ -410,37 +411,37 @@ bool PaperFiberGenerator::writeToMap(SettingsMap& map)
     auto block = [&](const char* key, const ValueDistribution& d) {
         generator::inBlock(map, QLatin1String(key), [&] { d.write(map); });
     };
-    map.put(QStringLiteral("Type"), name());
+    map.put(keys::Type, name());
     writeSizes(map);
     if (usesCenter())
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
     if (!isInfinite()) {
         block("LengthDistribution", length);
-        map.put(QStringLiteral("RoundedEnd"), roundedEnd);
+        map.put(keys::RoundedEnd, roundedEnd);
     }
     block("TorsionStartAngleDistribution", torsionStartAngle);
-    map.put(QStringLiteral("TorsionMaxChange"), torsionMaxChange);
+    map.put(keys::TorsionMaxChange, torsionMaxChange);
     block("RotationAngleDistribution", rotationAngle);
-    map.put(QStringLiteral("OrientationMode"), orientationMode);
+    map.put(keys::OrientationMode, orientationMode);
     if (orientationMode == 1)
         block("OrientationAngleDistribution", orientationAngle);
     else
         map.put(QStringLiteral("Anisotropy"), anisotropy);
-    map.put(QStringLiteral("OscillationMode"), oscillationMode);
+    map.put(keys::OscillationMode, oscillationMode);
     if (oscillationMode == 0) {
-        map.put(QStringLiteral("SegmentLength"), segmentLength);
+        map.put(keys::SegmentLength, segmentLength);
         map.put(QStringLiteral("RandomnessInPlane"), randomnessInPlane);
         map.put(QStringLiteral("RandomnessPerpendicular"), randomnessPerpendicular);
         map.put(QStringLiteral("StraightnessInPlane"), straightnessInPlane);
         map.put(QStringLiteral("ForceInPlane"), forceInPlane);
     } else if (oscillationMode == 1) {
-        map.put(QStringLiteral("SegmentLength"), segmentLength);
+        map.put(keys::SegmentLength, segmentLength);
         block("LateralLengthDistribution", lateralLength);
         block("VerticalLengthDistribution", verticalLength);
         block("LateralAmplitudeDistribution", lateralAmplitude);
         block("VerticalAmplitudeDistribution", verticalAmplitude);
     }
-    map.put(QStringLiteral("Stiffness"), stiffness);
+    map.put(keys::Stiffness, stiffness);
     return true;
 }
 

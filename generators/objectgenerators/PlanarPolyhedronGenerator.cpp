@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/PlanarPolyhedronTAD.h"
 
@@ -61,22 +62,22 @@ bool PlanarPolyhedronGenerator::readFromMap(SettingsMap& map, int release)
 {
     generator::inBlock(map, QStringLiteral("ThicknessDistribution"), [&] { thickness.read(map); });
     generator::inBlock(map, QStringLiteral("RayLengthDistribution"), [&] { rayLength.read(map); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     generator::inBlock(map, QStringLiteral("NumberEdgesDistribution"), [&] { numberOfEdges.read(map); });
     if (release < Release2015 || m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
     return true;
 }
 
 bool PlanarPolyhedronGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
+    map.put(keys::Type, name());
     generator::inBlock(map, QStringLiteral("ThicknessDistribution"), [&] { thickness.write(map); });
     generator::inBlock(map, QStringLiteral("RayLengthDistribution"), [&] { rayLength.write(map); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     generator::inBlock(map, QStringLiteral("NumberEdgesDistribution"), [&] { numberOfEdges.write(map); });
     if (m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/fibres/AngularFiberProfile.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/objects/Domain.h"
@@ -52,11 +53,11 @@ bool PyramidGenerator::placeObject(BaseTAD& object, const Domain& domain)
 
 bool PyramidGenerator::readFromMap(SettingsMap& map, int release)
 {
-    generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.read(map); });
-    generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.read(map); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+    generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.read(map); });
+    generator::inBlock(map, keys::LengthDistribution, [&] { length.read(map); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     if (release < Release2015 || m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
     const QString edgesKey = QStringLiteral("NumberOfEdges");
     numberOfEdges = map.contains(edgesKey) ? map.getInt(edgesKey) : 0;
     return true;
@@ -64,13 +65,13 @@ bool PyramidGenerator::readFromMap(SettingsMap& map, int release)
 
 bool PyramidGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
-    generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { diameter.write(map); });
-    generator::inBlock(map, QStringLiteral("LengthDistribution"), [&] { length.write(map); });
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
+    map.put(keys::Type, name());
+    generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.write(map); });
+    generator::inBlock(map, keys::LengthDistribution, [&] { length.write(map); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     if (m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
-    map.put(QStringLiteral("NumberOfEdges"), numberOfEdges);
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
+    map.put(keys::NumberOfEdges, numberOfEdges);
     return true;
 }
 

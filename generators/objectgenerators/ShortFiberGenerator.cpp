@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/objects/Domain.h"
@@ -78,26 +79,26 @@ bool ShortFiberGenerator::placeObject(BaseTAD& object, const Domain& domain)
 bool ShortFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
     readSizes(map);
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.read(map, release); });
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     if (release < Release2015 || usesCenter())
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
     profile.read(map, m_profileType, kRosettaFraction);
     if (release == Release2012R1 && !roundedIn2012R1(m_profileType))
         isRounded = false;
     else
-        isRounded = map.getBool(QStringLiteral("IsRounded"));
+        isRounded = map.getBool(keys::IsRounded);
     return true;
 }
 
 bool ShortFiberGenerator::writeToMap(SettingsMap& map)
 {
     writeSizes(map);
-    map.put(QStringLiteral("Type"), name());
-    generator::inBlock(map, QStringLiteral("OrientationDistribution"), [&] { orientation.write(map); });
+    map.put(keys::Type, name());
+    generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     if (usesCenter())
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { center.write(map); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
     profile.write(map, m_profileType, kRosettaFraction);
-    map.put(QStringLiteral("IsRounded"), isRounded);
+    map.put(keys::IsRounded, isRounded);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
 
@@ -42,18 +43,18 @@ bool SphereGenerator::placeObject(BaseTAD& object, const Domain& domain)
 
 bool SphereGenerator::readFromMap(SettingsMap& map, int release)
 {
-    generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { m_diameter.read(map); });
+    generator::inBlock(map, keys::DiameterDistribution, [&] { m_diameter.read(map); });
     if (release < Release2015 || m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { m_center.read(map, release); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { m_center.read(map, release); });
     return true;
 }
 
 bool SphereGenerator::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Type"), name());
-    generator::inBlock(map, QStringLiteral("DiameterDistribution"), [&] { m_diameter.write(map); });
+    map.put(keys::Type, name());
+    generator::inBlock(map, keys::DiameterDistribution, [&] { m_diameter.write(map); });
     if (m_variant == 0)
-        generator::inBlock(map, QStringLiteral("CenterDistribution"), [&] { m_center.write(map); });
+        generator::inBlock(map, keys::CenterDistribution, [&] { m_center.write(map); });
     return true;
 }
 

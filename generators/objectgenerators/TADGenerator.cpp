@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/objectgenerators/BoxGenerator.h"
 #include "generators/objectgenerators/BundleInfFiberGenerator.h"
 #include "generators/objectgenerators/BundleShortFiberGenerator.h"
@@ -31,7 +32,7 @@ TADGenerator::~TADGenerator() = default;
 
 std::unique_ptr<TADGenerator> TADGenerator::create(SettingsMap& map, int release, int variant)
 {
-    const QString type = map.getString(QStringLiteral("Type"));
+    const QString type = map.getString(keys::Type);
     logDebug("Object-Type = %s.\n", type.toUtf8().constData());
 
     using Maker = std::function<std::unique_ptr<TADGenerator>()>;

@@ -7,6 +7,8 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/TSUtilityLib/Timer.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "generators/objectediting/ObjectDirections.h"
@@ -234,57 +236,58 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
     }
     const bool chartane = isChartane(m_variant);
     const VariantDefaults def = defaultsOf(m_variant);
-    m_domain.read(map, getRelease(), QStringLiteral("Domain"));
+    m_domain.read(map, getRelease(), keys::Domain);
     if (chartane)
-        m_layerHeight = map.getDouble(QStringLiteral("LayerHeight"), 0.0001);
-    m_maximalTime = map.getDouble(QStringLiteral("MaximalTime"), 6.0);
-    m_overlapMode = map.getString(QStringLiteral("OverlapMode"), QStringLiteral("AllowOverlap"));
-    m_stoppingCriterion = map.getString(QStringLiteral("StoppingCriterion"), QString::fromLatin1(def.criterion));
-    m_numberOfObjects = int(map.getDouble(QStringLiteral("NumberOfObjects"), def.count));
-    m_svpTarget = map.getDouble(QStringLiteral("SolidVolumePercentage"), def.svp);
-    m_grammageTarget = map.getDouble(QStringLiteral("Grammage"), def.grammage);
+        m_layerHeight = map.getDouble(keys::LayerHeight, 0.0001);
+    m_maximalTime = map.getDouble(keys::MaximalTime, 6.0);
+    m_overlapMode = map.getString(keys::OverlapMode, QStringLiteral("AllowOverlap"));
+    m_stoppingCriterion = map.getString(keys::StoppingCriterion, QString::fromLatin1(def.criterion));
+    m_numberOfObjects = int(map.getDouble(keys::NumberOfObjects, def.count));
+    m_svpTarget = map.getDouble(keys::SolidVolumePercentage, def.svp);
+    m_grammageTarget = map.getDouble(keys::Grammage, def.grammage);
     if (!chartane)
-        m_densityTarget = map.getDouble(QStringLiteral("Density"), def.density);
-    m_saveTadStep = int(map.getDouble(QStringLiteral("SaveTadStep"), 1));
-    m_recordIntermediate = map.getBool(QStringLiteral("RecordIntermediateResult"), false);
-    m_inExisting = map.getBool(QStringLiteral("InExisting"), false);
-    m_keepStructure = map.getBool(QStringLiteral("KeepStructure"), false);
+        m_densityTarget = map.getDouble(keys::Density, def.density);
+    m_saveTadStep = int(map.getDouble(keys::SaveTadStep, 1));
+    m_recordIntermediate = map.getBool(keys::RecordIntermediateResult, false);
+    m_inExisting = map.getBool(keys::InExisting, false);
+    m_keepStructure = map.getBool(keys::KeepStructure, false);
     m_removeOverlap = RemoveOverlapOptions();
     m_removeOverlap.MaximalAngle = 60.0;
-    if (!chartane && map.contains(QStringLiteral("RemoveOverlap:Iterations")))
+    if (!chartane && map.contains(keys::path(keys::RemoveOverlap, keys::Iterations)))
         m_removeOverlap.read(map, getRelease());
-    m_isolationDistance = map.getDouble(QStringLiteral("IsolationDistance"), def.isolation);
-    m_percentageType = int(map.getDouble(QStringLiteral("PercentageType"), 1));
-    m_saveStructure = map.getBool(QStringLiteral("SaveStructure"), true);
-    m_randomSeed = int(map.getDouble(QStringLiteral("RandomSeed"), def.seed));
-    m_resultFileName = map.getString(QStringLiteral("ResultFileName"), QString::fromLatin1(def.resultFile));
-    m_materialMode = map.getString(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
-    m_materialIDMode = map.getString(QStringLiteral("MaterialIDMode"), QStringLiteral("MaterialIDPerObjectType"));
+    m_isolationDistance = map.getDouble(keys::IsolationDistance, def.isolation);
+    m_percentageType = int(map.getDouble(keys::PercentageType, 1));
+    m_saveStructure = map.getBool(keys::SaveStructure, true);
+    m_randomSeed = int(map.getDouble(keys::RandomSeed, def.seed));
+    m_resultFileName = map.getString(keys::ResultFileName, QString::fromLatin1(def.resultFile));
+    m_materialMode = map.getString(keys::MaterialMode, QStringLiteral("Material"));
+    m_materialIDMode = map.getString(keys::MaterialIDMode, QStringLiteral("MaterialIDPerObjectType"));
     m_overlapMaterial.setManualSolid();
-    m_matrixDensity = map.getDouble(QStringLiteral("MatrixDensity"), 0.0);
+    m_matrixDensity = map.getDouble(keys::MatrixDensity, 0.0);
     const bool idMode = m_materialMode == QLatin1String("MaterialID");
     m_matrixMaterialID = m_domain.legacyMaterialID;
     if (idMode)
-        m_matrixMaterialID = int(map.getDouble(QStringLiteral("Domain:MaterialID"), m_matrixMaterialID));
-    else if (map.contains(QStringLiteral("OverlapMaterial:Type")) || map.contains(QStringLiteral("OverlapMaterial:Name")))
+        m_matrixMaterialID = int(map.getDouble(keys::path(keys::Domain, keys::MaterialID), m_matrixMaterialID));
+    else if (map.contains(keys::path(keys::OverlapMaterial, keys::Type))
+             || map.contains(keys::path(keys::OverlapMaterial, keys::Name)))
         // Without a block the manual solid stays, rather than an undefined
         // material that the data-base check would then report.
-        m_overlapMaterial.read(map, getRelease(), QStringLiteral("OverlapMaterial"));
+        m_overlapMaterial.read(map, getRelease(), keys::OverlapMaterial);
     m_materialsReady = false;
     const int n = int(map.getDouble(countKey(), 2));
     for (int i = 0; i < n; ++i) {
         const QString key = generatorKey(i);
         map.push(key);
         if (idMode) {
-            m_materialID.push_back(int(map.getDouble(QStringLiteral("MaterialID"), 1)));
+            m_materialID.push_back(int(map.getDouble(keys::MaterialID, 1)));
             m_material.push_back(ConstituentMaterial());
         } else {
             ConstituentMaterial material;
-            material.read(map, getRelease(), QStringLiteral("Material"));
+            material.read(map, getRelease(), keys::Material);
             m_material.push_back(material);
         }
-        m_probability.push_back(map.getDouble(QStringLiteral("Probability"), 0.5));
-        m_specificWeight.push_back(map.getDouble(QStringLiteral("SpecificWeight"), 2.58));
+        m_probability.push_back(map.getDouble(keys::Probability, 0.5));
+        m_specificWeight.push_back(map.getDouble(keys::SpecificWeight, 2.58));
         auto generator = TADGenerator::create(map, getRelease(), m_variant);
         map.pop(key);
         if (!generator) {
@@ -306,56 +309,56 @@ bool TadCreateCmd::readParameters(SettingsMap& map)
 bool TadCreateCmd::writeParameters(SettingsMap& map)
 {
     const bool chartane = isChartane(m_variant);
-    m_domain.write(map, getRelease(), QStringLiteral("Domain"));
+    m_domain.write(map, getRelease(), keys::Domain);
     if (chartane) {
-        map.put(QStringLiteral("LayerHeight"), m_layerHeight, QStringLiteral("m"));
-        map.put(QStringLiteral("StoppingCriterion"), m_stoppingCriterion);
-        map.put(QStringLiteral("SolidVolumePercentage"), m_svpTarget, QStringLiteral("%"));
-        map.put(QStringLiteral("Grammage"), m_grammageTarget, QStringLiteral("g/m^2"));
-        map.put(QStringLiteral("SaveTadStep"), m_saveTadStep);
-        map.put(QStringLiteral("RecordIntermediateResult"), m_recordIntermediate);
-        map.put(QStringLiteral("InExisting"), m_inExisting);
-        map.put(QStringLiteral("KeepStructure"), m_keepStructure);
-        map.put(QStringLiteral("MaximalTime"), m_maximalTime, QStringLiteral("h"));
-        map.put(QStringLiteral("OverlapMode"), m_overlapMode);
-        map.put(QStringLiteral("NumberOfObjects"), m_numberOfObjects);
+        map.put(keys::LayerHeight, m_layerHeight, QStringLiteral("m"));
+        map.put(keys::StoppingCriterion, m_stoppingCriterion);
+        map.put(keys::SolidVolumePercentage, m_svpTarget, QStringLiteral("%"));
+        map.put(keys::Grammage, m_grammageTarget, QStringLiteral("g/m^2"));
+        map.put(keys::SaveTadStep, m_saveTadStep);
+        map.put(keys::RecordIntermediateResult, m_recordIntermediate);
+        map.put(keys::InExisting, m_inExisting);
+        map.put(keys::KeepStructure, m_keepStructure);
+        map.put(keys::MaximalTime, m_maximalTime, QStringLiteral("h"));
+        map.put(keys::OverlapMode, m_overlapMode);
+        map.put(keys::NumberOfObjects, m_numberOfObjects);
     } else {
-        map.put(QStringLiteral("MaximalTime"), m_maximalTime, QStringLiteral("h"));
-        map.put(QStringLiteral("OverlapMode"), m_overlapMode);
-        map.put(QStringLiteral("StoppingCriterion"), m_stoppingCriterion);
-        map.put(QStringLiteral("NumberOfObjects"), m_numberOfObjects);
-        map.put(QStringLiteral("SolidVolumePercentage"), m_svpTarget, QStringLiteral("%"));
-        map.put(QStringLiteral("Grammage"), m_grammageTarget, QStringLiteral("g/m^2"));
-        map.put(QStringLiteral("Density"), m_densityTarget, QStringLiteral("g/cm^3"));
-        map.put(QStringLiteral("SaveTadStep"), m_saveTadStep);
-        map.put(QStringLiteral("RecordIntermediateResult"), m_recordIntermediate);
-        map.put(QStringLiteral("InExisting"), m_inExisting);
-        map.put(QStringLiteral("KeepStructure"), m_keepStructure);
+        map.put(keys::MaximalTime, m_maximalTime, QStringLiteral("h"));
+        map.put(keys::OverlapMode, m_overlapMode);
+        map.put(keys::StoppingCriterion, m_stoppingCriterion);
+        map.put(keys::NumberOfObjects, m_numberOfObjects);
+        map.put(keys::SolidVolumePercentage, m_svpTarget, QStringLiteral("%"));
+        map.put(keys::Grammage, m_grammageTarget, QStringLiteral("g/m^2"));
+        map.put(keys::Density, m_densityTarget, QStringLiteral("g/cm^3"));
+        map.put(keys::SaveTadStep, m_saveTadStep);
+        map.put(keys::RecordIntermediateResult, m_recordIntermediate);
+        map.put(keys::InExisting, m_inExisting);
+        map.put(keys::KeepStructure, m_keepStructure);
         m_removeOverlap.write(map);
     }
     const bool idMode = m_materialMode == QLatin1String("MaterialID");
     if (idMode && getRelease() > 3)
-        map.put(QStringLiteral("Domain:MaterialID"), m_matrixMaterialID);
-    map.put(QStringLiteral("IsolationDistance"), m_isolationDistance, QStringLiteral("m"));
-    map.put(QStringLiteral("PercentageType"), m_percentageType);
-    map.put(QStringLiteral("SaveStructure"), m_saveStructure);
-    map.put(QStringLiteral("RandomSeed"), m_randomSeed);
-    map.put(QStringLiteral("ResultFileName"), m_resultFileName);
-    map.put(QStringLiteral("MaterialMode"), m_materialMode);
-    map.put(QStringLiteral("MaterialIDMode"), m_materialIDMode);
-    map.put(QStringLiteral("MatrixDensity"), m_matrixDensity, QStringLiteral("g/cm^3"));
+        map.put(keys::path(keys::Domain, keys::MaterialID), m_matrixMaterialID);
+    map.put(keys::IsolationDistance, m_isolationDistance, QStringLiteral("m"));
+    map.put(keys::PercentageType, m_percentageType);
+    map.put(keys::SaveStructure, m_saveStructure);
+    map.put(keys::RandomSeed, m_randomSeed);
+    map.put(keys::ResultFileName, m_resultFileName);
+    map.put(keys::MaterialMode, m_materialMode);
+    map.put(keys::MaterialIDMode, m_materialIDMode);
+    map.put(keys::MatrixDensity, m_matrixDensity, QStringLiteral("g/cm^3"));
     if (!idMode)
-        m_overlapMaterial.write(map, QStringLiteral("OverlapMaterial"));
+        m_overlapMaterial.write(map, keys::OverlapMaterial);
     map.put(countKey(), int(m_generators.size()));
     for (std::size_t i = 0; i < m_generators.size(); ++i) {
         const QString key = generatorKey(int(i));
         map.push(key);
         if (idMode)
-            map.put(QStringLiteral("MaterialID"), m_materialID[i]);
+            map.put(keys::MaterialID, m_materialID[i]);
         else
-            m_material[i].write(map, QStringLiteral("Material"));
-        map.put(QStringLiteral("Probability"), m_probability[i], QStringLiteral("1"));
-        map.put(QStringLiteral("SpecificWeight"), m_specificWeight[i], QStringLiteral("g/cm^3"));
+            m_material[i].write(map, keys::Material);
+        map.put(keys::Probability, m_probability[i], QStringLiteral("1"));
+        map.put(keys::SpecificWeight, m_specificWeight[i], QStringLiteral("g/cm^3"));
         m_generators[i]->writeToMap(map);
         map.pop(key);
     }
@@ -1127,8 +1130,8 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
     }
     TS::instance().setStructureFile(name(), getResultName());
 
-    m_logMap.put(QStringLiteral("SolidVolumePercentage"), svp, QStringLiteral("%"));
-    m_logMap.put(QStringLiteral("NumberOfObjects"), std::int32_t(count));
+    m_logMap.put(keys::SolidVolumePercentage, svp, QStringLiteral("%"));
+    m_logMap.put(keys::NumberOfObjects, std::int32_t(count));
     m_logMap.put(QStringLiteral("NumberOfObjectsPerType"), std::vector<std::int32_t>(counts.begin(), counts.end()));
     m_logMap.put(QStringLiteral("CountProbabilities"), countOut);
     m_logMap.put(QStringLiteral("VolumeProbabilities"), volumeOut);
@@ -1184,7 +1187,7 @@ bool TadCreateCmd::assembleResult(double svp, double grammage, double density, c
         std::vector<double> real = realized[std::size_t(i)];
         real.resize(6, 0.0);
         const QString l = QString::number(i + 1);
-        m_logMap.put(QStringLiteral("Type") + l + QStringLiteral("OrientationTensor"), real);
+        m_logMap.put(keys::Type + l + QStringLiteral("OrientationTensor"), real);
         html += QStringLiteral("<h3> Direction-Tensor Object Type ") + l + QStringLiteral(": </h3>");
         if (showAnisotropy) {
             html += QStringLiteral("Anisotropy 1: Target ") + QString::number(a1, 'f', 3) + QStringLiteral("<br>");
@@ -1227,7 +1230,7 @@ void TadCreateCmd::writeManualDensities()
     SettingsMap& map = TS::instance().currentSettings();
     const QString prefix = map.currentPrefix();
     map.resetPrefix();
-    map.push(QStringLiteral("ConstituentMaterials"));
+    map.push(keys::ConstituentMaterials);
     for (std::size_t i = 0; i < m_generators.size() && i < m_material.size(); ++i) {
         const ConstituentMaterial& m = m_material[i];
         const int id = generatorMaterialID(int(i));

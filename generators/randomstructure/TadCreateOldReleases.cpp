@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/randomstructure/TadCreateRules.h"
 
 #include <cmath>
@@ -43,43 +44,43 @@ int wholeVoxelCount(double length, double voxelLength)
 // release reads the "WorldMode" key.
 void writeChartane2012R2Domain(SettingsMap& map)
 {
-    const double h = doubleOf(map, QStringLiteral("VoxelLength"));
-    const bool periodic = boolOf(map, QStringLiteral("Periodicity"));
-    const int nx = wholeVoxelCount(doubleOf(map, QStringLiteral("LengthX")), h);
-    const int ny = wholeVoxelCount(doubleOf(map, QStringLiteral("LengthY")), h);
-    const int nz = wholeVoxelCount(doubleOf(map, QStringLiteral("LengthZ")), h);
-    map.remove(QStringLiteral("Domain"));
-    map.push(QStringLiteral("Domain"));
-    map.put(QStringLiteral("PeriodicX"), periodic);
-    map.put(QStringLiteral("PeriodicY"), periodic);
-    map.put(QStringLiteral("PeriodicZ"), false);
-    map.put(QStringLiteral("OriginX"), 0.0);
-    map.put(QStringLiteral("OriginY"), 0.0);
-    map.put(QStringLiteral("OriginZ"), 0.0);
-    map.put(QStringLiteral("VoxelLength"), h);
-    map.put(QStringLiteral("WorldMode"), QStringLiteral("VoxelNumber"));
-    map.put(QStringLiteral("NX"), nx);
-    map.put(QStringLiteral("NY"), ny);
-    map.put(QStringLiteral("NZ"), nz);
+    const double h = doubleOf(map, keys::VoxelLength);
+    const bool periodic = boolOf(map, keys::Periodicity);
+    const int nx = wholeVoxelCount(doubleOf(map, keys::LengthX), h);
+    const int ny = wholeVoxelCount(doubleOf(map, keys::LengthY), h);
+    const int nz = wholeVoxelCount(doubleOf(map, keys::LengthZ), h);
+    map.remove(keys::Domain);
+    map.push(keys::Domain);
+    map.put(keys::Periodic[0], periodic);
+    map.put(keys::Periodic[1], periodic);
+    map.put(keys::Periodic[2], false);
+    map.put(keys::Origin[0], 0.0);
+    map.put(keys::Origin[1], 0.0);
+    map.put(keys::Origin[2], 0.0);
+    map.put(keys::VoxelLength, h);
+    map.put(keys::WorldMode, QStringLiteral("VoxelNumber"));
+    map.put(keys::NX, nx);
+    map.put(keys::NY, ny);
+    map.put(keys::NZ, nz);
     map.pop(1);
 }
 
 QString psammel2013OverlapMode(SettingsMap& map)
 {
-    if (boolOf(map, QStringLiteral("AllowOverlapping")))
+    if (boolOf(map, keys::AllowOverlapping))
         return QStringLiteral("AllowOverlap");
-    if (boolOf(map, QStringLiteral("UseIsolationDistance")))
+    if (boolOf(map, keys::UseIsolationDistance))
         return QStringLiteral("IsolationDistance");
-    if (boolOf(map, QStringLiteral("NoOverlapWithVG")))
+    if (boolOf(map, keys::NoOverlapWithVG))
         return QStringLiteral("ProhibitWithExisting");
     return QStringLiteral("ProhibitOverlap");
 }
 
 QString psammel2013Criterion(SettingsMap& map)
 {
-    if (boolOf(map, QStringLiteral("ExceedSVF")))
+    if (boolOf(map, keys::ExceedSVF))
         return QStringLiteral("SolidVolumePercentage");
-    if (boolOf(map, QStringLiteral("ExceedGrammage")))
+    if (boolOf(map, keys::ExceedGrammage))
         return QStringLiteral("Grammage");
     return QStringLiteral("NumberOfObjects");
 }
@@ -117,54 +118,54 @@ void OlderTadCreateParameters::convert(int release, int variant)
         }
         if (release == Release2012R2) {
             writeChartane2012R2Domain(map);
-            map.put(QStringLiteral("InExisting"), false);
-            map.put(QStringLiteral("KeepStructure"), false);
+            map.put(keys::InExisting, false);
+            map.put(keys::KeepStructure, false);
             // Those sets ran until the target was met.
-            map.put(QStringLiteral("MaximalTime"), 1000000.0, QStringLiteral("h"));
-            map.put(QStringLiteral("NumberOfObjects"), 0);
-            map.put(QStringLiteral("OverlapMode"), intOf(map, QStringLiteral("AllowOverlapping")) == 0
+            map.put(keys::MaximalTime, 1000000.0, QStringLiteral("h"));
+            map.put(keys::NumberOfObjects, 0);
+            map.put(keys::OverlapMode, intOf(map, keys::AllowOverlapping) == 0
                                                        ? QStringLiteral("AllowOverlap")
                                                        : QStringLiteral("ProhibitOverlap"));
         } else if (release < Release2015) {
-            map.put(QStringLiteral("KeepStructure"), boolOf(map, QStringLiteral("InExisting")));
+            map.put(keys::KeepStructure, boolOf(map, keys::InExisting));
         }
     } else {
         if (release < Release2013) {
-            map.put(QStringLiteral("SaveTadStep"), 0);
-            map.put(QStringLiteral("RecordIntermediateResult"), false);
-            map.put(QStringLiteral("OverlapMode"), psammel2013OverlapMode(map));
-            map.put(QStringLiteral("StoppingCriterion"), psammel2013Criterion(map));
-            map.put(QStringLiteral("NumberOfObjects"), intOf(map, QStringLiteral("FixedNumberValue")));
-            map.put(QStringLiteral("SolidVolumePercentage"), doubleOf(map, QStringLiteral("ExceedSVFValue")),
+            map.put(keys::SaveTadStep, 0);
+            map.put(keys::RecordIntermediateResult, false);
+            map.put(keys::OverlapMode, psammel2013OverlapMode(map));
+            map.put(keys::StoppingCriterion, psammel2013Criterion(map));
+            map.put(keys::NumberOfObjects, intOf(map, keys::FixedNumberValue));
+            map.put(keys::SolidVolumePercentage, doubleOf(map, keys::ExceedSVFValue),
                     QStringLiteral("%"));
-            const bool keep = boolOf(map, QStringLiteral("KeepStructure"));
-            map.put(QStringLiteral("InExisting"), keep);
-            map.put(QStringLiteral("KeepStructure"), keep);
+            const bool keep = boolOf(map, keys::KeepStructure);
+            map.put(keys::InExisting, keep);
+            map.put(keys::KeepStructure, keep);
         } else if (release < Release2015) {
-            map.put(QStringLiteral("KeepStructure"), boolOf(map, QStringLiteral("InExisting")));
+            map.put(keys::KeepStructure, boolOf(map, keys::InExisting));
         }
         if (release < Release2014) {
-            map.put(QStringLiteral("Density"), 0.0, QStringLiteral("g/cm^3"));
+            map.put(keys::Density, 0.0, QStringLiteral("g/cm^3"));
             // The command's own defaults of the overlap removal apply.
-            map.remove(QStringLiteral("RemoveOverlap"));
+            map.remove(keys::RemoveOverlap);
         }
     }
 
     if (release < Release2015) {
-        map.put(QStringLiteral("MaterialMode"), QStringLiteral("MaterialID"));
-        map.put(QStringLiteral("MaterialIDMode"), QStringLiteral("MaterialIDPerMaterial"));
-        map.put(QStringLiteral("MatrixDensity"), 0.0, QStringLiteral("g/cm^3"));
+        map.put(keys::MaterialMode, QStringLiteral("MaterialID"));
+        map.put(keys::MaterialIDMode, QStringLiteral("MaterialIDPerMaterial"));
+        map.put(keys::MatrixDensity, 0.0, QStringLiteral("g/cm^3"));
         // The domain's matrix material ID is a key of 2015 and later.
-        map.push(QStringLiteral("Domain"));
-        map.remove(QStringLiteral("MaterialID"));
+        map.push(keys::Domain);
+        map.remove(keys::MaterialID);
         map.pop(1);
     }
 
     if (release >= Release2013)
-        map.put(QStringLiteral("SaveStructure"),
-                boolOf(map, QStringLiteral("SaveAsTST")) || boolOf(map, QStringLiteral("SaveAsTAD")));
+        map.put(keys::SaveStructure,
+                boolOf(map, keys::SaveAsTST) || boolOf(map, keys::SaveAsTAD));
     else
-        map.put(QStringLiteral("SaveStructure"), boolOf(map, QStringLiteral("SaveAsTAD")));
+        map.put(keys::SaveStructure, boolOf(map, keys::SaveAsTAD));
 
     if (release >= Release2015)
         return;
@@ -175,8 +176,8 @@ void OlderTadCreateParameters::convert(int release, int variant)
     for (int i = 1; i <= count; ++i) {
         const QString block = (chartane ? QStringLiteral("FiberType%1") : QStringLiteral("Generator%1")).arg(i);
         map.push(block);
-        if (map.contains(QStringLiteral("Material"))) {
-            const int number = intOf(map, QStringLiteral("Material"));
+        if (map.contains(keys::Material)) {
+            const int number = intOf(map, keys::Material);
             if (number < 1 || number > 4) {
                 map.pop(1);
                 m_errorText = QStringLiteral("The material number of generator %1 is %2; it must be 1, 2, 3 or 4.")
@@ -184,11 +185,11 @@ void OlderTadCreateParameters::convert(int release, int variant)
                                   .arg(number);
                 return;
             }
-            map.put(QStringLiteral("MaterialID"), 1 << (number - 1));
+            map.put(keys::MaterialID, 1 << (number - 1));
         }
         // Paper fibre types gave it in kg/m^3.
-        if (chartane && map.contains(QStringLiteral("SpecificWeight")))
-            map.put(QStringLiteral("SpecificWeight"), doubleOf(map, QStringLiteral("SpecificWeight")) / 1000.0,
+        if (chartane && map.contains(keys::SpecificWeight))
+            map.put(keys::SpecificWeight, doubleOf(map, keys::SpecificWeight) / 1000.0,
                     QStringLiteral("g/cm^3"));
         map.pop(1);
     }

@@ -9,6 +9,7 @@
 #include "core/results/FileHeader.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/dialogs/DialogSettingsFile.h"
 #include "gui/dialogs/RunGuarded.h"
 
@@ -200,8 +201,8 @@ void TDialog::loadSettingsFile(const QString& fileName)
     fileMap.resetPrefix();
 
     int release = UnknownRelease;
-    if (fileMap.contains(QStringLiteral("Header"))) {
-        fileMap.push(QStringLiteral("Header"));
+    if (fileMap.contains(keys::Header)) {
+        fileMap.push(keys::Header);
         QString headerText;
         fileMap.toText(headerText, false, true);
         FileHeader header;

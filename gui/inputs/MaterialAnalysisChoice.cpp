@@ -4,6 +4,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <algorithm>
 
@@ -44,33 +45,33 @@ bool MaterialAnalysisChoice::check(QString& message) const
 
 void MaterialAnalysisChoice::write(SettingsMap& map)
 {
-    map.put(QStringLiteral("AnalyzeMode"), analyzeMode);
+    map.put(keys::AnalyzeMode, analyzeMode);
     if (analyzeMode == materialMode) {
-        material.write(map, QStringLiteral("Material"));
+        material.write(map, keys::Material);
     } else if (analyzeMode == idsMode) {
         std::vector<std::int32_t> ids(materialIDs.begin(), materialIDs.end());
-        map.put(QStringLiteral("MaterialIDs"), ids);
+        map.put(keys::MaterialIDs, ids);
     }
 }
 
 void MaterialAnalysisChoice::read(SettingsMap& map, int release)
 {
     if (release >= Release2015) {
-        analyzeMode = map.getString(QStringLiteral("AnalyzeMode"));
+        analyzeMode = map.getString(keys::AnalyzeMode);
         if (analyzeMode == materialMode)
-            material.read(map, release, QStringLiteral("Material"));
+            material.read(map, release, keys::Material);
         else if (analyzeMode == idsMode)
-            materialIDs = toIds(map.getIntVector(QStringLiteral("MaterialIDs")));
+            materialIDs = toIds(map.getIntVector(keys::MaterialIDs));
         return;
     }
     analyzeMode = idsMode;
     if (release == Release2014) {
-        materialIDs = toIds(map.getIntVector(QStringLiteral("Materials")));
+        materialIDs = toIds(map.getIntVector(keys::Materials));
         return;
     }
-    if (map.getBool(QStringLiteral("UseViewMaterialVisibilitySettings")))
+    if (map.getBool(keys::UseViewMaterialVisibilitySettings))
         logMessage("WARNING: UseViewMaterialVisibility defined in macro which will be ignored!!!\n");
-    materialIDs = toIds({map.getInt(QStringLiteral("Color"))});
+    materialIDs = toIds({map.getInt(keys::Color)});
 }
 
 bool MaterialAnalysisChoice::isSelected(int id) const

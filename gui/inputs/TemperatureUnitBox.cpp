@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/text/TextFormat.h"
 #include "gui/inputs/InputGroup.h"
 
@@ -102,7 +103,7 @@ void TemperatureUnitBox::refreshRangeLabels()
 void TemperatureUnitBox::write(SettingsMap& map)
 {
     map.put(key, value + kelvinOffset, QStringLiteral("K"));
-    map.put(QStringLiteral("TemperatureUnit"), unitBox->currentIndex());
+    map.put(keys::TemperatureUnit, unitBox->currentIndex());
 }
 
 void TemperatureUnitBox::read(SettingsMap& map)
@@ -114,7 +115,7 @@ void TemperatureUnitBox::read(SettingsMap& map)
     value = t;
     // An index without an entry would show the field without a unit: the
     // current unit is kept instead.
-    const int unitIndex = map.getInt(QStringLiteral("TemperatureUnit"));
+    const int unitIndex = map.getInt(keys::TemperatureUnit);
     if (unitIndex >= 0 && unitIndex < unitBox->count())
         unitBox->setCurrentIndex(unitIndex);
     refreshText();

@@ -5,6 +5,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/BuildInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -99,7 +100,7 @@ void UpdateCheck::evaluate(const QByteArray& body, int ownRevision)
     // Name and link come from the network: escaped, so they cannot add markup to the box.
     const QString escapedLink = link.toHtmlEscaped();
     const QString message =
-        QStringLiteral("The Tessaro update '<b>") + info.getString(QStringLiteral("Name")).toHtmlEscaped()
+        QStringLiteral("The Tessaro update '<b>") + info.getString(keys::Name).toHtmlEscaped()
         + QStringLiteral("</b>' is available!<br>The update has revision ") + QString::number(newRevision)
         + QStringLiteral(" (you are running revision ") + QString::number(ownRevision)
         + QStringLiteral(").<br><br>For additional information visit:<br><a href=\"") + escapedLink

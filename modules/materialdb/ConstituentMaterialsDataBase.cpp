@@ -5,6 +5,8 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialConsistency.h"
 #include "modules/materialdb/MaterialDataBase.h"
@@ -134,7 +136,7 @@ void writeConductivity(SettingsMap& section, SettingsMap& dataBase, const Consti
 void writeMaterialPropertyBlocks(SettingsMap& section, SettingsMap& dataBase, const ConstituentMaterial& m, int id,
                                  const PhysicsSelection& physics)
 {
-    const double celsius = A::number(section, QStringLiteral("Temperature")) - celsiusOffset;
+    const double celsius = A::number(section, keys::Temperature) - celsiusOffset;
     const QString entryKey = constituentMaterialKey(id);
     auto key = [&](const char* block) { return A::key(entryKey, QLatin1String(block)); };
     const Kind kind = kindOf(m);
@@ -199,7 +201,7 @@ void writeMaterialColor(SettingsMap& section, SettingsMap& dataBase, const Const
 {
     const QString entryKey = constituentMaterialKey(id);
     const QString hasColor = A::key(entryKey, QStringLiteral("HasColor"));
-    const QString color = A::key(entryKey, QStringLiteral("Color"));
+    const QString color = A::key(entryKey, keys::Color);
     const Kind kind = kindOf(m);
     QString name;
     if (kind == Pore && !m.hasFluid) {
@@ -262,14 +264,14 @@ void setChosenFluid(SettingsMap& section, const MaterialTable& materials)
     }
     if (fluids.size() == 1 && !emptyPore) {
         logDebug("   - set chosen fluid because only one fluid exists.\n");
-        section.put(QStringLiteral("ChosenFluid:Fluid"), fluids.front().name, QString());
-        section.put(QStringLiteral("ChosenFluid:Density"), fluids.front().density, QString());
-        section.put(QStringLiteral("ChosenFluid:Viscosity"), fluids.front().viscosity, QString());
+        section.put(keys::path(keys::ChosenFluid, keys::Fluid), fluids.front().name, QString());
+        section.put(keys::path(keys::ChosenFluid, keys::Density), fluids.front().density, QString());
+        section.put(keys::path(keys::ChosenFluid, keys::Viscosity), fluids.front().viscosity, QString());
     } else if (fluids.empty() && emptyPore) {
         logDebug("   - set chosen fluid to pore because only pore exists.\n");
-        section.put(QStringLiteral("ChosenFluid:Fluid"), QStringLiteral("Undefined"), QString());
-        section.put(QStringLiteral("ChosenFluid:Density"), 0.0, QString());
-        section.put(QStringLiteral("ChosenFluid:Viscosity"), 0.0, QString());
+        section.put(keys::path(keys::ChosenFluid, keys::Fluid), QStringLiteral("Undefined"), QString());
+        section.put(keys::path(keys::ChosenFluid, keys::Density), 0.0, QString());
+        section.put(keys::path(keys::ChosenFluid, keys::Viscosity), 0.0, QString());
     }
 }
 
@@ -339,7 +341,7 @@ bool checkChosenFluidAgainst(SettingsMap& section, const std::array<QString, mat
                              const std::array<bool, materialIdCount>& changed, QString& chosenFluid,
                              QString& message, QString& error)
 {
-    const QString chosen = A::text(section, QStringLiteral("ChosenFluid:Fluid"));
+    const QString chosen = A::text(section, keys::path(keys::ChosenFluid, keys::Fluid));
     if (chosen.contains(manual))
         return true;
     logDebug("   - chosen fluid: %s (%s).\n", chosen.toUtf8().constData(), chosenFluid.toUtf8().constData());
@@ -366,7 +368,7 @@ bool checkChosenFluidAgainst(SettingsMap& section, const std::array<QString, mat
         }
         message += QStringLiteral("\nThe 'ChosenFluid' ") + chosen +
                    QStringLiteral(" does not agree with the data-base\nand is set to 'Manual'.");
-        section.put(QStringLiteral("ChosenFluid:Fluid"), manual, QString());
+        section.put(keys::path(keys::ChosenFluid, keys::Fluid), manual, QString());
         chosenFluid = manual;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "modules/materialdb/DataBaseQueries.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/materials/PropertyMapAccess.h"
 
 namespace tessaro {
@@ -43,7 +44,7 @@ std::unique_ptr<SettingsMap> getDataBaseMaterial(const QString& name, SettingsMa
 bool readMaterialColor(SettingsMap* entry, std::vector<std::int32_t>& rgb)
 {
     rgb.clear();
-    if (!entry || !entry->contains(QStringLiteral("Color")))
+    if (!entry || !entry->contains(keys::Color))
         return false;
     const QString key = QStringLiteral("Color:RGB");
     if (entry->contains(key))
@@ -56,9 +57,9 @@ bool readMaterialColor(SettingsMap* entry, std::vector<std::int32_t>& rgb)
 bool readMaterialType(SettingsMap* entry, QString& type)
 {
     type.clear();
-    if (!entry || !entry->contains(QStringLiteral("Type")))
+    if (!entry || !entry->contains(keys::Type))
         return false;
-    type = entry->getString(QStringLiteral("Type"));
+    type = entry->getString(keys::Type);
     return true;
 }
 

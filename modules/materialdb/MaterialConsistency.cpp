@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/PropertyBlockReaders.h"
 #include "structure/materials/ConductivityList.h"
@@ -277,7 +278,7 @@ bool checkMaterialConsistency(SettingsMap& section, int id, const ConstituentMat
     using A = PropertyMapAccess;
     constexpr int release = 5;
     const QString entry = constituentMaterialKey(id);
-    const double celsius = A::number(section, QStringLiteral("Temperature")) - celsiusOffset;
+    const double celsius = A::number(section, keys::Temperature) - celsiusOffset;
     const int type = m.materialType;
     const bool pore = type == 0, solid = type == 1, porous = type == 2;
     bool valid = true;
@@ -288,7 +289,7 @@ bool checkMaterialConsistency(SettingsMap& section, int id, const ConstituentMat
 
     if (physics.density) {
         DensityProperty stored;
-        stored.read(section, release, A::key(entry, QStringLiteral("SolidProperties")));
+        stored.read(section, release, A::key(entry, keys::SolidProperties));
         if (pore) {
             if (!isExactlyZero(stored.value()))
                 fail(QStringLiteral("Material 'Pore' is supposed to have zero density!\n"));
@@ -310,7 +311,7 @@ bool checkMaterialConsistency(SettingsMap& section, int id, const ConstituentMat
     }
     if (physics.fluid && m.hasFluid && m.fluidName != QLatin1String("Manual")) {
         FluidProperties stored;
-        stored.read(section, release, A::key(entry, QStringLiteral("FluidProperties")));
+        stored.read(section, release, A::key(entry, keys::FluidProperties));
         const Finding f = compareFluid(fluidEntry, m.fluidName, stored, celsius);
         valid = decide(stored.state(), f, QStringLiteral("'Fluid' properties"), m.fluidName, reason) && valid;
     }

@@ -4,6 +4,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/materials/PropertyMapAccess.h"
 
 #include <QDir>
@@ -146,8 +147,8 @@ bool readMaterialFile(const QString& folder, const QString& fileName, SettingsMa
         return false;
     }
 
-    result.push(QStringLiteral("Material") + QString::number(k));
-    result.put(QStringLiteral("Name"), name, QString());
+    result.push(keys::Material + QString::number(k));
+    result.put(keys::Name, name, QString());
     result.put(QStringLiteral("Release"), release, QString());
     result.merge(&material);
     result.put(QStringLiteral("Description"), description, QString());

@@ -1,6 +1,7 @@
 #include "modules/materialdb/PropertyBlockReaders.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/materials/ConductivityList.h"
 #include "structure/materials/DensityProperty.h"
 #include "structure/materials/DiffusivityProperty.h"
@@ -35,7 +36,7 @@ bool readLists(SettingsMap& map, const std::array<QString, N>& keys, std::vector
 
 bool isFixed(SettingsMap& map)
 {
-    return A::text(map, QStringLiteral("Parameter")) == QLatin1String("None");
+    return A::text(map, keys::Parameter) == QLatin1String("None");
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ bool readPermeabilityFromDataBase(SettingsMap* entry, PermeabilityProperty& perm
     SettingsMap& map = *entry;
     A::PrefixScope scope(map, QStringLiteral("Permeability"));
     const bool fixed = isFixed(map);
-    const QString type = A::text(map, QStringLiteral("Type"));
+    const QString type = A::text(map, keys::Type);
     permeability.setType(type);
     const bool anisotropic = type == QLatin1String("Anisotropic");
     if (fixed) {

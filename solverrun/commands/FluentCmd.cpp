@@ -3,6 +3,8 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/text/TextFormat.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "solverrun/commands/ConductivityResultPage.h"
@@ -18,6 +20,8 @@ namespace {
 const char* const letters[3] = {"X", "Y", "Z"};
 const char* const suffixes[3] = {"_x", "_y", "_z"};
 
+const QString chosenFluid = keys::path(keys::ConstituentMaterials, keys::ChosenFluid);
+
 QString g6(double value)
 {
     return QString::number(value, 'g', 6);
@@ -26,7 +30,7 @@ QString g6(double value)
 // The prefix of the global map's materials section is left on every way out.
 struct SectionScope
 {
-    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(QStringLiteral("ConstituentMaterials")); }
+    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(keys::ConstituentMaterials); }
     ~SectionScope() { map.resetPrefix(); }
     SettingsMap& map;
 };
@@ -49,67 +53,67 @@ QString FluentCmd::name()
 
 QString FluentCmd::materialPrefix(int id) const
 {
-    return QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0'));
+    const QString number = QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0'));
+    return keys::path(keys::ConstituentMaterials, keys::Material + number);
 }
 
 bool FluentCmd::readParameters(SettingsMap& map)
 {
     const int release = getRelease();
-    map.push(QStringLiteral("SolverData"));
-    setResultFileName(map.getString(QStringLiteral("FileName"), QString()));
-    m_directionEnabled = {map.getBool(QStringLiteral("DirectionEnabledX"), false),
-                          map.getBool(QStringLiteral("DirectionEnabledY"), false),
-                          map.getBool(QStringLiteral("DirectionEnabledZ"), false)};
-    m_discardTemporaryFiles = map.getBool(QStringLiteral("DiscardTemporaryFiles"), false);
-    m_periodic = map.getBool(QStringLiteral("IsPeriodic"), false);
+    map.push(keys::SolverData);
+    setResultFileName(map.getString(keys::FileName, QString()));
+    m_directionEnabled = {map.getBool(keys::DirectionEnabled[0], false),
+                          map.getBool(keys::DirectionEnabled[1], false),
+                          map.getBool(keys::DirectionEnabled[2], false)};
+    m_discardTemporaryFiles = map.getBool(keys::DiscardTemporaryFiles, false);
+    m_periodic = map.getBool(keys::IsPeriodic, false);
     if (release >= Release2013)
-        m_programVersion = map.getInt(QStringLiteral("FluentVersion"), 0);
+        m_programVersion = map.getInt(keys::FluentVersion, 0);
     else
-        m_programVersion = map.getBool(QStringLiteral("IsFluent63"), false) ? 1 : 0;
-    m_writeNeutral = map.getBool(QStringLiteral("WriteNeutral"), false);
-    m_writeBinary = map.getBool(QStringLiteral("WriteBinary"), false);
-    m_accuracy = map.getDouble(QStringLiteral("Accuracy"), 0.0);
-    m_maxSteps = map.getInt(QStringLiteral("NumberOfMaxSteps"), 0);
+        m_programVersion = map.getBool(keys::IsFluent63, false) ? 1 : 0;
+    m_writeNeutral = map.getBool(keys::WriteNeutral, false);
+    m_writeBinary = map.getBool(keys::WriteBinary, false);
+    m_accuracy = map.getDouble(keys::Accuracy, 0.0);
+    m_maxSteps = map.getInt(keys::NumberOfMaxSteps, 0);
     if (m_mode == 0) {
-        m_solverType = map.getInt(QStringLiteral("SolverType"), 0);
-        m_pressureGiven = map.getBool(QStringLiteral("PressureEnabled"), false);
-        m_pressureDifference = map.getDouble(QStringLiteral("PressureDifference"), 0.0);
-        m_meanVelocity = map.getDouble(QStringLiteral("MeanVelocity"), 0.0);
+        m_solverType = map.getInt(keys::SolverType, 0);
+        m_pressureGiven = map.getBool(keys::PressureEnabled, false);
+        m_pressureDifference = map.getDouble(keys::PressureDifference, 0.0);
+        m_meanVelocity = map.getDouble(keys::MeanVelocity, 0.0);
     }
     map.pop(1);
-    const QString gridPrefix =
-        release >= Release2015 ? QStringLiteral("SolverData:Grid:") : QStringLiteral("Parameters:");
-    m_useBoxels = map.getBool(gridPrefix + QStringLiteral("UseBoxels"), false);
-    m_boxelLengths = {map.getDouble(gridPrefix + QStringLiteral("BoxelLengthX"), 0.0),
-                      map.getDouble(gridPrefix + QStringLiteral("BoxelLengthY"), 0.0),
-                      map.getDouble(gridPrefix + QStringLiteral("BoxelLengthZ"), 0.0)};
+    const QString gridBlock = release >= Release2015 ? keys::path(keys::SolverData, keys::Grid) : keys::Parameters;
+    m_useBoxels = map.getBool(keys::path(gridBlock, keys::UseBoxels), false);
+    m_boxelLengths = {map.getDouble(keys::path(gridBlock, keys::BoxelLength[0]), 0.0),
+                      map.getDouble(keys::path(gridBlock, keys::BoxelLength[1]), 0.0),
+                      map.getDouble(keys::path(gridBlock, keys::BoxelLength[2]), 0.0)};
 
     if (release < Release2015) {
-        map.push(QStringLiteral("Parameters"));
+        map.push(keys::Parameters);
         if (m_mode == 1) {
             m_temperature =
-                release <= Release2013 ? 293.15 : map.getDouble(QStringLiteral("Temperature"), 0.0);
+                release <= Release2013 ? 293.15 : map.getDouble(keys::Temperature, 0.0);
             for (int i = 0; i < 16; ++i) {
                 const QString name = release <= Release2013
                                          ? QStringLiteral("Manual")
-                                         : map.getString(QStringLiteral("Material") + QString::number(i), QString());
+                                         : map.getString(keys::Material + QString::number(i), QString());
                 m_materials[static_cast<std::size_t>(i)].makeSolid(name);
                 m_conductivities[static_cast<std::size_t>(i)].setIsotropic(
-                    map.getDouble(QStringLiteral("Beta") + QString::number(i), 0.0));
+                    map.getDouble(keys::Beta + QString::number(i), 0.0));
             }
         } else {
             m_temperature =
-                release <= Release2013 ? 293.15 : map.getDouble(QStringLiteral("FluidTemperature"), 0.0);
+                release <= Release2013 ? 293.15 : map.getDouble(keys::FluidTemperature, 0.0);
             m_fluidName = release <= Release2013 ? QStringLiteral("Manual")
-                                                 : map.getString(QStringLiteral("FluidType"), QString());
-            m_viscosity = map.getDouble(QStringLiteral("FluidViscosity"), 0.0);
-            m_density = map.getDouble(QStringLiteral("FluidDensity"), 0.0);
+                                                 : map.getString(keys::FluidType, QString());
+            m_viscosity = map.getDouble(keys::FluidViscosity, 0.0);
+            m_density = map.getDouble(keys::FluidDensity, 0.0);
         }
         map.pop(1);
         return true;
     }
 
-    m_temperature = map.getDouble(QStringLiteral("ConstituentMaterials:Temperature"), 0.0);
+    m_temperature = map.getDouble(keys::path(keys::ConstituentMaterials, keys::Temperature), 0.0);
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialPrefix(i);
@@ -127,40 +131,40 @@ bool FluentCmd::readParameters(SettingsMap& map)
         }
     }
     if (m_mode == 0) {
-        m_fluidName = map.getString(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), QString());
-        m_density = map.getDouble(QStringLiteral("ConstituentMaterials:ChosenFluid:Density"), 0.0);
-        m_viscosity = map.getDouble(QStringLiteral("ConstituentMaterials:ChosenFluid:Viscosity"), 0.0);
+        m_fluidName = map.getString(keys::path(chosenFluid, keys::Fluid), QString());
+        m_density = map.getDouble(keys::path(chosenFluid, keys::Density), 0.0);
+        m_viscosity = map.getDouble(keys::path(chosenFluid, keys::Viscosity), 0.0);
     }
     return true;
 }
 
 bool FluentCmd::writeParameters(SettingsMap& map)
 {
-    map.push(QStringLiteral("SolverData"));
-    map.put(QStringLiteral("DirectionEnabledX"), int(m_directionEnabled[0]));
-    map.put(QStringLiteral("DirectionEnabledY"), int(m_directionEnabled[1]));
-    map.put(QStringLiteral("DirectionEnabledZ"), int(m_directionEnabled[2]));
-    map.put(QStringLiteral("DiscardTemporaryFiles"), m_discardTemporaryFiles);
-    map.put(QStringLiteral("IsPeriodic"), m_periodic);
-    map.put(QStringLiteral("FluentVersion"), m_programVersion);
-    map.put(QStringLiteral("WriteNeutral"), m_writeNeutral);
-    map.put(QStringLiteral("WriteBinary"), m_writeBinary);
-    map.put(QStringLiteral("Accuracy"), m_accuracy);
-    map.put(QStringLiteral("NumberOfMaxSteps"), m_maxSteps);
-    map.put(QStringLiteral("FileName"), getResultFileName());
+    map.push(keys::SolverData);
+    map.put(keys::DirectionEnabled[0], int(m_directionEnabled[0]));
+    map.put(keys::DirectionEnabled[1], int(m_directionEnabled[1]));
+    map.put(keys::DirectionEnabled[2], int(m_directionEnabled[2]));
+    map.put(keys::DiscardTemporaryFiles, m_discardTemporaryFiles);
+    map.put(keys::IsPeriodic, m_periodic);
+    map.put(keys::FluentVersion, m_programVersion);
+    map.put(keys::WriteNeutral, m_writeNeutral);
+    map.put(keys::WriteBinary, m_writeBinary);
+    map.put(keys::Accuracy, m_accuracy);
+    map.put(keys::NumberOfMaxSteps, m_maxSteps);
+    map.put(keys::FileName, getResultFileName());
     if (m_mode == 0) {
-        map.put(QStringLiteral("SolverType"), m_solverType);
-        map.put(QStringLiteral("PressureDifference"), m_pressureDifference);
-        map.put(QStringLiteral("MeanVelocity"), m_meanVelocity);
-        map.put(QStringLiteral("PressureEnabled"), m_pressureGiven);
+        map.put(keys::SolverType, m_solverType);
+        map.put(keys::PressureDifference, m_pressureDifference);
+        map.put(keys::MeanVelocity, m_meanVelocity);
+        map.put(keys::PressureEnabled, m_pressureGiven);
     }
-    map.put(QStringLiteral("Grid:UseBoxels"), m_useBoxels);
-    map.put(QStringLiteral("Grid:BoxelLengthX"), m_boxelLengths[0], QStringLiteral("m"));
-    map.put(QStringLiteral("Grid:BoxelLengthY"), m_boxelLengths[1], QStringLiteral("m"));
-    map.put(QStringLiteral("Grid:BoxelLengthZ"), m_boxelLengths[2], QStringLiteral("m"));
+    map.put(keys::path(keys::Grid, keys::UseBoxels), m_useBoxels);
+    map.put(keys::path(keys::Grid, keys::BoxelLength[0]), m_boxelLengths[0], QStringLiteral("m"));
+    map.put(keys::path(keys::Grid, keys::BoxelLength[1]), m_boxelLengths[1], QStringLiteral("m"));
+    map.put(keys::path(keys::Grid, keys::BoxelLength[2]), m_boxelLengths[2], QStringLiteral("m"));
     map.pop(1);
 
-    map.put(QStringLiteral("ConstituentMaterials:Temperature"), m_temperature, QStringLiteral("K"));
+    map.put(keys::path(keys::ConstituentMaterials, keys::Temperature), m_temperature, QStringLiteral("K"));
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialPrefix(i);
@@ -171,9 +175,9 @@ bool FluentCmd::writeParameters(SettingsMap& map)
             m_fluidProperties[s].write(map, prefix + QStringLiteral(":FluidProperties"));
     }
     if (m_mode == 0) {
-        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"), m_fluidName);
-        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Density"), m_density, QStringLiteral("kg/m^3"));
-        map.put(QStringLiteral("ConstituentMaterials:ChosenFluid:Viscosity"), m_viscosity, QStringLiteral("kg/(ms)"));
+        map.put(keys::path(chosenFluid, keys::Fluid), m_fluidName);
+        map.put(keys::path(chosenFluid, keys::Density), m_density, QStringLiteral("kg/m^3"));
+        map.put(keys::path(chosenFluid, keys::Viscosity), m_viscosity, QStringLiteral("kg/(ms)"));
     }
     return true;
 }
@@ -304,7 +308,7 @@ bool FluentCmd::run()
                 continue;
             const QString n = QString::number(i + 1);
             results.put(QStringLiteral("Conductivity") + n + n, found[static_cast<std::size_t>(i)].conductivity);
-            results.put(QStringLiteral("Runtime") + QString::fromLatin1(letters[i]),
+            results.put(keys::Runtime + QString::fromLatin1(letters[i]),
                         found[static_cast<std::size_t>(i)].runTime, QStringLiteral("s"));
         }
         page = conductivityResultPage(results, 0);
@@ -337,8 +341,8 @@ bool FluentCmd::run()
                     + QStringLiteral(" kg /m<sup>3</sup>s<br>\n");
             page += QStringLiteral("Runtime: ") + g6(r.runTime) + QStringLiteral(" s\n");
             results.put(QStringLiteral("FlowResistivity") + letter, r.resistivity);
-            results.put(QStringLiteral("PressureDrop") + letter, r.pressureDifference);
-            results.put(QStringLiteral("Runtime") + letter, r.runTime, QStringLiteral("s"));
+            results.put(keys::PressureDrop + letter, r.pressureDifference);
+            results.put(keys::Runtime + letter, r.runTime, QStringLiteral("s"));
             if (!m_discardTemporaryFiles)
                 results.put(QStringLiteral("PdeSolutionFile") + letter,
                             getResultName() + QString::fromLatin1(suffixes[d]) + QStringLiteral(".vap"));

@@ -8,6 +8,8 @@
 #include "core/results/ResultInfo.h"
 #include "core/results/plots/PlotData.h"
 #include "core/results/plots/PlotGroup.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
@@ -27,8 +29,6 @@ namespace {
 const char* const keyLetters[3] = {"X", "Y", "Z"};
 const char* const textLetters[3] = {"x", "y", "z"};
 const char* const suffixes[3] = {"_x", "_y", "_z"};
-const char* const tangentialKeys[6] = {"TangentialBcYInX", "TangentialBcZInX", "TangentialBcXInY",
-                                       "TangentialBcZInY", "TangentialBcXInZ", "TangentialBcYInZ"};
 
 QString key(const char* text)
 {
@@ -38,7 +38,7 @@ QString key(const char* text)
 // The prefix of the global map's materials section is left on every way out.
 struct SectionScope
 {
-    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(QStringLiteral("ConstituentMaterials")); }
+    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(keys::ConstituentMaterials); }
     ~SectionScope() { map.resetPrefix(); }
     SectionScope(const SectionScope&) = delete;
     SectionScope& operator=(const SectionScope&) = delete;
@@ -47,7 +47,8 @@ struct SectionScope
 
 QString materialBlock(int id)
 {
-    return QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0'));
+    const QString number = QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0'));
+    return keys::path(keys::ConstituentMaterials, keys::Material + number);
 }
 
 }  // namespace
@@ -84,8 +85,8 @@ QString ZezizudoCmd::name()
 
 namespace {
 
-const char* const inKeys[3] = {"TemperatureIn", "PotentialIn", "ConcentrationIn"};
-const char* const outKeys[3] = {"TemperatureOut", "PotentialOut", "ConcentrationOut"};
+const QString* const inKeys[3] = {&keys::TemperatureIn, &keys::PotentialIn, &keys::ConcentrationIn};
+const QString* const outKeys[3] = {&keys::TemperatureOut, &keys::PotentialOut, &keys::ConcentrationOut};
 const char* const valueUnits[3] = {"K", "V", "mol/m^3"};
 const char* const propertyBlocks[3] = {"ThermalConductivity", "ElectricalConductivity", "DiffusionCoefficient"};
 
@@ -95,55 +96,38 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
 {
     const int release = getRelease();
     const std::size_t m = static_cast<std::size_t>(std::clamp(m_mode, 0, 2));
-    m_estimateMemory = map.getBool(QStringLiteral("EstimateMemory"), false);
+    m_estimateMemory = map.getBool(keys::EstimateMemory, false);
 
-    map.push(QStringLiteral("SolverData"));
+    map.push(keys::SolverData);
     m_parallel.read(map);
-    if (release >= Release2017) {
-        m_tolerance = map.getDouble(QStringLiteral("Tolerance"), 0.0);
-        m_residual = map.getDouble(QStringLiteral("Residual"), 0.0);
-    } else {
-        m_tolerance = m_residual = map.getDouble(QStringLiteral("Accuracy"), 0.0);
-    }
-    m_maxIterations = map.getInt(QStringLiteral("MaxNumberOfIterations"), 0);
-    m_maxRunTime = map.getDouble(QStringLiteral("MaximalSolverRunTime"), 0.0);
-    if (release >= Release2017)
-        m_useTolerance = map.getBool(QStringLiteral("UseTolerance"), false);
-    else if (release == Release2015)
-        m_useTolerance = map.getBool(QStringLiteral("UseAccuracy"), false);
-    else
-        m_useTolerance = true;
-    m_useResidual = release >= Release2017 ? map.getBool(QStringLiteral("UseResidual"), false)
-                                           : map.getInt(QStringLiteral("StoppingCriterion"), 0) == 1;
-    m_useMaxIterations = release >= Release2015 && map.getBool(QStringLiteral("UseMaxIterations"), false);
-    m_useMaxTime = release >= Release2015 && map.getBool(QStringLiteral("UseMaxTime"), false);
-    m_restartSaveInterval = map.getDouble(QStringLiteral("RestartSaveIntervalTime"), 0.0);
-    m_discardTemporaryFiles = map.getBool(QStringLiteral("DiscardTemporaryFiles"), false);
-    m_mirrorVolume = map.getBool(QStringLiteral("MirrorVolume"), false);
+    m_stopping.read(map, release);
+    m_restartSaveInterval = map.getDouble(keys::RestartSaveIntervalTime, 0.0);
+    m_discardTemporaryFiles = map.getBool(keys::DiscardTemporaryFiles, false);
+    m_mirrorVolume = map.getBool(keys::MirrorVolume, false);
     if (release <= Release2014)
-        m_writeJumps = map.getBool(QStringLiteral("WriteGradients"), false);
-    m_writeFlux = release >= Release2014 && map.getBool(QStringLiteral("WriteFlux"), false);
+        m_writeJumps = map.getBool(keys::WriteGradients, false);
+    m_writeFlux = release >= Release2014 && map.getBool(keys::WriteFlux, false);
     for (int d = 0; d < 3; ++d)
         m_directionEnabled[static_cast<std::size_t>(d)] =
-            map.getInt(QStringLiteral("DirectionEnabled") + key(keyLetters[d]), 0) != 0;
+            map.getInt(keys::DirectionEnabled[static_cast<std::size_t>(d)], 0) != 0;
 
-    const QString entered = map.getString(QStringLiteral("FileName"), QString());
+    const QString entered = map.getString(keys::FileName, QString());
     setResultFileName(m_estimateMemory ? QFileInfo(entered).completeBaseName() + QStringLiteral("_MemoryEstimate.tsr")
                                        : entered);
-    m_restart = map.getBool(QStringLiteral("Restart"), false);
-    m_restartFileName = map.getString(QStringLiteral("RestartFileName"), QString());
+    m_restart = map.getBool(keys::Restart, false);
+    m_restartFileName = map.getString(keys::RestartFileName, QString());
     if (release <= Release2012R2)
-        (void)map.getInt(QStringLiteral("CheckInterval"), 0);
+        (void)map.getInt(keys::CheckInterval, 0);
     if (release >= Release2014) {
-        m_valueIn = map.getDouble(key(inKeys[m]), 0.0);
-        m_valueOut = map.getDouble(key(outKeys[m]), 0.0);
+        m_valueIn = map.getDouble(*inKeys[m], 0.0);
+        m_valueOut = map.getDouble(*outKeys[m], 0.0);
     } else {
         m_valueIn = 1.0;
         m_valueOut = 0.0;
     }
     for (std::size_t i = 0; i < m_tangentialBoundaries.size(); ++i) {
         if (release >= Release2015) {
-            const QString k = key(tangentialKeys[i]);
+            const QString& k = keys::TangentialBc[i];
             m_tangentialBoundaries[i] =
                 map.contains(k) ? static_cast<int>(tangentialBoundaryNames().indexOf(map.getString(k))) : -1;
         } else {
@@ -151,10 +135,9 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
         }
     }
     if (release >= Release2015) {
-        m_useBoxels = map.getBool(QStringLiteral("Grid:UseBoxels"), false);
-        for (int a = 0; a < 3; ++a)
-            m_boxelLengths[static_cast<std::size_t>(a)] =
-                map.getDouble(QStringLiteral("Grid:BoxelLength") + key(keyLetters[a]), 0.0);
+        m_useBoxels = map.getBool(keys::path(keys::Grid, keys::UseBoxels), false);
+        for (std::size_t a = 0; a < 3; ++a)
+            m_boxelLengths[a] = map.getDouble(keys::path(keys::Grid, keys::BoxelLength[a]), 0.0);
     }
     map.pop(1);
 
@@ -162,7 +145,7 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
         readOldMaterials(map, release);
         return true;
     }
-    m_temperature = map.getDouble(QStringLiteral("ConstituentMaterials:Temperature"), 0.0);
+    m_temperature = map.getDouble(keys::path(keys::ConstituentMaterials, keys::Temperature), 0.0);
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialBlock(i);
@@ -186,14 +169,14 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
 void ZezizudoCmd::readOldMaterials(SettingsMap& map, int release)
 {
     SettingsMap dataBase = readMaterialDataBase(false);
-    map.push(QStringLiteral("Parameters"));
-    m_temperature = release <= Release2013 ? 293.15 : map.getDouble(QStringLiteral("Temperature"), 0.0);
+    map.push(keys::Parameters);
+    m_temperature = release <= Release2013 ? 293.15 : map.getDouble(keys::Temperature, 0.0);
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString number = QString::number(i);
         ConstituentMaterial& material = m_materials[s];
         material.setManualSolid();
-        const QString materialName = map.getString(QStringLiteral("Material") + number, QString());
+        const QString materialName = map.getString(keys::Material + number, QString());
         if (materialName == QLatin1String("Void")) {
             material.setPore();
         } else if (materialName != QLatin1String("Manual")) {
@@ -206,7 +189,7 @@ void ZezizudoCmd::readOldMaterials(SettingsMap& map, int release)
                     material.makeFluid(materialName);
             }
         }
-        const double beta = map.getDouble(QStringLiteral("Beta") + number, 0.0);
+        const double beta = map.getDouble(keys::Beta + number, 0.0);
         if (m_mode == Diffusion) {
             m_diffusivities[s].reset();
             m_diffusivities[s].setValue(beta);
@@ -217,51 +200,52 @@ void ZezizudoCmd::readOldMaterials(SettingsMap& map, int release)
             m_conductivities[s].setState(PropertyState::Manual);
         }
     }
-    m_useBoxels = map.getBool(QStringLiteral("UseBoxels"), false);
-    for (int a = 0; a < 3; ++a)
-        m_boxelLengths[static_cast<std::size_t>(a)] =
-            map.getDouble(QStringLiteral("BoxelLength") + key(keyLetters[a]), 0.0);
+    m_useBoxels = map.getBool(keys::UseBoxels, false);
+    for (std::size_t a = 0; a < 3; ++a)
+        m_boxelLengths[a] = map.getDouble(keys::BoxelLength[a], 0.0);
     map.pop(1);
 }
 
 bool ZezizudoCmd::writeParameters(SettingsMap& map)
 {
     const std::size_t m = static_cast<std::size_t>(std::clamp(m_mode, 0, 2));
-    map.put(QStringLiteral("EstimateMemory"), int(m_estimateMemory));
-    map.push(QStringLiteral("SolverData"));
+    map.put(keys::EstimateMemory, int(m_estimateMemory));
+    map.push(keys::SolverData);
     m_parallel.write(map);
-    map.put(QStringLiteral("Tolerance"), m_tolerance);
-    map.put(QStringLiteral("MaxNumberOfIterations"), m_maxIterations);
-    map.put(QStringLiteral("MaximalSolverRunTime"), m_maxRunTime, QStringLiteral("h"));
-    map.put(QStringLiteral("UseTolerance"), m_useTolerance);
-    map.put(QStringLiteral("UseMaxIterations"), m_useMaxIterations);
-    map.put(QStringLiteral("UseMaxTime"), m_useMaxTime);
-    map.put(QStringLiteral("RestartSaveIntervalTime"), m_restartSaveInterval);
-    map.put(QStringLiteral("DiscardTemporaryFiles"), m_discardTemporaryFiles);
-    map.put(QStringLiteral("MirrorVolume"), m_mirrorVolume);
-    map.put(QStringLiteral("WriteFlux"), m_writeFlux);
-    map.put(QStringLiteral("Residual"), m_residual);
-    map.put(QStringLiteral("UseResidual"), m_useResidual);
+    // The stopping keys in this command's own order (the residual pair comes
+    // last), which its stored parameter sets keep; the record's write orders
+    // them differently.
+    map.put(keys::Tolerance, m_stopping.Tolerance);
+    map.put(keys::MaxNumberOfIterations, static_cast<int>(m_stopping.MaxNumberOfIterations));
+    map.put(keys::MaximalSolverRunTime, m_stopping.MaximalSolverRunTime, QStringLiteral("h"));
+    map.put(keys::UseTolerance, m_stopping.UseTolerance);
+    map.put(keys::UseMaxIterations, m_stopping.UseMaxIterations);
+    map.put(keys::UseMaxTime, m_stopping.UseMaxTime);
+    map.put(keys::RestartSaveIntervalTime, m_restartSaveInterval);
+    map.put(keys::DiscardTemporaryFiles, m_discardTemporaryFiles);
+    map.put(keys::MirrorVolume, m_mirrorVolume);
+    map.put(keys::WriteFlux, m_writeFlux);
+    map.put(keys::Residual, m_stopping.Residual);
+    map.put(keys::UseResidual, m_stopping.UseResidual);
     if (!m_estimateMemory)
-        map.put(QStringLiteral("FileName"), getResultFileName());
+        map.put(keys::FileName, getResultFileName());
     for (int d = 0; d < 3; ++d)
-        map.put(QStringLiteral("DirectionEnabled") + key(keyLetters[d]), int(directionEnabled(d)));
-    map.put(QStringLiteral("Restart"), m_restart);
-    map.put(QStringLiteral("RestartFileName"), m_restartFileName);
-    map.put(key(inKeys[m]), m_valueIn, key(valueUnits[m]));
-    map.put(key(outKeys[m]), m_valueOut, key(valueUnits[m]));
+        map.put(keys::DirectionEnabled[static_cast<std::size_t>(d)], int(directionEnabled(d)));
+    map.put(keys::Restart, m_restart);
+    map.put(keys::RestartFileName, m_restartFileName);
+    map.put(*inKeys[m], m_valueIn, key(valueUnits[m]));
+    map.put(*outKeys[m], m_valueOut, key(valueUnits[m]));
     const QStringList& names = tangentialBoundaryNames();
     for (std::size_t i = 0; i < m_tangentialBoundaries.size(); ++i) {
         const int index = m_tangentialBoundaries[i];
-        map.put(key(tangentialKeys[i]), index >= 0 && index < names.size() ? names[index] : QString());
+        map.put(keys::TangentialBc[i], index >= 0 && index < names.size() ? names[index] : QString());
     }
-    map.put(QStringLiteral("Grid:UseBoxels"), m_useBoxels);
-    for (int a = 0; a < 3; ++a)
-        map.put(QStringLiteral("Grid:BoxelLength") + key(keyLetters[a]), m_boxelLengths[static_cast<std::size_t>(a)],
-                QStringLiteral("m"));
+    map.put(keys::path(keys::Grid, keys::UseBoxels), m_useBoxels);
+    for (std::size_t a = 0; a < 3; ++a)
+        map.put(keys::path(keys::Grid, keys::BoxelLength[a]), m_boxelLengths[a], QStringLiteral("m"));
     map.pop(1);
 
-    map.put(QStringLiteral("ConstituentMaterials:Temperature"), m_temperature, QStringLiteral("K"));
+    map.put(keys::path(keys::ConstituentMaterials, keys::Temperature), m_temperature, QStringLiteral("K"));
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         const QString prefix = materialBlock(i);
@@ -279,9 +263,9 @@ bool ZezizudoCmd::writeParameters(SettingsMap& map)
 
 void ZezizudoCmd::readExpertSettings(SettingsMap& map)
 {
-    m_numberOfCheckPoints = map.getInt(QStringLiteral("NumberOfCheckPoints"), 2);
+    m_numberOfCheckPoints = map.getInt(keys::NumberOfCheckPoints, 2);
     // Parameter sets before 2015 carry the switch themselves.
-    m_writeJumps = map.getBool(QStringLiteral("WriteJumps"), getRelease() <= Release2014 ? m_writeJumps : false);
+    m_writeJumps = map.getBool(keys::WriteJumps, getRelease() <= Release2014 ? m_writeJumps : false);
 }
 
 bool ZezizudoCmd::checkParameters()
@@ -342,7 +326,7 @@ bool ZezizudoCmd::checkPreconditions()
             continue;
         for (int t = 2 * d; t < 2 * d + 2; ++t)
             if (m_tangentialBoundaries[static_cast<std::size_t>(t)] >= 2) {
-                m_errorMessage = key(tangentialKeys[t]) + QStringLiteral(" is not supported!");
+                m_errorMessage = keys::TangentialBc[static_cast<std::size_t>(t)] + QStringLiteral(" is not supported!");
                 return false;
             }
     }
@@ -442,21 +426,21 @@ bool ZezizudoCmd::run()
     solver.setEquation(m_mode == Thermal      ? HeatSolver::HEAT
                        : m_mode == Electrical ? HeatSolver::POTENTIAL
                                               : HeatSolver::CONCENTRATION);
-    solver.stoppingTolerance = m_tolerance;
-    solver.stoppingErrorBound = m_tolerance;
-    solver.useTolerance = m_useTolerance;
-    if (m_useResidual) {
+    solver.stoppingTolerance = m_stopping.Tolerance;
+    solver.stoppingErrorBound = m_stopping.Tolerance;
+    solver.useTolerance = m_stopping.UseTolerance;
+    if (m_stopping.UseResidual) {
         solver.stoppingCriterionType = 1;
-        solver.stoppingTolerance = m_residual;
+        solver.stoppingTolerance = m_stopping.Residual;
         solver.useTolerance = true;
     } else {
         solver.stoppingCriterionType = 0;
     }
-    solver.maxIterations = m_maxIterations;
-    solver.maxRunTimeHours = m_maxRunTime;
+    solver.maxIterations = m_stopping.MaxNumberOfIterations;
+    solver.maxRunTimeHours = m_stopping.MaximalSolverRunTime;
     solver.useErrorBound = false;
-    solver.useMaxIterations = m_useMaxIterations;
-    solver.useMaxTime = m_useMaxTime;
+    solver.useMaxIterations = m_stopping.UseMaxIterations;
+    solver.useMaxTime = m_stopping.UseMaxTime;
     solver.restartSaveIntervalHours = m_restartSaveInterval;
     solver.numberOfCheckPoints = m_numberOfCheckPoints;
     solver.parallel = m_parallel;
@@ -495,20 +479,20 @@ bool ZezizudoCmd::run()
                                           "Calculating Concentration Field."};
     static const char* const coefficientUnits[3] = {"W/mK", "S/m", "m^2/s"};
     const std::size_t m = static_cast<std::size_t>(std::clamp(m_mode, 0, 2));
-    const QString stem = m_mode == Diffusion ? QStringLiteral("Diffusivity") : QStringLiteral("Conductivity");
+    // Row-major 3 x 3 coefficient keys: row d + 1 is the direction, column the component.
+    const std::array<QString, 9>& coefficientKeys = m_mode == Diffusion ? keys::Diffusivity : keys::Conductivity;
     ProgressScope level(key(titles[m]), enabled);
     QString message;
     int done = 0;
     for (int d = 0; d < 3; ++d) {
         if (!directionEnabled(d))
             continue;
-        const QString row = stem + QString::number(d + 1);
-        const QString letter = key(keyLetters[d]);
+        const std::size_t a = static_cast<std::size_t>(d);
         if (m_mode != Diffusion && !Solver::zezizudorsConnect(d, m_conductivities)) {
             message += QStringLiteral("\n\n<b>No conduction computed in ") + key(textLetters[d])
                        + QStringLiteral(" direction because no through path exists!</b><br>\n\n");
-            for (int c = 1; c <= 3; ++c)
-                results.put(row + QString::number(c), QStringLiteral("0"));
+            for (std::size_t c = 0; c < 3; ++c)
+                results.put(coefficientKeys[3 * a + c], QStringLiteral("0"));
         } else {
             const QString base = getResultName() + key(suffixes[d]);
             solver.baseName = base;
@@ -517,21 +501,20 @@ bool ZezizudoCmd::run()
                                          m_tangentialBoundaries[static_cast<std::size_t>(2 * d + 1)]};
             Solver::runConductivity(solver);
 
-            for (int c = 1; c <= 3; ++c)
-                results.put(row + QString::number(c), solver.effectiveCoefficients[static_cast<std::size_t>(c - 1)],
-                            key(coefficientUnits[m]));
+            for (std::size_t c = 0; c < 3; ++c)
+                results.put(coefficientKeys[3 * a + c], solver.effectiveCoefficients[c], key(coefficientUnits[m]));
             if (m_mode == Electrical) {
-                results.put(QStringLiteral("ElectricalResistivity") + letter, solver.electricalResistivity);
-                results.put(QStringLiteral("FormationFactor") + letter, solver.formationFactor);
+                results.put(keys::ElectricalResistivity[a], solver.electricalResistivity);
+                results.put(keys::FormationFactor[a], solver.formationFactor);
             }
-            results.put(QStringLiteral("StoppingCriteria") + letter,
+            results.put(keys::StoppingCriteria[a],
                         stoppingReasonText(solver.stoppingCriteriaFlag, solver.useTolerance, solver.useErrorBound));
-            results.put(QStringLiteral("Iterations") + letter, solver.iterations);
-            results.put(QStringLiteral("Runtime") + letter, solver.runTimeMs / 1000.0, QStringLiteral("s"));
-            results.put(QStringLiteral("VolumeFieldNotSaved") + letter, solver.volumeFieldNotSaved);
+            results.put(keys::IterationsXYZ[a], solver.iterations);
+            results.put(keys::RuntimeXYZ[a], solver.runTimeMs / 1000.0, QStringLiteral("s"));
+            results.put(keys::VolumeFieldNotSaved[a], solver.volumeFieldNotSaved);
             if (!m_discardTemporaryFiles) {
-                results.put(QStringLiteral("PdeSolutionFile") + letter, base + QStringLiteral(".hht"));
-                results.put(QStringLiteral("SolverResultFile") + letter, base + QStringLiteral(".txt"));
+                results.put(keys::PdeSolutionFile[a], base + QStringLiteral(".hht"));
+                results.put(keys::SolverResultFile + keys::AxisLetters[a], base + QStringLiteral(".txt"));
             }
         }
         importSolverLog(d);
@@ -545,7 +528,7 @@ bool ZezizudoCmd::run()
     QStringList convergenceTitles;
     QStringList layeredTitles;
     for (const char* axis : keyLetters) {
-        const QString fileKey = QStringLiteral("SolverResultFile") + key(axis);
+        const QString fileKey = keys::SolverResultFile + key(axis);
         if (!results.contains(fileKey))
             continue;
         files << resultFolder + QLatin1Char('/') + results.getString(fileKey);

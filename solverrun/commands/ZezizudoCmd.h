@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
+#include "solverrun/inputs/EJStoppingCriteria.h"
 #include "solverrun/solvers/ParallelData.h"
 #include "solverrun/solvers/Solver.h"
 #include "structure/materials/ConstituentMaterial.h"
@@ -51,15 +52,9 @@ private:
     ConductivityTable m_conductivities;
     DiffusivityTable m_diffusivities;
     ParallelData m_parallel;
-    double m_tolerance = 0.001;
-    double m_residual = 0.001;
-    // Hours.
-    double m_maxRunTime = 240.0;
-    int m_maxIterations = 100000;
-    bool m_useTolerance = true;
-    bool m_useResidual = false;
-    bool m_useMaxIterations = false;
-    bool m_useMaxTime = false;
+    // Tolerance and residual 0.001, 100000 iterations, 240 hours; only the
+    // tolerance criterion on.
+    EJStoppingCriteria m_stopping{0.001, 0.001, 100000, 240.0, true, false, false, false};
     // Hours.
     double m_restartSaveInterval = 6.0;
     bool m_discardTemporaryFiles = false;

@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
@@ -33,6 +34,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace tessaro {
 
 namespace {
@@ -41,10 +44,13 @@ const QString resultExtension = QStringLiteral("tsr");
 const QStringList normalNames = {QStringLiteral("Periodic"), QStringLiteral("Symmetric"), QStringLiteral("VinPout")};
 const QStringList tangentialNames = {QStringLiteral("Periodic"), QStringLiteral("Symmetric"), QStringLiteral("NoSlip"),
                                      QStringLiteral("NoSlipFixedSize")};
-const char* const directionKeys[3] = {"DirectionEnabledX", "DirectionEnabledY", "DirectionEnabledZ"};
-// Per flow direction its two tangential keys.
-const char* const tangentialKeys[3][2] = {
-    {"TangentialBcYInX", "TangentialBcZInX"}, {"TangentialBcXInY", "TangentialBcZInY"}, {"TangentialBcXInZ", "TangentialBcYInZ"}};
+const std::array<QString, 3>& directionKeys = keys::DirectionEnabled;
+
+// The two tangential keys of flow direction d, in ascending axis order.
+const QString& tangentialKey(int d, int k)
+{
+    return keys::TangentialBc[static_cast<std::size_t>(2 * d + k)];
+}
 
 QString title(int type)
 {
@@ -60,9 +66,9 @@ QString title(int type)
     return type >= 0 && type <= 8 ? QString::fromLatin1(titles[type]) : QString();
 }
 
-bool flag(SettingsMap& map, const char* key)
+bool flag(SettingsMap& map, const QString& key)
 {
-    return map.getBool(QString::fromLatin1(key));
+    return map.getBool(key);
 }
 
 }  // namespace
@@ -118,7 +124,7 @@ QWidget* SolverDialog::buildMaterialsPage()
     auto* grid = new QGridLayout(page);
     m_materialsGroup = new InputGroup(this);
     const bool flow = m_type == 4 || m_type == 5 || m_type == 7 || m_type == 8;
-    materialsPanel = new PhysicsInput(m_materialsGroup, QStringLiteral("ConstituentMaterials"), false, flow,
+    materialsPanel = new PhysicsInput(m_materialsGroup, keys::ConstituentMaterials, false, flow,
                                       m_brinkman, false, m_type == 3, m_type == 1, m_type == 2, flow || m_type == 0,
                                       m_brinkman, false, false);
     materialsPanel->addToLayout(grid, 0, 0);
@@ -207,19 +213,19 @@ QWidget* SolverDialog::buildBoundaryPage()
         pressureDrop = new QRadioButton(QStringLiteral("Pressure Drop"));
         meanVelocity = new QRadioButton(QStringLiteral("Mean Velocity"));
         flowRate = new QRadioButton(QStringLiteral("Flow Rate"));
-        pressureInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), QStringLiteral("PressureDifference"),
+        pressureInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), keys::PressureDifference,
                                                 QStringLiteral("Pa"), QString(), QStringLiteral("positive"));
         pressureInput->setUnits(QStringLiteral("Pa;bar;mBar;in H2O;psi"), QStringLiteral("1;100000;100;248.84;6894.757"));
-        velocityInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), QStringLiteral("MeanVelocity"),
+        velocityInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), keys::MeanVelocity,
                                                 QStringLiteral("m/s"), QString(), QString());
         velocityInput->addUnit(QStringLiteral("cm/s"), 0.01);
         velocityInput->addUnit(QStringLiteral("cm/min"), 1.0 / 6000.0);
-        flowRateInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), QStringLiteral("FlowRate"),
+        flowRateInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), keys::FlowRate,
                                                 QStringLiteral("l/min"), QString(), QString());
         flowRateInput->addUnit(QStringLiteral("l/s"), 60);
         flowRateInput->addUnit(unitMarkupToText(QStringLiteral("m%pow3/s")), 60000);
         flowAreaInput = new DoubleWithUnitInput(m_experimentIOGroup, QStringLiteral("on Flow Area "),
-                                                QStringLiteral("FlowArea"), unitMarkupToText(QStringLiteral("cm%pow2")),
+                                                keys::FlowArea, unitMarkupToText(QStringLiteral("cm%pow2")),
                                                 QString(), QStringLiteral("positive"));
         flowAreaInput->addUnit(unitMarkupToText(QStringLiteral("m%pow2")), 1e4);
         ioGrid->addWidget(pressureDrop, 0, 0);
@@ -244,23 +250,23 @@ QWidget* SolverDialog::buildBoundaryPage()
             box->setToolTip(QStringLiteral("Specify the average temperature at the inlet and outlet surfaces.\nThese "
                                            "tempertures do not affect the thermal conductivity of the constituent "
                                            "materials."));
-            auto* in = new TemperatureUnitBox(m_experimentInputGroup, QStringLiteral("TemperatureIn"));
+            auto* in = new TemperatureUnitBox(m_experimentInputGroup, keys::TemperatureIn);
             in->label->setText(QStringLiteral("Temperature at Inlet"));
-            auto* out = new TemperatureUnitBox(m_experimentInputGroup, QStringLiteral("TemperatureOut"));
+            auto* out = new TemperatureUnitBox(m_experimentInputGroup, keys::TemperatureOut);
             out->label->setText(QStringLiteral("Temperature at Outlet"));
         } else if (m_type == 3) {
             box->setToolTip(QStringLiteral("Specify the average potential at the inlet and outlet surfaces."));
-            new DoubleInput(m_experimentInputGroup, QStringLiteral("Potential at Inlet"), QStringLiteral("PotentialIn"),
+            new DoubleInput(m_experimentInputGroup, QStringLiteral("Potential at Inlet"), keys::PotentialIn,
                             QStringLiteral("V"), QString(), QString());
             new DoubleInput(m_experimentInputGroup, QStringLiteral("Potential at Outlet"),
-                            QStringLiteral("PotentialOut"), QStringLiteral("V"), QString(), QString());
+                            keys::PotentialOut, QStringLiteral("V"), QString(), QString());
         } else {
             box->setToolTip(QStringLiteral("Specify the average concentration at the inlet and outlet surfaces."));
             const QString unit = m_type == 2 ? unitMarkupToText(QStringLiteral("mol/m%pow3")) : QString();
-            for (const auto& [label, key] : {std::pair{"Concentration at Inlet", "ConcentrationIn"},
-                                             std::pair{"Concentration at Outlet", "ConcentrationOut"}}) {
-                auto* input = new DoubleWithUnitInput(m_experimentInputGroup, QString::fromLatin1(label),
-                                                      QString::fromLatin1(key), unit, QString(), QString());
+            for (const auto& [label, key] : {std::pair{"Concentration at Inlet", &keys::ConcentrationIn},
+                                             std::pair{"Concentration at Outlet", &keys::ConcentrationOut}}) {
+                auto* input = new DoubleWithUnitInput(m_experimentInputGroup, QString::fromLatin1(label), *key, unit,
+                                                      QString(), QString());
                 input->unitBox()->hide();
             }
         }
@@ -321,46 +327,46 @@ QWidget* SolverDialog::buildSolverPage()
     stopInput = new ToleranceErrorBoundInput(m_solverGroup, false, m_type == 5, true);
     stopInput->setParent(this);
     maxIterations = new UIntWithCheckInput(m_solverGroup, QStringLiteral("Maximal Iterations"),
-                                           QStringLiteral("UseMaxIterations"), QStringLiteral("MaxNumberOfIterations"),
+                                           keys::UseMaxIterations, keys::MaxNumberOfIterations,
                                            QString(), QString(), QStringLiteral("min1"));
     maxIterations->indent = 1;
-    maxTime = new DoubleWithCheckInput(m_solverGroup, QStringLiteral("Maximal Run Time"), QStringLiteral("UseMaxTime"),
-                                       QStringLiteral("MaximalSolverRunTime"), QStringLiteral("h"), QString(),
+    maxTime = new DoubleWithCheckInput(m_solverGroup, QStringLiteral("Maximal Run Time"), keys::UseMaxTime,
+                                       keys::MaximalSolverRunTime, QStringLiteral("h"), QString(),
                                        QStringLiteral("positive"));
     maxTime->indent = 1;
     if (has(0, 5))
-        new DoubleInput(m_solverGroup, QStringLiteral("Restart Save Interval"), QStringLiteral("RestartSaveIntervalTime"),
+        new DoubleInput(m_solverGroup, QStringLiteral("Restart Save Interval"), keys::RestartSaveIntervalTime,
                         QStringLiteral("h"), QString(), QStringLiteral("positive"));
-    parallel = new ParallelDataInput(m_solverGroup, QStringLiteral("Parallelization"));
+    parallel = new ParallelDataInput(m_solverGroup, keys::Parallelization);
     parallel->setModeAllowed(1, false);
     parallel->setModeAllowed(5, false);
     if (m_type == 4) {
-        ejSolverType = new ComboInput(m_solverGroup, QStringLiteral("Solver Type"), QStringLiteral("SolverType"),
+        ejSolverType = new ComboInput(m_solverGroup, QStringLiteral("Solver Type"), keys::SolverType,
                                       QStringLiteral("EJ-Stokes;EJC-Stokes;EJ2-Stokes;EJC2-Stokes;FFF-Stokes"), QString());
         connect(ejSolverType, &QComboBox::activated, this, &SolverDialog::slipBoxSetEnabled);
     }
     if (m_navierStokes)
         discretization = new ComboInput(m_solverGroup, QStringLiteral("Discretization"),
-                                        QStringLiteral("DiscretizationType"), QStringLiteral("Upwind;Power Law"), QString());
+                                        keys::DiscretizationType, QStringLiteral("Upwind;Power Law"), QString());
     if (m_type == 5) {
         const char* const labels[4] = {"Velocity relaxation", "Pressure relaxation", "Velocity relaxation",
                                        "Pressure relaxation"};
-        const char* const keys[4] = {"RelaxationVelocity", "RelaxationPressure", "RelaxationVelocitySIMPLEC",
-                                     "RelaxationPressureSIMPLEC"};
+        const QString* const relaxationKeys[4] = {&keys::RelaxationVelocity, &keys::RelaxationPressure,
+                                                  &keys::RelaxationVelocitySIMPLEC, &keys::RelaxationPressureSIMPLEC};
         for (int i = 0; i < 4; ++i)
-            relaxation[i] = new SliderDoubleInput(m_solverGroup, QString::fromLatin1(labels[i]),
-                                                  QString::fromLatin1(keys[i]), QString(), 0.0, 1.0);
+            relaxation[i] = new SliderDoubleInput(m_solverGroup, QString::fromLatin1(labels[i]), *relaxationKeys[i],
+                                                  QString(), 0.0, 1.0);
     }
     if (has(4, 5)) {
-        slipLength = new DoubleInput(m_solverGroup, QStringLiteral("Slip Length"), QStringLiteral("SlipLength"),
+        slipLength = new DoubleInput(m_solverGroup, QStringLiteral("Slip Length"), keys::SlipLength,
                                      QStringLiteral("m"), QString(), QStringLiteral("min0"));
         charLengthMode = new ComboInput(m_solverGroup, QStringLiteral("Characteristic Length \nfor Reynolds Number"),
-                                        QStringLiteral("CharLengthMode"),
+                                        keys::CharLengthMode,
                                         QStringLiteral("Numerical Length;Maximum Pore Diameter;Maximum Fiber/Particle "
                                                        "Diameter;Manually specify:"),
                                         QStringLiteral("The numerical length is obtained by sqrt(Permeability)."));
         givenCharLength = new DoubleInput(m_solverGroup, QStringLiteral("Specify Characteristic Length:"),
-                                          QStringLiteral("GivenCharLength"), QStringLiteral("m"), QString(), QString());
+                                          keys::GivenCharLength, QStringLiteral("m"), QString(), QString());
         connect(charLengthMode, &QComboBox::currentIndexChanged, this, &SolverDialog::showGivenCharLength);
     }
     m_solverGroup->addToLayout(grid, row, 0);
@@ -421,9 +427,9 @@ QWidget* SolverDialog::buildGridPage()
     grid->addWidget(voxelsRadio, 0, 0, 1, 3);
     grid->addWidget(boxelsRadio, 1, 0, 1, 3);
     const char* const labels[3] = {"Length X", "Length Y", "Length Z"};
-    const char* const keys[3] = {"BoxelLengthX", "BoxelLengthY", "BoxelLengthZ"};
     for (int i = 0; i < 3; ++i) {
-        m_boxelLengths[i] = new DoubleInput(m_gridGroup, QString::fromLatin1(labels[i]), QString::fromLatin1(keys[i]),
+        m_boxelLengths[i] = new DoubleInput(m_gridGroup, QString::fromLatin1(labels[i]),
+                                            keys::BoxelLength[static_cast<std::size_t>(i)],
                                             QStringLiteral("m"), QString(), QStringLiteral("min0.0"));
         m_boxelLengths[i]->indent = 1;
         connect(boxelsRadio, &QRadioButton::toggled, m_boxelLengths[i], &DoubleInput::setEnabled);
@@ -440,7 +446,7 @@ QWidget* SolverDialog::buildDoridudezPage()
     m_doridudezGroup = new InputGroup(this);
     int row = 0;
     if (m_type == 5) {
-        simpleSolverType = new ComboInput(m_doridudezGroup, QStringLiteral("Solver Type"), QStringLiteral("SolverType"),
+        simpleSolverType = new ComboInput(m_doridudezGroup, QStringLiteral("Solver Type"), keys::SolverType,
                                           QStringLiteral("SIMPLE;SIMPLEC"), QString());
         connect(simpleSolverType, &QComboBox::currentIndexChanged, this, &SolverDialog::showRelaxationGroup);
         m_doridudezGroup->addToLayout(grid, row, 0);
@@ -460,28 +466,28 @@ bool SolverDialog::writeToMap(SettingsMap& map)
     if (!m_keyBlock.isEmpty())
         map.push(m_keyBlock);
     for (int d = 0; d < 3; ++d)
-        map.put(QString::fromLatin1(directionKeys[d]), directionBoxes[d]->isChecked() ? 1 : 0);
+        map.put(directionKeys[static_cast<std::size_t>(d)], directionBoxes[d]->isChecked() ? 1 : 0);
     m_solverGroup->write(map);
     if (m_doridudezGroup)
         m_doridudezGroup->write(map);
     if (m_gridGroup) {
-        map.push(QStringLiteral("Grid"));
+        map.push(keys::Grid);
         m_gridGroup->write(map);
-        map.put(QStringLiteral("UseBoxels"), boxelsRadio->isChecked());
+        map.put(keys::UseBoxels, boxelsRadio->isChecked());
         map.pop(1);
     }
     if (noInterpolationBox)
-        map.put(QStringLiteral("VelocityInterpolation"), noInterpolationBox->isChecked() ? 0 : 1);
-    map.put(QStringLiteral("DiscardTemporaryFiles"), discardBox->isChecked() ? 1 : 0);
+        map.put(keys::VelocityInterpolation, noInterpolationBox->isChecked() ? 0 : 1);
+    map.put(keys::DiscardTemporaryFiles, discardBox->isChecked() ? 1 : 0);
     if (noAnalysisBox)
-        map.put(QStringLiteral("DoNotAnalyzeGeometry"), noAnalysisBox->isChecked() ? 1 : 0);
-    map.put(QStringLiteral("FileName"), fileNameEdit->text());
+        map.put(keys::DoNotAnalyzeGeometry, noAnalysisBox->isChecked() ? 1 : 0);
+    map.put(keys::FileName, fileNameEdit->text());
     if (unitBox)
-        map.put(QStringLiteral("Unit"), unitBox->currentIndex());
+        map.put(keys::Unit, unitBox->currentIndex());
     if (scalarDirichlet)
-        map.put(QStringLiteral("MirrorVolume"), scalarDirichlet->isChecked() ? 1 : 0);
+        map.put(keys::MirrorVolume, scalarDirichlet->isChecked() ? 1 : 0);
     if (writeFluxBox)
-        map.put(QStringLiteral("WriteFlux"), writeFluxBox->isChecked() ? 1 : 0);
+        map.put(keys::WriteFlux, writeFluxBox->isChecked() ? 1 : 0);
     if (flowPeriodic) {
         // No button checked (an unknown stored name) writes the first name of the list.
         int normal = 0;
@@ -489,16 +495,16 @@ bool SolverDialog::writeToMap(SettingsMap& map)
             normal = 1;
         else if (flowVelocityInlet && flowVelocityInlet->isChecked())
             normal = 2;
-        map.put(QStringLiteral("NormalBcType"), normalNames[normal]);
-        map.put(QStringLiteral("AddInletOutlet"), inletOutletBox->isChecked() ? 1 : 0);
-        map.put(QStringLiteral("InletLength"), inletEdit->text());
-        map.put(QStringLiteral("OutletLength"), outletEdit->text());
+        map.put(keys::NormalBcType, normalNames[normal]);
+        map.put(keys::AddInletOutlet, inletOutletBox->isChecked() ? 1 : 0);
+        map.put(keys::InletLength, inletEdit->text());
+        map.put(keys::OutletLength, outletEdit->text());
     }
     if (tangentialPeriodic)
         writeTangential(map);
     if (restartBox) {
-        map.put(QStringLiteral("Restart"), restartBox->isChecked() ? 1 : 0);
-        map.put(QStringLiteral("RestartFileName"), restartEdit->text());
+        map.put(keys::Restart, restartBox->isChecked() ? 1 : 0);
+        map.put(keys::RestartFileName, restartEdit->text());
     }
     if (m_experimentIOGroup) {
         const QString io = pressureDrop->isChecked()   ? QStringLiteral("PressureDrop")
@@ -506,7 +512,7 @@ bool SolverDialog::writeToMap(SettingsMap& map)
                            : flowRate->isChecked()     ? QStringLiteral("FlowRate")
                                                        : QString();
         if (!io.isEmpty())
-            map.put(QStringLiteral("ExperimentIO"), io);
+            map.put(keys::ExperimentIO, io);
         m_experimentIOGroup->write(map);
     }
     if (m_experimentInputGroup)
@@ -530,7 +536,7 @@ void SolverDialog::writeTangential(SettingsMap& map)
                 index = 2;
             else if (tangentialSymmetric->isChecked())
                 index = 1;
-            map.put(QString::fromLatin1(tangentialKeys[d][k]), tangentialNames[index]);
+            map.put(tangentialKey(d, k), tangentialNames[index]);
         }
     }
 }
@@ -540,14 +546,14 @@ bool SolverDialog::readFromMap(SettingsMap& map)
     if (!m_keyBlock.isEmpty())
         map.push(m_keyBlock);
     for (int d = 0; d < 3; ++d)
-        directionBoxes[d]->setChecked(flag(map, directionKeys[d]));
+        directionBoxes[d]->setChecked(flag(map, directionKeys[static_cast<std::size_t>(d)]));
     m_solverGroup->read(map);
     if (m_doridudezGroup)
         m_doridudezGroup->read(map);
     if (m_gridGroup) {
-        map.push(QStringLiteral("Grid"));
+        map.push(keys::Grid);
         m_gridGroup->read(map);
-        const bool boxels = map.getBool(QStringLiteral("UseBoxels"));
+        const bool boxels = map.getBool(keys::UseBoxels);
         (boxels ? boxelsRadio : voxelsRadio)->setChecked(true);
         if (!boxels)
             for (DoubleInput* length : m_boxelLengths)
@@ -557,16 +563,16 @@ bool SolverDialog::readFromMap(SettingsMap& map)
         map.pop(1);
     }
     if (noInterpolationBox)
-        noInterpolationBox->setChecked(map.getInt(QStringLiteral("VelocityInterpolation")) == 0);
-    discardBox->setChecked(flag(map, "DiscardTemporaryFiles"));
+        noInterpolationBox->setChecked(map.getInt(keys::VelocityInterpolation) == 0);
+    discardBox->setChecked(flag(map, keys::DiscardTemporaryFiles));
     if (noAnalysisBox)
-        noAnalysisBox->setChecked(flag(map, "DoNotAnalyzeGeometry"));
+        noAnalysisBox->setChecked(flag(map, keys::DoNotAnalyzeGeometry));
     if (writeFluxBox)
-        writeFluxBox->setChecked(flag(map, "WriteFlux"));
+        writeFluxBox->setChecked(flag(map, keys::WriteFlux));
     if (scalarDirichlet)
-        (flag(map, "MirrorVolume") ? scalarDirichlet : scalarPeriodic)->setChecked(true);
+        (flag(map, keys::MirrorVolume) ? scalarDirichlet : scalarPeriodic)->setChecked(true);
     if (flowPeriodic) {
-        const int normal = static_cast<int>(normalNames.indexOf(map.getString(QStringLiteral("NormalBcType"))));
+        const int normal = static_cast<int>(normalNames.indexOf(map.getString(keys::NormalBcType)));
         // An unknown name checks no button.
         for (QRadioButton* button : {flowPeriodic, flowSymmetric, flowVelocityInlet})
             if (button) {
@@ -580,32 +586,32 @@ bool SolverDialog::readFromMap(SettingsMap& map)
             flowSymmetric->setChecked(true);
         else if (normal == 2 && flowVelocityInlet)
             flowVelocityInlet->setChecked(true);
-        const bool addRegions = flag(map, "AddInletOutlet");
+        const bool addRegions = flag(map, keys::AddInletOutlet);
         inletOutletBox->setChecked(addRegions);
         inletEdit->setEnabled(addRegions);
         outletEdit->setEnabled(addRegions);
-        inletEdit->setText(map.getString(QStringLiteral("InletLength")));
-        outletEdit->setText(map.getString(QStringLiteral("OutletLength")));
+        inletEdit->setText(map.getString(keys::InletLength));
+        outletEdit->setText(map.getString(keys::OutletLength));
         if (normal == 1)
             slotInletOutletChange(true);
     }
     if (tangentialPeriodic)
         readTangential(map);
-    fileNameEdit->setText(map.getString(QStringLiteral("FileName")));
+    fileNameEdit->setText(map.getString(keys::FileName));
     if (slipLength)
         slipLength->read(map);
     if (charLengthMode)
         showGivenCharLength(charLengthMode->currentIndex());
     if (unitBox)
-        unitBox->setCurrentIndex(std::max(0, map.getInt(QStringLiteral("Unit"))));
+        unitBox->setCurrentIndex(std::max(0, map.getInt(keys::Unit)));
     if (restartBox) {
-        restartBox->setChecked(flag(map, "Restart"));
+        restartBox->setChecked(flag(map, keys::Restart));
         toggleRestart(restartBox->isChecked());
-        restartEdit->setText(map.getString(QStringLiteral("RestartFileName")));
+        restartEdit->setText(map.getString(keys::RestartFileName));
     }
     if (m_experimentIOGroup) {
         m_experimentIOGroup->read(map);
-        toggleExperimentInput(map.getString(QStringLiteral("ExperimentIO")));
+        toggleExperimentInput(map.getString(keys::ExperimentIO));
         if (flowVelocityInlet)
             slotBCSettingChange(flowVelocityInlet->isChecked());
     }
@@ -622,9 +628,9 @@ void SolverDialog::readTangential(SettingsMap& map)
     int enabled = 0;
     int counts[3] = {0, 0, 0};
     for (int d = 0; d < 3; ++d) {
-        const bool on = flag(map, directionKeys[d]);
+        const bool on = flag(map, directionKeys[static_cast<std::size_t>(d)]);
         for (int k = 0; k < 2; ++k) {
-            const int index = static_cast<int>(tangentialNames.indexOf(map.getString(QString::fromLatin1(tangentialKeys[d][k]))));
+            const int index = static_cast<int>(tangentialNames.indexOf(map.getString(tangentialKey(d, k))));
             if (on && index >= 0 && index < 3)
                 ++counts[index];
             if (tangentialCombos[d][k]) {

@@ -2,25 +2,26 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
 
 void RemoveOverlapOptions::read(SettingsMap& map, int release)
 {
-    map.push("RemoveOverlap");
-    Iterations = map.getInt("Iterations");
-    OverlapSVP = map.getDouble("OverlapSVP");
-    SVPUnchanged = map.getInt("SVPUnchanged");
-    AllowShift = map.getBool("AllowShift");
-    AllowRotation = map.getBool("AllowRotation");
-    AllowDeformation = map.getBool("AllowDeformation");
-    NumberOfShifts = map.getInt("NumberOfShifts");
-    ShiftDistance = map.getInt("ShiftDistance");
-    NumberOfRotations = map.getInt("NumberOfRotations");
-    MaximalAngle = map.getDouble("MaximalAngle");
+    map.push(keys::RemoveOverlap);
+    Iterations = map.getInt(keys::Iterations);
+    OverlapSVP = map.getDouble(keys::OverlapSVP);
+    SVPUnchanged = map.getInt(keys::SVPUnchanged);
+    AllowShift = map.getBool(keys::AllowShift);
+    AllowRotation = map.getBool(keys::AllowRotation);
+    AllowDeformation = map.getBool(keys::AllowDeformation);
+    NumberOfShifts = map.getInt(keys::NumberOfShifts);
+    ShiftDistance = map.getInt(keys::ShiftDistance);
+    NumberOfRotations = map.getInt(keys::NumberOfRotations);
+    MaximalAngle = map.getDouble(keys::MaximalAngle);
     if (release >= Release2017) {
-        UseIsolationDistance = map.getBool("UseIsolationDistance");
-        IsolationDistance = map.getDouble("IsolationDistance");
+        UseIsolationDistance = map.getBool(keys::UseIsolationDistance);
+        IsolationDistance = map.getDouble(keys::IsolationDistance);
     } else {
         UseIsolationDistance = false;
         IsolationDistance = 0.0;
@@ -30,19 +31,19 @@ void RemoveOverlapOptions::read(SettingsMap& map, int release)
 
 void RemoveOverlapOptions::write(SettingsMap& map) const
 {
-    map.push("RemoveOverlap");
-    map.put("Iterations", static_cast<int>(Iterations));
-    map.put("OverlapSVP", OverlapSVP);
-    map.put("SVPUnchanged", static_cast<int>(SVPUnchanged));
-    map.put("AllowShift", AllowShift);
-    map.put("AllowRotation", AllowRotation);
-    map.put("AllowDeformation", AllowDeformation);
-    map.put("NumberOfShifts", static_cast<int>(NumberOfShifts));
-    map.put("ShiftDistance", static_cast<int>(ShiftDistance));
-    map.put("NumberOfRotations", static_cast<int>(NumberOfRotations));
-    map.put("MaximalAngle", MaximalAngle);
-    map.put("UseIsolationDistance", UseIsolationDistance);
-    map.put("IsolationDistance", IsolationDistance);
+    map.push(keys::RemoveOverlap);
+    map.put(keys::Iterations, static_cast<int>(Iterations));
+    map.put(keys::OverlapSVP, OverlapSVP);
+    map.put(keys::SVPUnchanged, static_cast<int>(SVPUnchanged));
+    map.put(keys::AllowShift, AllowShift);
+    map.put(keys::AllowRotation, AllowRotation);
+    map.put(keys::AllowDeformation, AllowDeformation);
+    map.put(keys::NumberOfShifts, static_cast<int>(NumberOfShifts));
+    map.put(keys::ShiftDistance, static_cast<int>(ShiftDistance));
+    map.put(keys::NumberOfRotations, static_cast<int>(NumberOfRotations));
+    map.put(keys::MaximalAngle, MaximalAngle);
+    map.put(keys::UseIsolationDistance, UseIsolationDistance);
+    map.put(keys::IsolationDistance, IsolationDistance);
     map.pop(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdError.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,7 @@ namespace tessaro::deck {
 
 QString materialPrefix(int id)
 {
-    return QStringLiteral("Material") + QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0')) + QLatin1Char(':');
+    return keys::Material + QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0')) + QLatin1Char(':');
 }
 
 QString restartDataPath(const QString& resultFile, const QString& directionName, const QString& extension)
@@ -24,14 +25,14 @@ QString restartDataPath(const QString& resultFile, const QString& directionName,
 void putTangentialBoundaries(SettingsMap& map, int direction, const std::array<int, 2>& indices,
                              const QStringList& words)
 {
-    static const char* const keys[3] = {"TangentialBoundaryX", "TangentialBoundaryY", "TangentialBoundaryZ"};
-    int slot = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (axis == direction)
-            continue;
-        const int index = indices[static_cast<std::size_t>(slot++)];
+    if (direction < 0 || direction > 2)
+        return;
+    // The vocabulary lists the two tangential keys of direction n, in
+    // ascending axis order, at 2n and 2n + 1: the same order as the indices.
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        const int index = indices[slot];
         if (index > 0 && index < words.size())
-            map.put(QString::fromLatin1(keys[axis]), words[index]);
+            map.put(keys::TangentialBoundary[2 * static_cast<std::size_t>(direction) + slot], words[index]);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "solverrun/solvers/HostsData.h"
 
 #include <QFile>
@@ -80,25 +81,25 @@ QString ParallelData::getHostMode() const
 
 bool ParallelData::read(SettingsMap& map)
 {
-    map.push(QStringLiteral("Parallelization"));
-    m_mode = static_cast<int>(modeNames().indexOf(map.getString(QStringLiteral("Mode"), QString())));
+    map.push(keys::Parallelization);
+    m_mode = static_cast<int>(modeNames().indexOf(map.getString(keys::Mode, QString())));
     switch (m_mode) {
     case LOCAL_MPI:
     case REMOTE_MPI:
-        m_processes = map.getInt(QStringLiteral("NumberOfProcesses"), m_processes);
+        m_processes = map.getInt(keys::NumberOfProcesses, m_processes);
         break;
     case DISTRIBUTED:
-        m_processes = map.getInt(QStringLiteral("NumberOfProcesses"), m_processes);
-        m_hostList = map.getString(QStringLiteral("NodeList"), QString()).split(QLatin1Char(','), Qt::KeepEmptyParts);
+        m_processes = map.getInt(keys::NumberOfProcesses, m_processes);
+        m_hostList = map.getString(keys::NodeList, QString()).split(QLatin1Char(','), Qt::KeepEmptyParts);
         break;
     case CLUSTER:
-        m_nodes = map.getInt(QStringLiteral("NumberOfNodes"), m_nodes);
-        m_processesPerNode = map.getInt(QStringLiteral("ProcessorsPerNode"), m_processesPerNode);
-        m_clusterName = map.getString(QStringLiteral("ClusterName"), m_clusterName);
+        m_nodes = map.getInt(keys::NumberOfNodes, m_nodes);
+        m_processesPerNode = map.getInt(keys::ProcessorsPerNode, m_processesPerNode);
+        m_clusterName = map.getString(keys::ClusterName, m_clusterName);
         break;
     case LOCAL_THREADS:
     case REMOTE_THREADS:
-        m_threads = map.getInt(QStringLiteral("NumberOfThreads"), m_threads);
+        m_threads = map.getInt(keys::NumberOfThreads, m_threads);
         break;
     default:
         break;
@@ -109,25 +110,25 @@ bool ParallelData::read(SettingsMap& map)
 
 bool ParallelData::write(SettingsMap& map) const
 {
-    map.push(QStringLiteral("Parallelization"));
-    map.put(QStringLiteral("Mode"), validMode() ? modeNames()[m_mode] : QString());
+    map.push(keys::Parallelization);
+    map.put(keys::Mode, validMode() ? modeNames()[m_mode] : QString());
     switch (m_mode) {
     case LOCAL_MPI:
     case REMOTE_MPI:
-        map.put(QStringLiteral("NumberOfProcesses"), m_processes);
+        map.put(keys::NumberOfProcesses, m_processes);
         break;
     case DISTRIBUTED:
-        map.put(QStringLiteral("NumberOfProcesses"), m_processes);
-        map.put(QStringLiteral("NodeList"), m_hostList.join(QLatin1Char(',')));
+        map.put(keys::NumberOfProcesses, m_processes);
+        map.put(keys::NodeList, m_hostList.join(QLatin1Char(',')));
         break;
     case CLUSTER:
-        map.put(QStringLiteral("NumberOfNodes"), m_nodes);
-        map.put(QStringLiteral("ProcessorsPerNode"), m_processesPerNode);
-        map.put(QStringLiteral("ClusterName"), m_clusterName);
+        map.put(keys::NumberOfNodes, m_nodes);
+        map.put(keys::ProcessorsPerNode, m_processesPerNode);
+        map.put(keys::ClusterName, m_clusterName);
         break;
     case LOCAL_THREADS:
     case REMOTE_THREADS:
-        map.put(QStringLiteral("NumberOfThreads"), m_threads);
+        map.put(keys::NumberOfThreads, m_threads);
         break;
     default:
         break;

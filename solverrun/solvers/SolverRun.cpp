@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabularyText.h"
 #include "solverrun/process/ScriptManager.h"
 #include "solverrun/solvers/DiffusionSolver.h"
 #include "solverrun/solvers/HeatSolver.h"
@@ -147,8 +148,8 @@ void Solver::runDiffusion(DiffusionSolver& solver)
     solver.results[0] = realKey(results, "EffectiveCoefficient0");
     solver.results[1] = realKey(results, "EffectiveCoefficient1");
     solver.results[2] = realKey(results, "EffectiveCoefficient2");
-    solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
-    solver.iterations = intKey(results, "Iterations");
+    solver.stoppingCriteriaFlag = intKey(results, keys::text::StoppingCriteriaFlag);
+    solver.iterations = intKey(results, keys::text::Iterations);
     solver.volumeFieldNotSaved = intKey(results, "VolumeFieldNotSaved");
 
     double porosity = 0.0;
@@ -178,8 +179,8 @@ void Solver::runConductivity(HeatSolver& solver)
         solver.electricalResistivity = realKey(results, "ElectricalResistivity");
         solver.formationFactor = realKey(results, "FormationFactor");
     }
-    solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
-    solver.iterations = intKey(results, "Iterations");
+    solver.stoppingCriteriaFlag = intKey(results, keys::text::StoppingCriteriaFlag);
+    solver.iterations = intKey(results, keys::text::Iterations);
     solver.volumeFieldNotSaved = intKey(results, "VolumeFieldNotSaved");
 }
 
@@ -232,8 +233,8 @@ void Solver::runFlow(StokesSolver& solver)
                                        realKey(results, "PhysicalMeanVelocityZ")};
     solver.flowResistivity = realKey(results, "PhysicalFlowResistivity");
     solver.meanSquaredVelocity = realKey(results, "PhysicalMeanSquaredVelocityMagnitude");
-    solver.stoppingCriteriaFlag = intKey(results, "StoppingCriteriaFlag");
-    solver.iterations = intKey(results, "Iterations");
+    solver.stoppingCriteriaFlag = intKey(results, keys::text::StoppingCriteriaFlag);
+    solver.iterations = intKey(results, keys::text::Iterations);
     solver.memoryUsage =
         results.contains(QStringLiteral("MemoryUsage")) ? results.getULongLong(QStringLiteral("MemoryUsage")) : 0;
     solver.layeredPressure = listKey(results, "LayeredPressureValues");

@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdError.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "solverrun/solvers/DeckText.h"
 
 #include <QFileInfo>
@@ -59,69 +60,69 @@ void StokesSolver::writeDeck()
     SettingsMap map;
     const QString word = equationWord(solverType, equation);
     if (!word.isEmpty())
-        map.put(QStringLiteral("Equation"), word);
-    map.put(QStringLiteral("OutputPrecisionFloat"), int(outputPrecisionFloat));
-    map.put(QStringLiteral("GeometryDescriptionFile"), baseName + QStringLiteral(".tst"));
-    map.put(QStringLiteral("VelocityInterpolation"),
+        map.put(keys::Equation, word);
+    map.put(keys::OutputPrecisionFloat, int(outputPrecisionFloat));
+    map.put(keys::GeometryDescriptionFile, baseName + QStringLiteral(".tst"));
+    map.put(keys::VelocityInterpolation,
             velocityInterpolation ? QStringLiteral("CENTER") : QStringLiteral("NONE"));
-    map.put(QStringLiteral("SolutionOutputFile"), baseName + QStringLiteral(".vap"));
+    map.put(keys::SolutionOutputFile, baseName + QStringLiteral(".vap"));
     if (ej)
-        map.put(QStringLiteral("SaveRestartFile"), baseName + QStringLiteral(".ejr"));
+        map.put(keys::SaveRestartFile, baseName + QStringLiteral(".ejr"));
     if (navierStokes) {
-        map.put(QStringLiteral("DiscretizationType"),
+        map.put(keys::DiscretizationType,
                 discretizationType == 1 ? QStringLiteral("PowerLaw") : QStringLiteral("Upwind"));
-        map.put(QStringLiteral("SolveCorner"), int(solveCorner));
+        map.put(keys::SolveCorner, int(solveCorner));
     }
-    map.put(QStringLiteral("StoppingTolerance"), stoppingTolerance);
+    map.put(keys::StoppingTolerance, stoppingTolerance);
     if (sfft || tree) {
-        map.put(QStringLiteral("StoppingErrorBound"), stoppingErrorBound);
-        map.put(QStringLiteral("UseErrorBound"), int(useErrorBound));
+        map.put(keys::StoppingErrorBound, stoppingErrorBound);
+        map.put(keys::UseErrorBound, int(useErrorBound));
     }
-    map.put(QStringLiteral("MaxIterationNumber"), maxIterations);
-    map.put(QStringLiteral("MaxRunTime"), maxRunTimeHours * 3600.0);
-    map.put(QStringLiteral("UseTolerance"), int(useTolerance));
-    map.put(QStringLiteral("UseMaxIterations"), int(useMaxIterations));
-    map.put(QStringLiteral("UseMaxTime"), int(useMaxTime));
-    map.put(QStringLiteral("RestartSaveIntervalTime"), restartSaveIntervalHours * 3600.0);
-    map.put(QStringLiteral("FlowDirection"), dir);
+    map.put(keys::MaxIterationNumber, maxIterations);
+    map.put(keys::MaxRunTime, maxRunTimeHours * 3600.0);
+    map.put(keys::UseTolerance, int(useTolerance));
+    map.put(keys::UseMaxIterations, int(useMaxIterations));
+    map.put(keys::UseMaxTime, int(useMaxTime));
+    map.put(keys::RestartSaveIntervalTime, restartSaveIntervalHours * 3600.0);
+    map.put(keys::FlowDirection, dir);
     if (direction == DirectionZ && (std::fabs(flowAngleZX) > 1e-10 || std::fabs(flowAngleZY) > 1e-10)) {
-        map.put(QStringLiteral("FlowAngleZX"), flowAngleZX);
-        map.put(QStringLiteral("FlowAngleZY"), flowAngleZY);
+        map.put(keys::FlowAngleZX, flowAngleZX);
+        map.put(keys::FlowAngleZY, flowAngleZY);
     }
     deck::putTangentialBoundaries(map, direction, tangentialBoundary,
                                   {QStringLiteral("Periodic"), QStringLiteral("Symmetric"), QStringLiteral("NoSlip"),
                                    QStringLiteral("NoSlipFixedSize")});
-    map.put(QStringLiteral("SlipLength"), slipLength);
+    map.put(keys::SlipLength, slipLength);
     if (mirrorDomain)
-        map.put(QStringLiteral("MirrorDomain"), dir);
-    map.put(QStringLiteral("NumberOfProcesses"), parallel.getNumberOfProcesses());
-    map.put(QStringLiteral("NumberOfThreads"), parallel.getNumberOfThreads());
-    map.put(QStringLiteral("WriteLayeredPressure"), int(writeLayeredPressure));
+        map.put(keys::MirrorDomain, dir);
+    map.put(keys::NumberOfProcesses, parallel.getNumberOfProcesses());
+    map.put(keys::NumberOfThreads, parallel.getNumberOfThreads());
+    map.put(keys::WriteLayeredPressure, int(writeLayeredPressure));
     if (ej) {
         static const char* const types[5] = {"DORizize", "ZADIrurur", "DORizize2", "ZADIrurur2", "RIDAravir"};
         if (ruZeroriType >= 0 && ruZeroriType < 5)
-            map.put(QStringLiteral("RUZeroriType"), QString::fromLatin1(types[ruZeroriType]));
+            map.put(keys::RUZeroriType, QString::fromLatin1(types[ruZeroriType]));
     }
     if (sfft) {
         if (useTDMA)
-            map.put(QStringLiteral("UseTDMA"), QStringLiteral("true"));
-        map.put(QStringLiteral("ForchheimerCoefficient"), forchheimerCoefficient);
+            map.put(keys::UseTDMA, QStringLiteral("true"));
+        map.put(keys::ForchheimerCoefficient, forchheimerCoefficient);
         if (addDivergencePeriodic)
-            map.put(QStringLiteral("AddDivergencePeriodic"), QStringLiteral("true"));
+            map.put(keys::AddDivergencePeriodic, QStringLiteral("true"));
         const bool simplec = simpleVariant != 0;
-        map.put(QStringLiteral("DurozoZUVSolverType"), simplec ? QStringLiteral("SIMPLEC") : QStringLiteral("SIMPLE"));
-        map.put(QStringLiteral("RelaxationVelocity"), simplec ? relaxationVelocitySimplec : relaxationVelocitySimple);
-        map.put(QStringLiteral("RelaxationPressure"), simplec ? relaxationPressureSimplec : relaxationPressureSimple);
+        map.put(keys::DurozoZUVSolverType, simplec ? QStringLiteral("SIMPLEC") : QStringLiteral("SIMPLE"));
+        map.put(keys::RelaxationVelocity, simplec ? relaxationVelocitySimplec : relaxationVelocitySimple);
+        map.put(keys::RelaxationPressure, simplec ? relaxationPressureSimplec : relaxationPressureSimple);
         if (automaticRelaxations)
-            map.put(QStringLiteral("AutomaticRelaxations"), QStringLiteral("1"));
+            map.put(keys::AutomaticRelaxations, QStringLiteral("1"));
         if (writeIntermediateResidual)
-            map.put(QStringLiteral("WriteIntermediateResidual"), intermediateResidualValue);
+            map.put(keys::WriteIntermediateResidual, intermediateResidualValue);
     }
     if (writeIntermediateResult)
-        map.put(QStringLiteral("WriteIntermediateResult"), intermediateResultInterval);
+        map.put(keys::WriteIntermediateResult, intermediateResultInterval);
     if (brinkman) {
-        map.put(QStringLiteral("FlowResistivityFile"), baseName + QStringLiteral(".tfr"));
-        map.put(QStringLiteral("KappaAverageType"), QStringLiteral("HARMONIC"));
+        map.put(keys::FlowResistivityFile, baseName + QStringLiteral(".tfr"));
+        map.put(keys::KappaAverageType, QStringLiteral("HARMONIC"));
     }
     if (loadRestart) {
         const QFileInfo restart(restartFile);
@@ -130,19 +131,19 @@ void StokesSolver::writeDeck()
             path = restart.absoluteFilePath();
         else
             path = deck::restartDataPath(restartFile, dir, ej ? QStringLiteral(".ejr") : QStringLiteral(".vap"));
-        map.put(QStringLiteral("LoadRestartFile"), path);
+        map.put(keys::LoadRestartFile, path);
         if (restartRescale == 1 || restartRescale == 2)
-            map.put(QStringLiteral("RestartRescale"),
+            map.put(keys::RestartRescale,
                     restartRescale == 1 ? QStringLiteral("Velocity") : QStringLiteral("Pressure"));
         if (restartRescale != 0)
-            map.put(QStringLiteral("RestartScaleFactor"), restartScaleFactor);
+            map.put(keys::RestartScaleFactor, restartScaleFactor);
     }
     if (loadFromShrunk)
         map.put(QStringLiteral("LoadFromShrunkFile"), deck::restartDataPath(shrunkFile, dir, QStringLiteral(".vap")));
-    map.put(QStringLiteral("ReferencePermeability"), referencePermeability);
+    map.put(keys::ReferencePermeability, referencePermeability);
 
     if (tree) {
-        map.put(QStringLiteral("StoppingToleranceType"), stoppingCriterionType);
+        map.put(keys::StoppingToleranceType, stoppingCriterionType);
     } else {
         if (navierStokes && stoppingCriterionType == 0)
             stoppingCriterionType = 999;
@@ -153,56 +154,56 @@ void StokesSolver::writeDeck()
             criterion = sfft ? QStringLiteral("Residual") : QStringLiteral("ExplicitJump");
         else if (stoppingCriterionType == 999)
             criterion = QStringLiteral("Physics");
-        map.put(QStringLiteral("StoppingToleranceType"), criterion);
+        map.put(keys::StoppingToleranceType, criterion);
     }
     if (tree) {
         map.put(QStringLiteral("StoreNeighbors"), int(storeNeighbors));
         map.put(QStringLiteral("RegularGrid"), int(regularGrid));
-        map.put(QStringLiteral("Relaxation"), relaxation);
-        map.put(QStringLiteral("Refinement"), refinement);
-        map.put(QStringLiteral("Threshold"), threshold);
+        map.put(keys::Relaxation, relaxation);
+        map.put(keys::Refinement, refinement);
+        map.put(keys::Threshold, threshold);
     }
     if (ej)
-        map.put(QStringLiteral("NumberOfCheckPoints"), numberOfCheckPoints);
+        map.put(keys::NumberOfCheckPoints, numberOfCheckPoints);
     if (ej || sfft)
-        map.put(QStringLiteral("EstimateForFFTW"), int(estimateForFFTW));
-    map.put(QStringLiteral("LogFileName"), baseName + QStringLiteral(".log"));
-    map.put(QStringLiteral("ResultsFileName"), baseName + QStringLiteral(".txt"));
-    map.put(QStringLiteral("ProjectDirectory"), projectFolder);
+        map.put(keys::EstimateForFFTW, int(estimateForFFTW));
+    map.put(keys::LogFileName, baseName + QStringLiteral(".log"));
+    map.put(keys::ResultsFileName, baseName + QStringLiteral(".txt"));
+    map.put(keys::ProjectDirectory, projectFolder);
     if (anisotropicVoxels) {
-        map.put(QStringLiteral("BoxelLengthX"), FlowSolver::boxelLength[0]);
-        map.put(QStringLiteral("BoxelLengthY"), FlowSolver::boxelLength[1]);
-        map.put(QStringLiteral("BoxelLengthZ"), FlowSolver::boxelLength[2]);
+        map.put(keys::BoxelLength[0], FlowSolver::boxelLength[0]);
+        map.put(keys::BoxelLength[1], FlowSolver::boxelLength[1]);
+        map.put(keys::BoxelLength[2], FlowSolver::boxelLength[2]);
     } else {
-        map.put(QStringLiteral("VoxelLength"), voxelLength);
+        map.put(keys::VoxelLength, voxelLength);
     }
-    map.put(QStringLiteral("PhysicalViscosity"), viscosity);
-    map.put(QStringLiteral("PhysicalDensity"), density);
-    map.put(QStringLiteral("PressureDifference"), pressureDifference);
+    map.put(keys::PhysicalViscosity, viscosity);
+    map.put(keys::PhysicalDensity, density);
+    map.put(keys::PressureDifference, pressureDifference);
     if (!estimateOnly && navierStokes && !pressureGiven && !vinPout)
         throw CmdError(QStringLiteral("Mean Velocity is not valid for Navier-Stokes periodic boundary!"));
     if (!pressureGiven)
-        map.put(QStringLiteral("MeanVelocity"), meanVelocity);
+        map.put(keys::MeanVelocity, meanVelocity);
     if (sfft && vinPout) {
         static const char* const normalKeys[3] = {"NormalBoundaryX", "NormalBoundaryY", "NormalBoundaryZ"};
         map.put(QString::fromLatin1(normalKeys[std::clamp(direction, 0, 2)]), QStringLiteral("VinPout"));
         if (vinPoutNeumannP)
-            map.put(QStringLiteral("VinPoutNeumannP"), QStringLiteral("true"));
+            map.put(keys::VinPoutNeumannP, QStringLiteral("true"));
     }
     if (addInletOutlet) {
-        map.put(QStringLiteral("AddInletOut"), QStringLiteral("1"));
-        map.put(QStringLiteral("InletLength"), inletLength);
-        map.put(QStringLiteral("OutletLength"), outletLength);
+        map.put(keys::AddInletOut, QStringLiteral("1"));
+        map.put(keys::InletLength, inletLength);
+        map.put(keys::OutletLength, outletLength);
     }
     if (estimateOnly)
-        map.put(QStringLiteral("EstimateMemoryOnly"), QStringLiteral("true"));
-    map.put(QStringLiteral("Fluid"), FlowSolver::fluid);
+        map.put(keys::EstimateMemoryOnly, QStringLiteral("true"));
+    map.put(keys::Fluid, FlowSolver::fluid);
     const QStringList& typeNames = ConstituentMaterial::materialTypeNames();
     for (int id = 0; id < 16; ++id) {
         const ConstituentMaterial& material = FlowSolver::materialTable[static_cast<std::size_t>(id)];
         const QString prefix = deck::materialPrefix(id);
-        map.put(prefix + QStringLiteral("MaterialType"), typeNames.value(material.materialType, typeNames.value(3)));
-        map.put(prefix + QStringLiteral("Fluid"), FlowSolver::fluidNames[static_cast<std::size_t>(id)]);
+        map.put(prefix + keys::MaterialType, typeNames.value(material.materialType, typeNames.value(3)));
+        map.put(prefix + keys::Fluid, FlowSolver::fluidNames[static_cast<std::size_t>(id)]);
     }
     deck::writeDeckFile(map, baseName + QStringLiteral(".pde"));
 }

@@ -1,5 +1,6 @@
 #include "tools/pdesolver/DeckReaders.h"
 
+#include "core/settings/vocabulary/KeyVocabularyText.h"
 #include "tools/pdesolver/FlowResistivity.h"
 #include "tools/pdesolver/SettingsNode.h"
 #include "tools/pdesolver/SolverRun.h"
@@ -115,8 +116,8 @@ std::uint64_t axisSize(const SolverRun& run, int axis)
 // MeanVelocity prescribes the flow: only a positive speed makes sense.
 double readMeanVelocity(SolverRun& run)
 {
-    const double value = run.input->getDouble("MeanVelocity", false, std::nan(""));
-    if (run.deck.contains("MeanVelocity") && !(value > 0))
+    const double value = run.input->getDouble(keys::text::MeanVelocity, false, std::nan(""));
+    if (run.deck.contains(keys::text::MeanVelocity) && !(value > 0))
         logError("solverInput error: MeanVelocity must be > 0\n");
     return value;
 }
@@ -138,7 +139,7 @@ void readMaterials(SolverRun& run)
         anyFluid = run.deck.contains(key);
     }
     if (anyFluid) {
-        const std::string fluid = run.input->getString("Fluid", true);
+        const std::string fluid = run.input->getString(keys::text::Fluid, true);
         for (int i = 0; i < 16; ++i) {
             std::snprintf(key, sizeof key, "Material%02d:Fluid", i);
             if (pore[static_cast<std::size_t>(i)] && run.deck.contains(key))
@@ -171,7 +172,7 @@ void readFlowBoundaries(SolverRun& run)
     else if (!sameWord(normal, "Periodic"))
         warnUnknownWord(normalKey.c_str(), normal, "Periodic");
     if (run.vinPout[static_cast<std::size_t>(d)])
-        run.vinPoutNeumannP = run.input->getBool("VinPoutNeumannP", false, false);
+        run.vinPoutNeumannP = run.input->getBool(keys::text::VinPoutNeumannP, false, false);
     for (int a = 0; a < 3; ++a) {
         if (a == d)
             continue;
@@ -209,7 +210,7 @@ void readScalarBoundaries(SolverRun& run)
 
 int readCheckPoints(SolverRun& run, int defaultValue)
 {
-    return run.input->getInt("NumberOfCheckPoints", false, defaultValue);
+    return run.input->getInt(keys::text::NumberOfCheckPoints, false, defaultValue);
 }
 
 void checkCheckPoints(int value)
@@ -220,7 +221,7 @@ void checkCheckPoints(int value)
 
 void readDirection(SolverRun& run, const char* message)
 {
-    run.direction = axisOfLetter(run.input->getString("ComputationDirection", true));
+    run.direction = axisOfLetter(run.input->getString(keys::text::ComputationDirection, true));
     if (run.direction < 0)
         logError("%s", message);
 }
@@ -229,7 +230,7 @@ void checkSimpleKeys(SolverRun& run)
 {
     checkCheckPoints(run.numberOfCheckPoints);
     const bool anyVinPout = run.vinPout[0] || run.vinPout[1] || run.vinPout[2];
-    if (anyVinPout && !run.deck.contains("MeanVelocity"))
+    if (anyVinPout && !run.deck.contains(keys::text::MeanVelocity))
         logError("The inlet velocity is not given!\n");
     if (run.vinPout[0] && !run.structure->isFacePoreX())
         logError("Empty layers in X direction required for VinPout b.c.!\n");
@@ -257,7 +258,7 @@ void readSaveRestartFile(SolverRun& run, const char* extension)
     if (run.solutionOutputFile.empty())
         return;
     const std::string defaultName = replaceExtension(run.solutionOutputFile, extension);
-    run.saveRestartFile = run.input->getString("SaveRestartFile", false, defaultName.c_str());
+    run.saveRestartFile = run.input->getString(keys::text::SaveRestartFile, false, defaultName.c_str());
 }
 
 void readStructure(SolverRun& run)
@@ -273,15 +274,15 @@ void readStructure(SolverRun& run)
         readMaterials(run);
 
     if (isFlow(code)) {
-        run.addInletOut = run.input->getBool("AddInletOut", false, false);
-        run.inletLength = run.input->getInt("InletLength", false, 0);
-        run.outletLength = run.input->getInt("OutletLength", false, 0);
+        run.addInletOut = run.input->getBool(keys::text::AddInletOut, false, false);
+        run.inletLength = run.input->getInt(keys::text::InletLength, false, 0);
+        run.outletLength = run.input->getInt(keys::text::OutletLength, false, 0);
         if (run.inletLength < 0 || run.outletLength < 0)
             logError("solverInput error: InletLength and OutletLength must not be < 0\n");
-        run.direction = axisOfLetter(run.input->getString("FlowDirection", true));
+        run.direction = axisOfLetter(run.input->getString(keys::text::FlowDirection, true));
         readFlowBoundaries(run);
     } else if (isScalar(code)) {
-        run.direction = axisOfLetter(run.input->getString("ComputationDirection", true));
+        run.direction = axisOfLetter(run.input->getString(keys::text::ComputationDirection, true));
         readScalarBoundaries(run);
     }
 
@@ -310,9 +311,9 @@ void readStructure(SolverRun& run)
 
 void readDoRizizeKeys(SolverRun& run)
 {
-    const char* type = run.input->getString("RUZeroriType", false, "DORizize");
+    const char* type = run.input->getString(keys::text::RUZeroriType, false, "DORizize");
     run.ruZeroriType =
-        wordIndex("RUZeroriType", type, {"RIDAravir", "DORizize", "ZADIrurur", "DORizize2", "ZADIrurur2"}, 1,
+        wordIndex(keys::text::RUZeroriType, type, {"RIDAravir", "DORizize", "ZADIrurur", "DORizize2", "ZADIrurur2"}, 1,
                   "DORizize");
     run.numberOfCheckPoints = readCheckPoints(run, run.stoppingToleranceType == 0 ? 5 : 10);
     checkCheckPoints(run.numberOfCheckPoints);
@@ -321,47 +322,48 @@ void readDoRizizeKeys(SolverRun& run)
 
 void readSimpleKeys(SolverRun& run)
 {
-    const char* variant = run.input->getString("DurozoZUVSolverType", false, "SIMPLE");
-    run.simpleVariant = wordIndex("DurozoZUVSolverType", variant, {"SIMPLE", "SIMPLEC", "SIMPLER"}, 0, "SIMPLE");
+    const char* variant = run.input->getString(keys::text::DurozoZUVSolverType, false, "SIMPLE");
+    run.simpleVariant =
+        wordIndex(keys::text::DurozoZUVSolverType, variant, {"SIMPLE", "SIMPLEC", "SIMPLER"}, 0, "SIMPLE");
     const bool corrected = run.simpleVariant == 1 || run.simpleVariant == 2;
-    run.relaxationVelocity = run.input->getDouble("RelaxationVelocity", false, corrected ? 0.8 : 0.5);
-    run.relaxationPressure = run.input->getDouble("RelaxationPressure", false, corrected ? 1.0 : 0.8);
-    run.automaticRelaxations = run.input->getBool("AutomaticRelaxations", false, false);
-    const char* discretization = run.input->getString("DiscretizationType", false, "");
+    run.relaxationVelocity = run.input->getDouble(keys::text::RelaxationVelocity, false, corrected ? 0.8 : 0.5);
+    run.relaxationPressure = run.input->getDouble(keys::text::RelaxationPressure, false, corrected ? 1.0 : 0.8);
+    run.automaticRelaxations = run.input->getBool(keys::text::AutomaticRelaxations, false, false);
+    const char* discretization = run.input->getString(keys::text::DiscretizationType, false, "");
     run.powerLaw = sameWord(discretization, "PowerLaw") ? 1 : 0;
     if (!run.powerLaw && *discretization)
-        warnUnknownWord("DiscretizationType", discretization, "the default discretisation");
+        warnUnknownWord(keys::text::DiscretizationType, discretization, "the default discretisation");
     run.numberOfCheckPoints = readCheckPoints(run, run.stoppingToleranceType == 1 ? 5 : 100);
-    const double errorBound = run.input->getDouble("StoppingErrorBound", false, 0.01);
+    const double errorBound = run.input->getDouble(keys::text::StoppingErrorBound, false, 0.01);
 
     const bool anyVinPout = run.vinPout[0] || run.vinPout[1] || run.vinPout[2];
     const char* monitored = anyVinPout ? "PressureDrop" : run.navierStokes ? "MeanVelocity" : "Permeability";
     double reference = 0.0;
     if (run.useErrorBound)
-        reference = run.input->getDouble("ReferencePermeability", false, 0.0);
+        reference = run.input->getDouble(keys::text::ReferencePermeability, false, 0.0);
     if (anyVinPout) {
         const double velocity = readMeanVelocity(run);
         run.inletVelocity = velocity / velocity;
     }
-    if (run.deck.contains("WriteIntermediateResidual")) {
-        run.writeIntermediateResidualInterval = run.input->getInt("WriteIntermediateResidual");
+    if (run.deck.contains(keys::text::WriteIntermediateResidual)) {
+        run.writeIntermediateResidualInterval = run.input->getInt(keys::text::WriteIntermediateResidual);
         if (run.writeIntermediateResidualInterval < 0)
             logError("WriteIntermediateResidual must be greater than zero!\n");
         run.writeIntermediateResidual = true;
     }
     if (!run.loadRestartFile.empty()) {
-        const char* rescale = run.input->getString("RestartRescale", false, "");
+        const char* rescale = run.input->getString(keys::text::RestartRescale, false, "");
         run.restartRescale = sameWord(rescale, "Velocity") ? 1 : sameWord(rescale, "Pressure") ? 2 : 0;
         if (run.restartRescale == 0 && *rescale)
-            warnUnknownWord("RestartRescale", rescale, "no rescaling");
-        run.restartScaleFactor = run.input->getDouble("RestartScaleFactor", false, 1.0);
+            warnUnknownWord(keys::text::RestartRescale, rescale, "no rescaling");
+        run.restartScaleFactor = run.input->getDouble(keys::text::RestartScaleFactor, false, 1.0);
     }
-    run.flowAngleZX = run.input->getDouble("FlowAngleZX", false, 0.0);
-    run.flowAngleZY = run.input->getDouble("FlowAngleZY", false, 0.0);
-    run.useTDMA = run.input->getBool("UseTDMA", false, false);
-    run.addDivergencePeriodic = run.input->getBool("AddDivergencePeriodic", false, false);
+    run.flowAngleZX = run.input->getDouble(keys::text::FlowAngleZX, false, 0.0);
+    run.flowAngleZY = run.input->getDouble(keys::text::FlowAngleZY, false, 0.0);
+    run.useTDMA = run.input->getBool(keys::text::UseTDMA, false, false);
+    run.addDivergencePeriodic = run.input->getBool(keys::text::AddDivergencePeriodic, false, false);
     run.referencePressureAtZero = run.input->getBool("ReferencePressureAtZero", false, false);
-    run.solveCorner = run.input->getBool("SolveCorner", false, false);
+    run.solveCorner = run.input->getBool(keys::text::SolveCorner, false, false);
 
     if (run.useErrorBound) {
         const std::string settings = "<use_tolerance>false</use_tolerance><use_error>true</use_error><error>"
@@ -388,27 +390,27 @@ void readFlowKeys(SolverRun& run)
         return;
     }
     const std::size_t d = static_cast<std::size_t>(run.direction);
-    run.outputPrecisionFloat = run.input->getInt("OutputPrecisionFloat", false, 0);
-    const char* interpolation = run.input->getString("VelocityInterpolation", false, "NONE");
+    run.outputPrecisionFloat = run.input->getInt(keys::text::OutputPrecisionFloat, false, 0);
+    const char* interpolation = run.input->getString(keys::text::VelocityInterpolation, false, "NONE");
     run.velocityInterpolation =
-        wordIndex("VelocityInterpolation", interpolation, {"NONE", "CENTER", "CORNER"}, 0, "NONE");
+        wordIndex(keys::text::VelocityInterpolation, interpolation, {"NONE", "CENTER", "CORNER"}, 0, "NONE");
     run.enforceZeroOnCorner =
         run.velocityInterpolation == 2 ? run.input->getInt("EnforceZeroOnCorner", false, 0) : 0;
-    run.estimateForFFTW = run.input->getBool("EstimateForFFTW", false, true);
+    run.estimateForFFTW = run.input->getBool(keys::text::EstimateForFFTW, false, true);
     run.meanVelocity = readMeanVelocity(run);
-    run.meanVelocityFixed = run.deck.contains("MeanVelocity");
+    run.meanVelocityFixed = run.deck.contains(keys::text::MeanVelocity);
     if (run.stoppingToleranceType > 1) {
         run.permeabilityCheckInterval =
-            run.input->getInt("PermeabilityCheckInterval", false, run.permeabilityCheckInterval);
+            run.input->getInt(keys::text::PermeabilityCheckInterval, false, run.permeabilityCheckInterval);
         if (run.permeabilityCheckInterval < 1)
             logError("solverInput error: Permeability Check Interval <= 0\n");
     }
-    run.boxelLength[0] = run.input->getDouble("BoxelLengthX", false, 0.0);
-    run.boxelLength[1] = run.input->getDouble("BoxelLengthY", false, 0.0);
-    run.boxelLength[2] = run.input->getDouble("BoxelLengthZ", false, 0.0);
+    run.boxelLength[0] = run.input->getDouble(keys::text::BoxelLength[0], false, 0.0);
+    run.boxelLength[1] = run.input->getDouble(keys::text::BoxelLength[1], false, 0.0);
+    run.boxelLength[2] = run.input->getDouble(keys::text::BoxelLength[2], false, 0.0);
     if (run.boxelLength[0] < 0 || run.boxelLength[1] < 0 || run.boxelLength[2] < 0)
         logError("solverInput error for Stokes: BoxelLengthX, BoxelLengthY, and BoxelLengthZ must be > 0 \n");
-    run.voxelLength = run.input->getDouble("VoxelLength", false, 0.0);
+    run.voxelLength = run.input->getDouble(keys::text::VoxelLength, false, 0.0);
     if (run.voxelLength < 0)
         logError("solverInput error for STOKES: VoxelLength must be > 0 \n");
     const bool allBoxels = run.boxelLength[0] > 0 && run.boxelLength[1] > 0 && run.boxelLength[2] > 0;
@@ -423,35 +425,35 @@ void readFlowKeys(SolverRun& run)
     } else {
         logError("solverInput error for STOKES: no key VoxelLength or BoxelLength required for batch mode\n");
     }
-    run.viscosity = run.input->getDouble("PhysicalViscosity", true);
+    run.viscosity = run.input->getDouble(keys::text::PhysicalViscosity, true);
     if (!(run.viscosity > 0))
         logError("solverInput error for STOKES: physicalViscosity must be > 0 \n");
-    run.density = run.input->getDouble("PhysicalDensity", true);
+    run.density = run.input->getDouble(keys::text::PhysicalDensity, true);
     if (!(run.density > 0))
         logError("solverInput error for STOKES: PhysicalDensity must be > 0 \n");
-    run.pressureDifference = run.input->getDouble("PressureDifference", true);
+    run.pressureDifference = run.input->getDouble(keys::text::PressureDifference, true);
     if (run.pressureDifference == 0.0)
         logError("solverInput error for STOKES: PressureDifference must be nonzero\n");
     if (run.meanVelocityFixed)
         logDebug("Used pressure difference: %16.8e\n", run.pressureDifference);
     if (run.mirrorDomain != 0)
         run.pressureDifference *= 2.0;
-    const double slip = run.input->getDouble("SlipLength", false, 0.0);
+    const double slip = run.input->getDouble(keys::text::SlipLength, false, 0.0);
     if (slip < 0)
         logError("solverInput error: FractionalSlipFactor is < 0\n");
     run.slipLength = slip / run.voxelLength;
     run.forceFile = run.input->getString("ForceFile", false, "");
-    run.writeLayeredPressure = run.input->getBool("WriteLayeredPressure", false, false);
+    run.writeLayeredPressure = run.input->getBool(keys::text::WriteLayeredPressure, false, false);
     if (run.structure->allPore() && !isBrinkman(run.equation) && !run.meanVelocityFixed)
         logError("For this empty structure, the velocity would be infinity!\n");
-    if (run.deck.contains("WriteIntermediateResult")) {
-        run.writeIntermediateResultInterval = run.input->getInt("WriteIntermediateResult");
+    if (run.deck.contains(keys::text::WriteIntermediateResult)) {
+        run.writeIntermediateResultInterval = run.input->getInt(keys::text::WriteIntermediateResult);
         if (run.writeIntermediateResultInterval < 0)
             logError("WriteIntermediateResult must be greater than zero!\n");
         run.writeIntermediateResult = true;
     }
-    if (run.deck.contains("ReferencePermeability")) {
-        run.referencePermeability = run.input->getDouble("ReferencePermeability");
+    if (run.deck.contains(keys::text::ReferencePermeability)) {
+        run.referencePermeability = run.input->getDouble(keys::text::ReferencePermeability);
         run.useReferencePermeability = true;
         if (!(run.referencePermeability > 0)) {
             logDebug("Reference Permeability not greather than zero detected, ReferencePermeability is not used!\n");
@@ -468,19 +470,19 @@ void readFlowKeys(SolverRun& run)
 
 void readExplicitJumpKeys(SolverRun& run)
 {
-    run.outputPrecisionFloat = run.input->getInt("OutputPrecisionFloat", false, 1);
+    run.outputPrecisionFloat = run.input->getInt(keys::text::OutputPrecisionFloat, false, 1);
     if (run.deck.contains("WriteGradientToFile"))
         run.writeGradient = run.input->getBool("WriteGradientToFile", false, false);
     else
-        run.writeGradient = run.input->getBool("WriteJumpsToFile", false, false);
-    run.writeFlux = run.input->getBool("WriteFluxToFile", false, false);
-    run.boxelLength[0] = run.input->getDouble("BoxelLengthX", false, 1.0);
-    run.boxelLength[1] = run.input->getDouble("BoxelLengthY", false, 1.0);
-    run.boxelLength[2] = run.input->getDouble("BoxelLengthZ", false, 1.0);
+        run.writeGradient = run.input->getBool(keys::text::WriteJumpsToFile, false, false);
+    run.writeFlux = run.input->getBool(keys::text::WriteFluxToFile, false, false);
+    run.boxelLength[0] = run.input->getDouble(keys::text::BoxelLength[0], false, 1.0);
+    run.boxelLength[1] = run.input->getDouble(keys::text::BoxelLength[1], false, 1.0);
+    run.boxelLength[2] = run.input->getDouble(keys::text::BoxelLength[2], false, 1.0);
     if (run.boxelLength[0] < 0 || run.boxelLength[1] < 0 || run.boxelLength[2] < 0)
         logError("solverInput error for Stokes: BoxelLengthX, BoxelLengthY, and BoxelLengthZ must be > 0 \n");
-    run.u0 = run.input->getDouble("U0", false, 0.0);
-    run.u1 = run.input->getDouble("U1", false, 1.0);
+    run.u0 = run.input->getDouble(keys::text::U0, false, 0.0);
+    run.u1 = run.input->getDouble(keys::text::U1, false, 1.0);
     const std::array<int, 7> modes{-1, -1, 0, 1, 3, -1, 2};
     if (run.equation >= 0 && run.equation < 7)
         run.heatMode = modes[static_cast<std::size_t>(run.equation)];
@@ -490,7 +492,7 @@ void readHeatKeys(SolverRun& run)
 {
     if (run.u0 == run.u1)
         logError("No temperature difference between inlet and outlet! \n");
-    const std::string betaFile = run.input->getString("MaterialBetaFile", true);
+    const std::string betaFile = run.input->getString(keys::text::MaterialBetaFile, true);
     SettingsMap betas;
     if (!betas.readFile(QString::fromLocal8Bit(betaFile.c_str())))
         logError("solverInput error for HEAT: Material Beta file not found\n");
@@ -575,12 +577,12 @@ void readSurfaceCharge(SolverRun& run)
 
 void readDerozuvKeys(SolverRun& run)
 {
-    run.outputPrecisionFloat = run.input->getInt("OutputPrecisionFloat", false, 1);
-    run.dirichletBoundaryOffset = run.input->getInt("DirichletBoundaryOffset", true);
+    run.outputPrecisionFloat = run.input->getInt(keys::text::OutputPrecisionFloat, false, 1);
+    run.dirichletBoundaryOffset = run.input->getInt(keys::text::DirichletBoundaryOffset, true);
     if (run.dirichletBoundaryOffset < 1)
         logError("solverInput error for DEROZUV: DirichletBoundaryOffset <= 0\n");
     // The field is scaled by both: a zero would make it infinite.
-    run.voxelLength = run.input->getDouble("VoxelLength", true);
+    run.voxelLength = run.input->getDouble(keys::text::VoxelLength, true);
     if (!(run.voxelLength > 0))
         logError("solverInput error for DEROZUV: VoxelLength must be > 0 \n");
     run.permittivity = run.input->getDouble("Permittivity", true);

@@ -1,5 +1,6 @@
 #include "tools/pdesolver/FlowResistivity.h"
 
+#include "core/settings/vocabulary/KeyVocabularyText.h"
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/s_field.h"
 
@@ -146,10 +147,9 @@ void readResistivityTuf(SolverRun& run, const std::string& name, CellArrays& cel
         fatal(format("Error reading %s: Info:Viscosity is not a positive number.\n", name));
     if (!headerDouble(tuf, "VoxelLength", h))
         fatal(format("Error reading %s: VoxelLength is not a number.\n", name));
-    if (run.deck.contains("BoxelLengthX") && run.deck.contains("BoxelLengthY") && run.deck.contains("BoxelLengthZ")) {
-        const char* keys[3] = {"BoxelLengthX", "BoxelLengthY", "BoxelLengthZ"};
-        h = run.input->getDouble(keys[d]);
-    }
+    const auto& boxelKeys = keys::text::BoxelLength;
+    if (run.deck.contains(boxelKeys[0]) && run.deck.contains(boxelKeys[1]) && run.deck.contains(boxelKeys[2]))
+        h = run.input->getDouble(boxelKeys[static_cast<std::size_t>(d)]);
     if (h != run.voxelLength)
         fatal(format("Voxel length in %s is not compatible with the structue!\n", name));
 
@@ -210,7 +210,7 @@ void readResistivityTuf(SolverRun& run, const std::string& name, CellArrays& cel
 
 bool readKappaInvFile(SolverRun& run, CellArrays& cells)
 {
-    const std::string name = run.deck.get("FlowResistivityFile");
+    const std::string name = run.deck.get(keys::text::FlowResistivityFile);
     logDebug("%-30s: %s\n", "Material KappaInv file", name.c_str());
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
     if (!file)
@@ -318,11 +318,11 @@ double faceValue(int type, double a, double b)
 
 bool readFlowResistivity(SolverRun& run)
 {
-    const bool fromFile = run.deck.contains("FlowResistivityFile");
+    const bool fromFile = run.deck.contains(keys::text::FlowResistivityFile);
     if (!fromFile && !run.deck.contains("PermeableVoxelInfo"))
         fatal("###solverInput: no key for BRINKMAN, Stokes or Navier-Stokes equations are solved!###\n");
-    if (run.equation == 10 && run.deck.contains("ForchheimerCoefficient")) {
-        const double coefficient = run.input->getDouble("ForchheimerCoefficient");
+    if (run.equation == 10 && run.deck.contains(keys::text::ForchheimerCoefficient)) {
+        const double coefficient = run.input->getDouble(keys::text::ForchheimerCoefficient);
         run.forchheimer = coefficient > 0;
         run.forchheimerCoefficient = coefficient * run.voxelLength;
     }
@@ -331,7 +331,7 @@ bool readFlowResistivity(SolverRun& run)
     for (auto& k : cells.k)
         k.assign(size, 0.0);
     if (fromFile) {
-        const std::string name = run.deck.get("FlowResistivityFile");
+        const std::string name = run.deck.get(keys::text::FlowResistivityFile);
         if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tfr") == 0)
             readResistivityTuf(run, name, cells);
         else if (!readKappaInvFile(run, cells))
@@ -340,7 +340,7 @@ bool readFlowResistivity(SolverRun& run)
         readPermeableVoxels(run, cells);
     }
 
-    const char* typeName = run.input->getString("KappaAverageType", true);
+    const char* typeName = run.input->getString(keys::text::KappaAverageType, true);
     int type = 0;
     const char* names[4] = {"HARMONIC", "ARITHMETIC", "GEOMETRIC", "MINIMUM"};
     for (int t = 0; t < 4; ++t) {

@@ -1,5 +1,6 @@
 #include "tools/pdesolver/SolverRun.h"
 
+#include "core/settings/vocabulary/KeyVocabularyText.h"
 #include "tools/pdesolver/DeckInput.h"
 #include "tools/pdesolver/DeckReaders.h"
 #include "tools/pdesolver/LogMap.h"
@@ -213,10 +214,10 @@ void SolverRun::readDeck(int argc, char** argv)
     applyProjectDirectory();
     openLogFile();
     printBanner();
-    if (!deck.contains("ProjectDirectory"))
+    if (!deck.contains(keys::text::ProjectDirectory))
         logDebug("RUZerori warning: no working directory specified in input file.\n");
 
-    equationName = input->getString("Equation", true);
+    equationName = input->getString(keys::text::Equation, true);
     const EquationInfo* info = findEquation(equationName.c_str());
     if (!info) {
         logError("Error in solver: could not find defined solver name\n");
@@ -234,9 +235,9 @@ void SolverRun::readDeck(int argc, char** argv)
 
 void SolverRun::applyProjectDirectory()
 {
-    if (!deck.contains("ProjectDirectory"))
+    if (!deck.contains(keys::text::ProjectDirectory))
         return;
-    projectDirectory = deck.get("ProjectDirectory");
+    projectDirectory = deck.get(keys::text::ProjectDirectory);
     // Every relative name, the "stop" file and "error.txt" refer to this
     // folder from here on, so a run in the wrong one must not go ahead.
     std::error_code ec;
@@ -247,19 +248,19 @@ void SolverRun::applyProjectDirectory()
 
 void SolverRun::openLogFile()
 {
-    if (!deck.contains("LogFileName")) {
+    if (!deck.contains(keys::text::LogFileName)) {
         setLogFile("");
         setDebugToConsole(true);
         logDebug("No log file specified!\n");
         return;
     }
-    logFileName = deck.get("LogFileName");
+    logFileName = deck.get(keys::text::LogFileName);
     if (!logFileName.empty()) {
         // The log is emptied before the run writes to it, which must not
         // destroy what the run is about to read.
         std::vector<fs::path> inputs = {fs::path(deckPath)};
-        for (const char* key :
-             {"GeometryDescriptionFile", "LoadRestartFile", "MaterialBetaFile", "ForceFile", "FlowResistivityFile"}) {
+        for (const char* key : {keys::text::GeometryDescriptionFile, keys::text::LoadRestartFile,
+                                keys::text::MaterialBetaFile, "ForceFile", keys::text::FlowResistivityFile}) {
             const char* name = deck.get(key);
             if (name && *name)
                 inputs.emplace_back(name);
@@ -340,11 +341,11 @@ int SolverRun::readAxisCode(const char* key)
 
 void SolverRun::readRunKeys()
 {
-    geometryFile = input->getString("GeometryDescriptionFile", true);
-    solutionOutputFile = input->getString("SolutionOutputFile", false, "");
+    geometryFile = input->getString(keys::text::GeometryDescriptionFile, true);
+    solutionOutputFile = input->getString(keys::text::SolutionOutputFile, false, "");
     if (solutionOutputFile.empty())
         logDebug("Solution output file is not defined\n");
-    resultsFile = input->getString("ResultsFileName", false, "");
+    resultsFile = input->getString(keys::text::ResultsFileName, false, "");
     if (resultsFile.empty())
         logDebug("Results output file not defined\n");
 
@@ -352,20 +353,20 @@ void SolverRun::readRunKeys()
     if (equation == electrostaticCode)
         return;
 
-    maxIterations = input->getInt("MaxIterationNumber", true);
+    maxIterations = input->getInt(keys::text::MaxIterationNumber, true);
     if (maxIterations < 1)
         logError("solverInput error: maximum number of iterations is <= 0\n");
-    maxRunTime = input->getDouble("MaxRunTime", false, 864000.0);
+    maxRunTime = input->getDouble(keys::text::MaxRunTime, false, 864000.0);
     if (!(maxRunTime > 0))
         logError("solverInput error: maximum run time is <= 0\n");
-    restartSaveInterval = input->getDouble("RestartSaveIntervalTime", false, 21600.0);
+    restartSaveInterval = input->getDouble(keys::text::RestartSaveIntervalTime, false, 21600.0);
     if (!(restartSaveInterval > 0))
         logError("solverInput error: Restart Save Interval Time is < 0\n");
-    stoppingTolerance = input->getDouble("StoppingTolerance", true);
+    stoppingTolerance = input->getDouble(keys::text::StoppingTolerance, true);
     if (!(stoppingTolerance > 0))
         logError("solverInput error: stopping tolerance is <= 0\n");
 
-    const char* typeName = input->getString("StoppingToleranceType", true);
+    const char* typeName = input->getString(keys::text::StoppingToleranceType, true);
     int type = -1;
     for (int i = 0; i < static_cast<int>(toleranceTypeNames.size()); ++i) {
         if (equalsIgnoringCase(typeName, toleranceTypeNames[static_cast<std::size_t>(i)])) {
@@ -382,22 +383,22 @@ void SolverRun::readRunKeys()
     else
         stoppingToleranceType = type;
 
-    useTolerance = input->getBool("UseTolerance", false, true);
-    useMaxIterations = input->getBool("UseMaxIterations", false, false);
-    useMaxTime = input->getBool("UseMaxTime", false, false);
-    useErrorBound = input->getBool("UseErrorBound", false, false);
+    useTolerance = input->getBool(keys::text::UseTolerance, false, true);
+    useMaxIterations = input->getBool(keys::text::UseMaxIterations, false, false);
+    useMaxTime = input->getBool(keys::text::UseMaxTime, false, false);
+    useErrorBound = input->getBool(keys::text::UseErrorBound, false, false);
     if (!useTolerance && !useMaxIterations && !useMaxTime && !useErrorBound)
         logError("At least one stopping criterion must be chosen.\n");
 
-    loadRestartFile = input->getString("LoadRestartFile", false, "");
+    loadRestartFile = input->getString(keys::text::LoadRestartFile, false, "");
     doNotSaveRestart = input->getBool("DoNotSaveRestart", false, false);
-    input->getInt("EstimateMemory", false, -1);
+    input->getInt(keys::text::EstimateMemory, false, -1);
     estimateMemoryLimit = 10000000000ULL;
-    estimateMemoryOnly = input->getBool("EstimateMemoryOnly", false, false);
+    estimateMemoryOnly = input->getBool(keys::text::EstimateMemoryOnly, false, false);
     if (estimateMemoryOnly)
         logDebug("This is only for memory estimation!\n");
 
-    mirrorDomain = readAxisCode("MirrorDomain");
+    mirrorDomain = readAxisCode(keys::text::MirrorDomain);
     dirichletBoundary = readAxisCode("DirichletBoundary");
     if (mirrorDomain != 0 && dirichletBoundary != 0)
         logError("Mirror Domain can not co-exist with Dirichlet boundary condition!\n");
@@ -405,7 +406,7 @@ void SolverRun::readRunKeys()
 
 void SolverRun::readThreads()
 {
-    numberOfThreads = input->getInt("NumberOfThreads", false, 1);
+    numberOfThreads = input->getInt(keys::text::NumberOfThreads, false, 1);
     if (numberOfThreads < 1) {
         // The echo line above names the key and its value.
         logError("solverInput error: number of CPUs is <= 0\n");

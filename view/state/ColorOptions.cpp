@@ -2,6 +2,8 @@
 
 #include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 namespace tessaro {
 
@@ -67,8 +69,8 @@ QString TSColors::schemeWord() const
 
 void TSColors::read(SettingsMap& map)
 {
-    map.push(QStringLiteral("MaterialColors"));
-    setScheme(map.getString(QStringLiteral("Scheme")));
+    map.push(keys::MaterialColors);
+    setScheme(map.getString(keys::Scheme));
     if (m_scheme == UserDefined)
         for (int i = 0; i < 16; ++i)
             readColor(map, colorKey(i), userColors[static_cast<std::size_t>(i)]);
@@ -80,8 +82,8 @@ void TSColors::read(SettingsMap& map)
 
 void TSColors::write(SettingsMap& map) const
 {
-    map.push(QStringLiteral("MaterialColors"));
-    map.put(QStringLiteral("Scheme"), schemeWord());
+    map.push(keys::MaterialColors);
+    map.put(keys::Scheme, schemeWord());
     if (m_scheme == UserDefined)
         for (int i = 0; i < 16; ++i)
             writeColor(map, colorKey(i), userColors[static_cast<std::size_t>(i)]);
@@ -101,7 +103,8 @@ std::uint8_t TSColors::getMaterialColor(int material, int channel) const
         return static_cast<std::uint8_t>(userColors[m][c] & 0xff);
     case DataBase: {
         SettingsMap& current = SettingsStore::instance().current;
-        const QString prefix = QStringLiteral("ConstituentMaterials:Material") + twoDigitMaterialID(material) + ":";
+        const QString prefix =
+            keys::path(keys::ConstituentMaterials, keys::Material) + twoDigitMaterialID(material) + ":";
         RGB own = userColors[m];
         if (current.getBool(prefix + QStringLiteral("HasColor")))
             readColor(current, prefix + QStringLiteral("Color:RGB"), own);
@@ -141,7 +144,7 @@ TSVisibility::TSVisibility()
 
 void TSVisibility::read(SettingsMap& map)
 {
-    map.push(QStringLiteral("MaterialVisibility"));
+    map.push(keys::MaterialVisibility);
     for (int i = 0; i < 16; ++i)
         if (map.contains(visibilityKey(i)))
             m_visible[static_cast<std::size_t>(i)] = map.getBool(visibilityKey(i));
@@ -151,7 +154,7 @@ void TSVisibility::read(SettingsMap& map)
 
 void TSVisibility::write(SettingsMap& map) const
 {
-    map.push(QStringLiteral("MaterialVisibility"));
+    map.push(keys::MaterialVisibility);
     for (int i = 0; i < 16; ++i)
         map.put(visibilityKey(i), m_visible[static_cast<std::size_t>(i)]);
     map.pop(1);

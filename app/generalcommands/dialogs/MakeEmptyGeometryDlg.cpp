@@ -2,6 +2,7 @@
 
 #include "core/startup/MessageBox.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/generatorwidgets/DomainWidget.h"
 #include "gui/inputs/LengthUnitBox.h"
 
@@ -40,7 +41,7 @@ bool MakeEmptyGeometryDlg::readFromMap(SettingsMap& map)
 {
     domainWidget->readFromMap(map);
     // An index the box does not have would leave it without a unit.
-    const int unit = map.getInt(QStringLiteral("Unit"));
+    const int unit = map.getInt(keys::Unit);
     if (unit >= 0 && unit < unitBox->count())
         unitBox->setCurrentIndex(unit);
     return true;
@@ -48,7 +49,7 @@ bool MakeEmptyGeometryDlg::readFromMap(SettingsMap& map)
 
 bool MakeEmptyGeometryDlg::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("Unit"), unitBox->currentIndex());
+    map.put(keys::Unit, unitBox->currentIndex());
     domainWidget->writeToMap(map);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "core/results/commands/LoadTadCmd.h"
 
 #include "app/core/ProjectPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "modules/import/TadImport.h"
 #include "structure/grid/VG.h"
 #include "structure/voxelizer/VoxelStacks.h"
@@ -26,13 +27,13 @@ bool LoadTadCmd::readParameters(SettingsMap& map)
 {
     // Parameter sets before 2015 carry further keys of the old loader; only
     // the file name still has a meaning.
-    fileName = map.getString(QStringLiteral("TADFileName"));
+    fileName = map.getString(keys::TADFileName);
     return true;
 }
 
 bool LoadTadCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("TADFileName"), fileName);
+    map.put(keys::TADFileName, fileName);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/results/plots/PlotBlock.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QFileInfo>
 
@@ -54,17 +55,17 @@ void PlotData::writePlots(SettingsMap& map) const
         if (!complete)
             continue;
         ++n;
-        map.push(QStringLiteral("Plot") + QString::number(n));
+        map.push(keys::Plot + QString::number(n));
         const QString title = static_cast<qsizetype>(j) < titles.size() ? titles[static_cast<qsizetype>(j)] : QString();
         plotblock::putAxes(map, QStringLiteral("Convergence"), title, axisNames[j][0], axisNames[j][1],
                            axisUnits[j][0], axisUnits[j][1]);
         map.push(QStringLiteral("Graph1"));
-        map.put(QStringLiteral("DrawStyle"), QStringLiteral("Lines"));
-        map.put(QStringLiteral("GraphTitle"), QStringLiteral("None"));
-        map.put(QStringLiteral("XValues"), xLists[j]);
-        map.put(QStringLiteral("YValues"), yLists[j]);
+        map.put(keys::DrawStyle, QStringLiteral("Lines"));
+        map.put(keys::GraphTitle, QStringLiteral("None"));
+        map.put(keys::XValues, xLists[j]);
+        map.put(keys::YValues, yLists[j]);
         map.pop(1);
-        map.put(QStringLiteral("NumberOfGraphs"), 1);
+        map.put(keys::NumberOfGraphs, 1);
         map.pop(1);
     }
     plotblock::end(map, n);

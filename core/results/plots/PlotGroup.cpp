@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/results/plots/PlotBlock.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <QFileInfo>
 
@@ -35,18 +36,18 @@ void PlotGroup::writePlots(SettingsMap& map) const
         if (values.empty())
             continue;
         ++n;
-        map.push(QStringLiteral("Plot") + QString::number(n));
+        map.push(keys::Plot + QString::number(n));
         const QString title = static_cast<qsizetype>(j) < titles.size() ? titles[static_cast<qsizetype>(j)] : QString();
         plotblock::putAxes(map, groupName, title, QStringLiteral("Layers"), groupName, QStringLiteral("1"), unit);
-        map.put(QStringLiteral("NumberOfGraphs"), 1);
+        map.put(keys::NumberOfGraphs, 1);
         std::vector<std::int32_t> layers(values.size());
         for (std::size_t i = 0; i < layers.size(); ++i)
             layers[i] = static_cast<std::int32_t>(i + 1);
         map.push(QStringLiteral("Graph1"));
-        map.put(QStringLiteral("DrawStyle"), QStringLiteral("Lines"));
-        map.put(QStringLiteral("GraphTitle"), QStringLiteral("None"));
-        map.put(QStringLiteral("XValues"), layers);
-        map.put(QStringLiteral("YValues"), values);
+        map.put(keys::DrawStyle, QStringLiteral("Lines"));
+        map.put(keys::GraphTitle, QStringLiteral("None"));
+        map.put(keys::XValues, layers);
+        map.put(keys::YValues, values);
         map.pop(1);
         map.pop(1);
     }

@@ -3,8 +3,9 @@
 
 Usage: generate_key_vocabulary.py <data file> <output root>
 
-Writes core/settings/vocabulary/KeyVocabulary.h and KeyVocabulary.cpp and the
-X-macro list KeyVocabularyIndex.inc below the output root. The data are
+Writes core/settings/vocabulary/KeyVocabulary.h and KeyVocabulary.cpp, the
+Qt-free KeyVocabularyText.h for console readers that take plain C texts, and
+the X-macro list KeyVocabularyIndex.inc below the output root. The data are
 checked first, so a mistyped key stops the build instead of silently giving
 two modules different texts for one parameter. Exits with 1 and a
 'file:line: message' on stderr when the data are refused.
@@ -154,6 +155,28 @@ def source_text(keys, arrays):
     return "\n".join(out)
 
 
+def plain_text(keys, arrays):
+    out = [
+        "#pragma once",
+        "",
+        "// Generated from KeyVocabulary.txt by generate_key_vocabulary.py: edit those.",
+        "",
+        "#include <array>",
+        "",
+        "// The same key texts as KeyVocabulary.h, as plain C texts for readers that",
+        "// take const char* keys and link no Qt.",
+        "namespace tessaro::keys::text {",
+        "",
+    ]
+    out += [f'inline constexpr char {name}[] = "{name}";' for name in keys]
+    out.append("")
+    for name, entries in arrays:
+        texts = ", ".join(f'"{entry}"' for entry in entries)
+        out.append(f"inline constexpr std::array<const char*, {len(entries)}> {name}{{{texts}}};")
+    out += ["", "}  // namespace tessaro::keys::text", ""]
+    return "\n".join(out)
+
+
 def index_text(keys, arrays):
     out = ["// Generated from KeyVocabulary.txt by generate_key_vocabulary.py: edit those.",
            "// Every constant of the vocabulary, for checks that run over all of them."]
@@ -188,6 +211,7 @@ def main(argv):
     os.makedirs(folder, exist_ok=True)
     write_atomically(os.path.join(folder, "KeyVocabulary.h"), header_text(keys, arrays))
     write_atomically(os.path.join(folder, "KeyVocabulary.cpp"), source_text(keys, arrays))
+    write_atomically(os.path.join(folder, "KeyVocabularyText.h"), plain_text(keys, arrays))
     write_atomically(os.path.join(folder, "KeyVocabularyIndex.inc"), index_text(keys, arrays))
     return 0
 

@@ -4,6 +4,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/generatorwidgets/TadWidget.h"
 
 #include <QComboBox>
@@ -70,11 +71,11 @@ bool TadDistributeDialog::readFromMap(SettingsMap& map)
 {
     tadWidget->mapToDialog(map, fileNameKey);
     tadWidget->fixPeriodicity(true, true, true);
-    iterationsSpin->setValue(map.getInt(QStringLiteral("NumberOfIterations"), 0));
-    shiftSpin->setValue(map.getInt(QStringLiteral("ShiftDistance"), 1));
+    iterationsSpin->setValue(map.getInt(keys::NumberOfIterations, 0));
+    shiftSpin->setValue(map.getInt(keys::ShiftDistance, 1));
     // The command knows two modes; anything else is its file mode.
-    modeCombo->setCurrentIndex(map.getInt(QStringLiteral("TadMode"), 0) == 1 ? 1 : 0);
-    seedEdit->setText(QString::number(map.getInt(QStringLiteral("RandomSeed"), 0)));
+    modeCombo->setCurrentIndex(map.getInt(keys::TadMode, 0) == 1 ? 1 : 0);
+    seedEdit->setText(QString::number(map.getInt(keys::RandomSeed, 0)));
     const bool haveObjects = !TS::instance().getTADObjects().empty();
     if (!haveObjects)
         modeCombo->setCurrentIndex(0);
@@ -92,10 +93,10 @@ bool TadDistributeDialog::writeToMap(SettingsMap& map)
     const int mode = modeCombo->currentIndex();
     if (mode == 0)
         tadWidget->dialogToMap(map, fileNameKey);
-    map.put(QStringLiteral("NumberOfIterations"), iterationsSpin->value());
-    map.put(QStringLiteral("ShiftDistance"), shiftSpin->value());
-    map.put(QStringLiteral("TadMode"), mode);
-    map.put(QStringLiteral("RandomSeed"), seedEdit->text().toInt());
+    map.put(keys::NumberOfIterations, iterationsSpin->value());
+    map.put(keys::ShiftDistance, shiftSpin->value());
+    map.put(keys::TadMode, mode);
+    map.put(keys::RandomSeed, seedEdit->text().toInt());
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/commands/LoadTadCmd.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ShowResultViewer.h"
@@ -429,14 +431,14 @@ void ResultViewer::loadExcel(const QString& mode)
     }
     SettingsMap& map = settings();
     map.setPrefix(QStringLiteral("Tessaro:LoadTSRToExcel"));
-    map.put(QStringLiteral("ResultFileName"), path);
-    map.put(QStringLiteral("ExcelMode"), mode);
-    map.put(QStringLiteral("SaveExcelFile"), false);
-    map.put(QStringLiteral("ExcelFileName"), QStringLiteral("tsrFile.xlsx"));
-    map.put(QStringLiteral("LoadInputMap"), loadInputMap);
-    map.put(QStringLiteral("UseGhostParticles"), useGhostParticles);
-    map.put(QStringLiteral("CloseExcelWorkbook"), false);
-    map.put(QStringLiteral("AddToActiveWorkbook"), false);
+    map.put(keys::ResultFileName, path);
+    map.put(keys::ExcelMode, mode);
+    map.put(keys::SaveExcelFile, false);
+    map.put(keys::ExcelFileName, QStringLiteral("tsrFile.xlsx"));
+    map.put(keys::LoadInputMap, loadInputMap);
+    map.put(keys::UseGhostParticles, useGhostParticles);
+    map.put(keys::CloseExcelWorkbook, false);
+    map.put(keys::AddToActiveWorkbook, false);
     map.resetPrefix();
     LoadExcelCmd load;
     runInGui(load, true, QString());
@@ -453,11 +455,11 @@ void ResultViewer::saveParameterMap()
     logDebug("Change parameter-map.\n");
     SettingsMap& map = settings();
     map.setPrefix(QStringLiteral("Tessaro:ChangeTSRParameters"));
-    map.put(QStringLiteral("ResultFileName"), path);
+    map.put(keys::ResultFileName, path);
     // A longer map of an earlier change must not leave entries behind.
-    map.remove(QStringLiteral("ParameterMap"));
+    map.remove(keys::ParameterMap);
     const QStringList keys = edited.keys(true);
-    map.put(QStringLiteral("ParameterMap:NumberOfKeys"), static_cast<int>(keys.size()));
+    map.put(keys::path(keys::ParameterMap, keys::NumberOfKeys), static_cast<int>(keys.size()));
     for (int i = 1; i <= keys.size(); ++i) {
         const QString& key = keys[i - 1];
         const QString block = QStringLiteral("ParameterMap:Parameter%1:").arg(i);

@@ -1,6 +1,7 @@
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 
 #include <QComboBox>
@@ -34,14 +35,14 @@ ToleranceErrorBoundInput::ToleranceErrorBoundInput(InputGroup* group, bool later
         group->add(this);
     if (errorBound)
         m_errorBound = new DoubleWithCheckInput(&m_inner, QStringLiteral("Error Bound"),
-                                                QStringLiteral("UseErrorBound"), QStringLiteral("ErrorBound"),
+                                                keys::UseErrorBound, keys::ErrorBound,
                                                 QString(), QString::fromUtf8(errorToolTip), QStringLiteral("positive"));
-    m_tolerance = new DoubleWithCheckInput(&m_inner, QStringLiteral("Tolerance"), QStringLiteral("UseTolerance"),
-                                           QStringLiteral("Tolerance"), QString(), QString::fromUtf8(toleranceToolTip),
+    m_tolerance = new DoubleWithCheckInput(&m_inner, QStringLiteral("Tolerance"), keys::UseTolerance, keys::Tolerance,
+                                           QString(), QString::fromUtf8(toleranceToolTip),
                                            QStringLiteral("positive"));
     if (residual)
-        m_residual = new DoubleWithCheckInput(&m_inner, QStringLiteral("Residual"), QStringLiteral("UseResidual"),
-                                              QStringLiteral("Residual"), QString(), QString(),
+        m_residual = new DoubleWithCheckInput(&m_inner, QStringLiteral("Residual"), keys::UseResidual, keys::Residual,
+                                              QString(), QString(),
                                               QStringLiteral("positive"));
     if (lateralChoice) {
         m_toleranceCombo = makeCombo();
@@ -137,13 +138,13 @@ void ToleranceErrorBoundInput::write(SettingsMap& map)
 {
     m_inner.write(map);
     if (m_toleranceCombo)
-        map.put(QStringLiteral("UseLateral"), m_toleranceCombo->currentIndex() != 0);
+        map.put(keys::UseLateral, m_toleranceCombo->currentIndex() != 0);
 }
 
 void ToleranceErrorBoundInput::read(SettingsMap& map)
 {
     m_inner.read(map);
-    const int lateral = map.getBool(QStringLiteral("UseLateral")) ? 1 : 0;
+    const int lateral = map.getBool(keys::UseLateral) ? 1 : 0;
     for (QComboBox* combo : {m_errorCombo.data(), m_toleranceCombo.data()})
         if (combo)
             combo->setCurrentIndex(lateral);

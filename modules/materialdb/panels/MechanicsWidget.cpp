@@ -1,5 +1,7 @@
 #include "modules/materialdb/panels/MechanicsWidget.h"
 
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/widgets/ExtendedTableWidget.h"
@@ -129,7 +131,7 @@ void MechanicsWidget::buildPages()
     for (int i = 0; i < 3; ++i) {
         const QString d = QString::number(i + 1);
         m_orA[i] = addExpansion(p, 10 + i, QStringLiteral("Thermal Expansion Coefficient a_") + d,
-                                QStringLiteral("ThermalExpansion:Direction") + d);
+                                keys::path(keys::ThermalExpansion, keys::Direction) + d);
     }
 
     p = m_pages[AnisotropicTensorPage];
@@ -155,7 +157,7 @@ void MechanicsWidget::buildPages()
     for (int i = 0; i < 3; ++i) {
         const QString d = QString::number(i + 1);
         m_anA[i] = addExpansion(p, 8 + i, QStringLiteral("Thermal Expansion Coefficient a_") + d,
-                                QStringLiteral("ThermalExpansion:Direction") + d);
+                                keys::path(keys::ThermalExpansion, keys::Direction) + d);
     }
 
     for (auto [pageIndex, inputs] : {std::pair{NeoHookeanPage, &m_neo}, std::pair{MooneyRivlinPage, &m_mooney}}) {

@@ -3,6 +3,8 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyPath.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
@@ -122,7 +124,7 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     m_mainGroup = new InputGroup(this);
     m_chosenFluidGroup = new InputGroup(this);
     temperatureBox = new TemperatureUnitBox(m_mainGroup, QStringLiteral("Temperature"));
-    chosenFluid = new ComboInput(m_chosenFluidGroup, QStringLiteral("Use"), QStringLiteral("ChosenFluid:Fluid"),
+    chosenFluid = new ComboInput(m_chosenFluidGroup, QStringLiteral("Use"), keys::path(keys::ChosenFluid, keys::Fluid),
                                  QString(), QString(),
                                  QStringLiteral("Choose one fluid from the constituent materials below for the flow "
                                                 "simulation (other fluids are handled as solids)."));
@@ -308,9 +310,9 @@ void PhysicsInput::write(SettingsMap& map)
         double density = 0.0;
         double viscosity = 0.0;
         findFluidDensityViscosity(density, viscosity, chosenFluid->getCurrentKey(), identifiers, fluids);
-        map.push(QStringLiteral("ChosenFluid"));
-        map.put(QStringLiteral("Density"), density, QString());
-        map.put(QStringLiteral("Viscosity"), viscosity, QString());
+        map.push(keys::ChosenFluid);
+        map.put(keys::Density, density, QString());
+        map.put(keys::Viscosity, viscosity, QString());
         map.pop(1);
     }
     if (!m_keyPrefix.isEmpty())
@@ -360,7 +362,7 @@ void PhysicsInput::read(SettingsMap& map)
     }
     setChooseFluidTypes();
     if (m_chooseFluid) {
-        const QString stored = map.getString(QStringLiteral("ChosenFluid:Fluid"));
+        const QString stored = map.getString(keys::path(keys::ChosenFluid, keys::Fluid));
         chosenFluid->setCurrentItemText(stored);
     }
     if (!m_keyPrefix.isEmpty())
@@ -510,7 +512,7 @@ void PhysicsInput::readMaterialDataBase()
         if (!dataBase.contains(entryKey))
             break;
         dataBase.push(entryKey);
-        const QString name = dataBase.getString(QStringLiteral("Name"));
+        const QString name = dataBase.getString(keys::Name);
         QString type;
         readMaterialType(&dataBase, type);
         logDebug("Material%d, Type: %s, %s.\n", c, name.toUtf8().constData(), type.toUtf8().constData());

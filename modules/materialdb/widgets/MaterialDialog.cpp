@@ -2,6 +2,7 @@
 
 #include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/TextInput.h"
 #include "gui/util/TextMetrics.h"
@@ -163,12 +164,12 @@ void MaterialDialog::loadEntries()
         if (!dataBase.contains(entry))
             break;
         PropertyMapAccess::PrefixScope scope(dataBase, entry);
-        const QStringList topics = dataBase.contains(QStringLiteral("Topics"))
-                                       ? dataBase.getStringList(QStringLiteral("Topics"))
+        const QStringList topics = dataBase.contains(keys::Topics)
+                                       ? dataBase.getStringList(keys::Topics)
                                        : QStringList{QStringLiteral("Basic")};
         QString type;
         readMaterialType(&dataBase, type);
-        m_entries.push_back({type, dataBase.getString(QStringLiteral("Name")), topics.join(QStringLiteral(", "))});
+        m_entries.push_back({type, dataBase.getString(keys::Name), topics.join(QStringLiteral(", "))});
     }
 }
 

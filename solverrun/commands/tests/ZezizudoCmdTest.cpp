@@ -163,6 +163,28 @@ TEST_F(ZezizudoCommand, WritesParametersThatReadBackUnchanged)
     EXPECT_FALSE(written(estimate).contains("SolverData:FileName"));
 }
 
+// The stopping criteria live in the explicit-jump record, but the command
+// keeps its own key order (the residual pair after the file switches), which
+// stored parameter sets carry; the record's write would order them otherwise.
+TEST_F(ZezizudoCommand, FreshCommandWritesTheBuiltInStoppingKeysInItsOwnOrder)
+{
+    ZezizudoCmd command(ZezizudoCmd::Thermal);
+    const SettingsMap map = written(command);
+    QStringList stopping;
+    const QStringList names{"Tolerance", "Residual", "MaxNumberOfIterations", "MaximalSolverRunTime",
+                            "UseTolerance", "UseResidual", "UseMaxIterations", "UseMaxTime", "WriteFlux"};
+    for (const QString& line : map.toText(false, false).split('\n')) {
+        const QString key = line.section(' ', 0, 0);
+        if (key.startsWith("SolverData:") && names.contains(key.mid(11)))
+            stopping << line;
+    }
+    EXPECT_EQ(stopping, QStringList({"SolverData:Tolerance 0.001", "SolverData:MaxNumberOfIterations 100000",
+                                     "SolverData:MaximalSolverRunTime 240 [h]", "SolverData:UseTolerance true",
+                                     "SolverData:UseMaxIterations false", "SolverData:UseMaxTime false",
+                                     "SolverData:WriteFlux false", "SolverData:Residual 0.001",
+                                     "SolverData:UseResidual false"}));
+}
+
 TEST_F(ZezizudoCommand, ReadsTheKeysOfOlderReleases)
 {
     struct Case

@@ -173,5 +173,27 @@ TEST(StoppingCriteriaTest, WritesDeckKeys)
     }
 }
 
+// Owning commands read through the records during their pre-check, which
+// fails on any error left in the map: missing keys must read as 0 or false
+// and leave none.
+TEST(StoppingCriteriaTest, MissingKeysReadAsZeroWithoutAMapError)
+{
+    for (int release : {3, 4, 5}) {
+        SettingsMap map;
+        EJStoppingCriteria ej{1.0, 2.0, 3, 4.0, false, true, true, true};
+        ej.read(map, release);
+        EXPECT_DOUBLE_EQ(ej.Tolerance, 0.0) << release;
+        EXPECT_EQ(ej.MaxNumberOfIterations, 0) << release;
+        EXPECT_FALSE(ej.UseResidual) << release;
+        EXPECT_FALSE(ej.UseMaxIterations) << release;
+
+        DurozoZUVStoppingCriteria zuv;
+        zuv.RelaxationPressure = 0.5;
+        zuv.read(map, release);
+        EXPECT_DOUBLE_EQ(zuv.RelaxationPressure, 0.0) << release;
+        EXPECT_FALSE(map.hasError()) << release << ": " << map.errorText().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/Palettes.h"
 
@@ -89,7 +90,7 @@ void DoubleWithUnitInput::placeInto(QWidget* widget)
 
 void DoubleWithUnitInput::write(SettingsMap& map)
 {
-    map.push("GUI");
+    map.push(keys::GUI);
     map.put(key + "Unit", current);
     map.pop(1);
     map.put(key, getValue());
@@ -97,7 +98,7 @@ void DoubleWithUnitInput::write(SettingsMap& map)
 
 void DoubleWithUnitInput::read(SettingsMap& map)
 {
-    map.push("GUI");
+    map.push(keys::GUI);
     int index = map.getInt(key + "Unit");
     map.pop(1);
     if (index < 0 || index >= box->count())

@@ -2,6 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
 #include "solverrun/inputs/widgets/RemoveOverlapDialog.h"
@@ -116,18 +117,18 @@ bool OverlapModeInput::prohibitWithExistingChecked() const
 
 void OverlapModeInput::write(SettingsMap& map)
 {
-    map.put("OverlapMode", getOverlapMode());
+    map.put(keys::OverlapMode, getOverlapMode());
     if (offered[Isolation])
-        map.put("IsolationDistance", isoEdit->text().toDouble() / unitFactor);
+        map.put(keys::IsolationDistance, isoEdit->text().toDouble() / unitFactor);
     if (offered[Remove])
         options.write(map);
 }
 
 void OverlapModeInput::read(SettingsMap& map)
 {
-    setOverlapMode(map.getString("OverlapMode"));
+    setOverlapMode(map.getString(keys::OverlapMode));
     if (offered[Isolation])
-        isoEdit->setText(QString::number(map.getDouble("IsolationDistance") * unitFactor, 'g', 6));
+        isoEdit->setText(QString::number(map.getDouble(keys::IsolationDistance) * unitFactor, 'g', 6));
     if (offered[Remove])
         options.read(map, PresentRelease);
     isoDistChanged();

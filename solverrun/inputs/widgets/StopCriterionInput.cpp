@@ -1,6 +1,7 @@
 #include "solverrun/inputs/widgets/StopCriterionInput.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/text/TextFormat.h"
 #include "gui/inputs/InputGroup.h"
 
@@ -96,28 +97,28 @@ void StopCriterionInput::setCriterion(const QString& keyWord)
 
 void StopCriterionInput::write(SettingsMap& map)
 {
-    map.put("StoppingCriterion", getCriterion());
+    map.put(keys::StoppingCriterion, getCriterion());
     if (offered[Number])
-        map.put("NumberOfObjects", edits[Number]->text().toInt());
+        map.put(keys::NumberOfObjects, edits[Number]->text().toInt());
     for (int i = SolidVolumePercentage; i < FillToRim; ++i) {
         if (offered[i])
             map.put(keyWords[i], edits[i]->text().toDouble());
     }
     if (runTimeOffered)
-        map.put("MaximalTime", runTimeEdit->text().toDouble());
+        map.put(keys::MaximalTime, runTimeEdit->text().toDouble());
 }
 
 void StopCriterionInput::read(SettingsMap& map)
 {
-    setCriterion(map.getString("StoppingCriterion"));
+    setCriterion(map.getString(keys::StoppingCriterion));
     if (offered[Number])
-        edits[Number]->setText(QString::number(map.getInt("NumberOfObjects")));
+        edits[Number]->setText(QString::number(map.getInt(keys::NumberOfObjects)));
     for (int i = SolidVolumePercentage; i < FillToRim; ++i) {
         if (offered[i])
             edits[i]->setText(QString::number(map.getDouble(keyWords[i]), 'g', 6));
     }
     if (runTimeOffered)
-        runTimeEdit->setText(QString::number(map.getDouble("MaximalTime"), 'g', 6));
+        runTimeEdit->setText(QString::number(map.getDouble(keys::MaximalTime), 'g', 6));
 }
 
 bool StopCriterionInput::check(QString& message)

@@ -1,3 +1,4 @@
+#include "solverrun/solvers/DeckText.h"
 #include "solverrun/solvers/DiffusionSolver.h"
 #include "solverrun/solvers/HeatSolver.h"
 #include "solverrun/solvers/StokesSolver.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -278,6 +280,29 @@ TEST_F(Deck, NavierStokesDrivenByMeanVelocityNeedsVelocityInlet)
     SettingsMap deck = read("NS.pde");
     EXPECT_EQ(deck.getString("MeanVelocity"), QStringLiteral("0.01"));
     EXPECT_EQ(deck.getString("NormalBoundaryZ"), QStringLiteral("VinPout"));
+}
+
+// Each direction's two tangential slots land on the keys of the two other
+// axes, in ascending axis order; index 0 (periodic) writes nothing.
+TEST(DeckText, TangentialBoundariesNameTheAxesAcrossTheDirection)
+{
+    const QStringList words{"Periodic", "Symmetric", "NoSlip"};
+    const struct
+    {
+        int direction;
+        std::array<int, 2> indices;
+        QString expected;
+    } cases[] = {
+        {0, {1, 2}, "TangentialBoundaryY Symmetric\nTangentialBoundaryZ NoSlip\n"},
+        {1, {2, 1}, "TangentialBoundaryX NoSlip\nTangentialBoundaryZ Symmetric\n"},
+        {2, {1, 2}, "TangentialBoundaryX Symmetric\nTangentialBoundaryY NoSlip\n"},
+        {2, {0, 3}, ""},
+    };
+    for (const auto& c : cases) {
+        SettingsMap deck;
+        deck::putTangentialBoundaries(deck, c.direction, c.indices, words);
+        EXPECT_EQ(deck.toText(false, false), c.expected) << c.direction;
+    }
 }
 
 TEST_F(Deck, UnwritableDeckIsACommandError)

@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "structure/materials/PropertyMapAccess.h"
 
@@ -9,15 +10,15 @@ namespace tessaro {
 
 bool GetMaterialInformationCmd::readParameters(SettingsMap& map)
 {
-    setResultFileName(PropertyMapAccess::text(map, QStringLiteral("ResultFileName")));
-    materialName = PropertyMapAccess::text(map, QStringLiteral("Name"));
+    setResultFileName(PropertyMapAccess::text(map, keys::ResultFileName));
+    materialName = PropertyMapAccess::text(map, keys::Name);
     return true;
 }
 
 bool GetMaterialInformationCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("ResultFileName"), getResultFileName());
-    map.put(QStringLiteral("Name"), materialName);
+    map.put(keys::ResultFileName, getResultFileName());
+    map.put(keys::Name, materialName);
     return true;
 }
 

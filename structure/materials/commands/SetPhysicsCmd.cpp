@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/PhysicsSelection.h"
 #include "structure/materials/PropertyMapAccess.h"
@@ -27,7 +28,7 @@ QString SetPhysicsCmd::materialKey(int n)
 
 bool SetPhysicsCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("Temperature"), temperature, QStringLiteral("K"));
+    map.put(keys::Temperature, temperature, QStringLiteral("K"));
     for (int n = 0; n < MaterialCount; ++n) {
         const auto i = std::size_t(n);
         materials[i].write(map, materialKey(n));
@@ -47,7 +48,7 @@ bool SetPhysicsCmd::writeParameters(SettingsMap& map)
 
 bool SetPhysicsCmd::readParameters(SettingsMap& map)
 {
-    temperature = PropertyMapAccess::number(map, QStringLiteral("Temperature"));
+    temperature = PropertyMapAccess::number(map, keys::Temperature);
     const int release = getRelease();
     for (int n = 0; n < MaterialCount; ++n) {
         materials[std::size_t(n)].read(map, release, materialKey(n));
@@ -128,7 +129,7 @@ bool SetPhysicsCmd::checkPreconditions()
 bool SetPhysicsCmd::run()
 {
     SettingsMap& current = SettingsStore::instance().current;
-    current.setPrefix(QStringLiteral("ConstituentMaterials"));
+    current.setPrefix(keys::ConstituentMaterials);
     QString chosenFluid;
     // The update compares the blocks held in the map, which are this
     // command's parameters; its result only matters with the chosen-fluid

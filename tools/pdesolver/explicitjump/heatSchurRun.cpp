@@ -7,6 +7,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/solvers/Linear_system.h"
 
@@ -393,13 +394,13 @@ void heatSchur::writeResults()
         SettingsMap map;
         // Round-trip digits: readers compare the coefficients closely.
         map.precision = 17;
-        map.put(QStringLiteral("Direction"), g);
+        map.put(keys::Direction, g);
         map.put(QStringLiteral("EffectiveCoefficient0"), coefficients[0]);
         map.put(QStringLiteral("EffectiveCoefficient1"), coefficients[1]);
         map.put(QStringLiteral("EffectiveCoefficient2"), coefficients[2]);
-        map.put(QStringLiteral("StoppingCriteriaFlag"), stopFlag);
-        map.put(QStringLiteral("Iterations"), iterations);
-        map.put(QStringLiteral("Runtime"), runtime);
+        map.put(keys::StoppingCriteriaFlag, stopFlag);
+        map.put(keys::Iterations, iterations);
+        map.put(keys::Runtime, runtime);
         map.put(QStringLiteral("VolumeFieldNotSaved"), volumeFieldNotSaved);
         if (equation == 1) {
             map.put(QStringLiteral("ElectricalResistivity"), 1.0 / coefficients[g]);

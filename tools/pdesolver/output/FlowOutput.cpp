@@ -1,5 +1,6 @@
 #include "tools/pdesolver/output/FlowOutput.h"
 
+#include "core/settings/vocabulary/KeyVocabulary.h"
 #include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/s_field.h"
@@ -251,18 +252,18 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         fatal("Error in solverFI: unknown type of averaging for stokes output!\n");
     const std::size_t d = static_cast<std::size_t>(m_direction);
     SettingsMap header;
-    header.put(QStringLiteral("DateOfCreation"),
+    header.put(keys::DateOfCreation,
                QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy  hh:mm:ss")));
     header.put(QStringLiteral("NameOfCreator"), QString::fromStdString(m_in.creatorName));
     const char* sizeKeys[3] = {"Nx", "Ny", "Nz"};
     for (std::size_t a = 0; a < 3; ++a)
         header.put(QString::fromLatin1(sizeKeys[a]), static_cast<unsigned long long>(box[a + 3] - box[a]));
-    header.put(QStringLiteral("FlowDirection"), directionNames[d]);
+    header.put(keys::FlowDirection, directionNames[d]);
     if (m_in.inletOutlet && (m_in.inletLength != 0 || m_in.outletLength != 0)) {
         const char* letters[3] = {"X", "Y", "Z"};
         for (std::size_t a = 0; a < 3; ++a) {
-            header.put(QStringLiteral("InletLength") + letters[a], static_cast<int>(a == d ? m_in.inletLength : 0));
-            header.put(QStringLiteral("OutletLength") + letters[a],
+            header.put(keys::InletLength + letters[a], static_cast<int>(a == d ? m_in.inletLength : 0));
+            header.put(keys::OutletLength + letters[a],
                        static_cast<int>(a == d ? m_in.outletLength : 0));
         }
     }
@@ -270,17 +271,17 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     header.put(QStringLiteral("BoundaryConditionY"), QString::fromStdString(m_boundary[1]));
     header.put(QStringLiteral("BoundaryConditionZ"), QString::fromStdString(m_boundary[2]));
     if (m_meanVelocityExperiment) {
-        header.put(QStringLiteral("Experiment"), "MeanVelocity");
+        header.put(keys::Experiment, "MeanVelocity");
         header.put(QStringLiteral("MeanVelocityInput"), m_targetMeanVelocity);
         header.put(QStringLiteral("PressureDropOutput"), m_pressureDifference);
     } else {
-        header.put(QStringLiteral("Experiment"), "PressureDrop");
+        header.put(keys::Experiment, "PressureDrop");
         header.put(QStringLiteral("PressureDropInput"), m_pressureDifference);
         header.put(QStringLiteral("MeanVelocityOutput"), m_sv * m_means[d]);
     }
     if (!m_layered)
         header.put(QStringLiteral("Info:PressureIsPeriodic"), "true");
-    header.put(QStringLiteral("VoxelLength"), QString::number(m_in.boxel[0] * m_in.voxelLength, 'g', 6) + ","
+    header.put(keys::VoxelLength, QString::number(m_in.boxel[0] * m_in.voxelLength, 'g', 6) + ","
                                                   + QString::number(m_in.boxel[1] * m_in.voxelLength, 'g', 6) + ","
                                                   + QString::number(m_in.boxel[2] * m_in.voxelLength, 'g', 6));
     const char* type = singlePrecision ? "float" : "double";
@@ -421,7 +422,7 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
 
     SettingsMap results;
     if (!m_forceDriven) {
-        results.put(QStringLiteral("Direction"), m_direction);
+        results.put(keys::Direction, m_direction);
         results.put(QStringLiteral("PhysicalPressureDifference"), m_pressureDifference);
         results.put(QStringLiteral("PhysicalFlowResistivity"), resistivity[d]);
     }
@@ -436,9 +437,9 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
         else
             results.put(key, permeability[a]);
     }
-    results.put(QStringLiteral("StoppingCriteriaFlag"), static_cast<int>(m_in.stoppingFlag));
-    results.put(QStringLiteral("Iterations"), static_cast<int>(m_in.iterations));
-    results.put(QStringLiteral("Runtime"), m_in.runtime);
+    results.put(keys::StoppingCriteriaFlag, static_cast<int>(m_in.stoppingFlag));
+    results.put(keys::Iterations, static_cast<int>(m_in.iterations));
+    results.put(keys::Runtime, m_in.runtime);
     results.put(QStringLiteral("MemoryUsage"), static_cast<unsigned long long>(m_in.memoryUsage));
     if (convergence)
         convergence->writeTo(results);
@@ -449,7 +450,7 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
     if (writeLayered && !m_layerP.empty()) {
         const std::size_t first = m_in.inletOutlet ? m_in.inletLength : 0;
         const std::size_t end = m_flowLength - (m_in.inletOutlet ? m_in.outletLength : 0);
-        results.put(QStringLiteral("LayeredPressureValues"), joinG6(m_layerP, first, end));
+        results.put(keys::LayeredPressureValues, joinG6(m_layerP, first, end));
         results.put(QStringLiteral("LayeredVelocityUValues"), joinG6(m_layerU, first, end));
         results.put(QStringLiteral("LayeredVelocityWValues"), joinG6(m_layerW, first, end));
     }

@@ -4,6 +4,7 @@
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/settings/vocabulary/KeyVocabularyText.h"
 #include "tools/generators/input/solverInput.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/output/FlowOutput.h"
@@ -219,30 +220,30 @@ void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, doubl
     }
     logDebug("################ The Information of Restart File ################\n");
     double c = 1.0;
-    if (map.contains("PressureDifference")) {
-        c = map.getDouble("PressureDifference", 0.0);
+    if (map.contains(keys::text::PressureDifference)) {
+        c = map.getDouble(keys::text::PressureDifference, 0.0);
         if (c != 0.0)
-            logDebug("%-30s: %7.5e\n", map.contains("MeanVelocity") ? "Used PressureDifference" : "PressureDifference",
-                     c);
+            logDebug("%-30s: %7.5e\n",
+                     map.contains(keys::text::MeanVelocity) ? "Used PressureDifference" : "PressureDifference", c);
         else
             logDebug("PressureDifference in restart file is zero!!!\n");
     } else {
         logDebug("No PressureDifference is given in restart file: either in non-Batch node or file is modified.\n");
     }
-    const bool withMean = map.contains("MeanVelocity");
-    const double m = withMean ? map.getDouble("MeanVelocity", 0.0) : std::nan("");
+    const bool withMean = map.contains(keys::text::MeanVelocity);
+    const double m = withMean ? map.getDouble(keys::text::MeanVelocity, 0.0) : std::nan("");
     if (withMean)
         logDebug("%-30s: %7.5e\n", "MeanVelocity", m);
 
     solverInput input(map, deckName);
-    const bool inFloat = input.getInt("OutputPrecisionFloat", false, 0) != 0;
+    const bool inFloat = input.getInt(keys::text::OutputPrecisionFloat, false, 0) != 0;
     bool vinPout = false;
     for (const char* key : {"NormalBoundaryX", "NormalBoundaryY", "NormalBoundaryZ"})
         vinPout = isVinPout(input.getString(key, false, "Periodic")) || vinPout;
-    const double rho = input.getDouble("PhysicalDensity", true, 0.0);
-    const double mu = input.getDouble("PhysicalViscosity", true, 0.0);
-    const bool layeredPressure = input.getBool("WriteLayeredPressure", false, false);
-    const QString direction = QString::fromUtf8(input.getString("FlowDirection", true, "")).toLower();
+    const double rho = input.getDouble(keys::text::PhysicalDensity, true, 0.0);
+    const double mu = input.getDouble(keys::text::PhysicalViscosity, true, 0.0);
+    const bool layeredPressure = input.getBool(keys::text::WriteLayeredPressure, false, false);
+    const QString direction = QString::fromUtf8(input.getString(keys::text::FlowDirection, true, "")).toLower();
     int a = -1;
     if (direction == QStringLiteral("x"))
         a = 0;
@@ -254,8 +255,8 @@ void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, doubl
         logError("solverInput error: error with FlowDirection\n");
         return;
     }
-    const std::string outputName = input.getString("SolutionOutputFile", true, "");
-    const double h = map.getDouble("VoxelLength", 1.0);
+    const std::string outputName = input.getString(keys::text::SolutionOutputFile, true, "");
+    const double h = map.getDouble(keys::text::VoxelLength, 1.0);
 
     const std::array<std::uint64_t, 3> N{s.nx, s.ny, s.nz};
     const double F = static_cast<double>(N[static_cast<std::size_t>(a)]);
@@ -581,8 +582,8 @@ void readControlFile(EFVsimple& /*solver*/, const std::string& fileName, double&
     map.read(file, true);
     std::fclose(file);
     solverInput input(map, fileName);
-    const double velocity = input.getDouble("RelaxationVelocity", false, relaxVelocity);
-    const double pressure = input.getDouble("RelaxationPressure", false, relaxPressure);
+    const double velocity = input.getDouble(keys::text::RelaxationVelocity, false, relaxVelocity);
+    const double pressure = input.getDouble(keys::text::RelaxationPressure, false, relaxPressure);
     // A factor outside (0, 2] would stall or blow up the running solve.
     auto take = [](const char* key, double value, double& factor) {
         if (std::isfinite(value) && value > 0.0 && value <= 2.0)
@@ -590,8 +591,8 @@ void readControlFile(EFVsimple& /*solver*/, const std::string& fileName, double&
         else
             logDebug("%s %g of the control file is ignored: it must lie in (0, 2].\n", key, value);
     };
-    take("RelaxationVelocity", velocity, relaxVelocity);
-    take("RelaxationPressure", pressure, relaxPressure);
+    take(keys::text::RelaxationVelocity, velocity, relaxVelocity);
+    take(keys::text::RelaxationPressure, pressure, relaxPressure);
 }
 
 void EFVsimple::saveRestart(Vector& pf, const Vector& uf, const Vector& vf, const Vector& wf,

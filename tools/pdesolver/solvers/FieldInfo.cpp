@@ -1,6 +1,7 @@
 #include "tools/pdesolver/solvers/FieldInfo.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
 
 #include <cmath>
 
@@ -10,9 +11,9 @@ void FieldInfo::writeTo(SettingsMap& map) const
 {
     if (iterations.empty())
         return;
-    map.put(QStringLiteral("ConvergenceNames"), xCaption + QLatin1Char(',') + yCaption, QString());
-    map.put(QStringLiteral("ConvergenceSteps"), iterations, QString());
-    map.put(QStringLiteral("ConvergenceValues"), values, QString());
+    map.put(keys::ConvergenceNames, xCaption + QLatin1Char(',') + yCaption, QString());
+    map.put(keys::ConvergenceSteps, iterations, QString());
+    map.put(keys::ConvergenceValues, values, QString());
 }
 
 double FieldInfo::maxRelativeChange(std::int32_t window, double current, double scale,

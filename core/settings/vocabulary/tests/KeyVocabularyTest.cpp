@@ -1,4 +1,6 @@
+#include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "core/settings/vocabulary/KeyVocabularyText.h"
 
 #include "core/testsupport/TestDir.h"
 
@@ -77,10 +79,10 @@ TEST(KeyVocabulary, HoldsTheWholeVocabulary)
     const std::vector<QString> texts = allTexts();
     const std::set<QString> distinct(texts.begin(), texts.end());
 
-    EXPECT_EQ(std::size(allKeys), 1608u);
+    EXPECT_EQ(std::size(allKeys), 1656u);
     EXPECT_EQ(std::size(allArrays), 85u);
     EXPECT_EQ(entryCount, 366u);
-    EXPECT_EQ(distinct.size(), 1968u);
+    EXPECT_EQ(distinct.size(), 2016u);
 }
 
 TEST(KeyVocabulary, EveryKeyConstantHoldsItsOwnName)
@@ -250,6 +252,46 @@ TEST(KeyVocabulary, DirectionArraysFollowTheirIndexRules)
     EXPECT_EQ(VolumeDiagonals,
               (std::array<QString, 4>{"VolumePXPYPZ", "VolumePXPYMZ", "VolumePXMYPZ",
                                       "VolumeMXPYPZ"}));
+}
+
+struct PlainRecord
+{
+    const char* name;
+    const QString* entries;
+    const char* const* texts;
+    std::size_t size;
+    std::size_t textCount;
+};
+
+#define TESSARO_VOCABULARY_KEY(id) {#id, &id, &plainKeyText<text::id>, 1, 1},
+#define TESSARO_VOCABULARY_ARRAY(id) {#id, id.data(), text::id.data(), id.size(), text::id.size()},
+template <const char* T>
+constexpr const char* plainKeyText = T;
+const PlainRecord allPlainTexts[] = {
+#include "core/settings/vocabulary/KeyVocabularyIndex.inc"
+};
+#undef TESSARO_VOCABULARY_KEY
+#undef TESSARO_VOCABULARY_ARRAY
+
+// The plain texts of console readers must spell every key as the QString
+// constants do, or a deck writer and its reader would miss each other.
+TEST(KeyVocabulary, PlainTextsMatchTheQStringConstants)
+{
+    EXPECT_EQ(std::size(allPlainTexts), std::size(allKeys) + std::size(allArrays));
+    for (const PlainRecord& record : allPlainTexts) {
+        ASSERT_EQ(record.size, record.textCount) << record.name;
+        for (std::size_t i = 0; i < record.size; ++i)
+            EXPECT_EQ(record.entries[i], QLatin1String(record.texts[i])) << record.name << " " << i;
+    }
+    EXPECT_STREQ(text::UseMaxIterations, "UseMaxIterations");
+    EXPECT_STREQ(text::BoxelLength[2], "BoxelLengthZ");
+}
+
+TEST(KeyVocabulary, PathsJoinNamesWithColons)
+{
+    EXPECT_EQ(path(Grid), QStringLiteral("Grid"));
+    EXPECT_EQ(path(Grid, BoxelLength[0]), QStringLiteral("Grid:BoxelLengthX"));
+    EXPECT_EQ(path(ConstituentMaterials, ChosenFluid, Fluid), QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid"));
 }
 
 TEST(KeyVocabulary, IsReadyForStaticInitialisersOfOtherUnits)
