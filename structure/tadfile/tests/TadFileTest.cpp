@@ -297,9 +297,9 @@ TEST(TadFile, MalformedFilesFailWithTheirMessage)
          "The file header does not contain a valid 'Release' version."},
         {"noCount", header2017 + domainBlock("Domain", 5), "Missing NumberOfObjects"},
         {"noDomain", header2017 + "NumberOfObjects 1\n" + sphere1, "Missing Domain"},
-        {"openBlock", header2017 + "NumberOfObjects 1\n<Domain>\n  NX 3\n", "Syntax error in map: missing </Domain>"},
+        {"openBlock", header2017 + "NumberOfObjects 1\n<Domain>\n  NX 3\n", "Syntax error in map: line 6: missing </Domain>"},
         {"openComment", header2017 + "/* never closed\nNumberOfObjects 1\n",
-         "Syntax error in map: missing */ to end comment"},
+         "Syntax error in map: line 5: missing */ to end comment"},
         {"empty", "\n", "Missing NumberOfObjects"},
     };
     for (const Malformed& c : cases) {
