@@ -39,11 +39,11 @@ for h in "${harnesses[@]}"; do
   log="$build/fuzz_$h.log"
   echo "== fuzz_$h: $seconds s =="
   # -max_len: the seed corpus holds a few larger inputs (deep nesting); new
-  # inputs stay small. Standard output of the readers is discarded by the
-  # harnesses themselves.
+  # inputs stay small. -close_fd_mask: the readers' own output goes nowhere,
+  # libFuzzer's reports still reach the log.
   set +e
   (cd "$findings" && "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-     -rss_limit_mb=2048 -print_final_stats=1 "$work" "$root/fuzz/corpus/$h") >"$log" 2>&1
+     -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 "$work" "$root/fuzz/corpus/$h") >"$log" 2>&1
   rc=$?
   set -e
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
