@@ -13,6 +13,17 @@ set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 # Exact geometric comparisons must not move with the compiler's choice of FMA.
 set(TESSARO_COMPILE_OPTIONS -Wall -Wextra -Wformat -Wformat-security -ffp-contract=off)
 
+# The fuzz tree instruments everything for libFuzzer's coverage and runs it
+# under the address and undefined-behaviour sanitizers.
+if(TESSARO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TESSARO_FUZZ needs clang (scripts/fuzz.sh configures it)")
+  endif()
+  list(APPEND TESSARO_COMPILE_OPTIONS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+       -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(TESSARO_SANITIZE)
   list(APPEND TESSARO_COMPILE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer
        -fno-sanitize-recover=undefined)

@@ -169,6 +169,19 @@ QString MacroFile::substitute(const QString& input, const QStringList& values) c
 {
     if (values.size() != numberOfVariables())
         throw CmdError(QStringLiteral("number of variables does not match."));
+    // A misspelt placeholder would otherwise stay in the commands as it is
+    // written and name a file "%Ouput%". Rules ("%%name(...)%%") and the
+    // folder placeholders are no variables.
+    static const QRegularExpression placeholder(QStringLiteral("(?<!%)%([A-Za-z_]\\w*)%(?!%)"));
+    static const QStringList builtins = {QStringLiteral("SettingsFolder"), QStringLiteral("MacroFileFolder"),
+                                         QStringLiteral("HostName"), QStringLiteral("InstallationFolder"),
+                                         QStringLiteral("ProjectFolder")};
+    for (auto it = placeholder.globalMatch(input); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!m_keys.contains(name) && !builtins.contains(name))
+            throw CmdError(QStringLiteral("The macro '") + m_absolutePath + QStringLiteral("' uses the undefined variable '%")
+                           + name + QStringLiteral("%'."));
+    }
     QString text = input;
     // From the last variable down, so that %10 is replaced before %1 could
     // take its first two characters.

@@ -16,6 +16,14 @@ QString tagName(const QString& line, QLatin1String opener)
     return line.mid(start, end < 0 ? -1 : end - start);
 }
 
+// What follows the tag that starts at start, trimmed; empty when the tag has
+// no ">".
+QString textAfterTag(const QString& line, qsizetype start)
+{
+    const qsizetype end = line.indexOf(QLatin1Char('>'), start);
+    return end < 0 ? QString() : line.mid(end + 1).trimmed();
+}
+
 }  // namespace
 
 void TagList::parse(const QString& text, const QString& fileName)
@@ -44,6 +52,10 @@ void TagList::parse(const QString& text, const QString& fileName)
                 for (qsizetype k = openedAt + 1; k < n; ++k)
                     content += lines[k] + QLatin1Char('\n');
                 contents << content;
+                // Text behind the closing tag stands outside all tags.
+                const QString after = textAfterTag(line, line.indexOf(QLatin1String("</")));
+                if (!after.isEmpty())
+                    outsideText += after + QLatin1Char('\n');
             }
             --depth;
         } else if (line.contains(QLatin1Char('<'))) {
@@ -51,6 +63,10 @@ void TagList::parse(const QString& text, const QString& fileName)
                 const QString name = tagName(line, QLatin1String("<"));
                 if (name.isEmpty())
                     fail(QStringLiteral("Empty tag '<>' found."));
+                // Text before the opening tag stands outside all tags.
+                const QString before = line.left(line.indexOf(QLatin1Char('<'))).trimmed();
+                if (!before.isEmpty())
+                    outsideText += before + QLatin1Char('\n');
                 tagNames << name;
                 openedAt = n;
             }

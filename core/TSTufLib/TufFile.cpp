@@ -8,6 +8,7 @@
 #include "core/results/BuildInfo.h"
 #include "core/settings/SettingsMap.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,6 +23,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,30 @@ namespace {
 constexpr std::int32_t probeLength = 512;
 constexpr std::int32_t defaultHeaderLength = 8192;
 constexpr std::uint64_t saturated = UINT64_MAX;
+
+// Temporaries are named "<target>.tmp<pid>_<random>", so that the next
+// writer of the target can tell one whose process has died (a killed run)
+// from one that is still being written, and remove it. Names without a pid
+// (of older releases) are left alone: their writer cannot be known.
+void removeStaleTemporaries(const QString& targetName)
+{
+    const QFileInfo target(targetName);
+    const QString prefix = target.fileName() + QStringLiteral(".tmp");
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString rest = name.mid(prefix.size());
+        const qsizetype separator = rest.indexOf(QLatin1Char('_'));
+        bool ok = false;
+        const long pid = separator > 0 ? rest.left(separator).toLong(&ok) : 0;
+        if (!ok || pid <= 0 || pid > INT_MAX)
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;  // alive, or not ours to ask: it may still be written
+        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
 
 // "%a %b %d %Y %H:%M:%S" with the C locale's names, whatever locale the
 // program has set.
@@ -200,12 +226,14 @@ std::FILE* TufFile::openForWriting()
     QFileInfo info(fileName);
     targetName = info.isSymLink() ? info.symLinkTarget() : fileName;
     const QByteArray target = QFile::encodeName(targetName);
+    removeStaleTemporaries(targetName);
     std::random_device seed;
     std::mt19937 random(seed());
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof(suffix), ".tmp%08x", static_cast<unsigned>(random()));
+        char suffix[48];
+        std::snprintf(suffix, sizeof(suffix), ".tmp%ld_%08x", static_cast<long>(::getpid()),
+                      static_cast<unsigned>(random()));
         tempName = targetName + QString::fromLatin1(suffix);
         fd = ::open(QFile::encodeName(tempName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)

@@ -39,7 +39,7 @@ SettingsMap& SettingsMap::operator=(const SettingsMap& other)
     if (this == &other)
         return *this;
     deleteAllNodes();
-    m_prefixPath.clear();
+    clearPrefixPath();
     m_nextId = other.m_nextId;
     precision = other.precision;
     numberFormat = other.numberFormat;
@@ -73,6 +73,9 @@ SettingsMap& SettingsMap::operator=(SettingsMap&& other)
     m_nodes = std::move(other.m_nodes);
     m_nextId = other.m_nextId;
     m_prefixPath = std::move(other.m_prefixPath);
+    m_levelNodes = std::move(other.m_levelNodes);
+    m_structureVersion = other.m_structureVersion;
+    m_levelVersion = other.m_levelVersion;
     m_cursor = other.m_cursor;
     m_base = other.m_base;
     precision = other.precision;
@@ -83,7 +86,7 @@ SettingsMap& SettingsMap::operator=(SettingsMap&& other)
     quoteValues = other.quoteValues;
 
     other.m_nodes.clear();
-    other.m_prefixPath.clear();
+    other.clearPrefixPath();
     other.m_base = other.m_cursor = other.createRoot();
     other.m_errorFlag = 0;
     other.m_errorMessages.clear();
@@ -107,12 +110,13 @@ void SettingsMap::deleteAllNodes()
 {
     m_nodes.clear();
     m_base = m_cursor = nullptr;
+    structureChanged();
 }
 
 void SettingsMap::clear()
 {
     deleteAllNodes();
-    m_prefixPath.clear();
+    clearPrefixPath();
     m_base = m_cursor = createRoot();
     m_errorFlag = 0;
 }
@@ -132,14 +136,29 @@ void SettingsMap::push(const QString& name)
     QString last = name;
     int count = 0;
     descendKey(last, count, false);  // the entered levels stay on the stack
-    m_cursor = findOrCreateChild(last);
-    m_prefixPath.append(last);
+    enterLevel(last, findOrCreateChild(last));
+}
+
+void SettingsMap::enterLevel(const QString& name, Node* node)
+{
+    if (m_levelVersion == m_structureVersion && m_levelNodes.size() == std::size_t(m_prefixPath.size()))
+        m_levelNodes.push_back(node);
+    m_prefixPath.append(name);
+    m_cursor = node;
+}
+
+void SettingsMap::clearPrefixPath()
+{
+    m_prefixPath.clear();
+    m_levelNodes.clear();
+    m_levelVersion = m_structureVersion;
 }
 
 void SettingsMap::pop(int count)
 {
     if (count <= 0)
         return;
+    const std::size_t before = std::size_t(m_prefixPath.size());
     for (int i = 0; i < count; ++i) {
         if (m_prefixPath.isEmpty()) {
             std::fputs("SettingsMap::pop() error: cannot pop empty prefix\n", stderr);
@@ -147,7 +166,12 @@ void SettingsMap::pop(int count)
         }
         m_prefixPath.removeLast();
     }
-    rederiveCursor();
+    if (m_levelVersion == m_structureVersion && m_levelNodes.size() == before) {
+        m_levelNodes.resize(std::size_t(m_prefixPath.size()));
+        m_cursor = m_levelNodes.empty() ? m_base : m_levelNodes.back();
+    } else {
+        rederiveCursor();
+    }
 }
 
 void SettingsMap::pop(const QString& prefix)
@@ -164,14 +188,14 @@ void SettingsMap::replaceTop(const QString& name)
 void SettingsMap::setPrefix(const QString& prefix)
 {
     m_cursor = m_base;
-    m_prefixPath.clear();
+    clearPrefixPath();
     push(prefix);
 }
 
 void SettingsMap::resetPrefix()
 {
     m_cursor = m_base;
-    m_prefixPath.clear();
+    clearPrefixPath();
 }
 
 QString SettingsMap::currentPrefix() const
@@ -182,11 +206,14 @@ QString SettingsMap::currentPrefix() const
 void SettingsMap::rederiveCursor()
 {
     m_cursor = m_base;
+    m_levelNodes.clear();
     for (const QString& name : m_prefixPath) {
         const auto it = m_cursor->right.find(name);
         if (it != m_cursor->right.end() && it->second != 0)
             m_cursor = nodeById(it->second);
+        m_levelNodes.push_back(m_cursor);
     }
+    m_levelVersion = m_structureVersion;
 }
 
 bool SettingsMap::descendKey(QString& key, int& count, bool readOnly)
@@ -206,8 +233,7 @@ bool SettingsMap::descendKey(QString& key, int& count, bool readOnly)
         } else {
             if (part.isEmpty())
                 continue;
-            m_cursor = findOrCreateChild(part);
-            m_prefixPath.append(part);
+            enterLevel(part, findOrCreateChild(part));
         }
         ++count;
     }
@@ -234,8 +260,7 @@ bool SettingsMap::enterChild(const QString& name)
     const auto it = m_cursor->right.find(name);
     if (it == m_cursor->right.end() || it->second == 0)
         return false;
-    m_cursor = nodeById(it->second);
-    m_prefixPath.append(name);
+    enterLevel(name, nodeById(it->second));
     return true;
 }
 
@@ -277,25 +302,40 @@ const SettingsMap::Node* SettingsMap::findKeyNode(const QString& key) const
 
 void SettingsMap::unlink(const QString& name, std::int32_t parentId, std::int32_t nodeId)
 {
-    Node* node = nodeById(nodeId);
-    if (node == nullptr)
-        return;
-    node->left.erase({name, parentId});
-    if (!node->left.empty())
-        return;  // still reached through another link: keeps its sub-tree
-    for (const auto& [entryName, entryId] : node->right) {
-        if (entryId != 0)
-            unlink(entryName, node->id, entryId);
+    structureChanged();
+    // A work list, not recursion: a sub-tree may be thousands of levels deep.
+    struct Link
+    {
+        QString name;
+        std::int32_t parentId;
+        std::int32_t nodeId;
+    };
+    std::vector<Link> todo{{name, parentId, nodeId}};
+    while (!todo.empty()) {
+        const Link link = std::move(todo.back());
+        todo.pop_back();
+        Node* node = nodeById(link.nodeId);
+        if (node == nullptr)
+            continue;
+        node->left.erase({link.name, link.parentId});
+        if (!node->left.empty())
+            continue;  // still reached through another link: keeps its sub-tree
+        for (const auto& [entryName, entryId] : node->right) {
+            if (entryId != 0)
+                todo.push_back({entryName, node->id, entryId});
+        }
     }
 }
 
 void SettingsMap::sweep()
 {
     for (auto it = m_nodes.begin(); it != m_nodes.end();) {
-        if (it->second->left.empty())
+        if (it->second->left.empty()) {
             it = m_nodes.erase(it);
-        else
+            structureChanged();
+        } else {
             ++it;
+        }
     }
 }
 

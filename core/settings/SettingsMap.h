@@ -246,9 +246,21 @@ private:
 
     QString renderText(const Node* start, int startDepth, bool nested, bool sorted) const;
 
+    // Appends one prefix level entered at node.
+    void enterLevel(const QString& name, Node* node);
+    void clearPrefixPath();
+    // Any removed or replaced link may leave the recorded cursors of the
+    // prefix levels stale.
+    void structureChanged() { ++m_structureVersion; }
+
     std::map<std::int32_t, std::unique_ptr<Node>> m_nodes;
     std::int32_t m_nextId = 2;
     QStringList m_prefixPath;
+    // The cursor after each prefix level, so that leaving a level costs no
+    // walk from the root; trusted only while no link was removed since.
+    std::vector<Node*> m_levelNodes;
+    std::uint64_t m_structureVersion = 0;
+    std::uint64_t m_levelVersion = 0;
     Node* m_cursor = nullptr;
     Node* m_base = nullptr;
     std::int32_t m_errorFlag = 0;

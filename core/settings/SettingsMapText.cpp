@@ -19,6 +19,20 @@ const QString& syntaxErrorPrefix()
     return text;
 }
 
+// Deeper input is refused: nothing written by this system comes near it, and
+// every walk over the map stays bounded.
+constexpr qsizetype maxNestingDepth = 10000;
+
+QString depthMessage()
+{
+    return QStringLiteral("nesting deeper than %1 levels").arg(maxNestingDepth);
+}
+
+QString atLine(int lineNumber)
+{
+    return QStringLiteral("line %1: ").arg(lineNumber);
+}
+
 const QString& assignmentMarker()
 {
     static const QString text = QStringLiteral("=assignment=");
@@ -92,16 +106,47 @@ struct SettingsMap::TextWriter
         return value;
     }
 
-    void flat(const Node& node, const QString& linePrefix, bool sorted)
+    // The walks below keep their own stacks: a map may be thousands of levels
+    // deep. The current path grows and shrinks in place, so that a deep key
+    // costs time in proportion to its length, not to its square.
+    void flat(const Node& start, bool sorted)
     {
-        for (const auto& [name, id] : sorted ? nameOrder(node) : creationOrder(node)) {
-            if (id != 0) {
-                flat(*map.nodeById(id), linePrefix.isEmpty() ? name : linePrefix + QLatin1Char(':') + name,
-                     sorted);
-            } else {
-                out += linePrefix + QLatin1Char(' ') + name + unitPart(node) + QLatin1Char('\n');
+        struct Frame
+        {
+            const Node* node;
+            Entries entries;
+            std::size_t next;
+            qsizetype pathLength;
+        };
+        QString path;
+        std::vector<Frame> stack;
+        stack.push_back({&start, sorted ? nameOrder(start) : creationOrder(start), 0, 0});
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.entries.size()) {
+                path.truncate(frame.pathLength);
+                stack.pop_back();
+                continue;
             }
+            const auto [name, id] = frame.entries[frame.next++];
+            if (id == 0) {
+                out += path + QLatin1Char(' ') + name + unitPart(*frame.node) + QLatin1Char('\n');
+                continue;
+            }
+            const Node* child = map.nodeById(id);
+            const qsizetype length = path.size();
+            if (!path.isEmpty())
+                path += QLatin1Char(':');
+            path += name;
+            stack.push_back({child, sorted ? nameOrder(*child) : creationOrder(*child), 0, length});
         }
+    }
+
+    // Indentation stops growing below this depth, so that the output of a
+    // very deep map stays linear in its size; reading ignores indentation.
+    static QString indentFor(int depth)
+    {
+        return QString(2 * std::min(depth, 50), QLatin1Char(' '));
     }
 
     bool coveredByAlias(const QString& path) const
@@ -115,57 +160,113 @@ struct SettingsMap::TextWriter
 
     // A node holding a value and sub-nodes at once gets its key line and then
     // a block with the sub-nodes, which reads back to the same node.
-    void nestedSorted(const Node& node, const QString& name, int depth, bool top, const QString& path)
+    void nestedSorted(const Node& start, int startDepth)
     {
-        if (node.right.empty())
-            return;
-        const QString indent(2 * depth, QLatin1Char(' '));
-        bool hasValue = false;
-        bool hasSub = false;
-        for (const auto& entry : node.right)
-            (entry.second == 0 ? hasValue : hasSub) = true;
-        if (hasValue) {
-            if (coveredByAlias(path)) {
-                out += indent + QStringLiteral("//") + name.leftJustified(30) + QLatin1Char(' ')
-                       + QStringLiteral(" defined by assignment.\n");
-            } else {
-                out += indent + name.leftJustified(30) + QLatin1Char(' ') + lastValue(node) + unitPart(node)
-                       + QLatin1Char('\n');
+        struct Frame
+        {
+            const Node* node;
+            QString name;
+            int depth;
+            bool top;
+            std::map<QString, std::int32_t>::const_iterator next;
+            qsizetype pathLength;
+        };
+        QString path;
+        std::vector<Frame> stack;
+        // Writes the node's value line and opens its block; false when it has
+        // no sub-nodes to visit.
+        const auto enter = [&](const Node& node, const QString& name, int depth, bool top) {
+            if (node.right.empty())
+                return false;
+            const QString indent = indentFor(depth);
+            bool hasValue = false;
+            bool hasSub = false;
+            for (const auto& entry : node.right)
+                (entry.second == 0 ? hasValue : hasSub) = true;
+            if (hasValue) {
+                if (coveredByAlias(path)) {
+                    out += indent + QStringLiteral("//") + name.leftJustified(30) + QLatin1Char(' ')
+                           + QStringLiteral(" defined by assignment.\n");
+                } else {
+                    out += indent + name.leftJustified(30) + QLatin1Char(' ') + lastValue(node) + unitPart(node)
+                           + QLatin1Char('\n');
+                }
             }
-        }
-        if (!hasSub)
-            return;
-        if (!top)
-            out += indent + QLatin1Char('<') + name + QStringLiteral(">\n");
-        for (const auto& [childName, id] : node.right) {
-            if (id != 0) {
-                nestedSorted(*map.nodeById(id), childName, depth + 1, false,
-                             path.isEmpty() ? childName : path + QLatin1Char(':') + childName);
+            if (!hasSub)
+                return false;
+            if (!top)
+                out += indent + QLatin1Char('<') + name + QStringLiteral(">\n");
+            return true;
+        };
+        if (enter(start, QString(), startDepth, true))
+            stack.push_back({&start, QString(), startDepth, true, start.right.begin(), 0});
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            while (frame.next != frame.node->right.end() && frame.next->second == 0)
+                ++frame.next;
+            if (frame.next == frame.node->right.end()) {
+                if (!frame.top)
+                    out += indentFor(frame.depth) + QStringLiteral("</") + frame.name + QStringLiteral(">\n");
+                path.truncate(frame.pathLength);
+                stack.pop_back();
+                continue;
             }
+            const QString childName = frame.next->first;
+            const Node* child = map.nodeById(frame.next->second);
+            const int depth = frame.depth + 1;
+            ++frame.next;
+            const qsizetype length = path.size();
+            if (!path.isEmpty())
+                path += QLatin1Char(':');
+            path += childName;
+            if (enter(*child, childName, depth, false))
+                stack.push_back({child, childName, depth, false, child->right.begin(), length});
+            else
+                path.truncate(length);
         }
-        if (!top)
-            out += indent + QStringLiteral("</") + name + QStringLiteral(">\n");
     }
 
-    void nestedCreation(const Node& node, const QString& name, int depth, bool top)
+    void nestedCreation(const Node& start, int startDepth)
     {
-        const Entries entries = creationOrder(node);
-        if (entries.empty())
-            return;
-        const QString indent(2 * depth, QLatin1Char(' '));
-        auto first = entries.begin();
-        if (first->second == 0) {
-            out += indent + name + QLatin1Char(' ') + first->first + unitPart(node) + QLatin1Char('\n');
-            ++first;
+        struct Frame
+        {
+            QString name;
+            int depth;
+            bool top;
+            Entries entries;
+            std::size_t next;
+        };
+        std::vector<Frame> stack;
+        // Writes the node's value line and opens its block; the frame's
+        // entries are left with the sub-nodes only.
+        const auto enter = [&](const Node& node, const QString& name, int depth, bool top) {
+            Frame frame{name, depth, top, creationOrder(node), 0};
+            if (frame.entries.empty())
+                return;
+            const QString indent = indentFor(depth);
+            if (frame.entries.front().second == 0) {
+                out += indent + name + QLatin1Char(' ') + frame.entries.front().first + unitPart(node)
+                       + QLatin1Char('\n');
+                frame.next = 1;
+            }
+            if (frame.next == frame.entries.size())
+                return;
+            if (!top)
+                out += indent + QLatin1Char('<') + name + QStringLiteral(">\n");
+            stack.push_back(std::move(frame));
+        };
+        enter(start, QString(), startDepth, true);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.entries.size()) {
+                if (!frame.top)
+                    out += indentFor(frame.depth) + QStringLiteral("</") + frame.name + QStringLiteral(">\n");
+                stack.pop_back();
+                continue;
+            }
+            const auto [childName, id] = frame.entries[frame.next++];
+            enter(*map.nodeById(id), childName, frame.depth + 1, false);
         }
-        if (first == entries.end())
-            return;
-        if (!top)
-            out += indent + QLatin1Char('<') + name + QStringLiteral(">\n");
-        for (auto it = first; it != entries.end(); ++it)
-            nestedCreation(*map.nodeById(it->second), it->first, depth + 1, false);
-        if (!top)
-            out += indent + QStringLiteral("</") + name + QStringLiteral(">\n");
     }
 };
 
@@ -262,6 +363,10 @@ bool SettingsMap::parseLineAt(QString line, bool assignmentsAllowed, bool& inCom
                       + QLatin1Char('>');
             return false;
         }
+        if (m_prefixPath.size() + name.count(QLatin1Char(':')) + 1 > maxNestingDepth) {
+            message = depthMessage();
+            return false;
+        }
         push(name);
         return true;
     }
@@ -277,6 +382,12 @@ bool SettingsMap::parseLineAt(QString line, bool assignmentsAllowed, bool& inCom
         if (target.contains(QLatin1Char(' '))) {
             message = illegal;
             return false;
+        }
+        for (const QString& part : parts) {
+            if (m_prefixPath.size() + part.count(QLatin1Char(':')) > maxNestingDepth) {
+                message = depthMessage();
+                return false;
+            }
         }
         for (qsizetype i = parts.size() - 2; i >= 0; --i) {
             const QString alias = parts[i].trimmed();
@@ -316,6 +427,11 @@ bool SettingsMap::parseLineAt(QString line, bool assignmentsAllowed, bool& inCom
         message = QStringLiteral("illegal key name in line:\n") + line;
         return false;
     }
+    // The key's last component holds the value: its prefix counts as levels.
+    if (m_prefixPath.size() + key.count(QLatin1Char(':')) > maxNestingDepth) {
+        message = depthMessage();
+        return false;
+    }
     put(key, value, unit);
     return true;
 }
@@ -330,19 +446,19 @@ bool SettingsMap::readLines(NextLine nextLine, bool assignmentsAllowed, int base
         ++count;
         QString message;
         if (!parseLineAt(line, assignmentsAllowed, inComment, baseDepth, message)) {
-            m_errorMessages = syntaxErrorPrefix() + message;
+            m_errorMessages = syntaxErrorPrefix() + atLine(count) + message;
             return false;
         }
         if (minLineCount >= 0 && count >= minLineCount && m_prefixPath.isEmpty() && !inComment)
             break;
     }
     if (m_prefixPath.size() > baseDepth) {
-        m_errorMessages = syntaxErrorPrefix() + QStringLiteral("missing </") + m_prefixPath.last()
-                          + QLatin1Char('>');
+        m_errorMessages = syntaxErrorPrefix() + atLine(count) + QStringLiteral("missing </")
+                          + m_prefixPath.last() + QLatin1Char('>');
         return false;
     }
     if (inComment) {
-        m_errorMessages = syntaxErrorPrefix() + QStringLiteral("missing */ to end comment");
+        m_errorMessages = syntaxErrorPrefix() + atLine(count) + QStringLiteral("missing */ to end comment");
         return false;
     }
     return true;
@@ -488,11 +604,11 @@ QString SettingsMap::renderText(const Node* start, int startDepth, bool nested, 
         }
     }
     if (!nested)
-        writer.flat(*start, QString(), sorted);
+        writer.flat(*start, sorted);
     else if (sorted)
-        writer.nestedSorted(*start, QString(), startDepth, true, QString());
+        writer.nestedSorted(*start, startDepth);
     else
-        writer.nestedCreation(*start, QString(), startDepth, true);
+        writer.nestedCreation(*start, startDepth);
     return writer.out;
 }
 

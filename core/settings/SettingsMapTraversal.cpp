@@ -37,16 +37,38 @@ Entries nameOrder(const SettingsMap::Node& node)
 
 QStringList SettingsMap::keys(bool sorted) const
 {
-    QStringList result;
-    const std::function<void(const Node&, const QString&)> list = [&](const Node& node, const QString& path) {
-        for (const auto& [name, id] : sorted ? nameOrder(node) : creationOrder(node)) {
-            if (id != 0)
-                list(*nodeById(id), path.isEmpty() ? name : path + QLatin1Char(':') + name);
-            else
-                result.append(path);  // a value held by the start node itself gives the empty path
-        }
+    // Its own stack and one path that grows and shrinks in place: a map may
+    // be thousands of levels deep, and a copy of the path per level would
+    // cost the square of its length.
+    struct Frame
+    {
+        Entries entries;
+        std::size_t next;
+        qsizetype pathLength;
     };
-    list(*m_cursor, QString());
+    QStringList result;
+    QString path;
+    std::vector<Frame> stack;
+    stack.push_back({sorted ? nameOrder(*m_cursor) : creationOrder(*m_cursor), 0, 0});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.entries.size()) {
+            path.truncate(frame.pathLength);
+            stack.pop_back();
+            continue;
+        }
+        const auto [name, id] = frame.entries[frame.next++];
+        if (id == 0) {
+            result.append(path);  // a value held by the start node itself gives the empty path
+            continue;
+        }
+        const Node& child = *nodeById(id);
+        const qsizetype length = path.size();
+        if (!path.isEmpty())
+            path += QLatin1Char(':');
+        path += name;
+        stack.push_back({sorted ? nameOrder(child) : creationOrder(child), 0, length});
+    }
     return result;
 }
 

@@ -202,7 +202,11 @@ private:
 };
 
 extern template class PWiseLinearFunc<double>;
+// Not for clang before 15, which cannot instantiate these two explicitly
+// (see the .cpp): there every use instantiates what it needs.
+#if !defined(__clang__) || __clang_major__ >= 15
 extern template class PWiseLinearFunc<std::array<double, 2>>;
 extern template class PWiseLinearFunc<std::array<double, 3>>;
+#endif
 
 }  // namespace tessaro

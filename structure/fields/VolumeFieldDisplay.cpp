@@ -81,9 +81,17 @@ std::unique_ptr<std::uint16_t[]> VolumeField::toCornerGrid16(float lo, float hi)
             }
             return std::pair{lower, upper};
         };
-        const auto [xl, xu] = touching(nx);
-        const auto [yl, yu] = touching(ny);
-        const auto [zl, zu] = touching(nz);
+        // Plain references, not structured bindings: clang before 16 cannot
+        // capture those into the parallel region.
+        const auto xt = touching(nx);
+        const auto yt = touching(ny);
+        const auto zt = touching(nz);
+        const auto& xl = xt.first;
+        const auto& xu = xt.second;
+        const auto& yl = yt.first;
+        const auto& yu = yt.second;
+        const auto& zl = zt.first;
+        const auto& zu = zt.second;
         const float* v = values.get();
 #pragma omp parallel for schedule(static)
         for (std::int64_t z = 0; z < pz; ++z) {

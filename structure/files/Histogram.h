@@ -37,6 +37,12 @@ public:
     // a spill file that cannot be created also gives false.
     bool setHistogramSize(int bits);
 
+    // Whether add() takes the value: it must fit the configured width.
+    bool fits(std::uint32_t value) const
+    {
+        return (value >> m_coarseShift) < coarseBins && (!m_fineOn || (value >> m_fineShift) < fineBins);
+    }
+
     // The value must fit the configured width.
     void add(std::uint32_t value)
     {

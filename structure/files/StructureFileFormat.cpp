@@ -3,6 +3,9 @@
 #include "core/settings/SettingsMap.h"
 #include "core/TSUtilityLib/Logger.h"
 
+#include <QBuffer>
+#include <QByteArray>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -104,6 +107,43 @@ void StructureFileFormat::readMap(std::FILE* file, SettingsMap& map)
 {
     if (!map.read(file, true))
         logDebug("%s\n", map.errorText().toUtf8().constData());
+}
+
+bool StructureFileFormat::readMapChecked(std::FILE* file, SettingsMap& map, QString& problem)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        bytes.append(buffer, qsizetype(got));
+        if (got < sizeof buffer)
+            break;
+    }
+    if (std::ferror(file) != 0) {
+        problem = QStringLiteral("cannot be read.");
+        return false;
+    }
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    if (!map.read(device, true)) {
+        problem = QStringLiteral("is damaged: ") + map.errorText().trimmed();
+        return false;
+    }
+    if (bytes.isEmpty()) {
+        problem = QStringLiteral("is cut short: the text is empty.");
+        return false;
+    }
+    if (!bytes.endsWith('\n')) {
+        problem = QStringLiteral("is cut short: its last line has no line feed.");
+        return false;
+    }
+    // The writers sort the keys: the voxel length comes after the materials.
+    if (map.contains(QStringLiteral("ConstituentMaterials")) && !map.contains(QStringLiteral("VoxelLength")) &&
+        !map.contains(QStringLiteral("Physics:voxelLength"))) {
+        problem = QStringLiteral("is cut short: ConstituentMaterials without the VoxelLength behind them.");
+        return false;
+    }
+    return true;
 }
 
 void StructureFileFormat::takeVoxelLength(SettingsMap& map, double& voxelLength)

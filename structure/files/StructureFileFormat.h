@@ -54,6 +54,10 @@ public:
     // The rest of the file from the current position as map text; a syntax
     // error keeps the keys read before it, as the map reader does.
     static void readMap(std::FILE* file, SettingsMap& map);
+    // The same for a file that must carry its map whole: false with the
+    // problem when the text is empty, does not parse, ends inside a line, or
+    // holds materials without the voxel length the writers put behind them.
+    static bool readMapChecked(std::FILE* file, SettingsMap& map, QString& problem);
     // VoxelLength, else the older Physics:voxelLength; otherwise unchanged.
     static void takeVoxelLength(SettingsMap& map, double& voxelLength);
 

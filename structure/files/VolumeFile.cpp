@@ -118,10 +118,16 @@ std::unique_ptr<Histogram> VolumeFile::readHistogram()
 {
     auto histogram = std::make_unique<Histogram>();
     m_histogram = histogram.get();
+    m_histogramOverflow = false;
     m_stream = true;
     readVG();
     m_stream = false;
     m_histogram = nullptr;
+    if (m_histogramOverflow) {
+        logMessage("VolumeFile: '%s' holds values beyond the range of its histogram.\n",
+                   m_fileName.toUtf8().constData());
+        m_lastReadSucceeded = false;
+    }
     return histogram;
 }
 
@@ -179,7 +185,10 @@ bool VolumeFile::checkGivenExtents(const char* reader, int valueBytes) const
 void VolumeFile::storeValue(int x, int y, int z, std::uint32_t value)
 {
     if (!m_to16Bit) {
-        m_histogram->add(value);
+        if (m_histogram->fits(value))
+            m_histogram->add(value);
+        else
+            m_histogramOverflow = true;
         return;
     }
     const std::uint32_t v = m_sourceBits == 32 ? (value >> 8) : value;

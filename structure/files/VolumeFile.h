@@ -100,6 +100,9 @@ protected:
     int m_sourceBits = 0;
     bool m_lastReadSucceeded = false;
     Histogram* m_histogram = nullptr;
+    // A delivered value beyond the histogram's width (a reader that did not
+    // size it for its values) fails the read instead of counting out of bounds.
+    bool m_histogramOverflow = false;
     // The read target; a structure grid for every format.
     VG* m_grid = nullptr;
     const VGBase<unsigned char>* m_writeGrid = nullptr;

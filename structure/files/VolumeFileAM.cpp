@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "structure/files/Histogram.h"
 #include "structure/files/StructureFileFormat.h"
 #include "structure/files/open/AtomicFileWriter.h"
 #include "structure/files/open/OpenFile.h"
@@ -55,23 +56,28 @@ bool VolumeFileAM::parseHeader(bool warnings)
     FilePtr file(openFile(m_fileName, QStringLiteral("rb")));
     if (!file)
         return false;
+    const QByteArray name = m_fileName.toUtf8();
+    int lineNumber = 1;
+    // A refused file is named in the message with the line the reader stopped at.
+    const auto refuse = [&](const char* reason) {
+        logMessage("VolumeFileAM: Could not parse AM file: %s\n in '%s', line %d\n", reason, name.constData(),
+                   lineNumber);
+        return false;
+    };
     char line[kLineBuffer];
     if (!std::fgets(line, sizeof line, file.get()))
-        return false;
+        return refuse("the file is empty!");
     const QByteArray first = normalised(line);
-    if (!first.startsWith("# AVIZO BINARY-LITTLE-ENDIAN") && !first.startsWith("# AMIRAMESH BINARY-LITTLE-ENDIAN")) {
-        logDebug("VolumeFileAM: Could not parse AM file: version mismatch!\n");
-        return false;
-    }
+    if (!first.startsWith("# AVIZO BINARY-LITTLE-ENDIAN") && !first.startsWith("# AMIRAMESH BINARY-LITTLE-ENDIAN"))
+        return refuse("version mismatch!");
     m_bytesPerVoxel = 0;
     bool latticeFound = false;
     bool boxFound = false;
     double box[6] = {0, 0, 0, 0, 0, 0};
     for (;;) {
-        if (!std::fgets(line, sizeof line, file.get())) {
-            logDebug("VolumeFileAM: Could not parse AM file: unexpected end of header!\n");
-            return false;
-        }
+        ++lineNumber;
+        if (!std::fgets(line, sizeof line, file.get()))
+            return refuse("unexpected end of header!");
         QByteArray text = normalised(line);
         const qsizetype comma = text.indexOf(',');
         if (comma >= 0)
@@ -94,17 +100,14 @@ bool VolumeFileAM::parseHeader(bool warnings)
                 toks[5].startsWith("@1(HXBYTERLE")) {
                 m_bytesPerVoxel = toks[2] == "USHORT" ? 2 : 1;
             } else {
-                logDebug("VolumeFileAM: Could not parse AM file: unexpected lattice specification!\n");
-                return false;
+                return refuse("unexpected lattice specification!");
             }
         } else if (toks.size() == 1 && toks[0] == "@1") {
             break;
         }
     }
-    if (!latticeFound || !boxFound || m_bytesPerVoxel == 0) {
-        logDebug("VolumeFileAM: Could not parse AM file: Lattice or BoundingBox not found!\n");
-        return false;
-    }
+    if (!latticeFound || !boxFound || m_bytesPerVoxel == 0)
+        return refuse("Lattice or BoundingBox not found!");
     const std::int64_t here = ::ftello(file.get());
     const std::int64_t size = StructureFileFormat::fileSize(file.get());
     // Every extent is checked before it divides the box or sizes a grid; the
@@ -189,6 +192,9 @@ bool VolumeFileAM::read()
         return false;
     }
     m_sourceBits = m_bytesPerVoxel == 2 ? 16 : 8;
+    // ushort labels take the 16-bit table: the default one has 256 bins.
+    if (m_stream && !m_to16Bit && !m_histogram->setHistogramSize(m_sourceBits))
+        return false;
 
     ProgressScope progress(QStringLiteral("Reading AM file"), nz);
     const std::int64_t rowBytes = m_bytesPerVoxel * nx;

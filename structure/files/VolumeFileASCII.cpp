@@ -45,8 +45,11 @@ bool readHeaderExtents(std::FILE* file, const QString& fileName, std::int64_t ex
 {
     TextScanner scanner(file);
     std::uint32_t n[3];
-    if (!scanner.readUnsigned(n[0]) || !scanner.readUnsigned(n[1]) || !scanner.readUnsigned(n[2]))
+    if (!scanner.readUnsigned(n[0]) || !scanner.readUnsigned(n[1]) || !scanner.readUnsigned(n[2])) {
+        logMessage("VolumeFileASCII: '%s' does not begin with the three extents nx ny nz.\n",
+                   fileName.toUtf8().constData());
         return false;
+    }
     std::int64_t voxels = 0;
     const std::int64_t size = StructureFileFormat::fileSize(file);
     if (n[0] < 1 || n[1] < 1 || n[2] < 1 || n[0] > INT_MAX || n[1] > INT_MAX || n[2] > INT_MAX ||
@@ -178,10 +181,16 @@ bool VolumeFileASCII::read()
                 std::uint32_t v = 0;
                 if (m_voxFormat) {
                     const int c = scanner.get();
-                    if (c == EOF)
+                    if (c == EOF) {
+                        logMessage("VolumeFileASCII: '%s' ends at voxel (%d, %d, %d) of (%d, %d, %d).\n",
+                                   m_fileName.toUtf8().constData(), x, y, z, m_nx, m_ny, m_nz);
                         return false;
+                    }
                     v = c == 'S' ? 1 : 0;
                 } else if (!scanner.readUnsigned(v)) {
+                    logMessage("VolumeFileASCII: '%s' ends or holds no number at voxel (%d, %d, %d) of (%d, %d, "
+                               "%d).\n",
+                               m_fileName.toUtf8().constData(), x, y, z, m_nx, m_ny, m_nz);
                     return false;
                 }
                 if (mapValues) {

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "structure/files/Histogram.h"
 #include "structure/files/StructureFileFormat.h"
 #include "structure/files/TextScanner.h"
 #include "structure/files/open/OpenFile.h"
@@ -88,6 +89,7 @@ bool VolumeFileIASS::parseHeader(int& nx, int& ny, int& nz, bool& spacingFound, 
                    QByteArray(line).trimmed().constData());
         return false;
     }
+    const std::int64_t textEnd = ::ftello(file.get());
     const std::int64_t size = StructureFileFormat::fileSize(file.get());
     // The data fill the end of the file. With the width known the header is
     // what precedes them; the reduction by N alone would misjudge a header
@@ -100,6 +102,14 @@ bool VolumeFileIASS::parseHeader(int& nx, int& ny, int& nz, bool& spacingFound, 
     if (header < 0) {
         logMessage("iassFile %s: %lld values do not fit the file of %lld bytes\n", name.constData(),
                    static_cast<long long>(voxels), static_cast<long long>(size));
+        return false;
+    }
+    // A cut file would otherwise take the end of its header text for voxels.
+    if (width != 0 && header < textEnd) {
+        logMessage("iassFile %s: the file of %lld bytes is cut short: a header of %lld bytes and %lld values of "
+                   "%d bytes need %lld bytes\n",
+                   name.constData(), static_cast<long long>(size), static_cast<long long>(textEnd),
+                   static_cast<long long>(voxels), width, static_cast<long long>(textEnd + width * voxels));
         return false;
     }
     m_headerLength = header;
@@ -146,6 +156,9 @@ bool VolumeFileIASS::read()
     if (::fseeko(file.get(), m_headerLength, SEEK_SET) != 0)
         return false;
     const int w = m_sourceBits == 16 ? 2 : m_sourceBits == 8 ? 1 : 0;
+    // 16-bit grey values take the 16-bit table: the default one has 256 bins.
+    if (m_stream && !m_to16Bit && w == 2 && !m_histogram->setHistogramSize(16))
+        return false;
     const std::int64_t slabValues = std::int64_t(m_ny) * m_nz;
 
     ProgressScope progress(QStringLiteral("Reading file."), m_nx);

@@ -20,41 +20,56 @@ using F = StructureFileFormat;
 
 constexpr std::int64_t kPairBytes = 8;
 
-// Reads and checks the header from the start of the file. The format's
-// readers fail silently; the reasons go to the debug output.
+// Reads and checks the header from the start of the file; a refusal names
+// the file and what was expected.
 bool readHeader(std::FILE* file, const QString& fileName, F::Header& header, std::int64_t& dataLength)
 {
+    const QByteArray name = fileName.toUtf8();
     bool magicMatches = false;
-    if (!F::readMagic(file, magicMatches) || !magicMatches || !F::readUInt32(file, header.mapOffset) ||
-        !F::readUInt32(file, header.nx) || !F::readUInt32(file, header.ny) || !F::readUInt32(file, header.nz))
+    if (!F::readMagic(file, magicMatches) || !magicMatches) {
+        logMessage("'%s' is no label file: its first four bytes are not \"tst1\".\n", name.constData());
         return false;
+    }
+    if (!F::readUInt32(file, header.mapOffset) || !F::readUInt32(file, header.nx) ||
+        !F::readUInt32(file, header.ny) || !F::readUInt32(file, header.nz)) {
+        logMessage("'%s': the header ends before byte 20.\n", name.constData());
+        return false;
+    }
     const std::int64_t size = F::fileSize(file);
     if (size < 0)
         return false;
     if (F::mapOffsetBeyondFile(header, size) || F::mapOffsetInsideHeader(header)) {
-        logDebug("'%s': map offset %u outside the file.\n", fileName.toUtf8().constData(), header.mapOffset);
+        logMessage("'%s': map offset %u outside the file of %lld bytes.\n", name.constData(), header.mapOffset,
+                   static_cast<long long>(size));
         return false;
     }
     dataLength = F::dataLength(header, size);
     // Every z-row takes at least one pair.
     if (!F::extentsPlausible(header, dataLength, kPairBytes)) {
-        logDebug("'%s': geometry size (%u, %u, %u) does not fit the file.\n", fileName.toUtf8().constData(),
-                 header.nx, header.ny, header.nz);
+        logMessage("'%s': geometry size (%u, %u, %u) does not fit the file: %lld bytes of run data, at least one "
+                   "pair of 8 bytes per z-row expected.\n",
+                   name.constData(), header.nx, header.ny, header.nz, static_cast<long long>(dataLength));
         return false;
     }
     return true;
 }
 
 // The map text behind the data, when the header points to one; only the voxel
-// length is taken from it. False when the offset cannot be reached.
-bool takeVoxelLengthMap(std::FILE* file, const F::Header& header, double& voxelLength)
+// length is taken from it. False when the offset cannot be reached or the
+// text is damaged or cut short.
+bool takeVoxelLengthMap(std::FILE* file, const QString& fileName, const F::Header& header, double& voxelLength)
 {
     if (header.mapOffset == 0)
         return true;
     if (::fseeko(file, header.mapOffset, SEEK_SET) != 0)
         return false;
     SettingsMap map;
-    F::readMap(file, map);
+    QString problem;
+    if (!F::readMapChecked(file, map, problem)) {
+        logMessage("'%s': the key/value text at byte %u %s\n", fileName.toUtf8().constData(), header.mapOffset,
+                   problem.toUtf8().constData());
+        return false;
+    }
     F::takeVoxelLength(map, voxelLength);
     return true;
 }
@@ -139,7 +154,7 @@ bool VolumeFileT32::readFileExtents(int& nx, int& ny, int& nz)
     nx = int(header.nx);
     ny = int(header.ny);
     nz = int(header.nz);
-    return takeVoxelLengthMap(file.get(), header, m_voxelLength);
+    return takeVoxelLengthMap(file.get(), m_fileName, header, m_voxelLength);
 }
 
 bool VolumeFileT32::read()
@@ -175,7 +190,11 @@ bool VolumeFileT32::read()
             bool corrupt = false;
             if (!readLabelRow(runs, row.data(), nz, corrupt)) {
                 if (corrupt)
-                    logMessage("File corrupt.\n");
+                    logMessage("File corrupt.\n '%s': a pair of the z-row (%d,%d) passes its end of %lld voxels.\n",
+                               m_fileName.toUtf8().constData(), x, y, static_cast<long long>(nz));
+                else
+                    logMessage("'%s': the run data end before the z-row (%d,%d) is full.\n",
+                               m_fileName.toUtf8().constData(), x, y);
                 return false;
             }
             if (!m_stream)
@@ -191,7 +210,7 @@ bool VolumeFileT32::read()
         }
     }
 
-    return takeVoxelLengthMap(file.get(), header, m_voxelLength);
+    return takeVoxelLengthMap(file.get(), m_fileName, header, m_voxelLength);
 }
 
 bool VolumeFileT32::write()

@@ -37,7 +37,8 @@ QString materialKey(int id)
 
 // Reads the header from the start of the file and checks it against the file
 // size. The short-read messages belong to the full read only.
-bool readHeader(std::FILE* file, F::Header& header, std::int64_t& dataLength, bool reportShortReads)
+bool readHeader(std::FILE* file, const QString& fileName, F::Header& header, std::int64_t& dataLength,
+                bool reportShortReads)
 {
     bool magicMatches = false;
     if (!F::readMagic(file, magicMatches)) {
@@ -45,8 +46,11 @@ bool readHeader(std::FILE* file, F::Header& header, std::int64_t& dataLength, bo
             logMessage("Could not read magic number.\n");
         return false;
     }
-    if (!magicMatches)
+    if (!magicMatches) {
+        logMessage("'%s' is no structure file: its first four bytes are not \"tst1\".\n",
+                   fileName.toUtf8().constData());
         return false;
+    }
     if (!F::readUInt32(file, header.mapOffset)) {
         if (reportShortReads)
             logMessage("Could not read offset.\n");
@@ -72,8 +76,10 @@ bool readHeader(std::FILE* file, F::Header& header, std::int64_t& dataLength, bo
     // Every z-row takes at least one pair per 255 voxels.
     const std::int64_t minRowBytes = 2 * ((std::int64_t(header.nz) + 254) / 255);
     if (!F::extentsPlausible(header, dataLength, minRowBytes)) {
-        logMessage(".tst file corrupt. Geometry size (%u, %u, %u) does not fit the file.\n", header.nx, header.ny,
-                   header.nz);
+        logMessage(".tst file corrupt. Geometry size (%u, %u, %u) does not fit the file.\n '%s': %lld bytes of run "
+                   "data, a pair covers at most 255 voxels of a z-row.\n",
+                   header.nx, header.ny, header.nz, fileName.toUtf8().constData(),
+                   static_cast<long long>(dataLength));
         return false;
     }
     return true;
@@ -286,10 +292,15 @@ void VolumeFileTST::setConstituentMaterials(const MaterialList& materials)
     m_hasMaterials = true;
 }
 
-void VolumeFileTST::takeMap(std::FILE* file)
+bool VolumeFileTST::takeMap(std::FILE* file, std::uint32_t mapOffset)
 {
     SettingsMap map;
-    F::readMap(file, map);
+    QString problem;
+    if (!F::readMapChecked(file, map, problem)) {
+        logMessage("'%s': the key/value text at byte %u %s\n", m_fileName.toUtf8().constData(), mapOffset,
+                   problem.toUtf8().constData());
+        return false;
+    }
     F::takeVoxelLength(map, m_voxelLength);
     m_hasMaterials = false;
     if (map.contains(QStringLiteral("ConstituentMaterials"))) {
@@ -299,6 +310,7 @@ void VolumeFileTST::takeMap(std::FILE* file)
             m_materials[id].read(map, kMaterialRelease, materialKey(id));
         map.pop(1);
     }
+    return true;
 }
 
 bool VolumeFileTST::readFileExtents(int& nx, int& ny, int& nz)
@@ -308,7 +320,7 @@ bool VolumeFileTST::readFileExtents(int& nx, int& ny, int& nz)
         return false;
     F::Header header;
     std::int64_t dataLength = 0;
-    if (!readHeader(file.get(), header, dataLength, false))
+    if (!readHeader(file.get(), m_fileName, header, dataLength, false))
         return false;
     nx = int(header.nx);
     ny = int(header.ny);
@@ -316,7 +328,7 @@ bool VolumeFileTST::readFileExtents(int& nx, int& ny, int& nz)
     if (header.mapOffset != 0) {
         if (::fseeko(file.get(), header.mapOffset, SEEK_SET) != 0)
             return false;
-        takeMap(file.get());
+        return takeMap(file.get(), header.mapOffset);
     }
     return true;
 }
@@ -332,7 +344,7 @@ bool VolumeFileTST::read()
 
     F::Header header;
     std::int64_t dataLength = 0;
-    if (!readHeader(file.get(), header, dataLength, true))
+    if (!readHeader(file.get(), m_fileName, header, dataLength, true))
         return false;
     // The grid was sized from the extents read before; a file that changed
     // since then must not be decoded into it.
@@ -352,7 +364,8 @@ bool VolumeFileTST::read()
             logMessage("Could not jump to geomOffset.\n");
             return false;
         }
-        takeMap(file.get());
+        if (!takeMap(file.get(), header.mapOffset))
+            return false;
     } else {
         m_hasMaterials = false;
     }
@@ -367,8 +380,9 @@ bool VolumeFileTST::readWholeFile(std::FILE* file, std::int64_t dataLength)
     const std::int64_t nz = m_nz;
     std::unique_ptr<unsigned char[]> data(new unsigned char[static_cast<std::size_t>(dataLength)]);
     // The slack lets short runs be stored as two 8-byte words (see below).
+    // No more slices than the grid has: the run data bound the grid, not 64 of its slices.
     std::unique_ptr<unsigned char[]> slab(
-        new unsigned char[static_cast<std::size_t>(kSlabSlices * ny * nz + kShortRun)]);
+        new unsigned char[static_cast<std::size_t>(std::min(kSlabSlices, nx) * ny * nz + kShortRun)]);
     unsigned char* const gridBytes = m_grid->data();
     const std::int64_t rowBytes = m_grid->rowStride() / 2;
     const std::int64_t planeBytes = m_grid->planeStride() / 2;
@@ -396,7 +410,10 @@ bool VolumeFileTST::readWholeFile(std::FILE* file, std::int64_t dataLength)
                             return false;
                         continue;
                     }
-                    logMessage("File corrupt.\n");
+                    logMessage("File corrupt.\n '%s': the run data end at byte %lld, before the z-row %lld is "
+                               "full.\n",
+                               m_fileName.toUtf8().constData(), static_cast<long long>(F::headerSize + pos),
+                               static_cast<long long>(x0 * ny + r));
                     return false;
                 }
                 const unsigned count = data[pos];
@@ -405,7 +422,10 @@ bool VolumeFileTST::readWholeFile(std::FILE* file, std::int64_t dataLength)
                 // A run past its row, or a value that is no material ID, would
                 // reach voxels it does not describe.
                 if (count > nz - filled || value > 15) {
-                    logMessage("File corrupt.\n");
+                    logMessage("File corrupt.\n '%s': the pair at byte %lld (%u voxels of %u) does not fit the "
+                               "z-row, %lld voxels and material IDs 0 to 15 expected.\n",
+                               m_fileName.toUtf8().constData(), static_cast<long long>(F::headerSize + pos - 2),
+                               count, unsigned(value), static_cast<long long>(nz - filled));
                     return false;
                 }
                 // Most runs are short: two word stores beat a call of memset.
@@ -444,11 +464,15 @@ bool VolumeFileTST::readRows(std::FILE* file, std::int64_t dataLength)
             while (filled < nz) {
                 unsigned char pair[2];
                 if (!runs.read(pair, 2)) {
-                    logMessage("Could not read data at (%d,%d,%d).\n", x, y, int(filled));
+                    logMessage("Could not read data at (%d,%d,%d).\n '%s': the run data end early.\n", x, y,
+                               int(filled), m_fileName.toUtf8().constData());
                     return false;
                 }
                 if (pair[0] > nz - filled || pair[1] > 15) {
-                    logMessage("File corrupt.\n");
+                    logMessage("File corrupt.\n '%s': the pair (%u voxels of %u) at (%d,%d,%d) does not fit the "
+                               "z-row, %lld voxels and material IDs 0 to 15 expected.\n",
+                               m_fileName.toUtf8().constData(), unsigned(pair[0]), unsigned(pair[1]), x, y,
+                               int(filled), static_cast<long long>(nz - filled));
                     return false;
                 }
                 std::fill_n(row.begin() + filled, pair[0], std::uint32_t(pair[1]));
@@ -484,7 +508,8 @@ bool VolumeFileTST::write()
     ProgressData& state = ProgressData::instance();
     RunWriter runs(file);
     const std::int64_t planeSize = std::int64_t(ny) * nz;
-    std::unique_ptr<unsigned char[]> slab(new unsigned char[static_cast<std::size_t>(kSlabSlices * planeSize)]);
+    std::unique_ptr<unsigned char[]> slab(
+        new unsigned char[static_cast<std::size_t>(std::min<std::int64_t>(kSlabSlices, nx) * planeSize)]);
     const VG* packed = dynamic_cast<const VG*>(m_writeGrid);
 
     for (std::int64_t x0 = 0; x0 < nx; x0 += kSlabSlices) {

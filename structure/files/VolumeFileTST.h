@@ -35,7 +35,8 @@ public:
 
 private:
     // Voxel length and materials from the map text at the file position.
-    void takeMap(std::FILE* file);
+    // False, with a message, when the map text is damaged or cut short.
+    bool takeMap(std::FILE* file, std::uint32_t mapOffset);
     bool readWholeFile(std::FILE* file, std::int64_t dataLength);
     bool readRows(std::FILE* file, std::int64_t dataLength);
 

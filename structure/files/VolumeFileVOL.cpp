@@ -113,6 +113,15 @@ bool VolumeFileVOL::read()
             for (int y = m_y0; y < m_y0 + m_sy; ++y) {
                 if (!readRow(file.get(), y, z, bytes, values))
                     return false;
+                // One inf would stretch the range over every finite voxel, and
+                // NaN has no 16-bit value.
+                for (int i = 0; i < m_sx; ++i) {
+                    if (!std::isfinite(values[std::size_t(i)])) {
+                        logMessage("VolumeFileVOL: the value %f at (%d, %d, %d) of '%s' is not a finite number.\n",
+                                   double(values[std::size_t(i)]), m_x0 + i, y, z, m_fileName.toUtf8().constData());
+                        return false;
+                    }
+                }
                 if (y == 0 && z == 0)
                     m_minValue = m_maxValue = values[0];
                 for (float v : values) {

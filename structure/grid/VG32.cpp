@@ -3,6 +3,8 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/files/open/OpenFile.h"
 
+#include <QByteArray>
+
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -33,15 +35,17 @@ VG32::VG32(const QString& lesFileName) : PlainVoxelGrid(kName)
     unsigned int nx = 0;
     unsigned int ny = 0;
     unsigned int nz = 0;
-    if (std::fscanf(file.get(), "%u %u %u%*[\n ]", &nx, &ny, &nz) != 3)
+    const QByteArray name = lesFileName.toUtf8();
+    if (std::fscanf(file.get(), "%u %u %u%*[\n ]", &nx, &ny, &nz) != 3) {
+        logMessage("VG32::VG32(): '%s' does not begin with the three extents nx ny nz.\n", name.constData());
         return;
+    }
     // The extents come from outside: the grid is indexed with int coordinates,
     // so each must lie in 1 .. INT_MAX, and the voxel count must fit 64 bits.
     std::int64_t count = 0;
     if (nx < 1 || ny < 1 || nz < 1 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX ||
         __builtin_mul_overflow(std::int64_t(nx) * ny, std::int64_t(nz) * sizeof(unsigned int), &count)) {
-        logDebug("VG32::VG32(): invalid geometry size (%u, %u, %u) in '%s'\n", nx, ny, nz,
-                 lesFileName.toUtf8().constData());
+        logMessage("VG32::VG32(): invalid geometry size (%u, %u, %u) in '%s'\n", nx, ny, nz, name.constData());
         return;
     }
     allocate(nx, ny, nz, true);
@@ -55,8 +59,13 @@ VG32::VG32(const QString& lesFileName) : PlainVoxelGrid(kName)
             unsigned int* row = values + y * m_nx + x;
             for (std::int64_t z = 0; z < m_nz; ++z) {
                 unsigned int v;
-                if (std::fscanf(file.get(), "%u", &v) != 1)
+                if (std::fscanf(file.get(), "%u", &v) != 1) {
+                    // The values read so far stay; the rest of the grid is 0.
+                    logMessage("VG32::VG32(): '%s' ends or holds no number at voxel (%lld, %lld, %lld).\n",
+                               name.constData(), static_cast<long long>(x), static_cast<long long>(y),
+                               static_cast<long long>(z));
                     return;
+                }
                 row[z * planeSize] = v;
             }
         }

@@ -338,9 +338,12 @@ bool TadFile::openForReading()
     if (!domainFound)
         return failReading(QStringLiteral("Missing Domain"));
 
-    // A count beyond the blocks present would make callers ask for objects
-    // that are not there; it is capped by the highest object number found.
-    loadRest();
+    // A file cut short ends inside a block or before its last objects: it is
+    // refused, not read as a smaller structure.
+    const QString chunkError = loadRest();
+    if (!chunkError.isEmpty())
+        return failReading(QStringLiteral("The file '") + m_fileName + QStringLiteral("' is damaged or cut short: ") +
+                           chunkError);
     static const QRegularExpression objectName(QStringLiteral("^Object([1-9][0-9]{0,9})$"));
     std::int64_t highest = 0;
     for (const QString& name : m_map->childNames(false)) {
@@ -348,17 +351,28 @@ bool TadFile::openForReading()
         if (match.hasMatch())
             highest = std::max<std::int64_t>(highest, match.captured(1).toLongLong());
     }
-    m_objectCount = static_cast<int>(std::min<std::int64_t>(m_objectCount, highest));
+    if (highest < m_objectCount) {
+        return failReading(QStringLiteral("The file '") + m_fileName + QStringLiteral("' declares ") +
+                           QString::number(m_objectCount) + QStringLiteral(" objects (NumberOfObjects) but holds ") +
+                           (highest == 0 ? QStringLiteral("no object block")
+                                         : QStringLiteral("blocks up to Object") + QString::number(highest)) +
+                           QStringLiteral(": it is cut short."));
+    }
     m_isOpen = true;
     return true;
 }
 
-void TadFile::loadRest()
+QString TadFile::loadRest()
 {
-    // A chunk's syntax error does not stop the others from being read.
-    while (m_stream && !m_stream->atEnd())
-        m_map->readBlock(*m_stream, 100);
+    // A chunk's syntax error does not stop the others from being read; the
+    // first one is returned.
+    QString first;
+    while (m_stream && !m_stream->atEnd()) {
+        if (!m_map->readBlock(*m_stream, 100) && first.isEmpty())
+            first = withoutLineFeed(m_map->errorText());
+    }
     m_map->clearError();
+    return first;
 }
 
 std::unique_ptr<Domain> TadFile::domain() const

@@ -73,7 +73,8 @@ private:
     bool openForReading();
     bool finishWriting();
     bool writeText(const QString& text);
-    void loadRest();
+    // Reads the rest of the file into the working map; the first syntax error, or empty.
+    QString loadRest();
     bool fail(const QString& message);
     bool failReading(const QString& message);
     bool replaceTarget(QTemporaryFile& file);

@@ -12,6 +12,8 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 
+#include <QFileInfo>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -494,8 +496,15 @@ void readHeatKeys(SolverRun& run)
         logError("No temperature difference between inlet and outlet! \n");
     const std::string betaFile = run.input->getString(keys::text::MaterialBetaFile, true);
     SettingsMap betas;
-    if (!betas.readFile(QString::fromLocal8Bit(betaFile.c_str())))
-        logError("solverInput error for HEAT: Material Beta file not found\n");
+    const QString betaName = QString::fromLocal8Bit(betaFile.c_str());
+    if (!betas.readFile(betaName)) {
+        // A file that is there but does not parse is no missing file.
+        if (QFileInfo::exists(betaName))
+            logError("solverInput error for HEAT: Material Beta file %s cannot be read: %s\n", betaFile.c_str(),
+                     betas.errorText().trimmed().toLocal8Bit().constData());
+        else
+            logError("solverInput error for HEAT: Material Beta file not found\n");
+    }
     int materials = 0;
     if (betas.contains(QStringLiteral("Materials"))) {
         double count = 0.0;

@@ -49,6 +49,20 @@ TEST(MacroExpansionTest, ReplacesVariablesByPositionAndByKey)
               QStringLiteral("number of variables does not match."));
 }
 
+// A misspelt placeholder must not reach the commands as a literal file name.
+TEST(MacroExpansionTest, AnUndefinedVariableIsAnErrorNamingIt)
+{
+    const MacroFile macro = macroWith(QStringLiteral("NumberOfVariables 1\n") + variableBlock(1, "Output", "out.tst"),
+                                      QStringLiteral("A:B {\nx %Ouput%\n}"));
+    EXPECT_EQ(errorOf<CmdError>([&] { macro.expandWithDefaults(); }),
+              QStringLiteral("The macro '") + macro.absolutePath() + QStringLiteral("' uses the undefined variable '%Ouput%'."));
+    // Rules ("%%Name(...)"), folder placeholders and a lone percent sign are no variables.
+    const MacroFile fine = macroWith(QStringLiteral("NumberOfVariables 1\n") + variableBlock(1, "Output", "7"),
+                                     QStringLiteral("A:B {\nx %Output% 50% %%Round(%Output%) %HostName%\n}"));
+    EXPECT_EQ(fine.expandWithDefaults(), QStringLiteral("A:B {\nx 7 50% 7 ") + QSysInfo::machineHostName()
+                                             + QStringLiteral("%\n}\n"));
+}
+
 TEST(MacroExpansionTest, ValuesAreInsertedUnprotected)
 {
     const MacroFile macro = macroWith(QStringLiteral("NumberOfVariables 2\n") + variableBlock(1, "A", "1")

@@ -16,11 +16,21 @@ TEST(TagListTest, SplitsTopLevelBlocksAndKeepsNestedTagsInTheContent)
                QStringLiteral("f.txt"));
     EXPECT_EQ(tags.tagNames, QStringList({"Log", "Log", "Other"}));
     EXPECT_EQ(tags.contents, QStringList({"a 1\n<Sub>\nb 2\n</Sub>\n", "", "c\n"}));
-    EXPECT_EQ(tags.outsideText, QStringLiteral("loose line\n"));
+    EXPECT_EQ(tags.outsideText, QStringLiteral("loose line\ny\n"));
     EXPECT_EQ(tags.getContent("Log"), QStringLiteral("a 1\n<Sub>\nb 2\n</Sub>\n"));
     EXPECT_EQ(tags.getContent("Other"), QStringLiteral("c\n"));
     EXPECT_EQ(tags.getContent("log"), QString());
     EXPECT_EQ(tags.getContent("Missing"), QString());
+}
+
+// Text before an opening tag or behind a closing one stands outside all tags,
+// wherever it is on the line.
+TEST(TagListTest, TextBesideTopLevelTagsIsOutsideText)
+{
+    TagList tags;
+    tags.parse(QStringLiteral("Tessaro:LoadFile {x}<Macro>\nA:B {\n}\n</Macro> tail\n"), QStringLiteral("f.tmc"));
+    EXPECT_EQ(tags.outsideText, QStringLiteral("Tessaro:LoadFile {x}\ntail\n"));
+    EXPECT_EQ(tags.getContent("Macro"), QStringLiteral("A:B {\n}\n"));
 }
 
 TEST(TagListTest, ReportsUnbalancedAndEmptyTagsNamingTheFile)

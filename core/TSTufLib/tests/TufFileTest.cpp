@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessaro {
 namespace {
@@ -199,6 +201,33 @@ TEST(TufFileTest, ExceptionWhileWritingKeepsTheOldFile)
     }
     EXPECT_EQ(testing::readFile(path), "previous");
     EXPECT_EQ(fileCount(), 1u);
+}
+
+// A run killed while writing leaves its temporary; the next write of the same
+// target removes it once its writer process is gone, and only then.
+TEST(TufFileTest, TemporariesOfDeadWritersGoWhenTheTargetIsNextWritten)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    for (const std::string& name : {"t.tuf.tmp" + dead + "_deadbeef", "t.tuf.tmp" + alive + "_00000001",
+                                    std::string("t.tuf.tmp0123abcd"), "u.tuf.tmp" + dead + "_00000002"})
+        testing::writeFile(pathOf(name.c_str()), "partial");
+    {
+        TufFile f(pathOf("t.tuf"));
+        ASSERT_NE(f.openTyped(0, "VAP1"), nullptr) << f.getErrorMessage();
+        EXPECT_TRUE(f.close());
+    }
+    EXPECT_FALSE(fs::exists(pathOf(("t.tuf.tmp" + dead + "_deadbeef").c_str())));
+    EXPECT_TRUE(fs::exists(pathOf(("t.tuf.tmp" + alive + "_00000001").c_str())));
+    EXPECT_TRUE(fs::exists(pathOf("t.tuf.tmp0123abcd")));  // no pid: its writer cannot be known
+    EXPECT_TRUE(fs::exists(pathOf(("u.tuf.tmp" + dead + "_00000002").c_str())));  // another target
+    EXPECT_TRUE(fs::exists(pathOf("t.tuf")));
+    EXPECT_EQ(fileCount(), 4u);
 }
 
 TEST(TufFileTest, FailedWritesAreReportedAndKeepTheOldFile)

@@ -1,6 +1,7 @@
 #include "structure/files/VolumeFileAM.h"
 
 #include "FileTestSupport.h"
+#include "structure/files/Histogram.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
 
@@ -109,6 +110,33 @@ TEST(VolumeFileAMTest, SixteenBitLabelsComeLowByteFirstIntoTheSixteenBitGrid)
     EXPECT_EQ(grid->get(0, 0, 0), 0x0201);
     EXPECT_EQ(grid->get(1, 0, 0), 0x0203);
     EXPECT_EQ(grid->get(2, 0, 0), 0x0202);
+}
+
+// The default table has 256 bins: ushort labels must land in the 16-bit one.
+TEST(VolumeFileAMTest, SixteenBitLabelsFillTheSixteenBitHistogram)
+{
+    const std::string data = std::string("\x83\x01\x02\x03\x03\x02", 6);
+    writeFile(testDir() / "h.am", amHeader("define lattice 3 1 1", "0 3 0 1 0 1",
+                                           "Lattice { ushort Labels } @1(HxByteRLE,123)") +
+                                      data);
+    VolumeFileAM file(pathOf("h.am"));
+    auto histogram = file.readHistogram();
+    ASSERT_TRUE(file.lastReadSucceeded());
+    ASSERT_TRUE(histogram->fineTableOn());
+    EXPECT_EQ(histogram->fineCount(0x0201), 1u);
+    EXPECT_EQ(histogram->fineCount(0x0203), 1u);
+    EXPECT_EQ(histogram->fineCount(0x0202), 1u);
+}
+
+TEST(VolumeFileAMTest, ARefusedHeaderNamesTheFileAndLine)
+{
+    writeFile(testDir() / "l.am", amHeader("define Lattice 2 1 1", "0 2 0 1 0 1", "Lattice { float Labels } @1(HxByteRLE,4)"));
+    VolumeFileAM file(pathOf("l.am"));
+    LogCapture log;
+    EXPECT_FALSE(file.readVG());
+    EXPECT_TRUE(log.contains("VolumeFileAM: Could not parse AM file: unexpected lattice specification!\n in '"
+                             + pathOf("l.am").toStdString() + "', line 9\n"))
+        << log.text();
 }
 
 TEST(VolumeFileAMTest, WritesTheHeaderAndRunsOfAtMost127)

@@ -1,6 +1,7 @@
 #include "structure/files/VolumeFileASCII.h"
 
 #include "FileTestSupport.h"
+#include "structure/files/Histogram.h"
 #include "structure/files/VolumeFileCLBS.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
@@ -86,6 +87,21 @@ TEST(VolumeFileASCIITest, UnmappedValuesKeepTheirWidthForTheSixteenBitGrid)
     LogCapture log;
     EXPECT_FALSE(file.readVG());
     EXPECT_TRUE(log.contains("is no material ID"));
+}
+
+// The default histogram has 256 bins; a value beyond them fails the read
+// instead of being counted out of bounds.
+TEST(VolumeFileASCIITest, UnmappedValuesBeyondTheHistogramFailItsRead)
+{
+    writeFile(testDir() / "h.les", "1 1 3\n3 255 70000\n");
+    VolumeFileASCII file(pathOf("h.les"));
+    file.mapValues = false;
+    LogCapture log;
+    auto histogram = file.readHistogram();
+    EXPECT_FALSE(file.lastReadSucceeded());
+    EXPECT_TRUE(log.contains("holds values beyond the range of its histogram")) << log.text();
+    EXPECT_EQ(histogram->coarseCount(3), 1u);
+    EXPECT_EQ(histogram->coarseCount(255), 1u);
 }
 
 TEST(VolumeFileASCIITest, LbsExchangesPoreAndSolid)

@@ -105,6 +105,20 @@ TEST(VolumeFileIASSTest, WithoutSpacingTheVoxelLengthStaysAndWritingFails)
     EXPECT_FALSE(file.writeStructure(grid, 1.0));
 }
 
+// The default table has 256 bins: a 16-bit value must land in the 16-bit one.
+TEST(VolumeFileIASSTest, SixteenBitValuesFillTheSixteenBitHistogram)
+{
+    writeFile(testDir() / "w.iass", std::string("x\n# TYPE: GREY_16\n1 1 3\n\x01\x02\xff\xff\x05\x00", 30));
+    VolumeFileIASS file(pathOf("w.iass"));
+    auto histogram = file.readHistogram();
+    ASSERT_TRUE(file.lastReadSucceeded());
+    ASSERT_TRUE(histogram->fineTableOn());
+    EXPECT_EQ(histogram->fineCount(0x0201), 1u);
+    EXPECT_EQ(histogram->fineCount(0xffff), 1u);
+    EXPECT_EQ(histogram->fineCount(5), 1u);
+    EXPECT_EQ(histogram->coarseCount(0xff), 1u);
+}
+
 struct BadIassCase
 {
     const char* name;
@@ -135,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadIassCase{"TypeWithoutWord", "x\n# TYPE:\n1 1 1\n\x01",
                     "unsupported bit depth of IASS file. 'GREY_<8|16>' expected\n"},
         BadIassCase{"NoType", "x\n1 1 1\n\x01", "'VolumeFileIASS: reading of 1 values expected, read 0\n"},
+        // 8 values of 2 bytes need 16 bytes behind the header, 10 are there.
+        BadIassCase{"CutShort", "x\n# TYPE: GREY_16\n2 2 2\n" + std::string(10, '\x01'),
+                    "is cut short: a header of 24 bytes and 8 values of 2 bytes need 40 bytes"},
         BadIassCase{"ZeroExtent", "x\n# TYPE: GREY_8\n1 0 1\n\x01", "impossible extents"},
         BadIassCase{"NoExtents", "x\n# TYPE: GREY_8\nabc\n\x01", "impossible extents"},
         BadIassCase{"OverflowingExtents", "x\n# TYPE: GREY_8\n2000000000 2000000000 2000000000\n\x01",

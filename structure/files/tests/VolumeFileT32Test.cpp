@@ -252,6 +252,24 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
 
+TEST(VolumeFileT32Test, ARefusedFileIsNamedWithWhatWasExpected)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {header(0, 1, 1, 2, "tsT1") + pairs({{2, 4}}), "' is no label file: its first four bytes are not \"tst1\".\n"},
+        {header(0, 3, 1, 2) + pairs({{2, 4}, {2, 4}}),
+         "': geometry size (3, 1, 2) does not fit the file: 16 bytes of run data, at least one pair of 8 bytes per "
+         "z-row expected.\n"},
+        {header(28, 1, 1, 2) + pairs({{2, 4}}) + "VoxelLength 3e-0", "': the key/value text at byte 28 is cut short"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        writeFile(testDir() / "refused.t32", bytes);
+        LogCapture log;
+        VolumeFileT32 f(pathOf("refused.t32"));
+        EXPECT_FALSE(f.readVG());
+        EXPECT_TRUE(log.contains(pathOf("refused.t32").toStdString() + message)) << log.text();
+    }
+}
+
 TEST(VolumeFileT32Test, FailedWriteKeepsThePreviousFile)
 {
     VG32 g(1, 1, 2);

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CorruptCase{"Empty", "", "Could not read magic number.\n"},
         CorruptCase{"ShortMagic", "ts", "Could not read magic number.\n"},
-        CorruptCase{"WrongMagic", header(0, 2, 1, 3, "tst2") + kRuns2x1x3, ""},
+        CorruptCase{"WrongMagic", header(0, 2, 1, 3, "tst2") + kRuns2x1x3, "WrongMagic.tst' is no structure file: its first four bytes are not \"tst1\".\n"},
         CorruptCase{"ShortOffset", std::string("tst1\x1a\x00", 6), "Could not read offset.\n"},
         CorruptCase{"ShortExtents", "tst1" + u32(0) + u32(2), "Could not jump to end of header.\n"},
         CorruptCase{"OffsetBeyondFile", header(27, 2, 1, 3) + kRuns2x1x3, ".tst file corrupt. geomOffset > file size.\n"},
@@ -375,7 +375,18 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"ValueAboveFifteen", header(0, 2, 1, 3) + std::string("\x02\x00\x01\x11\x03\x02", 6),
                     "File corrupt.\n"},
         CorruptCase{"ValueAboveFifteenSubBox", header(0, 2, 1, 3) + std::string("\x02\x00\x01\x01\x03\xF2", 6),
-                    "File corrupt.\n", true}),
+                    "File corrupt.\n", true},
+        // A file cut inside its key/value text must not load with a default
+        // voxel length or without the later materials.
+        CorruptCase{"MapCutInsideALine", header(26, 2, 1, 3) + kRuns2x1x3 + "VoxelLength 1.5e-0",
+                    "MapCutInsideALine.tst': the key/value text at byte 26 is cut short: its last line has no line feed.\n"},
+        CorruptCase{"MapCutBeforeTheVoxelLength",
+                    header(26, 2, 1, 3) + kRuns2x1x3 + "ConstituentMaterials:Material00:Name Air\n",
+                    "the key/value text at byte 26 is cut short: ConstituentMaterials without the VoxelLength"},
+        CorruptCase{"MapCutAtItsOffset", header(26, 2, 1, 3) + kRuns2x1x3,
+                    "the key/value text at byte 26 is cut short: the text is empty.\n"},
+        CorruptCase{"MapCutInsideABlock", header(26, 2, 1, 3) + kRuns2x1x3 + "VoxelLength 1e-6\n<A>\nB 1\n",
+                    "the key/value text at byte 26 is damaged: Syntax error in map: line 3: missing </A>\n"}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
 
 TEST(VolumeFileTSTTest, MissingFileGivesNoGrid)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tessaro {
 namespace {
 
@@ -164,6 +166,28 @@ TEST(VolumeFileVOLTest, FileOfTheWrongLengthShowsTheWarningAndReadsNothing)
     EXPECT_FALSE(missing.readVG());
     VolumeFileVOL noExtents(pathOf("long.vol"));
     EXPECT_FALSE(noExtents.readVG());
+}
+
+// One inf would make the range infinite and put every finite voxel into class 0;
+// NaN has no 16-bit value at all.
+TEST(VolumeFileVOLTest, NonFiniteValuesAreRefusedWithTheirPosition)
+{
+    for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()}) {
+        const float values[3] = {1.0f, bad, 2.0f};
+        writeFile(testDir() / "bad.vol", std::string(reinterpret_cast<const char*>(values), sizeof values));
+        VolumeFileVOL file(pathOf("bad.vol"));
+        file.setExtents(3, 1, 1);
+        LogCapture log;
+        int bits = 0;
+        EXPECT_EQ(file.readVG16(bits), nullptr) << bad;
+        EXPECT_TRUE(log.contains("is not a finite number.")) << log.text();
+        EXPECT_TRUE(log.contains("at (1, 0, 0) of '" + pathOf("bad.vol").toStdString() + "'")) << log.text();
+        VolumeFileVOL histogram(pathOf("bad.vol"));
+        histogram.setExtents(3, 1, 1);
+        histogram.readHistogram();
+        EXPECT_FALSE(histogram.lastReadSucceeded()) << bad;
+    }
 }
 
 TEST(VolumeFileVOLTest, WritesEachMaterialIDAsAFloatThatNumpyReads)

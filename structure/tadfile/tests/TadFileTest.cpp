@@ -297,9 +297,9 @@ TEST(TadFile, MalformedFilesFailWithTheirMessage)
          "The file header does not contain a valid 'Release' version."},
         {"noCount", header2017 + domainBlock("Domain", 5), "Missing NumberOfObjects"},
         {"noDomain", header2017 + "NumberOfObjects 1\n" + sphere1, "Missing Domain"},
-        {"openBlock", header2017 + "NumberOfObjects 1\n<Domain>\n  NX 3\n", "Syntax error in map: missing </Domain>"},
+        {"openBlock", header2017 + "NumberOfObjects 1\n<Domain>\n  NX 3\n", "Syntax error in map: line 6: missing </Domain>"},
         {"openComment", header2017 + "/* never closed\nNumberOfObjects 1\n",
-         "Syntax error in map: missing */ to end comment"},
+         "Syntax error in map: line 5: missing */ to end comment"},
         {"empty", "\n", "Missing NumberOfObjects"},
     };
     for (const Malformed& c : cases) {
@@ -318,7 +318,7 @@ TEST(TadFile, MalformedFilesFailWithTheirMessage)
 TEST(TadFile, BadObjectsFailAloneWithTheirMessage)
 {
     const std::string text =
-        header2017 + domainBlock("Domain", 5) + "NumberOfObjects 2000000000\n" + sphere1 +
+        header2017 + domainBlock("Domain", 5) + "NumberOfObjects 7\n" + sphere1 +
         "<Object2>\n  Type Spheres\n  Position 0,0,0\n  Radius 1\n</Object2>\n"
         "<Object3>\n  Type Sphere\n  Position 0,0,0\n</Object3>\n"
         "<Object4>\n  Color 3\n  MaterialID 5\n  Type Sphere\n  Position 1,0,0\n  Radius 1\n</Object4>\n"
@@ -328,7 +328,6 @@ TEST(TadFile, BadObjectsFailAloneWithTheirMessage)
     writeFile(name.toStdString(), text);
     TadFile file(name);
     ASSERT_TRUE(file.open(1, 0)) << file.getErrorMessage().toStdString();
-    // The count is capped by the blocks present.
     ASSERT_EQ(file.numberOfObjects(), 7);
     struct Expected
     {
@@ -354,6 +353,44 @@ TEST(TadFile, BadObjectsFailAloneWithTheirMessage)
     }
     file.loadObjectBlock(4);
     EXPECT_EQ(file.getErrorMessage(), QStringLiteral("MaterialID 300 out of range 0..15"));
+}
+
+// A file cut in half must not load as a structure with fewer objects.
+TEST(TadFile, AFileCutShortIsRefusedWithWhatIsMissing)
+{
+    const std::string start = header2017 + domainBlock("Domain", 5) + "NumberOfObjects 3\n" + sphere1;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"afterAnObject", start, "' declares 3 objects (NumberOfObjects) but holds blocks up to Object1: it is cut short."},
+        {"beforeAnyObject", header2017 + domainBlock("Domain", 5) + "NumberOfObjects 3\n",
+         "' declares 3 objects (NumberOfObjects) but holds no object block: it is cut short."},
+    };
+    for (const auto& c : cases) {
+        const QString name = pathOf(std::string(c.name) + ".tad");
+        writeFile(name.toStdString(), c.text);
+        TadFile file(name);
+        EXPECT_FALSE(file.open(1, 0)) << c.name;
+        EXPECT_EQ(file.getErrorMessage(), "The file '" + name + QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(file.numberOfObjects(), 0) << c.name;
+    }
+
+    // Cut inside an object block, with the count and domain read in the
+    // first chunk: the rest of the file does not parse.
+    std::string padded = start;
+    for (int i = 0; i < 120; ++i)
+        padded += "// padding\n";
+    const QString name = pathOf("insideAnObject.tad");
+    writeFile(name.toStdString(), header2017 + "<ConstituentMaterials>\n</ConstituentMaterials>\n" + domainBlock("Domain", 5) +
+                                      "NumberOfObjects 3\n" + sphere1 + padded + "<Object2>\n  Type Sphere\n");
+    TadFile file(name);
+    EXPECT_FALSE(file.open(1, 0));
+    EXPECT_TRUE(file.getErrorMessage().startsWith("The file '" + name + "' is damaged or cut short: Syntax error in map: line "))
+        << file.getErrorMessage().toStdString();
+    EXPECT_TRUE(file.getErrorMessage().endsWith("missing </Object2>")) << file.getErrorMessage().toStdString();
 }
 
 TEST(TadFile, ReleasesOfOlderAndNewerFiles)

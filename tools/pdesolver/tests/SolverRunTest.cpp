@@ -175,6 +175,10 @@ TEST(SolverRunTest, BrokenDecksEndWithTheirMessageOnStandardErrorAndInErrorTxt)
          "No temperature difference between inlet and outlet! \n"},
         {"HeatWithoutBetaFile", heatDeck.with("MaterialBetaFile", "none.txt").text(),
          "solverInput error for HEAT: Material Beta file not found\n"},
+        {"HeatWithBetaFileSyntaxError", heatDeck.text(),
+         "solverInput error for HEAT: Material Beta file beta.txt cannot be read: Syntax error in map: line 2: "
+         "missing </Block>\n",
+         {{"beta.txt", "Materials 3\n<Block>\n"}}},
         {"HeatWithoutBetaOfUsedMaterial", heatDeck.text(),
          "solverInput error for HEAT: no Beta1 for material 1 in beta.txt\n",
          {{"beta.txt", "Materials 3\nBeta0 1\nBeta2 4\n"}}},

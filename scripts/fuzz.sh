@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the fuzz tree (build/fuzz: clang, libFuzzer, address and
+# undefined-behaviour sanitizers) and runs every harness for SECONDS each:
+#   scripts/fuzz.sh SECONDS [harness ...]
+# Each harness starts from its checked-in corpus (fuzz/corpus/<name>) and
+# grows a working corpus in build/fuzz/corpus/<name>; findings land in
+# build/fuzz/findings/<name>. Prints the executions of every harness and exits
+# 1 when one found something.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [harness ...]}
+shift
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  harnesses=(settings_map tuf_header tst t32 volume tad macro pde_deck)
+fi
+
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-fuzz-deps.sh"
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+build="$root/build/fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+  -DTESSARO_FUZZ=ON -DTESSARO_BUILD_TESTS=OFF -DTESSARO_BUILD_BENCHMARKS=OFF >/dev/null
+targets=()
+for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
+cmake --build "$build" --parallel "${TESSARO_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=0
+summary=()
+for h in "${harnesses[@]}"; do
+  work="$build/corpus/$h"
+  findings="$build/findings/$h"
+  mkdir -p "$work" "$findings"
+  log="$build/fuzz_$h.log"
+  echo "== fuzz_$h: $seconds s =="
+  # -max_len: the seed corpus holds a few larger inputs (deep nesting); new
+  # inputs stay small. -close_fd_mask: the readers' own output goes nowhere,
+  # libFuzzer's reports still reach the log.
+  set +e
+  (cd "$findings" && "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+     -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 "$work" "$root/fuzz/corpus/$h") >"$log" 2>&1
+  rc=$?
+  set -e
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  if [ $rc -ne 0 ]; then
+    failed=1
+    summary+=("fuzz_$h: FINDING after $runs executions (see $log and $findings)")
+    tail -n 40 "$log"
+  else
+    summary+=("fuzz_$h: $runs executions in $seconds s, no finding")
+  fi
+done
+printf '%s\n' "${summary[@]}"
+exit $failed
