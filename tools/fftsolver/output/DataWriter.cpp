@@ -12,6 +12,9 @@ namespace tessaro::fft {
 
 namespace {
 
+// Words are stored from host order; the platform is little-endian.
+static_assert(std::endian::native == std::endian::little);
+
 // Converts one voxel's listed buffer entries into their written bytes.
 class VoxelEncoder
 {
@@ -28,42 +31,42 @@ public:
 
     char* encode(const char* buffer, char* out) const
     {
-        for (std::uint32_t c : m_components) {
-            switch (m_type) {
-            case 0:
+        switch (m_type) {
+        case 0:
+            for (std::uint32_t c : m_components)
                 *out++ = buffer[c];
-                continue;
-            case 1: {
-                std::int32_t v;
-                std::memcpy(&v, buffer + 4 * std::size_t(c), 4);
-                encodeWord32(static_cast<std::uint32_t>(v), out, m_bigEndian);
-                break;
-            }
-            case 2: {
-                float v;
-                std::memcpy(&v, buffer + 4 * std::size_t(c), 4);
-                encodeWord32(std::bit_cast<std::uint32_t>(v), out, m_bigEndian);
-                break;
-            }
-            case 3: {
-                double v;
-                std::memcpy(&v, buffer + 8 * std::size_t(c), 8);
-                encodeWord32(std::bit_cast<std::uint32_t>(static_cast<float>(v)), out, m_bigEndian);
-                break;
-            }
-            default: {
-                long double v;
-                std::memcpy(&v, buffer + 16 * std::size_t(c), sizeof(long double));
-                encodeWord32(std::bit_cast<std::uint32_t>(static_cast<float>(v)), out, m_bigEndian);
-                break;
-            }
-            }
+            return out;
+        case 1:
+            return encodeAll<std::int32_t>(buffer, out);
+        case 2:
+            return encodeAll<float>(buffer, out);
+        case 3:
+            return encodeAll<double>(buffer, out);
+        default:
+            return encodeAll<long double>(buffer, out);
+        }
+    }
+
+private:
+    template <class T>
+    char* encodeAll(const char* buffer, char* out) const
+    {
+        for (std::uint32_t c : m_components) {
+            T v;
+            std::memcpy(&v, buffer + sizeof(T) * std::size_t(c), sizeof(T));
+            std::uint32_t word;
+            if constexpr (std::is_same_v<T, std::int32_t>)
+                word = static_cast<std::uint32_t>(v);
+            else
+                word = std::bit_cast<std::uint32_t>(static_cast<float>(v));
+            if (m_bigEndian)
+                word = __builtin_bswap32(word);
+            std::memcpy(out, &word, 4);
             out += 4;
         }
         return out;
     }
 
-private:
     const std::vector<std::uint32_t>& m_components;
     int m_type;
     bool m_bigEndian;

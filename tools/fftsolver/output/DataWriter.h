@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -20,6 +21,16 @@ using Extent = std::array<std::uint64_t, 6>;
 // source grid), output index, buffer of the field's element type.
 using FieldAccessor = std::function<void(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
                                          std::uint64_t, std::uint64_t, void*)>;
+
+// Accessors that may be empty: std::function and function pointers.
+template <class F>
+struct isNullable : std::is_pointer<F>
+{
+};
+template <class R, class... A>
+struct isNullable<std::function<R(A...)>> : std::true_type
+{
+};
 
 // One registered field of a writer.
 struct OutputField
@@ -142,15 +153,20 @@ void DataWriter::addField(const std::string& name, std::function<void()> beforeW
     field.name = name;
     field.beforeWrite = std::move(beforeWrite);
     field.afterWrite = std::move(afterWrite);
-    std::function<void(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                       T*)>
-        typed(std::move(accessor));
-    if (typed) {
-        field.accessor = [typed = std::move(typed)](std::uint64_t sx, std::uint64_t sy, std::uint64_t sz,
-                                                    std::uint64_t ox, std::uint64_t oy, std::uint64_t oz,
-                                                    void* buffer) {
-            typed(sx, sy, sz, ox, oy, oz, static_cast<T*>(buffer));
-        };
+    // One call level per voxel: the accessor is wrapped as it is.
+    bool present = true;
+    if constexpr (std::is_same_v<std::decay_t<Accessor>, std::nullptr_t>)
+        present = false;
+    else if constexpr (isNullable<std::decay_t<Accessor>>::value)
+        present = static_cast<bool>(accessor);
+    if constexpr (!std::is_same_v<std::decay_t<Accessor>, std::nullptr_t>) {
+        if (present) {
+            field.accessor = [accessor = std::move(accessor)](std::uint64_t sx, std::uint64_t sy, std::uint64_t sz,
+                                                              std::uint64_t ox, std::uint64_t oy, std::uint64_t oz,
+                                                              void* buffer) {
+                accessor(sx, sy, sz, ox, oy, oz, static_cast<T*>(buffer));
+            };
+        }
     }
     field.components = std::move(components);
     field.valueType = code;

@@ -451,7 +451,18 @@ const unsigned char* VtiReader::rawValue(std::uint64_t component, std::uint64_t 
         const std::uint64_t block = position / m_blockSize;
         if (block != m_loadedBlock)
             loadBlock(block);
-        std::memcpy(m_valueBytes, m_decompressed.data() + position % m_blockSize, size);
+        const unsigned char* at = m_decompressed.data() + position % m_blockSize;
+        // Fixed sizes let the copy compile to one load.
+        switch (size) {
+        case 8:
+            std::memcpy(m_valueBytes, at, 8);
+            break;
+        case 4:
+            std::memcpy(m_valueBytes, at, 4);
+            break;
+        default:
+            std::memcpy(m_valueBytes, at, size);
+        }
     } else {
         m_filePosition = m_dataStart + position;
         readBytes(reinterpret_cast<char*>(m_valueBytes), size, "the values");

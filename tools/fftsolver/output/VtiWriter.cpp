@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/output/BufferedFile.h"
 #include "tools/fftsolver/output/DiskFile.h"
 #include "tools/fftsolver/output/zstream.h"
 
@@ -300,9 +301,9 @@ void VtiWriter::write()
             streams.push_back(std::make_unique<zstream>());
         writeAll(streams);
     } else {
-        std::vector<std::unique_ptr<std::ofstream>> streams;
+        std::vector<std::unique_ptr<BufferedFile>> streams;
         for (std::size_t p = 0; p < pieces.size(); ++p)
-            streams.push_back(std::make_unique<std::ofstream>());
+            streams.push_back(std::make_unique<BufferedFile>());
         writeAll(streams);
     }
 }

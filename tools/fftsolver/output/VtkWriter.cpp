@@ -1,6 +1,7 @@
 #include "tools/fftsolver/output/VtkWriter.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/output/BufferedFile.h"
 #include "tools/fftsolver/output/DiskFile.h"
 
 #include <fstream>
@@ -57,7 +58,7 @@ void VtkWriter::write()
     }
     checkInRunFolder(fileName());
 
-    std::ofstream file(fileName(), std::ios::out | std::ios::binary | std::ios::trunc);
+    BufferedFile file(fileName());
     if (!file.is_open())
         fatalInputError(fileName() + " can not be opened ");
 
@@ -72,7 +73,7 @@ void VtkWriter::write()
     header << (m_pointData ? "POINT_DATA " : "CELL_DATA ") << (n[0] + L) * (n[1] + L) * (n[2] + L) << '\n';
     file << header.str();
 
-    DiskFile<std::ofstream> target(&file);
+    DiskFile<BufferedFile> target(&file);
     const Extent extent{0, n[0] + L, 0, n[1] + L, 0, n[2] + L};
     for (const OutputField& field : fields()) {
         if (field.beforeWrite)

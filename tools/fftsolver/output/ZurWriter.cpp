@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/output/BufferedFile.h"
 #include "tools/fftsolver/output/DiskFile.h"
 
 #include <fstream>
@@ -66,7 +67,7 @@ void ZurWriter::write()
         typeName(field.valueType);
     checkInRunFolder(fileName());
 
-    std::ofstream file(fileName(), std::ios::out | std::ios::binary | std::ios::trunc);
+    BufferedFile file(fileName());
     if (!file.is_open())
         fatalInputError(fileName() + " can not be opened ");
 
@@ -102,7 +103,7 @@ void ZurWriter::write()
     header.replace(placeholder, digits.size(), digits);
     file.write(header.data(), static_cast<std::streamsize>(header.size()));
 
-    DiskFile<std::ofstream> target(&file);
+    DiskFile<BufferedFile> target(&file);
     const auto& s = sourceSize();
     const Extent extent = outputExtent({0, s[0], 0, s[1], 0, s[2]});
     for (const OutputField& field : fields()) {

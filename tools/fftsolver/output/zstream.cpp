@@ -15,10 +15,12 @@
 namespace tessaro::fft {
 
 zstream::zstream()
-    : m_outputBuffers(batchBlocks, std::vector<unsigned char>(slotCapacity))
+    : m_streamBuffer(1 << 20)
+    , m_outputBuffers(batchBlocks, std::vector<unsigned char>(slotCapacity))
     , m_compressedSizes(batchBlocks, 0)
     , m_input(std::size_t(batchBlocks) * blockBytes)
 {
+    rdbuf()->pubsetbuf(m_streamBuffer.data(), static_cast<std::streamsize>(m_streamBuffer.size()));
 }
 
 zstream::~zstream()

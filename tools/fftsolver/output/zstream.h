@@ -58,6 +58,8 @@ private:
     void compressPending();
     void finalize();
 
+    // Header words and blocks reach the file in large writes.
+    std::vector<char> m_streamBuffer;
     std::string m_headerText;
     bool m_bigEndian = true;
     bool m_byteOrderKnown = false;

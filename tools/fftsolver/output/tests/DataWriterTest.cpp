@@ -216,15 +216,19 @@ TEST(DataWriter, TypeCodesAndSizes)
     EXPECT_TRUE(w.fields().empty());
 }
 
-TEST(DataWriter, FieldsWithoutAccessorWriteNothingAndActionsRun)
+TEST(DataWriter, EmptyAccessorsRegisterFieldsWithoutValues)
 {
     StreamWriter w("out.raw", 2, 2, 2);
-    int before = 0, after = 0;
-    w.addField<double>("empty", [&] { ++before; }, [&] { ++after; }, nullptr, {0}, "", "");
+    w.addField<double>("none", nullptr, nullptr, nullptr, {0}, "", "");
+    w.addField<double>("empty", nullptr, nullptr,
+                       std::function<void(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                                          std::uint64_t, double*)>(),
+                       {0}, "", "");
     w.announceExport();
     EXPECT_TRUE(w.sink.bytes.empty());
-    // The test writer does not run the actions; the file writers do.
-    EXPECT_TRUE(w.fields()[0].beforeWrite);
+    ASSERT_EQ(w.fields().size(), 2u);
+    EXPECT_FALSE(w.fields()[0].accessor);
+    EXPECT_FALSE(w.fields()[1].accessor);
 }
 
 TEST(DataWriter, AnnouncesTheFileBeforeWritingIt)
