@@ -345,11 +345,12 @@ void VtiReader::selectArray(const DataArrayInfo& info)
     m_valueBytesPerValue = typeBytes(info.typeCode);
     if (m_appendedStart == 0)
         damaged("it holds no appended data");
-    if (info.components == 0 || info.components > 1024)
+    if (info.components == 0)
         damaged("the array " + info.name + " has " + std::to_string(info.components) + " components");
     const auto& e = m_wholeExtent;
     const long double voxels = (long double)(e[1] - e[0]) * (e[3] - e[2]) * (e[5] - e[4]);
     const long double expected = voxels * info.components * m_valueBytesPerValue;
+    // zlib inflates at most about 1032-fold.
     if (expected > (long double)m_fileSize * 1100.0L)
         damaged("the array " + info.name + " is larger than the file can hold");
     const std::uint64_t bytes = static_cast<std::uint64_t>(expected);
@@ -392,7 +393,8 @@ void VtiReader::selectArray(const DataArrayInfo& info)
             damaged("the blocks of " + info.name + " end past the end of the file");
         position += m_blockSizes[k];
     }
-    m_decompressed.resize(static_cast<std::size_t>(std::floor(m_blockSize * 1.1 + 12)));
+    // No block holds more than the array, whatever its block size claims.
+    m_decompressed.resize(static_cast<std::size_t>(std::floor(std::min(m_blockSize, bytes) * 1.1 + 12)));
     m_compressedBlock.resize(largest);
     m_loadedBlock = UINT64_MAX;
 }

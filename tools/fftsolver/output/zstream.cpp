@@ -184,29 +184,26 @@ void zstream::compressPending()
     std::vector<std::uint32_t>& table = m_blockSizeTables.back();
     const std::uint64_t first = m_blocksCompressed;
     std::atomic<bool> failed{false};
-    // Every thread writes only its own slots and table entries; no exception
-    // and no fatal error leaves the region.
-#pragma omp parallel
-    {
-        const int threads = omp_get_num_threads();
-        const int rank = omp_get_thread_num();
-        const int share = blocks / threads;
-        const int extra = blocks % threads;
-        const int begin = rank * share + std::min(rank, extra);
-        const int end = begin + share + (rank < extra ? 1 : 0);
-        for (int k = begin; k < end; ++k) {
-            const std::size_t start = std::size_t(k) * blockBytes;
-            const std::size_t length = std::min<std::size_t>(m_inputFill - start, blockBytes);
-            uLongf size = slotCapacity;
-            if (compress(m_outputBuffers[k].data(), &size, reinterpret_cast<const Bytef*>(m_input.data() + start),
-                         static_cast<uLong>(length))
-                != Z_OK) {
-                failed = true;
-                break;
-            }
-            m_compressedSizes[k] = size;
-            table[first + k] = static_cast<std::uint32_t>(size);
+    // Every block writes only its own slot and table entry; no exception and
+    // no fatal error leaves the region.
+    // Blocks are handed out one at a time: a thread the system holds back
+    // delays one block, not a whole share. Each block's bytes depend on that
+    // block alone, so the file is the same for any thread count or order.
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int k = 0; k < blocks; ++k) {
+        if (failed.load(std::memory_order_relaxed))
+            continue;
+        const std::size_t start = std::size_t(k) * blockBytes;
+        const std::size_t length = std::min<std::size_t>(m_inputFill - start, blockBytes);
+        uLongf size = slotCapacity;
+        if (compress(m_outputBuffers[k].data(), &size, reinterpret_cast<const Bytef*>(m_input.data() + start),
+                     static_cast<uLong>(length))
+            != Z_OK) {
+            failed = true;
+            continue;
         }
+        m_compressedSizes[k] = size;
+        table[first + k] = static_cast<std::uint32_t>(size);
     }
     if (failed)
         fatalInputError("Error while compressing data with zlib");
