@@ -397,6 +397,7 @@ void VtiReader::selectArray(const DataArrayInfo& info)
     m_decompressed.resize(static_cast<std::size_t>(std::floor(std::min(m_blockSize, bytes) * 1.1 + 12)));
     m_compressedBlock.resize(largest);
     m_loadedBlock = UINT64_MAX;
+    m_loadedBegin = UINT64_MAX - m_blockSize;
 }
 
 void VtiReader::loadBlock(std::uint64_t block)
@@ -412,6 +413,7 @@ void VtiReader::loadBlock(std::uint64_t block)
         damaged("block " + std::to_string(block) + " of " + m_selected.name + " inflates to "
                 + std::to_string(length) + " bytes instead of " + std::to_string(expected));
     m_loadedBlock = block;
+    m_loadedBegin = block * m_blockSize;
 }
 
 const unsigned char* VtiReader::rawValue(std::uint64_t component, std::uint64_t x, std::uint64_t y,
@@ -450,10 +452,10 @@ const unsigned char* VtiReader::rawValue(std::uint64_t component, std::uint64_t 
         return m_valueBytes;
     const std::uint64_t position = (component + m_selected.components * (x + (y + ny * z) * nx)) * size;
     if (m_compressed) {
-        const std::uint64_t block = position / m_blockSize;
-        if (block != m_loadedBlock)
-            loadBlock(block);
-        const unsigned char* at = m_decompressed.data() + position % m_blockSize;
+        // Two divisions per value would cost as much as the inflating.
+        if (position < m_loadedBegin || position >= m_loadedBegin + m_blockSize)
+            loadBlock(position / m_blockSize);
+        const unsigned char* at = m_decompressed.data() + (position - m_loadedBegin);
         // Fixed sizes let the copy compile to one load.
         switch (size) {
         case 8:

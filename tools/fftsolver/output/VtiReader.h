@@ -112,6 +112,8 @@ private:
     // File position of each compressed block.
     std::vector<std::uint64_t> m_blockStarts;
     std::uint64_t m_loadedBlock = UINT64_MAX;
+    // First byte of the array that the inflated block holds.
+    std::uint64_t m_loadedBegin = UINT64_MAX;
     std::vector<unsigned char> m_decompressed;
     std::vector<unsigned char> m_compressedBlock;
     std::vector<DataArrayInfo> m_arrays;

@@ -1,7 +1,8 @@
 // Writing and reading a 256^3 six-component double field: raw VTI against one
 // fwrite of the same bytes, compressed VTI on all cores against one-thread
 // zlib compress of its blocks, reading back against uncompress of its blocks.
-// Usage: tessaro_fftoutput_benchmark [folder] [edge]
+// Each figure is the best of `repeats` runs, as the machine may be shared.
+// Usage: tessaro_fftoutput_benchmark [folder] [edge] [repeats]
 
 #include "tools/fftsolver/output/VtiReader.h"
 #include "tools/fftsolver/output/VtiWriter.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     using namespace tessaro::fft;
     const std::string folder = argc > 1 ? argv[1] : ".";
     const std::uint64_t n = argc > 2 ? std::stoull(argv[2]) : 256;
+    const int repeats = argc > 3 ? std::stoi(argv[3]) : 3;
     const std::uint64_t voxels = n * n * n;
     const std::uint64_t bytes = voxels * 6 * 4;
     std::filesystem::create_directories(folder);
@@ -72,82 +74,103 @@ int main(int argc, char** argv)
     std::cout << "field " << n << "^3 x 6 components, " << bytes / 1048576.0 << " MiB as Float32, "
               << omp_get_max_threads() << " threads\n";
 
-    auto start = Clock::now();
-    {
-        std::FILE* f = std::fopen((folder + "/plain.bin").c_str(), "wb");
-        std::fwrite(image.data(), 1, bytes, f);
-        std::fclose(f);
+    Clock::time_point start;
+    double fwriteTime = 1e300;
+    for (int run = 0; run < repeats; ++run) {
+        start = Clock::now();
+        {
+            std::FILE* f = std::fopen((folder + "/plain.bin").c_str(), "wb");
+            std::fwrite(image.data(), 1, bytes, f);
+            std::fclose(f);
+        }
+        fwriteTime = std::min(fwriteTime, seconds(start));
     }
-    const double fwriteTime = seconds(start);
 
-    start = Clock::now();
-    {
-        VtiWriter w(folder + "/raw.vti", false, false, n, n, n);
-        addField(w);
-        w.announceExport();
+    double rawTime = 1e300;
+    for (int run = 0; run < repeats; ++run) {
+        start = Clock::now();
+        {
+            VtiWriter w(folder + "/raw.vti", false, false, n, n, n);
+            addField(w);
+            w.announceExport();
+        }
+        rawTime = std::min(rawTime, seconds(start));
     }
-    const double rawTime = seconds(start);
 
     // One thread, the same 32768-byte blocks at the default level.
-    start = Clock::now();
-    std::vector<Bytef> packed(compressBound(32768));
+    double compressTime = 1e300;
     std::uint64_t packedBytes = 0;
-    const char* source = reinterpret_cast<const char*>(image.data());
-    for (std::uint64_t at = 0; at < bytes; at += 32768) {
-        uLongf size = packed.size();
-        compress(packed.data(), &size, reinterpret_cast<const Bytef*>(source + at),
-                 static_cast<uLong>(std::min<std::uint64_t>(32768, bytes - at)));
-        packedBytes += size;
+    for (int run = 0; run < repeats; ++run) {
+        start = Clock::now();
+        std::vector<Bytef> packed(compressBound(32768));
+        packedBytes = 0;
+        const char* source = reinterpret_cast<const char*>(image.data());
+        for (std::uint64_t at = 0; at < bytes; at += 32768) {
+            uLongf size = packed.size();
+            compress(packed.data(), &size, reinterpret_cast<const Bytef*>(source + at),
+                     static_cast<uLong>(std::min<std::uint64_t>(32768, bytes - at)));
+            packedBytes += size;
+        }
+        compressTime = std::min(compressTime, seconds(start));
     }
-    const double compressTime = seconds(start);
 
-    start = Clock::now();
-    {
-        VtiWriter w(folder + "/zlib.vti", true, false, n, n, n);
-        addField(w);
-        w.announceExport();
+    double zlibTime = 1e300;
+    for (int run = 0; run < repeats; ++run) {
+        start = Clock::now();
+        {
+            VtiWriter w(folder + "/zlib.vti", true, false, n, n, n);
+            addField(w);
+            w.announceExport();
+        }
+        zlibTime = std::min(zlibTime, seconds(start));
     }
-    const double zlibTime = seconds(start);
 
     // Uncompress of the file's blocks, one after another.
     const std::string file = [&] {
         std::ifstream in(folder + "/zlib.vti", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    start = Clock::now();
-    {
-        const std::size_t data = file.find("raw\">_") + 6;
-        std::uint32_t blocks;
-        std::memcpy(&blocks, file.data() + data, 4);
-        std::size_t at = data + 12 + 4 * std::size_t(blocks);
-        std::vector<Bytef> plain(32768);
-        for (std::uint32_t k = 0; k < blocks; ++k) {
-            std::uint32_t size;
-            std::memcpy(&size, file.data() + data + 12 + 4 * k, 4);
-            uLongf length = plain.size();
-            uncompress(plain.data(), &length, reinterpret_cast<const Bytef*>(file.data() + at), size);
-            at += size;
+    double uncompressTime = 1e300;
+    for (int run = 0; run < repeats; ++run) {
+        start = Clock::now();
+        {
+            const std::size_t data = file.find("raw\">_") + 6;
+            std::uint32_t blocks;
+            std::memcpy(&blocks, file.data() + data, 4);
+            std::size_t at = data + 12 + 4 * std::size_t(blocks);
+            std::vector<Bytef> plain(32768);
+            for (std::uint32_t k = 0; k < blocks; ++k) {
+                std::uint32_t size;
+                std::memcpy(&size, file.data() + data + 12 + 4 * k, 4);
+                uLongf length = plain.size();
+                uncompress(plain.data(), &length, reinterpret_cast<const Bytef*>(file.data() + at), size);
+                at += size;
+            }
         }
+        uncompressTime = std::min(uncompressTime, seconds(start));
     }
-    const double uncompressTime = seconds(start);
 
-    start = Clock::now();
+    double readTime = 1e300;
     double sum = 0;
     bool exact = true;
-    {
-        VtiReader r(folder + "/zlib.vti");
-        r.readField("stress");
-        std::uint64_t k = 0;
-        for (std::uint64_t z = 0; z < n; ++z)
-            for (std::uint64_t y = 0; y < n; ++y)
-                for (std::uint64_t x = 0; x < n; ++x)
-                    for (int c = 0; c < 6; ++c, ++k) {
-                        const double v = r.getValue<double>(c, x, y, z);
-                        exact = exact && v == image[k];
-                        sum += v;
-                    }
+    for (int run = 0; run < repeats; ++run) {
+        start = Clock::now();
+        sum = 0;
+        {
+            VtiReader r(folder + "/zlib.vti");
+            r.readField("stress");
+            std::uint64_t k = 0;
+            for (std::uint64_t z = 0; z < n; ++z)
+                for (std::uint64_t y = 0; y < n; ++y)
+                    for (std::uint64_t x = 0; x < n; ++x)
+                        for (int c = 0; c < 6; ++c, ++k) {
+                            const double v = r.getValue<double>(c, x, y, z);
+                            exact = exact && v == image[k];
+                            sum += v;
+                        }
+        }
+        readTime = std::min(readTime, seconds(start));
     }
-    const double readTime = seconds(start);
 
     std::cout << "raw VTI write        " << rawTime << " s   fwrite " << fwriteTime << " s   ratio "
               << rawTime / fwriteTime << "\n";
