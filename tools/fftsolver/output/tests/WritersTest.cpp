@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 namespace tessaro::fft {
 namespace {
@@ -300,6 +302,45 @@ TEST(VtiWriter, ReadByVtkRawCompressedPiecesAndPointData)
             << c.name << "\n"
             << output;
     }
+}
+
+TEST(VtiWriter, WarnsAboveTheVoxelLimitAndWritesOn)
+{
+    for (std::uint64_t nz : {536u, 537u}) {
+        VtiWriter w("big.vti", false, false, 2000, 2000, nz);
+        std::ostringstream captured;
+        std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+        w.announceExport();
+        std::cerr.rdbuf(old);
+        EXPECT_EQ(captured.str(), nz == 536 ? ""
+                                            : "Too many geometry points, exceeds VTI capabilities\nThe file will be "
+                                              "saved anyway, but it is a broken file and maybe cannot be opened "
+                                              "correctly.");
+        EXPECT_NE(contents("big.vti").find("WholeExtent=\"0 2000 0 2000 0 " + std::to_string(nz) + "\""),
+                  std::string::npos);
+    }
+}
+
+// A disk that takes no bytes: the writers report it, also when the bytes only
+// fail to reach the file while it closes.
+TEST(Writers, ReportFilesThatCannotBeCompleted)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const char* name : {"full.vti", "full.vtk", "full.zur"})
+        std::filesystem::create_symlink("/dev/full", name);
+    for (bool compressed : {false, true}) {
+        VtiWriter w("full.vti", compressed, false, NX, NY, NZ);
+        addFormatFields(w);
+        EXPECT_EQ(fatalMessage([&] { w.announceExport(); }),
+                  "Error while writing the VTI-file full.vti (or one of the child files.");
+    }
+    VtkWriter vtk("full.vtk", false, NX, NY, NZ);
+    addFormatFields(vtk);
+    EXPECT_EQ(fatalMessage([&] { vtk.announceExport(); }), "Error while saving the VTK file full.vtk");
+    ZurWriter zur("full.zur", 1.0, NX, NY, NZ);
+    addFormatFields(zur, false);
+    EXPECT_EQ(fatalMessage([&] { zur.announceExport(); }), "Error while saving the ZUR file full.zur");
 }
 
 TEST(ZurWriter, HeaderLayout)
