@@ -1,0 +1,29 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+// A binary output file with a 1 MiB buffer, so that the writers' row-sized
+// writes reach the disk in large pieces.
+class BufferedFile : public std::ofstream
+{
+public:
+    BufferedFile()
+        : m_buffer(1 << 20)
+    {
+        rdbuf()->pubsetbuf(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    }
+    explicit BufferedFile(const std::string& name)
+        : BufferedFile()
+    {
+        open(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    }
+
+private:
+    std::vector<char> m_buffer;
+};
+
+}  // namespace tessaro::fft

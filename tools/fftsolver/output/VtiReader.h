@@ -1,0 +1,133 @@
+#pragma once
+
+#include "tools/fftsolver/output/DataWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+// Reads one cell-data array of a .vti file, or of a .pvti master through a
+// reader per piece file: appended raw data, plain or zlib-compressed, little-
+// or big-endian, 32- or 64-bit header words (what this program and VTK
+// write). Usage: construct, readField, getValue, destroy.
+//
+// Every count of the file is checked before it drives a seek or an
+// allocation; a file that contradicts itself is a fatal input error "The VTI
+// file <name> is damaged: <what>.". Values may be asked for in any order; in
+// ascending order each compressed block is inflated once.
+class VtiReader
+{
+public:
+    struct DataArrayInfo
+    {
+        std::string name;
+        std::uint64_t offset = 0;
+        std::uint64_t components = 1;
+        std::int32_t typeCode = 0;
+        bool operator==(const DataArrayInfo&) const = default;
+    };
+
+    struct Piece
+    {
+        Extent extent{};
+        std::unique_ptr<VtiReader> reader;
+    };
+
+    // Opens path, or removeExtension(path) + ".pvti" when path cannot be opened.
+    explicit VtiReader(const std::string& path);
+    ~VtiReader();
+    VtiReader(const VtiReader&) = delete;
+    VtiReader& operator=(const VtiReader&) = delete;
+
+    // Selects the first array of that name.
+    void readField(const std::string& name);
+    void selectArray(const DataArrayInfo& info);
+
+    // One component of one voxel (counted from the lower bounds) of the
+    // selected array, as double or as unsigned char (integers: their lowest
+    // byte; floats: through a 16-bit integer).
+    template <class T>
+    T getValue(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z);
+
+    // 1 to 10 for "Int8" ... "Float64", 0 otherwise; bytes of one value.
+    static std::int32_t typeCode(const std::string& type);
+    static std::uint64_t typeBytes(std::int32_t code);
+
+    const std::string& fileName() const { return m_fileName; }
+    const std::array<std::uint64_t, 6>& wholeExtent() const { return m_wholeExtent; }
+    const std::array<double, 3>& origin() const { return m_origin; }
+    const std::array<double, 3>& spacing() const { return m_spacing; }
+    bool bigEndianFile() const { return m_bigEndianFile; }
+    bool compressed() const { return m_compressed; }
+    bool parallel() const { return m_parallel; }
+    int headerWordSize() const { return m_headerWordSize; }
+    std::uint64_t appendedStart() const { return m_appendedStart; }
+    const std::vector<DataArrayInfo>& arrays() const { return m_arrays; }
+    const std::vector<Piece>& pieces() const { return m_pieces; }
+    const DataArrayInfo& selected() const { return m_selected; }
+    std::uint64_t blockCount() const { return m_blockCount; }
+    std::uint64_t blockSize() const { return m_blockSize; }
+    std::uint64_t lastBlockSize() const { return m_lastBlockSize; }
+    const std::vector<std::uint64_t>& blockSizes() const { return m_blockSizes; }
+
+private:
+    VtiReader(const std::string& path, const std::vector<std::string>& openers);
+    void open(const std::string& path, const std::vector<std::string>& openers);
+    std::string readHeaderText();
+    std::uint64_t readHeaderWord();
+    void readBytes(char* bytes, std::uint64_t count, const char* what);
+    [[noreturn]] void damaged(const std::string& what) const;
+    // The value's bytes in host order and its type code.
+    const unsigned char* rawValue(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                  std::int32_t& code);
+    void loadBlock(std::uint64_t block);
+
+    std::ifstream m_file;
+    std::string m_fileName;
+    std::uint64_t m_fileSize = 0;
+    std::array<std::uint64_t, 6> m_wholeExtent{};
+    std::array<double, 3> m_origin{};
+    std::array<double, 3> m_spacing{};
+    bool m_bigEndianFile = true;
+    bool m_compressed = false;
+    bool m_parallel = false;
+    int m_headerWordSize = 4;
+    bool m_hasImage = false;
+    bool m_isSelected = false;
+    DataArrayInfo m_selected;
+    std::uint64_t m_appendedStart = 0;
+    std::uint64_t m_dataStart = 0;
+    std::uint64_t m_filePosition = 0;
+    // Where the stream stands, so that reading on needs no seek.
+    std::uint64_t m_streamPosition = UINT64_MAX;
+    unsigned char m_valueBytes[8] = {};
+    std::uint64_t m_valueBytesPerValue = 0;
+    std::uint64_t m_blockCount = 0, m_blockSize = 0, m_lastBlockSize = 0;
+    std::vector<std::uint64_t> m_blockSizes;
+    // File position of each compressed block.
+    std::vector<std::uint64_t> m_blockStarts;
+    std::uint64_t m_loadedBlock = UINT64_MAX;
+    // First byte of the array that the inflated block holds.
+    std::uint64_t m_loadedBegin = UINT64_MAX;
+    std::vector<unsigned char> m_decompressed;
+    std::vector<unsigned char> m_compressedBlock;
+    std::vector<DataArrayInfo> m_arrays;
+    std::vector<Piece> m_pieces;
+    Piece* m_lastPiece = nullptr;
+};
+
+// Whether the .vti or .pvti file holds a cell-data array of exactly that name.
+template <>
+double VtiReader::getValue<double>(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z);
+template <>
+unsigned char VtiReader::getValue<unsigned char>(std::uint64_t component, std::uint64_t x, std::uint64_t y,
+                                                 std::uint64_t z);
+
+bool vtiFileHasField(const std::string& path, const std::string& name);
+
+}  // namespace tessaro::fft

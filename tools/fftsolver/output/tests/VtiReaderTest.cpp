@@ -1,0 +1,317 @@
+#include "tools/fftsolver/output/VtiReader.h"
+
+#include "tools/fftsolver/output/VtiWriter.h"
+#include "tools/fftsolver/output/tests/OutputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace tessaro::fft {
+namespace {
+
+using testing::addFormatFields;
+using testing::contents;
+using testing::f;
+using testing::fatalMessage;
+using testing::NX;
+using testing::NY;
+using testing::NZ;
+using testing::store;
+
+std::vector<std::string> writeFormatFile(const std::string& name, bool compressed, std::uint64_t limit = 2147483646)
+{
+    VtiWriter w(name, compressed, false, NX, NY, NZ);
+    w.setPieceByteLimit(limit);
+    w.origin = {0.5, -1.0, 2.0};
+    w.spacing = {0.25, 0.5, 2.0};
+    addFormatFields(w);
+    w.announceExport();
+    return w.fileNames();
+}
+
+// Reads "f", "v" and "c" of the 5 x 4 x 3 grid in x-fastest order.
+void expectFormatValues(const std::string& path)
+{
+    {
+        VtiReader r(path);
+        r.readField("f");
+        for (std::uint64_t z = 0; z < NZ; ++z)
+            for (std::uint64_t y = 0; y < NY; ++y)
+                for (std::uint64_t x = 0; x < NX; ++x)
+                    ASSERT_EQ(r.getValue<double>(0, x, y, z), f(x, y, z)) << path << " " << x << y << z;
+    }
+    {
+        VtiReader r(path);
+        r.readField("v");
+        for (std::uint64_t z = 0; z < NZ; ++z)
+            for (std::uint64_t y = 0; y < NY; ++y)
+                for (std::uint64_t x = 0; x < NX; ++x) {
+                    ASSERT_EQ(r.getValue<double>(0, x, y, z), f(x, y, z)) << path;
+                    ASSERT_EQ(r.getValue<double>(1, x, y, z), -f(x, y, z)) << path;
+                    ASSERT_EQ(r.getValue<double>(2, x, y, z), 2 * f(x, y, z)) << path;
+                }
+    }
+    VtiReader r(path);
+    r.readField("c");
+    for (std::uint64_t z = 0; z < NZ; ++z)
+        for (std::uint64_t y = 0; y < NY; ++y)
+            for (std::uint64_t x = 0; x < NX; ++x)
+                ASSERT_EQ(r.getValue<unsigned char>(0, x, y, z), f(x, y, z)) << path;
+}
+
+TEST(VtiReader, ReadsWhatTheWriterWrites)
+{
+    writeFormatFile("raw.vti", false);
+    writeFormatFile("zlib.vti", true);
+    const std::vector<std::string> pieces = writeFormatFile("pieces.vti", true, 420);
+    ASSERT_EQ(pieces.back(), "pieces.pvti");
+    for (const char* path : {"raw.vti", "zlib.vti", "pieces.pvti"}) {
+        SCOPED_TRACE(path);
+        expectFormatValues(path);
+        VtiReader r(path);
+        EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 5, 0, 4, 0, 3}));
+        EXPECT_EQ(r.origin(), (std::array<double, 3>{0.5, -1.0, 2.0}));
+        EXPECT_EQ(r.spacing(), (std::array<double, 3>{0.25, 0.5, 2.0}));
+        EXPECT_FALSE(r.bigEndianFile());
+        EXPECT_EQ(r.headerWordSize(), 4);
+        ASSERT_EQ(r.arrays().size(), 3u);
+        EXPECT_EQ(r.arrays()[1].name, "v");
+        EXPECT_EQ(r.arrays()[1].components, 3u);
+        EXPECT_EQ(r.arrays()[1].typeCode, 9);
+    }
+    VtiReader plain("raw.vti");
+    EXPECT_EQ(plain.arrays()[1], (VtiReader::DataArrayInfo{"v", 244, 3, 9}));
+    // The second compressed array's offset leads to its three leading words.
+    VtiReader z("zlib.vti");
+    EXPECT_TRUE(z.compressed());
+    z.selectArray(z.arrays()[1]);
+    EXPECT_EQ(z.blockCount(), 1u);
+    EXPECT_EQ(z.lastBlockSize(), 720u);
+    EXPECT_EQ(z.getValue<double>(1, 4, 3, 2), -234.0);
+    // Any order works, not only ascending.
+    EXPECT_EQ(z.getValue<double>(0, 0, 0, 0), 0.0);
+
+    // A missing .vti is read as its .pvti; the master's extension is case-sensitive.
+    VtiReader fallback("pieces.vti");
+    EXPECT_TRUE(fallback.parallel());
+    EXPECT_EQ(fallback.fileName(), "pieces.pvti");
+    EXPECT_EQ(fallback.pieces().size(), 3u);
+    EXPECT_EQ(fallback.pieces()[1].extent, (Extent{2, 4, 0, 4, 0, 3}));
+    std::filesystem::copy_file("pieces.pvti", "PIECES.PVTI");
+    VtiReader upper("PIECES.PVTI");
+    EXPECT_FALSE(upper.parallel());
+    EXPECT_TRUE(upper.arrays().empty());
+    EXPECT_EQ(fatalMessage([&] { upper.readField("f"); }),
+              "Could not set the field f since it does not exist in this VTI file.");
+
+    EXPECT_TRUE(vtiFileHasField("pieces.pvti", "v"));
+    EXPECT_TRUE(vtiFileHasField("zlib.vti", "c"));
+    EXPECT_FALSE(vtiFileHasField("raw.vti", "V"));
+    EXPECT_EQ(fatalMessage([] { vtiFileHasField("none.vti", "v"); }),
+              "Could neither open the vti file none.vti nor the pvti file none.pvti");
+    VtiReader raw("raw.vti");
+    EXPECT_EQ(fatalMessage([&] { raw.selectArray({"v", 0, 3, 9}); }),
+              "Could not set the field v since it does not exist with the exact parameters in this VTI file.");
+}
+
+TEST(VtiReader, ReadsFilesWrittenByVtk)
+{
+    if (!TESSARO_PYTHON_HAS_VTK)
+        GTEST_SKIP() << "python vtk is not installed";
+    std::string output;
+    ASSERT_EQ(testing::runPython(R"(
+import numpy as np
+import vtk
+from vtk.util.numpy_support import numpy_to_vtk
+
+img = vtk.vtkImageData()
+img.SetDimensions(6, 5, 4)
+img.SetOrigin(0.5, -1.0, 2.0)
+img.SetSpacing(0.25, 0.5, 2.0)
+z, y, x = np.meshgrid(np.arange(3), np.arange(4), np.arange(5), indexing="ij")
+f = (x + 10 * y + 100 * z).ravel().astype(np.float64)
+def add(name, values, data):
+    a = numpy_to_vtk(values, deep=1)
+    a.SetName(name)
+    data.AddArray(a)
+add("p", np.zeros(120), img.GetPointData())
+add("f", f, img.GetCellData())
+add("c", f.astype(np.uint8), img.GetCellData())
+add("v", np.stack([f, -f, 2 * f], axis=1).astype(np.float32), img.GetCellData())
+add("s", (-f).astype(np.int16), img.GetCellData())
+for name, zlib, big, wide in [("zlib64.vti", True, False, True), ("raw32be.vti", False, True, False),
+                              ("zlib32be.vti", True, True, False), ("zlib64be.vti", True, True, True)]:
+    w = vtk.vtkXMLImageDataWriter()
+    w.SetFileName(name)
+    w.SetInputData(img)
+    w.SetDataModeToAppended()
+    w.EncodeAppendedDataOff()
+    if zlib:
+        w.SetCompressorTypeToZLib()
+        w.SetBlockSize(64)
+    else:
+        w.SetCompressorTypeToNone()
+    if wide:
+        w.SetHeaderTypeToUInt64()
+    else:
+        w.SetHeaderTypeToUInt32()
+    if big:
+        w.SetByteOrderToBigEndian()
+    else:
+        w.SetByteOrderToLittleEndian()
+    assert w.Write() == 1
+p = vtk.vtkXMLPImageDataWriter()
+p.SetFileName("vtkpieces.pvti")
+p.SetInputData(img)
+p.SetNumberOfPieces(2)
+p.SetStartPiece(0)
+p.SetEndPiece(1)
+p.SetDataModeToAppended()
+p.EncodeAppendedDataOff()
+p.SetCompressorTypeToZLib()
+p.SetHeaderTypeToUInt64()
+assert p.Write() == 1
+print("ok")
+)",
+                                 output),
+              0)
+        << output;
+
+    for (const char* path : {"zlib64.vti", "raw32be.vti", "zlib32be.vti", "zlib64be.vti", "vtkpieces.pvti"}) {
+        SCOPED_TRACE(path);
+        expectFormatValues(path);
+        VtiReader r(path);
+        EXPECT_EQ(r.origin(), (std::array<double, 3>{0.5, -1.0, 2.0}));
+        EXPECT_EQ(r.spacing(), (std::array<double, 3>{0.25, 0.5, 2.0}));
+        if (!r.parallel()) {
+            // VTK puts a line feed and blanks between ">" and "_".
+            const std::string file = contents(path);
+            EXPECT_EQ(r.appendedStart(), file.find('_', file.find("<AppendedData")) + 1);
+            EXPECT_EQ(r.bigEndianFile(), std::string(path).find("be") != std::string::npos);
+            EXPECT_EQ(r.headerWordSize(), std::string(path).find("64") != std::string::npos ? 8 : 4);
+        } else {
+            EXPECT_EQ(r.pieces().size(), 2u);
+        }
+        r.readField("s");
+        EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), -234.0);
+        EXPECT_EQ(fatalMessage([&] { r.readField("p"); }),
+                  "Could not set the field p since it does not exist in this VTI file.");
+    }
+    VtiReader z("zlib64.vti");
+    z.readField("f");
+    EXPECT_EQ(z.blockCount(), 8u);
+    EXPECT_EQ(z.blockSize(), 64u);
+}
+
+// A damaged copy of a valid file: the reader refuses it at construction,
+// selection or the value request, naming the file and the fault.
+TEST(VtiReader, DamagedFiles)
+{
+    {
+        VtiWriter one("d.vti", true, false, NX, NY, NZ);
+        one.addField<double>(
+            "f", nullptr, nullptr,
+            [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+               double* b) { b[0] = f(x, y, z); },
+            {0}, "", "");
+        one.announceExport();
+        VtiWriter plain("r.vti", false, false, NX, NY, NZ);
+        plain.addField<double>(
+            "f", nullptr, nullptr,
+            [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+               double* b) { b[0] = 1; },
+            {0}, "", "");
+        plain.announceExport();
+        VtiWriter small("small.vti", false, false, 2, NY, NZ);
+        small.addField<double>(
+            "f", nullptr, nullptr,
+            [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+               double* b) { b[0] = 1; },
+            {0}, "", "");
+        small.announceExport();
+    }
+    const std::string good = contents("d.vti");
+    const std::string raw = contents("r.vti");
+    const std::size_t data = good.find("raw\">_") + 6;
+    const std::size_t rawData = raw.find("raw\">_") + 6;
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    auto word = [](std::string text, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            text[at + i] = static_cast<char>(value >> (8 * i));
+        return text;
+    };
+    // One block that inflates to fewer bytes than the 240 of the array.
+    std::string shortBlock = good.substr(0, data);
+    {
+        std::vector<Bytef> packed(512);
+        uLongf size = packed.size();
+        const std::string zeros(200, '\0');
+        compress(packed.data(), &size, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+        shortBlock = word(word(word(word(shortBlock + std::string(16, '\0'), data, 1), data + 4, 32768), data + 8, 240),
+                          data + 12, static_cast<std::uint32_t>(size))
+                     + std::string(reinterpret_cast<char*>(packed.data()), size);
+    }
+    const std::string master = "<?xml version=\"1.0\"?>\n<VTKFile type=\"PImageData\" byte_order=\"LittleEndian\">\n"
+                               "  <PImageData WholeExtent=\"0 5 0 4 0 3\" Origin=\"0 0 0\" Spacing=\"1 1 1\">\n"
+                               "    <PCellData><PDataArray type=\"Float32\" Name=\"f\" /></PCellData>\n";
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::string what;
+        std::array<std::uint64_t, 4> request;
+    } cases[] = {
+        {"a.vti", replaced(good, "WholeExtent=\"0 5 0 4 0 3\"", "WholeExtent=\"0 5 0 4 0\""),
+         "its WholeExtent has fewer than six items", {}},
+        {"b.vti", replaced(good, "WholeExtent=\"0 5 0 4 0 3\"", "WholeExtent=\"0 5 4 0 0 3\""),
+         "its WholeExtent ends before it starts", {}},
+        {"d2.vti", replaced(good, "Origin=\"0 0 0\"", "Origin=\"0 0\""),
+         "its Origin or Spacing has fewer than three items", {}},
+        {"e.vti", word(good, data, 2), "the blocks of f do not hold its values", {}},
+        {"g.vti", word(good, data + 4, 0), "the block sizes of f are impossible", {}},
+        {"h.vti", word(good, data + 12, 0x7fffffff), "the blocks of f end past the end of the file", {}},
+        {"i.vti", good.substr(0, data + 30), "the blocks of f end past the end of the file", {}},
+        {"j.vti", good.substr(0, data + 8), "the size words of its arrays end past the end of the file", {}},
+        {"k.vti", shortBlock, "block 0 of f inflates to 200 bytes instead of 240", {}},
+        {"l.vti", replaced(good, "offset=\"0\"         ", "offset=\"999999999\" "),
+         "the offset of f lies past the end of the file", {}},
+        // The raw array's byte count says less than its 60 values.
+        {"m.vti", word(raw, rawData, 236), "the byte count of f is smaller than its values", {}},
+        {"n.vti", good, "f has no value 0 at 5 0 0", {0, 5, 0, 0}},
+        {"o.vti", good, "f has no value 1 at 0 0 0", {1, 0, 0, 0}},
+        {"p.vti", good.substr(0, good.find("<AppendedData")) + "</VTKFile>\n", "it holds no appended data", {}},
+        {"cyc.pvti", master + "    <Piece Extent=\"0 5 0 4 0 3\" Source=\"cyc.pvti\" />\n  </PImageData>\n</VTKFile>\n",
+         "its pieces lead back to cyc.pvti", {}},
+        {"q.pvti", master + "    <Piece Extent=\"0 6 0 4 0 3\" Source=\"d.vti\" />\n  </PImageData>\n</VTKFile>\n",
+         "a piece extent lies outside its WholeExtent", {}},
+        {"s.pvti", master + "    <Piece Extent=\"0 3 0 4 0 3\" Source=\"small.vti\" />\n  </PImageData>\n</VTKFile>\n",
+         "the piece small.vti does not have the size of its extent", {}},
+        {"t.pvti", master + "    <Piece Extent=\"0 2 0 4 0 3\" Source=\"small.vti\" />\n  </PImageData>\n</VTKFile>\n",
+         "no piece holds the voxel 3 0 0", {0, 3, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        store(c.name, c.file);
+        EXPECT_EQ(fatalMessage([&] {
+                      VtiReader r(c.name);
+                      r.readField("f");
+                      r.getValue<double>(c.request[0], c.request[1], c.request[2], c.request[3]);
+                  }),
+                  "The VTI file " + std::string(c.name) + " is damaged: " + c.what + ".")
+            << c.name;
+    }
+    // The intact file reads.
+    VtiReader r("d.vti");
+    r.readField("f");
+    EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), 234.0);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
