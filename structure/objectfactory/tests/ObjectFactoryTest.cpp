@@ -1,4 +1,4 @@
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"

@@ -1,4 +1,4 @@
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
@@ -9,6 +9,7 @@
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/CompositeFrame.h"
 #include "structure/objects/ConvexPolyhedronTAD.h"
 #include "structure/objects/EllipsoidTAD.h"
 #include "structure/objects/HollowSphereTAD.h"
@@ -92,6 +93,8 @@ void setObjectPluginFactory(ObjectPluginFactory factory)
 
 std::unique_ptr<BaseTAD> createTAD(SettingsMap& map, QString& errorText)
 {
+    // Composites read their parts through this function.
+    CompositeFrame::setPartFactory(&createTAD);
     // Tested first: a getter would record the missing key as a map error.
     const QString typeKey = QStringLiteral("Type");
     const QString name = map.contains(typeKey) ? map.getString(typeKey) : QString();
