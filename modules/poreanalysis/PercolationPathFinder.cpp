@@ -5,7 +5,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
-#include "modules/twophase/Functor.h"
+#include "structure/grid/predicates/Functor.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "modules/twophase/Functor.h"
+#include "structure/grid/predicates/Functor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "modules/elasticity/StiffnessChecks.h"
+#include "structure/materials/elasticity/StiffnessChecks.h"
 
 #include "core/TSUtilityLib/Logger.h"
-#include "modules/elasticity/ElaTensor.h"
+#include "structure/materials/elasticity/ElaTensor.h"
 
 #include <Eigen/Dense>
 

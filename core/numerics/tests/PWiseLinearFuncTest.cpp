@@ -1,4 +1,4 @@
-#include "generators/distributions/PWiseLinearFunc.h"
+#include "core/numerics/PWiseLinearFunc.h"
 
 #include "core/settings/SettingsMap.h"
 

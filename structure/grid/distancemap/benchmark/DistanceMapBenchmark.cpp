@@ -3,7 +3,7 @@
 // the interpreter has scipy, and checks that the two maps agree.
 // Usage: distancemap_benchmark [extent]   (default 512)
 
-#include "modules/statistics/distancemap/NewDistanceMap.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/VG8.h"
 
 #include <QByteArray>
@@ -110,7 +110,7 @@ int run(int extent)
     file.close();
 
     QProcess process;
-    process.start(python, {QStringLiteral(TESSARO_SOURCE_DIR "/modules/statistics/distancemap/tests/squared_edt.py"),
+    process.start(python, {QStringLiteral(TESSARO_SOURCE_DIR "/structure/grid/distancemap/tests/squared_edt.py"),
                            in, out, QString::number(extent), QString::number(extent), QString::number(extent)});
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         throw std::runtime_error("scipy run failed: " + process.readAllStandardError().toStdString());

@@ -1,4 +1,4 @@
-#include "modules/elasticity/StiffnessChecks.h"
+#include "structure/materials/elasticity/StiffnessChecks.h"
 
 #include "core/TSUtilityLib/Logger.h"
 

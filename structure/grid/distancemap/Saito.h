@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modules/statistics/distancemap/SaitoScan.h"
-#include "modules/twophase/Functor.h"
+#include "structure/grid/distancemap/SaitoScan.h"
+#include "structure/grid/predicates/Functor.h"
 #include "structure/grid/VGBase.h"
 
 #include <QThread>

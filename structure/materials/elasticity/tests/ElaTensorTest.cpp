@@ -1,4 +1,4 @@
-#include "modules/elasticity/ElaTensor.h"
+#include "structure/materials/elasticity/ElaTensor.h"
 
 #include <gtest/gtest.h>
 

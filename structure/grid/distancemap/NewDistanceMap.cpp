@@ -1,8 +1,8 @@
-#include "modules/statistics/distancemap/NewDistanceMap.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
 
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
-#include "modules/statistics/distancemap/Saito.h"
+#include "structure/grid/distancemap/Saito.h"
 
 #include <type_traits>
 

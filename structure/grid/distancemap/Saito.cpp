@@ -1,4 +1,4 @@
-#include "modules/statistics/distancemap/Saito.h"
+#include "structure/grid/distancemap/Saito.h"
 
 #include <algorithm>
 #include <type_traits>
