@@ -6,8 +6,8 @@
 #include "generators/randomstructure/TadCreateRules.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
-#include "structure/fields/DeleteVolumeFieldCmd.h"
-#include "structure/fields/LoadVolumeFieldCmd.h"
+#include "structure/fields/commands/DeleteVolumeFieldCmd.h"
+#include "structure/fields/commands/LoadVolumeFieldCmd.h"
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
 

@@ -1,5 +1,5 @@
-#include "structure/fields/DeleteVolumeFieldCmd.h"
-#include "structure/fields/LoadVolumeFieldCmd.h"
+#include "structure/fields/commands/DeleteVolumeFieldCmd.h"
+#include "structure/fields/commands/LoadVolumeFieldCmd.h"
 
 #include "structure/fields/VolumeField.h"
 #include "structure/fields/tests/FieldTestSupport.h"

@@ -1,10 +1,10 @@
-#include "structure/fields/LoadVolumeFieldInteractively.h"
+#include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 
 #include "app/core/TS.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "structure/fields/LoadVolumeFieldCmd.h"
-#include "structure/fields/VolumeFieldComponentChoserDialog.h"
+#include "structure/fields/commands/LoadVolumeFieldCmd.h"
+#include "structure/fields/widgets/VolumeFieldComponentChoserDialog.h"
 #include "structure/fields/VolumeFieldComponents.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "structure/fields/VolumeFieldComboBox.h"
-#include "structure/fields/VolumeFieldComponentChoserDialog.h"
-#include "structure/fields/LoadVolumeFieldInteractively.h"
+#include "structure/fields/widgets/VolumeFieldComboBox.h"
+#include "structure/fields/widgets/VolumeFieldComponentChoserDialog.h"
+#include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 
 #include "app/core/TS.h"
 #include "core/startup/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "structure/fields/VolumeFieldComponentChoserDialog.h"
+#include "structure/fields/widgets/VolumeFieldComponentChoserDialog.h"
 
 #include "gui/widgets/StringMapTable.h"
 

@@ -1,4 +1,4 @@
-#include "structure/fields/LoadVolumeFieldCmd.h"
+#include "structure/fields/commands/LoadVolumeFieldCmd.h"
 
 #include "structure/fields/LegacyFieldLoader.h"
 #include "structure/fields/VolumeField.h"

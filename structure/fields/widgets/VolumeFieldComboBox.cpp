@@ -1,4 +1,4 @@
-#include "structure/fields/VolumeFieldComboBox.h"
+#include "structure/fields/widgets/VolumeFieldComboBox.h"
 
 #include "app/core/TS.h"
 #include "structure/fields/VolumeField.h"

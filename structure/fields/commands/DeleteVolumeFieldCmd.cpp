@@ -1,4 +1,4 @@
-#include "structure/fields/DeleteVolumeFieldCmd.h"
+#include "structure/fields/commands/DeleteVolumeFieldCmd.h"
 
 #include "structure/fields/VolumeFieldLoad.h"
 
