@@ -13,7 +13,6 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/voxelizer/VoxelStacks.h"
-#include "view/viewers/particles/ParticlesState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -421,7 +420,8 @@ void TS::clearVolumeFields()
 void TS::clearFieldsAndParticles()
 {
     deleteAllFields();
-    ParticleVis::ParticlesState::instance().clear();
+    if (m_clearParticles)
+        m_clearParticles();
     for (int slot = 0; slot < VolumeFieldSlots; ++slot)
         emit VolumeFieldChanged(slot);
     emit VolumeFieldChanged();

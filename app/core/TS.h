@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -106,6 +107,9 @@ public:
     static bool hasVolumeFields();
     void clearVolumeFields() override;
     void clearFieldsAndParticles();
+    // Drops the particle display state, which lives with the views; the
+    // program installs it. Without it there are no particles to drop.
+    void setParticlesClearer(std::function<void()> clear) { m_clearParticles = std::move(clear); }
     // Fields named base (count 1), base + "X", "Y", "Z" with component codes
     // 1..3 (count 3) or base + "XX" .. "XY" with codes 5..10 (count 6).
     static std::vector<VolumeField*> findVolumeFields(const QString& base, int count);
@@ -182,6 +186,7 @@ private:
     std::vector<ResultViewer*> m_resultViewers;
     ResultViewerFactory* m_viewerFactory = nullptr;
     std::array<std::unique_ptr<VolumeField>, VolumeFieldSlots> m_fields;
+    std::function<void()> m_clearParticles;
 };
 
 QString getProjectFolder();
