@@ -1,8 +1,8 @@
 #include "app/main/ModuleCommandTables.h"
 
 #include "app/commands/CmdFactory.h"
-#include "generators/distribute/TadDistributeCmd.h"
-#include "generators/randomstructure/TadCreateCmd.h"
+#include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"

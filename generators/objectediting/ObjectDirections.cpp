@@ -1,6 +1,6 @@
 #include "generators/objectediting/ObjectDirections.h"
 
-#include "gui/util/TextFormat.h"
+#include "core/TSUtilityLib/TextFormat.h"
 #include "structure/fibres/FiberChainTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"

@@ -1,4 +1,4 @@
-#include "generators/randomstructure/TadCreateCmd.h"
+#include "generators/randomstructure/commands/TadCreateCmd.h"
 
 #include "generators/randomstructure/LargestComponent.h"
 

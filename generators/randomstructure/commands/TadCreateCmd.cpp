@@ -1,4 +1,4 @@
-#include "generators/randomstructure/TadCreateCmd.h"
+#include "generators/randomstructure/commands/TadCreateCmd.h"
 
 #include "app/core/TS.h"
 #include "core/startup/MessageBox.h"
@@ -22,7 +22,7 @@
 #include "generators/objectgenerators/PyramidGenerator.h"
 #include "generators/objectgenerators/ShortFiberGenerator.h"
 #include "generators/objectgenerators/TADGenerator.h"
-#include "gui/util/TextFormat.h"
+#include "core/TSUtilityLib/TextFormat.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "generators/randomstructure/GenerationTally.h"

@@ -2,7 +2,7 @@
 
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "generators/randomstructure/TadCreateCmd.h"
+#include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "structure/objects/Domain.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "generators/distribute/TadDistributeCmd.h"
+#include "generators/distribute/commands/TadDistributeCmd.h"
 
 #include "app/core/TS.h"
 #include "core/startup/MessageBox.h"
