@@ -50,10 +50,13 @@ TS& TS::instance()
 TS::TS()
 {
     initMaterials();
+    StructureHost::install(this);
 }
 
 TS::~TS()
 {
+    if (StructureHost::instance() == this)
+        StructureHost::install(nullptr);
     clearResults();
     deleteAllFields();
 }
@@ -221,7 +224,7 @@ void TS::createEmptyStructure(Domain domain)
     vg->gatherStatistics();
     core.setVG(std::move(vg));
     core.setVoxelLength(domain.voxelLength());
-    setCurrentTad({}, {}, std::make_unique<Domain>(domain), 0);
+    tessaro::setCurrentTad({}, {}, std::make_unique<Domain>(domain), 0);
 
     MaterialTable table;
     table[0] = domain.getMatrixMaterial();
@@ -634,11 +637,16 @@ std::vector<int> getTadMaterialIds()
 void setCurrentTad(std::vector<std::unique_ptr<BaseTAD>> objects, const std::vector<int>& ids,
                    std::unique_ptr<Domain> domain, int state)
 {
-    TS& core = TS::instance();
-    core.setTADObjects(std::move(objects));
-    core.setTADMaterialIDs(ids);
-    core.setDomain(std::move(domain));
-    core.setTADState(state);
+    TS::instance().setCurrentTad(std::move(objects), ids, std::move(domain), state);
+}
+
+void TS::setCurrentTad(std::vector<std::unique_ptr<BaseTAD>> objects, const std::vector<int>& ids,
+                       std::unique_ptr<Domain> domain, int state)
+{
+    setTADObjects(std::move(objects));
+    setTADMaterialIDs(ids);
+    setDomain(std::move(domain));
+    setTADState(state);
 }
 
 void openResultFile(const QString& fileName)
