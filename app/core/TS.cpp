@@ -13,7 +13,6 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/voxelizer/VoxelStacks.h"
-#include "view/viewers/particles/ParticlesState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,10 +50,13 @@ TS& TS::instance()
 TS::TS()
 {
     initMaterials();
+    StructureHost::install(this);
 }
 
 TS::~TS()
 {
+    if (StructureHost::instance() == this)
+        StructureHost::install(nullptr);
     clearResults();
     deleteAllFields();
 }
@@ -222,7 +224,7 @@ void TS::createEmptyStructure(Domain domain)
     vg->gatherStatistics();
     core.setVG(std::move(vg));
     core.setVoxelLength(domain.voxelLength());
-    setCurrentTad({}, {}, std::make_unique<Domain>(domain), 0);
+    tessaro::setCurrentTad({}, {}, std::make_unique<Domain>(domain), 0);
 
     MaterialTable table;
     table[0] = domain.getMatrixMaterial();
@@ -421,7 +423,8 @@ void TS::clearVolumeFields()
 void TS::clearFieldsAndParticles()
 {
     deleteAllFields();
-    ParticleVis::ParticlesState::instance().clear();
+    if (m_clearParticles)
+        m_clearParticles();
     for (int slot = 0; slot < VolumeFieldSlots; ++slot)
         emit VolumeFieldChanged(slot);
     emit VolumeFieldChanged();
@@ -634,11 +637,16 @@ std::vector<int> getTadMaterialIds()
 void setCurrentTad(std::vector<std::unique_ptr<BaseTAD>> objects, const std::vector<int>& ids,
                    std::unique_ptr<Domain> domain, int state)
 {
-    TS& core = TS::instance();
-    core.setTADObjects(std::move(objects));
-    core.setTADMaterialIDs(ids);
-    core.setDomain(std::move(domain));
-    core.setTADState(state);
+    TS::instance().setCurrentTad(std::move(objects), ids, std::move(domain), state);
+}
+
+void TS::setCurrentTad(std::vector<std::unique_ptr<BaseTAD>> objects, const std::vector<int>& ids,
+                       std::unique_ptr<Domain> domain, int state)
+{
+    setTADObjects(std::move(objects));
+    setTADMaterialIDs(ids);
+    setDomain(std::move(domain));
+    setTADState(state);
 }
 
 void openResultFile(const QString& fileName)

@@ -4,12 +4,14 @@
 #include "modules/materialdb/DataBaseMaterialsHost.h"
 #include "structure/fields/VolumeFieldLoad.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/voxelizer/StructureHost.h"
 
 #include <QObject>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -31,8 +33,9 @@ class VoxelStacks;
 // reported, impossible requests (a material ID out of range) are ignored.
 // The core is also the host through which the structure layer reaches the
 // structure, the materials and the field slots; the program installs it at
-// start.
-class TS : public QObject, public DataBaseMaterialsHost, public VolumeFieldHost
+// start. It installs itself as the structure host of the lower layers when it
+// is made.
+class TS : public QObject, public DataBaseMaterialsHost, public VolumeFieldHost, public StructureHost
 {
     Q_OBJECT
 
@@ -45,32 +48,32 @@ public:
     TS();
     ~TS() override;
 
-    VG* getVG() const { return m_vg.get(); }
-    Domain* getDomain() const { return m_domain.get(); }
+    VG* getVG() const override { return m_vg.get(); }
+    Domain* getDomain() const override { return m_domain.get(); }
     // Per-slice object statistics of the last voxelization of the objects;
     // null when there are none.
-    VoxelStacks* getTADStats() const { return m_tadStats.get(); }
-    double getVoxelLength() const;
-    int getTADState() const { return m_tadState; }
+    VoxelStacks* getTADStats() const override { return m_tadStats.get(); }
+    double getVoxelLength() const override;
+    int getTADState() const override { return m_tadState; }
     QString getStructureFileName() const { return m_structureFileName; }
     QString getStructureFolder() const { return m_structureFolder; }
     QString getStructureOrigin() const { return m_structureOrigin; }
-    QString getProjectFolder() const { return m_projectFolder; }
+    QString getProjectFolder() const override { return m_projectFolder; }
     QString getTitle() const { return m_title; }
-    std::vector<BaseTAD*> getTADObjects() const;
-    std::vector<int> getTADMaterialIDs() const { return m_tadMaterialIDs; }
+    std::vector<BaseTAD*> getTADObjects() const override;
+    std::vector<int> getTADMaterialIDs() const override { return m_tadMaterialIDs; }
     // An undefined record for an ID outside 0..15.
     ConstituentMaterial getConstituentMaterial(int id) const;
     std::vector<ConstituentMaterial> getConstituentMaterials() const { return m_materials; }
     static int getVGDim(int axis);
     static std::vector<int> getVGDimensions();
-    std::vector<int> getPoreMaterialIDs() const;
+    std::vector<int> getPoreMaterialIDs() const override;
     std::vector<int> getPresentPoreMaterialIDs() const;
     // 0 without a structure.
-    std::uint32_t getStructureHash() const;
+    std::uint32_t getStructureHash() const override;
 
     // vg must be non-null and not the current structure.
-    void setVG(std::unique_ptr<VG> vg, double voxelLength);
+    void setVG(std::unique_ptr<VG> vg, double voxelLength) override;
     void setVG(std::unique_ptr<VG> vg);
     void deleteVG();
     void notifyVGModified(bool keepObjects);
@@ -86,16 +89,18 @@ public:
     void setTADMaterialIDs(const std::vector<int>& ids);
     void setTADState(int state);
     // Null drops the statistics.
-    void setTADStats(std::unique_ptr<VoxelStacks> stats);
+    void setTADStats(std::unique_ptr<VoxelStacks> stats) override;
     // Drops objects and statistics.
-    void clearTAD();
+    void clearTAD() override;
 
     void setConstituentMaterial(int id, const ConstituentMaterial& material) override;
     void setConstituentMaterials(const std::vector<ConstituentMaterial>& materials);
     void setConstituentMaterials(const MaterialTable& table) override;
     void initMaterials();
 
-    void setStructureFile(const QString& origin, const QString& path);
+    void setStructureFile(const QString& origin, const QString& path) override;
+    void setCurrentTad(std::vector<std::unique_ptr<BaseTAD>> objects, const std::vector<int>& ids,
+                       std::unique_ptr<Domain> domain, int state) override;
     void setTitle(const QString& title);
     void setProjectFolder(const QString& path);
 
@@ -106,6 +111,9 @@ public:
     static bool hasVolumeFields();
     void clearVolumeFields() override;
     void clearFieldsAndParticles();
+    // Drops the particle display state, which lives with the views; the
+    // program installs it. Without it there are no particles to drop.
+    void setParticlesClearer(std::function<void()> clear) { m_clearParticles = std::move(clear); }
     // Fields named base (count 1), base + "X", "Y", "Z" with component codes
     // 1..3 (count 3) or base + "XX" .. "XY" with codes 5..10 (count 6).
     static std::vector<VolumeField*> findVolumeFields(const QString& base, int count);
@@ -182,6 +190,7 @@ private:
     std::vector<ResultViewer*> m_resultViewers;
     ResultViewerFactory* m_viewerFactory = nullptr;
     std::array<std::unique_ptr<VolumeField>, VolumeFieldSlots> m_fields;
+    std::function<void()> m_clearParticles;
 };
 
 QString getProjectFolder();

@@ -1,13 +1,13 @@
 #include "app/main/ModuleCommandTables.h"
 
 #include "app/commands/CmdFactory.h"
-#include "generators/distribute/TadDistributeCmd.h"
-#include "generators/randomstructure/TadCreateCmd.h"
+#include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
-#include "structure/fields/DeleteVolumeFieldCmd.h"
-#include "structure/fields/LoadVolumeFieldCmd.h"
+#include "structure/fields/commands/DeleteVolumeFieldCmd.h"
+#include "structure/fields/commands/LoadVolumeFieldCmd.h"
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
 

@@ -30,6 +30,7 @@
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view3d/AspectRatioWidget.h"
+#include "view/viewers/particles/ParticlesState.h"
 #include "solverrun/process/ConProgressBar.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -342,6 +343,7 @@ int runApplication(int argc, char** argv)
     // the structure layer reaches it through its two host interfaces.
     TS& core = TS::instance();
     ConstituentMaterialsHost::install(&core);
+    core.setParticlesClearer([] { ParticleVis::ParticlesState::instance().clear(); });
     setCurrentVolumeFieldHost(&core);
     // The view commands and the scripting module reach the views through it.
     static AppViewHost views;

@@ -1,6 +1,6 @@
 #include "generators/distributions/CenterDistribution.h"
 
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
@@ -75,7 +75,7 @@ bool CenterDistribution::write(SettingsMap& map) const
 bool CenterDistribution::check(const QString& name, QString& message, const Domain& domain) const
 {
     if (mode == OnStructure) {
-        const VG* vg = TS::instance().getVG();
+        const VG* vg = StructureHost::current().getVG();
         if (!vg) {
             message = QStringLiteral("Cannot generate ") + name
                       + QStringLiteral(" 'on structure' as no structure is created yet.");
@@ -151,7 +151,7 @@ Vec3<double> CenterDistribution::draw()
     }
     switch (mode) {
     case OnStructure: {
-        const VG* vg = TS::instance().getVG();
+        const VG* vg = StructureHost::current().getVG();
         // With at least one solid voxel among n the bound fails with a
         // probability below exp(-100).
         const std::int64_t maxAttempts = std::max<std::int64_t>(1000000, 100 * domain->voxelCount());

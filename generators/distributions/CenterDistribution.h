@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/settings/Vec3.h"
-#include "generators/distributions/PWiseLinearFunc.h"
+#include "core/numerics/PWiseLinearFunc.h"
 
 #include <QString>
 

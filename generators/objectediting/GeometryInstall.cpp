@@ -1,6 +1,6 @@
 #include "generators/objectediting/EditableGeometry.h"
 
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "structure/voxelizer/VoxelStacks.h"
 
 namespace tessaro {
@@ -13,7 +13,7 @@ constexpr int kNoObjects = 2;
 
 void TadGeometry::setAsCurrent(int state, std::unique_ptr<VoxelStacks> statistics) const
 {
-    TS& core = TS::instance();
+    StructureHost& core = StructureHost::current();
     core.clearTAD();
     if (state == kNoObjects)
         return;
@@ -23,14 +23,14 @@ void TadGeometry::setAsCurrent(int state, std::unique_ptr<VoxelStacks> statistic
         clones.push_back(o->clone());
     // A geometry without a domain of its own keeps the one the core rebuilt.
     const Domain* source = domain ? domain.get() : core.getDomain();
-    setCurrentTad(std::move(clones), materialIds, source ? std::make_unique<Domain>(*source) : nullptr, state);
+    StructureHost::current().setCurrentTad(std::move(clones), materialIds, source ? std::make_unique<Domain>(*source) : nullptr, state);
     if (statistics)
         core.setTADStats(std::move(statistics));
 }
 
 std::unique_ptr<VoxelStacks> TadGeometry::copyCoreStats()
 {
-    const TS& core = TS::instance();
+    const StructureHost& core = StructureHost::current();
     const VoxelStacks* stats = core.getTADStats();
     const Domain* coreDomain = core.getDomain();
     if (!stats || !coreDomain)

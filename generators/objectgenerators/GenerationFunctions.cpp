@@ -1,11 +1,12 @@
 #include "generators/objectgenerators/GenerationFunctions.h"
 
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/text/TextFormat.h"
 #include "generators/objectgenerators/TADGenerator.h"
+#include "core/text/TextFormat.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
@@ -73,7 +74,7 @@ double relativeError(double realized, double target)
 
 void adoptCoreDomain(Domain& domain)
 {
-    TS& core = TS::instance();
+    StructureHost& core = StructureHost::current();
     if (core.getTADState() == kNoObjects || !core.getDomain()) {
         if (const VG* vg = core.getVG()) {
             // Setting the counts resets the overlap options and the matrix.
@@ -103,7 +104,7 @@ int copyCoreTADObjects(std::vector<std::unique_ptr<BaseTAD>>& objects, std::vect
 {
     objects.clear();
     materialIDs.clear();
-    TS& core = TS::instance();
+    StructureHost& core = StructureHost::current();
     const int state = core.getTADState();
     if (state == kNoObjects)
         return state;
@@ -120,7 +121,7 @@ int copyCoreTADObjects(std::vector<std::unique_ptr<BaseTAD>>& objects, std::vect
 
 std::unique_ptr<Domain> copyCoreDomain()
 {
-    TS& core = TS::instance();
+    StructureHost& core = StructureHost::current();
     if (core.getTADState() == kNoObjects || !core.getDomain())
         return nullptr;
     return std::make_unique<Domain>(*core.getDomain());
@@ -128,7 +129,7 @@ std::unique_ptr<Domain> copyCoreDomain()
 
 std::unique_ptr<VoxelStacks> copyCoreTADStats()
 {
-    TS& core = TS::instance();
+    StructureHost& core = StructureHost::current();
     const VoxelStacks* stats = core.getTADStats();
     const Domain* domain = core.getDomain();
     if (core.getTADState() != 0 || !stats || !domain)
@@ -150,7 +151,7 @@ std::unique_ptr<VG> createGenerationGrid(int nx, int ny, int nz, bool layDownPla
                 grid->set(x, y, nz - 1, 8);
         height = nz - 1;
     }
-    const VG* existing = TS::instance().getVG();
+    const VG* existing = StructureHost::current().getVG();
     if (inExisting && existing) {
         // Only where the structure in memory has these voxels at all.
         const int ex = std::min<int>(nx, int(existing->nx()));
@@ -331,7 +332,7 @@ bool writeResultTadFile(const QString& fileName, const Domain& domain,
         errorText = file.getErrorMessage();
         return false;
     }
-    TS::instance().setStructureFile(QStringLiteral("CreateTad"), fileName);
+    StructureHost::current().setStructureFile(QStringLiteral("CreateTad"), fileName);
     return true;
 }
 
@@ -343,14 +344,14 @@ void installGeneratedObjects(int state, const Domain& domain, const std::vector<
     copies.reserve(objects.size());
     for (const auto& o : objects)
         copies.push_back(o->clone());
-    setCurrentTad(std::move(copies), materialIDs, std::make_unique<Domain>(domain), state == kNoObjects ? 1 : state);
+    StructureHost::current().setCurrentTad(std::move(copies), materialIDs, std::make_unique<Domain>(domain), state == kNoObjects ? 1 : state);
     if (state != 0)
         return;
     if (!statistics)
         statistics = std::make_unique<VoxelStacks>(domain.getNX(), domain.getNY(), domain.getNZ());
     if (newStacks)
         statistics->add(*newStacks);
-    TS::instance().setTADStats(std::move(statistics));
+    StructureHost::current().setTADStats(std::move(statistics));
 }
 
 QString deviationColour(double x)

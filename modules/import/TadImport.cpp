@@ -1,6 +1,6 @@
 #include "modules/import/TadImport.h"
 
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -106,7 +106,7 @@ void installMaterials(const ImportedTad& geometry)
     const MaterialIdSet written = geometry.changedMaterialIDs | updateMaterialsInMap(map, geometry.materials);
     writeConstituentMaterials(map, geometry.materials, written, PhysicsSelection::all());
     map.pop(1);
-    TS::instance().setConstituentMaterials(geometry.materials);
+    StructureHost::current().setConstituentMaterials(geometry.materials);
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ bool voxelizeTadGeometry(const ImportedTad& geometry, const QString& fileName, s
     auto result = std::make_unique<VG>();
     try {
         result->resize(domain.getNX(), domain.getNY(), domain.getNZ());
-        Voxelizer voxelizer(result.get(), nullptr, &domain, TS::instance().numberOfThreads());
+        Voxelizer voxelizer(result.get(), nullptr, &domain, StructureHost::current().numberOfThreads());
         const int mode = domain.OverlapMode;
         voxelizer.setOverlapMode(mode >= 1 && mode <= 3 ? mode : 0);
         if (mode == 3)
@@ -179,7 +179,7 @@ bool voxelizeTadGeometry(const ImportedTad& geometry, const QString& fileName, s
 void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelStacks& stacks,
                         const QString& origin, const QString& fileName)
 {
-    TS& core = TS::instance();
+    StructureHost& core = StructureHost::current();
     const Domain& domain = *geometry.domain;
     const int nx = domain.getNX();
     const int ny = domain.getNY();
@@ -187,7 +187,7 @@ void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelSt
     core.setVG(std::move(grid), domain.voxelLength());
     auto statistics = std::make_unique<VoxelStacks>(nx, ny, nz);
     statistics->assign(stacks);
-    setCurrentTad(std::move(geometry.objects), geometry.materialIDs, std::move(geometry.domain), 0);
+    StructureHost::current().setCurrentTad(std::move(geometry.objects), geometry.materialIDs, std::move(geometry.domain), 0);
     core.setTADStats(std::move(statistics));
     installMaterials(geometry);
     core.setStructureFile(origin, fileName);

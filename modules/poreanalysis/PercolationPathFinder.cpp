@@ -1,11 +1,11 @@
 #include "modules/poreanalysis/PercolationPathFinder.h"
 
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
-#include "modules/twophase/Functor.h"
+#include "structure/grid/predicates/Functor.h"
 
 #include <algorithm>
 #include <cassert>
@@ -373,7 +373,7 @@ void PercolationPathFinder::prepareDistances()
     // The clamp is a squared radius in voxels of the grid searched: half
     // voxels when refined, so that a diameter limit means the same particle
     // in both modes.
-    const double voxelLength = TS::instance().getVoxelLength() * (m_refined ? 0.5 : 1.0);
+    const double voxelLength = StructureHost::current().getVoxelLength() * (m_refined ? 0.5 : 1.0);
     unsigned int b = 0;
     if (voxelLength > 0.0) {
         const double q = m_maxDiameter / (2.0 * voxelLength);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/statistics/distancemap/NewDistanceMap.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/VG.h"
 
 #include <array>

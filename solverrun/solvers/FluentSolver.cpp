@@ -1,7 +1,7 @@
 #include "solverrun/solvers/FluentSolver.h"
 
 #include "app/commands/CmdError.h"
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "core/TSTufLib/TufFile.h"
 #include "solverrun/process/ScriptManager.h"
 #include "structure/files/VolumeFileFluent.h"

@@ -1,13 +1,13 @@
 #include "solverrun/solvers/Solver.h"
 
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 
 namespace tessaro {
 
 Solver::Solver(QObject* parent)
     : QObject(parent)
 {
-    const TS& core = TS::instance();
+    const StructureHost& core = StructureHost::current();
     projectFolder = core.getProjectFolder();
     structure = core.getVG();
     voxelLength = core.getVoxelLength();

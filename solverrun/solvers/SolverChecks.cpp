@@ -1,6 +1,6 @@
 #include "solverrun/solvers/Solver.h"
 
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "modules/statistics/components/Connectivity.h"
 #include "structure/grid/VG.h"
 
@@ -27,7 +27,7 @@ std::array<int, 6> faceMarks(int direction)
 
 bool Solver::zezizudorsConnect(int direction, ConductivityTable table)
 {
-    VG* grid = TS::instance().getVG();
+    VG* grid = StructureHost::current().getVG();
     if (!grid)
         return false;
     std::array<bool, 16> passable{};
@@ -39,7 +39,7 @@ bool Solver::zezizudorsConnect(int direction, ConductivityTable table)
 bool Solver::fluidConnects(int direction, const QString& fluidName,
                            const std::array<ConstituentMaterial, 16>& materials)
 {
-    VG* grid = TS::instance().getVG();
+    VG* grid = StructureHost::current().getVG();
     if (!grid)
         return false;
     std::array<bool, 16> passable{};
@@ -50,7 +50,7 @@ bool Solver::fluidConnects(int direction, const QString& fluidName,
 
 bool Solver::periodicPoreFraction(int direction, std::vector<int> materialIDs, double& fraction)
 {
-    const VG* grid = TS::instance().getVG();
+    const VG* grid = StructureHost::current().getVG();
     if (!grid)
         return true;
     std::array<bool, 256> listed{};

@@ -2,8 +2,8 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "modules/poreanalysis/PercolationPathFinder.h"
-#include "modules/statistics/distancemap/NewDistanceMap.h"
-#include "modules/twophase/Functor.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
+#include "structure/grid/predicates/Functor.h"
 #include "solverrun/solvers/FlowSolver.h"
 #include "solverrun/solvers/SolverEstimates.h"
 #include "structure/grid/VG.h"

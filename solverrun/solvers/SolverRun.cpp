@@ -1,7 +1,7 @@
 #include "solverrun/solvers/Solver.h"
 
 #include "app/commands/CmdError.h"
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabularyText.h"
 #include "solverrun/process/ScriptManager.h"
@@ -153,7 +153,7 @@ void Solver::runDiffusion(DiffusionSolver& solver)
     solver.volumeFieldNotSaved = intKey(results, "VolumeFieldNotSaved");
 
     double porosity = 0.0;
-    for (int id : TS::instance().getPoreMaterialIDs())
+    for (int id : StructureHost::current().getPoreMaterialIDs())
         porosity += solver.structure->volumeFraction(id);
     const std::size_t d = static_cast<std::size_t>(std::clamp(solver.direction, 0, 2));
     solver.results[3 + d] = porosity / solver.results[d];

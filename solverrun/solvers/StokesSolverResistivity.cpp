@@ -1,7 +1,7 @@
 #include "solverrun/solvers/StokesSolver.h"
 
 #include "app/commands/CmdError.h"
-#include "app/core/TS.h"
+#include "structure/voxelizer/StructureHost.h"
 #include "core/startup/FileDialogs.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -39,7 +39,7 @@ double StokesSolver::densityFactor(double relativeDensity) const
 
 bool StokesSolver::permeabilitiesIsotropic() const
 {
-    const VG* grid = TS::instance().getVG();
+    const VG* grid = StructureHost::current().getVG();
     for (int id = 1; id < 16; ++id) {
         if (grid && grid->voxelCount(id) == 0)
             continue;

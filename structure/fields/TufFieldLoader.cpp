@@ -12,8 +12,8 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/settings/SettingsMap.h"
-#include "modules/statistics/distancemap/NewDistanceMap.h"
-#include "modules/twophase/Functor.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
+#include "structure/grid/predicates/Functor.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/TadGeometry.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
-#include "modules/elasticity/StiffnessChecks.h"
+#include "structure/materials/elasticity/StiffnessChecks.h"
 #include "structure/materials/PropertyMapAccess.h"
 
 #include <algorithm>

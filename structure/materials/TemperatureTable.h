@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generators/distributions/PWiseLinearFunc.h"
+#include "core/numerics/PWiseLinearFunc.h"
 #include "structure/materials/PropertyState.h"
 
 #include <utility>

@@ -3,10 +3,11 @@
 #include "core/settings/SettingsMap.h"
 #include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/IntersectedObjectTAD.h"
-#include "structure/objects/ObjectFactory.h"
 #include "structure/objects/ObjectKeys.h"
 #include "structure/objects/TadGeometry.h"
 #include "structure/objects/VectorOps.h"
+
+#include <atomic>
 
 namespace tessaro {
 
@@ -29,7 +30,19 @@ QString subObjectKey(int index)
     return QStringLiteral("SubObject") + QString::number(index);
 }
 
+// Atomic: objects are read on worker threads too.
+std::atomic<CompositeFrame::PartFactory>& partFactory()
+{
+    static std::atomic<CompositeFrame::PartFactory> factory{nullptr};
+    return factory;
+}
+
 }  // namespace
+
+void CompositeFrame::setPartFactory(PartFactory factory)
+{
+    partFactory().store(factory);
+}
 
 CompositeFrame::CompositeFrame()
 {
@@ -147,7 +160,10 @@ bool CompositeFrame::read(SettingsMap& map, QString& errorText, bool withOperati
         }
         map.push(key);
         QString e;
-        std::unique_ptr<BaseTAD> object = createTAD(map, e);
+        const PartFactory makePart = partFactory().load();
+        std::unique_ptr<BaseTAD> object = makePart ? makePart(map, e) : nullptr;
+        if (!makePart)
+            e = QStringLiteral(" no object factory is installed");
         bool additive = true;
         if (withOperation && map.contains(QStringLiteral("Operation"))) {
             const QString operation = map.getString(QStringLiteral("Operation"));

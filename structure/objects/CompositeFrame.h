@@ -24,6 +24,13 @@ struct CompositeFrame
     // read so that a hostile file cannot exhaust the stack.
     static constexpr int maxNestingDepth = 32;
 
+    // Makes the object of a "SubObject<i>" block, or null with the reason.
+    // The object factory (structure/objectfactory) knows every type, fibres
+    // included, and lives above this library; it installs itself whenever it
+    // makes an object, so a composite it reads reads its parts through it.
+    using PartFactory = std::unique_ptr<BaseTAD> (*)(SettingsMap& map, QString& errorText);
+    static void setPartFactory(PartFactory factory);
+
     CompositeFrame();
     // Axes made right-handed and orthonormal by makeAxes; its result is ignored.
     CompositeFrame(const Vec3<double>& position, double scalingFactor, const Vec3<double>& axis1,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/plugins/Plugin.h"
 
 namespace tessaro {

@@ -6,7 +6,7 @@
 #include "core/settings/SettingsMap.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -96,6 +96,7 @@ TEST(TSTest, ReplacingTheStructureDropsObjectsButKeepsMaterials)
 TEST(TSTest, NewOrChangedStructureDropsParticlesAfterTheFields)
 {
     TS& core = TS::instance();
+    core.setParticlesClearer([] { ParticleVis::ParticlesState::instance().clear(); });
     core.setVG(grid(3, 3, 3, 1), 1e-6);
     auto& particles = ParticleVis::ParticlesState::instance();
     particles.appendBatch([](ParticleVis::ParticleBatch&) {});

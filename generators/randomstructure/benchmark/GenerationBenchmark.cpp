@@ -15,7 +15,7 @@
 #include "core/startup/NumberOfThreads.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "generators/randomstructure/TadCreateCmd.h"
+#include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"

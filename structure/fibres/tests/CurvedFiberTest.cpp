@@ -3,7 +3,7 @@
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/EllipticalFiberProfile.h"
 #include "structure/fibres/HollowFiberProfile.h"
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/VectorOps.h"
 #include "structure/objects/tests/ObjectTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "structure/fibres/InfiniteFiberTAD.h"
 
 #include "core/settings/SettingsMap.h"
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/TadGeometry.h"
 #include "structure/objects/VectorOps.h"
 #include "structure/objects/tests/ObjectTestSupport.h"

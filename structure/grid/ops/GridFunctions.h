@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/twophase/Functor.h"
+#include "structure/grid/predicates/Functor.h"
 #include "structure/grid/VGBase.h"
 
 #include <cstdint>

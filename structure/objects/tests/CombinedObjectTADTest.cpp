@@ -2,7 +2,7 @@
 
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/EllipsoidTAD.h"
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/tests/ObjectTestSupport.h"
 

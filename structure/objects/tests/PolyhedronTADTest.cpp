@@ -1,7 +1,7 @@
 #include "structure/objects/ConvexPolyhedronTAD.h"
 #include "structure/objects/PlanarPolyhedronTAD.h"
 
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "structure/objects/SurfaceTAD.h"
 #include "structure/objects/TriangleTAD.h"
 
-#include "structure/objects/ObjectFactory.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

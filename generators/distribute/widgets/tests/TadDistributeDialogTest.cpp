@@ -5,7 +5,7 @@
 #include "core/startup/SettingsStore.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
-#include "generators/distribute/TadDistributeCmd.h"
+#include "generators/distribute/commands/TadDistributeCmd.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/TadWidget.h"
 #include "structure/grid/VG.h"

@@ -5,7 +5,7 @@
 // on one and on all threads. Usage: gridops_benchmark [extent] (default 512)
 
 #include "core/startup/NumberOfThreads.h"
-#include "modules/statistics/distancemap/NewDistanceMap.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/ops/VGOperations.h"
 
@@ -183,7 +183,7 @@ int run(int n)
     }
 
     QByteArray reference;
-    const double scipy = runPython(TESSARO_SOURCE_DIR "/modules/statistics/distancemap/tests/squared_edt.py", in,
+    const double scipy = runPython(TESSARO_SOURCE_DIR "/structure/grid/distancemap/tests/squared_edt.py", in,
                                    dir.filePath(QStringLiteral("edt.raw")), n, reference);
     const bool mapsAgree = reference.size() == qsizetype(grid.size() * sizeof(unsigned)) &&
                            std::memcmp(reference.constData(), map.data(), reference.size()) == 0;

@@ -1,7 +1,7 @@
 #include "structure/grid/ops/VGOperations.h"
 
 #include "core/startup/NumberOfThreads.h"
-#include "modules/statistics/distancemap/NewDistanceMap.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/ops/tests/GridTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,147 @@
+// Times NewDistanceMap on a cube of random straight fibres with all cores and
+// with one, next to scipy.ndimage.distance_transform_edt on the same grid when
+// the interpreter has scipy, and checks that the two maps agree.
+// Usage: distancemap_benchmark [extent]   (default 512)
+
+#include "structure/grid/distancemap/NewDistanceMap.h"
+#include "structure/grid/VG8.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using tessaro::NewDistanceMap;
+using tessaro::NonZero;
+using tessaro::VG8;
+
+// Straight fibres through random points in random directions, radius 2 to 4
+// voxels, until about a tenth of the cube is solid.
+void fillFibres(VG8& grid, unsigned seed)
+{
+    const int n = grid.nx();
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double target = 0.1 * double(grid.size());
+    std::int64_t solid = 0;
+    unsigned char* v = grid.data();
+    while (solid < target) {
+        const double px = unit(rng) * n, py = unit(rng) * n, pz = unit(rng) * n;
+        const double cz = 2 * unit(rng) - 1, phi = 2 * M_PI * unit(rng);
+        const double sz = std::sqrt(1 - cz * cz);
+        const double dx = sz * std::cos(phi), dy = sz * std::sin(phi), dz = cz;
+        const double r = 2 + 2 * unit(rng);
+        const int ir = int(std::ceil(r));
+        for (double t = -1.8 * n; t <= 1.8 * n; t += 0.5) {
+            const double cx = px + t * dx, cy = py + t * dy, czz = pz + t * dz;
+            if (cx < -r || cy < -r || czz < -r || cx > n + r || cy > n + r || czz > n + r)
+                continue;
+            for (int z = std::max(0, int(czz) - ir); z <= std::min(n - 1, int(czz) + ir); ++z)
+                for (int y = std::max(0, int(cy) - ir); y <= std::min(n - 1, int(cy) + ir); ++y)
+                    for (int x = std::max(0, int(cx) - ir); x <= std::min(n - 1, int(cx) + ir); ++x) {
+                        const double ex = x - cx, ey = y - cy, ez = z - czz;
+                        if (ex * ex + ey * ey + ez * ez <= r * r) {
+                            unsigned char& c = v[grid.index(x, y, z)];
+                            if (!c) {
+                                c = 1;
+                                ++solid;
+                            }
+                        }
+                    }
+        }
+    }
+}
+
+double secondsOf(NewDistanceMap<unsigned char>& map, const VG8& grid)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!map.compute(&grid, {false, false, false}, NonZero<>()))
+        throw std::runtime_error("distance map computation failed");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int run(int extent)
+{
+    VG8 grid(extent, extent, extent);
+    fillFibres(grid, 2017);
+    std::int64_t solid = 0;
+    for (std::int64_t i = 0; i < grid.size(); ++i)
+        solid += grid.data()[i] != 0;
+    std::printf("grid %d^3 of random fibres, solid fraction %.3f\n", extent, double(solid) / double(grid.size()));
+
+    const int cores = std::max(1u, std::thread::hardware_concurrency());
+    NewDistanceMap<unsigned char> map(cores);
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, secondsOf(map, grid));
+    std::printf("NewDistanceMap, %d parts: %.3f s (best of 3)\n", cores, best);
+    NewDistanceMap<unsigned char> serial(1);
+    std::printf("NewDistanceMap, 1 part:   %.3f s\n", secondsOf(serial, grid));
+    std::fflush(stdout);
+
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import scipy.ndimage"}) != 0) {
+        std::printf("scipy is not available to '%s': no comparison\n", TESSARO_PYTHON);
+        return 0;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString in = dir.filePath(QStringLiteral("grid.raw"));
+    const QString out = dir.filePath(QStringLiteral("scipy.raw"));
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(grid.data()), grid.size()) != grid.size() || !file.flush())
+        throw std::runtime_error("cannot write the grid file");
+    file.close();
+
+    QProcess process;
+    process.start(python, {QStringLiteral(TESSARO_SOURCE_DIR "/structure/grid/distancemap/tests/squared_edt.py"),
+                           in, out, QString::number(extent), QString::number(extent), QString::number(extent)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        throw std::runtime_error("scipy run failed: " + process.readAllStandardError().toStdString());
+    const QByteArray report = process.readAllStandardOutput().trimmed();
+    const double scipySeconds = report.startsWith("seconds=") ? report.mid(8).toDouble() : 0.0;
+    std::printf("scipy.ndimage.distance_transform_edt: %.3f s\n", scipySeconds);
+    std::printf("speed-up over scipy: %.1fx\n", best > 0 ? scipySeconds / best : 0.0);
+
+    QFile result(out);
+    if (!result.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the scipy result");
+    const QByteArray reference = result.readAll();
+    const bool agree = reference.size() == qsizetype(grid.size() * sizeof(unsigned int)) &&
+                       std::memcmp(reference.constData(), map.data(), reference.size()) == 0;
+    std::printf("maps agree: %s\n", agree ? "yes" : "NO");
+    return agree ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const int extent = argc > 1 ? std::atoi(argv[1]) : 512;
+        if (extent < 1) {
+            std::fprintf(stderr, "extent must be a positive number\n");
+            return 1;
+        }
+        return run(extent);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+}
