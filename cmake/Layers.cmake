@@ -2,21 +2,29 @@
 # one, never of a higher one, and the link graph has no cycle. Console
 # programs (the programs under tools/) link no Qt Widgets, Qt Gui or OpenGL.
 #
-# The layer of a library follows from its folder (first rule that matches),
-# so a path tells what a file may include; a library states LAYER only where
-# its folder alone would say something else, and the README explains why.
+# The layer of a library follows from its folder, so a path tells what a file
+# may include: the innermost folder named for a layer ("commands" or
+# "...commands", "widgets", "dialogs", "panels") decides; otherwise the top
+# folders do. A library states LAYER only where its folder alone would say
+# something else, and the README explains why.
 
 # Lowest first.
 set(TESSARO_LAYERS core structure analysis application commands widgets dialogs window program)
 
-# Folder rules, tried in order: a regular expression over the folder relative
-# to the source root, and the layer it gives. The dialog framework sits with
-# the input widgets, below the dialogs and panels that use it.
+# Folders whose name would say otherwise: the dialog framework sits with the
+# input widgets, below the dialogs and panels that use it.
+set(TESSARO_LAYER_EXCEPTIONS
+  "^gui/dialogs(/|$)"        widgets)
+
+# Folder names that give a layer wherever they stand, innermost first.
+set(TESSARO_LAYER_FOLDER_NAMES
+  "^[a-z]*commands$"         commands
+  "^widgets$"                widgets
+  "^(dialogs|panels)$"       dialogs)
+
+# Top folders, tried in order: a regular expression over the folder relative
+# to the source root, and the layer it gives.
 set(TESSARO_LAYER_RULES
-  "(^|/)[a-z]*commands(/|$)" commands
-  "(^|/)widgets(/|$)"        widgets
-  "^gui/dialogs(/|$)"        widgets
-  "(^|/)(dialogs|panels)(/|$)" dialogs
   "^core(/|$)"               core
   "^structure(/|$)"          structure
   "^(modules|generators|solverrun|tools)(/|$)" analysis
@@ -28,26 +36,47 @@ set(TESSARO_LAYER_RULES
 
 # FATAL stops the configuration at the first check that fails; WARNING lists
 # every offending pair and goes on.
-set(TESSARO_LAYER_CHECK "WARNING" CACHE STRING "What a broken layer rule does: FATAL or WARNING")
+set(TESSARO_LAYER_CHECK "FATAL" CACHE STRING "What a broken layer rule does: FATAL or WARNING")
 set_property(CACHE TESSARO_LAYER_CHECK PROPERTY STRINGS FATAL WARNING)
 
 set(_TESSARO_FORBIDDEN_IN_CONSOLE "^Qt[56]?::(Widgets|Gui|OpenGL|OpenGLWidgets)$")
 
-function(tessaro_layer_of_folder folder out)
-  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${folder}")
-  set(rules ${TESSARO_LAYER_RULES})
+# The first pair of the list whose pattern matches the text, or nothing.
+function(_tessaro_match_rules text rules out)
+  set(${out} "" PARENT_SCOPE)
   list(LENGTH rules n)
   math(EXPR last "${n} - 1")
   foreach(i RANGE 0 ${last} 2)
     math(EXPR j "${i} + 1")
     list(GET rules ${i} pattern)
     list(GET rules ${j} layer)
-    if(rel MATCHES "${pattern}")
+    if(text MATCHES "${pattern}")
       set(${out} ${layer} PARENT_SCOPE)
       return()
     endif()
   endforeach()
-  message(FATAL_ERROR "No layer for the folder '${rel}': add a folder rule to cmake/Layers.cmake or give LAYER.")
+endfunction()
+
+function(tessaro_layer_of_folder folder out)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${folder}")
+  _tessaro_match_rules("${rel}" "${TESSARO_LAYER_EXCEPTIONS}" layer)
+  if(NOT layer)
+    string(REPLACE "/" ";" components "${rel}")
+    list(REVERSE components)
+    foreach(component IN LISTS components)
+      _tessaro_match_rules("${component}" "${TESSARO_LAYER_FOLDER_NAMES}" layer)
+      if(layer)
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(NOT layer)
+    _tessaro_match_rules("${rel}" "${TESSARO_LAYER_RULES}" layer)
+  endif()
+  if(NOT layer)
+    message(FATAL_ERROR "No layer for the folder '${rel}': add a folder rule to cmake/Layers.cmake or give LAYER.")
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
 function(_tessaro_layer_rank layer out)

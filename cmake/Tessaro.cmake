@@ -107,9 +107,11 @@ function(tessaro_add_tests name)
     TESSARO_PYTHON="${TESSARO_PYTHON}"
     TESSARO_PYTHON_HAS_NUMPY=$<BOOL:${TESSARO_PYTHON_HAS_NUMPY}>)
   set(labels unit ${ARG_LABELS})
+  # ctest runs many multi-threaded tests side by side: OpenMP workers that
+  # spin while they wait would starve each other, so they sleep instead.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ENVIRONMENT "OMP_WAIT_POLICY=PASSIVE")
 endfunction()
 
 # tessaro_add_benchmark(<name> SOURCES ... [DEPS ...]): a separate target, never in ctest.
