@@ -15,8 +15,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(settings_map tuf_header tst t32 volume tad macro pde_deck)
 fi
 
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/install-fuzz-deps.sh"
+bash "$root/scripts/install-deps.sh" --fuzz
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1

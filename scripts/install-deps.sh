@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Idempotent: apt-get update
 # and install run only when a package is missing.
+#   scripts/install-deps.sh          what builds and tests need
+#   scripts/install-deps.sh --fuzz   also clang and its compiler runtime, which
+#                                    holds libFuzzer (scripts/fuzz.sh only, so
+#                                    that CI does not install clang)
 set -euo pipefail
 
 packages=(
@@ -17,6 +21,9 @@ packages=(
   xvfb
   xauth
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
