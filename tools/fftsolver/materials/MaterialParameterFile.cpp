@@ -144,7 +144,9 @@ public:
                 material.child(kMaterialTypeElement).setFirstText(typeCode(value));
                 break;
             case Effect::Parameter:
-                material.child(kMaterialParametersElement).child(found->parameter).texts.push_back(value);
+                material.child(kMaterialParametersElement)
+                    .child(found->parameter)
+                    .texts.push_back(value);
                 break;
             case Effect::Names:
                 material.child(kMaterialParametersElement)
@@ -236,8 +238,9 @@ private:
         if (nameList.size() != valueList.size())
             fail("Error in cff-File: The number of " + namesWord + " and " + valuesWord
                      + " do not coincide.",
-                 std::to_string(nameList.size()) + " values for the " + std::to_string(nameList.size())
-                     + " names of line " + std::to_string(m_lineNumber - 1) + ", not "
+                 std::to_string(nameList.size()) + " values for the "
+                     + std::to_string(nameList.size()) + " names of line "
+                     + std::to_string(m_lineNumber - 1) + ", not "
                      + std::to_string(valueList.size()));
         std::string joined;
         for (std::size_t i = 0; i < nameList.size(); ++i)

@@ -122,7 +122,8 @@ const std::vector<BadCase>& badCases()
          {"invalid material number in cff-File: Young256", "expected Young followed by a material "
                                                              "number 0 to 255"}},
         {"no number", "Young 2\n", {"invalid material number in cff-File: Young"}},
-        {"word not at the start", "MyYoung1 2\n", {"invalid material number in cff-File: MyYoung1"}},
+        {"word not at the start", "MyYoung1 2\n",
+         {"invalid material number in cff-File: MyYoung1"}},
         {"trailing text", "Young1a 2\n", {"invalid material number in cff-File: Young1a"}},
         {"leading zero", "Young03 2\n", {"invalid material number in cff-File: Young03"}},
         {"negative number", "Young-1 2\n", {"invalid material number in cff-File: Young-1"}},

@@ -97,10 +97,11 @@ TEST(QuadratureRuleTest, WeightsSumToOneAndPolynomialsUpToTheDegreeIntegrateExac
                         << "n " << n << " x^" << a << " y^" << b << " z^" << c;
         // One degree more is no longer exact: the rule has exactly its degree
         // (for large n that error sinks below rounding).
-        if (n <= 9)
-            EXPECT_GT(std::fabs(ruleMonomial(rule, degree + 1, 0, 0) - exactMonomial(degree + 1, 0, 0)),
-                      1e-12)
-                << n;
+        const double beyond
+            = ruleMonomial(rule, degree + 1, 0, 0) - exactMonomial(degree + 1, 0, 0);
+        if (n <= 9) {
+            EXPECT_GT(std::fabs(beyond), 1e-12) << n;
+        }
     }
 }
 

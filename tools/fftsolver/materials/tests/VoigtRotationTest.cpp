@@ -77,9 +77,10 @@ TEST(VoigtRotationTest, MatchesTheTensorChangeOfBasis)
                 = filled(c.rotation, angle) * toVoigt(t, c.shearFactor);
             EXPECT_LT((got - expected).norm(), 1e-12) << c.name << " angle " << angle;
             // The equivalent stress is invariant under rotation.
-            if (c.shearFactor == 1.0)
+            if (c.shearFactor == 1.0) {
                 EXPECT_NEAR(vonMisesEquivalent(got), vonMisesEquivalent(toVoigt(t, 1.0)), 1e-12)
                     << c.name;
+            }
         }
 }
 
