@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 
 namespace tessaro::fft {
 namespace {
@@ -43,6 +44,11 @@ TEST(QuadratureRuleTest, OrderZeroIsEmpty)
     EXPECT_EQ(rule.pointCount, 0u);
     EXPECT_TRUE(rule.x.empty());
     EXPECT_TRUE(rule.weights.empty());
+}
+
+TEST(QuadratureRuleTest, OrderWhoseCubeOverflowsIsAnAllocationError)
+{
+    EXPECT_THROW(QuadratureRule(std::uint64_t{1} << 22), std::bad_alloc);
 }
 
 TEST(QuadratureRuleTest, KnownNodesOfOrdersTwoAndThree)
