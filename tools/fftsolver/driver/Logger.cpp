@@ -183,8 +183,10 @@ void Logger::writeToConsole(const std::string& text)
     writeRaw(text.data(), text.size());
 }
 
-void startStreamRedirection(const ParameterFile& deck)
+void startStreamRedirection(const ParameterFile& deck, const std::string& deckPath,
+                            const std::vector<std::string>& inputs)
 {
+    checkRunFileNames(streamFileNamesOf(deck), deckPath, inputs);
     stderrFilePath = stderrFileName(deck);
     stdoutLogger.setCopyFile(stdoutFileName(deck));
     stderrLogger.setCopyFile(stderrFilePath);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -62,8 +63,12 @@ extern std::string stderrFilePath;
 extern std::atomic<bool> runFinished;
 
 // Copy files named by the deck ("output/StdoutFile", "output/StderrFile" in
-// the run folder), then standard output and standard error redirected.
-void startStreamRedirection(const ParameterFile& deck);
+// the run folder), then standard output and standard error redirected. The
+// names are checked first (checkRunFileNames against the deck and the
+// inputs known so far): a name that leaves the run folder or names one of
+// them is fatal before any file opens.
+void startStreamRedirection(const ParameterFile& deck, const std::string& deckPath,
+                            const std::vector<std::string>& inputs);
 
 // The wind-up of every end, normal or by SIGINT/SIGTERM; runs once (a second
 // caller waits for the first to finish): flushes the C streams, stops the

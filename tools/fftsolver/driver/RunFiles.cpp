@@ -228,13 +228,18 @@ void checkRunFileNames(const std::vector<std::pair<std::string, std::string>>& w
     }
 }
 
+std::vector<std::pair<std::string, std::string>> streamFileNamesOf(const ParameterFile& deck)
+{
+    const std::size_t folderLength = runFolder().size();
+    return {{"output/StdoutFile", stdoutFileName(deck).substr(folderLength)},
+            {"output/StderrFile", stderrFileName(deck).substr(folderLength)}};
+}
+
 std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& keywords, const ParameterFile& deck)
 {
     const std::string folder = runFolder();
     auto relative = [&folder](const std::string& name) { return name.substr(folder.size()); };
-    std::vector<std::pair<std::string, std::string>> names;
-    names.emplace_back("output/StdoutFile", relative(stdoutFileName(deck)));
-    names.emplace_back("output/StderrFile", relative(stderrFileName(deck)));
+    std::vector<std::pair<std::string, std::string>> names = streamFileNamesOf(deck);
     names.emplace_back("stop", "stop");
     names.emplace_back("outputLock", "outputLock");
     const std::string restart = keywords.getSaveRestartFile();

@@ -69,6 +69,8 @@ void openEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int s
 // component) and none may name the deck or one of the inputs.
 void checkRunFileNames(const std::vector<std::pair<std::string, std::string>>& written,
                        const std::string& deckPath, const std::vector<std::string>& inputs);
+// The deck's stream copy files, as (key, deck value).
+std::vector<std::pair<std::string, std::string>> streamFileNamesOf(const ParameterFile& deck);
 // The written names of the keyword table and the deck's stream files.
 std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& keywords,
                                                                 const ParameterFile& deck);

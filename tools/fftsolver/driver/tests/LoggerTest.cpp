@@ -36,7 +36,7 @@ struct ChildRun
     std::string mode;
     std::string deckText;
     bool consoleClosed = false;
-    bool terminateWhenReady = false;
+    int signalWhenReady = 0;
 
     int run()
     {
@@ -70,12 +70,12 @@ struct ChildRun
         }
         if (spawned != 0)
             return -1;
-        if (terminateWhenReady) {
+        if (signalWhenReady != 0) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (readFile(folder / "console.out").find("ready\n") == std::string::npos &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            kill(pid, SIGTERM);
+            kill(pid, signalWhenReady);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -116,6 +116,29 @@ TEST(StreamRedirection, DeckNamesTheCopyFiles)
     EXPECT_FALSE(fs::exists("missing/nowhere"));
 }
 
+TEST(StreamRedirection, CopyFilesNamingTheDeckOrAnInputAreRefusedBeforeAnyFileOpens)
+{
+    const struct {
+        const char* folder;
+        const char* deckText;
+        const char* message;
+    } cases[] = {{"ontoDeck", "output:StdoutFile deck.pde\n", "deck.pde of output/StdoutFile names the deck"},
+                 {"ontoInput", "output:StderrFile structure.tst\n", "of output/StderrFile names the input"},
+                 {"outside", "output:StdoutFile ../stolen.txt\n", "../stolen.txt of output/StdoutFile leaves"}};
+    for (const auto& c : cases) {
+        fs::create_directories(c.folder);
+        tessaro::testing::writeFile(fs::path(c.folder) / "deck.pde", "deck");
+        tessaro::testing::writeFile(fs::path(c.folder) / "structure.tst", "voxels");
+        ChildRun refused{c.folder, "quiet", c.deckText};
+        EXPECT_EQ(refused.run(), 1) << c.folder;
+        EXPECT_EQ(readFile(fs::path(c.folder) / "deck.pde"), "deck");
+        EXPECT_EQ(readFile(fs::path(c.folder) / "structure.tst"), "voxels");
+        EXPECT_FALSE(fs::exists(fs::path(c.folder) / "stdout.txt")) << c.folder;
+        EXPECT_FALSE(fs::exists("stolen.txt"));
+        EXPECT_NE(readFile(fs::path(c.folder) / "console.err").find(c.message), std::string::npos) << c.folder;
+    }
+}
+
 TEST(StreamRedirection, ProgressLinesGoToTheConsoleOnly)
 {
     ChildRun progress{"progress", "progress"};
@@ -152,15 +175,27 @@ TEST(StreamRedirection, ConsoleThatWentAwayIsGivenUp)
     EXPECT_TRUE(readFile("orphan/stdout.txt") == bigPattern());
 }
 
-TEST(StreamRedirection, SigtermEndsWithFifteenAfterTheNormalWindUp)
+TEST(StreamRedirection, SigtermAndSigintEndWithTheirNumberAfterTheNormalWindUp)
 {
-    ChildRun terminated{"terminated", "sigterm"};
-    terminated.terminateWhenReady = true;
-    EXPECT_EQ(terminated.run(), 15);
-    // The unflushed tail came out and the empty error copy was removed.
-    EXPECT_EQ(readFile("terminated/stdout.txt"), "log line\ntail");
-    EXPECT_NE(readFile("terminated/console.out").find("tail"), std::string::npos);
-    EXPECT_FALSE(fs::exists("terminated/error.txt"));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const fs::path folder = "signal" + std::to_string(signal);
+        ChildRun signalled{folder, "signal"};
+        signalled.signalWhenReady = signal;
+        EXPECT_EQ(signalled.run(), signal);
+        // The unflushed tail came out and the empty error copy was removed.
+        EXPECT_EQ(readFile(folder / "stdout.txt"), "log line\ntail");
+        EXPECT_NE(readFile(folder / "console.out").find("tail"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+    }
+}
+
+TEST(StreamRedirection, AbortStillLeavesTheCopies)
+{
+    ChildRun aborted{"aborted", "abort"};
+    EXPECT_EQ(aborted.run(), 1000 + SIGABRT);
+    EXPECT_EQ(readFile("aborted/stdout.txt"), "log line\n");
+    EXPECT_EQ(readFile("aborted/error.txt"), "about to abort\n");
+    EXPECT_EQ(readFile("aborted/console.err"), "about to abort\n");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include "tools/fftsolver/driver/Logger.h"
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessaro::fft;
@@ -21,7 +23,11 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     installSignalHandlers();
     setRunFolder(argv[2]);
-    startStreamRedirection(parseKeyValueDeck(argc > 3 ? argv[3] : ""));
+    const int exitCode = runReportingFatalErrors([&] {
+        startStreamRedirection(parseKeyValueDeck(argc > 3 ? argv[3] : ""), argv[2], {runFolder() + "structure.tst"});
+    });
+    if (exitCode != 0)
+        return exitCode;
     registerExitHandler();
 
     std::cout << "log line" << std::endl;
@@ -43,7 +49,13 @@ int main(int argc, char** argv)
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         std::exit(0);
     }
-    if (mode == "sigterm") {
+    if (mode == "abort") {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::cerr << "about to abort" << std::endl;
+        std::abort();
+    }
+    if (mode == "signal") {
         std::cout << "tail";  // unflushed: only the wind-up's flush brings it out
         stdoutLogger.writeToConsole("ready\n");
         for (;;)
