@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/remote/RemoteProtocol.h"
+#include "app/remote/RemoteProtocolParser.h"
 
 #include <QObject>
 #include <QTimer>

@@ -65,12 +65,14 @@ QString payloadText(const QByteArray& payload);
 // payload bytes are taken as soon as they are there.
 //
 // In handshake mode only "AUT:" and "AUR:" are accepted, with at most
-// maxHandshakePayload bytes; anything else is a protocol error, so nothing
-// of an unauthenticated peer is buffered beyond that.
+// maxHandshakePayload bytes and lines of at most maxHandshakeLine bytes;
+// anything else is a protocol error, so nothing of an unauthenticated peer
+// is buffered beyond that.
 class RemoteProtocolParser
 {
 public:
     static constexpr std::int64_t maxHandshakePayload = 128;
+    static constexpr qsizetype maxHandshakeLine = 64;
 
     void append(const QByteArray& bytes);
     // The next complete message, or nothing when more bytes are needed or

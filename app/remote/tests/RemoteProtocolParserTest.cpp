@@ -1,4 +1,4 @@
-#include "app/remote/RemoteProtocol.h"
+#include "app/remote/RemoteProtocolParser.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +124,12 @@ TEST(RemoteProtocolParserTest, HandshakeModeTakesOnlyShortAuthenticationMessages
         RemoteProtocolParser parser;
         parser.setHandshakeMode(true);
         EXPECT_TRUE(parseReads(parser, {"AUT:\n1000000\n"}).empty());
+        EXPECT_TRUE(parser.failed());
+    }
+    {
+        RemoteProtocolParser parser;
+        parser.setHandshakeMode(true);
+        EXPECT_TRUE(parseReads(parser, {QByteArray(65, 'x')}).empty());
         EXPECT_TRUE(parser.failed());
     }
     {

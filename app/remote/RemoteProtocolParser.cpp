@@ -1,4 +1,4 @@
-#include "app/remote/RemoteProtocol.h"
+#include "app/remote/RemoteProtocolParser.h"
 
 namespace tessaro {
 
@@ -73,8 +73,12 @@ void RemoteProtocolParser::append(const QByteArray& bytes)
 bool RemoteProtocolParser::takeLine(QByteArray& line)
 {
     const qsizetype end = m_buffer.indexOf('\n', m_pos);
-    if (end < 0)
+    if (end < 0) {
+        // An unauthenticated peer cannot make us hold an endless line.
+        if (m_handshakeMode && buffered() > maxHandshakeLine)
+            fail(QStringLiteral("Handshake line too long"));
         return false;
+    }
     line = m_buffer.mid(m_pos, end + 1 - m_pos);
     m_pos = end + 1;
     return true;
