@@ -60,7 +60,7 @@ QByteArray RemoteChannel::answerFor(const QByteArray& challengeHex, const QStrin
 
 RemoteChannel::RemoteChannel(QTcpSocket* socket, Role role, const QString& token, QObject* parent)
     : QObject(parent), m_socket(socket), m_peerAddress(socket->peerAddress().toString()), m_role(role),
-      m_key(token.toUtf8())
+      m_key(token.toUtf8()), m_timer(this)
 {
     Q_ASSERT(!token.isEmpty());
     m_socket->setParent(this);

@@ -84,7 +84,7 @@ private:
     QByteArray m_ownChallenge;
     QByteArray m_peerChallenge;
     RemoteProtocolParser m_parser;
-    QTimer m_timer;
+    QTimer m_timer;  // a child, so it follows the channel to its thread
     int m_timeoutMs = defaultAuthTimeoutMs;
     bool m_answered = false;
     bool m_authenticated = false;

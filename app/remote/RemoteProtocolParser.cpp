@@ -1,5 +1,7 @@
 #include "app/remote/RemoteProtocolParser.h"
 
+#include <algorithm>
+
 namespace tessaro {
 
 namespace remote {
