@@ -168,7 +168,7 @@ TEST(RemoteChannelTest, RawPeersGetNothingProcessedOrAnsweredUnlessTheyKnowTheTo
         auto [raw, serverSocket] = loop.connectPair();
         std::unique_ptr<QTcpSocket> rawOwner(raw);
         RemoteChannel server(serverSocket, RemoteChannel::Role::Accepting, "tok");
-        server.setAuthTimeout(300);
+        server.setAuthTimeout(1500);  // short, yet above a loaded machine's scheduling delays
         Observed s(&server);
         server.start();
         QByteArray received;
