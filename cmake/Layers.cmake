@@ -30,6 +30,7 @@ set(TESSARO_LAYER_RULES
   "^(modules|generators|solverrun|tools)(/|$)" analysis
   "^app/core(/|$)"           application
   "^app/(macros|scripting)(/|$)" commands
+  "^app/remote(/|$)"         commands
   "^gui/mainwindow(/|$)"     window
   "^(gui|view)(/|$)"         widgets
   "^(app/main|fuzz)(/|$)"    program)
