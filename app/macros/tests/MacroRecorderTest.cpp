@@ -263,7 +263,7 @@ TEST_F(MacroRecorderTest, ExistingMacroIsBackedUpAndASecondStartClosesTheFirst)
 TEST_F(MacroRecorderTest, OwnFolderRecordingStartsWithTheFolderAndEndsWithTheReturn)
 {
     MacroRecorder& recorder = MacroRecorder::instance();
-    recorder.start("mymacro.tmc", false, true, false, false);
+    recorder.start("mymacro.tmc", false, true, true, false);
     ASSERT_TRUE(MacroRecorder::isRecording());
     EXPECT_EQ(QDir::current().canonicalPath(), QDir(project + "/mymacro").canonicalPath());
     recorder.stop();
@@ -273,10 +273,12 @@ TEST_F(MacroRecorderTest, OwnFolderRecordingStartsWithTheFolderAndEndsWithTheRet
     macro.load(project + "/mymacro.tmc");
     CmdQueue queue;
     queue.parse(macro.expandWithDefaults(), 5, 2);
-    ASSERT_EQ(queue.size(), 2);
+    ASSERT_EQ(queue.size(), 3);
     EXPECT_EQ(queue.currentCommandName(), "Tessaro:CreateProjectFolder");
     EXPECT_EQ(QDir(queue.currentMap()->getString("FolderName")).canonicalPath(),
               QDir(project + "/mymacro").canonicalPath());
+    queue.skipCurrent();
+    EXPECT_EQ(queue.currentCommandName(), "Tessaro:Preferences") << "the preferences follow the folder";
     queue.skipCurrent();
     EXPECT_EQ(queue.currentCommandName(), "Tessaro:ChangeProjectFolder");
     EXPECT_EQ(QDir(queue.currentMap()->getString("FolderName")).canonicalPath(), QDir(project).canonicalPath())
