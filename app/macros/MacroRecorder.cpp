@@ -87,7 +87,7 @@ QString MacroRecorder::sessionTemplate()
     });
 }
 
-void MacroRecorder::writeHeader(QTextStream& stream)
+void MacroRecorder::writeHeader(QTextStream& stream, bool scriptingForm)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString release = QString::fromStdString(releaseName(PresentRelease));
@@ -97,18 +97,32 @@ void MacroRecorder::writeHeader(QTextStream& stream)
     QString organization = QCoreApplication::organizationName();
     if (organization.isEmpty())
         organization = QString::fromStdString(hostName());
+    const QString description =
+        QStringLiteral("Macro file for Tessaro %1\n").arg(release) +
+        QStringLiteral("recorded at %1 on %2\n")
+            .arg(now.time().toString(QStringLiteral("hh:mm:ss")),
+                 QLocale::system().toString(now.date(), QStringLiteral("ddd MMM d yyyy"))) +
+        QStringLiteral("by %1 of %2\n").arg(user, organization);
+    if (scriptingForm) {
+        stream << "# -*- coding: utf-8 -*-\n";
+        stream << "Header =  " << FileHeader().toDictText() << "\n\n";
+        stream << "Description = '''\n" << description << "'''\n\n";
+        return;
+    }
     stream << "<Header>\n" << FileHeader().toText() << "</Header>\n\n";
-    stream << "<Description>\n"
-           << QStringLiteral("Macro file for Tessaro %1\n").arg(release)
-           << QStringLiteral("recorded at %1 on %2\n")
-                  .arg(now.time().toString(QStringLiteral("hh:mm:ss")),
-                       QLocale::system().toString(now.date(), QStringLiteral("ddd MMM d yyyy")))
-           << QStringLiteral("by %1 of %2\n").arg(user, organization) << "</Description>\n\n";
+    stream << "<Description>\n" << description << "</Description>\n\n";
 }
 
 void MacroRecorder::writeCommand(QTextStream& stream, const QString& commandName, const SettingsMap& map,
-                                 bool xmlStyle)
+                                 bool xmlStyle, bool scriptingForm)
 {
+    if (scriptingForm) {
+        if (commandName == QLatin1String("Tessaro:VaryMacro"))
+            varyCmdToPython(stream, map);
+        else
+            writeScriptCommand(stream, commandName, map, 0, true);
+        return;
+    }
     QString text;
     map.toText(text, xmlStyle, false);
     SettingsMap::alignMapText(text);
@@ -117,41 +131,50 @@ void MacroRecorder::writeCommand(QTextStream& stream, const QString& commandName
     stream << commandName << " {\n" << text << "}\n\n";
 }
 
-void MacroRecorder::writeMacroFile(CmdQueue& queue, const QString& path, bool xmlStyle, const QString& variablesText)
+void MacroRecorder::writeMacroFile(CmdQueue& queue, const QString& path, bool xmlStyle, const QString& variablesText,
+                                   bool scriptingForm)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw FileOpenError(macros::openErrorText(path, file.errorString()));
     QTextStream stream(&file);
     stream.setEncoding(QStringConverter::Utf8);
-    writeHeader(stream);
-    stream << variablesText << "\n";
-    stream << "<Macro>\n\n";
+    writeHeader(stream, scriptingForm);
+    stream << (scriptingForm ? scriptTemplate() : variablesText) << "\n";
+    if (!scriptingForm)
+        stream << "<Macro>\n\n";
     for (; queue.currentIndex() < queue.size(); queue.skipCurrent()) {
         const SettingsMap* map = queue.currentMap();
-        writeCommand(stream, queue.currentCommandName(), map ? *map : SettingsMap(), xmlStyle);
+        writeCommand(stream, queue.currentCommandName(), map ? *map : SettingsMap(), xmlStyle, scriptingForm);
     }
-    stream << "</Macro>\n";
+    if (!scriptingForm)
+        stream << "</Macro>\n";
     stream.flush();
     // A full disk must not pass for a written macro.
     if (stream.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError)
         throw FileWriteError(QStringLiteral("Could not write file '") + path + QStringLiteral("'."));
 }
 
-void MacroRecorder::writeMacroFileWithTemplate(CmdQueue& queue, const QString& path, bool xmlStyle)
+void MacroRecorder::writeMacroFileWithTemplate(CmdQueue& queue, const QString& path, bool xmlStyle,
+                                               bool scriptingForm)
 {
-    writeMacroFile(queue, path, xmlStyle, recordingTemplate());
+    writeMacroFile(queue, path, xmlStyle, recordingTemplate(), scriptingForm);
 }
 
-void MacroRecorder::startFile(const QString& path)
+bool MacroRecorder::startFile(const QString& path, bool scriptingForm)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
+        return false;
     QTextStream stream(&file);
     stream.setEncoding(QStringConverter::Utf8);
-    writeHeader(stream);
-    stream << recordingTemplate() << "<Macro>\n\n";
+    writeHeader(stream, scriptingForm);
+    if (scriptingForm)
+        stream << scriptTemplate();
+    else
+        stream << recordingTemplate() << "<Macro>\n\n";
+    stream.flush();
+    return stream.status() == QTextStream::Ok && file.flush() && file.error() == QFileDevice::NoError;
 }
 
 bool MacroRecorder::isRecording()
