@@ -10,6 +10,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
+#include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>
@@ -51,17 +52,10 @@ protected:
 
     int runProgram(const QStringList& arguments, QString& output)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TESSARO_SETTINGS_DIR", project + "/settings");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(project);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(TESSARO_APP_PROGRAM), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        output = QString::fromUtf8(process.readAll());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const testing::AppProgramRun result =
+            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), project, arguments, project + "/settings", 60000);
+        output = result.output;
+        return result.exitCode;
     }
 
     QString project;

@@ -1,4 +1,5 @@
 #include "core/results/ResultInfo.h"
+#include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>
@@ -24,17 +25,10 @@ protected:
 
     int run(const QStringList& arguments)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(TESSARO_APP_PROGRAM), arguments);
-        EXPECT_TRUE(process.waitForFinished(20000));
-        output = QString::fromUtf8(process.readAll());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const testing::AppProgramRun result =
+            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), folder, arguments, folder + "/settings", 20000);
+        output = result.output;
+        return result.exitCode;
     }
 
     void writeScript(const QString& name, const QByteArray& text)

@@ -1,4 +1,5 @@
 #include "core/results/ResultInfo.h"
+#include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>
@@ -34,17 +35,10 @@ protected:
 
     ProgramRun run(const QStringList& arguments, const QString& settingsFolder = QString())
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TESSARO_SETTINGS_DIR", settingsFolder.isEmpty() ? folder + "/settings" : settingsFolder);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(TESSARO_APP_PROGRAM), arguments);
-        EXPECT_TRUE(process.waitForFinished(20000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAll())};
+        const testing::AppProgramRun result =
+            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), folder, arguments,
+                                   settingsFolder.isEmpty() ? folder + "/settings" : settingsFolder, 20000);
+        return {result.exitCode, result.output};
     }
 
     void writeMacro(const QString& name, const QString& macro)
