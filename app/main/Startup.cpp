@@ -11,9 +11,11 @@
 #include "app/generalcommands/PreferencesCmd.h"
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/main/CommandLine.h"
+#include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
 #include "app/main/View3DSceneHost.h"
 #include "app/macros/MacroFile.h"
+#include "app/macros/MacroRecorder.h"
 #include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/scripting/PyAPI.h"
@@ -404,8 +406,10 @@ int runApplication(int argc, char** argv)
     if (options.gui) {
         session = std::make_unique<SessionMacro>();
         session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
-        if (MainWnd* window = MainWnd::instance())
+        if (MainWnd* window = MainWnd::instance()) {
             connectSessionActions(*window, *session);
+            connectMacroActions(*window);
+        }
     }
 
     if (!options.structureFile.isEmpty() && !loadStartupStructure(options.structureFile))
@@ -430,6 +434,9 @@ int runApplication(int argc, char** argv)
     auto* runner = new CmdQueueRunner(std::move(queue), true);
     QTimer::singleShot(0, runner, &CmdQueueRunner::run);
     const int loopCode = app->exec();
+    // However the loop ended, a recording gets its closing lines.
+    if (MacroRecorder::isRecording())
+        MacroRecorder::instance().stop();
 
     progressBar.reset();
     updateCheck.reset();

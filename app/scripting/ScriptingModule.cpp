@@ -42,10 +42,11 @@ std::pair<QString, QString> runCommandForScript(Cmd& cmd)
     try {
         if (!cmd.prepare(true) || !cmd.execute())
             error = cmd.getModuleName() + QStringLiteral(": ") + cmd.getErrorMessage();
-    } catch (const CmdError& failure) {
+    } catch (const std::exception& failure) {
         // A macro command asks its macro for the structure effect, which may
-        // not parse.
-        error = cmd.getModuleName() + QStringLiteral(": ") + failure.getMessage();
+        // not parse, and the ExecuteMacro hand-over raises a plain runtime
+        // error by design.
+        error = cmd.getModuleName() + QStringLiteral(": ") + QString::fromUtf8(failure.what());
     }
     messageBoxWaitMode = savedWaitMode;
     return {error, error.isEmpty() ? cmd.getResultFileName() : QString()};

@@ -2,6 +2,9 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/LoadTsrCmd.h"
+#include "app/macros/MacroRecorder.h"
+#include "app/macros/dialogs/ScriptFileRunner.h"
+#include "core/startup/FileDialogs.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
@@ -13,9 +16,16 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTextBrowser>
+
+#include <utility>
 
 namespace tessaro {
 
@@ -56,6 +66,22 @@ MainWnd::MainWnd()
         addAction(action);
     }
     addAction(m_preferences);
+
+    m_macroMenu = menuBar()->addMenu(QStringLiteral("Macro"));
+    m_executeMacro = m_macroMenu->addAction(QStringLiteral("Execute Macro/Script (Interactive) ..."));
+    m_sessionMacro = m_macroMenu->addAction(QStringLiteral("Session Macro"));
+    m_macroMenu->addSeparator();
+    m_startRecording = m_macroMenu->addAction(QStringLiteral("Start Macro Recording ..."));
+    m_endRecording = m_macroMenu->addAction(QStringLiteral("End Macro Recording"));
+    m_endRecording->setEnabled(false);
+    m_convertMacro = m_macroMenu->addAction(QStringLiteral("Convert Macro to Current Version"));
+    m_macroMenu->addSeparator();
+    m_rerunScript = m_macroMenu->addAction(QStringLiteral("Re-execute last python script"));
+    m_remote = m_macroMenu->addAction(QStringLiteral("Sync && Execute Macro remotely..."));
+    m_remote->setEnabled(false);
+    connect(m_endRecording, &QAction::triggered, this, &MainWnd::endMacroRecording);
+    connect(m_rerunScript, &QAction::triggered, this, [this] { runScriptFile(QString()); });
+    connect(m_remote, &QAction::triggered, this, &MainWnd::StartTCPIP);
 
     m_progress = new ProgressDialog(this);
     if (Config::instance().isInteractive())
@@ -161,6 +187,56 @@ bool MainWnd::loadResult(const QString& path)
 void MainWnd::setMacroRecording(bool recording)
 {
     emit MacroRecording(recording);
+}
+
+void MainWnd::macroRecordingStarted()
+{
+    m_endRecording->setEnabled(true);
+    m_startRecording->setEnabled(false);
+    m_macroMenu->setTitle(QStringLiteral("Macro (*rec)"));
+    statusBar()->showMessage(QStringLiteral("Macro (*rec)"));
+    setMacroRecording(true);
+}
+
+void MainWnd::endMacroRecording()
+{
+    MacroRecorder::instance().stop();
+    m_endRecording->setEnabled(false);
+    m_startRecording->setEnabled(true);
+    m_macroMenu->setTitle(QStringLiteral("Macro"));
+    statusBar()->clearMessage();
+    setMacroRecording(false);
+}
+
+void MainWnd::quit()
+{
+    MacroRecorder::instance().stop();
+    QCoreApplication::quit();
+}
+
+void MainWnd::runScriptFile(const QString& path)
+{
+    if (!path.isEmpty())
+        m_lastScript = QFileInfo(path).absoluteFilePath();
+    if (m_lastScript.isEmpty() || !QFileInfo::exists(m_lastScript)) {
+        const QString chosen = selectFile(QStringLiteral("Python"), QStringLiteral("Python script (*.py)"), nullptr, this);
+        if (chosen.isEmpty())
+            return;
+        m_lastScript = QFileInfo(chosen).absoluteFilePath();
+    }
+    runScriptShowingErrors(m_lastScript);
+}
+
+void MainWnd::setRemoteDialogRunner(RemoteDialogRunner runner)
+{
+    m_remoteRunner = std::move(runner);
+    m_remote->setEnabled(static_cast<bool>(m_remoteRunner));
+}
+
+void MainWnd::StartTCPIP()
+{
+    if (m_remoteRunner)
+        m_remoteRunner(this);
 }
 
 }  // namespace tessaro
