@@ -5,9 +5,12 @@
 #include "app/macros/dialogs/ScriptFileRunner.h"
 #include "app/macros/dialogs/tests/MacroDialogTestSupport.h"
 #include "core/startup/SettingsStore.h"
+#include "gui/dialogs/TDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -120,6 +123,15 @@ TEST_F(MacroExeDialogTest, FailuresAreShownAndTheDialogStaysUsable)
     EXPECT_EQ(queueButtons(dialog), none);
     EXPECT_EQ(dialog.commandList->count(), 0);
 
+    // The ExecuteMacro hand-over raises a plain runtime error; it is shown the same way.
+    put(project + "/handover.tmc",
+        "<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:ExecuteMacro {\n  A 1\n}\n</Macro>\n");
+    boxes.clear();
+    dialog.loadMacro(project + "/handover.tmc");
+    EXPECT_TRUE(boxes.text().contains("\n** Critical **\n Macro Error\n Cmd Queue: error in reading map of ExecuteMacro"))
+        << boxes.text().toStdString();
+    EXPECT_EQ(dialog.queue(), nullptr);
+
     dialog.loadMacro(project + "/fail.tmc");
     ASSERT_NE(dialog.queue(), nullptr);
     EXPECT_FALSE(dialog.editButton->isEnabled()) << "a macro without variables";
@@ -180,6 +192,35 @@ TEST_F(MacroExeDialogTest, ScriptsRunWholeThroughTheScriptRunner)
     dialog.loadMacro(project + "/S.PY");
     EXPECT_FALSE(dialog.isScript());
     EXPECT_TRUE(boxes.text().contains("Macro Error"));
+}
+
+TEST_F(MacroExeDialogTest, EditingTheVariablesRebuildsTheQueueWithTheNewValues)
+{
+    put(project + "/m.tmc",
+        testing::recordMacro({"%V%"}, "  NumberOfVariables 1\n" + testing::variableBlock(1, "V", "qstring", "x")));
+    MacroExeDialog dialog(nullptr);
+    dialog.edit();
+    EXPECT_EQ(dialog.queue(), nullptr) << "an empty path field does nothing";
+
+    testing::ScriptedFileDialogs files;
+    files.answers << "m.tmc";
+    dialog.browse();
+    dialog.step();
+    // The user types a new value into the variables dialog and presses OK.
+    QTimer::singleShot(0, [] {
+        auto* edit = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setText("typed");
+        qobject_cast<TDialog*>(QApplication::activeModalWidget())->clickedOk();
+    });
+    dialog.edit();
+    EXPECT_EQ(SettingsStore::instance().current.getString("Tessaro:ExecuteMacro:"
+                                                          + makeIdentifierFromFileName(project + "/m.tmc") + ":V"),
+              "typed");
+    EXPECT_EQ(dialog.commandList->currentRow(), 0) << "a new queue from the first command";
+    EXPECT_EQ(queueButtons(dialog), all);
+    dialog.step();
+    EXPECT_EQ(recordLog().values, (std::vector<QString>{"x", "typed"}));
 }
 
 TEST_F(MacroExeDialogTest, ClosingDiscardsTheQueueButKeepsTheFileName)

@@ -4,14 +4,17 @@
 #include "app/macros/dialogs/ScriptFileRunner.h"
 #include "app/macros/dialogs/tests/MacroDialogTestSupport.h"
 #include "core/startup/SettingsStore.h"
+#include "gui/dialogs/TDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace tessaro {
 namespace {
@@ -166,6 +169,31 @@ TEST_F(SpontaGUITest, ModesFollowTheMacroAndRunsGoThroughTheCommands)
     EXPECT_EQ(recordLog().values, (std::vector<QString>{"fixed", "p", "bad", "p", "bad", "q"}));
     EXPECT_TRUE(views.enabled);
     Config::instance().setMode(false, false);
+}
+
+TEST_F(SpontaGUITest, EditOpensTheDialogOfTheCheckedMode)
+{
+    put(project + "/b.tmc", testing::recordMacro({"%V%"}, withVariable("v")));
+    SpontaGUI panel;
+    panel.show();
+    const QString identifier = makeIdentifierFromFileName(project + "/b.tmc");
+    QStringList opened;
+    auto closeNext = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            opened << QString::fromLatin1(dialog->metaObject()->className()) + "|" + dialog->commandName() + "|"
+                          + dialog->windowTitle();
+            dialog->reject();
+        });
+    };
+    closeNext();
+    panel.editFixed->click();
+    panel.varying->setChecked(true);
+    closeNext();
+    panel.editVarying->click();
+    EXPECT_EQ(opened, (QStringList{"tessaro::SimpleDialog|Tessaro:ExecuteMacro:" + identifier + "|b (*.tmc) parameters",
+                                   "tessaro::VaryTvmDialog|Tessaro:VaryMacro:" + identifier + "|b (*.tmc) parameters"}));
 }
 
 TEST_F(SpontaGUITest, ScriptsRunThroughTheScriptRunner)
