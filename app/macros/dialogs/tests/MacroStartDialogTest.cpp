@@ -149,6 +149,16 @@ TEST_F(MacroStartDialogTest, ConversionWritesTheOldMacroAgainInTheCurrentForm)
     EXPECT_TRUE(converted.macroText().contains("Value a")) << converted.macroText().toStdString();
     EXPECT_TRUE(converted.macroText().contains("Value b"));
 
+    // An empty target goes to the recorder as it is, which refuses it.
+    boxes.clear();
+    MacroConvertDialog untargeted(nullptr);
+    files.answers << "plain.tmc";
+    untargeted.browseOld();
+    untargeted.clickedOk();
+    EXPECT_TRUE(boxes.text().contains("\n** Critical **\n Macro Converting Error\n")) << boxes.text().toStdString();
+    EXPECT_FALSE(boxes.text().contains("Sucessfully"));
+    EXPECT_FALSE(MacroRecorder::isRecording());
+
     // A source that no longer reads: the recorder is stopped all the same.
     put(project + "/old.tmc", "<Header>\n  Release 2015\n</Header>\n");
     boxes.clear();
