@@ -3,6 +3,7 @@
 
 #include "app/core/TS.h"
 #include "app/viewcommands/ResolutionSettings.h"
+#include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "view/gl/GLFunctions.h"
 #include "view/gl/ParticleSphereRenderer.h"
@@ -235,6 +236,204 @@ TEST_F(GLViewTest, SceneExportWritesCameraUnionAndMatrix)
     EXPECT_EQ(lines[12], QStringLiteral("-1.000000, -1.000000, -11.000000"));
     EXPECT_EQ(lines[14], QStringLiteral(">"));
     EXPECT_EQ(lines[15], QStringLiteral("}"));
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Drawing runs where a context can be had; under the virtual display it must.
+class GLDrawingTest : public GLWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLWidgetFixture::SetUp();
+        TSColors& colors = ColorOptions::instance().colors;
+        colors.setScheme(QStringLiteral("USER_DEFINED"));
+        colors.backgroundColor = {0, 0, 0};
+        size.mode = ResolutionSettings::Fixed;
+        size.fixedWidth = 240;
+        size.fixedHeight = 180;
+    }
+
+    // False (and the test skipped) when no context can be had here.
+    bool render(QImage& image)
+    {
+        try {
+            image = view->renderImage(size, false);
+            return true;
+        } catch (const std::logic_error&) {
+            return false;
+        }
+    }
+
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y);
+        return count;
+    }
+
+    static bool covered(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) != 0; }
+
+    // Every pixel covered in a lies within one pixel of one covered in b.
+    static int uncoveredNear(const QImage& a, const QImage& b)
+    {
+        int misses = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                if (!covered(a, x, y))
+                    continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        near = u >= 0 && v >= 0 && u < b.width() && v < b.height() && covered(b, u, v);
+                    }
+                misses += !near;
+            }
+        return misses;
+    }
+
+    ResolutionSettings size;
+};
+
+#define REQUIRE_DRAWING(ok)                                                              \
+    if (!(ok)) {                                                                         \
+        if (std::getenv("TESSARO_REQUIRE_GL"))                                           \
+            FAIL() << "no OpenGL context under the virtual display";                     \
+        GTEST_SKIP() << "no OpenGL context on this platform";                            \
+    }
+
+const float particlePositions[] = {1, 1, 1, 3, 2, 1.5f, 2, 3.2f, 3};
+const float particleRadii[] = {0.6f, 0.45f, 0.7f};
+const float particleColours[] = {1, 0.5f, 0, 0.2f, 0.8f, 0.2f, 0.3f, 0.4f, 1};
+
+TEST_F(GLDrawingTest, TiledRendersMatchTheOneFrameBufferImage)
+{
+    SceneDrawable box({0, 0, 0}, {4, 4, 4}, [] {
+        QOpenGLFunctions_2_1* gl = glFunctions();
+        gl->glBegin(GL_QUADS);
+        gl->glColor3f(0.8f, 0.8f, 0.8f);
+        gl->glNormal3f(0, 0, 1);
+        for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+            gl->glVertex3f(x * 0.5f, y * 0.5f, 0.0f);
+        gl->glEnd();
+        gl->glDisable(GL_LIGHTING);
+        gl->glBegin(GL_LINES);
+        const float edges[][6] = {{0, 0, 0, 4, 0, 0}, {0, 4, 0, 4, 4, 0}, {0, 0, 4, 4, 0, 4}, {0, 4, 4, 4, 4, 4},
+                                  {0, 0, 0, 0, 4, 0}, {4, 0, 0, 4, 4, 0}, {0, 0, 4, 0, 4, 4}, {4, 0, 4, 4, 4, 4},
+                                  {0, 0, 0, 0, 0, 4}, {4, 0, 0, 4, 0, 4}, {0, 4, 0, 0, 4, 4}, {4, 4, 0, 4, 4, 4}};
+        gl->glColor3f(1, 1, 1);
+        for (const auto& e : edges) {
+            gl->glVertex3fv(e);
+            gl->glVertex3fv(e + 3);
+        }
+        gl->glEnd();
+        gl->glEnable(GL_LIGHTING);
+    });
+    SceneDrawable axes({0, 0, 0}, {0, 0, 0}, [] {
+        QOpenGLFunctions_2_1* gl = glFunctions();
+        gl->glDisable(GL_LIGHTING);
+        gl->glLineWidth(3.0f);
+        gl->glBegin(GL_LINES);
+        for (int axis = 0; axis < 3; ++axis) {
+            float to[3] = {0, 0, 0};
+            to[axis] = 5.0f;
+            gl->glColor3f(axis == 0, axis == 1, axis == 2);
+            gl->glVertex3f(0, 0, 0);
+            gl->glVertex3fv(to);
+        }
+        gl->glEnd();
+        gl->glLineWidth(1.0f);
+        gl->glEnable(GL_LIGHTING);
+    });
+    ParticleSphereRenderer particles;
+    SceneDrawable spheres({0, 0, 0}, {0, 0, 0}, [&] {
+        particles.begin();
+        particles.draw(particlePositions, particleRadii, particleColours, 3);
+        particles.end();
+    });
+    view->getCamera().setOrientation(Quaternion::fromEuler(0.6, 0.3, 0.2));
+
+    QImage whole, tiled;
+    REQUIRE_DRAWING(render(whole));
+    view->setMaxTileSize(QSize(120, 90));
+    ASSERT_TRUE(render(tiled));
+    view->setMaxTileSize(QSize());
+    ASSERT_EQ(tiled.size(), whole.size());
+    // Something of every drawable is there: grey floor, red axis, particles.
+    int lit = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            lit += covered(whole, x, y);
+    EXPECT_GT(lit, 2000);
+    EXPECT_LE(differingPixels(whole, tiled), whole.width() * whole.height() / 1000);
+}
+
+TEST_F(GLDrawingTest, SpriteAndDisplayListParticlesCoverTheSamePixels)
+{
+    SettingsStore::instance().current.put(QStringLiteral("Tessaro:OutputOptions:ParticleDepth"), 5);
+    ParticleSphereRenderer particles;
+    SceneDrawable spheres({0, 0, 0}, {4, 4, 4}, [&] {
+        particles.begin();
+        particles.draw(particlePositions, particleRadii, particleColours, 3);
+        particles.end();
+    });
+    QImage sprites, lists;
+    particles.setRequestedMode(ParticleSphereRenderer::PointSprites);
+    REQUIRE_DRAWING(render(sprites));
+    ASSERT_EQ(particles.mode(), ParticleSphereRenderer::PointSprites) << "no geometry shaders here";
+    particles.setRequestedMode(ParticleSphereRenderer::DisplayLists);
+    ASSERT_TRUE(render(lists));
+    EXPECT_EQ(particles.mode(), ParticleSphereRenderer::DisplayLists);
+    int count = 0;
+    for (int y = 0; y < sprites.height(); ++y)
+        for (int x = 0; x < sprites.width(); ++x)
+            count += covered(sprites, x, y);
+    EXPECT_GT(count, 1000);
+    EXPECT_EQ(uncoveredNear(sprites, lists), 0);
+    EXPECT_EQ(uncoveredNear(lists, sprites), 0);
+}
+
+TEST_F(GLDrawingTest, TranslucentSurfacesBlendAlikeInEitherOrder)
+{
+    // A red square behind a blue one, both half transparent.
+    const float vertices[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0,
+                              -0.5f, -0.5f, 1, 0.5f, -0.5f, 1, 0.5f, 0.5f, 1, -0.5f, 0.5f, 1};
+    const float colours[] = {1, 0, 0, 0.5f, 1, 0, 0, 0.5f, 1, 0, 0, 0.5f, 1, 0, 0, 0.5f,
+                             0, 0, 1, 0.5f, 0, 0, 1, 0.5f, 0, 0, 1, 0.5f, 0, 0, 1, 0.5f};
+    const std::uint32_t redFirst[] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    const std::uint32_t blueFirst[] = {4, 5, 6, 4, 6, 7, 0, 1, 2, 0, 2, 3};
+    SurfaceMeshRenderer mesh;
+    mesh.setTransparencyMode(1);
+    mesh.setVertices(vertices, 24);
+    mesh.setVertexColors(colours, 32);
+    SceneDrawable surface({0, 0, 0}, {0, 0, 0}, [&] {
+        glFunctions()->glDisable(GL_LIGHTING);
+        mesh.draw();
+        glFunctions()->glEnable(GL_LIGHTING);
+    });
+    QImage a, b;
+    mesh.setIndices(redFirst, 12);
+    REQUIRE_DRAWING(render(a));
+    mesh.setIndices(blueFirst, 12);
+    ASSERT_TRUE(render(b));
+    EXPECT_EQ(differingPixels(a, b), 0);
+    // Blue over (red over black): 0.5 blue + 0.25 red.
+    const QRgb centre = a.pixel(120, 90);
+    EXPECT_NEAR(qRed(centre), 64, 2);
+    EXPECT_EQ(qGreen(centre), 0);
+    EXPECT_NEAR(qBlue(centre), 128, 2);
+    // Red alone beside the blue square.
+    const QRgb side = a.pixel(120 - 40, 90);
+    EXPECT_NEAR(qRed(side), 128, 2);
+    EXPECT_EQ(qBlue(side), 0);
 }
 
 }  // namespace
