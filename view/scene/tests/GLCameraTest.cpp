@@ -110,3 +110,22 @@ TEST(GLCameraTest, SceneDescriptionCameraAndMatrix)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST(GLCameraTest, NearClippingDistanceIsProgramWide)
+{
+    EXPECT_FLOAT_EQ(GLCamera::nearClippingDistance(), 0.01f);
+    GLCamera::setNearClippingDistance(0.5f);
+    GLCamera camera;
+    camera.setImageSize(100, 100);
+    const QMatrix4x4 projection = camera.projectionMatrix();
+    const float* p = projection.constData();
+    EXPECT_NEAR(p[14] / (p[10] - 1.0f), 0.5f, 1e-5);  // near plane of the frustum
+    EXPECT_NEAR(p[14] / (p[10] + 1.0f), GLCamera::farClippingDistance, 1e-3);
+    GLCamera::setNearClippingDistance(0.01f);
+}
+
+}  // namespace
+}  // namespace tessaro
