@@ -129,3 +129,61 @@ TEST(GLCameraTest, NearClippingDistanceIsProgramWide)
 
 }  // namespace
 }  // namespace tessaro
+
+#include <QFontMetricsF>
+#include <QImage>
+
+namespace tessaro {
+namespace {
+
+// Texts are placed in the whole picture, so a tile shows its own part.
+TEST(GLCameraTest, TextOverlaysLandInTheirPartOfTheWholePicture)
+{
+    QImage tile(100, 100, QImage::Format_ARGB32);
+    tile.fill(Qt::black);
+    GLCamera camera;
+    camera.setImageSize(200, 100);
+    camera.setTile(100, 0, 100, 100);  // the right half
+    camera.setPaintDevice(&tile);
+    camera.setOffscreen(true);
+
+    const float size = camera.fontSizeFor(0.3f);
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(size);
+    EXPECT_GE(QFontMetricsF(font, &tile).ascent(), 30.0);
+    font.setPointSizeF(size - 0.25);
+    EXPECT_LT(QFontMetricsF(font, &tile).ascent(), 30.0);
+    EXPECT_GT(camera.textWidth(QStringLiteral("MMM"), 0.1f, 0.4f), 0.0f);
+
+    const auto extent = [](const QImage& image) {
+        QRect lit;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qRed(image.pixel(x, y)) > 128)
+                    lit |= QRect(x, y, 1, 1);
+        return lit;
+    };
+    camera.drawText(QStringLiteral("MMM"), 0.6f, 0.1f, 0.95f, 0.6f, false, Qt::white);
+    const QRect inTile = extent(tile);
+    ASSERT_FALSE(inTile.isEmpty()) << "no text drawn";
+
+    QImage whole(200, 100, QImage::Format_ARGB32);
+    whole.fill(Qt::black);
+    camera.setImageSize(200, 100);
+    camera.setPaintDevice(&whole);
+    camera.drawText(QStringLiteral("MMM"), 0.6f, 0.1f, 0.95f, 0.6f, false, Qt::white);
+    const QRect inWhole = extent(whole);
+    EXPECT_EQ(inTile, inWhole.translated(-100, 0));
+    EXPECT_GE(inWhole.left(), 120);  // starts at x0 = 0.6
+    EXPECT_LE(inWhole.bottom(), 60);  // ends above y1 = 0.6
+
+    camera.setPaintDevice(&tile);
+    camera.setImageSize(200, 100);
+    camera.setTile(0, 0, 100, 100);  // the left half stays empty
+    tile.fill(Qt::black);
+    camera.drawText(QStringLiteral("MMM"), 0.6f, 0.1f, 0.95f, 0.6f, false, Qt::white);
+    EXPECT_TRUE(extent(tile).isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaro

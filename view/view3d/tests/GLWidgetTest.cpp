@@ -436,5 +436,22 @@ TEST_F(GLDrawingTest, TranslucentSurfacesBlendAlikeInEitherOrder)
     EXPECT_EQ(qBlue(side), 0);
 }
 
+// A picture wider than any frame buffer the driver makes is rendered in
+// window-size tiles, not returned empty.
+TEST_F(GLDrawingTest, TooLargeForOneFrameBufferRendersInWindowTiles)
+{
+    TSColors& colors = ColorOptions::instance().colors;
+    colors.backgroundColor = {0, 0, 255};
+    size.fixedWidth = 40000;
+    size.fixedHeight = 100;
+    QImage image;
+    const bool drawn = render(image);
+    colors.backgroundColor = {0, 0, 0};
+    REQUIRE_DRAWING(drawn);
+    ASSERT_EQ(image.size(), QSize(40000, 100));
+    for (const int x : {0, 199, 200, 20000, 39999})
+        EXPECT_EQ(image.pixel(x, 50), qRgb(0, 0, 255)) << x;
+}
+
 }  // namespace
 }  // namespace tessaro
