@@ -84,7 +84,12 @@ GLWidget::GLWidget(QWidget* parent)
     : QOpenGLWidget(parent)
 {
     (void)sharedContexts;
-    m_stereoMode = SettingsStore::instance().startupSettings.getInt(QStringLiteral("Tessaro:OutputOptions:Stereo"), 0);
+    // A stereo choice on the command line is put into the current settings
+    // before the view is made; otherwise the start-up settings decide.
+    const QString stereoKey = QStringLiteral("Tessaro:OutputOptions:Stereo");
+    SettingsStore& store = SettingsStore::instance();
+    m_stereoMode = store.current.contains(stereoKey) ? store.current.getInt(stereoKey, 0)
+                                                     : store.startupSettings.getInt(stereoKey, 0);
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     // A 2.1 compatibility request gets the newest compatibility context the
     // driver has (3.2 and later for the geometry shaders).

@@ -3,6 +3,7 @@
 
 #include "app/core/TS.h"
 #include "app/viewcommands/ResolutionSettings.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "view/gl/GLFunctions.h"
@@ -451,6 +452,27 @@ TEST_F(GLDrawingTest, TooLargeForOneFrameBufferRendersInWindowTiles)
     ASSERT_EQ(image.size(), QSize(40000, 100));
     for (const int x : {0, 199, 200, 20000, 39999})
         EXPECT_EQ(image.pixel(x, 50), qRgb(0, 0, 255)) << x;
+}
+
+TEST_F(GLDrawingTest, StereoIsDrawnMonoAndTheViewRotationIsStored)
+{
+    const Quaternion turn = Quaternion::fromEuler(0.5, -0.3, 0.2);
+    view->getCamera().setOrientation(turn);
+    SceneDrawable box({0, 0, 0}, {8, 4, 2});
+    view->setStereoMode(2);
+    testing::LogCapture log;
+    QImage first, second;
+    const bool drawn = render(first) && render(second);
+    view->setStereoMode(0);
+    REQUIRE_DRAWING(drawn);
+    const std::string line = "Stereo mode 2 is not available: the 3D view is drawn without stereo.\n";
+    const size_t at = log.text().find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.text().find(line, at + 1), std::string::npos);  // logged once
+    // The model-view without translation and fit scale is the camera's turn.
+    const QMatrix4x4 rotation = GLMovable::rotationMatrix(turn);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(view->viewRotation()[i], rotation.constData()[i], 1e-5) << i;
 }
 
 }  // namespace
