@@ -6,6 +6,8 @@
 #include "core/startup/tests/LogCapture.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/BoxTAD.h"
 #include "view/gl/GLFunctions.h"
 #include "view/gl/ParticleSphereRenderer.h"
 #include "view/gl/SurfaceMeshRenderer.h"
@@ -212,6 +214,52 @@ TEST_F(PickTest, WithoutAStructureNothingIsPickedAndChangesClearTheSelection)
     view->pickVoxelAt(centre, Qt::NoModifier);
     view->pickObjectAt(centre, Qt::NoModifier);
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(PickTest, ClickSelectsTheObjectsHoldingTheHitVoxelAndUnionsShowAllMembers)
+{
+    SceneDrawable structure({0, 0, 0}, {10, 10, 10});
+    TS& core = TS::instance();
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    // Boxes triangulate into 12 triangles whatever the resolution.
+    const auto box = [](double x, double y, double z, double side) {
+        return std::make_unique<BoxTAD>(Vec3<double>(x, y, z), Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0), side,
+                                        side, side, 0.0, 0);
+    };
+    objects.push_back(box(3.5e-6, 4.5e-6, 5.5e-6, 2e-6));
+    auto combined = std::make_unique<CombinedObjectTAD>(Vec3<double>(0, 0, 0), 1.0, Vec3<double>(1, 0, 0),
+                                                        Vec3<double>(0, 1, 0));
+    combined->addObject(box(8e-6, 8e-6, 8e-6, 1e-6), true);
+    combined->addObject(box(1e-6, 8e-6, 1e-6, 2e-6), true);
+    objects.push_back(std::move(combined));
+    core.setTADObjects(std::move(objects));
+    core.setTADState(0);
+    view->setMouseMode(GLWidget::SelectObject);
+    const QPointF centre = project(QVector3D(3.5f, 4.5f, 5.5f));
+    QSignalSpy spy(&core, &TS::TADSelectionChanged);
+
+    mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    EXPECT_EQ(core.selectedObjects, (std::set<std::uint64_t>{0}));
+    ASSERT_EQ(view->selectionMeshes().count(0), 1u);
+    EXPECT_FALSE(view->selectionMeshes().at(0).empty());
+    mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(core.selectedObjects.empty());
+    EXPECT_EQ(spy.count(), 2);
+
+    // Every member of a union shows.
+    view->buildSelectionMesh(1, core.getTADObjects()[1]);
+    PolygonList first, second;
+    const std::vector<BaseTAD*> members = static_cast<CombinedObjectTAD*>(core.getTADObjects()[1])->getObjects();
+    members[0]->triangulate(first, 8);
+    members[1]->triangulate(second, 8);
+    EXPECT_EQ(first.size(), 12u);
+    EXPECT_EQ(view->selectionMeshes().at(1).size(), first.size() + second.size());
+
+    core.setTADState(1);  // objects not current: no picking
+    mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    EXPECT_TRUE(core.selectedObjects.empty());
+    EXPECT_EQ(spy.count(), 2);
+    core.clearTAD();
 }
 
 TEST_F(GLViewTest, SceneExportWritesCameraUnionAndMatrix)
