@@ -58,6 +58,14 @@ QPointer<GLWidget>& theView()
     return widget;
 }
 
+// Text painted through the off-screen context leaves glyph caches that are
+// cleaned up with the application's fonts; the context must be gone by then.
+void releaseOffscreenContext()
+{
+    if (GLWidget* view = GLWidget::existingInstance())
+        view->releaseOwnContext();
+}
+
 void requireCurrentContext(const char* message)
 {
     QOpenGLContext* current = QOpenGLContext::currentContext();
@@ -100,6 +108,8 @@ GLWidget::GLWidget(QWidget* parent)
     format.setDepthBufferSize(24);
     setFormat(format);
 
+    qAddPostRoutine(releaseOffscreenContext);
+
     connect(&m_camera, &GLMovableState::transformChanged, this, qOverload<>(&GLWidget::update));
     connect(&m_light, &GLMovableState::transformChanged, this, qOverload<>(&GLWidget::update));
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &GLWidget::slotFiberColorsChanged);
@@ -115,8 +125,17 @@ GLWidget::~GLWidget()
 {
     m_selectionMeshes.clear();
     m_drawables.clear();
-    if (m_ownContext && m_surface)
-        m_ownContext->makeCurrent(m_surface.get());
+    releaseOwnContext();
+}
+
+void GLWidget::releaseOwnContext()
+{
+    if (!m_ownContext)
+        return;
+    if (m_surface && m_ownContext->makeCurrent(m_surface.get()))
+        m_ownContext->doneCurrent();
+    m_ownContext.reset();
+    m_surface.reset();
 }
 
 void GLWidget::setRenderingEnabled(bool enabled)

@@ -64,6 +64,9 @@ public:
     // Makes the view's context, or else the shared off-screen one, current.
     // Throws std::logic_error when no context can be had.
     void makeCurrent();
+    // Drops the off-screen context (before the application goes); the next
+    // makeCurrent makes a new one.
+    void releaseOwnContext();
 
     GLCamera& getCamera() { return m_camera; }
     GLLighting& getLighting() { return m_light; }

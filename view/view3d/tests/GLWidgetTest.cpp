@@ -523,5 +523,34 @@ TEST_F(GLDrawingTest, StereoIsDrawnMonoAndTheViewRotationIsStored)
         EXPECT_NEAR(view->viewRotation()[i], rotation.constData()[i], 1e-5) << i;
 }
 
+// Overlay texts are painted into the image, upright, in the same place
+// whether it is rendered whole or in tiles.
+TEST_F(GLDrawingTest, OverlayTextsArePaintedUprightInEveryTile)
+{
+    class Caption : public GLDrawable
+    {
+    public:
+        void draw() override {}
+        void drawOverlay() override
+        {
+            GLWidget::instance()->getCamera().drawText(QStringLiteral("MMMM"), 0.1f, 0.05f, 0.9f, 0.3f, false,
+                                                       Qt::white);
+        }
+    } caption;
+    QImage whole, tiled;
+    REQUIRE_DRAWING(render(whole));
+    view->setMaxTileSize(QSize(120, 90));
+    ASSERT_TRUE(render(tiled));
+    view->setMaxTileSize(QSize());
+    int top = 0, bottom = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (qRed(whole.pixel(x, y)) > 128)
+                (y < whole.height() * 3 / 10 ? top : bottom) += 1;
+    EXPECT_GT(top, 100);
+    EXPECT_EQ(bottom, 0);
+    EXPECT_LE(differingPixels(whole, tiled), whole.width() * whole.height() / 1000);
+}
+
 }  // namespace
 }  // namespace tessaro
