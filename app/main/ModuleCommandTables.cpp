@@ -4,6 +4,7 @@
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "modules/flow/commands/DORizizeCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -65,11 +66,54 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };
 
+// One flow command class serves both solvers and all four equations.
+template <int Solver, int Equation>
+Cmd* makeFlow()
+{
+    return new DORizizeCmd(QStringLiteral("Hydrelo"), Solver, Equation);
+}
+
+template <int Solver, int Equation>
+Cmd* makePleatFlow()
+{
+    return new DORizizeCmd(QStringLiteral("Rugamer"), Solver, Equation);
+}
+
+constexpr int EJ = DORizizeCmd::EJ;
+constexpr int DZ = DORizizeCmd::DurozoZUV;
+constexpr int S = DORizizeCmd::Stokes;
+constexpr int SB = DORizizeCmd::StokesBrinkman;
+constexpr int NS = DORizizeCmd::NavierStokes;
+constexpr int NSB = DORizizeCmd::NavierStokesBrinkman;
+
+const CmdTableEntry flowCommands[] = {
+    {"Hydrelo:SolveDORizize", makeFlow<EJ, S>, false},
+    {"Hydrelo:SolveDORizizeBrinkman", makeFlow<EJ, SB>, false},
+    {"Hydrelo:SolveDurozoZUVStokes", makeFlow<DZ, S>, false},
+    {"Hydrelo:SolveDurozoZUVStokesBrinkman", makeFlow<DZ, SB>, false},
+    {"Hydrelo:SolveDurozoZUVNavierStokes", makeFlow<DZ, NS>, false},
+    {"Hydrelo:SolveDurozoZUVNavierStokesBrinkman", makeFlow<DZ, NSB>, false},
+    {"Hydrelo:SolveDORizize:PostProcessing", makeFlow<EJ, S>, true},
+    {"Hydrelo:SolveDORizizeBrinkman:PostProcessing", makeFlow<EJ, SB>, true},
+    {"Hydrelo:SolveDurozoZUVStokes:PostProcessing", makeFlow<DZ, S>, true},
+    {"Hydrelo:SolveDurozoZUVStokesBrinkman:PostProcessing", makeFlow<DZ, SB>, true},
+    {"Hydrelo:SolveDurozoZUVNavierStokes:PostProcessing", makeFlow<DZ, NS>, true},
+    {"Hydrelo:SolveDurozoZUVNavierStokesBrinkman:PostProcessing", makeFlow<DZ, NSB>, true},
+    {"Hydrelo:SolveZAZStokes", makeFlow<DZ, S>, false},
+    {"Hydrelo:SolveZAZStokesBrinkman", makeFlow<DZ, SB>, false},
+    {"Hydrelo:SolveZAZNavierStokes", makeFlow<DZ, NS>, false},
+    {"Hydrelo:SolveZAZNavierStokesBrinkman", makeFlow<DZ, NSB>, false},
+    {"Rugamer:SolveDORizizeBrinkman", makePleatFlow<EJ, SB>, false},
+    {"Rugamer:SolveZAZStokesBrinkman", makePleatFlow<DZ, SB>, false},
+    {"Rugamer:SolveZAZNavierStokesBrinkman", makePleatFlow<DZ, NSB>, false},
+};
+
 }  // namespace
 
 void addSolverCommands()
 {
     addCommandTable(solverCommands, std::size(solverCommands));
+    addCommandTable(flowCommands, std::size(flowCommands));
 }
 
 void addGenerationCommands()
