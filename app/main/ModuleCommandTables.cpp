@@ -5,6 +5,7 @@
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "modules/flow/commands/DORizizeCmd.h"
+#include "modules/flow/commands/ForchheimerCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -106,6 +107,7 @@ const CmdTableEntry flowCommands[] = {
     {"Rugamer:SolveDORizizeBrinkman", makePleatFlow<EJ, SB>, false},
     {"Rugamer:SolveZAZStokesBrinkman", makePleatFlow<DZ, SB>, false},
     {"Rugamer:SolveZAZNavierStokesBrinkman", makePleatFlow<DZ, NSB>, false},
+    {"Hydrelo:SolveForchheimer", make<ForchheimerCmd>, false},
 };
 
 }  // namespace
