@@ -6,6 +6,7 @@
 #include "generators/randomstructure/TadCreateRules.h"
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/flow/commands/ForchheimerCmd.h"
+#include "modules/flow/commands/RamixStokesCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -80,6 +81,12 @@ Cmd* makePleatFlow()
     return new DORizizeCmd(QStringLiteral("Rugamer"), Solver, Equation);
 }
 
+template <bool Brinkman, bool Navier>
+Cmd* makeRamix()
+{
+    return new RamixStokesCmd(QStringLiteral("Hydrelo"), Brinkman, Navier);
+}
+
 constexpr int EJ = DORizizeCmd::EJ;
 constexpr int DZ = DORizizeCmd::DurozoZUV;
 constexpr int S = DORizizeCmd::Stokes;
@@ -108,6 +115,14 @@ const CmdTableEntry flowCommands[] = {
     {"Rugamer:SolveZAZStokesBrinkman", makePleatFlow<DZ, SB>, false},
     {"Rugamer:SolveZAZNavierStokesBrinkman", makePleatFlow<DZ, NSB>, false},
     {"Hydrelo:SolveForchheimer", make<ForchheimerCmd>, false},
+    {"Hydrelo:SolveRamixStokes", makeRamix<false, false>, false},
+    {"Hydrelo:SolveRamixStokesBrinkman", makeRamix<true, false>, false},
+    {"Hydrelo:SolveRamixNavierStokes", makeRamix<false, true>, false},
+    {"Hydrelo:SolveRamixNavierStokesBrinkman", makeRamix<true, true>, false},
+    {"Hydrelo:SolveRamixStokes:PostProcessing", makeRamix<false, false>, true},
+    {"Hydrelo:SolveRamixStokesBrinkman:PostProcessing", makeRamix<true, false>, true},
+    {"Hydrelo:SolveRamixNavierStokes:PostProcessing", makeRamix<false, true>, true},
+    {"Hydrelo:SolveRamixNavierStokesBrinkman:PostProcessing", makeRamix<true, true>, true},
 };
 
 }  // namespace
