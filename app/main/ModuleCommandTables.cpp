@@ -4,6 +4,9 @@
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "modules/flow/commands/DORizizeCmd.h"
+#include "modules/flow/commands/ForchheimerCmd.h"
+#include "modules/flow/commands/RamixStokesCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -65,11 +68,69 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };
 
+// One flow command class serves both solvers and all four equations.
+template <int Solver, int Equation>
+Cmd* makeFlow()
+{
+    return new DORizizeCmd(QStringLiteral("Hydrelo"), Solver, Equation);
+}
+
+template <int Solver, int Equation>
+Cmd* makePleatFlow()
+{
+    return new DORizizeCmd(QStringLiteral("Rugamer"), Solver, Equation);
+}
+
+template <bool Brinkman, bool Navier>
+Cmd* makeRamix()
+{
+    return new RamixStokesCmd(QStringLiteral("Hydrelo"), Brinkman, Navier);
+}
+
+constexpr int EJ = DORizizeCmd::EJ;
+constexpr int DZ = DORizizeCmd::DurozoZUV;
+constexpr int S = DORizizeCmd::Stokes;
+constexpr int SB = DORizizeCmd::StokesBrinkman;
+constexpr int NS = DORizizeCmd::NavierStokes;
+constexpr int NSB = DORizizeCmd::NavierStokesBrinkman;
+
+const CmdTableEntry flowCommands[] = {
+    {"Hydrelo:SolveDORizize", makeFlow<EJ, S>, false},
+    {"Hydrelo:SolveDORizizeBrinkman", makeFlow<EJ, SB>, false},
+    {"Hydrelo:SolveDurozoZUVStokes", makeFlow<DZ, S>, false},
+    {"Hydrelo:SolveDurozoZUVStokesBrinkman", makeFlow<DZ, SB>, false},
+    {"Hydrelo:SolveDurozoZUVNavierStokes", makeFlow<DZ, NS>, false},
+    {"Hydrelo:SolveDurozoZUVNavierStokesBrinkman", makeFlow<DZ, NSB>, false},
+    {"Hydrelo:SolveDORizize:PostProcessing", makeFlow<EJ, S>, true},
+    {"Hydrelo:SolveDORizizeBrinkman:PostProcessing", makeFlow<EJ, SB>, true},
+    {"Hydrelo:SolveDurozoZUVStokes:PostProcessing", makeFlow<DZ, S>, true},
+    {"Hydrelo:SolveDurozoZUVStokesBrinkman:PostProcessing", makeFlow<DZ, SB>, true},
+    {"Hydrelo:SolveDurozoZUVNavierStokes:PostProcessing", makeFlow<DZ, NS>, true},
+    {"Hydrelo:SolveDurozoZUVNavierStokesBrinkman:PostProcessing", makeFlow<DZ, NSB>, true},
+    {"Hydrelo:SolveZAZStokes", makeFlow<DZ, S>, false},
+    {"Hydrelo:SolveZAZStokesBrinkman", makeFlow<DZ, SB>, false},
+    {"Hydrelo:SolveZAZNavierStokes", makeFlow<DZ, NS>, false},
+    {"Hydrelo:SolveZAZNavierStokesBrinkman", makeFlow<DZ, NSB>, false},
+    {"Rugamer:SolveDORizizeBrinkman", makePleatFlow<EJ, SB>, false},
+    {"Rugamer:SolveZAZStokesBrinkman", makePleatFlow<DZ, SB>, false},
+    {"Rugamer:SolveZAZNavierStokesBrinkman", makePleatFlow<DZ, NSB>, false},
+    {"Hydrelo:SolveForchheimer", make<ForchheimerCmd>, false},
+    {"Hydrelo:SolveRamixStokes", makeRamix<false, false>, false},
+    {"Hydrelo:SolveRamixStokesBrinkman", makeRamix<true, false>, false},
+    {"Hydrelo:SolveRamixNavierStokes", makeRamix<false, true>, false},
+    {"Hydrelo:SolveRamixNavierStokesBrinkman", makeRamix<true, true>, false},
+    {"Hydrelo:SolveRamixStokes:PostProcessing", makeRamix<false, false>, true},
+    {"Hydrelo:SolveRamixStokesBrinkman:PostProcessing", makeRamix<true, false>, true},
+    {"Hydrelo:SolveRamixNavierStokes:PostProcessing", makeRamix<false, true>, true},
+    {"Hydrelo:SolveRamixNavierStokesBrinkman:PostProcessing", makeRamix<true, true>, true},
+};
+
 }  // namespace
 
 void addSolverCommands()
 {
     addCommandTable(solverCommands, std::size(solverCommands));
+    addCommandTable(flowCommands, std::size(flowCommands));
 }
 
 void addGenerationCommands()

@@ -41,4 +41,54 @@ bool checkConnectivity(VG& vg, const std::array<int, 6>& roles, const std::array
     return false;
 }
 
+bool checkConnectivityMarkClosed(VG& vg, const std::array<int, 6>& codes, const std::array<bool, 16>& fluid,
+                                 int /*option*/, int& closedPoresId)
+{
+    int highestFluid = -1;
+    for (int m = 0; m < 16; ++m)
+        if (fluid[std::size_t(m)])
+            highestFluid = m;
+    if (highestFluid < 0)
+        return false;
+
+    vg.gatherStatistics();
+    int closed = -1;
+    for (int m = 15; m >= 0 && closed < 0; --m)
+        if (vg.voxelCount(m) == 0)
+            closed = m;
+    for (int m = 15; m >= 0 && closed < 0; --m)
+        if (!fluid[std::size_t(m)])
+            closed = m;
+
+    // The path test's roles: the two faces of each periodic axis are
+    // periodic faces, every other face keeps its code.
+    std::array<int, 6> roles{};
+    for (std::size_t f = 0; f < 6; ++f)
+        roles[f] = codes[f] == 0 ? PeriodicFace : codes[f] == 2 ? Inlet : codes[f] == 3 ? Outlet : ClosedFace;
+    ComponentGraph graph(vg, codes[0] == 0, codes[2] == 0, codes[4] == 0, 0);
+    std::array<int, 16> map{};
+    for (std::size_t m = 0; m < 16; ++m)
+        map[m] = fluid[m] ? highestFluid : -1;
+    graph.setColourMap(map);
+    graph.build(false);
+
+    bool flows = false;
+    std::vector<ComponentGraph::Component> closedComponents;
+    for (const ComponentGraph::Component& c : graph.getComponents()) {
+        if (c.colour != highestFluid)
+            continue;
+        if (graph.percolates(roles, c))
+            flows = true;
+        else
+            closedComponents.push_back(c);
+    }
+    closedPoresId = closed;
+    if (closed >= 0) {
+        for (const ComponentGraph::Component& c : closedComponents)
+            graph.assignComponent(c, closed, nullptr);
+        vg.gatherStatistics();
+    }
+    return flows;
+}
+
 }  // namespace tessaro

@@ -25,4 +25,15 @@ enum FaceRole : int {
 bool checkConnectivity(VG& vg, const std::array<int, 6>& roles, const std::array<bool, 16>& passable,
                        int connectivity);
 
+// The flow commands' path test. codes: per face (x-, x+, y-, y+, z-, z+) 0
+// periodic, 1 closed, 2 inflow, 3 outflow; fluid: the material IDs that flow.
+// True when a fluid component (6 neighbours, periodic across the axes whose
+// codes are 0) touches an inflow and an outflow face. closedPoresId receives
+// the highest material ID without voxels or, when all are used, the highest
+// non-fluid ID (-1 when neither exists); when it is not -1 every fluid
+// component that does not join the two sides is set to it in vg. No fluid
+// ID: false, vg and closedPoresId untouched. `option` is reserved (0).
+bool checkConnectivityMarkClosed(VG& vg, const std::array<int, 6>& codes, const std::array<bool, 16>& fluid,
+                                 int option, int& closedPoresId);
+
 }  // namespace tessaro

@@ -79,10 +79,10 @@ TEST(KeyVocabulary, HoldsTheWholeVocabulary)
     const std::vector<QString> texts = allTexts();
     const std::set<QString> distinct(texts.begin(), texts.end());
 
-    EXPECT_EQ(std::size(allKeys), 1656u);
+    EXPECT_EQ(std::size(allKeys), 1673u);
     EXPECT_EQ(std::size(allArrays), 85u);
     EXPECT_EQ(entryCount, 366u);
-    EXPECT_EQ(distinct.size(), 2016u);
+    EXPECT_EQ(distinct.size(), 2033u);
 }
 
 TEST(KeyVocabulary, EveryKeyConstantHoldsItsOwnName)

@@ -1,0 +1,542 @@
+#include "modules/flow/commands/DORizizeCmd.h"
+
+#include "app/commands/CmdError.h"
+#include "app/core/TS.h"
+#include "core/results/ResultInfo.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
+#include "structure/grid/VG.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::testDir;
+
+const QString ej = "Hydrelo:SolveDORizize";
+const QString durozo = "Hydrelo:SolveDurozoZUVStokes";
+
+// A material of the inline fluid (density, viscosity) or a manual solid.
+std::string fluid(int id, double density, double viscosity)
+{
+    char block[16];
+    std::snprintf(block, sizeof block, "Material%02d", id);
+    char values[96];
+    std::snprintf(values, sizeof values, "Density %g\nViscosity %g\n", density, viscosity);
+    return "<" + std::string(block) + ">\nType Fluid\nName Manual\n<FluidProperties>\n" + values
+           + "</FluidProperties>\n</" + block + ">\n";
+}
+
+std::string solid(int id)
+{
+    char block[16];
+    std::snprintf(block, sizeof block, "Material%02d", id);
+    return "<" + std::string(block) + ">\nType Solid\nName Manual\n</" + block + ">\n";
+}
+
+// Air-like manual fluid in ID 0, solid ID 1.
+const std::string airAndSolid = fluid(0, 1.2, 1.8e-5) + solid(1)
+                                + "<ChosenFluid>\nFluid Manual\nDensity 1.2\nViscosity 1.8e-5\n</ChosenFluid>\n";
+
+class FlowCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance().setMode(false, false);
+        static int counter = 0;
+        project = testDir() / ("flow" + std::to_string(++counter));
+        fs::create_directories(project);
+        static bool pathSet = false;
+        if (!pathSet) {
+            qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + qgetenv("PATH"));
+            pathSet = true;
+        }
+        setStructure(8, 8, 8, [](int, int, int) { return 0; });
+        setProjectFolder(QString::fromStdString(project.string()));
+        QDir::setCurrent(QString::fromStdString(project.string()));
+    }
+
+    static void setStructure(int nx, int ny, int nz, const std::function<int(int, int, int)>& id,
+                             double voxelLength = 1e-6)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), voxelLength);
+    }
+
+    // The command's block as the built-in defaults would complete it: a
+    // sequential run unless the block says otherwise.
+    static void settings(const QString& command, std::string solverData, const std::string& materials)
+    {
+        if (solverData.find("<Parallelization>") == std::string::npos)
+            solverData += "<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n";
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix(command);
+        ASSERT_TRUE(current.readString(QString::fromStdString("<SolverData>\n" + solverData + "</SolverData>\n"
+                                                              "<ConstituentMaterials>\nTemperature 293.15\n"
+                                                              + materials + "</ConstituentMaterials>\n")))
+            << current.errorText().toStdString();
+        current.resetPrefix();
+    }
+
+    static SettingsMap written(DORizizeCmd& command)
+    {
+        SettingsMap map;
+        command.writeParameters(map);
+        return map;
+    }
+
+    fs::path project;
+};
+
+TEST_F(FlowCommand, WritesParametersThatReadBackUnchanged)
+{
+    settings(durozo,
+             "Tolerance 0.002\nResidual 0.003\nMaxNumberOfIterations 77\nMaximalSolverRunTime 5\nUseTolerance false\n"
+             "UseResidual true\nUseMaxIterations true\nUseMaxTime true\nRestartSaveIntervalTime 2\n"
+             "VelocityInterpolation 1\nDiscardTemporaryFiles true\nSolverType 1\nNormalBcType Symmetric\n"
+             "ErrorBound 0.05\nUseErrorBound false\nSlipLength 1e-7\nCharLengthMode 3\nGivenCharLength 2e-5\n"
+             "DirectionEnabledX 1\nDirectionEnabledY 0\nDirectionEnabledZ 1\nFileName F.tsr\nRestart false\n"
+             "RestartFileName old.tsr\nRelaxationVelocity 0.7\nRelaxationPressure 0.6\n"
+             "RelaxationVelocitySIMPLEC 0.5\nRelaxationPressureSIMPLEC 0.4\nTangentialBcYInX Symmetric\n"
+             "TangentialBcZInX NoSlip\nTangentialBcXInY Foo\nTangentialBcZInY NoSlipFixedSize\n"
+             "TangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\nAddInletOutlet true\nInletLength 4\n"
+             "OutletLength 6\nDoNotAnalyzeGeometry true\nPressureDifference 3\nMeanVelocity 0.2\nFlowRate 30\n"
+             "FlowArea 50\nExperimentIO FlowRate\n<Grid>\nUseBoxels true\nBoxelLengthX 1e-06\nBoxelLengthY 2e-06\n"
+             "BoxelLengthZ 3e-06\n</Grid>\n<Parallelization>\nMode LOCAL_THREADS\nNumberOfThreads 3\n"
+             "</Parallelization>\n",
+             airAndSolid);
+    DORizizeCmd first("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(durozo);
+    ASSERT_TRUE(first.readParameters(current));
+    current.resetPrefix();
+    SettingsMap map = written(first);
+    EXPECT_EQ(map.getString("SolverData:FileName"), "F.tsr");
+    EXPECT_EQ(map.getString("SolverData:NormalBcType"), "Symmetric");
+    EXPECT_EQ(map.getString("SolverData:TangentialBcZInX"), "NoSlip");
+    EXPECT_EQ(map.getString("SolverData:TangentialBcXInY"), "") << "a text not in the list";
+    EXPECT_EQ(map.getString("SolverData:DoNotAnalyzeGeometry"), "true");
+    EXPECT_EQ(map.getString("SolverData:ExperimentIO"), "FlowRate");
+    EXPECT_EQ(map.getString("SolverData:RelaxationPressureSIMPLEC"), "0.4");
+    EXPECT_EQ(map.getString("SolverData:DirectionEnabledZ"), "1");
+    EXPECT_EQ(map.getString("EstimateMemory"), "0");
+    EXPECT_FALSE(map.contains("SolverData:DiscretizationType")) << "Stokes has no discretisation key";
+    EXPECT_EQ(map.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual");
+    EXPECT_DOUBLE_EQ(map.getDouble("ConstituentMaterials:Material00:FluidProperties:Viscosity"), 1.8e-5);
+
+    DORizizeCmd second("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+    ASSERT_TRUE(second.readParameters(map));
+    EXPECT_EQ(written(second).toText(false, false), map.toText(false, false));
+
+    // The explicit-jump command has no error bound and no relaxations.
+    DORizizeCmd explicitJump("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+    ASSERT_TRUE(explicitJump.readParameters(map));
+    SettingsMap ejMap = written(explicitJump);
+    EXPECT_FALSE(ejMap.contains("SolverData:ErrorBound"));
+    EXPECT_FALSE(ejMap.contains("SolverData:RelaxationVelocity"));
+
+    map.put("EstimateMemory", 1);
+    DORizizeCmd estimate("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+    ASSERT_TRUE(estimate.readParameters(map));
+    EXPECT_EQ(estimate.getResultFileName(), "MemoryEstimate.tsr");
+    EXPECT_FALSE(written(estimate).contains("SolverData:FileName"));
+}
+
+TEST_F(FlowCommand, InlineFluidsAreLabelledByTheirValuePairs)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QString::fromStdString(
+        "<SolverData>\nFileName L.tsr\n</SolverData>\n<ConstituentMaterials>\n" + fluid(0, 1.0, 2.0) + fluid(3, 3.0, 4.0)
+        + fluid(5, 1.0, 2.0) + "<ChosenFluid>\nFluid Manual\n</ChosenFluid>\n</ConstituentMaterials>\n")));
+    DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+    ASSERT_TRUE(command.readParameters(map));
+    EXPECT_EQ(command.fluidLabels()[0], "Manual1");
+    EXPECT_EQ(command.fluidLabels()[3], "Manual2");
+    EXPECT_EQ(command.fluidLabels()[5], "Manual1");
+    EXPECT_EQ(command.chosenFluid(), "Manual1");
+    EXPECT_EQ(command.fluidLabels()[1], "Undefined");
+}
+
+TEST_F(FlowCommand, ReadsTheKeysOfOlderReleases)
+{
+    // 2012R1, explicit jump: no inlet layers, all tangential boundaries
+    // periodic, the added free space kept; the legacy fluid fills ID 0.
+    {
+        SettingsMap map;
+        ASSERT_TRUE(map.readString("<SolverData>\nAccuracy 0.01\nAddedFreeSpace 7\nAddInletOutlet true\n"
+                                   "InletLength 5\nTangentialBcYInX Symmetric\nMirrorVolume true\nPressureEnabled false\n"
+                                   "FileName Old.tsr\n</SolverData>\n<Parameters>\nFluidViscosity 2e-5\n"
+                                   "FluidDensity 1.1\n</Parameters>\n"));
+        DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+        command.setRelease(Release2012R1);
+        ASSERT_TRUE(command.readParameters(map));
+        SettingsMap out = written(command);
+        EXPECT_EQ(out.getString("SolverData:AddInletOutlet"), "false");
+        EXPECT_EQ(out.getInt("SolverData:InletLength"), 0);
+        for (const char* k : {"YInX", "ZInX", "XInY", "ZInY", "XInZ", "YInZ"})
+            EXPECT_EQ(out.getString(QStringLiteral("SolverData:TangentialBc") + k), "Periodic") << k;
+        EXPECT_EQ(out.getString("SolverData:NormalBcType"), "Symmetric");
+        EXPECT_EQ(out.getString("SolverData:ExperimentIO"), "MeanVelocity");
+        EXPECT_EQ(out.getString("SolverData:UseTolerance"), "true");
+        EXPECT_DOUBLE_EQ(out.getDouble("SolverData:Residual"), 0.01);
+        EXPECT_EQ(out.getString("ConstituentMaterials:Material00:Type"), "Fluid");
+        EXPECT_DOUBLE_EQ(out.getDouble("ConstituentMaterials:Material00:FluidProperties:Density"), 1.1);
+        EXPECT_EQ(out.getString("ConstituentMaterials:Material01:Type"), "Solid");
+        EXPECT_DOUBLE_EQ(out.getDouble("ConstituentMaterials:Temperature"), 293.15);
+        EXPECT_EQ(command.chosenFluid(), "Manual1");
+    }
+    // 2013, DurozoZUV: the symmetric mirror and a velocity inlet exclude each other.
+    {
+        SettingsMap map;
+        ASSERT_TRUE(map.readString("<SolverData>\nMirrorVolume true\nVinPoutX true\n</SolverData>\n"));
+        DORizizeCmd command("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+        command.setRelease(Release2013);
+        try {
+            command.readParameters(map);
+            ADD_FAILURE() << "no error";
+        } catch (const CmdError& e) {
+            EXPECT_EQ(QString(e.what()), "MirrorVolume and VinPout cannot co-exist.");
+        }
+        ASSERT_TRUE(map.readString("<SolverData>\nMirrorVolume false\nVinPoutZ true\nSymmetricZInX true\n"
+                                   "</SolverData>\n"));
+        ASSERT_TRUE(command.readParameters(map));
+        SettingsMap out = written(command);
+        EXPECT_EQ(out.getString("SolverData:NormalBcType"), "VinPout");
+        EXPECT_EQ(out.getString("SolverData:TangentialBcZInX"), "Symmetric");
+        EXPECT_EQ(out.getString("SolverData:TangentialBcYInX"), "Periodic");
+    }
+    // 2014 Brinkman: one value gives an isotropic permeability, two values an
+    // anisotropic one padded with zero, and the material becomes porous.
+    {
+        SettingsMap map;
+        ASSERT_TRUE(map.readString("<SolverData>\nFileName B.tsr\n</SolverData>\n<Parameters>\nFluidViscosity 1e-3\n"
+                                   "FluidDensity 1000\nFluidTemperature 300\n</Parameters>\n<Permeabilities>\n"
+                                   "Material1 3e-11\nMaterial2 1e-10,2e-10\n</Permeabilities>\n"));
+        DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::StokesBrinkman);
+        command.setRelease(Release2014);
+        ASSERT_TRUE(command.readParameters(map));
+        SettingsMap out = written(command);
+        EXPECT_EQ(out.getString("ConstituentMaterials:Material01:Type"), "Porous");
+        EXPECT_EQ(out.getString("ConstituentMaterials:Material01:Permeability:Type"), "Isotropic");
+        EXPECT_EQ(out.getString("ConstituentMaterials:Material02:Type"), "Porous");
+        EXPECT_EQ(out.getString("ConstituentMaterials:Material02:Permeability:Type"), "Anisotropic");
+        EXPECT_EQ(out.getString("ConstituentMaterials:Material03:Type"), "Solid");
+        EXPECT_DOUBLE_EQ(out.getDouble("ConstituentMaterials:Temperature"), 300.0);
+    }
+}
+
+TEST_F(FlowCommand, FailedChecksGiveTheirTexts)
+{
+    struct Case
+    {
+        QString command;
+        std::string solverData;
+        std::string materials;
+        QString message;
+    };
+    const std::string z = "DirectionEnabledZ 1\nFileName R.tsr\nNormalBcType Periodic\nAddInletOutlet false\n";
+    const std::string tangential = "TangentialBcYInX Periodic\nTangentialBcZInX Periodic\nTangentialBcXInY Periodic\n"
+                                   "TangentialBcZInY Periodic\nTangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\n";
+    const std::string ok = z + tangential;
+    const std::string waterSolid =
+        fluid(0, 1000, 1e-3) + solid(1) + "<ChosenFluid>\nFluid Water\nDensity 1000\nViscosity 1e-3\n</ChosenFluid>\n";
+    const std::string zeroViscosity = fluid(0, 1.2, 0) + solid(1)
+                                      + "<ChosenFluid>\nFluid Manual\nDensity 1.2\nViscosity 0\n</ChosenFluid>\n";
+    const std::vector<Case> cases = {
+        {ej, ok, waterSolid, "Set at least one material to the chosen fluid."},
+        {ej, ok + "Restart true\nRestartFileName none.tsr\n", airAndSolid,
+         "Chosen restart file 'none.tsr' does not exist."},
+        {ej, z + "TangentialBcXInZ Sticky\nTangentialBcYInZ Periodic\n", airAndSolid,
+         "TangentialBcXInZ must be in {Periodic,Symmetric,NoSlip,NoSlipFixedSize}"},
+        {ej, tangential + "DirectionEnabledZ 1\nFileName R.tsr\nNormalBcType Symmetric\nAddInletOutlet true\n"
+                          "InletLength 3\n",
+         airAndSolid, "MirrorDomain and AddInletOutlet at the same time is not allowed!"},
+        {ej, tangential + "DirectionEnabledZ 1\nFileName R.tsr\nNormalBcType VinPout\n", airAndSolid,
+         "EJ-Solver donnot solve VinPout. Please choose DurozoZUV"},
+        {ej, ok, zeroViscosity, "Viscosity and Density have to be >0"},
+        {ej, ok + "CharLengthMode 3\nGivenCharLength 0\n", airAndSolid, "Characteristic length must be positive."},
+        {ej, ok + "ExperimentIO FlowRate\nFlowArea 0\n", airAndSolid, "Flow area has to be > 0"},
+        {"Hydrelo:SolveDurozoZUVStokes", ok + "ExperimentIO FlowRate\nFlowArea -1\n", airAndSolid,
+         "Flow area has to be > 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        settings(c.command, c.solverData, c.materials);
+        DORizizeCmd command("Hydrelo", c.command == ej ? DORizizeCmd::EJ : DORizizeCmd::DurozoZUV,
+                            DORizizeCmd::Stokes);
+        EXPECT_FALSE(command.prepare(false));
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+
+    // A velocity inlet needs empty inlet and outlet layers unless they are added.
+    setStructure(8, 8, 8, [](int, int, int z) { return z == 0 ? 1 : 0; });
+    settings(durozo, tangential + "DirectionEnabledZ 1\nFileName R.tsr\nNormalBcType VinPout\n", airAndSolid);
+    DORizizeCmd vinPout("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+    EXPECT_FALSE(vinPout.prepare(false));
+    EXPECT_EQ(vinPout.getErrorMessage(), "An empty inlet region is required for VinPout boundary condition.");
+    EXPECT_FALSE(vinPout.isInletLayerEmpty(2));
+    EXPECT_TRUE(vinPout.isOutletLayerEmpty(2));
+    EXPECT_FALSE(vinPout.isInletLayerEmpty(0)) << "the layer x = 0 cuts the solid layer";
+
+    TS::instance().deleteVG();
+    settings(ej, ok, airAndSolid);
+    DORizizeCmd noGeometry("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+    EXPECT_FALSE(noGeometry.prepare(false));
+    EXPECT_EQ(noGeometry.getErrorMessage(), "No geometry in memory.");
+}
+
+// Answers every question box with `answer` and returns their texts.
+QStringList answeringBoxes(unsigned answer, const std::function<void()>& action)
+{
+    QStringList boxes;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&boxes, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes << box->windowTitle() + ": " + box->text();
+        box->done(static_cast<int>(answer));
+    });
+    poll.start(10);
+    Config::instance().setMode(true, true);
+    action();
+    Config::instance().setMode(false, false);
+    poll.stop();
+    return boxes;
+}
+
+TEST_F(FlowCommand, PrimeFactorQuestionListsTheSlowAxes)
+{
+    struct Case
+    {
+        std::array<int, 3> size;
+        std::string boundaries;
+        int direction;
+        QString lines;
+    };
+    const std::vector<Case> cases = {
+        // 62 + 10 + 10 inlet and outlet layers in z.
+        {{100, 100, 62}, "AddInletOutlet true\nInletLength 10\nOutletLength 10\n", 2,
+         "Number of voxels in Z-direction is 82 = 2 x 41.\n"},
+        // A prime count across the flow asks too.
+        {{31, 8, 8}, "", 2, "Number of voxels in X-direction is 31 = 31.\n"},
+        // Symmetric doubles 17 to 34 = 2 x 17: nothing to ask.
+        {{8, 17, 8}, "TangentialBcYInX Symmetric\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        setStructure(c.size[0], c.size[1], c.size[2], [](int, int, int) { return 0; });
+        settings(ej, "DirectionEnabledZ 1\nFileName P.tsr\n" + c.boundaries, airAndSolid);
+        DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(ej);
+        ASSERT_TRUE(command.readParameters(current));
+        current.resetPrefix();
+        bool stop = false;
+        const QStringList boxes = answeringBoxes(MsgNo, [&] { stop = command.checkPrimeFactors(c.direction); });
+        if (c.lines.isEmpty()) {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_FALSE(stop);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0], "Hydrelo: " + c.lines
+                                + "Prime factorization contains a number > 30.This will slow down the computation. "
+                                  "Please consider to change the structure size or boundary settings.\n\nDo you still "
+                                  "want to run the computation?\n('No' stops the solver and you can modify the "
+                                  "structure size or the boundary settings.)\n");
+        EXPECT_TRUE(stop) << "No stops";
+        // Without a window the default, Yes, goes on.
+        EXPECT_FALSE(command.checkPrimeFactors(c.direction));
+    }
+}
+
+// A pore pocket closed by a solid shell does not reach the faces: it is
+// relabelled with the highest unused ID, while the open channel stays.
+TEST_F(FlowCommand, FlowPathTestMarksClosedPores)
+{
+    setStructure(10, 10, 10, [](int x, int y, int z) {
+        if (x >= 3 && x <= 7 && y >= 3 && y <= 7 && z >= 3 && z <= 7)
+            return (x == 5 && y == 5 && z == 5) ? 0 : 1;
+        return x < 2 ? 0 : 1;
+    });
+    settings(ej, "DirectionEnabledZ 1\nFileName C.tsr\n", airAndSolid);
+    DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(ej);
+    ASSERT_TRUE(command.readParameters(current));
+    current.resetPrefix();
+
+    VG copy(*TS::instance().getVG());
+    int closed = 16;
+    EXPECT_TRUE(command.checkFlowPossible(2, copy, false, false, closed));
+    EXPECT_EQ(closed, 15);
+    EXPECT_EQ(copy.get(5, 5, 5), 15);
+    EXPECT_EQ(copy.get(0, 0, 0), 0);
+    EXPECT_EQ(TS::instance().getVG()->get(5, 5, 5), 0) << "the structure itself is untouched";
+
+    // Closed faces across x cut the channel along x: it touches neither x face.
+    VG walls(*TS::instance().getVG());
+    closed = 16;
+    EXPECT_FALSE(command.checkFlowPossible(0, walls, true, true, closed));
+    EXPECT_EQ(walls.get(0, 0, 0), 15) << "the channel reaches only the inflow face";
+    setStructure(10, 10, 10, [](int, int, int z) { return z == 4 ? 1 : 0; });
+    VG blocked(*TS::instance().getVG());
+    closed = 16;
+    EXPECT_FALSE(command.checkFlowPossible(2, blocked, false, false, closed));
+    EXPECT_EQ(blocked.get(0, 0, 0), 15);
+}
+
+// Post-processing for half the thickness in z halves row 3 and the mD value,
+// doubles the resistivity and keeps the Gurley value.
+TEST_F(FlowCommand, PostProcessingRescalesToTheNewThickness)
+{
+    settings(ej, "DirectionEnabledX 1\nDirectionEnabledZ 1\nFileName P.tsr\n", airAndSolid);
+    DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(ej);
+    ASSERT_TRUE(command.readParameters(current));
+    current.resetPrefix();
+
+    SettingsMap results;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c)
+            results.put(QString("Permeability%1%2").arg(r).arg(c), r == c ? 1e-12 * r : 1e-14);
+    for (const char* d : {"X", "Z"}) {
+        results.put(QStringLiteral("MediaThicknessForPost") + d, 1e-4);
+        results.put(QStringLiteral("PermeabilityInMD") + d, 1000.0);
+        results.put(QStringLiteral("FlowResistivity") + d, 5e6);
+        results.put(QStringLiteral("Gurley") + d, 0.25);
+        results.put(QStringLiteral("PressureDrop") + d, 0.02);
+    }
+    command.setMediaThickness(0, 1e-4);
+    command.setMediaThickness(1, 1e-4);
+    command.setMediaThickness(2, 5e-5);
+    const QString report = command.fullResultReport(results);
+    EXPECT_DOUBLE_EQ(results.getDouble("Permeability33"), 1.5e-12);
+    EXPECT_DOUBLE_EQ(results.getDouble("Permeability31"), 0.5e-14);
+    EXPECT_DOUBLE_EQ(results.getDouble("Permeability11"), 1e-12);
+    EXPECT_DOUBLE_EQ(results.getDouble("Permeability21"), 1e-14) << "row 2 is not enabled";
+    EXPECT_DOUBLE_EQ(results.getDouble("PermeabilityInMDZ"), 500.0);
+    EXPECT_DOUBLE_EQ(results.getDouble("FlowResistivityZ"), 1e7);
+    EXPECT_DOUBLE_EQ(results.getDouble("GurleyZ"), 0.25);
+    EXPECT_DOUBLE_EQ(results.getDouble("PermeabilityInMDX"), 1000.0);
+    EXPECT_DOUBLE_EQ(results.getDouble("MediaThicknessForPostZ"), 5e-5);
+    EXPECT_TRUE(report.contains("<h3> Permeability tensor (unit: m<sup>2</sup>) </h3>\n"));
+    EXPECT_TRUE(report.contains("<h3>Z-direction </h3>\n"));
+    EXPECT_TRUE(report.contains("Gurley value:  0.25 s.<br>\n"));
+    EXPECT_FALSE(report.contains("<h3>Y-direction </h3>"));
+
+    // A second report with the same thickness changes nothing.
+    command.fullResultReport(results);
+    EXPECT_DOUBLE_EQ(results.getDouble("Permeability33"), 1.5e-12);
+    EXPECT_DOUBLE_EQ(results.getDouble("GurleyZ"), 0.25);
+
+    // A direction without a through path: the no-flow line, no sections.
+    results.put("FlowPossibleX", 0);
+    const QString blocked = command.fullResultReport(results);
+    EXPECT_TRUE(blocked.contains("<b>No flow computed in X direction because no through path exists!</b>"));
+    EXPECT_FALSE(blocked.contains("<h3>X-direction </h3>"));
+    EXPECT_TRUE(blocked.contains("<h3>Z-direction </h3>")) << "the direction with a path is still reported";
+
+    command.setMediaThickness(1, 0.0);
+    EXPECT_FALSE(command.checkPostProcessingParameters());
+    EXPECT_EQ(command.getErrorMessage(), "The media thickness can not be zero");
+}
+
+// Plates normal to z: gaps of h = 12 voxels, period h + 1, periodic, no
+// inlet or outlet layers. Along x and y plane Poiseuille flow gives
+// k = phi h^2 a^2 / 12 with phi = h / (h + 1); the second-order scheme with
+// the walls on voxel faces solves it exactly up to its h^2 + 2 in place of
+// h^2. Across the plates there is no through path.
+TEST_F(FlowCommand, PlatesGivePlanePoiseuillePermeability)
+{
+    const int h = 12;
+    const double a = 1e-6;
+    setStructure(4, 4, h + 1, [h](int, int, int z) { return z == h ? 1 : 0; }, a);
+    const double phi = double(h) / (h + 1);
+    const double expected = phi * h * h * a * a / 12.0;
+    const double discrete = phi * (h * h + 2) * a * a / 12.0;
+    const std::string solverData =
+        "DirectionEnabledX 1\nDirectionEnabledY 1\nDirectionEnabledZ 1\nAddInletOutlet false\nNormalBcType Periodic\n"
+        "UseResidual true\nResidual 1e-9\nUseTolerance false\nTolerance 1e-9\nUseErrorBound false\n"
+        "MaxNumberOfIterations 200000\nMaximalSolverRunTime 1\nRestartSaveIntervalTime 6\nPressureDifference 0.02\nExperimentIO PressureDrop\n"
+        "TangentialBcYInX Periodic\nTangentialBcZInX Periodic\nTangentialBcXInY Periodic\nTangentialBcZInY Periodic\n"
+        "TangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\n";
+    std::map<QString, double> k11;
+    for (const QString& name : {ej, durozo}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = name == ej ? "EJ" : "DZ";
+        settings(name, solverData + "FileName " + file.toStdString() + ".tsr\n", airAndSolid);
+        DORizizeCmd command("Hydrelo", name == ej ? DORizizeCmd::EJ : DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+        ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+        ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+        const ResultInfo info(QString::fromStdString((project / (file.toStdString() + ".tsr")).string()));
+        ASSERT_TRUE(info.isValid());
+        SettingsMap results = info.getResultMap();
+        const double kx = results.getDouble("Permeability11");
+        const double ky = results.getDouble("Permeability22");
+        EXPECT_NEAR(kx, expected, 0.02 * expected);
+        EXPECT_NEAR(ky, expected, 0.02 * expected);
+        EXPECT_NEAR(kx, discrete, 1e-6 * discrete);
+        EXPECT_NEAR(results.getDouble("PermeabilityInMDX"), kx / 9.869233e-16, 1e-9 * kx / 9.869233e-16);
+        EXPECT_NEAR(results.getDouble("GurleyX"), 2.3426e-9 * 4 * a / kx, 1e-6 * 2.3426e-9 * 4 * a / kx);
+        EXPECT_EQ(results.getInt("FlowPossibleZ"), 0);
+        EXPECT_EQ(results.getInt("FlowPossibleX"), 1);
+        EXPECT_EQ(results.getDouble("Permeability33"), 0.0);
+        EXPECT_FALSE(fs::exists(project / file.toStdString() / (file.toStdString() + "_z.pde")));
+        EXPECT_TRUE(fs::exists(project / file.toStdString() / (file.toStdString() + "_x.pde")));
+        EXPECT_TRUE(info.getInfoPage().contains("No flow computed in Z direction"));
+        k11[name] = kx;
+    }
+    EXPECT_NEAR(k11[durozo], k11[ej], 0.01 * k11[ej]);
+
+    // The mean velocity of the pressure-driven run drives the same flow.
+    const ResultInfo first(QString::fromStdString((project / "EJ.tsr").string()));
+    SettingsMap firstResults = first.getResultMap();
+    const double velocity = firstResults.getDouble("AverageVelocityX1");
+    settings(ej,
+             solverData + "DirectionEnabledY 0\nDirectionEnabledZ 0\nExperimentIO MeanVelocity\nMeanVelocity "
+                 + QString::number(velocity, 'g', 17).toStdString() + "\nFileName V.tsr\n",
+             airAndSolid);
+    DORizizeCmd byVelocity("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+    ASSERT_TRUE(byVelocity.prepare(false)) << byVelocity.getErrorMessage().toStdString();
+    ASSERT_TRUE(byVelocity.execute()) << byVelocity.getErrorMessage().toStdString();
+    const ResultInfo second(QString::fromStdString((project / "V.tsr").string()));
+    EXPECT_NEAR(second.getResultMap().getDouble("Permeability11"), k11[ej], 1e-3 * k11[ej]);
+
+    // An estimate leaves no result file.
+    settings(ej, solverData + "FileName E.tsr\n", airAndSolid);
+    SettingsStore::instance().current.put(ej + ":EstimateMemory", 1);
+    DORizizeCmd estimate("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+    ASSERT_TRUE(estimate.prepare(false)) << estimate.getErrorMessage().toStdString();
+    ASSERT_TRUE(estimate.execute()) << estimate.getErrorMessage().toStdString();
+    EXPECT_FALSE(fs::exists(project / "MemoryEstimate.tsr"));
+    EXPECT_FALSE(fs::exists(project / "E.tsr"));
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,196 @@
+#include "modules/flow/commands/ForchheimerCmd.h"
+
+#include "app/core/TS.h"
+#include "core/results/ResultInfo.h"
+#include "core/results/ResultPage.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::testDir;
+
+const QString name = "Hydrelo:SolveForchheimer";
+
+class Forchheimer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance().setMode(false, false);
+        static int counter = 0;
+        project = testDir() / ("forchheimer" + std::to_string(++counter));
+        fs::create_directories(project);
+        setProjectFolder(QString::fromStdString(project.string()));
+        QDir::setCurrent(QString::fromStdString(project.string()));
+    }
+
+    static void settings(const std::string& block)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix(name);
+        ASSERT_TRUE(current.readString(QString::fromStdString("FileName F.tsr\nPressureDifference 200\nMeanVelocity 10\n"
+                                                              "FlowRate 6000\nFlowArea 100\n" + block)))
+            << current.errorText().toStdString();
+        current.resetPrefix();
+    }
+
+    ResultInfo result() const { return ResultInfo(QString::fromStdString((project / "F.tsr").string())); }
+
+    fs::path project;
+};
+
+// dP = 2 u + 3 u^2 through (1, 5), (2, 16), (3, 33); at 200 Pa the positive
+// root of 3 u^2 + 2 u - 200 = 0.
+TEST_F(Forchheimer, FitsTheLawThroughExactPairsAndPredictsTheVelocity)
+{
+    settings("ExperimentIO PressureDrop\nForchheimInputType 0\nVelocityList 1,2,3\nPressureDropList 5,16,33\n");
+    ForchheimerCmd command;
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+    const ResultInfo info = result();
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    EXPECT_NEAR(results.getDouble("ForchheimerCoeff1"), 2.0, 1e-12);
+    EXPECT_NEAR(results.getDouble("ForchheimerCoeff2"), 3.0, 1e-12);
+    EXPECT_NEAR(results.getDouble("MeanVelocityOutput"), (-2.0 + std::sqrt(4.0 + 2400.0)) / 6.0, 1e-9);
+    EXPECT_NEAR(results.getDouble("MeanVelocityOutput"), 7.838434, 1e-6);
+    EXPECT_EQ(results.getUnit("ForchheimerCoeff2"), "kg/m^4");
+    EXPECT_FALSE(results.contains("VelocityListFromTsrs"));
+
+    SettingsMap plots = info.getPostProcessingMap();
+    EXPECT_EQ(plots.getString("Plots:Plot1:PlotTitle"), "Forchheimer Curve");
+    const std::vector<double> curveU = plots.getDoubleVector("Plots:Plot1:Graph1:YValues");
+    const std::vector<double> curveP = plots.getDoubleVector("Plots:Plot1:Graph1:XValues");
+    ASSERT_EQ(curveU.size(), 101u);
+    EXPECT_NEAR(curveU.back(), 7.838434, 1e-6);
+    EXPECT_NEAR(curveP.back(), 200.0, 1e-6);
+    EXPECT_EQ(plots.getStringList("Plots:Plot1:Graph2:XValues").size(), 4) << "all three points and the prediction";
+    EXPECT_TRUE(info.getInfoPage().contains("<br>The estimation is 7.83843 m/s for 200 Pa."));
+
+    // A flow rate over its area is a mean velocity: 6000 l/min over 100 cm^2 is 10 m/s.
+    settings("ExperimentIO FlowRate\nForchheimInputType 0\nVelocityList 1,2,3\nPressureDropList 5,16,33\n");
+    ForchheimerCmd byRate;
+    ASSERT_TRUE(byRate.prepare(false));
+    ASSERT_TRUE(byRate.execute());
+    SettingsMap rate = result().getResultMap();
+    EXPECT_DOUBLE_EQ(rate.getDouble("MeanVelocityInput"), 10.0);
+    EXPECT_NEAR(rate.getDouble("PressureDropOutput"), 320.0, 1e-9);
+}
+
+TEST_F(Forchheimer, RefusesInputThatCannotBeFitted)
+{
+    struct Case
+    {
+        std::string block;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"ForchheimInputType 0\nVelocityList 1\nPressureDropList 5\n", "Not enough input for extrapolation."},
+        {"ForchheimInputType 1\nTsrList a.tsr\n", "Not enough input for extrapolation."},
+        {"ForchheimInputType -1\nTsrList a.tsr\n", "Not enough input for extrapolation."},
+        {"ExperimentIO FlowRate\nFlowArea 0\nForchheimInputType 0\nVelocityList 1,2\nPressureDropList 5,16\n",
+         "Flow area has to be > 0"},
+        {"ForchheimInputType 0\nVelocityList 1,2,3\nPressureDropList 5,16\n",
+         "The length of Velocity list is not equal to the length of Pressure list."},
+        {"ForchheimInputType 0\nVelocityList 1,,3\nPressureDropList 5,16,33\n",
+         "Velocity/Pressure pair No. 2 is incomplete."},
+        {"ForchheimInputType 0\nVelocityList 1,2x,3\nPressureDropList 5,16,33\n",
+         "Velocity/Pressure pair No. 2 ('2x', '16') is not a pair of numbers."},
+        // Proportional pairs lie in the linear region.
+        {"ForchheimInputType 0\nVelocityList 1,2\nPressureDropList 100,200\n",
+         "The input No. 2 in given Velocity/Pressure Pairs is in Stokes region!"},
+        {"ForchheimInputType 0\nVelocityList 2,2\nPressureDropList 16,17\n",
+         "The velocity/pressure-drop points do not determine the Forchheimer coefficients (singular fit)."},
+        {"ForchheimInputType 1\nTsrList missing.tsr,other.tsr\n", "'missing.tsr' does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        settings("ExperimentIO PressureDrop\n" + c.block);
+        ForchheimerCmd command;
+        const bool ok = command.prepare(false) && command.execute();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+        EXPECT_FALSE(fs::exists(project / "F.tsr"));
+    }
+}
+
+// Three flow runs along y: the first file's input map enables y alone, so the
+// y velocity and pressure keys are read from every file.
+TEST_F(Forchheimer, ReadsTheFlowDirectionFromTheFirstResultFile)
+{
+    const auto flowResult = [this](const std::string& file, double u, double dp, bool withVelocity) {
+        ResultPage page;
+        page.fileName = QString::fromStdString((project / file).string());
+        page.commandName = "Hydrelo:SolveDurozoZUVNavierStokes";
+        SettingsMap input;
+        input.put("SolverData:DirectionEnabledX", 0);
+        input.put("SolverData:DirectionEnabledY", 1);
+        input.put("SolverData:DirectionEnabledZ", 0);
+        page.inputMap = input;
+        SettingsMap results;
+        if (withVelocity)
+            results.put("AverageVelocityY2", u);
+        results.put("AverageVelocityZ3", 99.0);
+        results.put("PressureDropY", dp);
+        page.resultMap = results;
+        ResultInfo info;
+        info.setFromPage(page);
+        QString error;
+        ASSERT_TRUE(info.write(error)) << error.toStdString();
+    };
+    flowResult("r1.tsr", 1, 5, true);
+    flowResult("r2.tsr", 2, 16, true);
+    flowResult("r3.tsr", 3, 33, true);
+    flowResult("bad.tsr", 3, 33, false);
+
+    settings("ExperimentIO MeanVelocity\nMeanVelocity 4\nForchheimInputType 1\nTsrList r1.tsr,r2.tsr,r3.tsr\n");
+    ForchheimerCmd command;
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+    SettingsMap results = result().getResultMap();
+    EXPECT_EQ(results.getString("VelocityListFromTsrs"), "1,2,3");
+    EXPECT_EQ(results.getString("PressureDropListFromTsrs"), "5,16,33");
+    EXPECT_NEAR(results.getDouble("PressureDropOutput"), 2 * 4 + 3 * 16, 1e-9);
+
+    settings("ExperimentIO MeanVelocity\nForchheimInputType 1\nTsrList r1.tsr,bad.tsr\n");
+    ForchheimerCmd missing;
+    ASSERT_TRUE(missing.prepare(false));
+    EXPECT_FALSE(missing.execute());
+    EXPECT_EQ(missing.getErrorMessage(),
+              "AverageVelocity value can not be found in bad.tsr");
+}
+
+TEST_F(Forchheimer, ParametersReadBackUnchanged)
+{
+    settings("ExperimentIO FlowRate\nForchheimInputType 0\nVelocityList 1,,3\nPressureDropList 5,16,33\n"
+             "TsrList a.tsr,b.tsr\n");
+    ForchheimerCmd first;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(name);
+    ASSERT_TRUE(first.readParameters(current));
+    current.resetPrefix();
+    SettingsMap map;
+    first.writeParameters(map);
+    EXPECT_EQ(map.getString("VelocityList"), "1,,3") << "an empty entry keeps its row";
+    EXPECT_EQ(map.getUnit("FlowArea"), "cm^2");
+    ForchheimerCmd second;
+    ASSERT_TRUE(second.readParameters(map));
+    SettingsMap again;
+    second.writeParameters(again);
+    EXPECT_EQ(again.toText(false, false), map.toText(false, false));
+}
+
+}  // namespace
+}  // namespace tessaro

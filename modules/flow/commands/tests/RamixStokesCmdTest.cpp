@@ -1,0 +1,390 @@
+#include "modules/flow/commands/RamixStokesCmd.h"
+
+#include "app/core/TS.h"
+#include "core/results/ResultInfo.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "structure/grid/VG.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::testDir;
+
+std::string fluid(int id, double density, double viscosity)
+{
+    char block[16];
+    std::snprintf(block, sizeof block, "Material%02d", id);
+    char values[96];
+    std::snprintf(values, sizeof values, "Density %g\nViscosity %g\n", density, viscosity);
+    return "<" + std::string(block) + ">\nType Fluid\nName Manual\n<FluidProperties>\n" + values
+           + "</FluidProperties>\n</" + block + ">\n";
+}
+
+const std::string airAndSolid =
+    fluid(0, 1.2, 1.8e-5) + "<Material01>\nType Solid\nName Manual\n</Material01>\n"
+    + "<ChosenFluid>\nFluid Manual\nDensity 1.2\nViscosity 1.8e-5\n</ChosenFluid>\n";
+
+const std::string solverData =
+    "Tolerance 0.0001\nUseTolerance false\nErrorBound 0.01\nUseErrorBound true\nMaxNumberOfIterations 100000\n"
+    "MaximalSolverRunTime 240\nOptimization Speed\nGridType Ramix-Tree\nRefinement ENABLED\nRelaxation 1\n"
+    "PressureDifference 0.02\nMeanVelocity 0.1\nFlowRate 60\nFlowArea 100\nExperimentIO PressureDrop\n"
+    "AddInletOutlet 0\nInletLength 10\nOutletLength 10\nNormalBcType Periodic\nTangentialBcYInX Periodic\n"
+    "TangentialBcZInX Periodic\nTangentialBcXInY Periodic\nTangentialBcZInY NoSlip\nTangentialBcXInZ Periodic\n"
+    "TangentialBcYInZ Periodic\n<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n";
+
+class AdaptiveTreeCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance().setMode(false, false);
+        static int counter = 0;
+        project = testDir() / ("tree" + std::to_string(++counter));
+        fs::create_directories(project);
+        setStructure(6, 5, 4, [](int, int, int) { return 0; });
+        setProjectFolder(QString::fromStdString(project.string()));
+        QDir::setCurrent(QString::fromStdString(project.string()));
+    }
+
+    static void setStructure(int nx, int ny, int nz, const std::function<int(int, int, int)>& id)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), 1e-6);
+    }
+
+    static void settings(const QString& command, const std::string& extra, const std::string& materials = airAndSolid)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix(command);
+        ASSERT_TRUE(current.readString(QString::fromStdString("<SolverData>\n" + solverData + extra + "</SolverData>\n"
+                                                              "<ConstituentMaterials>\nTemperature 293.15\n"
+                                                              + materials + "</ConstituentMaterials>\n")))
+            << current.errorText().toStdString();
+        current.resetPrefix();
+    }
+
+    static void read(RamixStokesCmd& command, SettingsMap* expert = nullptr)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(command.name());
+        ASSERT_TRUE(command.readParameters(current));
+        current.resetPrefix();
+        SettingsMap none;
+        command.readExpertSettings(expert ? *expert : none);
+    }
+
+    fs::path project;
+};
+
+TEST_F(AdaptiveTreeCommand, NamesLabelsAndExpertDefaults)
+{
+    EXPECT_EQ(RamixStokesCmd("Hydrelo", true, true).name(), "Hydrelo:SolveRamixNavierStokesBrinkman");
+    EXPECT_EQ(RamixStokesCmd("Hydrelo", false, false).name(), "Hydrelo:SolveRamixStokes");
+
+    settings("Hydrelo:SolveRamixStokes", "FileName T.tsr\n",
+             fluid(0, 1, 2) + fluid(4, 3, 4) + fluid(7, 1, 2) + "<ChosenFluid>\nFluid Manual\n</ChosenFluid>\n");
+    RamixStokesCmd stokes("Hydrelo", false, false);
+    SettingsMap expert;
+    expert.put("RelaxationVelocity", QStringLiteral("0.5,0.5"));
+    read(stokes, &expert);
+    RamixSolverParameters& p = stokes.parameters();
+    EXPECT_EQ(p.fluidLabels[0], "Manual1");
+    EXPECT_EQ(p.fluidLabels[4], "Manual2");
+    EXPECT_EQ(p.fluidLabels[7], "Manual1");
+    EXPECT_EQ(p.chosenFluid, "Manual1");
+    EXPECT_EQ(p.expert.relaxationVelocity, (std::array<double, 3>{1.0, 1.0, 1.0})) << "two values are not a triple";
+    EXPECT_EQ(p.expert.checkInterval, 2);
+    EXPECT_EQ(p.solver.checkInterval, 2);
+    EXPECT_FALSE(p.expert.useSparseBlocks) << "the chosen fluid fills every voxel";
+
+    settings("Hydrelo:SolveRamixNavierStokes", "FileName T.tsr\n");
+    RamixStokesCmd navier("Hydrelo", false, true);
+    read(navier);
+    EXPECT_EQ(navier.parameters().expert.checkInterval, 4);
+    EXPECT_EQ(navier.parameters().solver.checkInterval, 2);
+    EXPECT_EQ(navier.parameters().expert.maxAspectRatio, 4);
+    SettingsMap three;
+    three.put("CheckInterval", 3);
+    RamixStokesCmd navier3("Hydrelo", false, true);
+    read(navier3, &three);
+    EXPECT_EQ(navier3.parameters().expert.checkInterval, 3);
+    EXPECT_EQ(navier3.parameters().solver.checkInterval, 3);
+
+    // Release 2015: the stopping criterion index and the number of refinements.
+    SettingsMap old;
+    ASSERT_TRUE(old.readString("<SolverData>\nStoppingCriterion 0\nRefinement 5\nThreshold 0.2\n</SolverData>\n"));
+    RamixStokesCmd release2015("Hydrelo", false, false);
+    release2015.setRelease(Release2015);
+    ASSERT_TRUE(release2015.readParameters(old));
+    EXPECT_EQ(release2015.parameters().solver.checkInterval, 1);
+    EXPECT_EQ(release2015.parameters().solver.refinement, 2);
+    EXPECT_EQ(release2015.parameters().solver.numberOfRefinements, 5);
+    EXPECT_EQ(release2015.parameters().boundary.normalBc, "") << "an empty boundary stays empty from 2015 on";
+    RamixStokesCmd release2014("Hydrelo", false, false);
+    release2014.setRelease(Release2014);
+    ASSERT_TRUE(release2014.readParameters(old));
+    EXPECT_EQ(release2014.parameters().boundary.normalBc, "Periodic");
+}
+
+TEST_F(AdaptiveTreeCommand, WritesParametersThatReadBackUnchanged)
+{
+    settings("Hydrelo:SolveRamixStokesBrinkman", "FileName B.tsr\nDirectionEnabledX 1\nRefinement MANUAL\n"
+                                                 "NumberOfRefinements 3\nThreshold 0.25\nRestart 1\n"
+                                                 "RestartFileName old.tsr\nDoNotAnalyzeGeometry true\n");
+    RamixStokesCmd first("Hydrelo", true, false);
+    read(first);
+    SettingsMap map;
+    first.writeParameters(map);
+    EXPECT_EQ(map.getString("SolverData:Refinement"), "MANUAL");
+    EXPECT_EQ(map.getString("SolverData:NumberOfRefinements"), "3");
+    EXPECT_EQ(map.getString("SolverData:Restart"), "1");
+    EXPECT_EQ(map.getString("SolverData:DoNotAnalyzeGeometry"), "true");
+    EXPECT_EQ(map.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual");
+    RamixStokesCmd second("Hydrelo", true, false);
+    ASSERT_TRUE(second.readParameters(map));
+    SettingsMap again;
+    second.writeParameters(again);
+    EXPECT_EQ(again.toText(false, false), map.toText(false, false));
+}
+
+TEST_F(AdaptiveTreeCommand, ChecksGiveTheirTexts)
+{
+    struct Case
+    {
+        std::string extra;
+        QString message;
+        bool brinkman = false;
+        bool navier = false;
+        std::string materials = airAndSolid;
+    };
+    const std::string file = "FileName C.tsr\nDirectionEnabledZ 1\n";
+    const std::vector<Case> cases = {
+        {file + "UseErrorBound false\n", "Please choose at least one stopping criterion!"},
+        {file + "Refinement MANUAL\nNumberOfRefinements -1\n", "Number of Refinements has to be greater than zero!"},
+        {file + "Refinement MANUAL\nThreshold -0.1\n", "Threshold for Refinement has to be between 0 and 1!"},
+        {file + "Relaxation 0.00005\n", "Relaxation value should be between 0.001 and 1.5!"},
+        {file + "Relaxation 1.6\n", "Relaxation value should be between 0.001 and 1.5!"},
+        {file + "Refinement SOMETIMES\n", "Please choose one of the Refinement modes: ENABLED, DISABLED, MANUAL !"},
+        {file + "Restart 1\nRestartFileName none.tsr\n", "Chosen restart file 'none.tsr' does not exist."},
+        {file + "NormalBcType VinPout\n",
+         "VinPout flow boundary conditions requires a mean velocity or flow rate experiment"},
+        {file + "ExperimentIO MeanVelocity\n",
+         "Navier-Stokes requires a pressure drop experiment for periodic or symmetric flow boundary conditions", false,
+         true},
+        {file + "AddInletOutlet 1\nInletLength 0\nOutletLength 0\n",
+         "If inlet/outlet is enabled then the inlet length or the outlet length has to be greater than zero."},
+        {file + "ExperimentIO FlowRate\nFlowArea 0\n", "Flow area has to be > 0"},
+        {file, "Set at least one fluid in your constituent materials and select it for the simulation.", false, false,
+         fluid(0, 1.2, 1.8e-5)},
+        {file, "Only isotropic permeabilites are supported.", true, false,
+         airAndSolid
+             + "<Material05>\nType Porous\nName Manual\nFluid Manual\n<FluidProperties>\nDensity 1.2\n"
+               "Viscosity 1.8e-5\n</FluidProperties>\n<Permeability>\nType Anisotropic\nPermeabilityX 1e-12\n"
+               "PermeabilityY 1e-12\nPermeabilityZ 2e-12\n</Permeability>\n</Material05>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        RamixStokesCmd command("Hydrelo", c.brinkman, c.navier);
+        settings(command.name(), c.extra, c.materials);
+        EXPECT_FALSE(command.prepare(false));
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+    // Relaxation 0.0005, threshold 5 and zero refinements pass.
+    RamixStokesCmd passes("Hydrelo", false, false);
+    settings(passes.name(), file + "Relaxation 0.0005\nRefinement MANUAL\nThreshold 5\nNumberOfRefinements 0\n");
+    EXPECT_TRUE(passes.prepare(false)) << passes.getErrorMessage().toStdString();
+    // An expert stopping index of 4 is refused.
+    SettingsMap expert;
+    expert.put("CheckInterval", 4);
+    RamixStokesCmd four("Hydrelo", false, false);
+    read(four, &expert);
+    QString error;
+    EXPECT_FALSE(four.parameters().solver.check(error));
+    EXPECT_EQ(error, "Please choose one of the stopping criterions for the key \"StoppingCriterion\": "
+                     "HIGH_PERMEABILITY, PERMEABILITY, LOW_PERMEABILITY !");
+
+    // The velocity inlet needs an empty first layer unless one is added.
+    setStructure(6, 5, 4, [](int x, int, int z) { return z == 0 && x == 3 ? 1 : 0; });
+    RamixStokesCmd vinPout("Hydrelo", false, false);
+    settings(vinPout.name(), file + "NormalBcType VinPout\nExperimentIO MeanVelocity\n");
+    read(vinPout);
+    EXPECT_FALSE(vinPout.checkVinPoutInlet(*TS::instance().getVG(), 2));
+    EXPECT_EQ(vinPout.getErrorMessage(), "An empty inlet region is required for VinPout boundary condition.");
+    EXPECT_TRUE(vinPout.checkVinPoutInlet(*TS::instance().getVG(), 0));
+}
+
+// Navier-Stokes-Brinkman along z: the deck holds exactly its keys.
+TEST_F(AdaptiveTreeCommand, DeckHoldsTheKeysOfItsDirection)
+{
+    RamixStokesCmd command("Hydrelo", true, true);
+    settings(command.name(), "FileName D.tsr\nDirectionEnabledZ 1\nExperimentIO PressureDrop\n");
+    read(command);
+    RamixSolverParameters& p = command.parameters();
+    p.flowResistivityFile = "D_z.tfr";
+    p.writeDeck("D", 2, false, "/results/D", 1e-6);
+    SettingsMap deck;
+    ASSERT_TRUE(deck.readFile("D_z.pde"));
+    EXPECT_EQ(deck.getString("Equation"), "NAVIERSTOKES_BRINKMAN");
+    EXPECT_EQ(deck.getString("FlowDirection"), "z");
+    EXPECT_EQ(deck.getString("TangentialBoundaryX"), "Periodic");
+    EXPECT_EQ(deck.getString("TangentialBoundaryY"), "Periodic");
+    EXPECT_FALSE(deck.contains("TangentialBoundaryZ"));
+    EXPECT_EQ(deck.getString("FlowResistivityFile"), "D_z.tfr");
+    EXPECT_FALSE(deck.contains("MeanVelocity")) << "pressure-drop experiment";
+    EXPECT_EQ(deck.getInt("InletLength"), 0) << "inlet and outlet are off";
+    EXPECT_DOUBLE_EQ(deck.getDouble("MaxRunTime"), 864000.0);
+    EXPECT_EQ(deck.getInt("CheckInterval"), 4);
+    EXPECT_EQ(deck.getString("ProjectDirectory"), "/results/D");
+    EXPECT_EQ(deck.getString("SolutionOutputFile"), "D_z.vap");
+    EXPECT_EQ(deck.getString("Material00:MaterialType"), "Pore");
+    EXPECT_EQ(deck.getString("Material00:Fluid"), "Manual1");
+    EXPECT_EQ(deck.getString("RelaxationVelocity"), "1,1,1");
+    EXPECT_FALSE(deck.contains("EstimateMemoryOnly"));
+
+    RamixStokesCmd rate("Hydrelo", false, false);
+    settings(rate.name(), "FileName D.tsr\nExperimentIO FlowRate\nFlowRate 60\nFlowArea 100\n");
+    read(rate);
+    rate.parameters().writeDeck("R", 1, true, "/r", 1e-6);
+    SettingsMap rateDeck;
+    ASSERT_TRUE(rateDeck.readFile("R_y.pde"));
+    EXPECT_DOUBLE_EQ(rateDeck.getDouble("MeanVelocity"), 0.1);
+    EXPECT_EQ(rateDeck.getString("TangentialBoundaryZ"), "NoSlip");
+    EXPECT_EQ(rateDeck.getInt("CheckInterval"), 2);
+    EXPECT_EQ(rateDeck.getString("EstimateMemoryOnly"), "true");
+}
+
+// numpy reads the flow-resistivity file: mu / k_x per voxel, x fastest; a
+// zero x permeability contributes 0.
+TEST_F(AdaptiveTreeCommand, FlowResistivityFileIsReadableByNumpy)
+{
+    setStructure(3, 2, 2, [](int x, int y, int z) { return (x + y + z) % 3; });
+    RamixStokesCmd command("Hydrelo", true, false);
+    settings(command.name(), "FileName F.tsr\n");
+    read(command);
+    RamixSolverParameters& p = command.parameters();
+    p.permeabilities[0].setIsotropic(0.0);
+    p.permeabilities[1].setIsotropic(2e-12);
+    p.permeabilities[2].setAnisotropic(0.0, 1e-12, 1e-12);
+    const VG& grid = *TS::instance().getVG();
+    p.writeFlowResistivityFile(grid, 1e-6, 1.8e-5, "F.tfr");
+    const QString script =
+        "import numpy, sys\n"
+        "data = open('F.tfr', 'rb').read()\n"
+        "values = numpy.frombuffer(data[-12 * 4:], dtype='<f4')\n"
+        "print(' '.join('%.6g' % v for v in values))\n";
+    QProcess python;
+    python.setWorkingDirectory(QString::fromStdString(project.string()));
+    python.start("/usr/bin/python3", {"-c", script});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList values = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(' ');
+    ASSERT_EQ(values.size(), 12) << python.readAllStandardError().toStdString();
+    int i = 0;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x, ++i) {
+                const int id = (x + y + z) % 3;
+                const double expected = id == 1 ? 1.8e-5 / 2e-12 : 0.0;
+                EXPECT_NEAR(values[i].toDouble(), expected, 1e-5 * expected + 1e-30) << x << y << z;
+            }
+    QFile header("F.tfr");
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    const QByteArray text = header.read(4096);
+    EXPECT_TRUE(text.contains("TFR1"));
+    EXPECT_TRUE(text.contains("Isotropic Flow Resistivity"));
+}
+
+// A stand-in solver on PATH answers every deck with k_z = 9.86923e-13 m^2;
+// x has no through path (a solid wall normal to x), so only z runs.
+TEST_F(AdaptiveTreeCommand, RunsTheSolverPerDirectionAndReportsAsItGoes)
+{
+    const fs::path bin = project / "bin";
+    fs::create_directories(bin);
+    {
+        QFile fake(QString::fromStdString((bin / "Ramix").string()));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n"
+                   "results=$(sed -n 's/^ *ResultsFileName  *//p' \"$1\")\n"
+                   "log=$(sed -n 's/^ *LogFileName  *//p' \"$1\")\n"
+                   "echo \"$1\" >> ../calls.txt\n"
+                   "printf 'PhysicalPressureDifference 0.02\\nPhysicalFlowPermeabilitiesZ 9.86923e-13\\n"
+                   "PhysicalMeanVelocityZ 0.5\\nStoppingCriteriaFlag 1\\nIterations 12\\nMemoryUsage 2048000\\n"
+                   "NumberOfCells 64\\nVolumeFieldNotSaved 2\\nLayeredPressureValues 3,2,1\\n' > \"$results\"\n"
+                   "printf '<LogMap>\\nIterations 12\\n</LogMap>\\n' > \"$log\"\n");
+        fake.close();
+        fs::permissions(bin / "Ramix", fs::perms::owner_all);
+    }
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ':' + qgetenv("PATH"));
+    setStructure(6, 5, 4, [](int x, int, int) { return x == 2 ? 1 : 0; });
+    RamixStokesCmd command("Hydrelo", false, false);
+    settings(command.name(), "FileName Run.tsr\nDirectionEnabledX 1\nDirectionEnabledZ 1\n");
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+
+    QFile calls(QString::fromStdString((project / "calls.txt").string()));
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(calls.readAll()).trimmed(), "Run_z.pde") << "only z runs";
+    const ResultInfo info(QString::fromStdString((project / "Run.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    EXPECT_EQ(results.getInt("FlowPossibleX"), 0);
+    EXPECT_EQ(results.getInt("FlowPossibleZ"), 1);
+    EXPECT_NEAR(results.getDouble("PermeabilityInMDZ"), 1000.0, 1e-9);
+    EXPECT_NEAR(results.getDouble("CharLengthZ"), 9.934e-7, 1e-10);
+    EXPECT_NEAR(results.getDouble("Permeability33"), 9.86923e-13, 1e-25);
+    EXPECT_NEAR(results.getDouble("GurleyZ"), 4e-6 * 2.3426e-9 / 9.86923e-13, 1e-9);
+    EXPECT_EQ(results.getString("StoppingCriteriaZ"), "iterations");
+    EXPECT_EQ(results.getString("SolverResultFileZ"), "Run_z.txt");
+    EXPECT_FALSE(results.contains("Permeability22")) << "y was not enabled";
+    const QString page = info.getInfoPage();
+    EXPECT_FALSE(page.startsWith("<b>Unfinished:</b>"));
+    EXPECT_TRUE(page.contains("No flow computed in X direction because no through path exists!"));
+    EXPECT_TRUE(page.contains("!!! Requested accuracy may not be reached!!!"));
+    EXPECT_TRUE(page.contains("!!! Volume field .vap file is not written due to not enough disk !!!"));
+    EXPECT_TRUE(page.contains("<td>unknown</td>")) << "column y of the tensor";
+    EXPECT_TRUE(fs::exists(project / "Run" / "Run_z.pde"));
+    EXPECT_FALSE(fs::exists(project / "Run" / "Run_x.pde"));
+    SettingsMap plots = info.getPostProcessingMap();
+    EXPECT_EQ(plots.getString("Plots:Plot1:PlotTitle"), "Layered Pressure Z-Direction");
+
+    // Re-evaluated for twice the thickness in z.
+    RamixStokesCmd post("Hydrelo", false, false);
+    post.setPostProcessing(true);
+    settings(post.name(), "FileName Run.tsr\nDirectionEnabledX 1\nDirectionEnabledZ 1\n");
+    read(post);
+    post.setMediaThickness(0, 6e-6);
+    post.setMediaThickness(1, 5e-6);
+    post.setMediaThickness(2, 8e-6);
+    SettingsMap stored = info.getResultMap();
+    SettingsMap plotMap;
+    QString report;
+    ASSERT_TRUE(post.postProcess(stored, plotMap, report));
+    EXPECT_NEAR(stored.getDouble("Permeability33"), 2 * 9.86923e-13, 1e-24);
+    EXPECT_NEAR(stored.getDouble("PermeabilityInMDZ"), 2000.0, 1e-8);
+    EXPECT_NEAR(stored.getDouble("GurleyZ"), results.getDouble("GurleyZ"), 1e-12);
+    EXPECT_NEAR(stored.getDouble("FlowResistivityZ"), results.getDouble("FlowResistivityZ") / 2, 1e-9);
+}
+
+}  // namespace
+}  // namespace tessaro
