@@ -87,6 +87,13 @@ TEST_F(TDialogTest, OkWritesUnderTheCommandNameAndAccepts)
     EXPECT_EQ(dialog.applies, 1);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // Shown in millimetres, written in metres.
+    ProbeDialog millimetres;
+    millimetres.input->setUnit("mm", 1000);
+    millimetres.type("4");
+    millimetres.okButton->click();
+    EXPECT_DOUBLE_EQ(store.current.getDouble("Test:Probe:Value"), 0.004);
 }
 
 TEST_F(TDialogTest, FailingApplyKeepsTheWrittenValuesAndTheDialogOpen)
