@@ -4,6 +4,7 @@
 #include "gui/widgets/RangeSlider.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,38 @@ TEST_F(EditRangeSliderTest, TypedLowValuePushesTheHighOneAndPageUpStepsByTen)
     ASSERT_EQ(lowSpy.count(), 1);
     ASSERT_EQ(highSpy.count(), 1);
     EXPECT_EQ(highSpy.last().at(0).toInt(), 63);
+}
+
+TEST_F(EditRangeSliderTest, KeysAndWheelStepTheBoxAndReportAtOnce)
+{
+    struct Step
+    {
+        bool wheel;
+        int keyOrTurn;
+        int expectHigh;
+    };
+    const Step steps[] = {{false, Qt::Key_Up, 51}, {false, Qt::Key_Down, 50}, {false, Qt::Key_PageDown, 40},
+                          {true, 120, 41},         {true, -120, 40}};
+    for (const Step& step : steps) {
+        QSignalSpy pairSpy(slider, &EditRangeSlider::signalValueChanged);
+        QSpinBox* high = slider->highBox();
+        if (step.wheel) {
+            const QPointF at(high->width() / 2.0, high->height() / 2.0);
+            QWheelEvent wheel(at, high->mapToGlobal(at), QPoint(), QPoint(0, step.keyOrTurn), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            EXPECT_TRUE(QCoreApplication::sendEvent(high, &wheel) && wheel.isAccepted());
+        } else {
+            QTest::keyClick(high, static_cast<Qt::Key>(step.keyOrTurn));
+        }
+        EXPECT_EQ(boxes(), Pair(10, step.expectHigh)) << step.keyOrTurn;
+        EXPECT_EQ(handles(), Pair(10, step.expectHigh));
+        ASSERT_EQ(pairSpy.count(), 1) << step.keyOrTurn;
+    }
+    // A click applies the box's rule and reports without a step.
+    QSignalSpy pairSpy(slider, &EditRangeSlider::signalValueChanged);
+    QTest::mouseClick(slider->lowBox(), Qt::LeftButton);
+    EXPECT_EQ(boxes(), Pair(10, 40));
+    EXPECT_EQ(pairSpy.count(), 2);  // press and release
 }
 
 TEST_F(EditRangeSliderTest, HighValueBelowTheGapPushesTheLowOneToTheMinimum)
