@@ -8,6 +8,8 @@
 #include <QDoubleValidator>
 #include <QLabel>
 
+#include <cmath>
+
 namespace tessaro {
 
 DoubleInput::DoubleInput(InputGroup* group, const QString& label, const QString& key, const QString& unit,
@@ -111,6 +113,9 @@ void DoubleInput::hide()
 
 void DoubleInput::setUnit(const QString& unitText, double factor)
 {
+    // A zero, negative or non-finite factor would lose the shown value.
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
     unit = unitText;
     label->setText(labelWithUnit(caption, unit));
     const double base = text().toDouble() / unitFactor;

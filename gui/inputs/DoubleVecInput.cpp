@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 namespace tessaro {
 
 DoubleVecInput::DoubleVecInput(InputGroup* group, const QString& labelStr, const QString& keyStr,
@@ -102,6 +104,9 @@ void DoubleVecInput::hide()
 
 void DoubleVecInput::setUnit(const QString& unitText, double factor)
 {
+    // A zero, negative or non-finite factor would lose the shown value.
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
     unit = unitText;
     label->setText(labelWithUnit(caption, unit));
     const std::vector<double> values = getValues();

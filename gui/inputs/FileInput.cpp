@@ -44,7 +44,11 @@ QString FileInput::filterText() const
 void FileInput::browse()
 {
     const QString rememberKey = QStringLiteral("FileInput") + key;
-    setText(openMode == 1 ? selectFile(rememberKey, filterText()) : selectSaveFileName(rememberKey, filterText()));
+    const QString chosen =
+        openMode == 1 ? selectFile(rememberKey, filterText()) : selectSaveFileName(rememberKey, filterText());
+    // A cancelled chooser gives an empty name; the field keeps its text.
+    if (!chosen.isEmpty())
+        setText(chosen);
 }
 
 }  // namespace tessaro

@@ -29,7 +29,10 @@ void FolderInput::init(const QString& labelStr, const QString& toolTip)
 
 void FolderInput::browse()
 {
-    setText(selectFolder());
+    const QString chosen = selectFolder();
+    // A cancelled chooser gives an empty name; the field keeps its text.
+    if (!chosen.isEmpty())
+        setText(chosen);
 }
 
 }  // namespace tessaro

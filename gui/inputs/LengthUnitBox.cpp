@@ -2,6 +2,8 @@
 
 #include "core/text/TextFormat.h"
 
+#include <cmath>
+
 namespace tessaro {
 
 namespace {
@@ -97,6 +99,9 @@ QString LengthUnitBox::getCurrentUnitName() const
 
 void LengthUnitBox::setVoxelLength(double metresPerVoxel)
 {
+    // The voxel factor is 1 / length: keep the last usable one.
+    if (!(metresPerVoxel > 0) || !std::isfinite(metresPerVoxel))
+        return;
     voxelLength = metresPerVoxel;
 }
 

@@ -86,7 +86,7 @@ void MaterialComboInput::setGUIMode(Mode mode)
     setPalette(makeInactiveEditPalette(mode));
 }
 
-void MaterialComboInput::showIdInMirror(int id)
+void MaterialComboInput::updateMirror(int id)
 {
     const QColor colour = materialColor(id);
     QPalette palette = mirror->palette();

@@ -46,7 +46,7 @@ protected:
     // What the mirror shows in Fixed mode.
     virtual void updateFixedMirror() = 0;
     // The two-digit ID on the material's colour, 36 pixels wide.
-    void showIdInMirror(int id);
+    void updateMirror(int id);
 
 private:
     QPointer<QWidget> m_labelGuard;

@@ -41,7 +41,7 @@ void MaterialIDInput::setCurrentIndex(int index)
     if (index < 0 || index >= count())
         return;
     QComboBox::setCurrentIndex(index);
-    showIdInMirror(index);
+    updateMirror(index);
 }
 
 void MaterialIDInput::updateMaterialIDs()
@@ -56,7 +56,7 @@ void MaterialIDInput::updateMaterialIDs()
 void MaterialIDInput::updateFixedMirror()
 {
     if (currentIndex() >= 0)
-        showIdInMirror(currentIndex());
+        updateMirror(currentIndex());
 }
 
 }  // namespace tessaro

@@ -98,7 +98,7 @@ void MultiMaterialIDInput::setCurrentIndex(int index)
     if (!validId(index))
         return;
     QComboBox::setCurrentIndex(index);
-    showIdInMirror(index);
+    updateMirror(index);
 }
 
 void MultiMaterialIDInput::slotColorsChanged()
@@ -126,7 +126,7 @@ void MultiMaterialIDInput::paintEvent(QPaintEvent* /*event*/)
 void MultiMaterialIDInput::updateFixedMirror()
 {
     if (validId(currentIndex()))
-        showIdInMirror(currentIndex());
+        updateMirror(currentIndex());
 }
 
 }  // namespace tessaro

@@ -10,6 +10,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <cmath>
+
 namespace tessaro {
 
 Vector3dInput::Vector3dInput(InputGroup* group, const QString& labelStr, const QString& keyStr,
@@ -163,6 +165,9 @@ void Vector3dInput::hide()
 
 void Vector3dInput::setUnit(const QString& unitText, double factor)
 {
+    // A zero, negative or non-finite factor would lose the shown value.
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
     unit = unitText;
     label->setText(labelText());
     const Vec3<double> base = getValue();

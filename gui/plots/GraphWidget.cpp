@@ -15,11 +15,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStringList>
 #include <QTransform>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace tessaro {
@@ -117,7 +120,10 @@ std::pair<double, double> GraphWidget::curveXRange(const Curve& points, int mode
 
 void GraphWidget::updateAutoRanges()
 {
-    if (m_curves.empty()) {
+    // Curves without points count as none.
+    const bool noPoints =
+        std::all_of(m_curves.begin(), m_curves.end(), [](const Curve& points) { return points.empty(); });
+    if (noPoints) {
         if (m_autoX) {
             m_xMin = 0.0;
             m_xMax = 1.0;
@@ -144,9 +150,6 @@ void GraphWidget::updateAutoRanges()
             yHi = std::max(yHi, p[1]);
         }
     }
-    // Curves without points leave nothing to measure: the ranges stay.
-    if (xLo > xHi)
-        return;
     auto settle = [](double& lo, double& hi, bool log) {
         if (lo == hi) {
             lo -= 0.001;
@@ -313,10 +316,43 @@ void GraphWidget::setAspectRatio(bool lock, int mode, double ratio)
                        m_top + m_bottom + 10);
 }
 
+bool GraphWidget::isSingleDoubleFormat(const QString& format)
+{
+    const QByteArray text = format.toLocal8Bit();
+    int conversions = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < text.size() && std::strchr("-+ #0", text[j]) && text[j] != '\0')
+            ++j;
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+            ++j;
+        if (j < text.size() && text[j] == '.') {
+            ++j;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                ++j;
+        }
+        if (j < text.size() && text[j] == 'l')
+            ++j;
+        if (j >= text.size() || !std::strchr("fFeEgGaA", text[j]) || text[j] == '\0')
+            return false;
+        ++conversions;
+        i = j;
+    }
+    return conversions == 1;
+}
+
 QString GraphWidget::tickLabel(double v, bool isX) const
 {
     const QString& format = isX ? m_xLabelFormat : m_yLabelFormat;
-    if (format != QLatin1String("adapted"))
+    // A caller's format reaches printf only when it takes exactly this one
+    // double; anything else would read arguments that are not there.
+    if (format != QLatin1String("adapted") && isSingleDoubleFormat(format))
         return QString::asprintf(format.toLocal8Bit().constData(), v);
     const double a = std::fabs(v);
     if (a >= 10000)
@@ -412,6 +448,9 @@ std::vector<double> GraphWidget::linearTicks(double min, double max, int count, 
             ticks.push_back(min + (max - min) * i / (count - 1));
         return ticks;
     }
+    // An empty or reversed range has no step to choose: its ends are the ticks.
+    if (!(max > min) || !std::isfinite(max - min))
+        return {min, max};
     const double range = niceNumber(max - min, false);
     const double d = niceNumber(range / (count - 1), true);
     if (!(d > 0) || !std::isfinite(d))
@@ -510,6 +549,13 @@ bool cellValue(const std::vector<GraphWidget::Curve>& curves, int curve, std::si
     return false;
 }
 
+// 0 when everything reached the file, 1 when a write or the close failed.
+int closeWritten(std::FILE* file)
+{
+    const bool failed = std::ferror(file) != 0;
+    return std::fclose(file) != 0 || failed ? 1 : 0;
+}
+
 const GraphWidget::Curve* firstCurve(const std::vector<GraphWidget::Curve>& curves, const std::vector<int>& indices)
 {
     if (indices.empty() || indices.front() < 0 || static_cast<std::size_t>(indices.front()) >= curves.size())
@@ -545,8 +591,7 @@ int GraphWidget::writeGraph(const QString& fileName, const std::vector<int>& cur
         }
     }
     std::fprintf(file, "\n");
-    std::fclose(file);
-    return 0;
+    return closeWritten(file);
 }
 
 int GraphWidget::writeGraphTable(const QString& fileName, const std::vector<int>& curveIndices,
@@ -568,8 +613,7 @@ int GraphWidget::writeGraphTable(const QString& fileName, const std::vector<int>
             std::fprintf(file, "\n");
         }
     }
-    std::fclose(file);
-    return 0;
+    return closeWritten(file);
 }
 
 double GraphWidget::askScale(const QString& label)
@@ -609,6 +653,13 @@ void GraphWidget::slot_saveGraphAsTextFile()
         for (std::size_t i = 0; i < c.size() && sameX; ++i)
             sameX = c[i][0] == m_curves.front()[i][0];
     }
+    // A file that cannot be written does not stop the others; all such
+    // files are named at the end.
+    QStringList failed;
+    const auto written = [&failed](int result, const QString& name) {
+        if (result != 0)
+            failed << name;
+    };
     if (m_curves.size() == 1 || sameX) {
         std::vector<int> all;
         for (int i = 0; i < curveCount(); ++i)
@@ -618,9 +669,9 @@ void GraphWidget::slot_saveGraphAsTextFile()
             std::vector<double> scales{askScale(QStringLiteral("Scale for the X-Axes"))};
             for (int i = 0; i < curveCount(); ++i)
                 scales.push_back(askScale(QStringLiteral("Scale for the %1 th-Column").arg(i + 1)));
-            writeGraphTable(name, all, scales);
+            written(writeGraphTable(name, all, scales), name);
         } else {
-            writeGraph(name, all);
+            written(writeGraph(name, all), name);
         }
     }
     if (m_curves.size() >= 2) {
@@ -629,12 +680,16 @@ void GraphWidget::slot_saveGraphAsTextFile()
             if (table) {
                 const double x = askScale(QStringLiteral("Scale for the X-Axes"));
                 const double y = askScale(QStringLiteral("Scale for the Y-Axes"));
-                writeGraphTable(name, {n}, {x, y});
+                written(writeGraphTable(name, {n}, {x, y}), name);
             } else {
-                writeGraph(name, {n});
+                written(writeGraph(name, {n}), name);
             }
         }
     }
+    if (!failed.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Saving graph data"),
+                             QStringLiteral("Cannot write the file(s):\n") + failed.join(QLatin1Char('\n')),
+                             QMessageBox::Ok);
 }
 
 void GraphWidget::slot_saveImage()
@@ -646,7 +701,9 @@ void GraphWidget::slot_saveImage()
     if (!name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         name += QStringLiteral(".png");
     m_lastImageFolder = QFileInfo(name).absolutePath();
-    grab().save(name);
+    if (!grab().save(name))
+        QMessageBox::warning(this, QStringLiteral("Save Image"),
+                             QStringLiteral("Cannot write the image '") + name + QStringLiteral("'."), QMessageBox::Ok);
 }
 
 void GraphWidget::slot_editSettings()

@@ -75,6 +75,9 @@ public:
     void updateAutoRanges();
     void computeMargins();
     QString tickLabel(double value, bool isX) const;
+    // True when the printf format takes exactly one floating-point value;
+    // any other format is replaced by "adapted".
+    static bool isSingleDoubleFormat(const QString& format);
     QPoint toPixel(double x, double y) const;
     // The tick values of both axes for the current size.
     void computeTicks(std::vector<double>& xTicks, std::vector<double>& yTicks) const;

@@ -5,6 +5,7 @@
 #include "gui/inputs/TextInput.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/startup/FileDialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -126,7 +127,7 @@ TEST_F(TextAndFileInputsTest, FileInputModesDisableInsteadOfMirroring)
     EXPECT_FALSE(input->isEnabled());
 }
 
-TEST_F(TextAndFileInputsTest, CancellingTheDialogsEmptiesTheField)
+TEST_F(TextAndFileInputsTest, CancellingTheDialogsKeepsTheField)
 {
     auto* file = new FileInput(&group, "Result", "ResultFile", "tsr", "", "");
     file->addToLayout(grid, 0, 0);
@@ -140,7 +141,7 @@ TEST_F(TextAndFileInputsTest, CancellingTheDialogsEmptiesTheField)
         cancelNextDialog(seen);
         input->button->click();
         EXPECT_TRUE(seen);
-        EXPECT_EQ(input->text(), "");
+        EXPECT_EQ(input->text(), "before");
     }
     file->openMode = 0;
     file->setText("before");
@@ -148,7 +149,30 @@ TEST_F(TextAndFileInputsTest, CancellingTheDialogsEmptiesTheField)
     cancelNextDialog(seen);
     file->browse();
     EXPECT_TRUE(seen);
-    EXPECT_EQ(file->text(), "");
+    EXPECT_EQ(file->text(), "before");
+}
+
+TEST_F(TextAndFileInputsTest, AChosenNameReplacesTheField)
+{
+    struct Chooser : FileDialogHost
+    {
+        QString selectFile(const QString&, const QString&, int*, QWidget*) override { return "/data/in.tsr"; }
+        QString selectSaveFileName(const QString&, const QString&, QWidget*) override { return "/data/out.tsr"; }
+        QString selectFolder(QWidget*) override { return "/data"; }
+    } chooser;
+    FileDialogHost* const installed = FileDialogHost::instance();
+    FileDialogHost::install(&chooser);
+    auto* file = new FileInput(&group, "Result", "ResultFile", "tsr", "", "");
+    auto* folder = new FolderInput(&group, "Folder", "Folder", "", "");
+    file->setText("before");
+    file->browse();
+    EXPECT_EQ(file->text(), "/data/in.tsr");
+    file->openMode = 0;
+    file->browse();
+    EXPECT_EQ(file->text(), "/data/out.tsr");
+    folder->browse();
+    EXPECT_EQ(folder->text(), "/data");
+    FileDialogHost::install(installed);
 }
 
 }  // namespace

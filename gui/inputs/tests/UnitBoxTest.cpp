@@ -1,5 +1,7 @@
 #include "gui/inputs/DensityUnitBox.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/Vector3dInput.h"
+#include "gui/inputs/DoubleVecInput.h"
 #include "gui/inputs/LengthLineEdit.h"
 #include "gui/inputs/LengthUnitBox.h"
 
@@ -10,6 +12,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tessaro {
 namespace {
@@ -48,6 +52,41 @@ TEST(UnitBoxTest, LengthUnitsWithVoxelOnly)
     EXPECT_EQ(input.text(), "0.01");
     input.write(map);
     EXPECT_DOUBLE_EQ(map.getDouble("L"), 1e-5);
+}
+
+TEST(UnitBoxTest, UnusableFactorsAndVoxelLengthsKeepTheShownValues)
+{
+    LengthUnitBox box(true, false);
+    box.setVoxelLength(2e-6);
+    for (double length : {0.0, -1e-6, std::nan("")})
+        box.setVoxelLength(length);
+    EXPECT_DOUBLE_EQ(box.getFactor(4), 500000.0);
+
+    DoubleInput scalar("Length", "L", "m", "", "");
+    DoubleVecInput list("Lengths", "Ls", "m", "", "");
+    Vector3dInput vector("Size", "S", "m", "", "");
+    SettingsMap map;
+    map.put("L", 2.0);
+    map.put("Ls", std::vector<double>{1.0, 3.0});
+    map.put("S", Vec3<double>(1.0, 2.0, 3.0));
+    scalar.read(map);
+    list.read(map);
+    vector.read(map);
+    for (double factor : {0.0, -1000.0, std::nan(""), HUGE_VAL}) {
+        scalar.setUnit("bad", factor);
+        list.setUnit("bad", factor);
+        vector.setUnit("bad", factor);
+    }
+    EXPECT_EQ(scalar.label->text(), "Length [m]");
+    SettingsMap out;
+    scalar.write(out);
+    list.write(out);
+    vector.write(out);
+    EXPECT_DOUBLE_EQ(out.getDouble("L"), 2.0);
+    EXPECT_EQ(out.getDoubleVector("Ls"), (std::vector<double>{1.0, 3.0}));
+    EXPECT_EQ(out.getString("S"), map.getString("S"));
+    scalar.setUnit("mm", 1000);
+    EXPECT_EQ(scalar.text(), "2000");
 }
 
 TEST(UnitBoxTest, LengthUnitsWithInchAndVoxel)

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,35 @@ TEST_F(GraphFilesTest, SavingWritesCombinedAndPerCurveFiles)
     poll->start(10);
     empty.slot_saveGraphAsTextFile();
     EXPECT_EQ(warning, "Saving graph data: Graph is empty!");
+}
+
+TEST_F(GraphFilesTest, FilesThatCannotBeWrittenAreNamedAndTheOthersWritten)
+{
+    // Folders stand where the second graph file and the picture would go.
+    fs::create_directories(folder() / "data1.txt");
+    fs::create_directories(folder() / "pic.png");
+    QStringList warnings;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&warnings] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            warnings << box->windowTitle() + ": " + box->text();
+            box->accept();
+        }
+    });
+    poll->start(10);
+    answerFileDialog(path("data.txt"));
+    graph.slot_saveGraphAsTextFile();
+    EXPECT_TRUE(fs::is_regular_file(folder() / "data.txt"));
+    EXPECT_TRUE(fs::is_regular_file(folder() / "data2.txt"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], "Saving graph data: Cannot write the file(s):\n" + path("data1.txt"));
+
+    answerFileDialog(path("pic"));
+    graph.slot_saveImage();
+    delete poll;
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[1], "Save Image: Cannot write the image '" + path("pic.png") + "'.");
 }
 
 TEST_F(GraphFilesTest, SettingsDialogAppliesToTheGraph)

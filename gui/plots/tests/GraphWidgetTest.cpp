@@ -109,6 +109,50 @@ TEST(GraphWidgetTest, TicksAreNiceNumbers)
     EXPECT_EQ(y, (std::vector<double>{0, 0.5, 1}));
 }
 
+TEST(GraphWidgetTest, DegenerateRangesAndEmptyCurves)
+{
+    // A fixed range without extent, or reversed, gets ticks at its ends.
+    EXPECT_EQ(GraphWidget::linearTicks(3, 3, 5, true), (std::vector<double>{3, 3}));
+    EXPECT_EQ(GraphWidget::linearTicks(4, 1, 5, true), (std::vector<double>{4, 1}));
+    std::unique_ptr<GraphWidget> graph(makeGraph());
+    graph->resize(400, 300);
+    graph->setRanges(false, false, 2, 2, 5, 5);
+    std::vector<double> x, y;
+    graph->computeTicks(x, y);
+    EXPECT_EQ(x, (std::vector<double>{2, 2}));
+    EXPECT_EQ(y, (std::vector<double>{5, 5}));
+
+    // Curves without points count as none: the automatic axes are 0..1.
+    std::unique_ptr<GraphWidget> empty(makeGraph());
+    empty->addCurve({{5, 5}, {6, 8}});
+    empty->clearCurves();
+    empty->addCurve({});
+    empty->addCurve({});
+    EXPECT_EQ(empty->xMin(), 0.0);
+    EXPECT_EQ(empty->xMax(), 1.0);
+    EXPECT_EQ(empty->yMin(), 0.0);
+    EXPECT_EQ(empty->yMax(), 1.0);
+    EXPECT_EQ(empty->yAxisX(), 0.0);
+}
+
+TEST(GraphWidgetTest, LabelFormatsTakeExactlyOneFloatingPointValue)
+{
+    const struct
+    {
+        const char* format;
+        bool used;
+    } cases[] = {{"%.3f", true},  {"%g", true},     {"%8.2e s", true}, {"%-+#010.4lf", true}, {"100%% %G", true},
+                 {"%s", false},   {"%d", false},    {"%n", false},     {"%f %f", false},      {"no value", false},
+                 {"%*f", false},  {"%Lf", false},   {"%", false},      {"%%", false},         {"%.2f%s", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GraphWidget::isSingleDoubleFormat(c.format), c.used) << c.format;
+        GraphWidget graph("x", "y", 8, 0, 10, c.format, "adapted");
+        const QString adapted = graph.tickLabel(12345, false);
+        const QString expected = c.used ? QString::asprintf(c.format, 12345.0) : adapted;
+        EXPECT_EQ(graph.tickLabel(12345, true), expected) << c.format;
+    }
+}
+
 TEST(GraphWidgetTest, DataMapsToThePlotArea)
 {
     std::unique_ptr<GraphWidget> graph(makeGraph());
