@@ -22,6 +22,9 @@ public:
     // label -1 means no label; a stored label is the low 16 bits of label. The
     // first labelled addition gives every earlier triangle the label 0.
     void addTriangle(const Triangle<T>& t, int label);
+    // Adds the triangles of an ASCII or binary STL file; false (and a debug
+    // line) when it cannot be opened or is not STL.
+    bool readSTL(const QString& path);
 
     Vec3<T> getMin() const { return bbMin; }
     Vec3<T> getMax() const { return bbMax; }
@@ -43,6 +46,9 @@ public:
     std::vector<std::uint16_t> labels;
     QString unit;
 };
+
+// Whether the closed polygon's shoelace area is positive.
+bool isCounterClockwise(const std::vector<Vec3<float>>& polygon);
 
 extern template class STLmesh<float>;
 extern template class STLmesh<double>;

@@ -145,6 +145,14 @@ public:
     // The topology of an indexed mesh: its points in order, three linked edges
     // per face, twins paired, derived geometry computed.
     void createFromIDX(const IDX_mesh<T>& idx);
+    // Reads an STL file and, with build, indexes it (merge: corners within
+    // the tolerance, negative automatic; otherwise exactly equal corners).
+    bool readSTL(const QString& path, bool build, bool merge, double tolerance);
+    // The faces as a triangle list with normals.
+    STLmesh<T> toSTLmesh() const;
+    // Twin, face, next and previous links of every edge, and points that
+    // nearly coincide without being one; counts go to the debug log.
+    bool check() const;
 
     void computeFaceAreas();
     // Needs current face normals.

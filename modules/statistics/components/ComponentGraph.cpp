@@ -2,6 +2,13 @@
 
 #include "modules/statistics/components/ComponentGraphWorker.h"
 #include "structure/grid/VG.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
+
+#include <QString>
+
+#include <cstdio>
 
 #include <omp.h>
 
@@ -282,6 +289,102 @@ std::unique_ptr<VG> ComponentGraph::extractComponent(std::size_t index, int mate
     out->resize(m_window.nx, m_window.ny, m_window.nz);
     assignComponent(m_components.at(index), material, out.get());
     return out;
+}
+
+namespace {
+
+// Collects the voxels of one colour reached by the fill, each once.
+struct CollectVisitor
+{
+    const SourceWindow* window = nullptr;
+    std::uint8_t colour = 0;
+    std::vector<std::uint64_t>* visited = nullptr;
+    std::vector<std::array<std::uint16_t, 3>>* voxels = nullptr;
+
+    bool claim(int x, int y, int z) const
+    {
+        if (window->colour(x, y, z) != colour)
+            return false;
+        const std::uint64_t i = (std::uint64_t(z) * std::uint64_t(window->ny) + std::uint64_t(y)) * std::uint64_t(window->nx)
+                                + std::uint64_t(x);
+        std::uint64_t& word = (*visited)[i >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+        if (word & bit)
+            return false;
+        word |= bit;
+        voxels->push_back({std::uint16_t(x), std::uint16_t(y), std::uint16_t(z)});
+        return true;
+    }
+};
+
+}  // namespace
+
+int ComponentGraph::countComponents(bool poreAsOne, const std::vector<int>& poreIds) const
+{
+    int others = 0;
+    int pores = 0;
+    for (const Component& c : m_components) {
+        if (std::find(poreIds.begin(), poreIds.end(), c.colour) != poreIds.end())
+            ++pores;
+        else
+            ++others;
+    }
+    return others + (poreAsOne ? std::min(pores, 1) : pores);
+}
+
+std::vector<std::array<std::uint16_t, 3>> ComponentGraph::componentVoxels(const Component& c) const
+{
+    const std::uint64_t total = std::uint64_t(m_window.nx) * std::uint64_t(m_window.ny) * std::uint64_t(m_window.nz);
+    std::vector<std::uint64_t> visited(std::size_t((total + 63) / 64), 0);
+    std::vector<std::array<std::uint16_t, 3>> voxels;
+    voxels.reserve(std::size_t(c.volume));
+    CollectVisitor visitor;
+    visitor.window = &m_window;
+    visitor.colour = std::uint8_t(c.colour);
+    visitor.visited = &visited;
+    visitor.voxels = &voxels;
+    Worker worker(*this, false);
+    worker.floodFill(c.seed[0], c.seed[1], c.seed[2], visitor);
+    return voxels;
+}
+
+std::unique_ptr<VG> ComponentGraph::labelGrid() const
+{
+    const ProgressScope progress(QStringLiteral("Labeling components"), std::int64_t(m_components.size()));
+    auto grid = std::make_unique<VG>();
+    grid->resize(m_window.nx, m_window.ny, m_window.nz);
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        const Component& c = m_components[i];
+        if (c.colour != 0) {
+            const auto value = static_cast<unsigned char>(i % 15 + 1);
+            for (const auto& v : componentVoxels(c))
+                grid->set(v[0], v[1], v[2], value);
+        }
+        ProgressData::instance().setValue(std::int64_t(i + 1));
+    }
+    grid->gatherStatistics();
+    return grid;
+}
+
+bool ComponentGraph::writeDot(const std::string& fileName, const std::function<std::array<int, 3>(int)>& colourOf) const
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    logDebug("writing to %s (%p)\n", fileName.c_str(), static_cast<void*>(file));
+    if (!file)
+        return false;
+    std::fprintf(file, "digraph G {\n");
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        const Component& c = m_components[i];
+        const std::array<int, 3> rgb = colourOf ? colourOf(c.colour) : std::array<int, 3>{128, 128, 128};
+        std::fprintf(file, "cmp_%d [label=\"%d: %d\", style=bold, color=\"#%02X%02X%02X\"]\n", int(i), int(i),
+                     int(c.volume), rgb[0] & 255, rgb[1] & 255, rgb[2] & 255);
+    }
+    for (std::size_t i = 0; i < m_components.size(); ++i)
+        for (const auto& [other, count] : m_components[i].neighbours)
+            std::fprintf(file, "cmp_%d -> cmp_%d [label=\"%d\"]\n", int(i), int(other), int(count));
+    std::fprintf(file, "}\n");
+    const bool ok = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace tessaro

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <map>
 #include <memory>
 #include <vector>
@@ -97,6 +99,19 @@ public:
     // written when value equals the component's colour.
     void assignComponent(const Component& c, int value, VG* target) const;
     void assignComponents(std::vector<Component> list, int material) const;
+    // Components whose colour is not among poreIds, plus those among them
+    // (one when poreAsOne is set and there is at least one).
+    int countComponents(bool poreAsOne, const std::vector<int>& poreIds) const;
+    // The component's voxels in window coordinates.
+    std::vector<std::array<std::uint16_t, 3>> componentVoxels(const Component& c) const;
+    // A grid of the window's extents: every component of a non-zero colour
+    // as (index mod 15) + 1, the rest 0. Progress "Labeling components".
+    std::unique_ptr<VG> labelGrid() const;
+    // The graph for the graph-layout tool: one node per component, one edge
+    // per counted contact; colourOf gives a colour's red, green and blue.
+    bool writeDot(const std::string& fileName,
+                  const std::function<std::array<int, 3>(int)>& colourOf = nullptr) const;
+
     // A new structure of the window's extents, 0 except the component's voxels.
     std::unique_ptr<VG> extractComponent(std::size_t index, int material) const;
 

@@ -3,6 +3,7 @@
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -600,6 +601,72 @@ TEST(ComponentGraphTest, AgreesWithScipyLabels)
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Two solid bars (material 1) and one of material 2 in a pore box; the pore
+// space is one component.
+std::unique_ptr<VG> barsGrid()
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(8, 6, 5);
+    for (int z = 0; z < 5; ++z)
+        for (int x = 0; x < 8; ++x) {
+            vg->set(x, 1, z, x < 3 ? 1 : 0);
+            vg->set(x, 4, z, x >= 5 ? 2 : (x < 2 ? 1 : 0));
+        }
+    vg->gatherStatistics();
+    return vg;
+}
+
+TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
+{
+    std::unique_ptr<VG> vg = barsGrid();
+    ComponentGraph graph(*vg, false, false, false, 0);
+    graph.build(true);
+    // Pore (0), bar x<3 at y=1 (1), bar x<2 at y=4 (1), bar x>=5 at y=4 (2).
+    ASSERT_EQ(graph.size(), 4u);
+    EXPECT_EQ(graph.countComponents(false, {0}), 4);
+    EXPECT_EQ(graph.countComponents(true, {0}), 4);
+    EXPECT_EQ(graph.countComponents(true, {1}), 3) << "both bars of 1 count as one pore space";
+
+    std::uint64_t total = 0;
+    for (const auto& c : graph.getComponents()) {
+        const auto voxels = graph.componentVoxels(c);
+        EXPECT_EQ(voxels.size(), c.volume);
+        for (const auto& v : voxels)
+            EXPECT_EQ(vg->get(v[0], v[1], v[2]), c.colour);
+        total += voxels.size();
+    }
+    EXPECT_EQ(total, 8u * 6u * 5u);
+
+    const std::unique_ptr<VG> labels = graph.labelGrid();
+    const auto& list = graph.getComponents();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& seed = list[i].seed;
+        EXPECT_EQ(labels->get(seed[0], seed[1], seed[2]), list[i].colour == 0 ? 0 : int(i % 15 + 1));
+    }
+
+    const std::string file = (testing::testDir() / "graph.dot").string();
+    ASSERT_TRUE(graph.writeDot(file, [](int m) { return std::array<int, 3>{m * 100, 255, 0}; }));
+    QFile dot(QString::fromStdString(file));
+    ASSERT_TRUE(dot.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(dot.readAll());
+    EXPECT_TRUE(text.startsWith("digraph G {\n"));
+    EXPECT_TRUE(text.endsWith("}\n"));
+    EXPECT_TRUE(text.contains(QString("cmp_0 [label=\"0: %1\", style=bold, color=\"#00FF00\"]\n").arg(list[0].volume)));
+    EXPECT_EQ(text.count("->"), [&] {
+        int n = 0;
+        for (const auto& c : list)
+            n += int(c.neighbours.size());
+        return n;
+    }());
+    EXPECT_GT(text.count("->"), 0);
 }
 
 }  // namespace

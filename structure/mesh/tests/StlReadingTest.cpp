@@ -1,0 +1,119 @@
+#include "structure/mesh/STLmesh.h"
+#include "structure/mesh/STMesh.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tessaro {
+namespace {
+
+// The unit cube's surface: 12 triangles, outward normals.
+std::vector<std::array<float, 9>> cubeTriangles()
+{
+    const float p[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    std::vector<std::array<float, 9>> out;
+    for (const auto& t : f) {
+        std::array<float, 9> v{};
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                v[std::size_t(3 * c + k)] = p[t[c]][k];
+        out.push_back(v);
+    }
+    return out;
+}
+
+void writeAscii(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray text = "solid cube\n";
+    for (const auto& t : cubeTriangles()) {
+        text += "facet normal 0 0 0\nouter loop\n";
+        for (int c = 0; c < 3; ++c)
+            text += QByteArray("vertex ") + QByteArray::number(t[3 * c]) + ' ' + QByteArray::number(t[3 * c + 1]) + ' '
+                    + QByteArray::number(t[3 * c + 2]) + '\n';
+        text += "endloop\nendfacet\n";
+    }
+    text += "endsolid cube\n";
+    file.write(text);
+}
+
+void writeBinary(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray data(80, ' ');
+    const auto triangles = cubeTriangles();
+    const std::uint32_t count = std::uint32_t(triangles.size());
+    data.append(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& t : triangles) {
+        const float record[12] = {0, 0, 0, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]};
+        data.append(reinterpret_cast<const char*>(record), sizeof record);
+        data.append(2, '\0');
+    }
+    file.write(data);
+}
+
+TEST(StlReadingTest, AsciiAndBinaryCubesBuildAConsistentClosedMesh)
+{
+    const QString folder = QString::fromStdString(testing::testDir().string());
+    writeAscii(folder + "/cube_ascii.stl");
+    writeBinary(folder + "/cube_binary.stl");
+    for (const QString name : {"cube_ascii.stl", "cube_binary.stl"}) {
+        SCOPED_TRACE(name.toStdString());
+        STMesh<float> mesh;
+        ASSERT_TRUE(mesh.readSTL(folder + "/" + name, true, false, -1.0));
+        EXPECT_EQ(mesh.faceCount(), 12u);
+        EXPECT_EQ(mesh.pointCount(), 8u) << "equal corners are one point";
+        EXPECT_TRUE(mesh.check());
+        const STLmesh<float> soup = mesh.toSTLmesh();
+        ASSERT_EQ(soup.triangles.size(), 12u);
+        // Outward normals of a cube sum to zero.
+        double sum[3] = {0, 0, 0};
+        for (const auto& t : soup.triangles) {
+            const Vec3<float> n = t.normal();
+            for (int k = 0; k < 3; ++k)
+                sum[k] += n[k];
+        }
+        for (double s : sum)
+            EXPECT_NEAR(s, 0.0, 1e-6);
+    }
+    STMesh<float> none;
+    EXPECT_FALSE(none.readSTL(folder + "/missing.stl", true, false, -1.0));
+}
+
+TEST(StlReadingTest, CheckFindsBrokenLinksAndUnmergedNeighbours)
+{
+    const QString folder = QString::fromStdString(testing::testDir().string());
+    writeAscii(folder + "/cube.stl");
+    STMesh<float> mesh;
+    ASSERT_TRUE(mesh.readSTL(folder + "/cube.stl", true, false, -1.0));
+    ASSERT_TRUE(mesh.check());
+    mesh.edges[3].next = mesh.edges[3].next == 4 ? 5 : 4;
+    EXPECT_FALSE(mesh.check());
+
+    STMesh<float> near;
+    ASSERT_TRUE(near.readSTL(folder + "/cube.stl", true, false, -1.0));
+    near.points[0].pos[0] = near.points[1].pos[0] - 1e-9f;
+    near.points[0].pos[1] = near.points[1].pos[1];
+    near.points[0].pos[2] = near.points[1].pos[2];
+    EXPECT_FALSE(near.check()) << "two points at the same place that are not one";
+}
+
+TEST(StlReadingTest, ShoelaceOrientation)
+{
+    const std::vector<Vec3<float>> square{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    EXPECT_TRUE(isCounterClockwise(square));
+    EXPECT_FALSE(isCounterClockwise({square.rbegin(), square.rend()}));
+    EXPECT_FALSE(isCounterClockwise({{0, 0, 0}, {1, 1, 0}, {2, 2, 0}})) << "no area";
+}
+
+}  // namespace
+}  // namespace tessaro
