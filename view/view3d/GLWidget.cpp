@@ -24,14 +24,25 @@ namespace {
 
 const char* const contextError = "GLWidget::makeCurrent(): Current context does not exist or is not valid!";
 
+QPointer<GLWidget>& theView()
+{
+    static QPointer<GLWidget> widget;
+    return widget;
+}
+
 }  // namespace
 
 GLWidget* GLWidget::instance()
 {
-    static QPointer<GLWidget> widget;
+    QPointer<GLWidget>& widget = theView();
     if (!widget)
         widget = new GLWidget(WindowHost::instance());
     return widget;
+}
+
+GLWidget* GLWidget::existingInstance()
+{
+    return theView();
 }
 
 GLWidget::GLWidget(QWidget* parent)
@@ -201,18 +212,22 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
     return image;
 }
 
-bool GLWidget::writeSceneInclude(const QString& path)
+void GLWidget::writeDrawablesPov(FILE* file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
-    out << "union {\n";
     for (GLDrawable* drawable : m_drawables)
         if (drawable->isVisible())
-            drawable->writePov(out);
-    out << "}\n";
-    return true;
+            drawable->writePov(file);
+}
+
+bool GLWidget::writeSceneInclude(const QString& path)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file)
+        return false;
+    std::fputs("union {\n", file);
+    writeDrawablesPov(file);
+    std::fputs("}\n", file);
+    return std::fclose(file) == 0;
 }
 
 }  // namespace tessaro

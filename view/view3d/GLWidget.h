@@ -4,6 +4,7 @@
 #include <QOpenGLWidget>
 #include <QRect>
 
+#include <cstdio>
 #include <vector>
 
 namespace tessaro {
@@ -21,6 +22,8 @@ class GLWidget : public QOpenGLWidget
 public:
     // Created on first use, with the main window as parent when there is one.
     static GLWidget* instance();
+    // The view when it exists, without creating it.
+    static GLWidget* existingInstance();
     ~GLWidget() override;
 
     bool isRenderingEnabled() const { return m_renderingEnabled; }
@@ -61,6 +64,8 @@ protected:
 private:
     explicit GLWidget(QWidget* parent);
     void drawScene();
+    // The one walk over the visible drawables that every scene export shares.
+    void writeDrawablesPov(FILE* file);
 
     std::vector<GLDrawable*> m_drawables;
     int m_width = 0;

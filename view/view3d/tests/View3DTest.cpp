@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace tessaro {
@@ -100,12 +102,57 @@ class Marker : public GLDrawable
 public:
     explicit Marker(QString text) : m_text(std::move(text)) {}
     void draw() override { ++draws; }
-    void writePov(QTextStream& out) override { out << m_text << "\n"; }
+    bool writePov(FILE* file) override
+    {
+        std::fprintf(file, "%s\n", qPrintable(m_text));
+        return true;
+    }
     int draws = 0;
 
 private:
     QString m_text;
 };
+
+class ShowCounter : public Marker
+{
+public:
+    ShowCounter() : Marker(QString()) {}
+    void show() override
+    {
+        ++shows;
+        Marker::show();
+    }
+    int shows = 0;
+};
+
+TEST(GLDrawableTest, RegistersInCreationOrderAndLeavesOnDestruction)
+{
+    GLWidget* view = GLWidget::instance();
+    const size_t before = view->drawables().size();
+    auto first = std::make_unique<Marker>(QStringLiteral("a"));
+    Marker second(QStringLiteral("b"));
+    ASSERT_EQ(view->drawables().size(), before + 2);
+    EXPECT_EQ(view->drawables()[before], first.get());
+    EXPECT_EQ(view->drawables()[before + 1], &second);
+    first.reset();
+    ASSERT_EQ(view->drawables().size(), before + 1);
+    EXPECT_EQ(view->drawables().back(), &second);
+}
+
+TEST(GLDrawableTest, SetVisibleRunsShowOnlyOnAChange)
+{
+    ShowCounter drawable;
+    drawable.setVisible(true);
+    EXPECT_EQ(drawable.shows, 0);
+    drawable.setVisible(false);
+    EXPECT_FALSE(drawable.isVisible());
+    drawable.setVisible(true);
+    EXPECT_EQ(drawable.shows, 1);
+    EXPECT_TRUE(drawable.isVisible());
+    float lo[3], hi[3];
+    EXPECT_FALSE(drawable.getBoundingBox(lo, hi));
+    EXPECT_FALSE(drawable.writeStl(QStringLiteral("x.stl"), 1.0));
+}
 
 TEST(GLWidgetTest, SceneIncludeHoldsTheVisibleDrawablesInOneUnion)
 {
@@ -113,12 +160,8 @@ TEST(GLWidgetTest, SceneIncludeHoldsTheVisibleDrawablesInOneUnion)
     Marker hidden(QStringLiteral("box { <0,0,0>, <1,1,1> }"));
     hidden.setVisible(false);
     GLWidget* view = GLWidget::instance();
-    view->addDrawable(&shown);
-    view->addDrawable(&hidden);
     ASSERT_TRUE(view->writeSceneInclude(QStringLiteral("scene.inc")));
     EXPECT_FALSE(view->writeSceneInclude(QStringLiteral("missing/folder/scene.inc")));
-    view->removeDrawable(&shown);
-    view->removeDrawable(&hidden);
     QFile file(QStringLiteral("scene.inc"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("union {\nsphere { <0,0,0>, 1 }\n}\n"));
@@ -130,7 +173,6 @@ TEST(GLWidgetTest, RendersTheBackgroundAtTheRequestedSize)
     ColorOptions::instance().colors.backgroundColor = {255, 0, 0};
     Marker marker(QStringLiteral("x"));
     GLWidget* view = GLWidget::instance();
-    view->addDrawable(&marker);
     view->setRenderingEnabled(false);  // export ignores the on-screen switch
     ResolutionSettings fixed;
     fixed.mode = ResolutionSettings::Fixed;
@@ -142,14 +184,12 @@ TEST(GLWidgetTest, RendersTheBackgroundAtTheRequestedSize)
         image = view->renderImage(fixed, false);
         transparent = view->renderImage(fixed, true);
     } catch (const std::logic_error&) {
-        view->removeDrawable(&marker);
         view->setRenderingEnabled(true);
         // The run under a virtual display must draw.
         if (std::getenv("TESSARO_REQUIRE_GL"))
             FAIL() << "no OpenGL context under the virtual display";
         GTEST_SKIP() << "no OpenGL context on this platform";
     }
-    view->removeDrawable(&marker);
     view->setRenderingEnabled(true);
     ASSERT_EQ(image.size(), QSize(64, 48));
     EXPECT_EQ(marker.draws, 2);
