@@ -5,15 +5,20 @@
 #include "view/overlays/drawables/OverlayDrawables3D.h"
 
 #include "app/core/TS.h"
+#include "app/viewcommands/ResolutionSettings.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+
+#include <QSurfaceFormat>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -223,6 +228,69 @@ TEST_F(OverlayDrawablesTest, DrawablesSitOnTheLiveGroupsAndFollowTheirShownFlags
         EXPECT_TRUE(drawables->arrows().isRebuildPending());
     }
     EXPECT_EQ(GLWidget::instance()->drawables().size(), before);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Needs an OpenGL context: skips without one, must draw under the virtual
+// display run.
+TEST_F(OverlayDrawablesTest, DrawsUnderAContext)
+{
+    // The drawables speak the 2.1 compatibility functions; a context that
+    // only reports 2.0 offers none.
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    Renderer3D& groups = Renderer3D::instance();
+    const std::unique_ptr<OverlayDrawables3D> drawables = OverlayDrawables3D::createForRenderer3D();
+    makeStructure(1, 1, 1);
+    setUniformVectors(1, 1, 1, {1.0f, 0.0f, 0.0f});
+    groups.boundingBox.color.set(std::vector<int>{255, 0, 0});
+    groups.boundingBox.thickness.set(3.0);
+    groups.boundingBox.shown().set(true);
+    groups.arrow.spacing.set(std::vector<int>{1, 1, 1});
+    groups.arrow.direction.set(QStringLiteral("V"));
+    groups.arrow.shown().set(true);
+    groups.dimBox.resolution.set(0.5);
+    groups.dimBox.shown().set(true);
+    drawables->dimBox().updateImage();
+
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 64;
+    fixed.fixedHeight = 48;
+    const auto redPixels = [&] {
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qRed(image.pixel(x, y)) > 150 && qGreen(image.pixel(x, y)) < 80 ? 1 : 0;
+        return count;
+    };
+    int shown = 0;
+    try {
+        shown = redPixels();
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    EXPECT_GT(shown, 0) << "the outline is drawn";
+    EXPECT_FALSE(drawables->arrows().isRebuildPending()) << "the arrows compiled";
+    EXPECT_FALSE(drawables->dimBox().isImagePending()) << "the scale bar texture was made";
+    groups.boundingBox.shown().set(false);
+    groups.arrow.shown().set(false);
+    EXPECT_EQ(redPixels(), 0);
+    groups.dimBox.shown().set(false);
 }
 
 }  // namespace
