@@ -3,24 +3,40 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <cstdio>
+
 namespace tessaro {
 
 namespace {
 
-bool versionAtLeast(const QOpenGLContext* context, int major, int minor)
+bool versionAtLeast(int major, int minor)
 {
-    const QPair<int, int> version = context->format().version();
+    const std::pair<int, int> version = glVersion();
     return version.first > major || (version.first == major && version.second >= minor);
 }
 
 }  // namespace
+
+std::pair<int, int> glVersion()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || !context->isValid())
+        return {0, 0};
+    const GLubyte* text = context->functions()->glGetString(GL_VERSION);
+    if (!text)
+        return {0, 0};
+    int major = 0, minor = 0;
+    if (std::sscanf(reinterpret_cast<const char*>(text), "%d.%d", &major, &minor) != 2)
+        return {0, 0};
+    return {major, minor};
+}
 
 bool shadersSupported()
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context || !context->isValid() || context->isOpenGLES())
         return false;
-    if (versionAtLeast(context, 2, 0))
+    if (versionAtLeast(2, 0))
         return true;
     if (!context->hasExtension("GL_ARB_vertex_shader") || !context->hasExtension("GL_ARB_fragment_program")
         || !context->hasExtension("GL_ARB_shader_objects"))
@@ -34,7 +50,7 @@ bool geometryShadersSupported()
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context || !context->isValid() || context->isOpenGLES())
         return false;
-    return versionAtLeast(context, 3, 2) || context->hasExtension("GL_ARB_geometry_shader4");
+    return versionAtLeast(3, 2) || context->hasExtension("GL_ARB_geometry_shader4");
 }
 
 }  // namespace tessaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 namespace tessaro {
 
 // Capability tests of the current context; both false without one.
@@ -8,5 +10,9 @@ namespace tessaro {
 bool shadersSupported();
 // Geometry shaders (GLSL 1.50): OpenGL 3.2 or the ARB geometry-shader extension.
 bool geometryShadersSupported();
+// Major and minor version of the current context as its GL_VERSION string
+// gives them (some platforms report only the requested version in the
+// context's format); (0, 0) without a context.
+std::pair<int, int> glVersion();
 
 }  // namespace tessaro

@@ -35,4 +35,10 @@ void Quaternion::toEuler(const Quaternion& q, double& heading, double& attitude,
     bank = std::atan2(2.0 * q.x * q.w - 2.0 * q.y * q.z, 1.0 - 2.0 * q.x * q.x - 2.0 * q.z * q.z);
 }
 
+Quaternion quaternionMultiply(const Quaternion& a, const Quaternion& b)
+{
+    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+
 }  // namespace tessaro

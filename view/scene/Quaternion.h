@@ -17,4 +17,7 @@ struct Quaternion
     static void toEuler(const Quaternion& q, double& heading, double& attitude, double& bank);
 };
 
+// The Hamilton product a * b: the rotation b followed by a.
+Quaternion quaternionMultiply(const Quaternion& a, const Quaternion& b);
+
 }  // namespace tessaro
