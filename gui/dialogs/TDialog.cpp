@@ -14,7 +14,7 @@
 #include "gui/dialogs/RunGuarded.h"
 
 #include <QFile>
-#include <QTextStream>
+#include <QSaveFile>
 
 #include <memory>
 #include <stdexcept>
@@ -106,14 +106,22 @@ void TDialog::restoreFrom(SettingsMap& source)
                               QStringLiteral("Do you want to update the 'ConstituentMaterials'?"), MsgYes | MsgNo,
                               MsgYes)
                == MsgNo) {
-        // The stored block keeps the current materials from now on.
+        // The widgets get the current materials from a copy: the stored
+        // defaults and start-up settings, and so the start-up file, stay as
+        // they are.
+        SettingsMap copy(source);
+        copy.setPrefix(commandName());
         SettingsMap& current = SettingsStore::instance().current;
-        source.remove(materialsKey);
-        source.push(materialsKey);
+        copy.remove(materialsKey);
+        copy.push(materialsKey);
         current.setPrefix(materialsKey);
-        source.merge(&current);
+        copy.merge(&current);
         current.resetPrefix();
-        source.pop(1);
+        copy.pop(1);
+        if (!runGuarded(this, [&] { return readFromMap(copy); }, false))
+            warn(QStringLiteral("Cannot restore settings"), QStringLiteral("StringMap is corrupt:\n") + message);
+        source.resetPrefix();
+        return;
     }
     if (!runGuarded(this, [&] { return readFromMap(source); }, false))
         warn(QStringLiteral("Cannot restore settings"), QStringLiteral("StringMap is corrupt:\n") + message);
@@ -162,7 +170,9 @@ void TDialog::clickedSave()
 
 bool TDialog::saveSettingsFile(const QString& fileName)
 {
-    QFile file(fileName);
+    // Written beside the target and renamed over it only when complete, so
+    // that a failed save leaves the previous file as it was.
+    QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         messageBoxCritical(nullptr, QStringLiteral("Cannot save settings"),
                            QStringLiteral("Cannot open file for writing."), MsgOk, MsgOk);
@@ -177,12 +187,17 @@ bool TDialog::saveSettingsFile(const QString& fileName)
     values.toText(valueText, true, false);
     SettingsMap::alignMapText(valueText);
 
-    QTextStream out(&file);
-    out << "<Header>\n" << FileHeader().toText() << "</Header>\n\n";
-    out << "<Dialog>\n  Name " << name << "\n</Dialog>\n\n";
-    out << valueText;
-    out.flush();
-    return out.status() == QTextStream::Ok;
+    const QString text = QStringLiteral("<Header>\n") + FileHeader().toText() + QStringLiteral("</Header>\n\n")
+                         + QStringLiteral("<Dialog>\n  Name ") + name + QStringLiteral("\n</Dialog>\n\n") + valueText;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        messageBoxCritical(nullptr, QStringLiteral("Cannot save settings"),
+                           QStringLiteral("Error while writing file '") + fileName + QStringLiteral("': ")
+                               + file.errorString(),
+                           MsgOk, MsgOk);
+        return false;
+    }
+    return true;
 }
 
 void TDialog::clickedLoad()
@@ -197,7 +212,11 @@ void TDialog::loadSettingsFile(const QString& fileName)
 {
     SettingsStore::instance().current.clearError();
     SettingsMap fileMap;
-    fileMap.readFile(fileName);
+    if (!fileMap.readFile(fileName)) {
+        // Nothing of a file that does not parse is read.
+        warn(QStringLiteral("Cannot load settings"), fileMap.errorText());
+        return;
+    }
     fileMap.resetPrefix();
 
     int release = UnknownRelease;

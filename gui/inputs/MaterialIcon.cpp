@@ -16,16 +16,35 @@ QColor materialColor(int materialId)
                   colors.getMaterialColor(materialId, 2), 255);
 }
 
-QPixmap makeMaterialIcon(int materialId)
+namespace {
+
+QPixmap labelledSwatch(int materialId, const QSize& size, const QString& text)
 {
     const QColor colour = materialColor(materialId);
-    const QSize size = getNumberLabelSize();
     QPixmap pixmap(size);
     pixmap.fill(colour);
     QPainter painter(&pixmap);
     painter.setPen(contrastTextColor(colour));
-    painter.drawText(QRect(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)), Qt::AlignCenter,
-                     twoDigitNumber(materialId));
+    painter.drawText(QRect(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)), Qt::AlignCenter, text);
+    return pixmap;
+}
+
+}  // namespace
+
+QPixmap makeMaterialIcon(int materialId)
+{
+    return labelledSwatch(materialId, getNumberLabelSize(), twoDigitNumber(materialId));
+}
+
+QPixmap makeMaterialIdIcon(int materialId)
+{
+    return labelledSwatch(materialId, getIdLabelSize(), QStringLiteral("ID ") + twoDigitNumber(materialId));
+}
+
+QPixmap makeMaterialColorSwatch(int materialId)
+{
+    QPixmap pixmap(8, 8);
+    pixmap.fill(materialColor(materialId));
     return pixmap;
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <iterator>
 
 namespace tessaro {
@@ -166,6 +168,49 @@ TEST_F(DialogSettingsFileTest, SaveChecksFirstAndReportsUnwritableFiles)
     dialog.type("-1");
     dialog.saveButton->click();  // the check fails before any file dialog opens
     EXPECT_EQ(log.text(), BoxLog::box("Critical", "Cannot save settings", "'Value' must be positive.\n"));
+}
+
+TEST_F(DialogSettingsFileTest, CorruptFileIsRefusedWithItsParseError)
+{
+    write("corrupt.tps", "<Test>\n  <Probe>\n    Value 7\n");
+    ProbeDialog dialog;
+    const int reads = dialog.reads;
+    dialog.loadSettingsFile(path("corrupt.tps"));
+    ASSERT_TRUE(log.text().startsWith(BoxLog::box("Warning", "Cannot load settings", "").chopped(3))) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("missing </")) << log.text().toStdString();
+    EXPECT_EQ(dialog.reads, reads);
+    EXPECT_EQ(dialog.input->text(), "2.5");
+    EXPECT_EQ(store.current.getString("Test:Probe:Value"), "2.5");
+
+    log.clear();
+    dialog.loadSettingsFile(path("absent.tps"));
+    EXPECT_TRUE(log.text().contains("Cannot load settings")) << log.text().toStdString();
+    EXPECT_EQ(dialog.reads, reads);
+}
+
+TEST_F(DialogSettingsFileTest, FailedSaveKeepsWhatWasThere)
+{
+    ProbeDialog dialog;
+    ASSERT_TRUE(dialog.saveSettingsFile(path("kept.tps")));
+    const std::string before = tessaro::testing::readFile(tessaro::testing::testDir() / "kept.tps");
+    // A target that cannot be replaced: a folder with a file in it.
+    std::filesystem::create_directory(tessaro::testing::testDir() / "busy.tps");
+    write("busy.tps/inside", "old");
+    const auto entries = [] {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tessaro::testing::testDir()))
+            ++count;
+        return count;
+    };
+    const int entriesBefore = entries();
+    log.clear();
+    dialog.type("8");
+    EXPECT_FALSE(dialog.saveSettingsFile(path("busy.tps")));
+    EXPECT_TRUE(log.text().startsWith(BoxLog::box("Critical", "Cannot save settings", "").chopped(3)))
+        << log.text().toStdString();
+    EXPECT_EQ(tessaro::testing::readFile(tessaro::testing::testDir() / "busy.tps" / "inside"), "old");
+    EXPECT_EQ(tessaro::testing::readFile(tessaro::testing::testDir() / "kept.tps"), before);
+    EXPECT_EQ(entries(), entriesBefore);  // no temporary file is left beside the target
 }
 
 TEST_F(DialogSettingsFileTest, OldFilesAreConvertedByTheCommand)

@@ -40,6 +40,9 @@ public:
         if (readThrows)
             throw std::runtime_error("read broke");
         group->read(map);
+        readMaterial = map.contains("ConstituentMaterials:Material00:Name")
+                           ? map.getString("ConstituentMaterials:Material00:Name")
+                           : QString();
         if (!readResult)
             message = "no block";
         return readResult;
@@ -64,6 +67,8 @@ public:
     QString name;
     InputGroup* group;
     DoubleInput* input = nullptr;
+    // What the last read found as the first constituent material's name.
+    QString readMaterial;
     int reads = 0;
     int applies = 0;
     bool readResult = true;

@@ -171,12 +171,19 @@ TEST_F(TDialogTest, RestoreAnsweredYesKeepsTheStoredMaterials)
     EXPECT_EQ(store.builtinDefaults.getString("Test:Probe:ConstituentMaterials:Material00:Name"), "Stored");
 }
 
-TEST_F(TDialogTest, RestoreAnsweredNoReplacesTheStoredMaterialsByTheCurrentOnes)
+TEST_F(TDialogTest, RestoreAnsweredNoReadsTheCurrentMaterialsFromACopy)
 {
     store.startupSettings.put("Test:Probe:Value", 1.0);
     store.startupSettings.put("Test:Probe:ConstituentMaterials:Material00:Name", "Stored");
     store.startupSettings.put("Test:Probe:ConstituentMaterials:Material01:Name", "Dropped");
     store.current.put("ConstituentMaterials:Material00:Name", "Current");
+    ASSERT_TRUE(store.saveStartupSettings());
+    const auto startupFileBytes = [] {
+        QFile file(Config::instance().getStartupSettingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = startupFileBytes();
+    ASSERT_FALSE(before.isEmpty());
     ProbeDialog dialog;
 
     // A real question box, answered No.
@@ -200,15 +207,15 @@ TEST_F(TDialogTest, RestoreAnsweredNoReplacesTheStoredMaterialsByTheCurrentOnes)
     Config::instance().setMode(false, false);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(dialog.input->text(), "1");
-    EXPECT_EQ(store.startupSettings.getString("Test:Probe:ConstituentMaterials:Material00:Name"), "Current");
-    EXPECT_FALSE(store.startupSettings.contains("Test:Probe:ConstituentMaterials:Material01"));
+    EXPECT_EQ(dialog.readMaterial, "Current");
+
+    // Neither the stored map nor, written again, the start-up file changed.
+    EXPECT_EQ(store.startupSettings.getString("Test:Probe:ConstituentMaterials:Material00:Name"), "Stored");
+    EXPECT_EQ(store.startupSettings.getString("Test:Probe:ConstituentMaterials:Material01:Name"), "Dropped");
     EXPECT_EQ(store.startupSettings.currentPrefix(), SettingsMap().currentPrefix());
     EXPECT_EQ(store.current.currentPrefix(), SettingsMap().currentPrefix());
-
-    // The replaced block stays: a second restore finds it.
-    store.current.put("ConstituentMaterials:Material00:Name", "Later");
-    dialog.restoreStartupButton->click();
-    EXPECT_EQ(store.startupSettings.getString("Test:Probe:ConstituentMaterials:Material00:Name"), "Current");
+    ASSERT_TRUE(store.saveStartupSettings());
+    EXPECT_EQ(startupFileBytes(), before);
 }
 
 TEST_F(TDialogTest, FailingOrThrowingReadsAreReported)

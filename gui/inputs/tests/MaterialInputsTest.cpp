@@ -7,9 +7,11 @@
 #include "gui/inputs/CreateAnalyzeMaterialInput.h"
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/InputGroup.h"
+#include "gui/inputs/MaterialIcon.h"
 #include "gui/inputs/MaterialInput.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/inputs/PoreMaterialInfo.h"
+#include "gui/util/TextMetrics.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
 
@@ -135,6 +137,27 @@ TEST_F(MaterialInputsTest, MaterialIDIconsFollowTheColourOptionsAndKeepThePick)
     EXPECT_EQ(input.itemText(2), " Copper (Solid)");
     EXPECT_EQ(input.currentIndex(), 2);
     EXPECT_EQ(input.count(), 16);
+}
+
+TEST_F(MaterialInputsTest, SwatchesAndIconsCarryTheMaterialColour)
+{
+    setColor(3, {255, 255, 0});
+    setColor(4, {0, 0, 255});
+    const QImage swatch = makeMaterialColorSwatch(3).toImage();
+    EXPECT_EQ(swatch.size(), QSize(8, 8));
+    for (const QPoint& p : {QPoint(0, 0), QPoint(4, 4), QPoint(7, 7)})
+        EXPECT_EQ(swatch.pixelColor(p), QColor(255, 255, 0, 255));
+
+    const QImage idIcon = makeMaterialIdIcon(4).toImage();
+    EXPECT_EQ(idIcon.size(), getIdLabelSize());
+    EXPECT_GT(idIcon.width(), makeMaterialIcon(4).width());  // room for "ID 04"
+    EXPECT_EQ(idIcon.pixelColor(0, 0), QColor(0, 0, 255));
+    // White text on blue: some pixels carry the text colour.
+    bool text = false;
+    for (int y = 0; y < idIcon.height() && !text; ++y)
+        for (int x = 0; x < idIcon.width() && !text; ++x)
+            text = idIcon.pixelColor(x, y).red() > 128;
+    EXPECT_TRUE(text);
 }
 
 TEST_F(MaterialInputsTest, FixedModeShowsTheIdOnItsColour)

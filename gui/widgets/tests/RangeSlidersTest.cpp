@@ -1,0 +1,316 @@
+#include "gui/widgets/EditDoubleRangeSlider.h"
+#include "gui/widgets/EditRangeSlider.h"
+#include "gui/widgets/LineRangeSlider.h"
+#include "gui/widgets/RangeSlider.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+using Pair = std::pair<int, int>;
+
+Pair lastPair(const QSignalSpy& spy)
+{
+    const QList<QVariant>& args = spy.last();
+    return {args.at(0).toInt(), args.at(1).toInt()};
+}
+
+struct HandleCase
+{
+    int lower, upper;  // before
+    int handle;        // 1 lower, 2 upper
+    int value;
+    int expectLower, expectUpper;
+    bool emits;
+};
+
+TEST(RangeSliderTest, HandleRuleKeepsTheGapAndReportsOnlyPushes)
+{
+    const HandleCase cases[] = {
+        {0, 100, 1, 95, 90, 100, true},  // pushes the upper handle to the end
+        {20, 100, 2, 5, 0, 10, true},    // pushes the lower handle to the start
+        {20, 80, 1, 30, 30, 80, false},  // free move: left to the mouse handlers
+        {20, 80, 2, 25, 15, 25, true},
+        {20, 80, 3, 50, 20, 80, false},  // no such handle
+    };
+    for (const HandleCase& c : cases) {
+        RangeSlider slider(10, 0, 100);
+        slider.setValues(c.lower, c.upper);
+        ASSERT_EQ(Pair(slider.lowerValue(), slider.upperValue()), Pair(c.lower, c.upper));
+        QSignalSpy spy(&slider, qOverload<int, int>(&RangeSlider::valueChanged));
+        if (c.handle == 1)
+            slider.setValueLow(c.value);
+        else if (c.handle == 2)
+            slider.setValueHigh(c.value);
+        else
+            slider.setValues(c.lower, c.upper);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Pair(slider.lowerValue(), slider.upperValue()), Pair(c.expectLower, c.expectUpper));
+        ASSERT_EQ(spy.count(), c.emits ? 1 : 0);
+        if (c.emits) {
+            EXPECT_EQ(lastPair(spy), Pair(c.expectLower, c.expectUpper));
+        }
+    }
+}
+
+TEST(RangeSliderTest, RangeAndGapChangesKeepTheUpperValue)
+{
+    RangeSlider slider(5);
+    EXPECT_EQ(Pair(slider.minimum(), slider.maximum()), Pair(0, 99));
+    EXPECT_EQ(slider.upperValue(), 99);
+    slider.setValues(40, 60);
+    slider.setRange(50, 70);
+    EXPECT_EQ(Pair(slider.lowerValue(), slider.upperValue()), Pair(50, 60));
+    QSignalSpy spy(&slider, qOverload<int, int>(&RangeSlider::valueChanged));
+    slider.setDelta(15);  // applies the gap to the lower handle at once
+    EXPECT_EQ(Pair(slider.lowerValue(), slider.upperValue()), Pair(50, 65));
+    ASSERT_EQ(spy.count(), 1);
+    slider.EmitSignals();
+    EXPECT_EQ(lastPair(spy), Pair(50, 65));
+}
+
+class RangeSliderMouseTest : public ::testing::Test
+{
+protected:
+    RangeSliderMouseTest()
+        : slider(0, 0, 100)
+    {
+        slider.resize(300, slider.sizeHint().height());
+        slider.show();
+    }
+
+    QPoint handleCentre(int value) const
+    {
+        QStyleOptionSlider option;
+        option.initFrom(&slider);
+        option.orientation = Qt::Horizontal;
+        option.minimum = slider.minimum();
+        option.maximum = slider.maximum();
+        option.sliderPosition = option.sliderValue = value;
+        option.state |= QStyle::State_Horizontal;
+        return slider.style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
+            .center();
+    }
+
+    RangeSlider slider;
+};
+
+TEST_F(RangeSliderMouseTest, PressOnTheGrooveBetweenTheHandlesMovesNothing)
+{
+    slider.setValues(20, 80);
+    QSignalSpy spy(&slider, qOverload<int, int>(&RangeSlider::valueChanged));
+    const QPoint middle = (handleCentre(20) + handleCentre(80)) / 2;
+    QTest::mousePress(&slider, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(&slider, middle + QPoint(40, 0));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, middle + QPoint(40, 0));
+    EXPECT_EQ(Pair(slider.lowerValue(), slider.upperValue()), Pair(20, 80));
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(RangeSliderMouseTest, OverlappingHandlesGiveTheLowerOneAndEveryMoveReports)
+{
+    slider.setValues(50, 50);
+    QSignalSpy spy(&slider, qOverload<int, int>(&RangeSlider::valueChanged));
+    const QPoint start = handleCentre(50);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&slider, start - QPoint(30, 0));
+    ASSERT_GE(spy.count(), 1);
+    const int lowered = slider.lowerValue();
+    EXPECT_LT(lowered, 50);
+    EXPECT_EQ(slider.upperValue(), 50);
+    EXPECT_EQ(lastPair(spy), Pair(lowered, 50));
+    QTest::mouseMove(&slider, start - QPoint(60, 0));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, start - QPoint(60, 0));
+    EXPECT_LT(slider.lowerValue(), lowered);
+    EXPECT_EQ(lastPair(spy), Pair(slider.lowerValue(), 50));
+    EXPECT_FALSE(slider.isSliderDown());
+}
+
+struct EditRangeSliderTest : ::testing::Test
+{
+    EditRangeSliderTest()
+        : grid(new QGridLayout(&widget))
+    {
+        slider = new EditRangeSlider("Clip", grid, 0, 0, 5, true, &widget, true);
+        slider->setRange(0, 100);
+        slider->setValue(10, 50);
+    }
+
+    Pair boxes() const { return {slider->lowValue(), slider->highValue()}; }
+    Pair handles() const { return {slider->slider()->lowerValue(), slider->slider()->upperValue()}; }
+
+    QWidget widget;
+    QGridLayout* grid;
+    EditRangeSlider* slider;
+};
+
+TEST_F(EditRangeSliderTest, PartsFillOneRowOfTheLayout)
+{
+    EXPECT_EQ(grid->itemAtPosition(0, 0)->widget(), slider->checkBox());
+    EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), slider->lowBox());
+    EXPECT_EQ(grid->itemAtPosition(0, 2)->widget(), slider->slider());
+    EXPECT_EQ(grid->itemAtPosition(0, 3)->widget(), slider->highBox());
+    EXPECT_TRUE(slider->checkBox()->isChecked());
+    EXPECT_EQ(boxes(), Pair(10, 50));
+    EXPECT_EQ(handles(), Pair(10, 50));
+}
+
+TEST_F(EditRangeSliderTest, TypedLowValuePushesTheHighOneAndPageUpStepsByTen)
+{
+    QSpinBox* low = slider->lowBox();
+    low->selectAll();
+    QTest::keyClicks(low, "48");
+    QTest::keyClick(low, Qt::Key_Return);
+    EXPECT_EQ(boxes(), Pair(48, 53));
+    EXPECT_EQ(handles(), Pair(48, 53));
+
+    QSignalSpy lowSpy(slider, &EditRangeSlider::signalValueLowChanged);
+    QSignalSpy highSpy(slider, &EditRangeSlider::signalValueHighChanged);
+    QSignalSpy pairSpy(slider, &EditRangeSlider::signalValueChanged);
+    QTest::keyClick(slider->highBox(), Qt::Key_PageUp);
+    EXPECT_EQ(boxes(), Pair(48, 63));
+    EXPECT_EQ(handles(), Pair(48, 63));
+    ASSERT_EQ(pairSpy.count(), 1);
+    EXPECT_EQ(lastPair(pairSpy), Pair(48, 63));
+    ASSERT_EQ(lowSpy.count(), 1);
+    ASSERT_EQ(highSpy.count(), 1);
+    EXPECT_EQ(highSpy.last().at(0).toInt(), 63);
+}
+
+TEST_F(EditRangeSliderTest, HighValueBelowTheGapPushesTheLowOneToTheMinimum)
+{
+    QSpinBox* high = slider->highBox();
+    high->selectAll();
+    QTest::keyClicks(high, "3");
+    QTest::keyClick(high, Qt::Key_Return);
+    EXPECT_EQ(boxes(), Pair(0, 5));
+    EXPECT_EQ(handles(), Pair(0, 5));
+
+    // From code the low value leads and the high one keeps inside the range.
+    slider->setValue(2, 3);
+    EXPECT_EQ(boxes(), Pair(2, 7));
+    slider->setValue(99, 100);
+    EXPECT_EQ(boxes(), Pair(95, 100));
+    EXPECT_EQ(handles(), Pair(95, 100));
+}
+
+TEST_F(EditRangeSliderTest, SwitchedOffRangeIgnoresValuesAndDisablesItsFields)
+{
+    QSignalSpy pairSpy(slider, &EditRangeSlider::signalValueChanged);
+    slider->checkBox()->setChecked(false);
+    EXPECT_FALSE(slider->lowBox()->isEnabled());
+    EXPECT_FALSE(slider->slider()->isEnabled());
+    slider->setValue(20, 30);
+    EXPECT_EQ(boxes(), Pair(10, 50));
+    EXPECT_EQ(pairSpy.count(), 0);
+    slider->setUse(true);
+    EXPECT_TRUE(slider->checkBox()->isChecked());
+    EXPECT_TRUE(slider->highBox()->isEnabled());
+}
+
+TEST_F(EditRangeSliderTest, SliderMovesReachTheBoxesAndListeners)
+{
+    QSignalSpy pairSpy(slider, &EditRangeSlider::signalValueChanged);
+    slider->slider()->setValueHigh(12);  // pushes, so the slider reports
+    EXPECT_EQ(boxes(), Pair(7, 12));
+    ASSERT_EQ(pairSpy.count(), 1);
+    EXPECT_EQ(lastPair(pairSpy), Pair(7, 12));
+}
+
+TEST(EditDoubleRangeSliderTest, GapFollowsTheRangeAndBoundVariablesChangeOncePerEdit)
+{
+    QWidget widget;
+    auto* grid = new QGridLayout(&widget);
+    Var<double> low("Low", 0.0);
+    Var<double> high("High", 0.0);
+    EditDoubleRangeSlider range("Window", grid, 0, 0, 1.0, true, false, nullptr, &low, &high);
+    range.setRange(0, 50);
+    EXPECT_EQ(range.slider()->delta(), 2);  // 1 of 50 is 2 percent
+    range.setValues(10, 40);
+    EXPECT_DOUBLE_EQ(low.value(), 10);
+    EXPECT_DOUBLE_EQ(high.value(), 40);
+    EXPECT_EQ(range.slider()->lowerValue(), 20);
+    EXPECT_EQ(range.slider()->upperValue(), 80);
+
+    QSignalSpy lowChanges(&low, qOverload<double>(&VarBase::changed));
+    QSignalSpy highChanges(&high, qOverload<double>(&VarBase::changed));
+    range.slider()->setValueHigh(60);
+    range.slider()->EmitSignals();  // what a drag reports
+    EXPECT_DOUBLE_EQ(range.highValue(), 30);
+    EXPECT_DOUBLE_EQ(high.value(), 30);
+    EXPECT_EQ(highChanges.count(), 1);
+    EXPECT_EQ(lowChanges.count(), 0);
+
+    high.set(45.0);  // the variable leads: box and handle follow, nothing echoes
+    EXPECT_DOUBLE_EQ(range.highValue(), 45);
+    EXPECT_EQ(range.slider()->upperValue(), 90);
+    EXPECT_EQ(highChanges.count(), 2);
+}
+
+TEST(EditDoubleRangeSliderTest, EmptyRangeGivesTheMinimumNotNaN)
+{
+    QWidget widget;
+    auto* grid = new QGridLayout(&widget);
+    EditDoubleRangeSlider range("Window", grid, 0, 0, 1.0, false, false);
+    EXPECT_EQ(grid->itemAtPosition(0, 0)->widget(), range.lowBox());
+    range.setRange(2, 2);
+    range.slider()->setValues(30, 70);
+    range.slider()->EmitSignals();
+    EXPECT_DOUBLE_EQ(range.lowValue(), 2);
+    EXPECT_DOUBLE_EQ(range.highValue(), 2);
+}
+
+TEST(LineRangeSliderTest, RangeShowsBothEndsWithTheUpperHandleJustInside)
+{
+    QWidget widget;
+    auto* grid = new QGridLayout(&widget);
+    LineRangeSlider range("Values", grid, 0, 0, 0.0, true);
+    QSignalSpy pairSpy(&range, &LineRangeSlider::signalValueChanged);
+    range.setRange(0, 10);
+    EXPECT_EQ(range.lowEdit()->text(), "0.00000e+00");
+    EXPECT_EQ(range.highEdit()->text(), "1.00000e+01");
+    EXPECT_EQ(range.slider()->upperValue(), 99);
+    ASSERT_GE(pairSpy.count(), 1);
+    EXPECT_DOUBLE_EQ(pairSpy.last().at(1).toDouble(), 10);
+
+    range.highEdit()->setText("2.5");
+    emit range.highEdit()->editingFinished();
+    EXPECT_DOUBLE_EQ(range.highValue(), 2.5);
+    EXPECT_EQ(range.slider()->upperValue(), 24);
+    range.lowEdit()->setText("no number");
+    emit range.lowEdit()->editingFinished();
+    EXPECT_DOUBLE_EQ(range.lowValue(), 0);
+}
+
+TEST(LineRangeSliderTest, EmptyRangeGivesItsMinimumAndSwitchingOffDisables)
+{
+    QWidget widget;
+    auto* grid = new QGridLayout(&widget);
+    LineRangeSlider range("Values", grid, 0, 0, 0.0, true, nullptr, nullptr, nullptr, true);
+    range.setRange(0, 0);
+    range.slider()->setValues(40, 60);
+    range.slider()->EmitSignals();
+    EXPECT_EQ(range.lowValue(), 0.0);
+    EXPECT_EQ(range.highValue(), 0.0);
+    EXPECT_EQ(range.highEdit()->text(), "0.00000e+00");
+
+    range.checkBox()->setChecked(false);
+    EXPECT_FALSE(range.lowEdit()->isEnabled());
+    EXPECT_FALSE(range.slider()->isEnabled());
+}
+
+}  // namespace
+}  // namespace tessaro
