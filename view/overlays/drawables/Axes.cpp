@@ -82,20 +82,7 @@ std::vector<std::array<float, 3>> Axes::letterStrokes(int axis)
 
 void Axes::draw()
 {
-    QOpenGLFunctions_2_1* gl = glFunctions();
-    if (!gl)
-        return;
-    float m[16];
-    gl->glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    m[12] = m[13] = m[14] = 0.0f;
-    for (int column = 0; column < 3; ++column) {
-        float* c = m + 4 * column;
-        const float length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-        if (length > 0.0f)
-            for (int i = 0; i < 3; ++i)
-                c[i] /= length;
-    }
-    std::copy(m, m + 16, m_rotation.begin());
+    // Nothing in the scene pass: the gizmo is an overlay.
 }
 
 void Axes::drawOverlay()
@@ -104,14 +91,15 @@ void Axes::drawOverlay()
     GLWidget* view = GLWidget::existingInstance();
     if (!gl || !view)
         return;
-    const int w = std::max(1, view->getWidth());
-    const int h = std::max(1, view->getHeight());
+    // The camera's full picture, also while tiles are rendered.
+    const int w = std::max(1, view->getCamera().imageWidth());
+    const int h = std::max(1, view->getCamera().imageHeight());
 
     gl->glPushMatrix();
     gl->glLoadIdentity();
     gl->glScalef(static_cast<float>(h) / static_cast<float>(w) / 6.0f, 1.0f / 6.0f, 1.0f);
     gl->glTranslatef(0.65f, 0.65f, 0.0f);
-    gl->glMultMatrixf(m_rotation.data());
+    gl->glMultMatrixf(view->viewRotation().data());
 
     gl->glDisable(GL_CULL_FACE);
     gl->glEnable(GL_LIGHTING);

@@ -10,7 +10,7 @@ namespace tessaro {
 
 // The axes gizmo in the lower left corner of the 3D view: three arrows in
 // red, green and blue that turn with the scene, labelled MD, CMD and TD in
-// strokes. Drawn in the overlay pass only. The "Axes" group belongs to the
+// strokes, turned by the view's rotation. Drawn in the overlay pass only. The "Axes" group belongs to the
 // 3D renderer group.
 class Axes : public GLDrawable
 {
@@ -19,7 +19,6 @@ class Axes : public GLDrawable
 public:
     explicit Axes(RenderVars& state);
 
-    // Keeps the scene's rotation of this frame; draws nothing.
     void draw() override;
     void drawOverlay() override;
 
@@ -29,9 +28,6 @@ public:
 
 private:
     RenderVars& m_state;
-    // The model-view matrix of the last frame without its translation and
-    // with normalised axis columns.
-    std::array<float, 16> m_rotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 }  // namespace tessaro

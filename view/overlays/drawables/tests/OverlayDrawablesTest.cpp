@@ -268,11 +268,13 @@ TEST_F(OverlayDrawablesTest, DrawsUnderAContext)
     fixed.mode = ResolutionSettings::Fixed;
     fixed.fixedWidth = 64;
     fixed.fixedHeight = 48;
-    const auto redPixels = [&] {
+    groups.axes.shown().set(false);
+    // Strongly red pixels of the picture, or of its lower left quarter.
+    const auto redPixels = [&](bool cornerOnly = false) {
         const QImage image = GLWidget::instance()->renderImage(fixed, false);
         int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = cornerOnly ? image.height() / 2 : 0; y < image.height(); ++y)
+            for (int x = 0; x < (cornerOnly ? image.width() / 2 : image.width()); ++x)
                 count += qRed(image.pixel(x, y)) > 150 && qGreen(image.pixel(x, y)) < 80 ? 1 : 0;
         return count;
     };
@@ -291,6 +293,9 @@ TEST_F(OverlayDrawablesTest, DrawsUnderAContext)
     groups.arrow.shown().set(false);
     EXPECT_EQ(redPixels(), 0);
     groups.dimBox.shown().set(false);
+    // The gizmo's red x arrow sits in the lower left corner.
+    groups.axes.shown().set(true);
+    EXPECT_GT(redPixels(true), 0);
 }
 
 }  // namespace
