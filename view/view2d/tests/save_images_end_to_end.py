@@ -1,7 +1,9 @@
-"""The desktop program saves a 2D slice image under a virtual display, and the
-picture carries the scale bar in its bottom-left corner.
+"""The desktop program saves a 2D slice image and a 3D image under a virtual
+display: the slice carries the scale bar in its bottom-left corner, the 3D
+picture the outline of the domain.
 
-Usage: save2d_end_to_end.py PROGRAM WORKDIR. Exits 77 (skipped) without Pillow.
+Usage: save_images_end_to_end.py PROGRAM WORKDIR. Exits 77 (skipped) without
+Pillow.
 """
 import os
 import subprocess
@@ -44,6 +46,12 @@ MaterialLegendShown false
 LogoShown false
 }
 Tessaro:Save2dImage { FileName slice.png }
+Tessaro:Set3dViewStatus {
+RendererData:BoundingBoxShown true
+RendererData:BoundingBox:Color 255,0,255
+RendererData:BoundingBox:Thickness 2
+}
+Tessaro:Save3dImage { FileName view.png }
 </Macro>
 """
 
@@ -53,17 +61,19 @@ def main():
     os.makedirs(workdir, exist_ok=True)
     settings = os.path.join(workdir, "settings")
     os.makedirs(settings, exist_ok=True)
-    with open(os.path.join(workdir, "save2d.tmc"), "w", encoding="utf-8") as f:
+    with open(os.path.join(workdir, "save_images.tmc"), "w", encoding="utf-8") as f:
         f.write(MACRO)
     image_path = os.path.join(workdir, "slice.png")
-    if os.path.exists(image_path):
-        os.remove(image_path)
+    view_path = os.path.join(workdir, "view.png")
+    for path in (image_path, view_path):
+        if os.path.exists(path):
+            os.remove(path)
     env = dict(os.environ, TESSARO_SETTINGS_DIR=settings)
     env.pop("QT_QPA_PLATFORM", None)
-    run = subprocess.run([program, "-s", "--enable-rendering", "save2d.tmc"], cwd=workdir, env=env,
+    run = subprocess.run([program, "-s", "--enable-rendering", "save_images.tmc"], cwd=workdir, env=env,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     output = run.stdout.decode("utf-8", "replace")
-    if run.returncode != 0 or not os.path.exists(image_path):
+    if run.returncode != 0 or not os.path.exists(image_path) or not os.path.exists(view_path):
         print(output)
         print("exit code", run.returncode)
         return 1
@@ -84,7 +94,13 @@ def main():
     second_field = image.getpixel((20, top + 10)) == (0, 0, 0)
     label = sum(1 for x in range(5, 55) for y in range(16, 26) if image.getpixel((x, top + y))[0] > 128)
     print("size", image.size, "grey", grey, "frame", frame, "fields", first_field, second_field, "label", label)
-    return 0 if grey and frame and first_field and second_field and label > 10 else 1
+    bar_found = grey and frame and first_field and second_field and label > 10
+
+    # The outline in its magenta: twelve edges give many such pixels.
+    view = Image.open(view_path).convert("RGB")
+    outline = sum(1 for r, g, b in view.getdata() if r > 200 and g < 60 and b > 200)
+    print("3D size", view.size, "outline pixels", outline)
+    return 0 if bar_found and outline > 50 else 1
 
 
 if __name__ == "__main__":
