@@ -39,13 +39,18 @@ ArrowViewControl::ArrowViewControl(ArrowRendererState& state, const QString& tit
     colours->setToolTip(QStringLiteral("Assigns the volume field to the colors"));
     grid->addWidget(colours, 2, 1);
 
-    new LineDoubleSliderBox(QStringLiteral("Scaling Factor"), grid, 0, 2, true, true, this, 1, &state.maxLength);
+    // The composites are plain objects that put their parts into the grid;
+    // the page owns them.
+    auto* scaling =
+        new LineDoubleSliderBox(QStringLiteral("Scaling Factor"), grid, 0, 2, true, true, this, 1, &state.maxLength);
+    scaling->setParent(this);
 
     m_materials = new MultiMaterialIDInput(QStringLiteral("Visible MaterialID's"), QStringLiteral("MaterialIDs"),
                                            QString(), state.materialIDs.value());
     m_materials->addToLayout(grid, 1, 2);
 
     m_clip = new ClipVarsRangeBox(&state, grid, 0, 5, state.clipAxes(), true, this);
+    m_clip->setParent(this);
 
     m_distance = new EditRangeSlider(QStringLiteral("Use Distance"), grid, 2, 7, 0, true, this, true);
     connect(m_distance->checkBox(), &QCheckBox::toggled, &state.useDistance, qOverload<bool>(&VarBase::set));

@@ -54,6 +54,9 @@ ContourViewControl::ContourViewControl(ContourViewState& state, const QString& t
 
     m_clip = new LineRangeSlider(QStringLiteral("Clip"), grid, 0, 4, 0.0, true, this, &state.lowerIsovalue,
                                  &state.upperIsovalue, true);
+    // The composites are plain objects that put their parts into the grid;
+    // the page owns them.
+    m_clip->setParent(this);
     connect(&state, &ContourViewState::signalIsovalueRangeChanged, m_clip, &LineRangeSlider::setRange);
     if (QCheckBox* use = m_clip->checkBox()) {
         use->setChecked(state.useClipping.value());
@@ -63,8 +66,9 @@ ContourViewControl::ContourViewControl(ContourViewState& state, const QString& t
 
     grid->addWidget(new QLabel(QStringLiteral("Lines"), this), 2, 0);
     grid->addWidget(new VolumeFieldComboBox(true, 1, &state.linesField, false, false), 2, 1);
-    new EditSliderBox(QStringLiteral("Number"), grid, 2, 4, true, this, &state.numberOfLines, true);
-    new EditDoubleSliderBox(QStringLiteral("Drop factor"), grid, 2, 7, false, this, &state.dropFactor);
+    (new EditSliderBox(QStringLiteral("Number"), grid, 2, 4, true, this, &state.numberOfLines, true))->setParent(this);
+    (new EditDoubleSliderBox(QStringLiteral("Drop factor"), grid, 2, 7, false, this, &state.dropFactor))
+        ->setParent(this);
 
     grid->addWidget(new RendererCheckBox(state.showNumbers, QStringLiteral("Numbers"), this), 0, 8);
 }
