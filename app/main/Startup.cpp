@@ -40,6 +40,7 @@
 #include "structure/fields/VolumeFieldLoad.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "view/host/AppViewHost.h"
+#include "view/overlays/drawables/OverlayDrawables3D.h"
 
 #include <QAction>
 #include <QApplication>
@@ -376,6 +377,8 @@ int runApplication(int argc, char** argv)
     ResultWindowsInstall resultWindows(core, options.gui);
 
     std::unique_ptr<QWidget> mainWindow;
+    // The 3D overlays draw into the window's view: they go before it.
+    std::unique_ptr<OverlayDrawables3D> overlayDrawables;
     if (options.gui) {
         QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
         if (!window)
@@ -384,6 +387,7 @@ int runApplication(int argc, char** argv)
         setProgramMainWindow(window);
         if (auto* main = qobject_cast<MainWnd*>(window))
             main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
+        overlayDrawables = OverlayDrawables3D::createForRenderer3D();
         if (!options.interactive)
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
@@ -442,6 +446,7 @@ int runApplication(int argc, char** argv)
     updateCheck.reset();
     session.reset();
     setProgramMainWindow(nullptr);
+    overlayDrawables.reset();
     mainWindow.reset();
     preferences.reset();
     expertSettings.reset();

@@ -77,6 +77,10 @@ public:
     // Straight finite fibres longer than two maximal radii become general
     // fibres of round(L / 2r) equal segments at the same place.
     void segmentStraightFibers();
+    // The same split under the name the 3D view's fibre triangulation uses
+    // after cutFibersToDomain: every finite fibre longer than two profile
+    // radii becomes consecutive segments of about two radii.
+    void segmentFiniteFibers() { segmentStraightFibers(); }
     // Fixes the current joint angles of every curved and general fibre as its
     // rest angles, with the largest allowed change maxAngle in degrees.
     void storeRestAngles(double maxAngle);

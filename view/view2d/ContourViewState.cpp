@@ -2,7 +2,10 @@
 
 #include "app/core/TS.h"
 #include "structure/fields/VolumeField.h"
+#include "structure/grid/VG.h"
 #include "view/view2d/Renderer2D.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +149,42 @@ bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slic
         }
     }
     return true;
+}
+
+void drawContourNumbers(ContourViewState& state, QImage& image, const QRect& rect, bool direct, int direction,
+                        int slice)
+{
+    const VG* vg = TS::instance().getVG();
+    state.colorField.refresh();
+    if (!vg || image.isNull() || !state.hasColorField() || !state.colorField.isValid())
+        return;
+    const VolumeField& field = *state.colorField.components()[0];
+    const int a = sliceAxis(direction, 0);
+    const int u = sliceAxis(direction, 1);
+    const int v = sliceAxis(direction, 2);
+    const int n[3] = {vg->nx(), vg->ny(), vg->nz()};
+    if (n[u] <= 0 || n[v] <= 0)
+        return;
+    const int layer = std::clamp(slice - 1, 0, std::max(0, n[a] - 1));
+    const int cw = rect.width() / n[u];
+    const int ch = rect.height() / n[v];
+    const int y0 = direct ? rect.top() : rect.top() + (rect.bottom() - rect.top());
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    for (int iu = 0; iu < n[u]; ++iu)
+        for (int iv = 0; iv < n[v]; ++iv) {
+            int p[3];
+            p[a] = layer;
+            p[u] = iu;
+            p[v] = iv;
+            if (vg->get(p[0], p[1], p[2]) != 0)
+                continue;
+            const QString text = QString::number(valueAt(field, p[0], p[1], p[2]), 'g', 3);
+            // Half-open cells, so a number never reaches into its neighbour.
+            const int top = direct ? y0 + iv * ch : y0 - (iv + 1) * ch + 1;
+            const QRect cell(rect.left() + iu * cw, top, cw, ch);
+            painter.drawText(cell, Qt::AlignCenter, text);
+        }
 }
 
 }  // namespace tessaro

@@ -4,6 +4,8 @@
 #include "view/vars/VarField.h"
 #include "view/vars/Vars.h"
 
+#include <QImage>
+#include <QRect>
 #include <QRgb>
 
 namespace tessaro {
@@ -61,5 +63,12 @@ class ContourViewRenderer : public ContourViewState
 public:
     bool fillContourImage(QRgb* pixels, int direction, int slice);
 };
+
+// Writes the colour field's value ('g', 3 digits) centred into the cell of
+// every pore voxel of the slice (1-based) inside rect; direct: the image rows
+// follow the vertical axis upwards. Nothing without a structure or a
+// one-component colour field.
+void drawContourNumbers(ContourViewState& state, QImage& image, const QRect& rect, bool direct, int direction,
+                        int slice);
 
 }  // namespace tessaro

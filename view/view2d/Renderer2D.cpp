@@ -12,10 +12,9 @@
 
 namespace tessaro {
 
-int sliceAxis(int direction, int role)
+int sliceAxis(int role)
 {
-    static const int table[3][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}};
-    return table[std::clamp(direction, 0, 2)][std::clamp(role, 0, 2)];
+    return sliceAxis(Renderer2D::instance().state().direction.value(), role);
 }
 
 VarCheck<int> vgRangeCheck(int minimum, const Var<int>& direction)
@@ -60,7 +59,6 @@ Renderer2D& Renderer2D::instance()
 
 Renderer2D::Renderer2D()
     : Vars(QString()),
-      m_arrows(QStringLiteral("ArrowRenderer"), 2, 3),
       m_tensors(2),
       m_colorBar(2),
       m_materialLegend(2),
@@ -155,6 +153,7 @@ void Renderer2D::slotGeometryChanged()
 
 void Renderer2D::sizeChanged()
 {
+    m_dimBox.updateImage(m_state.scaleShift.value());
     m_rendered = false;
     emit signalImageChanged();
 }
@@ -182,8 +181,6 @@ const QImage* Renderer2D::compose()
         return nullptr;
     const int direction = std::clamp(m_state.direction.value(), 0, 2);
     const int a = sliceAxis(direction, 0);
-    const int u = sliceAxis(direction, 1);
-    const int v = sliceAxis(direction, 2);
     const int extent = a == 0 ? m_vg->nx() : a == 1 ? m_vg->ny() : m_vg->nz();
     const int layer = std::clamp(m_state.slice.value() - 1, 0, extent - 1);
     const TSColors& colors = ColorOptions::instance().colors;
@@ -191,23 +188,10 @@ const QImage* Renderer2D::compose()
     const QRgb background = qRgb(colors.getBackgroundRed(), colors.getBackgroundGreen(), colors.getBackgroundBlue());
 
     // Row 0 of the buffer holds the highest vertical coordinate.
-    const auto material = [&](int ih, int iv) {
-        int p[3];
-        p[a] = layer;
-        p[u] = ih;
-        p[v] = iv;
-        return static_cast<int>(m_vg->get(p[0], p[1], p[2]));
-    };
+    const auto material = [&](int ih, int iv) { return m_structure.materialAt(direction, ih, iv, layer); };
     std::vector<QRgb> buffer(static_cast<std::size_t>(w) * h, background);
-    if (m_structure.isShown()) {
-        for (int row = 0; row < h; ++row)
-            for (int i = 0; i < w; ++i) {
-                const int m = material(i, h - 1 - row);
-                if (visibility.isVisible(m))
-                    buffer[static_cast<std::size_t>(row) * w + i] =
-                        qRgb(colors.getMaterialColor(m, 0), colors.getMaterialColor(m, 1), colors.getMaterialColor(m, 2));
-            }
-    }
+    if (m_structure.isShown())
+        m_structure.fillEMImage(buffer.data(), direction, layer);
     if (m_contour.isShown() && m_contour.hasColorField()) {
         std::vector<QRgb> field(buffer.size(), background);
         if (m_contour.fillContourImage(field.data(), direction, layer + 1)) {
@@ -236,9 +220,23 @@ const QImage* Renderer2D::compose()
         for (int x = 0; x < width; ++x)
             line[x] = source[std::clamp(back(x), 0, w - 1)] | 0xff000000u;
     }
+    m_imageRect = QRect(0, 0, width, height);
+
+    // Overlays on the composed picture. direct: the rows follow the vertical
+    // axis upwards, which Orientation 1 gives.
+    const bool direct = flipped;
+    if (m_arrows.isShown()) {
+        // Values the arrows adjust while drawing must not ask for a new image.
+        const QSignalBlocker blocker(m_arrows);
+        drawArrows2D(m_arrows, image, m_imageRect, direct, direction, layer + 1);
+    }
+    if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
+        drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
+    if (m_dimBox.isShown())
+        drawDimBox2D(m_dimBox, image, m_imageRect);
+
     m_image = image;
     m_hasImage = true;
-    m_imageRect = QRect(0, 0, width, height);
     m_rendered = true;
     return &m_image;
 }

@@ -5,8 +5,10 @@
 #include "view/overlays/LogoState.h"
 #include "view/overlays/MaterialColorsVar.h"
 #include "view/overlays/MaterialVisibilityVar.h"
+#include "view/view2d/ArrowRenderer2D.h"
 #include "view/view2d/ContourViewState.h"
-#include "view/view2d/EMSliceRendererState.h"
+#include "view/view2d/DimBox2D.h"
+#include "view/view2d/EMSliceRenderer.h"
 #include "view/view2d/StatusBar2D.h"
 #include "view/vars/Vars.h"
 #include "view/viewers/colormaps/ColorBarState.h"
@@ -22,9 +24,8 @@ namespace tessaro {
 
 class VG;
 
-// Structure axis of role i (0 normal, 1 horizontal, 2 vertical of the
-// picture) for a slice direction 0 x, 1 y, 2 z.
-int sliceAxis(int direction, int role);
+// Structure axis of role i for the 2D view's current slice direction.
+int sliceAxis(int role);
 
 // Slice s (1-based) passes when it lies in 1..extent along the normal of
 // the current direction; any value passes without a structure.
@@ -74,12 +75,12 @@ public:
     void setRenderingEnabled(bool enabled);
 
     ContourViewRenderer& contourView() { return m_contour; }
-    ArrowRendererState& arrowRenderer() { return m_arrows; }
+    ArrowRenderer2D& arrowRenderer() { return m_arrows; }
     TensorRendererState& tensorRenderer() { return m_tensors; }
-    EMSliceRendererState& structureRenderer() { return m_structure; }
+    EMSliceRenderer& structureRenderer() { return m_structure; }
     ColorBarState& colorBar() { return m_colorBar; }
     MaterialLegendState& materialLegend() { return m_materialLegend; }
-    DimBox2DState& dimBox() { return m_dimBox; }
+    DimBox2D& dimBox() { return m_dimBox; }
     Logo2D& logo() { return m_logo; }
     StatusBar2D& statusBar() { return m_statusBar; }
     Renderer2DState& state() { return m_state; }
@@ -106,12 +107,12 @@ private:
     const QImage* compose();
 
     ContourViewRenderer m_contour;
-    ArrowRendererState m_arrows;
+    ArrowRenderer2D m_arrows;
     TensorRendererState m_tensors;
-    EMSliceRendererState m_structure;
+    EMSliceRenderer m_structure;
     ColorBarState m_colorBar;
     MaterialLegendState m_materialLegend;
-    DimBox2DState m_dimBox;
+    DimBox2D m_dimBox;
     Logo2D m_logo;
     StatusBar2D m_statusBar;
     MaterialColorsVar m_materialColors;
