@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/remote/RemoteChannel.h"
+
+#include <QObject>
+#include <QSaveFile>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace tessaro {
+
+class TCPIP;
+
+// The endpoint of one remote macro connection. It lives in the connection's
+// own thread with its channel and socket and turns the peer's messages into
+// actions: files are stored and sent here, status requests are answered
+// from the hub's snapshot, and everything that must run on the main thread
+// (macro text, log lines) leaves through queued signals.
+//
+// A put-file payload is streamed into a temporary file beside the target,
+// which replaces the target only once the last byte arrived, so a cut
+// transfer leaves no half file and the receiver never holds the file in
+// memory.
+class NetworkThread : public QObject, private RemoteProtocolParser::PutFileSink
+{
+    Q_OBJECT
+
+public:
+    NetworkThread(QTcpSocket* socket, RemoteChannel::Role role, const QString& token, TCPIP& hub);
+    ~NetworkThread() override;
+
+    bool isAuthenticated() const { return m_channel->isAuthenticated(); }
+    RemoteChannel& channel() { return *m_channel; }
+
+signals:
+    void ExecuteCommand(const QString& cmd);
+    void Disconnected(tessaro::NetworkThread* self);
+    void Connected(tessaro::NetworkThread* self);
+    // Text the owner logs at debug level on the main thread.
+    void Print(const QString& msg);
+
+public slots:
+    void Write(const QByteArray& msg);
+    // Starts the handshake; runs on the connection thread.
+    void Initialize();
+    void DisconnectThis();
+
+private slots:
+    void received(const tessaro::RemoteMessage& message);
+    void Disconnect();
+
+private:
+    void begin(const QString& path, std::int64_t length) override;
+    void data(const char* bytes, qsizetype n) override;
+    void finishPutFile();
+    void sendFile(const QString& source, const QString& target);
+
+    TCPIP& m_hub;
+    RemoteChannel* m_channel;
+    std::unique_ptr<QSaveFile> m_target;
+    bool m_targetFailed = false;
+    bool m_gone = false;
+};
+
+}  // namespace tessaro
