@@ -567,6 +567,12 @@ QString TCPIP::lastStatus() const
     return m_lastStatus;
 }
 
+void TCPIP::clearLastStatus()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_lastStatus.clear();
+}
+
 void TCPIP::statusrecieved(const QString& status)
 {
     {

@@ -135,6 +135,7 @@ public:
 
     // What the peer reported last (any thread).
     QString lastStatus() const;
+    void clearLastStatus();
     void statusrecieved(const QString& status);
     void setCommandEnd(const QString& type, const QString& message);
     void commandEnd(QString& type, QString& message) const;

@@ -224,7 +224,9 @@ bool tcpRemoteExecutionCmd::run()
         return false;
     }
     const QByteArray content = file.readAll();
+    // A status left from an earlier run must not be mirrored as this one's.
     hub.setCommandEndType(QStringLiteral("NONE"));
+    hub.clearLastStatus();
     hub.sendBytes(remote::commandMessage(QString::fromUtf8(content)));
 
     const TCPIP::WaitScope waiting;
