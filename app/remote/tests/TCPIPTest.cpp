@@ -10,6 +10,8 @@
 #include "core/TSUtilityLib/ProgressData.h"
 
 #include <QFile>
+#include <functional>
+#include <QThread>
 
 #include <iterator>
 
@@ -58,11 +60,30 @@ public:
     }
 };
 
+// Gives a peer's message time to arrive while it runs; the peer lives on
+// this thread, so the command itself has it sent.
+std::function<void()> duringSlow;
+
+class SlowCmd : public CountCmd
+{
+public:
+    QString name() override { return QStringLiteral("Test:Slow"); }
+    bool run() override
+    {
+        if (duringSlow)
+            duringSlow();
+        QThread::msleep(400);
+        return CountCmd::run();
+    }
+};
+
 Cmd* makeCount() { return new CountCmd; }
 Cmd* makeFail() { return new FailCmd; }
+Cmd* makeSlow() { return new SlowCmd; }
 const CmdTableEntry testCommands[] = {
     {"Test:Count", makeCount, false},
     {"Test:Fail", makeFail, false},
+    {"Test:Slow", makeSlow, false},
 };
 
 QString macro(const QString& commands)
@@ -151,6 +172,22 @@ TEST_F(TCPIPTest, MacrosOfAnAuthenticatedPeerEndWithSuccessErrorOrBusy)
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->status, QStringLiteral("EROR"));
     EXPECT_FALSE(end->text.isEmpty());
+}
+
+TEST_F(TCPIPTest, ThePeersAbortStopsTheMacroAfterTheRunningCommand)
+{
+    std::unique_ptr<Peer> peer = Peer::connectTo(hub.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.isConnected(); }, 3000));
+    duringSlow = [&] {
+        peer->channel.send(remote::abortMessage());
+        peer->channel.socket()->flush();
+    };
+    ASSERT_TRUE(peer->channel.send(remote::commandMessage(macro("Test:Slow {\n}\nTest:Count {\n}"))));
+    ASSERT_TRUE(peer->waitFor(Kind::Finish));
+    EXPECT_EQ(peer->find(Kind::Finish)->status, QStringLiteral("EROR"));
+    EXPECT_EQ(peer->find(Kind::Finish)->text, QStringLiteral("Cancelled."));
+    EXPECT_EQ(observed.runs, 1);
+    EXPECT_EQ(ProgressData::instance().levelCount(), 0);
 }
 
 TEST_F(TCPIPTest, StatusRequestsAreAnsweredWithTheProgressLevels)

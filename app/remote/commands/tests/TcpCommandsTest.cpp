@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace tessaro {
 namespace {
@@ -149,6 +150,14 @@ TEST_F(TcpCommandsTest, DemandEndsWithTheStoredFileOrFailsInsteadOfHanging)
     server.peer->onMessage = [&](const RemoteMessage& m) {
         if (m.kind != Kind::GetFile || m.path == QLatin1String("silent"))
             return;
+        if (m.path == QLatin1String("busy")) {
+            // A macro that arrives while a command waits is not run inside it.
+            server.peer->channel.send(remote::commandMessage(QStringLiteral("<Macro>\n</Macro>\n")));
+            QTimer::singleShot(300, [&, target = m.secondPath] {
+                server.peer->channel.send(remote::putFileMessage(target, bytes));
+            });
+            return;
+        }
         if (m.path == QLatin1String("close")) {
             server.peer->channel.socket()->disconnectFromHost();
             return;
@@ -159,6 +168,10 @@ TEST_F(TcpCommandsTest, DemandEndsWithTheStoredFileOrFailsInsteadOfHanging)
     QFile stored(QStringLiteral("local.bin"));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), bytes);
+
+    EXPECT_EQ(runCommand("Doridudez:tcpDemand", files("busy", "local2.bin")), QString());
+    ASSERT_TRUE(server.peer->waitFor(Kind::Finish));
+    EXPECT_EQ(server.peer->find(Kind::Finish)->status, QStringLiteral("BUSY"));
 
     // The local file cannot be written.
     EXPECT_TRUE(runCommand("Doridudez:tcpDemand", files("here", "no/such/folder/x.bin")).endsWith("File Access Error!"));
