@@ -3,8 +3,10 @@
 #include "app/remote/TCPIP.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tessaro {
@@ -24,8 +26,16 @@ NetworkThread::~NetworkThread()
 {
     // A transfer cut off by the end of the connection leaves the target as
     // it was.
-    if (m_target)
-        m_target->cancelWriting();
+    dropPart();
+}
+
+void NetworkThread::dropPart()
+{
+    if (!m_part)
+        return;
+    m_part->close();
+    m_part->remove();
+    m_part.reset();
 }
 
 void NetworkThread::Initialize()
@@ -54,9 +64,8 @@ void NetworkThread::Disconnect()
     disconnect(socket, nullptr, this, nullptr);
     disconnect(m_channel, nullptr, this, nullptr);
     socket->abort();
-    if (m_target) {
-        m_target->cancelWriting();
-        m_target.reset();
+    if (m_part) {
+        dropPart();
         m_hub.setTransferResult(false);
     }
     emit Disconnected(this);
@@ -66,32 +75,39 @@ void NetworkThread::begin(const QString& path, std::int64_t length)
 {
     Q_UNUSED(length);
     m_hub.noteTransferBytes();
-    m_target = std::make_unique<QSaveFile>(path);
-    m_targetFailed = !m_target->open(QIODevice::WriteOnly);
+    dropPart();
+    m_targetPath = path;
+    m_part = std::make_unique<QFile>(path + QStringLiteral(".part")
+                                     + QString::number(QRandomGenerator::global()->generate64(), 16));
+    m_targetFailed = !m_part->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
 }
 
 void NetworkThread::data(const char* bytes, qsizetype n)
 {
     m_hub.noteTransferBytes();
-    if (!m_targetFailed && m_target->write(bytes, n) != n)
+    if (!m_targetFailed && m_part->write(bytes, n) != n)
         m_targetFailed = true;
 }
 
 void NetworkThread::finishPutFile()
 {
     bool stored = false;
-    if (m_target) {
-        if (m_targetFailed)
-            m_target->cancelWriting();
-        stored = !m_targetFailed && m_target->commit();
-        m_target.reset();
+    if (m_part) {
+        m_part->close();
+        stored = !m_targetFailed && m_part->error() == QFileDevice::NoError
+                 && std::rename(QFile::encodeName(m_part->fileName()).constData(),
+                                QFile::encodeName(m_targetPath).constData())
+                        == 0;
+        if (!stored)
+            m_part->remove();
+        m_part.reset();
     }
     if (!stored)
         emit Print(QStringLiteral("File Access Error!\n"));
     m_hub.setTransferResult(stored);
 }
 
-void NetworkThread::sendFile(const QString& source, const QString& target)
+void NetworkThread::SendFile(const QString& source, const QString& target)
 {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -100,16 +116,27 @@ void NetworkThread::sendFile(const QString& source, const QString& target)
     }
     // The header goes out first; the file follows in pieces so that the
     // socket holds at most one piece more than it has sent.
-    m_channel->send(remote::putFileHeader(target, file.size()));
+    const qint64 size = file.size();
+    m_channel->send(remote::putFileHeader(target, size));
     constexpr qint64 piece = 4 << 20;
     QTcpSocket* socket = m_channel->socket();
-    while (!file.atEnd() && socket->state() == QAbstractSocket::ConnectedState) {
-        const QByteArray bytes = file.read(piece);
-        if (bytes.isEmpty())
-            break;
-        m_channel->send(bytes);
-        while (socket->bytesToWrite() > piece && socket->state() == QAbstractSocket::ConnectedState)
-            socket->waitForBytesWritten(3000);
+    for (qint64 remaining = size; remaining > 0;) {
+        const QByteArray bytes = file.read(std::min(piece, remaining));
+        // A file that shrank, or a peer that takes nothing for the write
+        // limit, leaves a message that cannot be completed: the stream
+        // would fall out of step, so the connection ends.
+        if (bytes.isEmpty() || !m_channel->send(bytes)) {
+            emit Print(QStringLiteral("File Access Error!\n"));
+            Disconnect();
+            return;
+        }
+        remaining -= bytes.size();
+        while (socket->bytesToWrite() > piece) {
+            if (!socket->waitForBytesWritten(3000)) {
+                Disconnect();
+                return;
+            }
+        }
     }
 }
 
@@ -141,7 +168,7 @@ void NetworkThread::received(const RemoteMessage& message)
         finishPutFile();
         break;
     case Kind::GetFile:
-        sendFile(message.path, message.secondPath);
+        SendFile(message.path, message.secondPath);
         break;
     case Kind::Disconnect:
         DisconnectThis();

@@ -3,7 +3,7 @@
 #include "app/remote/RemoteChannel.h"
 
 #include <QObject>
-#include <QSaveFile>
+#include <QFile>
 
 #include <memory>
 
@@ -19,10 +19,11 @@ class TCPIP;
 // from the hub's snapshot, and everything that must run on the main thread
 // (macro text, log lines) leaves through queued signals.
 //
-// A put-file payload is streamed into a temporary file beside the target,
-// which replaces the target only once the last byte arrived, so a cut
-// transfer leaves no half file and the receiver never holds the file in
-// memory.
+// A put-file payload is streamed into a part file beside the target, which
+// replaces the target only once the last byte arrived, so a cut transfer
+// leaves no half file and the receiver never holds the file in memory. The
+// part file is not synced to disk: the copy is as durable as any other
+// file written by the program.
 class NetworkThread : public QObject, private RemoteProtocolParser::PutFileSink
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ signals:
 
 public slots:
     void Write(const QByteArray& msg);
+    // A put-file message of a local file, read and written in pieces here,
+    // so nothing else the endpoint writes comes between them.
+    void SendFile(const QString& source, const QString& target);
     // Starts the handshake; runs on the connection thread.
     void Initialize();
     void DisconnectThis();
@@ -55,11 +59,12 @@ private:
     void begin(const QString& path, std::int64_t length) override;
     void data(const char* bytes, qsizetype n) override;
     void finishPutFile();
-    void sendFile(const QString& source, const QString& target);
+    void dropPart();
 
     TCPIP& m_hub;
     RemoteChannel* m_channel;
-    std::unique_ptr<QSaveFile> m_target;
+    std::unique_ptr<QFile> m_part;
+    QString m_targetPath;
     bool m_targetFailed = false;
     bool m_gone = false;
 };

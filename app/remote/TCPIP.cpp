@@ -176,10 +176,12 @@ void Server::Connected(NetworkThread* self)
     // Only a peer that proved the token takes the place of the one before.
     if (m_endpoint && m_endpoint != self) {
         disconnect(this, &Server::write, m_endpoint, nullptr);
+        disconnect(this, &Server::writeFile, m_endpoint, nullptr);
         QMetaObject::invokeMethod(m_endpoint, &NetworkThread::DisconnectThis, Qt::QueuedConnection);
     }
     m_endpoint = self;
     connect(this, &Server::write, self, &NetworkThread::Write);
+    connect(this, &Server::writeFile, self, &NetworkThread::SendFile);
     m_connected = true;
     m_hub.updateConnectionState();
 }
@@ -252,6 +254,7 @@ bool Client::start()
     connect(m_endpoint, &NetworkThread::ExecuteCommand, this, &Client::ExecuteCommand);
     connect(m_endpoint, &NetworkThread::Connected, this, &Client::Connected);
     connect(this, &Client::write, m_endpoint, &NetworkThread::Write);
+    connect(this, &Client::writeFile, m_endpoint, &NetworkThread::SendFile);
     startEndpointThread(m_endpoint, "CLNT");
     // The connection counts once both ends proved the token.
     QElapsedTimer clock;
@@ -440,6 +443,16 @@ void TCPIP::sendBytes(const QByteArray& bytes)
         emit m_server->write(bytes);
     else
         emit m_client->write(bytes);
+}
+
+void TCPIP::sendFile(const QString& source, const QString& target)
+{
+    if (!isConnected())
+        return;
+    if (m_server)
+        emit m_server->writeFile(source, target);
+    else
+        emit m_client->writeFile(source, target);
 }
 
 bool TCPIP::isPortFree(int port)

@@ -39,6 +39,7 @@ public:
 
 signals:
     void write(const QByteArray& msg);
+    void writeFile(const QString& source, const QString& target);
 
 private slots:
     void newConnection();
@@ -76,6 +77,7 @@ public:
 
 signals:
     void write(const QByteArray& msg);
+    void writeFile(const QString& source, const QString& target);
 
 private slots:
     void ExecuteCommand(const QString& cmd);
@@ -117,6 +119,9 @@ public:
     void updateConnectionState();
     void sendText(const QString& text);
     void sendBytes(const QByteArray& bytes);
+    // Sends a local file as a put-file message; the connection's thread
+    // reads it in pieces, so the file is never held whole.
+    void sendFile(const QString& source, const QString& target);
     static bool isPortFree(int port);
 
     void setOnlyLocalConnections(bool on) { m_onlyLocal = on; }

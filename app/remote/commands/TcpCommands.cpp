@@ -140,15 +140,11 @@ bool tcpSendCmd::run()
         m_errorMessage = QStringLiteral("File Access Error!");
         return false;
     }
-    // Header and bytes go to the connection as one unit each, in order; the
-    // length line counts exactly the bytes that follow.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_errorMessage = QStringLiteral("File Access Error!");
-        return false;
-    }
-    TCPIP& hub = TCPIP::instance();
-    hub.sendBytes(remote::putFileHeader(fileName2, bytes.size()) + bytes);
+    file.close();
+    // The connection's thread reads the file in pieces behind the header, so
+    // nothing else is written between them and the file is never held whole;
+    // the length line is the size it finds.
+    TCPIP::instance().sendFile(fileName, fileName2);
     logDebug(":)!\n");
     logDebug("finished!\n");
     return true;

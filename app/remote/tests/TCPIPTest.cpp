@@ -9,6 +9,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <QThread>
@@ -245,6 +246,17 @@ TEST_F(TCPIPTest, PutFilesAreStoredWholeAndGetFilesAnsweredOnlyForReadableFiles)
     EXPECT_EQ(putFiles, 1u);
     EXPECT_EQ(peer->find(Kind::PutFile)->path, QStringLiteral("copy.bin"));
     EXPECT_EQ(peer->find(Kind::PutFile)->payload, bytes);
+
+    // A transfer cut off by the end of the connection leaves the old file
+    // and no part of the new one.
+    ASSERT_TRUE(peer->channel.send(remote::putFileHeader(QStringLiteral("target.bin"), 100) + "only ten b"));
+    peer->channel.socket()->flush();
+    peer.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.isConnected(); }, 5000));
+    QFile kept(QStringLiteral("target.bin"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    EXPECT_EQ(QDir().entryList(QDir::Files).filter("target.bin.part").size(), 0);
 }
 
 TEST_F(TCPIPTest, RawPeersAreClosedAndLoggedWithNothingRunOrSentAndTheStandingPeerKeepsItsConnection)
