@@ -214,8 +214,9 @@ void Server::Disconnect()
 
 void Server::ExecuteCommand(const QString& cmd)
 {
+    // Run from the hub's own event: the macro may end this server.
     if (sender() == m_endpoint)
-        m_hub.executeCommand(cmd);
+        QMetaObject::invokeMethod(&m_hub, [hub = &m_hub, cmd] { hub->executeCommand(cmd); }, Qt::QueuedConnection);
 }
 
 void Server::Print(const QString& msg)
@@ -303,7 +304,8 @@ void Client::Disconnect()
 
 void Client::ExecuteCommand(const QString& cmd)
 {
-    m_hub.executeCommand(cmd);
+    if (sender() == m_endpoint)
+        QMetaObject::invokeMethod(&m_hub, [hub = &m_hub, cmd] { hub->executeCommand(cmd); }, Qt::QueuedConnection);
 }
 
 void Client::Print(const QString& msg)
@@ -441,7 +443,7 @@ void TCPIP::sendBytes(const QByteArray& bytes)
         return;
     if (m_server)
         emit m_server->write(bytes);
-    else
+    else if (m_client)
         emit m_client->write(bytes);
 }
 
@@ -451,7 +453,7 @@ void TCPIP::sendFile(const QString& source, const QString& target)
         return;
     if (m_server)
         emit m_server->writeFile(source, target);
-    else
+    else if (m_client)
         emit m_client->writeFile(source, target);
 }
 
@@ -713,7 +715,8 @@ void TCPIP::detachRelay()
 
 void TCPIP::call(const char* text)
 {
-    if (isConnected())
+    // Only the main thread's lines: the connection state belongs to it.
+    if (QThread::currentThread() == thread() && isConnected())
         sendBytes(remote::debugMessage(QString::fromUtf8(text)));
 }
 

@@ -335,6 +335,42 @@ TEST(TCPIPStartTest, AnEmptyTokenRefusesServerAndClientAndNamesTheKey)
     EXPECT_EQ(log.text_.count("Tessaro:Remote:AuthToken"), 2) << log.text_.toStdString();
 }
 
+TEST(TCPIPStartTest, AServerListensOnLoopbackAndCanBeStartedAgainOnItsPort)
+{
+    testing::setTestToken();
+    LogCapture log;
+    TCPIP& hub = TCPIP::instance();
+    hub.startServer(0);
+    ASSERT_TRUE(hub.isServerListening());
+    const int port = hub.serverPort();
+    EXPECT_TRUE(log.text_.contains("Server listening\n"));
+    EXPECT_TRUE(log.text_.contains(QStringLiteral("Run on Port: %1\n").arg(port)));
+    EXPECT_TRUE(log.text_.contains("Run on IP: 127.0.0.1\n"));
+    hub.startServer(port);
+    EXPECT_TRUE(hub.isServerListening()) << "the previous server closed its port";
+    EXPECT_EQ(hub.serverPort(), port);
+    EXPECT_FALSE(hub.isConnected());
+    hub.disconnectServer();
+}
+
+TEST(TCPIPStartTest, AClientIsConnectedUntilItsPeerCloses)
+{
+    testing::setTestToken();
+    testing::PeerServer server;
+    TCPIP& hub = TCPIP::instance();
+    int changes = 0;
+    QObject::connect(&hub, &TCPIP::ConnectionStatusChanged, [&] { ++changes; });
+    ASSERT_TRUE(hub.connectToServer(server.port(), QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(hub.isConnected());
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(LoggerPriv::instance().callbacksEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.peer && server.peer->authenticated; }, 3000));
+    server.peer.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.isConnected(); }, 5000));
+    EXPECT_FALSE(LoggerPriv::instance().callbacksEnabled());
+    hub.disconnectClient();
+}
+
 TEST(TCPIPStartTest, APortInUseIsReportedAndNobodyListeningFailsTheClient)
 {
     testing::setTestToken();
