@@ -57,6 +57,11 @@ bool tcpHostCmd::run()
     hub.disconnectClient();
     hub.startServer(port);
     logDebug("Server Hosted!\n");
+    // A server that does not listen is no success; the log says why.
+    if (!hub.isServerListening()) {
+        m_errorMessage = QStringLiteral("The server does not listen on port %1 (see the log).").arg(port);
+        return false;
+    }
     return true;
 }
 

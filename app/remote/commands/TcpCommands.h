@@ -20,6 +20,7 @@ protected:
     bool requireConnection();
 };
 
+// Fails when the server cannot listen (port in use, no token).
 class tcpHostCmd : public TcpCmd
 {
 public:

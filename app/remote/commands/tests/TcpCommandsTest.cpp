@@ -85,6 +85,22 @@ TEST_F(TcpCommandsTest, WithoutAConnectionTheConnectedCommandsRefuseAndDisconnec
     EXPECT_EQ(runCommand("Doridudez:tcpDisconnect"), QString());
 }
 
+TEST_F(TcpCommandsTest, HostingListensOrFailsWhenThePortIsTaken)
+{
+    SettingsMap host;
+    host.put(QStringLiteral("Port"), 0);
+    host.put(QStringLiteral("OnlyLocalConnections"), true);
+    EXPECT_EQ(runCommand("Doridudez:tcpHost", host), QString());
+    EXPECT_TRUE(hub.isServerListening());
+    EXPECT_TRUE(hub.onlyLocalConnections());
+    hub.disconnectServer();
+
+    host.put(QStringLiteral("Port"), server.port());  // the test's own listener has it
+    EXPECT_TRUE(runCommand("Doridudez:tcpHost", host).contains("does not listen on port"));
+    EXPECT_FALSE(hub.isServerListening());
+    hub.disconnectServer();
+}
+
 TEST_F(TcpCommandsTest, ParametersAreWrittenUnderTheirKeys)
 {
     tcpHostCmd host;
