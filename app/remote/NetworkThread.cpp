@@ -114,6 +114,19 @@ void NetworkThread::SendFile(const QString& source, const QString& target)
         emit Print(QStringLiteral("File Access Error!\n"));
         return;
     }
+    m_sending = true;
+    sendPieces(file, target);
+    m_sending = false;
+    // Answers held back meanwhile go out in the order they came.
+    std::vector<RemoteMessage> deferred;
+    deferred.swap(m_deferred);
+    for (const RemoteMessage& message : deferred)
+        if (!m_gone)
+            received(message);
+}
+
+void NetworkThread::sendPieces(QFile& file, const QString& target)
+{
     // The header goes out first; the file follows in pieces so that the
     // socket holds at most one piece more than it has sent.
     const qint64 size = file.size();
@@ -143,6 +156,11 @@ void NetworkThread::SendFile(const QString& source, const QString& target)
 void NetworkThread::received(const RemoteMessage& message)
 {
     using Kind = RemoteMessage::Kind;
+    if (m_sending && (message.kind == Kind::StatusRequest || message.kind == Kind::GetFile
+                      || message.kind == Kind::Disconnect)) {
+        m_deferred.push_back(message);
+        return;
+    }
     switch (message.kind) {
     case Kind::Command:
         emit ExecuteCommand(message.text);

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <memory>
+#include <vector>
 
 class QTcpSocket;
 
@@ -59,6 +60,7 @@ private:
     void begin(const QString& path, std::int64_t length) override;
     void data(const char* bytes, qsizetype n) override;
     void finishPutFile();
+    void sendPieces(QFile& file, const QString& target);
     void dropPart();
 
     TCPIP& m_hub;
@@ -67,6 +69,11 @@ private:
     QString m_targetPath;
     bool m_targetFailed = false;
     bool m_gone = false;
+    // While a file goes out, the socket may hand in messages from inside its
+    // write wait; those that answer on the socket wait until the file's last
+    // piece is written, so nothing comes between the pieces.
+    bool m_sending = false;
+    std::vector<RemoteMessage> m_deferred;
 };
 
 }  // namespace tessaro
