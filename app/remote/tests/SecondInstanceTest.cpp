@@ -161,6 +161,8 @@ TEST(SecondInstanceTest, FilesCrossExactlyRemoteRunsAreMirroredAndAMissingFileEn
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral(TESSARO_APP_PROGRAM), {QStringLiteral("run.tmc")});
     ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
     // The events keep flowing while the child works, so this side runs what
     // the child sends.
     const bool ended = QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120000);
@@ -186,6 +188,7 @@ TEST(SecondInstanceTest, FilesCrossExactlyRemoteRunsAreMirroredAndAMissingFileEn
     EXPECT_EQ(child.exitCode(), 1) << output.toStdString();
     EXPECT_TRUE(output.contains("the demanded file did not arrive")) << output.toStdString();
     EXPECT_FALSE(QFile::exists("never.bin"));
+    EXPECT_LT(clock.elapsed(), 40000) << "the demand gave up long before the default minute";
     EXPECT_EQ(ProgressData::instance().levelCount(), 0);
     hub.disconnectServer();
 }
