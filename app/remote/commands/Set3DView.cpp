@@ -1,6 +1,7 @@
 #include "app/remote/commands/Set3DView.h"
 
 #include <cmath>
+#include <utility>
 #include <numbers>
 
 namespace tessaro {
@@ -55,13 +56,13 @@ std::array<double, 3> Set3DView::eulerFromQuaternion(const std::array<double, 4>
 
 bool Set3DView::readParameters(SettingsMap& map)
 {
-    X = static_cast<float>(map.getDouble(QStringLiteral("X")));
-    Y = static_cast<float>(map.getDouble(QStringLiteral("Y")));
-    Z = static_cast<float>(map.getDouble(QStringLiteral("Z")));
-    HDG = static_cast<float>(map.getDouble(QStringLiteral("HDG")));
-    ATT = static_cast<float>(map.getDouble(QStringLiteral("ATT")));
-    BNK = static_cast<float>(map.getDouble(QStringLiteral("BNK")));
-    return !map.hasError();
+    // Missing keys keep their value; the map's error state is not touched.
+    for (auto [key, member] : {std::pair{"X", &X}, {"Y", &Y}, {"Z", &Z}, {"HDG", &HDG}, {"ATT", &ATT}, {"BNK", &BNK}}) {
+        const QString name = QString::fromLatin1(key);
+        if (map.contains(name))
+            *member = static_cast<float>(map.getDouble(name));
+    }
+    return true;
 }
 
 bool Set3DView::writeParameters(SettingsMap& map)

@@ -23,6 +23,26 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 
+// Missing keys keep the member's value without touching the map's error
+// state, which the current settings share with every other command.
+void readInt(SettingsMap& map, const char* key, int& value)
+{
+    if (map.contains(QString::fromLatin1(key)))
+        value = map.getInt(QString::fromLatin1(key));
+}
+
+void readBool(SettingsMap& map, const char* key, bool& value)
+{
+    if (map.contains(QString::fromLatin1(key)))
+        value = map.getBool(QString::fromLatin1(key));
+}
+
+void readText(SettingsMap& map, const char* key, QString& value)
+{
+    if (map.contains(QString::fromLatin1(key)))
+        value = map.getString(QString::fromLatin1(key));
+}
+
 }  // namespace
 
 bool TcpCmd::requireConnection()
@@ -37,9 +57,9 @@ bool TcpCmd::requireConnection()
 
 bool tcpHostCmd::readParameters(SettingsMap& map)
 {
-    port = map.getInt(QStringLiteral("Port"));
-    onlyLocalConnections = map.getBool(QStringLiteral("OnlyLocalConnections"));
-    return !map.hasError();
+    readInt(map, "Port", port);
+    readBool(map, "OnlyLocalConnections", onlyLocalConnections);
+    return true;
 }
 
 bool tcpHostCmd::writeParameters(SettingsMap& map)
@@ -69,9 +89,9 @@ bool tcpHostCmd::run()
 
 bool tcpConnectCmd::readParameters(SettingsMap& map)
 {
-    port = map.getInt(QStringLiteral("Port"));
-    ip = map.getString(QStringLiteral("IP"));
-    return !map.hasError();
+    readInt(map, "Port", port);
+    readText(map, "IP", ip);
+    return true;
 }
 
 bool tcpConnectCmd::writeParameters(SettingsMap& map)
@@ -125,9 +145,9 @@ bool tcpAbortCmd::run()
 
 bool tcpSendCmd::readParameters(SettingsMap& map)
 {
-    fileName = map.getString(QStringLiteral("FileName"));
-    fileName2 = map.getString(QStringLiteral("FileName2"));
-    return !map.hasError();
+    readText(map, "FileName", fileName);
+    readText(map, "FileName2", fileName2);
+    return true;
 }
 
 bool tcpSendCmd::writeParameters(SettingsMap& map)
@@ -159,9 +179,9 @@ bool tcpSendCmd::run()
 
 bool tcpDemandCmd::readParameters(SettingsMap& map)
 {
-    fileName = map.getString(QStringLiteral("FileName"));
-    fileName2 = map.getString(QStringLiteral("FileName2"));
-    return !map.hasError();
+    readText(map, "FileName", fileName);
+    readText(map, "FileName2", fileName2);
+    return true;
 }
 
 bool tcpDemandCmd::writeParameters(SettingsMap& map)
@@ -189,8 +209,8 @@ bool tcpDemandCmd::run()
 
 bool tcpRemoteExecutionCmd::readParameters(SettingsMap& map)
 {
-    fileName = map.getString(QStringLiteral("FileName"));
-    return !map.hasError();
+    readText(map, "FileName", fileName);
+    return true;
 }
 
 bool tcpRemoteExecutionCmd::writeParameters(SettingsMap& map)

@@ -119,6 +119,14 @@ TEST_F(TcpCommandsTest, ParametersAreWrittenUnderTheirKeys)
     EXPECT_EQ(connect.port, 4711);
     EXPECT_EQ(connect.ip, QStringLiteral("localhost"));
 
+    // A missing key keeps its default.
+    tcpConnectCmd partial;
+    SettingsMap portOnly;
+    portOnly.put(QStringLiteral("Port"), 5);
+    ASSERT_TRUE(partial.readParameters(portOnly));
+    EXPECT_EQ(partial.port, 5);
+    EXPECT_EQ(partial.ip, QStringLiteral("127.0.0.1"));
+
     tcpDemandCmd demand;
     SettingsMap pair = files("a", "b");
     ASSERT_TRUE(demand.readParameters(pair));
