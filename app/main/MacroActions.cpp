@@ -5,6 +5,7 @@
 #include "app/macros/dialogs/MacroStartDialog.h"
 #include "app/macros/dialogs/ScriptFileRunner.h"
 #include "app/macros/dialogs/SessionMacroDialog.h"
+#include "app/remote/dialogs/TCPIPDialog.h"
 #include "gui/mainwindow/MainWnd.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@ void connectMacroActions(MainWnd& window)
         MacroConvertDialog dialog(nullptr);
         dialog.exec();
     });
+    window.setRemoteDialogRunner([](QWidget* parent) { runTCPIPDialog(parent); });
     QPointer<MainWnd> guarded(&window);
     setScriptFileRunner([guarded](const QString& path) {
         if (guarded)

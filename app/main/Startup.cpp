@@ -20,6 +20,8 @@
 #include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/ScriptingCommandTable.h"
+#include "app/remote/commands/RemoteCommandTable.h"
+#include "app/remote/dialogs/CameraPoseInstall.h"
 #include "app/widgets/WidgetHosts.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
@@ -341,6 +343,7 @@ int runApplication(int argc, char** argv)
     addMaterialCommands();
     addGenerationCommands();
     addSolverCommands();
+    addRemoteCommands();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.
@@ -353,6 +356,9 @@ int runApplication(int argc, char** argv)
     ViewHost::install(&views);
     // Only a window has a 3D view to export from.
     const SceneHostInstall sceneHost(options.gui);
+    // The pose command reaches a camera only where there is a window.
+    if (options.gui)
+        installCameraPoseHost();
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -454,6 +460,7 @@ int runApplication(int argc, char** argv)
     setCurrentVolumeFieldHost(nullptr);
     ConstituentMaterialsHost::install(nullptr);
     ViewHost::install(nullptr);
+    uninstallCameraPoseHost();
     return queueCode != 0 ? queueCode : loopCode;
 }
 

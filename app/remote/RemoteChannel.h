@@ -54,6 +54,7 @@ public:
 
     bool isAuthenticated() const { return m_authenticated; }
     QTcpSocket* socket() const { return m_socket; }
+    RemoteProtocolParser& parser() { return m_parser; }
     // Writes one encoded message; false before authentication or when the
     // socket is gone.
     bool send(const QByteArray& message);

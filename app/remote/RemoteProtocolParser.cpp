@@ -37,9 +37,14 @@ QByteArray finishSuccessMessage() { return QByteArrayLiteral("FIN:\nSUCS\n"); }
 QByteArray finishBusyMessage() { return QByteArrayLiteral("FIN:\nBUSY\n"); }
 QByteArray finishErrorMessage(const QString& error) { return withPayload("FIN:\nEROR\n", textBytes(error)); }
 
+QByteArray putFileHeader(const QString& targetPath, qint64 size)
+{
+    return "PFL:" + textBytes(targetPath) + '\n' + QByteArray::number(size) + '\n';
+}
+
 QByteArray putFileMessage(const QString& targetPath, const QByteArray& bytes)
 {
-    return "PFL:" + textBytes(targetPath) + '\n' + lengthLine(bytes.size()) + bytes;
+    return putFileHeader(targetPath, bytes.size()) + bytes;
 }
 
 QByteArray getFileMessage(const QString& sourcePath, const QString& targetPath)
@@ -69,7 +74,10 @@ void RemoteProtocolParser::append(const QByteArray& bytes)
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
-    m_buffer.append(bytes);
+    if (m_buffer.isEmpty())
+        m_buffer = bytes;  // shared, not copied: the usual case in a long transfer
+    else
+        m_buffer.append(bytes);
 }
 
 bool RemoteProtocolParser::takeLine(QByteArray& line)
@@ -185,6 +193,8 @@ std::optional<RemoteMessage> RemoteProtocolParser::next()
             m_remaining = length;
             m_current.payload.clear();
             m_phase = Phase::Data;
+            if (m_sink && m_current.kind == Kind::PutFile)
+                m_sink->begin(m_current.path, length);
             continue;
         }
         case Phase::Data: {
@@ -193,7 +203,10 @@ std::optional<RemoteMessage> RemoteProtocolParser::next()
             const qsizetype available = m_buffer.size() - m_pos;
             const qsizetype take = static_cast<qsizetype>(std::min<std::int64_t>(m_remaining, available));
             if (take > 0) {
-                m_current.payload.append(m_buffer.constData() + m_pos, take);
+                if (m_sink && m_current.kind == Kind::PutFile)
+                    m_sink->data(m_buffer.constData() + m_pos, take);
+                else
+                    m_current.payload.append(m_buffer.constData() + m_pos, take);
                 m_pos += take;
                 m_remaining -= take;
             }

@@ -47,6 +47,9 @@ QByteArray finishSuccessMessage();
 QByteArray finishBusyMessage();
 QByteArray finishErrorMessage(const QString& error);
 QByteArray putFileMessage(const QString& targetPath, const QByteArray& bytes);
+// The token, path and length lines of a put-file message whose bytes the
+// caller sends itself.
+QByteArray putFileHeader(const QString& targetPath, qint64 size);
 QByteArray getFileMessage(const QString& sourcePath, const QString& targetPath);
 QByteArray disconnectMessage();
 QByteArray abortMessage();
@@ -71,6 +74,17 @@ QString payloadText(const QByteArray& payload);
 class RemoteProtocolParser
 {
 public:
+    // Receives the payload of a put-file message as it arrives, so a large
+    // file never has to be held whole; the completed message then carries an
+    // empty payload.
+    class PutFileSink
+    {
+    public:
+        virtual ~PutFileSink() = default;
+        virtual void begin(const QString& path, std::int64_t length) = 0;
+        virtual void data(const char* bytes, qsizetype n) = 0;
+    };
+
     static constexpr std::int64_t maxHandshakePayload = 128;
     static constexpr qsizetype maxHandshakeLine = 64;
 
@@ -81,6 +95,8 @@ public:
 
     void setHandshakeMode(bool on) { m_handshakeMode = on; }
     bool handshakeMode() const { return m_handshakeMode; }
+    // None keeps put-file payloads in the message.
+    void setPutFileSink(PutFileSink* sink) { m_sink = sink; }
     bool failed() const { return !m_error.isEmpty(); }
     const QString& error() const { return m_error; }
     // Bytes received but not yet taken into a message.
@@ -105,6 +121,7 @@ private:
     RemoteMessage m_current;
     std::int64_t m_remaining = 0;
     bool m_handshakeMode = false;
+    PutFileSink* m_sink = nullptr;
     QString m_error;
 };
 
