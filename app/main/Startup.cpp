@@ -38,6 +38,7 @@
 #include "structure/fields/VolumeFieldLoad.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "view/host/AppViewHost.h"
+#include "app/scripting/dialogs/PyDialogHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -350,6 +351,9 @@ int runApplication(int argc, char** argv)
     ViewHost::install(&views);
     // Only a window has a 3D view to export from.
     const SceneHostInstall sceneHost(options.gui);
+    // Scripts build dialogs only where a window can show them.
+    static PyDialogHost scriptDialogs;
+    ScriptDialogHost::install(options.gui ? &scriptDialogs : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -442,6 +446,7 @@ int runApplication(int argc, char** argv)
     setCurrentVolumeFieldHost(nullptr);
     ConstituentMaterialsHost::install(nullptr);
     ViewHost::install(nullptr);
+    ScriptDialogHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 
