@@ -4,6 +4,7 @@
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "gui/results/commands/MatlabExecuteCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -65,7 +66,17 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };
 
+// Post-processing of results outside the program.
+const CmdTableEntry resultCommands[] = {
+    {"Matlab:Execute", make<MatlabExecuteCmd>, false},
+};
+
 }  // namespace
+
+void addResultCommands()
+{
+    addCommandTable(resultCommands, std::size(resultCommands));
+}
 
 void addSolverCommands()
 {

@@ -11,5 +11,7 @@ void addMaterialCommands();
 void addGenerationCommands();
 // The conduction, diffusion and CFD-program solve commands.
 void addSolverCommands();
+// The commands that hand results to programs outside this one.
+void addResultCommands();
 
 }  // namespace tessaro

@@ -339,6 +339,7 @@ int runApplication(int argc, char** argv)
     addMaterialCommands();
     addGenerationCommands();
     addSolverCommands();
+    addResultCommands();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.
