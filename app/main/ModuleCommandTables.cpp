@@ -5,6 +5,7 @@
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "gui/results/commands/MatlabExecuteCmd.h"
+#include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -66,9 +67,10 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };
 
-// Post-processing of results outside the program.
+// Post-processing of results: summaries of the loaded fields and Matlab.
 const CmdTableEntry resultCommands[] = {
     {"Matlab:Execute", make<MatlabExecuteCmd>, false},
+    {"Substrel:ComputeResultNorm", make<ComputeResultNormCmd>, false},
 };
 
 }  // namespace

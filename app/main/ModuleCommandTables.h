@@ -11,7 +11,7 @@ void addMaterialCommands();
 void addGenerationCommands();
 // The conduction, diffusion and CFD-program solve commands.
 void addSolverCommands();
-// The commands that hand results to programs outside this one.
+// The result-norm command and the command that runs Matlab on results.
 void addResultCommands();
 
 }  // namespace tessaro

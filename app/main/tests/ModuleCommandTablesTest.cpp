@@ -39,7 +39,7 @@ TEST(ModuleCommandTablesTest, DistributionNamesCreateCommandsReportingTheirModul
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
 {
     addResultCommands();
-    for (const char* name : {"Matlab:Execute"}) {
+    for (const char* name : {"Matlab:Execute", "Substrel:ComputeResultNorm"}) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
         ASSERT_NE(cmd, nullptr) << name;
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
