@@ -25,8 +25,8 @@ std::shared_ptr<PyGraph> ScriptGraphDialog::addGraph(const pybind11::object& tit
 void ScriptGraphDialog::run()
 {
     if (!m_window) {
-        logDebug("Could not show the graph dialog because Tessaro runs without a window. Returned NONE to Python "
-                 "script.\n");
+        logDebug("Could not show the graph dialog because Tessaro is not running in interactive mode with a "
+                 "window. Returned NONE to Python script.\n");
         return;
     }
     m_window->run(m_graphs);

@@ -240,11 +240,14 @@ py::object makeDialog(PyAPI&, const std::string& key, const py::object& title)
     return py::cast(host->makeDialog(QString::fromStdString(key), fromPythonText(title)));
 }
 
-// Without a window the dialog still collects graphs; only running it is empty.
+// Without a window the dialog still collects graphs; only running it is
+// empty. A window that nobody sees would wait for ever, so a run that is not
+// interactive gets none either.
 std::shared_ptr<ScriptGraphDialog> makeGraphDialog(PyAPI&)
 {
     ScriptDialogHost* host = ScriptDialogHost::instance();
-    return std::make_shared<ScriptGraphDialog>(host ? host->makeGraphWindow() : nullptr);
+    const bool shown = host && Config::instance().isInteractive();
+    return std::make_shared<ScriptGraphDialog>(shown ? host->makeGraphWindow() : nullptr);
 }
 
 QByteArray keyBytes(const std::string& key)
