@@ -43,6 +43,7 @@
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "view/host/AppViewHost.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "app/scripting/dialogs/PyDialogHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -344,6 +345,7 @@ int runApplication(int argc, char** argv)
     addGenerationCommands();
     addSolverCommands();
     addRemoteCommands();
+    addResultCommands();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.
@@ -359,6 +361,9 @@ int runApplication(int argc, char** argv)
     // The pose command reaches a camera only where there is a window.
     if (options.gui)
         installCameraPoseHost();
+    // Scripts build dialogs only where a window can show them.
+    static PyDialogHost scriptDialogs;
+    ScriptDialogHost::install(options.gui ? &scriptDialogs : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -461,6 +466,7 @@ int runApplication(int argc, char** argv)
     ConstituentMaterialsHost::install(nullptr);
     ViewHost::install(nullptr);
     uninstallCameraPoseHost();
+    ScriptDialogHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

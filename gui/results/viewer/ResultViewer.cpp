@@ -15,6 +15,7 @@
 #include "core/results/commands/LoadTadCmd.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "gui/results/commands/Matlab.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ShowResultViewer.h"
@@ -175,14 +176,14 @@ void ResultViewer::createLayout()
     m_storeHtmlButton = button(6, "Store As Html", "Stores the Report as html file.");
     m_closeButton = button(7, "Close", nullptr);
 
-    // Packing, unpacking and the numerical-computing start have no command in
-    // this build; their buttons keep their places but stay disabled.
+    // Packing and unpacking have no command in this build; their buttons keep
+    // their places but stay disabled.
     m_packButton->setEnabled(false);
     m_unpackButton->setEnabled(false);
-    m_matlabButton->setEnabled(false);
 
     connect(m_excelSpecificButton, &QPushButton::clicked, this, &ResultViewer::loadExcelSpecific);
     connect(m_excelGenericButton, &QPushButton::clicked, this, &ResultViewer::loadExcelGeneric);
+    connect(m_matlabButton, &QPushButton::clicked, this, &ResultViewer::loadQuantrel);
     connect(m_loadInputButton, &QPushButton::clicked, this, &ResultViewer::loadInput);
     connect(m_storeHtmlButton, &QPushButton::clicked, this, &ResultViewer::saveAsHtml);
     connect(m_closeButton, &QPushButton::clicked, this, &ResultViewer::clickedClose);
@@ -397,6 +398,12 @@ void ResultViewer::clickedClose()
 void ResultViewer::reject()
 {
     clickedClose();
+}
+
+void ResultViewer::loadQuantrel()
+{
+    // A failed start is shown by the Matlab start itself.
+    openResultInMatlab(m_page.fileName);
 }
 
 void ResultViewer::loadExcelSpecific()

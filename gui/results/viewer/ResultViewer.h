@@ -62,6 +62,8 @@ public slots:
     void reject() override;
     void loadExcelSpecific();
     void loadExcelGeneric();
+    // Opens the result file with the toolbox in a Matlab desktop.
+    void loadQuantrel();
     void saveParameterMap();
 
 private:

@@ -218,6 +218,17 @@ TEST_F(ResultViewerTest, UnreadableFileGivesTitleAndButtonsButNoPages)
     EXPECT_FALSE(viewer.buildPages(page));
 }
 
+// The test folder has no dispatcher script, so the start fails and says so.
+TEST_F(ResultViewerTest, MatlabButtonStartsMatlabOnTheResultFile)
+{
+    ResultViewer viewer(ResultPage(writeResult("matlab")));
+    ASSERT_TRUE(viewer.matlabButton()->isEnabled());
+    BoxLog boxes;
+    viewer.matlabButton()->click();
+    EXPECT_TRUE(boxes.text().contains("\n** Critical **\n Matlab\n Error opening Matlab:\n")) << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().contains("Tsr('" + project + "/matlab.tsr')")) << boxes.text().toStdString();
+}
+
 TEST_F(ResultViewerTest, PagesFollowTheMapsOfTheRecord)
 {
     ResultViewer plain(ResultPage(writeResult("plain")));
