@@ -1,0 +1,1 @@
+#include "tools/fftsolver/images/ColorImage.h"
