@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace tessaro::fft {
@@ -303,6 +304,43 @@ TEST(ColorImageTest, MetaImagePairAndRawVoxelsXFastest)
     image.exportVti("once.vti", false, false);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "###EXPORT### twice.vtk\n###EXPORT### twice.vtk\n###EXPORT### once.vti\n");
+}
+
+TEST(ColorImageTest, LoadersCopyTheStructureAndItsPiecesIntoTheRunFolder)
+{
+    std::filesystem::create_directories("src");
+    std::filesystem::create_directories("run");
+    Structure image(5, 3, 2, 0.25, "image", 0);
+    for (std::uint64_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<unsigned char>(i % 7);
+    ::testing::internal::CaptureStdout();
+    image.exportTst("src/s.tst");
+    {
+        VtiWriter writer("src/pieces.vti", true, false, 5, 3, 2);
+        writer.setPieceByteLimit(20);  // forces several piece files and the master
+        image.addMaterialsField(writer);
+        writer.announceExport();
+    }
+    const std::string source = (tessaro::testing::testDir() / "src").string() + "/";
+    Structure tst("tst"), vti("vti"), same("same");
+    tst.loadTst(source + "s.tst", "run/", 0, "None", 0);
+    vti.loadVti(source + "pieces.pvti", "run/", 0, "None", 0);
+    // A structure reached under two names is read where it is, not truncated.
+    same.loadTst("../src/s.tst", "src/", 0, "None", 0);
+    ::testing::internal::GetCapturedStdout();
+
+    expectSameVoxels(tst, image);
+    expectSameVoxels(vti, image);
+    expectSameVoxels(same, image);
+    EXPECT_EQ(readFile("run/s.tst"), readFile("src/s.tst"));
+    EXPECT_EQ(readFile("run/pieces.pvti"), readFile("src/pieces.pvti"));
+    int pieces = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("src"))
+        if (entry.path().extension() == ".vti") {
+            ++pieces;
+            EXPECT_EQ(readFile("run" / entry.path().filename()), readFile(entry.path())) << entry.path();
+        }
+    EXPECT_GT(pieces, 1);
 }
 
 TEST(ColorImageTest, HybridMarkerAndStatistics)
