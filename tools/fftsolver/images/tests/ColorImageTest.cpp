@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -304,6 +305,55 @@ TEST(ColorImageTest, MetaImagePairAndRawVoxelsXFastest)
     image.exportVti("once.vti", false, false);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "###EXPORT### twice.vtk\n###EXPORT### twice.vtk\n###EXPORT### once.vti\n");
+}
+
+TEST(ColorImageTest, ExportsReadByVtk)
+{
+    if (!TESSARO_PYTHON_HAS_VTK)
+        GTEST_SKIP() << "python vtk is not installed";
+    Structure image(7, 5, 3, 0.5, 0.5, 0.5, "image", 0);
+    for (std::uint64_t x = 0; x < 7; ++x)
+        for (std::uint64_t y = 0; y < 5; ++y)
+            for (std::uint64_t z = 0; z < 3; ++z)
+                image.at(x, y, z) = static_cast<unsigned char>((x + 3 * y + 5 * z) % 16);
+    image.setOrigin(1.0, -2.0, 0.25);
+    ::testing::internal::CaptureStdout();
+    image.exportVti("cells.vti", false, true);
+    image.exportVti("points.vti", true, false);
+    image.writeMhdHeader("image.mhd", "image.raw");
+    image.exportRaw("image.raw");
+    ::testing::internal::GetCapturedStdout();
+    writeFile("check.py", R"(
+import numpy as np
+import vtk
+from vtk.util.numpy_support import vtk_to_numpy
+z, y, x = np.meshgrid(np.arange(3), np.arange(5), np.arange(7), indexing="ij")
+cells = ((x + 3 * y + 5 * z) % 16).ravel()
+r = vtk.vtkXMLImageDataReader(); r.SetFileName("cells.vti"); r.Update()
+d = r.GetOutput()
+assert d.GetDimensions() == (8, 6, 4), d.GetDimensions()
+assert np.allclose(d.GetSpacing(), (0.5, 0.5, 0.5)) and np.allclose(d.GetOrigin(), (1.0, -2.0, 0.25))
+a = d.GetCellData().GetArray("Materials")
+assert a.GetDataType() == vtk.VTK_UNSIGNED_CHAR and a.GetNumberOfComponents() == 1
+assert np.array_equal(vtk_to_numpy(a), cells)
+r = vtk.vtkXMLImageDataReader(); r.SetFileName("points.vti"); r.Update()
+d = r.GetOutput()
+assert d.GetDimensions() == (8, 6, 4), d.GetDimensions()
+p = vtk_to_numpy(d.GetPointData().GetArray("Materials"))
+pz, py, px = np.meshgrid(np.arange(4), np.arange(6), np.arange(8), indexing="ij")
+clamped = (np.minimum(px, 6) + 3 * np.minimum(py, 4) + 5 * np.minimum(pz, 2)) % 16
+assert np.array_equal(p, clamped.ravel()), p
+m = vtk.vtkMetaImageReader(); m.SetFileName("image.mhd"); m.Update()
+d = m.GetOutput()
+assert d.GetDimensions() == (7, 5, 3), d.GetDimensions()
+assert np.allclose(d.GetSpacing(), (0.5, 0.5, 0.5)) and np.allclose(d.GetOrigin(), (1.0, -2.0, 0.25))
+s = d.GetPointData().GetScalars()
+assert s.GetDataType() == vtk.VTK_UNSIGNED_CHAR
+assert np.array_equal(vtk_to_numpy(s), cells)
+print("ok")
+)");
+    const int rc = std::system((std::string("\"") + TESSARO_PYTHON + "\" check.py > check.out 2>&1").c_str());
+    EXPECT_EQ(rc, 0) << readFile("check.out");
 }
 
 TEST(ColorImageTest, LoadersCopyTheStructureAndItsPiecesIntoTheRunFolder)
