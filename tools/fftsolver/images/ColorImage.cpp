@@ -182,10 +182,10 @@ double ColorImage<T>::getVoxelLength() const
 }
 
 template <class T>
-ByteImageView ColorImage<T>::byteView()
+ByteImageView ColorImage<T>::byteView() const
 {
     ByteImageView v;
-    v.data = reinterpret_cast<unsigned char*>(this->data());
+    v.data = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this->data()));
     v.rowStride = m_globalExtent[2];
     v.sliceStride = m_globalExtent[1] * m_globalExtent[2];
     v.firstSlice = m_slabStartX;

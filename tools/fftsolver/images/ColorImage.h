@@ -87,6 +87,18 @@ public:
     std::uint64_t getNumberOfColors() const { return m_presentColors.size(); }
     bool colorStatisticsValid() const { return m_colorStatisticsValid; }
 
+    // Everything of the other image but the label; statistics recounted.
+    void assignKeepingLabel(const ColorImage& other)
+    {
+        const std::string label = this->label();
+        *this = other;
+        this->setLabel(label);
+        updateColorStatistics();
+    }
+
+    // The slab as the kernels see it.
+    ByteImageView byteView() const;
+
     // Every voxel of the slab; the statistics stay as they were.
     void fill(T color);
 
@@ -138,7 +150,6 @@ public:
 private:
     ColorImage downsampleBy(const std::array<Ratio, 3>& factors, bool neighbourhood) const;
     void setOriginMembersForWriter(DataWriter& writer) const;
-    ByteImageView byteView();
     std::uint64_t voxelIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
     {
         return (x - m_slabStartX) * m_globalExtent[1] * m_globalExtent[2] + y * m_globalExtent[2] + z;

@@ -186,6 +186,7 @@ public:
 
 protected:
     Storage& elements() { return m_elements; }
+    void setLabel(const std::string& label) { m_label = label; }
     VectorView<T> view() { return {m_elements.data(), m_elements.size()}; }
     VectorView<const T> view() const { return {m_elements.data(), m_elements.size()}; }
 
