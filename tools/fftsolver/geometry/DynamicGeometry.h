@@ -40,6 +40,10 @@ public:
     }
     bool containsColor(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour) const;
 
+protected:
+    // Records are looked up by colour.
+    unsigned char fractionSlot(std::uint64_t k) const override { return m_materialColors[k]; }
+
 private:
     static constexpr std::uint64_t kNoRecord = ~std::uint64_t(0);
 

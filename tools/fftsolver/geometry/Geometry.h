@@ -2,9 +2,12 @@
 
 #include "tools/fftsolver/images/ColorImage.h"
 
+#include <boost/rational.hpp>
+
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,14 @@
 namespace tessaro::fft {
 
 class DataWriter;
+
+using OverlapRatio = boost::rational<std::uint64_t>;
+
+// The structure voxels that solver voxel X covers along each axis, [lo, hi),
+// with the exact length of each one's overlap with [X r, (X + 1) r).
+void computeOverlapWeights(const std::array<std::uint64_t, 3>& X, const std::array<OverlapRatio, 3>& ratios,
+                           std::array<std::uint64_t, 3>& lo, std::array<std::uint64_t, 3>& hi,
+                           std::array<std::vector<OverlapRatio>, 3>& weights);
 
 // The solver's view of the structure: the structure as read
 // (originalVoxelImage), the grid the solver computes on (realVoxelImage) and,
@@ -97,6 +108,23 @@ public:
     void setOrigin(double ox, double oy, double oz) { m_realVoxelImage.setOrigin(ox, oy, oz); }
     void setSpecialColor(unsigned char c) { m_realVoxelImage.setSpecialColor(c); }
     void setSize(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz) { m_realVoxelImage.setSize(nx, ny, nz); }
+    // Reads the structure file (folder and name; .rek, .tst, .vti or .pvti,
+    // copied into the folder first) into originalVoxelImage and numbers its
+    // colours as materials.
+    void readOriginalVoxelImage(const std::string& directory, const std::string& fileName,
+                                std::uint64_t resamplingNx, const std::string& resamplingMode, int threads);
+    // The solver grid Nx x Ny x Nz (0: the structure's size) from the
+    // structure: "None", "Naive" (the material filling most of a voxel) or
+    // "HybridVoxels" (a voxel of several materials gets the code of its two
+    // largest, with all fractions and an interface normal recorded).
+    void resample(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, const std::string& mode);
+    // The solver grid with every hybrid voxel replaced by its dominating colour.
+    std::shared_ptr<Image> createDominatingColorImage() const;
+    // The solver grid size from the structure file's header alone: sizes of
+    // 0 become the structure's; a fast estimate takes ceil(n / 4) on every axis.
+    static void resolveResamplingSize(const std::string& directory, const std::string& fileName,
+                                      std::array<std::uint64_t, 3>& size, bool fastEstimate);
+
     // voxelLength takes the resolution the solver grid has now, then the grid
     // takes everything of the image but its label.
     void setRealVoxelImage(const Image& image);
@@ -109,6 +137,10 @@ public:
     bool writeEulerAngles = false;
 
 protected:
+    // The slot under which setVolume keeps the fraction of material index k:
+    // k itself, or the material's colour where the queries look by colour.
+    virtual unsigned char fractionSlot(std::uint64_t k) const { return static_cast<unsigned char>(k); }
+
     // The position of the colour in materialColors; "map::at" without one.
     std::uint64_t materialIndexOf(unsigned char colour) const { return m_materialIndex.at(colour); }
 
