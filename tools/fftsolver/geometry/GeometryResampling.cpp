@@ -159,25 +159,31 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     Image& target = m_realVoxelImage;
 
     // The volumes of every material in one solver voxel, and the covered
-    // structure voxels with their weights for a second look.
-    auto volumesOf = [&](std::uint64_t X, std::uint64_t Y, std::uint64_t Z, std::vector<double>& vol,
-                         std::vector<bool>& present, auto&& visit) {
+    // structure voxels with their weights for a second look. The buffers
+    // belong to the calling thread, so no voxel allocates.
+    struct Scratch
+    {
         std::array<std::uint64_t, 3> lo, hi;
         std::array<std::vector<OverlapRatio>, 3> w;
-        computeOverlapWeights({X, Y, Z}, ratios, lo, hi, w);
-        std::fill(vol.begin(), vol.end(), 0.0);
-        std::fill(present.begin(), present.end(), false);
-        for (std::uint64_t x = lo[0]; x < hi[0]; ++x)
-            for (std::uint64_t y = lo[1]; y < hi[1]; ++y)
-                for (std::uint64_t z = lo[2]; z < hi[2]; ++z) {
-                    const OverlapRatio weight = w[0][x - lo[0]] * w[1][y - lo[1]] * w[2][z - lo[2]];
-                    const double value = boost::rational_cast<double>(weight);
+        std::vector<double> vol;
+        std::vector<bool> present;
+    };
+    auto volumesOf = [&](std::uint64_t X, std::uint64_t Y, std::uint64_t Z, Scratch& s, auto&& visit) {
+        computeOverlapWeights({X, Y, Z}, ratios, s.lo, s.hi, s.w);
+        std::fill(s.vol.begin(), s.vol.end(), 0.0);
+        std::fill(s.present.begin(), s.present.end(), false);
+        for (std::uint64_t x = s.lo[0]; x < s.hi[0]; ++x)
+            for (std::uint64_t y = s.lo[1]; y < s.hi[1]; ++y) {
+                const OverlapRatio wxy = s.w[0][x - s.lo[0]] * s.w[1][y - s.lo[1]];
+                for (std::uint64_t z = s.lo[2]; z < s.hi[2]; ++z) {
+                    const double value = boost::rational_cast<double>(wxy * s.w[2][z - s.lo[2]]);
                     const unsigned char colour = source.at(x, y, z);
                     const std::uint64_t k = m_materialIndex.at(colour);
-                    vol[k] += value;
-                    present[k] = true;
+                    s.vol[k] += value;
+                    s.present[k] = true;
                     visit(x, y, z, colour, value);
                 }
+            }
     };
     auto noVisit = [](std::uint64_t, std::uint64_t, std::uint64_t, unsigned char, double) {};
 
@@ -185,13 +191,14 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     const int threads = omp_get_max_threads();
     std::vector<std::array<bool, 256>> used(std::size_t(threads), std::array<bool, 256>{});
     runKernel(target.getSlabStartX(), target.getSlabEndX(), [&](const Block& b) {
-        std::vector<double> vol(m);
-        std::vector<bool> present(m);
+        Scratch scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)};
+        std::vector<double>& vol = scratch.vol;
+        std::vector<bool>& present = scratch.present;
         auto& mine = used[std::size_t(omp_get_thread_num())];
         for (std::uint64_t X = b.begin; X < b.end; ++X)
             for (std::uint64_t Y = 0; Y < N[1]; ++Y)
                 for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
-                    volumesOf(X, Y, Z, vol, present, noVisit);
+                    volumesOf(X, Y, Z, scratch, noVisit);
                     if (std::count(present.begin(), present.end(), true) == 1) {
                         target.at(X, Y, Z) = m_materialColors[std::find(present.begin(), present.end(), true)
                                                               - present.begin()];
@@ -238,14 +245,14 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
         initVolumeInformation(m_hybridColors, m);
         initNormalInformation(m_hybridColors, 3);
         runKernel(target.getSlabStartX(), target.getSlabEndX(), [&](const Block& b) {
-            std::vector<double> vol(m);
-            std::vector<bool> present(m);
+            Scratch scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)};
+            std::vector<double>& vol = scratch.vol;
             for (std::uint64_t X = b.begin; X < b.end; ++X)
                 for (std::uint64_t Y = 0; Y < N[1]; ++Y)
                     for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
                         if (!isHybridColor(target.at(X, Y, Z)))
                             continue;
-                        volumesOf(X, Y, Z, vol, present, noVisit);
+                        volumesOf(X, Y, Z, scratch, noVisit);
                         double sum = 0.0;
                         for (double v : vol)
                             sum += v;
@@ -256,7 +263,7 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
                         // the centre of the voxel, in structure voxels.
                         double W = 0.0, Wd = 0.0;
                         std::array<double, 3> C{}, Cd{};
-                        volumesOf(X, Y, Z, vol, present,
+                        volumesOf(X, Y, Z, scratch,
                                   [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
                                       double w) {
                                       const double p[3] = {double(x), double(y), double(z)};

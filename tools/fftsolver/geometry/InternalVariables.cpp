@@ -10,6 +10,7 @@
 #include "tools/fftsolver/output/VtiReader.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -125,10 +126,16 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
         const auto& present = grid.getPresentColors();
         for (unsigned char c : present)
             g_tables.voxelsOfColor[c].reserve(n / std::max<std::uint64_t>(present.size(), 1));
+        // One list per colour byte, found without a map lookup per voxel.
+        std::array<std::vector<std::uint64_t>*, 256> lists{};
         for (std::uint64_t z = 0; z < nz; ++z)
             for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
-                    g_tables.voxelsOfColor[grid.at(x, y, z)].push_back(linearIndex(x, y, z));
+                for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x) {
+                    const unsigned char c = grid.at(x, y, z);
+                    if (!lists[c])
+                        lists[c] = &g_tables.voxelsOfColor[c];
+                    lists[c]->push_back((x - grid.getSlabStartX()) + nxs * (y + ny * z));
+                }
         for (auto& [c, list] : g_tables.voxelsOfColor)
             list.shrink_to_fit();
         g_tables.indexedGeometry = &geometry;

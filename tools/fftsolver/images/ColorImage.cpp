@@ -541,8 +541,9 @@ ColorImage<T>& ColorImage<T>::readVtk(const std::string& path, std::uint64_t ref
     const std::uint64_t fx = h.pointData ? h.dims[0] : nx;
     const std::uint64_t fy = h.pointData ? h.dims[1] : ny;
     const std::uint64_t fz = h.pointData ? h.dims[2] : nz;
-    if (fileSizeOf(path) < std::uint64_t(h.dataStart) + fx * fy * fz)
-        damaged(path, "it ends before its " + std::to_string(fx * fy * fz) + " values");
+    const unsigned __int128 values = (unsigned __int128)fx * fy * fz;
+    if (values > fileSizeOf(path) || fileSizeOf(path) - std::uint64_t(h.dataStart) < std::uint64_t(values))
+        damaged(path, "it ends before its " + std::to_string(std::uint64_t(values)) + " values");
     m_origin = {h.origin[0], h.origin[1], h.origin[2]};
     m_resolution = {h.spacing[0], h.spacing[1], h.spacing[2]};
     std::cout << "Size of Geometry: " << nx << " x " << ny << " x " << nz << std::endl;

@@ -94,8 +94,10 @@ int main()
 
     const int m = 256;
     const int all = omp_get_num_procs();
+    // Only the resampling is timed; each run starts from a fresh geometry.
     auto resampleWith = [&](int threads) {
-        return seconds([&] {
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
             std::cout.rdbuf(quiet.rdbuf());
             tessaro::fft::StaticGeometry g;
             g.setSize(m, m, m);
@@ -103,9 +105,13 @@ int main()
             g.originalVoxelImage().assignKeepingLabel(g.realVoxelImage());
             g.setMaterialTables({{0, 0}, {1, 1}}, {0, 1});
             omp_set_num_threads(threads);
+            const auto start = std::chrono::steady_clock::now();
             g.resample(m / 2, m / 2, m / 2, "HybridVoxels");
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            omp_set_num_threads(all);
             std::cout.rdbuf(console);
-        });
+        }
+        return best;
     };
     const double one = resampleWith(1);
     const double many = resampleWith(all);

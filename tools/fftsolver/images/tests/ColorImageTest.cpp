@@ -202,6 +202,7 @@ TEST(ColorImageTest, DamagedOrMissingStructureFilesAreFatal)
     writeFile("zero.rek", std::string(2048, '\0'));
     const std::string vtkHead = "# vtk DataFile Version 5.2\nt\nBINARY\nDATASET STRUCTURED_POINTS\n";
     writeFile("flat.vtk", vtkHead + "DIMENSIONS 3 1 3\nORIGIN 0 0 0\nSPACING 1 1 1\n\nCELL_DATA 0\nS\nL\n");
+    writeFile("huge.vtk", vtkHead + "DIMENSIONS 4000000 4000000 4000000\nORIGIN 0 0 0\nSPACING 1 1 1\n\nCELL_DATA 8\nS\nL\n");
     writeFile("short.vtk", vtkHead + "DIMENSIONS 3 3 3\nORIGIN 0 0 0\nSPACING 1 1 1\n\nCELL_DATA 8\nS\nL\n\1\1");
     {
         VtiWriter writer("nomaterial.vti", false, false, 2, 2, 2);
@@ -232,6 +233,7 @@ TEST(ColorImageTest, DamagedOrMissingStructureFilesAreFatal)
         {"missing.vtk", "^missing.vtk can not be opened \n$"},
         {"flat.vtk", "flat.vtk is damaged: its DIMENSIONS 3 1 3 are not all at least 2"},
         {"short.vtk", "short.vtk is damaged: it ends before its 8 values"},
+        {"huge.vtk", "huge.vtk is damaged: it ends before its"},
         {"nomaterial.vti", "^vti-File nomaterial.vti does not contain material information.\n$"},
     };
     for (const Case& c : cases) {
