@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -71,6 +72,30 @@ void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], st
     v[3] = -2.0 * e(1, 2);
     v[4] = -2.0 * e(0, 2);
     v[5] = -2.0 * e(0, 1);
+}
+
+void applyReferenceStiffness(const ReferenceRecord& reference, const std::complex<double> in[6],
+                             std::complex<double> out[6])
+{
+    const double lambda = reference.lambda0(), mu = reference.mu0();
+    const std::complex<double> trace = in[0] + in[1] + in[2];
+    for (int m = 0; m < 3; ++m)
+        out[m] = lambda * trace + 2.0 * mu * in[m];
+    for (int m = 3; m < 6; ++m)
+        out[m] = mu * in[m];
+}
+
+void basicStressGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6])
+{
+    std::complex<double> stress[6], strain[6];
+    applyReferenceStiffness(reference, v, stress);
+    // basicGreenOperator gives −Γ0: Δ0 v = C0 v + C0 (−Γ0 (C0 v)).
+    std::copy(stress, stress + 6, strain);
+    basicGreenOperator(reference, xi, strain);
+    std::complex<double> correction[6];
+    applyReferenceStiffness(reference, strain, correction);
+    for (int m = 0; m < 6; ++m)
+        v[m] = stress[m] + correction[m];
 }
 
 }  // namespace tessaro::fft

@@ -40,4 +40,13 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
 // shears). ξ must not be zero.
 void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6]);
 
+// The stress Green operator of the same discretisation,
+// Δ0 v = C0 v − C0 Γ0 (C0 v), on a strain-like Voigt vector (engineering
+// shears) giving a stress; C0 the isotropic reference stiffness of λ0, μ0.
+void basicStressGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6]);
+
+// The isotropic reference stiffness of the record applied to a Voigt strain.
+void applyReferenceStiffness(const ReferenceRecord& reference, const std::complex<double> in[6],
+                             std::complex<double> out[6]);
+
 }  // namespace tessaro::fft

@@ -91,8 +91,59 @@ struct FourierScratch
 
 }  // namespace detail
 
+// The law hooks every small-strain field shares: they hand each point's
+// previous and current values to the voxel's law and write no image. The
+// ops decide which of the law's hooks (strain, stress, polarization or
+// eigenstrain) are asked.
+struct LawHookKernels
+{
+    // Only points whose law keeps internal variables reach the law.
+    template <typename Law, typename Ops>
+    static void updateInternalSolutionKernel(const FieldView& self, const FieldView* previous,
+                                             const MaterialDispatch<Law>& materials, const Ops& ops)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            if (!ops.hasInternalVariables(law))
+                return;
+            ops.updateInternalSolution(law, l, i, j, k, detail::readOrZero(previous, i, j, k, l),
+                                       load6(self.point(i, j, k, l)));
+        });
+    }
+
+    template <typename Law, typename Ops>
+    static void updateInternalVariablesKernel(const FieldView& self, const FieldView* previous,
+                                              const MaterialDispatch<Law>& materials, const Ops& ops)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            if (!ops.hasInternalVariables(law))
+                return;
+            ops.updateInternalVariables(law, l, i, j, k, detail::readOrZero(previous, i, j, k, l),
+                                        load6(self.point(i, j, k, l)));
+        });
+    }
+
+    // Laws linear in the field's quantity are skipped.
+    template <typename Law, typename Ops>
+    static void updateLinearizationKernel(const FieldView& self, const FieldView& base,
+                                          const MaterialDispatch<Law>& materials, const Ops& ops)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            if (ops.isLinear(law))
+                return;
+            ops.updateLinearization(law, l, i, j, k, load6(base.point(i, j, k, l)), load6(self.point(i, j, k, l)));
+        });
+    }
+
+};
+
 // Kernels that the strain and the stress field share unchanged.
-struct StrainStressImage
+struct StrainStressImage : LawHookKernels
 {
     // this ← responseAtStepEnd(this) − referenceResponse(this) (+ the Tikhonov term).
     template <typename Law, typename Ops>
@@ -174,49 +225,6 @@ struct StrainStressImage
             Vector6 r;
             ops.responseWithHistory(law, colour, l, i, j, k, p, v, r, flag);
             store6(r, x);
-        });
-    }
-
-    // Only points whose law keeps internal variables reach the law.
-    template <typename Law, typename Ops>
-    static void updateInternalSolutionKernel(const FieldView& self, const FieldView* previous,
-                                             const MaterialDispatch<Law>& materials, const Ops& ops)
-    {
-        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-            unsigned char colour;
-            Law* law = materials.lawOf(i, j, k, colour);
-            if (!ops.hasInternalVariables(law))
-                return;
-            ops.updateInternalSolution(law, l, i, j, k, detail::readOrZero(previous, i, j, k, l),
-                                       load6(self.point(i, j, k, l)));
-        });
-    }
-
-    template <typename Law, typename Ops>
-    static void updateInternalVariablesKernel(const FieldView& self, const FieldView* previous,
-                                              const MaterialDispatch<Law>& materials, const Ops& ops)
-    {
-        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-            unsigned char colour;
-            Law* law = materials.lawOf(i, j, k, colour);
-            if (!ops.hasInternalVariables(law))
-                return;
-            ops.updateInternalVariables(law, l, i, j, k, detail::readOrZero(previous, i, j, k, l),
-                                        load6(self.point(i, j, k, l)));
-        });
-    }
-
-    // Laws linear in the field's quantity are skipped.
-    template <typename Law, typename Ops>
-    static void updateLinearizationKernel(const FieldView& self, const FieldView& base,
-                                          const MaterialDispatch<Law>& materials, const Ops& ops)
-    {
-        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-            unsigned char colour;
-            Law* law = materials.lawOf(i, j, k, colour);
-            if (ops.isLinear(law))
-                return;
-            ops.updateLinearization(law, l, i, j, k, load6(base.point(i, j, k, l)), load6(self.point(i, j, k, l)));
         });
     }
 
