@@ -31,6 +31,22 @@ struct ReferenceRecord
         r.values[6] = hourglassMu;
         return r;
     }
+
+    // The deformation-gradient field's record: entries 2 to 4 are
+    // 2μ0(λ0 + 2μ0), 1/(2μ0) and λ0/(2μ0(λ0 + 2μ0)).
+    static ReferenceRecord finiteStrain(double lambda0, double mu0, double hourglassLambda = 0.0,
+                                        double hourglassMu = 0.0)
+    {
+        ReferenceRecord r;
+        r.values[0] = lambda0;
+        r.values[1] = mu0;
+        r.values[2] = 2.0 * mu0 * (lambda0 + 2.0 * mu0);
+        r.values[3] = 1.0 / (2.0 * mu0);
+        r.values[4] = lambda0 / (2.0 * mu0 * (lambda0 + 2.0 * mu0));
+        r.values[5] = hourglassLambda;
+        r.values[6] = hourglassMu;
+        return r;
+    }
 };
 
 }  // namespace tessaro::fft
