@@ -88,14 +88,6 @@ void ElasticityImage::subtractPointVectorKernel(const FieldView& self, const Vec
     });
 }
 
-namespace {
-// The position of layer `index` of n relative to the box centre.
-double centredPosition(std::uint64_t index, std::uint64_t n)
-{
-    return static_cast<double>(index) - 0.5 * static_cast<double>(n);
-}
-}  // namespace
-
 void ElasticityImage::addMacroscopicDisplacementKernel(const FieldView& self,
                                                        const std::array<double, 6>& e, const VoxelLengths& lengths,
                                                        std::uint64_t q)
@@ -104,11 +96,11 @@ void ElasticityImage::addMacroscopicDisplacementKernel(const FieldView& self,
     const double hx = lengths.h[0], hy = lengths.h[1], hz = lengths.h[2];
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            const double X = centredPosition(i, nx);
+            const double X = macroscopicPosition(i, nx);
             for (std::uint64_t j = 0; j < ny; ++j) {
-                const double Y = centredPosition(j, ny);
+                const double Y = macroscopicPosition(j, ny);
                 for (std::uint64_t k = 0; k < nz; ++k) {
-                    const double Z = centredPosition(k, nz);
+                    const double Z = macroscopicPosition(k, nz);
                     double* u = self.point(i, j, k, q);
                     if (nx != 1)
                         u[0] += e[0] * hx * X;
@@ -145,81 +137,80 @@ Vector3 faceSums(std::uint64_t begin, std::uint64_t end, Term&& term)
     return total;
 }
 
-Vector3 xFace(const FieldView& f, std::uint64_t slice, double sign)
-{
-    if (slice < f.sliceBegin || slice >= f.sliceEnd)
-        return {0.0, 0.0, 0.0};
-    return faceSums(0, f.rows, [&](std::uint64_t j) {
-        Vector3 s{0.0, 0.0, 0.0};
-        for (std::uint64_t k = 0; k < f.columns; ++k) {
-            s[0] += ElasticityImage::weightedComponentSum(f, 0, slice, j, k);
-            s[1] += ElasticityImage::weightedComponentSum(f, 5, slice, j, k);
-            s[2] += ElasticityImage::weightedComponentSum(f, 4, slice, j, k);
-        }
-        return Vector3{sign * s[0], sign * s[1], sign * s[2]};
-    });
-}
+}  // namespace
 
-Vector3 yFace(const FieldView& f, std::uint64_t row, double sign)
+Vector3 ElasticityImage::surfaceForceKernel(const FieldView& f, int axis, bool upper, const std::uint64_t components[3])
 {
-    if (f.rows == 0 || f.columns == 0)
-        return {0.0, 0.0, 0.0};
+    const double sign = upper ? 1.0 : -1.0;
+    const Vector3 none{0.0, 0.0, 0.0};
+    if (f.rows == 0 || f.columns == 0 || f.slices == 0)
+        return none;
+    auto voxel = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, Vector3& s) {
+        for (int a = 0; a < 3; ++a)
+            s[a] += weightedComponentSum(f, components[a], i, j, k);
+    };
+    auto signed3 = [&](const Vector3& s) { return Vector3{sign * s[0], sign * s[1], sign * s[2]}; };
+    if (axis == 0) {
+        // One slice only: the rows are partitioned.
+        const std::uint64_t slice = upper ? f.slices - 1 : 0;
+        if (slice < f.sliceBegin || slice >= f.sliceEnd)
+            return none;
+        return faceSums(0, f.rows, [&](std::uint64_t j) {
+            Vector3 s = none;
+            for (std::uint64_t k = 0; k < f.columns; ++k)
+                voxel(slice, j, k, s);
+            return signed3(s);
+        });
+    }
     return faceSums(f.sliceBegin, f.sliceEnd, [&](std::uint64_t i) {
-        Vector3 s{0.0, 0.0, 0.0};
-        for (std::uint64_t k = 0; k < f.columns; ++k) {
-            s[0] += ElasticityImage::weightedComponentSum(f, 5, i, row, k);
-            s[1] += ElasticityImage::weightedComponentSum(f, 1, i, row, k);
-            s[2] += ElasticityImage::weightedComponentSum(f, 3, i, row, k);
+        Vector3 s = none;
+        if (axis == 1) {
+            const std::uint64_t row = upper ? f.rows - 1 : 0;
+            for (std::uint64_t k = 0; k < f.columns; ++k)
+                voxel(i, row, k, s);
+        } else {
+            const std::uint64_t column = upper ? f.columns - 1 : 0;
+            for (std::uint64_t j = 0; j < f.rows; ++j)
+                voxel(i, j, column, s);
         }
-        return Vector3{sign * s[0], sign * s[1], sign * s[2]};
+        return signed3(s);
     });
 }
 
-Vector3 zFace(const FieldView& f, std::uint64_t column, double sign)
-{
-    if (f.rows == 0 || f.columns == 0)
-        return {0.0, 0.0, 0.0};
-    return faceSums(f.sliceBegin, f.sliceEnd, [&](std::uint64_t i) {
-        Vector3 s{0.0, 0.0, 0.0};
-        for (std::uint64_t j = 0; j < f.rows; ++j) {
-            s[0] += ElasticityImage::weightedComponentSum(f, 4, i, j, column);
-            s[1] += ElasticityImage::weightedComponentSum(f, 3, i, j, column);
-            s[2] += ElasticityImage::weightedComponentSum(f, 2, i, j, column);
-        }
-        return Vector3{sign * s[0], sign * s[1], sign * s[2]};
-    });
-}
-
+namespace {
+constexpr std::uint64_t xComponents[3] = {0, 5, 4};
+constexpr std::uint64_t yComponents[3] = {5, 1, 3};
+constexpr std::uint64_t zComponents[3] = {4, 3, 2};
 }  // namespace
 
 Vector3 ElasticityImage::surfaceForceLowerXKernel(const FieldView& self)
 {
-    return xFace(self, 0, -1.0);
+    return surfaceForceKernel(self, 0, false, xComponents);
 }
 
 Vector3 ElasticityImage::surfaceForceUpperXKernel(const FieldView& self)
 {
-    return xFace(self, self.slices - 1, 1.0);
+    return surfaceForceKernel(self, 0, true, xComponents);
 }
 
 Vector3 ElasticityImage::surfaceForceLowerYKernel(const FieldView& self)
 {
-    return yFace(self, 0, -1.0);
+    return surfaceForceKernel(self, 1, false, yComponents);
 }
 
 Vector3 ElasticityImage::surfaceForceUpperYKernel(const FieldView& self)
 {
-    return yFace(self, self.rows - 1, 1.0);
+    return surfaceForceKernel(self, 1, true, yComponents);
 }
 
 Vector3 ElasticityImage::surfaceForceLowerZKernel(const FieldView& self)
 {
-    return zFace(self, 0, -1.0);
+    return surfaceForceKernel(self, 2, false, zComponents);
 }
 
 Vector3 ElasticityImage::surfaceForceUpperZKernel(const FieldView& self)
 {
-    return zFace(self, self.columns - 1, 1.0);
+    return surfaceForceKernel(self, 2, true, zComponents);
 }
 
 double ElasticityImage::squaredNormKernel(const FieldView& self, std::uint64_t componentCount)

@@ -38,6 +38,13 @@ struct ElasticityImage
         return s;
     }
 
+    // The macroscopic position of layer `index` of n: index − n/2 on every
+    // layer (an evenly spaced ramp; the last layer is not moved a voxel out).
+    static double macroscopicPosition(std::uint64_t index, std::uint64_t n)
+    {
+        return static_cast<double>(index) - 0.5 * static_cast<double>(n);
+    }
+
     // Components 3 to 5 of every point halved: engineering to tensor shears.
     static void halveShearComponentsKernel(const FieldView& self);
 
@@ -65,6 +72,9 @@ struct ElasticityImage
     // factor; the lower faces carry the minus sign. x faces: components
     // 0, 5, 4, rows partitioned; y faces: 5, 1, 3; z faces: 4, 3, 2, slab
     // slices partitioned. An x face outside the slab sums to 0.
+    // The face sums of one face (axis 0, 1, 2; lower or upper) over the
+    // given components (force x, y, z).
+    static Vector3 surfaceForceKernel(const FieldView& self, int axis, bool upper, const std::uint64_t components[3]);
     static Vector3 surfaceForceLowerXKernel(const FieldView& self);
     static Vector3 surfaceForceUpperXKernel(const FieldView& self);
     static Vector3 surfaceForceLowerYKernel(const FieldView& self);

@@ -18,6 +18,7 @@
 // field of the previous load step is kept).
 
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/HomogenizationKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/ReferenceRecord.h"
 
@@ -208,6 +209,38 @@ struct StrainStressImage : LawHookKernels
                 total[m] = b[m] + v[m];
             detail::addRegularization(reg, ops, colour, total, out);
             store6(out, x);
+        });
+    }
+
+    // this ← responseAtStepEnd(this): the field turns into its dual in place.
+    template <typename Law, typename Ops>
+    static void responseAtStepEndKernel(const FieldView& self, const MaterialDispatch<Law>& materials, const Ops& ops)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            double* x = self.point(i, j, k, l);
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 r;
+            ops.responseAtStepEnd(law, colour, l, i, j, k, load6(x), r);
+            store6(r, x);
+        });
+    }
+
+    // Points inside the homogenisation box ← referenceResponse(point); the
+    // others keep their values.
+    template <typename Ops>
+    static void subvolumeReferenceResponseKernel(const FieldView& self, const HomogenizationBox& box, const Ops& ops)
+    {
+        runKernel(box.x0, box.x1, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                for (std::uint64_t j = box.y0; j < box.y1; ++j)
+                    for (std::uint64_t k = box.z0; k < box.z1; ++k)
+                        for (std::uint64_t l = 0; l < self.pointCount; ++l) {
+                            double* x = self.point(i, j, k, l);
+                            Vector6 r;
+                            ops.referenceResponse(load6(x), r);
+                            store6(r, x);
+                        }
         });
     }
 

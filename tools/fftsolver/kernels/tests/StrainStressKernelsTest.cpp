@@ -479,4 +479,30 @@ TEST(StrainStressKernelsTest, UpdateKernelsSkipLawsAndEmptySlabs)
     EXPECT_EQ(g.storage, before);
 }
 
+// The dual field in place; the reference response only inside the box.
+TEST(StrainStressKernelsTest, StepEndResponseAndSubvolumeReferenceResponse)
+{
+    ThreadGrid g(5, 2);
+    const std::vector<double> before = g.storage;
+    const auto dispatch = g.dispatch();
+    const StrainOps ops{IsotropicLaw{2.0, 1.5}};
+    StrainImage::responseAtStepEndKernel(g.field, dispatch, ops);
+    const std::uint64_t at = g.field.point(3, 2, 4, 1) - g.storage.data();
+    Vector6 expected;
+    g.phases[g.colourBytes[(3 * 5 + 2) * 6 + 4]].stress(load6(&before[at]), expected);
+    EXPECT_EQ(load6(&g.storage[at]), expected);
+
+    ThreadGrid h(5, 1);
+    const std::vector<double> original = h.storage;
+    const std::uint64_t n[3] = {7, 5, 6};
+    const double half[3] = {0.5, 0.5, 0.5};
+    const HomogenizationBox box = homogenizationBox(n, true, half, 0, 7);  // [1, 6) × [1, 4) × [1, 5)
+    StrainImage::subvolumeReferenceResponseKernel(h.field, box, ops);
+    auto offset = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) { return h.field.point(i, j, k) - h.storage.data(); };
+    EXPECT_EQ(load6(&h.storage[offset(0, 2, 2)]), load6(&original[offset(0, 2, 2)]));
+    EXPECT_EQ(load6(&h.storage[offset(3, 4, 2)]), load6(&original[offset(3, 4, 2)]));
+    ops.referenceResponse(load6(&original[offset(5, 3, 4)]), expected);
+    EXPECT_EQ(load6(&h.storage[offset(5, 3, 4)]), expected);
+}
+
 }  // namespace
