@@ -46,7 +46,8 @@ double StopWatch::elapsed() const
 {
     if (!m_running)
         return m_accumulatedSeconds;
-    return m_accumulatedSeconds + now() - m_startSeconds;
+    // Grouped as stop() adds it, so stopping never makes the value smaller.
+    return m_accumulatedSeconds + (now() - m_startSeconds);
 }
 
 double StopWatch::elapsedByTicks() const
