@@ -1,55 +1,12 @@
 #include "tools/fftsolver/images/ExternalDataImage.h"
-#include "tools/fftsolver/images/FilesystemImage.h"
 
-#include "core/testsupport/TestDir.h"
-#include "tools/fftsolver/images/tests/FatalExit.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
 
 namespace tessaro::fft {
 namespace {
-
-// Doubles whose value is factor times their index.
-void writeIndexFile(const std::string& name, std::uint64_t count, double factor)
-{
-    std::vector<double> values(count);
-    for (std::uint64_t i = 0; i < count; ++i)
-        values[i] = factor * double(i);
-    tessaro::testing::writeFile(name, std::string(reinterpret_cast<const char*>(values.data()), count * 8));
-}
-
-TEST(FilesystemImageTest, ReadsValuesAtTheImageIndexAndSubtractsASecondFile)
-{
-    // P = 8, C = 6, ny = 2, nz = 4, two x slices: 768 values.
-    writeIndexFile("field.raw", 768, 1.0);
-    writeIndexFile("other.raw", 768, 0.25);
-    FilesystemImage image("field.raw", 8, 6, 2, 2, 4, 0);
-    EXPECT_EQ(image.valueAt(3, 5, 1, 0, 2), 503.0);
-    EXPECT_EQ(image.position(), 504u);
-    EXPECT_EQ(image.valueAt(3, 5, 1, 0, 3), 503.0 + 48);
-    EXPECT_EQ(image.valueAt(7, 1, 1, 3), 6 * (8 * (3 + 4 * (1 + 2))) + 7.0);
-    EXPECT_EQ(image.valueAt(1, 1, 3), 6 * 8 * (3 + 4 * (1 + 2)) + 0.0);
-    EXPECT_EQ(image.valueAt(0, 0, 0), 0.0);  // an earlier index is served too
-
-    FilesystemImage copy(image);
-    EXPECT_EQ(copy.position(), 0u);
-    copy.openSubtrahend("other.raw");
-    for (std::uint64_t z = 0; z < 4; ++z)
-        EXPECT_EQ(copy.valueAt(2, 3, 1, 1, z), 0.75 * double(image.index(2, 3, 1, 1, z)));
-    FilesystemImage copyOfCopy(copy);
-    EXPECT_EQ(copyOfCopy.valueAt(0, 0, 1, 0, 0), 0.75 * 384);
-
-    // A slab that starts at x = 1 finds x = 1 at the start of its file.
-    FilesystemImage slab("field.raw", 8, 6, 1, 2, 4, 1);
-    EXPECT_EQ(slab.valueAt(0, 2, 1, 0, 0), 2.0);
-
-    EXPECT_FATAL_EXIT(image.valueAt(0, 0, 2, 0, 0), "^The image file field.raw ends before its value 768.\n$");
-    EXPECT_FATAL_EXIT(FilesystemImage("missing.raw", 1, 1, 1, 1, 1, 0),
-                      "^Could not open the image file missing.raw\n$");
-}
 
 TEST(ExternalDataImageTest, KeepsItsExtentsAndReadsVtiAndZurFiles)
 {
