@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -134,6 +135,35 @@ TEST(InternalVariablesTest, StoreFilesHoldExactlyOneLayout)
                       "initialized with.\n$");
     EXPECT_FATAL_EXIT(onePoint.readFromFile("store.ktr"), "^Failed to read the file store.ktr\n$");
     EXPECT_FATAL_EXIT(back.readFromFile("missing.ktr"), "^File missing.ktr can not be opened\n$");
+}
+
+TEST(InternalVariablesTest, StoreAndRawDumpsReadByNumpy)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy is not installed";
+    auto g = makeGeometry();
+    InternalVariables store(*g, std::vector<unsigned char>{5, 2}, 3, twoPoints(), "store");
+    for (std::uint64_t i = 0; i < store.size(); ++i)
+        store[i] = 0.25 * double(i) - 3.0;
+    store.writeToFile("store.ktr");
+    Vector<double> raw(5, "raw");
+    for (std::uint64_t i = 0; i < 5; ++i)
+        raw[i] = 1.0 / double(i + 1);
+    raw.writeToFile("raw.bin");
+    tessaro::testing::writeFile("check.py", R"(
+import numpy as np
+b = open("store.ktr", "rb").read()
+k, n = np.frombuffer(b[:16], dtype="<u8")
+assert (k, n) == (3, 2), (k, n)
+assert list(b[16:18]) == [2, 5]
+v = np.frombuffer(b[18:], dtype="<f8")
+assert v.size == 2 * 3 * 7 and np.array_equal(v, 0.25 * np.arange(42) - 3.0), v
+r = np.fromfile("raw.bin", dtype="<f8")
+assert np.array_equal(r, 1.0 / np.arange(1, 6)), r
+print("ok")
+)");
+    const int rc = std::system((std::string("\"") + TESSARO_PYTHON + "\" check.py > check.out 2>&1").c_str());
+    EXPECT_EQ(rc, 0) << tessaro::testing::readFile("check.out");
 }
 
 TEST(InternalVariablesTest, OutputFieldsByVariableCount)
