@@ -1,0 +1,39 @@
+#include "modules/flow/commands/FlowReport.h"
+
+namespace tessaro {
+
+namespace {
+
+QString g6(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+}  // namespace
+
+void appendAsymptoticEstimates(double pressureDrop, double meanVelocity, double permeability, QString& report)
+{
+    if (pressureDrop != 0.0)
+        report += QStringLiteral("Asymptotic estimate of pressure: ") + g6(pressureDrop) + QStringLiteral(" Pa.<br>\n");
+    if (meanVelocity != 0.0)
+        report += QStringLiteral("Asymptotic estimate of average flow velocity: ") + g6(meanVelocity)
+                  + QStringLiteral(" m/s.<br>\n");
+    if (permeability != 0.0)
+        report += QStringLiteral("Asymptotic estimate of permeability: ") + g6(permeability)
+                  + QStringLiteral(" m^2.<br>\n");
+}
+
+void appendRunWarnings(const QString& stop, int notSaved, int diskClosingMarks, QString& report)
+{
+    const QString warning = QStringLiteral("<b>!!!!!!!!!!!!!!!!!!!!!!!!! W A R N I N G  !!!!!!!!!!!!!!!!!!<br>\n");
+    if (stop != QLatin1String("tolerance") && stop != QLatin1String("error bound"))
+        report += warning + QStringLiteral("!!! Requested accuracy may not be reached!!!<br>\n") + QString(70, QLatin1Char('!'))
+                  + QStringLiteral("</b><br>\n");
+    if (notSaved > 0)
+        report += warning
+                  + (notSaved == 2 ? QStringLiteral("!!! Volume field .vap file is not written due to not enough disk !!!<br>\n")
+                                   : QStringLiteral("!!! Volume field .vap file is not written !!!<br>\n"))
+                  + QString(diskClosingMarks, QLatin1Char('!')) + QStringLiteral("</b><br>\n");
+}
+
+}  // namespace tessaro

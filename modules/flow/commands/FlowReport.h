@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaro {
+
+// Pieces of the flow commands' per-direction report.
+
+// The asymptotic-estimate lines; an estimate of 0 adds no line.
+void appendAsymptoticEstimates(double pressureDrop, double meanVelocity, double permeability, QString& report);
+
+// The accuracy warning unless the run stopped for "tolerance" or "error
+// bound", and the volume-field warning when notSaved is above 0 (2: no disk
+// space); the latter's closing line has diskClosingMarks exclamation marks.
+void appendRunWarnings(const QString& stop, int notSaved, int diskClosingMarks, QString& report);
+
+}  // namespace tessaro
