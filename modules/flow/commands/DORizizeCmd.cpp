@@ -3,8 +3,6 @@
 #include "app/core/TS.h"
 #include "core/numerics/PrimeFactors.h"
 #include "core/results/ResultInfo.h"
-#include "core/results/plots/PlotData.h"
-#include "core/results/plots/PlotGroup.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/MessageBox.h"
@@ -1161,23 +1159,7 @@ bool DORizizeCmd::postProcess(SettingsMap& results, SettingsMap& postProcessing,
     postProcessing.pop(1);
     infoPage += fullResultReport(results);
 
-    const QString folder = getResultFolder();
-    QStringList files;
-    QStringList convergenceTitles;
-    QStringList layeredTitles;
-    for (int d = 0; d < 3; ++d) {
-        const QString fileKey = keys::SolverResultFile + letter(d);
-        if (!results.contains(fileKey))
-            continue;
-        files << folder + QLatin1Char('/') + results.getString(fileKey);
-        convergenceTitles << QStringLiteral("Convergence ") + letter(d) + QStringLiteral("-Direction");
-        layeredTitles << QStringLiteral("Layered Pressure ") + letter(d) + QStringLiteral("-Direction");
-    }
-    if (!files.isEmpty()) {
-        PlotGroup(files, layeredTitles, keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"))
-            .writePlots(postProcessing);
-        PlotData(files, convergenceTitles).writePlots(postProcessing);
-    }
+    writeFlowPlots(results, getResultFolder(), postProcessing);
     return true;
 }
 

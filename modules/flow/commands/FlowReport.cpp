@@ -1,5 +1,12 @@
 #include "modules/flow/commands/FlowReport.h"
 
+#include "core/results/plots/PlotData.h"
+#include "core/results/plots/PlotGroup.h"
+#include "core/settings/SettingsMap.h"
+#include "core/settings/vocabulary/KeyVocabulary.h"
+
+#include <QStringList>
+
 namespace tessaro {
 
 namespace {
@@ -34,6 +41,26 @@ void appendRunWarnings(const QString& stop, int notSaved, int diskClosingMarks, 
                   + (notSaved == 2 ? QStringLiteral("!!! Volume field .vap file is not written due to not enough disk !!!<br>\n")
                                    : QStringLiteral("!!! Volume field .vap file is not written !!!<br>\n"))
                   + QString(diskClosingMarks, QLatin1Char('!')) + QStringLiteral("</b><br>\n");
+}
+
+void writeFlowPlots(SettingsMap& results, const QString& resultFolder, SettingsMap& plots)
+{
+    QStringList files;
+    QStringList layeredTitles;
+    QStringList convergenceTitles;
+    for (const QString& letter : keys::AxisLetters) {
+        const QString fileKey = keys::SolverResultFile + letter;
+        if (!results.contains(fileKey))
+            continue;
+        files << resultFolder + QLatin1Char('/') + results.getString(fileKey);
+        layeredTitles << QStringLiteral("Layered Pressure ") + letter + QStringLiteral("-Direction");
+        convergenceTitles << QStringLiteral("Convergence ") + letter + QStringLiteral("-Direction");
+    }
+    if (files.isEmpty())
+        return;
+    PlotGroup(files, layeredTitles, keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"))
+        .writePlots(plots);
+    PlotData(files, convergenceTitles).writePlots(plots);
 }
 
 }  // namespace tessaro

@@ -2,8 +2,6 @@
 
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
-#include "core/results/plots/PlotData.h"
-#include "core/results/plots/PlotGroup.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/MessageBox.h"
@@ -429,23 +427,7 @@ bool RamixStokesCmd::postProcess(SettingsMap& resultMap, SettingsMap& postProces
         postProcessing.put(keys::MediaThicknessForPost[a], m_mediaThickness[a]);
     postProcessing.pop(1);
 
-    const QString folder = getResultFolder();
-    QStringList files;
-    QStringList layeredTitles;
-    QStringList convergenceTitles;
-    for (int d = 0; d < 3; ++d) {
-        const QString fileKey = keys::SolverResultFile + letter(d);
-        if (!resultMap.contains(fileKey))
-            continue;
-        files << folder + QLatin1Char('/') + resultMap.getString(fileKey);
-        layeredTitles << QStringLiteral("Layered Pressure ") + letter(d) + QStringLiteral("-Direction");
-        convergenceTitles << QStringLiteral("Convergence ") + letter(d) + QStringLiteral("-Direction");
-    }
-    if (!files.isEmpty()) {
-        PlotGroup(files, layeredTitles, keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"))
-            .writePlots(postProcessing);
-        PlotData(files, convergenceTitles).writePlots(postProcessing);
-    }
+    writeFlowPlots(resultMap, getResultFolder(), postProcessing);
     return true;
 }
 
