@@ -701,7 +701,7 @@ bool SolverDialog::checkInputs()
         message = QStringLiteral("Select computation direction(s)");
         return false;
     }
-    if (!stopInput->isAnyChecked() && !maxIterations->isChecked() && !maxTime->isChecked()) {
+    if (!stopInput->isAnyCriterionChecked() && !maxIterations->isChecked() && !maxTime->isChecked()) {
         message = QStringLiteral("Please choose at least one stopping criterion!");
         return false;
     }
