@@ -35,6 +35,8 @@ FlowBoundaryConditionBox::FlowBoundaryConditionBox(QWidget* parent, bool velocit
                        "determining permeability, flow resistivity and average velocity."));
     m_inflow = new QSpinBox;
     m_outflow = new QSpinBox;
+    m_inflow->setEnabled(false);
+    m_outflow->setEnabled(false);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_periodic, 0, 0);
