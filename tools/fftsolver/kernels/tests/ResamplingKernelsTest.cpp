@@ -111,6 +111,13 @@ TEST(ResamplingKernelsTest, EulerAnglesComeFromTheFirstAnisotropicVoxel)
     const std::array<Fraction, 3> half{resamplingRatio(4, 2, "angles", 0), Fraction(1), Fraction(1)};
     EulerAnglesImage::resampleKernel(source.view, c, anisotropic, target.view, 1, 1, half, 0, 2);
     EXPECT_EQ(target.data, (std::vector<double>{11, 12, 13, 0, 0, 0, 0, 0}));
+    // Every team: the same target.
+    for (int threads : threadCounts) {
+        TeamSize team(threads);
+        Plain again(2, 1, 1, 4);
+        EulerAnglesImage::resampleKernel(source.view, c, anisotropic, again.view, 1, 1, half, 0, 2);
+        EXPECT_EQ(again.data, target.data) << threads;
+    }
     // Doubling: target slices 2 and 3 both take source slice 1.
     Plain fine(8, 1, 1, 4);
     const std::array<Fraction, 3> twice{resamplingRatio(4, 8, "angles", 0), Fraction(1), Fraction(1)};
