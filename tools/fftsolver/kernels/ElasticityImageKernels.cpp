@@ -219,15 +219,29 @@ double ElasticityImage::squaredNormKernel(const FieldView& self, std::uint64_t c
     runKernel(self.sliceBegin, self.sliceEnd, [&](const Block& b) {
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
             double s = 0.0;
-            for (std::uint64_t j = 0; j < self.rows; ++j)
+            for (std::uint64_t j = 0; j < self.rows; ++j) {
+                // A row's points lie one after the other: walk them with one
+                // pointer. Four running sums (point index mod 4) and a pairwise
+                // sum per point break the chain of dependent additions; the
+                // order is fixed, so every team still gives the same bits.
+                const double* x = self.point(i, j, 0);
+                double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+                std::uint64_t n = 0;
                 for (std::uint64_t k = 0; k < self.columns; ++k)
-                    for (std::uint64_t l = 0; l < self.pointCount; ++l) {
-                        const double* x = self.point(i, j, k, l);
-                        double point = 0.0;
-                        for (std::uint64_t m = 0; m < componentCount; ++m)
-                            point += x[m] * x[m];
-                        s += self.weights[l] * point;
+                    for (std::uint64_t l = 0; l < self.pointCount; ++l, x += self.componentsPerPoint, ++n) {
+                        double point;
+                        if (componentCount == 6)
+                            point = (x[0] * x[0] + x[1] * x[1]) + (x[2] * x[2] + x[3] * x[3]) +
+                                    (x[4] * x[4] + x[5] * x[5]);
+                        else {
+                            point = 0.0;
+                            for (std::uint64_t m = 0; m < componentCount; ++m)
+                                point += x[m] * x[m];
+                        }
+                        lanes[n % 4] += self.weights[l] * point;
                     }
+                s += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+            }
             partials[i] = s;
         }
     });

@@ -187,7 +187,9 @@ double transformTimed(const FieldView& field, FftPlanState& state)
 {
     StopWatch watch;
     watch.start();
-    fftw_execute(state.forwardPlan);
+    // A grid with a zero extent has no plan and no values to transform.
+    if (state.forwardPlan)
+        fftw_execute(state.forwardPlan);
     copyBack(field, state);
     state.inFourierSpace = true;
     return finishTiming(watch, state);
@@ -197,7 +199,8 @@ double inverseTransformTimed(const FieldView& field, FftPlanState& state)
 {
     StopWatch watch;
     watch.start();
-    fftw_execute(state.backwardPlan);
+    if (state.backwardPlan)
+        fftw_execute(state.backwardPlan);
     copyBack(field, state);
     state.inFourierSpace = false;
     const std::uint64_t voxels = field.slices * field.rows * field.columns;

@@ -12,6 +12,17 @@
 
 namespace tessaro::fft {
 
+// The field's test for the specialised operators: filter 0, the
+// specialise switch and the further switch set, Green-operator type 0 to 5.
+// With one point per voxel the specialised kernel runs, otherwise the
+// general kernel with the specialised multi-point operator.
+inline bool specialisedPathPossible(int filterType, bool specializeOperators, bool furtherSwitch,
+                                    int greenOperatorType)
+{
+    return filterType == 0 && specializeOperators && furtherSwitch && greenOperatorType >= 0 &&
+           greenOperatorType <= 5;
+}
+
 // The modified wave number of one axis: real and imaginary factor.
 struct AxisFactors
 {

@@ -143,6 +143,9 @@ TEST_F(FftPlansTest, ZeroExtentGivesPlansCreatedWithoutPlans)
     FftPlanState state;
     createPlans(f, state, "Estimate");
     EXPECT_TRUE(state.plansCreated);
+    // Transforming it does nothing rather than executing a missing plan.
+    transformTimed(f, state);
+    inverseTransformTimed(f, state);
     destroyPlans(state);
 }
 

@@ -193,4 +193,32 @@ TEST(FiniteStrainPostKernelsTest, SubvolumeStressesOfAKnownLaw)
     EXPECT_NEAR(g.view.point(0, 1, 2)[0], 0.1, 1e-15);
 }
 
+TEST(FiniteStrainPostKernelsTest, EveryTeamGivesTheSameBits)
+{
+    for (std::uint64_t ny : {5u, 1u}) {
+        std::vector<double> referenceData, referenceSums;
+        for (int threads : tessaro::fft::test::threadCounts) {
+            tessaro::fft::test::TeamSize team(threads);
+            GradientField g(7, ny, 6);
+            for (std::uint64_t n = 0; n < g.view.size; ++n)
+                g.view.data[n] = std::sin(0.37 * n) * (n % 5 == 0 ? 1e5 : 1.0);
+            const std::uint64_t extents[3] = {7, ny, 6};
+            const std::vector<double> sums{DeformationGradientPost::gridComponentSumKernel(g.view, extents, 4),
+                                           DeformationGradientPost::surfaceForceKernel(g.view, 0, true)[1],
+                                           DeformationGradientPost::surfaceForceKernel(g.view, 2, false)[2]};
+            DeformationGradientPost::displacementFromGradientKernel(g.view, VoxelLengths{{1, 2, 3}}, 0);
+            const double grad[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+            DeformationGradientPost::addMacroscopicDisplacementKernel(g.view, grad, VoxelLengths{}, 0);
+            DeformationGradientPost::greenLagrangeStrainKernel(g.view, g.dispatch(), GreenLagrangeOps{});
+            std::vector<double> data(g.view.data, g.view.data + g.view.size);
+            if (referenceData.empty()) {
+                referenceData = data;
+                referenceSums = sums;
+            }
+            EXPECT_EQ(data, referenceData) << threads;
+            EXPECT_EQ(sums, referenceSums) << threads;
+        }
+    }
+}
+
 }  // namespace

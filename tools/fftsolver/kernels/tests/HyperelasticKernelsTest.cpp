@@ -118,4 +118,25 @@ TEST(HyperelasticKernelsTest, PrecomputationStoresNineEntriesPerCoefficient)
     EXPECT_EQ(g0.view.point(0, 0, 0)[0], -7.0);  // the zero frequency is not written
 }
 
+TEST(HyperelasticKernelsTest, EveryTeamGivesTheSameBits)
+{
+    for (std::uint64_t ny : {5u, 1u}) {
+        std::vector<double> referenceData;
+        for (int threads : tessaro::fft::test::threadCounts) {
+            tessaro::fft::test::TeamSize team(threads);
+            Field f(9, 7, ny, 6);
+            for (std::uint64_t n = 0; n < f.view.size; ++n)
+                f.view.data[n] = std::sin(0.3 * n) * (n % 7 == 0 ? 1e6 : 1.0);
+            Field force(3, 7, ny, 6);
+            for (std::uint64_t n = 0; n < force.view.size; ++n)
+                force.view.data[n] = std::cos(0.2 * n);
+            ElasticityHyperelasticityImage::equilibriumResidualKernel(f.view, &force.view, VoxelLengths{{1, 2, 3}});
+            std::vector<double> data(f.view.data, f.view.data + f.view.size);
+            if (referenceData.empty())
+                referenceData = data;
+            EXPECT_EQ(data, referenceData) << threads;
+        }
+    }
+}
+
 }  // namespace

@@ -44,9 +44,11 @@ TEST(PointTensorKernelsTest, TensorOperationsRespectThePadding)
         ASSERT_EQ(f.data[n], f.isPadding(n) ? before[n] + t[n % 3] : before[n] - t[n % 3] + t[n % 3]) << n;
     PointTensorKernels::scalePointTensorKernel(f.view, t);
     PointTensorKernels::assignPointTensorKernel(f.view, t);
-    for (std::uint64_t n = 0; n < f.data.size(); ++n)
-        if (!f.isPadding(n))
+    for (std::uint64_t n = 0; n < f.data.size(); ++n) {
+        if (!f.isPadding(n)) {
             ASSERT_EQ(f.data[n], t[n % 3]);
+        }
+    }
 }
 
 // ω = 1 keeps the field and copies it into the previous one; ω = 0 swaps

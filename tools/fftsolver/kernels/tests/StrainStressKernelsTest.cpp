@@ -291,6 +291,16 @@ TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
             }
 }
 
+TEST(AxisFactorsTest, SpecialisedPathNeedsFilterZeroBothSwitchesAndTypeUpToFive)
+{
+    EXPECT_TRUE(specialisedPathPossible(0, true, true, 0));
+    EXPECT_TRUE(specialisedPathPossible(0, true, true, 5));
+    EXPECT_FALSE(specialisedPathPossible(0, true, true, 6));
+    EXPECT_FALSE(specialisedPathPossible(1, true, true, 0));
+    EXPECT_FALSE(specialisedPathPossible(0, false, true, 0));
+    EXPECT_FALSE(specialisedPathPossible(0, true, false, 3));
+}
+
 TEST(AxisFactorsDeathTest, UnknownTypeInAKernelEndsTheRun)
 {
     EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([] {
