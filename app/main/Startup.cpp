@@ -13,6 +13,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
+#include "app/main/ModulePanelTable.h"
 #include "app/main/View3DSceneHost.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/MacroRecorder.h"
@@ -169,6 +170,18 @@ bool sameFolder(const QString& a, const QString& b)
 void setMainWindowFactory(std::function<QWidget*()> factory)
 {
     mainWindowFactory() = std::move(factory);
+}
+
+QWidget* createMainWindow()
+{
+    registerModulePanels();
+    QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
+    if (!window)
+        window = new MainWnd;
+    setProgramMainWindow(window);
+    if (auto* main = qobject_cast<MainWnd*>(window))
+        main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
+    return window;
 }
 
 void initProjectFolder()
@@ -377,13 +390,8 @@ int runApplication(int argc, char** argv)
 
     std::unique_ptr<QWidget> mainWindow;
     if (options.gui) {
-        QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
-        if (!window)
-            window = new MainWnd;
+        QWidget* window = createMainWindow();
         mainWindow.reset(window);
-        setProgramMainWindow(window);
-        if (auto* main = qobject_cast<MainWnd*>(window))
-            main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
         if (!options.interactive)
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
