@@ -17,6 +17,10 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
+#include "gui/mainwindow/AboutDlg.h"
+#include "gui/mainwindow/ColorsDialog.h"
+#include "gui/mainwindow/ExpertSettingsDialog.h"
+#include "gui/mainwindow/HelpAction.h"
 #include "gui/mainwindow/LastProjDirMenu.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/RenderMenu.h"
@@ -203,6 +207,7 @@ void MainWnd::createViewArea()
     m_tabs3D->hide();
     m_tabs3D->setMinimumWidth(500);
     m_rightGrid->addWidget(m_tabs3D, 0, 1, Qt::AlignTop);
+    m_colorsDialog = new ColorsDialog(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = new QTabWidget(this);
@@ -398,10 +403,11 @@ void MainWnd::createActions()
 
     // Options
     pendingEntry(QStringLiteral("View Options ..."), ":/ViewOptions");
-    pendingEntry(QStringLiteral("Color && Visibility Options ..."), ":/ColorOptionsIcon");
+    connectTo(makeAction(QStringLiteral("Color && Visibility Options ..."), this, ":/ColorOptionsIcon"),
+              &MainWnd::color_op);
     pendingEntry(QStringLiteral("Status Options ..."));
     m_preferences = makeAction(QStringLiteral("Default Options ..."), this);
-    pendingEntry(QStringLiteral("Edit Expert Settings..."));
+    connectTo(makeAction(QStringLiteral("Edit Expert Settings..."), this), &MainWnd::editExpertSettings);
     pendingEntry(QStringLiteral("Edit Material Data Base ..."));
     pendingEntry(QStringLiteral("Edit Q&&O Data Base ..."));
     pendingEntry(QStringLiteral("Select Constituent Materials"), ":/ConstituentMaterialsIcon");
@@ -689,14 +695,24 @@ void MainWnd::createMenus()
     action(QStringLiteral("Load Splash Screen"))->setEnabled(true);
 
     QMenu* about = bar->addMenu(QStringLiteral("&About"));
-    addPending(about, "About Tessaro");
-    addPending(about, "Acknowledgements");
+    m_actions.insert(QStringLiteral("About Tessaro"),
+                     about->addAction(QStringLiteral("About Tessaro"), this, &MainWnd::about));
+    m_actions.insert(QStringLiteral("Acknowledgements"),
+                     about->addAction(QStringLiteral("Acknowledgements"), this, &MainWnd::tpSoftware));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    for (const char* text : {"User Guide introduction chapter", "User Guide Tessaro and Excel chapter",
-                             "User Guide remote computing chapter", "User Guide tad file format chapter",
-                             "Download complete zipped User Guide"})
-        addPending(help, text);
+    const std::pair<const char*, const char*> chapters[] = {
+        {"User Guide introduction chapter", "BasicVolume"},
+        {"User Guide Tessaro and Excel chapter", "Tabellix"},
+        {"User Guide remote computing chapter", "RemoteComputing"},
+        {"User Guide tad file format chapter", "TadFormat"},
+        {"Download complete zipped User Guide", "CompleteUserGuide"},
+    };
+    for (const auto& [text, chapter] : chapters) {
+        auto* entry = new HelpAction(QString::fromLatin1(text), QString::fromLatin1(chapter), this);
+        help->addAction(entry);
+        m_actions.insert(entry->text(), entry);
+    }
 }
 
 // The start-up module: the stored index into the Modules menu, else the first
@@ -1390,6 +1406,29 @@ void MainWnd::setMouseModePaint(bool on)
     if (!core.getStructureFileName().isEmpty())
         core.setTitle(core.getStructureFileName() + QStringLiteral(" (modified)"));
     core.notifyVGModified(false);
+}
+
+void MainWnd::color_op()
+{
+    m_colorsDialog->show();
+}
+
+void MainWnd::editExpertSettings()
+{
+    ExpertSettingsDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::about()
+{
+    AboutDlg dialog(false, this, true);
+    dialog.exec();
+}
+
+void MainWnd::tpSoftware()
+{
+    AboutDlg dialog(true, this, true);
+    dialog.exec();
 }
 
 void MainWnd::editFinClicked()

@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace tessaro {
 
+class ColorsDialog;
 class ComponentGraph;
 class LastProjDirMenu;
 class ProgressDialog;
@@ -99,6 +100,7 @@ public:
     LastProjDirMenu* projectFolderMenu() const { return m_projectMenu; }
     QMenu* videoMenu() const { return m_videoMenu; }
     QMenu* viewFeaturesMenu() const { return m_viewFeatures; }
+    ColorsDialog* colorsDialog() const { return m_colorsDialog; }
 
     // A module command runs: its start page is shown and pinned, the views
     // step aside; afterwards the product page comes back.
@@ -183,6 +185,10 @@ public slots:
     void runScriptFile(const QString& path);
     void StartTCPIP();
     void editFinClicked();
+    void color_op();
+    void editExpertSettings();
+    void about();
+    void tpSoftware();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -221,6 +227,7 @@ private:
     QTabWidget* m_tabs3D = nullptr;
     QTabWidget* m_tabs2D = nullptr;
     StatusBox* m_statusBox = nullptr;
+    ColorsDialog* m_colorsDialog = nullptr;
     std::vector<QWidget*> m_panelList;
     QHash<QString, QWidget*> m_panels;
 
