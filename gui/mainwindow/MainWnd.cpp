@@ -18,6 +18,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/AboutDlg.h"
+#include "gui/mainwindow/CoatingTool.h"
 #include "gui/mainwindow/ColorsDialog.h"
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
@@ -29,7 +30,10 @@
 #include "modules/statistics/components/ComponentGraph.h"
 #include "solverrun/dialogs/ProgressDialog.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
+#include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
+#include "structure/grid/predicates/Functor.h"
 #include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
@@ -43,9 +47,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QTextStream>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -63,6 +71,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace tessaro {
@@ -690,9 +699,20 @@ void MainWnd::createMenus()
             addPending(tools, "STlibTest");
         }
     }
-    connect(action(QStringLiteral("Load Splash Screen")), &QAction::triggered, this,
-            [this] { setSplashScreen(QStringLiteral("Tessaro"), false); });
-    action(QStringLiteral("Load Splash Screen"))->setEnabled(true);
+    const std::pair<const char*, void (MainWnd::*)()> tools[] = {
+        {"Load Splash Screen", &MainWnd::loadHtmlSplashScreen},
+        {"Reset all current settings to start-up settings", &MainWnd::resetAllCurrentToStartup},
+        {"Reset all current settings to built-in settings", &MainWnd::resetAllCurrentToBuiltin},
+        {"Reset all start-up settings to built-in settings", &MainWnd::resetAllStartupToBuiltin},
+        {"Generate built-in code from start-up settings", &MainWnd::writeBuiltinCode},
+        {"Add Coating ...", &MainWnd::addCoating},
+        {"Add Max. Bubbles ...", &MainWnd::addMaxBubbles},
+    };
+    for (const auto& [text, slot] : tools) {
+        QAction* entry = action(QString::fromLatin1(text));
+        connect(entry, &QAction::triggered, this, slot);
+        entry->setEnabled(true);
+    }
 
     QMenu* about = bar->addMenu(QStringLiteral("&About"));
     m_actions.insert(QStringLiteral("About Tessaro"),
@@ -1407,6 +1427,114 @@ void MainWnd::setMouseModePaint(bool on)
         core.setTitle(core.getStructureFileName() + QStringLiteral(" (modified)"));
     core.notifyVGModified(false);
 }
+
+void MainWnd::resetAllCurrentToStartup()
+{
+    SettingsStore& store = SettingsStore::instance();
+    store.current = store.startupSettings;
+}
+
+void MainWnd::resetAllCurrentToBuiltin()
+{
+    SettingsStore& store = SettingsStore::instance();
+    store.current = store.builtinDefaults;
+}
+
+void MainWnd::resetAllStartupToBuiltin()
+{
+    SettingsStore& store = SettingsStore::instance();
+    store.startupSettings = store.builtinDefaults;
+}
+
+void MainWnd::writeBuiltinCode()
+{
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Choose File Name"),
+                                                      QStringLiteral("BuiltinDefaults.map"),
+                                                      QStringLiteral("map Files (*.map)"));
+    if (name.isEmpty())
+        return;
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    if (!startup.writeFile(name, true, true))
+        messageBoxWarning(this, QStringLiteral("Warning"),
+                          QStringLiteral("Could not write ") + name + QStringLiteral(": ") + startup.errorText(), MsgOk,
+                          MsgOk);
+}
+
+void MainWnd::loadHtmlSplashScreen()
+{
+    const QString page = selectFile(QStringLiteral("HtmlScreen"), QStringLiteral("Html files (*.html)"), nullptr, this);
+    if (page.isEmpty())
+        return;
+    const QString picture =
+        selectFile(QStringLiteral("BackgroundImage"), QStringLiteral("Background image (*.png)"), nullptr, this);
+    if (picture.isEmpty())
+        return;
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        logDebug("Could not open .html file\n");
+        return;
+    }
+    const QString html = QTextStream(&file).readAll();
+    file.close();
+    logDebug("Opened file '%s'\n", page.toUtf8().constData());
+    m_startPage->setSearchPaths({QFileInfo(page).absolutePath()});
+    m_startPage->setStyleSheet(QStringLiteral("QTextEdit {background-image: url(") + picture
+                               + QStringLiteral("); font-size: 12px}"));
+    m_startPage->setHtml(html);
+}
+
+void MainWnd::addCoating()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    bool ok = false;
+    const double percent = QInputDialog::getDouble(this, QStringLiteral("Add PTFE Coating"),
+                                                   QStringLiteral("Desired weight percentage:"), 50, 1, 99, 2, &ok);
+    if (!ok)
+        return;
+    const QString stem = QInputDialog::getText(this, QStringLiteral("Add PTFE Coating"), QStringLiteral("Filename:"),
+                                               QLineEdit::Normal, QStringLiteral("sample1"), &ok);
+    if (!ok)
+        return;
+    const double target = percent / 100.0;
+    NewDistanceMap<unsigned char> distances(1);
+    distances.compute(vg, {false, false, false}, NonZero<unsigned char>());
+    const CoatingShells shells = searchCoatingShells(coatingHistogram(distances), vg->voxelCount(1), vg->voxelCount(2), target);
+    if (shells.beyondRange)
+        messageBoxInformation(this, QStringLiteral("Add PTFE Coating"),
+                              QStringLiteral("The desired weight percentage is not reached within a squared "
+                                             "distance of 199 voxels; the files hold the coating up to there."),
+                              MsgOk, MsgOk);
+    const int nx = vg->nx();
+    const int ny = vg->ny();
+    const int nz = vg->nz();
+    const std::pair<QString, std::function<bool(unsigned int)>> files[] = {
+        {stem + QStringLiteral("_rmin%1.tst").arg(shells.rmin),
+         [&shells](unsigned int d) { return d > 0 && d <= static_cast<unsigned int>(shells.rmin); }},
+        {stem + QStringLiteral("_rmax%1.tst").arg(shells.rmax),
+         [&shells](unsigned int d) { return d == static_cast<unsigned int>(shells.rmax); }},
+    };
+    for (const auto& [name, coated] : files) {
+        VG grid;
+        grid.resize(nx, ny, nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    if (coated(distances.get(x, y, z)))
+                        grid.set(x, y, z, 4);
+        std::unique_ptr<VolumeFile> file = VolumeFile::create(name);
+        if (!file || !file->writeStructure(grid, 1.0))
+            messageBoxWarning(this, QStringLiteral("Warning"), QStringLiteral("Could not write ") + name, MsgOk, MsgOk);
+    }
+    const double share = shells.share > shells.previousShare
+                             ? 1.0 - (shells.share - target) / (shells.share - shells.previousShare)
+                             : 1.0;
+    std::printf("percentage needed of rmax: %f\n", share);
+    std::fflush(stdout);
+}
+
+void MainWnd::addMaxBubbles() {}
 
 void MainWnd::color_op()
 {

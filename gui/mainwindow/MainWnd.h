@@ -186,6 +186,13 @@ public slots:
     void StartTCPIP();
     void editFinClicked();
     void color_op();
+    void resetAllCurrentToStartup();
+    void resetAllCurrentToBuiltin();
+    void resetAllStartupToBuiltin();
+    void writeBuiltinCode();
+    void loadHtmlSplashScreen();
+    void addCoating();
+    void addMaxBubbles();
     void editExpertSettings();
     void about();
     void tpSoftware();

@@ -3,6 +3,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/macros/panels/SpontaGUI.h"
 #include "app/main/Startup.h"
+#include "core/startup/MessageBox.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/StatusBox.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QStackedWidget>
+#include <QTextBrowser>
 
 #include <memory>
 

@@ -5,6 +5,7 @@
 #include "app/core/TS.h"
 #include "core/startup/Config.h"
 #include "gui/mainwindow/MainWnd.h"
+#include "gui/mainwindow/StatusBox.h"
 #include "structure/grid/VG.h"
 
 #include <QApplication>
@@ -35,7 +36,10 @@ int main(int argc, char** argv)
     double best = 1e300;
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
+        // What the core's structure signals start: the window's update and
+        // the status panel's labels with the structure hash.
         window.updateStructure();
+        window.statusBox()->updateLabels();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
     }
