@@ -5,6 +5,11 @@
 #include "app/generalcommands/LoadFileCmd.h"
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "app/generalcommands/SaveCmd.h"
+#include "app/generalcommands/SaveTUFAsRAWCmd.h"
+#include "app/generalcommands/SaveTriangulationCmd.h"
+#include "structure/fields/VolumeField.h"
+#include "structure/fields/commands/LoadVolumeFieldCmd.h"
+#include "structure/grid/ops/VGOperations.h"
 #include "app/generalcommands/ChangeProjCmd.h"
 #include "app/macros/MacroRecorder.h"
 #include "app/macros/dialogs/ScriptFileRunner.h"
@@ -23,6 +28,7 @@
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
 #include "gui/mainwindow/LastProjDirMenu.h"
+#include "gui/mainwindow/RawVolumeCheck.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
@@ -296,7 +302,7 @@ void MainWnd::createActions()
     openResults->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connectTo(openResults, qOverload<>(&MainWnd::loadResult));
     pendingEntry(QStringLiteral("Clean-Up / Pack Results (*.tsr) ..."));
-    pendingEntry(QStringLiteral("Load Volume Field ..."));
+    connectTo(makeAction(QStringLiteral("Load Volume Field ..."), this), qOverload<>(&MainWnd::loadIsoFile));
     pendingEntry(QStringLiteral("Load Particles ..."));
     QAction* saveStructure = makeAction(QStringLiteral("Save Structure as..."), this, ":/SaveStructureIcon");
     saveStructure->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
@@ -304,8 +310,12 @@ void MainWnd::createActions()
     pendingEntry(QStringLiteral("Save Image as..."), ":/SaveImageIcon");
     pendingEntry(QStringLiteral("Save Video as... (old version)"));
     pendingEntry(QStringLiteral("Save Video as... (new keyframe version)"));
-    pendingEntry(QStringLiteral("Save Triangulation as..."));
-    pendingEntry(QStringLiteral("Save Volume Field as ..."));
+    QAction* saveTriangulation = makeAction(QStringLiteral("Save Triangulation as..."), this);
+    saveTriangulation->setEnabled(false);
+    connectTo(saveTriangulation, &MainWnd::saveSTLAs);
+    QAction* saveField = makeAction(QStringLiteral("Save Volume Field as ..."), this);
+    saveField->setEnabled(false);
+    connectTo(saveField, &MainWnd::saveTUFAsRaw);
     connectTo(makeAction(QStringLiteral("Delete Structure"), this), &MainWnd::clear);
     QAction* deleteField = makeAction(QStringLiteral("Delete Volume Field"), this);
     deleteField->setEnabled(false);
@@ -917,7 +927,7 @@ void MainWnd::slotVolumeFieldChanged()
     QAction* results = action(QStringLiteral("Results"));
     results->setEnabled(fields);
     results->setChecked(fields);
-    for (const char* text : {"Result Legend", "Delete Volume Field"})
+    for (const char* text : {"Result Legend", "Delete Volume Field", "Save Volume Field as ..."})
         action(QString::fromLatin1(text))->setEnabled(fields);
 }
 
@@ -1096,6 +1106,212 @@ void MainWnd::chooseProjFileDir()
     runInGui(cmd, true, QString());
 }
 
+void MainWnd::loadIsoFile()
+{
+    loadIsoFile(QString());
+}
+
+void MainWnd::loadIsoFile(QString name)
+{
+    TS& core = TS::instance();
+    if (!core.getVG() && !name.isEmpty())
+        return;
+    SettingsMap& current = SettingsStore::instance().current;
+    int filterIndex = 0;
+    const QStringList filters = {
+        QStringLiteral("Flow Files (*.vap *.bin *.mom *.end *.ppc)"),
+        QStringLiteral("Difference of two Moments/VAP Files (*.vap *.bin *.mom *.end *.ppc)"),
+        QStringLiteral("TSC Files (*.tsc)"), QStringLiteral("HHT Files (*.hht)"), QStringLiteral("RES Files (*.res)"),
+        QStringLiteral("RAW Files (*.raw)"), QStringLiteral("Zur Files (*.zur)"), QStringLiteral("Dst Files (*.dst)"),
+        QStringLiteral("Tessaro 2010 Volume Fractions File (*.bin)"), QStringLiteral("Volume Fractions File (*.tvf)"),
+        QStringLiteral("PAS Files (*.pas)"), QStringLiteral("Tessaro Orientation Files (*.tof)"),
+        QStringLiteral("Difference of two Tuf Files (*.vap *.hht *.zur *.dst *.tvf *.tof *.tfr *.est)"),
+        QStringLiteral("Electrostatic field (*.est)"), QStringLiteral("All Files (*.*)")};
+    if (name.isEmpty()) {
+        name = selectFile(QStringLiteral("IsoFile"), filters.join(QStringLiteral(";;")), &filterIndex, this);
+        if (name.isEmpty())
+            return;
+    }
+    bool deleteStructure = false;
+    // The keys go under the command's prefix, which goes again on every way
+    // out, before any command runs.
+    const auto writeParameters = [&]() -> bool {
+        current.push(QStringLiteral("Tessaro:LoadVolumeField"));
+        struct PopPrefix
+        {
+            SettingsMap& map;
+            ~PopPrefix() { map.pop(QStringLiteral("Tessaro:LoadVolumeField")); }
+        } popPrefix{current};
+        current.put(QStringLiteral("FileName"), name);
+        current.put(QStringLiteral("ScalePres"), 1.0);
+        current.put(QStringLiteral("ScaleVel"), 1.0);
+        for (int i = 0; i < 5; ++i) {
+            current.put(QStringLiteral("FieldName") + QString::number(i), QStringLiteral("Field") + QString::number(i + 1));
+            current.put(QStringLiteral("Type") + QString::number(i), 0);
+        }
+        QString second;
+        if (filterIndex == 1 && core.getVG()) {
+            second = selectFile(QStringLiteral("IsoFile"), QStringLiteral("Moment File (*.vap *.bin *.mom *.end *.ppc)"),
+                                nullptr, this);
+            if (second.isEmpty())
+                return false;
+        } else if (filterIndex == 12) {
+            second = selectFile(QStringLiteral("IsoFile"),
+                                QStringLiteral("Tuf File (*.") + QFileInfo(name).suffix() + QStringLiteral(")"), nullptr,
+                                this);
+            if (second.isEmpty())
+                return false;
+        }
+        current.put(QStringLiteral("FileName2"), second);
+
+        if (name.endsWith(QLatin1String(".raw")) || name.endsWith(QLatin1String(".vol"))) {
+            for (;;) {
+                bool ok = false;
+                const int header = QInputDialog::getInt(this, QStringLiteral("Header"), QStringLiteral("Header size"), 0, 0,
+                                                        65536, 1, &ok);
+                if (!ok)
+                    return false;
+                int n[3] = {0, 0, 0};
+                for (int axis = 0; axis < 3; ++axis) {
+                    n[axis] = QInputDialog::getInt(this, QStringLiteral("Dimensions"),
+                                                   QString::fromLatin1(axis == 0 ? "NX" : axis == 1 ? "NY" : "NZ"), 0, 0,
+                                                   65536, 1, &ok);
+                    if (!ok)
+                        return false;
+                }
+                const double length = QInputDialog::getDouble(this, QStringLiteral("Voxel Length"),
+                                                               QStringLiteral("VoxelLength"), 1e-6, 1e-12, 65536, 9, &ok);
+                if (!ok)
+                    return false;
+                const qint64 size = QFileInfo(name).size();
+                const VG* vg = core.getVG();
+                if (vg && (vg->nx() != n[0] || vg->ny() != n[1] || vg->nz() != n[2])) {
+                    if (messageBoxWarning(this, QStringLiteral("Warning"),
+                                          QStringLiteral("Dimensions do not fit with the current structure.\nDo you want "
+                                                         "to delete the current structure?"),
+                                          MsgYes | MsgNo, MsgNo)
+                        != MsgYes)
+                        return false;
+                    deleteStructure = true;
+                }
+                const RawVolumeLayout layout = rawVolumeLayout(size, header, n[0], n[1], n[2]);
+                if (layout == RawVolumeLayout::LengthMismatch) {
+                    messageBoxCritical(this, QStringLiteral("Error"),
+                                       QStringLiteral("Dimensions do not fit with the file length ") + QString::number(size),
+                                       MsgOk, MsgOk);
+                    continue;
+                }
+                if (layout == RawVolumeLayout::Unsupported)
+                    continue;
+                current.put(QStringLiteral("HeaderSize"), header);
+                current.put(QStringLiteral("Bytes"), static_cast<int>(layout));
+                current.put(QStringLiteral("NX"), n[0]);
+                current.put(QStringLiteral("NY"), n[1]);
+                current.put(QStringLiteral("NZ"), n[2]);
+                current.put(QStringLiteral("VoxelLength"), length);
+                break;
+            }
+        } else if (name.endsWith(QLatin1String(".mom")) || name.endsWith(QLatin1String(".end"))
+                   || name.endsWith(QLatin1String(".ppc")) || name.endsWith(QLatin1String(".mts"))
+                   || (name.endsWith(QLatin1String(".bin")) && filterIndex != 8)) {
+            if (name.endsWith(QLatin1String(".mts"))) {
+                VG* vg = core.getVG();
+                if (!vg || vg->nz() != 1) {
+                    messageBoxCritical(this, QStringLiteral("Error"),
+                                       QStringLiteral("Moment Time Series file is only for NZ = 1 \n"), MsgOk, MsgOk);
+                } else {
+                    QFile file(name);
+                    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(6) : QByteArray();
+                    const int layers = momentSeriesLayers(head.constData(), head.size());
+                    if (layers < 1) {
+                        messageBoxCritical(this, QStringLiteral("Error"),
+                                           QStringLiteral("Error opening Moment Time Series\n"), MsgOk, MsgOk);
+                    } else {
+                        VGOperations(true).extendPeriodically(vg, 0, 0, 0, 0, 0, layers - 1);
+                        core.notifyVGModified(false);
+                    }
+                }
+            }
+            for (int i = 0; i < 4; ++i) {
+                current.put(QStringLiteral("FieldName") + QString::number(i), QStringLiteral("Velocity"));
+                current.put(QStringLiteral("Type") + QString::number(i), i + 1);
+            }
+            current.put(QStringLiteral("FieldName4"), QStringLiteral("Pressure"));
+            current.put(QStringLiteral("Type4"), 0);
+        } else if (name.endsWith(QLatin1String(".bin")) && filterIndex == 8) {
+            current.put(QStringLiteral("FieldName0"), QStringLiteral("VolumeFraction"));
+        }
+        return true;
+    };
+    if (!writeParameters())
+        return;
+    if (deleteStructure) {
+        DeleteCmd remove;
+        remove.execute();
+    }
+    LoadVolumeFieldCmd load;
+    runInGui(load, true, QString());
+}
+
+bool MainWnd::saveTUFAsRaw()
+{
+    if (!TS::hasVolumeFields()) {
+        messageBoxWarning(this, QStringLiteral("Warning"), QStringLiteral("You need a volume field in memory to do this."),
+                          MsgOk, MsgOk);
+        return false;
+    }
+    const QString name = selectSaveFileName(QStringLiteral("SaveVolumeField"), QStringLiteral("raw float data (*.vol)"), this);
+    if (name.isEmpty())
+        return false;
+    QStringList fields;
+    for (int slot = 0; slot < 256; ++slot)
+        if (VolumeField* field = TS::getVolumeField(slot))
+            fields << field->getName();
+    bool ok = false;
+    const QString field = QInputDialog::getItem(this, QStringLiteral("Select Scalar Field"), QStringLiteral("Field Name"),
+                                                fields, 0, false, &ok);
+    if (!ok)
+        return false;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put(QStringLiteral("Tessaro:SaveTUFAsRAW:FileName"), name);
+    current.put(QStringLiteral("Tessaro:SaveTUFAsRAW:FieldName"), field);
+    SaveTUFAsRAWCmd cmd;
+    if (!runInGui(cmd, true, QString())) {
+        messageBoxWarning(this, QStringLiteral("Warning"), cmd.getErrorMessage(), MsgOk, MsgOk);
+        return false;
+    }
+    return true;
+}
+
+bool MainWnd::saveSTLAs()
+{
+    const QString name = selectSaveFileName(QStringLiteral("Save Triangulation"),
+                                            QStringLiteral("STL (*.stl);;") + QStringLiteral("VRML (*.wrl);;")
+                                                + QStringLiteral("OBJ (*.obj);;"),
+                                            this);
+    if (name.isEmpty())
+        return false;
+    int multiple = 0;
+    int ascii = 0;
+    if (QFileInfo(name).suffix() == QLatin1String("stl")) {
+        const QStringList items = {QStringLiteral("Single File Binary"), QStringLiteral("Multiple Files Binary"),
+                                   QStringLiteral("Single File ASCII"), QStringLiteral("Multiple Files ASCII")};
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(this, QStringLiteral("File Options"), QStringLiteral("Write STL as:"),
+                                                     items, 0, false, &ok);
+        if (!ok)
+            return false;
+        multiple = chosen.contains(QLatin1String("Single")) ? 0 : 1;
+        ascii = chosen.contains(QLatin1String("Binary")) ? 0 : 1;
+    }
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put(QStringLiteral("Tessaro:SaveTriangulationFile:FileName"), name);
+    current.put(QStringLiteral("Tessaro:SaveTriangulationFile:WriteMultipleFiles"), multiple);
+    current.put(QStringLiteral("Tessaro:SaveTriangulationFile:WriteASCII"), ascii);
+    SaveTriangulationCmd cmd;
+    return runInGui(cmd, true, QString());
+}
+
 void MainWnd::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -1124,7 +1340,11 @@ void MainWnd::dropEvent(QDropEvent* event)
         LoadTadCmd cmd;
         runInGui(cmd, true, QString());
     }
-    // The volume-field endings wait for the field loading entry.
+    else {
+        for (const char* ending : {".dst", ".mom", ".hht", ".ppc", ".end", ".bin"})
+            if (text.endsWith(QLatin1String(ending)))
+                loadIsoFile(name);
+    }
 }
 
 // ------------------------------------------------- title and start page

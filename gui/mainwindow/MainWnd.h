@@ -148,6 +148,10 @@ public slots:
     bool loadResult(const QString& path);
     bool loadResult();
     bool saveFiberAs();
+    void loadIsoFile(QString name);
+    void loadIsoFile();
+    bool saveTUFAsRaw();
+    bool saveSTLAs();
     void clear();
     void clearVolumeField();
     void chooseProjFileDir();

@@ -13,6 +13,10 @@
 #include "view/view3d/Renderer3D.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -247,6 +251,43 @@ TEST_F(MainWndTest, QuittingStoresTheGeometryOnlyWhenNotMaximized)
         EXPECT_EQ(startup.getInt("GUI:Width"), 1234);
     }
     startup.clear();
+}
+
+TEST_F(MainWndTest, FlowFilesGetTheirFieldNamesAndDropsTakeLocalFilesOnly)
+{
+    struct DropWindow : MainWnd
+    {
+        using MainWnd::dropEvent;
+    } window;
+    setStructure(2);
+    SettingsMap& current = SettingsStore::instance().current;
+    BoxLog log;
+    window.loadIsoFile(project + "/flow.mom");
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FileName"), project + "/flow.mom");
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FieldName2"), "Velocity");
+    EXPECT_EQ(current.getInt("Tessaro:LoadVolumeField:Type3"), 4);
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FieldName4"), "Pressure");
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FileName2"), "");
+    EXPECT_EQ(current.currentPrefix(), "");
+
+    // A moment time series with a structure of more than one layer.
+    window.loadIsoFile(project + "/series.mts");
+    EXPECT_TRUE(log.text().contains("Moment Time Series file is only for NZ = 1")) << log.text().toStdString();
+
+    // Only a local file's ending counts, case-sensitively.
+    current.clear();
+    for (const char* url : {"http://host/a.tst", "file:///tmp/A.TST"}) {
+        QMimeData data;
+        data.setUrls({QUrl(url)});
+        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        window.dropEvent(&drop);
+        EXPECT_FALSE(current.contains("Tessaro:LoadFile:FileName")) << url;
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(project + "/a.tst")});
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    window.dropEvent(&drop);
+    EXPECT_EQ(current.getString("Tessaro:LoadFile:FileName"), project + "/a.tst");
 }
 
 TEST_F(MainWndTest, AnnouncesRecordingChanges)
