@@ -54,6 +54,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -119,8 +120,18 @@ private:
 // The main window's Undo, Redo and "Default Options ..." actions.
 void connectSessionActions(MainWnd& window, SessionMacro& session)
 {
-    QObject::connect(window.undoAction(), &QAction::triggered, &session, [&session] { session.undo(); });
-    QObject::connect(window.redoAction(), &QAction::triggered, &session, [&session] { session.redo(); });
+    // A failed replay shows its reason instead of passing by silently.
+    const auto guarded = [&window](const QString& what, const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            messageBoxWarning(&window, what, QString::fromUtf8(error.what()), MsgOk, MsgOk);
+        }
+    };
+    QObject::connect(window.undoAction(), &QAction::triggered, &session,
+                     [&session, guarded] { guarded(QStringLiteral("Undo"), [&session] { session.undo(); }); });
+    QObject::connect(window.redoAction(), &QAction::triggered, &session,
+                     [&session, guarded] { guarded(QStringLiteral("Redo"), [&session] { session.redo(); }); });
     QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
     QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
     window.setUndoEnabled(session.isUndoEnabled());

@@ -52,6 +52,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -956,6 +957,17 @@ void MainWnd::quit()
     QApplication::closeAllWindows();
     QCoreApplication::quit();
     m_quitting = false;
+}
+
+void MainWnd::keyPressEvent(QKeyEvent* event)
+{
+    GLWidget* view = GLWidget::existingInstance();
+    if (view && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
+        view->setEyeSeparation(view->eyeSeparation() + (event->key() == Qt::Key_Plus ? 0.025 : -0.025));
+        view->update();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWnd::closeEvent(QCloseEvent* event)

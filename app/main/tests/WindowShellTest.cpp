@@ -7,9 +7,14 @@
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/StatusBox.h"
+#include "gui/mainwindow/panels/CaseStudyGUI.h"
+#include "gui/mainwindow/panels/PredefinedBox.h"
+#include "gui/mainwindow/widgets/GuiComboBox.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QTextEdit>
 #include <QStackedWidget>
 #include <QTextBrowser>
 
@@ -53,6 +58,14 @@ TEST_F(WindowShellTest, StartupBuildsTheStatusPanelAndTheModulePanelsWithOneShow
     auto* flow = qobject_cast<QGroupBox*>(window->modulePanel("Hydrelo"));
     ASSERT_NE(flow, nullptr);
     EXPECT_EQ(flow->title(), "Hydrelo");
+    // The installed case studies, one page each.
+    auto* studies = qobject_cast<CaseStudyGUI*>(window->modulePanel("Case Studies"));
+    ASSERT_NE(studies, nullptr);
+    ASSERT_GE(studies->comboBox->comboBox()->count(), 1);
+    EXPECT_EQ(studies->comboBox->comboBox()->itemText(0), "01_EmptyDomain");
+    auto* page = studies->findChild<PredefinedBox*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->description->toPlainText().startsWith("Getting started"));
     window->action("Execute Parameter Macro/Script")->trigger();
     EXPECT_FALSE(window->modulePanel("Nemavo")->isVisible());
     EXPECT_TRUE(window->modulePanel("Execute Parameter Macro/Script")->isVisible());
