@@ -183,6 +183,16 @@ MainWnd::MainWnd()
     updateStructure();
     setSplashScreen(QStringLiteral("Tessaro"), false);
     restoreGeometry();
+
+    // The stored 3D structure renderer; other values leave the group as it is.
+    SettingsMap& current = SettingsStore::instance().current;
+    const QString rendererKey = QStringLiteral("Tessaro:OutputOptions:StructureView3D");
+    if (current.contains(rendererKey)) {
+        const int index = current.getInt(rendererKey);
+        const char* const names[] = {"SurfaceRenderer", "Raycast", "MultiColorSmooth"};
+        if (index >= 0 && index < 3)
+            Renderer3D::instance().structure.setRenderer(QString::fromLatin1(names[index]));
+    }
 }
 
 MainWnd::~MainWnd()

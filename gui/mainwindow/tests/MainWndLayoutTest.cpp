@@ -204,6 +204,14 @@ TEST_F(MainWndLayoutTest, RenderMenuFollowsTheGroupAndSetsIt)
     EXPECT_FALSE(menu->entry("Raycast")->isChecked());
     menu->changed("NoSuchRenderer");
     EXPECT_EQ(menu->group()->checkedAction(), nullptr);
+
+    // A stored choice selects the renderer when the window is built.
+    SettingsStore::instance().current.put("Tessaro:OutputOptions:StructureView3D", 2);
+    MainWnd again;
+    EXPECT_EQ(group.renderer().value(), "MultiColorSmooth");
+    SettingsStore::instance().current.put("Tessaro:OutputOptions:StructureView3D", 7);
+    MainWnd unchanged;
+    EXPECT_EQ(group.renderer().value(), "MultiColorSmooth");
 }
 
 }  // namespace

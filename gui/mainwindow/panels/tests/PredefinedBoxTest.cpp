@@ -37,11 +37,7 @@ protected:
         QDir(root).removeRecursively();
         QDir().mkpath(root);
     }
-    void TearDown() override
-    {
-        QDir(root).removeRecursively();
-        QDir(QCoreApplication::applicationDirPath() + "/CaseStudies").removeRecursively();
-    }
+    void TearDown() override { QDir(root).removeRecursively(); }
     QString folder;
     QString root;
 };
@@ -114,7 +110,14 @@ TEST_F(PredefinedBoxTest, RecordOnlyRecordsTheMacroCommandWithItsFile)
 
 TEST_F(PredefinedBoxTest, CaseStudiesKeepFolderPositionsAsKeys)
 {
+    // Only this test touches the folder, which the installation does not
+    // put beside this test.
     const QString studies = QCoreApplication::applicationDirPath() + "/CaseStudies";
+    struct Removal
+    {
+        QString folder;
+        ~Removal() { QDir(folder).removeRecursively(); }
+    } removal{studies};
     put(studies + "/a_empty/readme.txt", "nothing\n");
     put(studies + "/b.filter/run.tmc", macroText);
     put(studies + "/c/run.tmc", macroText);
