@@ -242,11 +242,14 @@ void MainWnd::createViewArea()
     m_rightGrid->addWidget(m_tabs2D, 0, 1, Qt::AlignTop);
     m_tabs2D->addTab(new QWidget, QStringLiteral("Structure"));
     m_tabs2D->setCurrentIndex(0);
-    // The renderer pages belong to the view controls; until they are part of
-    // the build each tab is there but disabled, "Structure" excepted.
+    // The renderer pages belong to the view controls and are registered by
+    // the program start; a tab without its page is there but disabled,
+    // "Structure" excepted.
     for (const char* title : controlPages3D) {
-        const int index = m_tabs3D->addTab(new QWidget, QString::fromLatin1(title));
-        m_tabs3D->setTabEnabled(index, index == 0);
+        QWidget* page = createViewControlPage(QString::fromLatin1(title));
+        const int index = m_tabs3D->addTab(page ? page : new QWidget, QString::fromLatin1(title));
+        if (!page)
+            m_tabs3D->setTabEnabled(index, index == 0);
     }
     m_tabs3D->setCurrentIndex(0);
 }

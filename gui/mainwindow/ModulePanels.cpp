@@ -13,7 +13,29 @@ QMap<QString, ModulePanelFactory>& factories()
     return table;
 }
 
+QMap<QString, ViewControlFactory>& pageFactories()
+{
+    static QMap<QString, ViewControlFactory> table;
+    return table;
+}
+
 }  // namespace
+
+void registerViewControlPage(const QString& title, ViewControlFactory factory)
+{
+    pageFactories().insert(title, std::move(factory));
+}
+
+void clearViewControlPages()
+{
+    pageFactories().clear();
+}
+
+QWidget* createViewControlPage(const QString& title)
+{
+    const auto found = pageFactories().constFind(title);
+    return found != pageFactories().constEnd() && *found ? (*found)() : nullptr;
+}
 
 const std::vector<ModuleEntry>& modulePanelOrder()
 {

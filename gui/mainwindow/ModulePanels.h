@@ -30,4 +30,14 @@ bool hasModulePanel(const QString& word);
 // A new parentless panel for the word.
 QWidget* createModulePanel(const QString& word);
 
+// The 3D view-control pages by tab title ("Structure", "Raycast", ...): the
+// view controls register theirs the same way; a page enables its own tab
+// while its renderer is shown. A title without a page gets an empty,
+// disabled tab ("Structure" stays enabled).
+using ViewControlFactory = std::function<QWidget*()>;
+void registerViewControlPage(const QString& title, ViewControlFactory factory);
+void clearViewControlPages();
+// The page for the title, or null without a registered one.
+QWidget* createViewControlPage(const QString& title);
+
 }  // namespace tessaro

@@ -69,6 +69,13 @@ TEST_F(MainWndLayoutTest, ThePanesHoldStatusPanelsViewCellAndTabs)
     EXPECT_EQ(window.tabs3D()->tabText(9), "Streamlines");
     EXPECT_TRUE(window.tabs3D()->isTabEnabled(0));
     EXPECT_FALSE(window.tabs3D()->isTabEnabled(9));
+
+    // A registered page takes its tab.
+    auto* streamlines = new QWidget;
+    registerViewControlPage("Streamlines", [streamlines] { return streamlines; });
+    MainWnd withPage;
+    clearViewControlPages();
+    EXPECT_EQ(withPage.tabs3D()->widget(9), streamlines);
 }
 
 TEST_F(MainWndLayoutTest, ModuleEntriesAreExclusiveAcrossMenus)
