@@ -38,6 +38,7 @@
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
+#include "structure/mesh/STMesh.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/predicates/Functor.h"
 #include "view/state/ColorOptions.h"
@@ -334,7 +335,16 @@ void MainWnd::createActions()
     QAction* deleteField = makeAction(QStringLiteral("Delete Volume Field"), this);
     deleteField->setEnabled(false);
     connectTo(deleteField, &MainWnd::clearVolumeField);
-    pendingEntry(QStringLiteral("Delete STL"));
+    QAction* deleteStl = makeAction(QStringLiteral("Delete STL"), this);
+    deleteStl->setEnabled(false);
+    // The triangulation of the 3D view goes directly, not through a command.
+    connect(deleteStl, &QAction::triggered, this, [] {
+        Renderer3D& view = Renderer3D::instance();
+        view.meshList().clear();
+        view.stl.setValid(false);
+        if (GLWidget* widget = GLWidget::existingInstance())
+            widget->update();
+    });
     m_projectMenu = new LastProjDirMenu(QStringLiteral("Choose Project Folder"), this);
 
     // Modules: each entry shows its panel while checked.

@@ -191,6 +191,15 @@ TEST_F(MainWndLayoutTest, ViewEntriesFollowTheirRendererFlags)
     EXPECT_FALSE(window.action("Axes")->isChecked());
     window.action("Axes")->setChecked(true);
     EXPECT_TRUE(axes.value());
+    // A valid triangulation enables its three entries; "Delete STL" drops it.
+    Renderer3D::instance().stl.setValid(true);
+    for (const char* text : {"STL", "Delete STL", "Save Triangulation as..."})
+        EXPECT_TRUE(window.action(text)->isEnabled()) << text;
+    window.action("Delete STL")->trigger();
+    EXPECT_EQ(Renderer3D::instance().meshList().size(), 0u);
+    for (const char* text : {"STL", "Delete STL", "Save Triangulation as..."})
+        EXPECT_FALSE(window.action(text)->isEnabled()) << text;
+
     // The features submenu follows the structure's presence.
     EXPECT_FALSE(window.viewFeaturesMenu()->isEnabled());
     emit TS::instance().hasVG(true);
