@@ -46,6 +46,7 @@
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/particles/ParticlesState.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -433,6 +434,16 @@ void MainWnd::createActions()
             if (flag)
                 bind(entry, *flag);
     }
+    // The particle display keeps its own flags.
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    QAction* particleEntry = action(QStringLiteral("Particles"));
+    QAction* timeEntry = action(QStringLiteral("Particle Time"));
+    connect(particleEntry, &QAction::toggled, &particles, &ParticleVis::ParticlesState::setEnabled);
+    connect(&particles, &ParticleVis::ParticlesState::signalEnabled, particleEntry, &QAction::setChecked);
+    connect(&particles, &ParticleVis::ParticlesState::signalValidated, particleEntry, &QAction::setEnabled);
+    connect(timeEntry, &QAction::toggled, &particles, &ParticleVis::ParticlesState::setShowOverlay);
+    connect(&particles, &ParticleVis::ParticlesState::signalShowOverlayChanged, timeEntry, &QAction::setChecked);
+    connect(&particles, &ParticleVis::ParticlesState::signalValidated, timeEntry, &QAction::setEnabled);
     connect(&view3D.stl, &RenderVars::validated, this, [this](bool valid) {
         for (const char* text : {"STL", "Delete STL", "Save Triangulation as..."})
             action(QString::fromLatin1(text))->setEnabled(valid);
@@ -1513,6 +1524,16 @@ void MainWnd::showView(bool on)
     else if (m_show2D->isChecked())
         show2DView(on);
     m_fullScreen->setEnabled(on);
+}
+
+void MainWnd::to3DAnimView()
+{
+    if (!m_show3D->isChecked())
+        m_show3D->trigger();
+    logDebug("in MainWnd::to3DAnimView()\n");
+    action(QStringLiteral("Particles"))->setEnabled(true);
+    ParticleVis::ParticlesState::instance().setEnabled(true);
+    m_tabs3D->setCurrentIndex(5);
 }
 
 void MainWnd::to3DView()

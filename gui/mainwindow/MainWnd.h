@@ -162,6 +162,7 @@ public slots:
     void setSplashScreen(QString module);
     void showView(bool on);
     void showSplash(bool on);
+    void to3DAnimView();
     void to3DView();
     void to2DView();
     void toFullScreen();

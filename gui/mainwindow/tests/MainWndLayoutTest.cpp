@@ -6,6 +6,7 @@
 #include "gui/mainwindow/StatusBox.h"
 #include "view/vars/RenderGroup.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/particles/ParticlesState.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -191,6 +192,14 @@ TEST_F(MainWndLayoutTest, ViewEntriesFollowTheirRendererFlags)
     EXPECT_FALSE(window.action("Axes")->isChecked());
     window.action("Axes")->setChecked(true);
     EXPECT_TRUE(axes.value());
+    // The particle display drives its two entries and follows them.
+    auto& particles = ParticleVis::ParticlesState::instance();
+    emit particles.signalValidated(true);
+    EXPECT_TRUE(window.action("Particle Time")->isEnabled());
+    window.action("Particles")->setChecked(false);
+    emit particles.signalEnabled(true);
+    EXPECT_TRUE(window.action("Particles")->isChecked());
+
     // A valid triangulation enables its three entries; "Delete STL" drops it.
     Renderer3D::instance().stl.setValid(true);
     for (const char* text : {"STL", "Delete STL", "Save Triangulation as..."})
