@@ -13,6 +13,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
+#include "app/main/ModulePanelTable.h"
 #include "app/main/View3DSceneHost.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/MacroRecorder.h"
@@ -57,6 +58,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -122,8 +124,18 @@ private:
 // The main window's Undo, Redo and "Default Options ..." actions.
 void connectSessionActions(MainWnd& window, SessionMacro& session)
 {
-    QObject::connect(window.undoAction(), &QAction::triggered, &session, [&session] { session.undo(); });
-    QObject::connect(window.redoAction(), &QAction::triggered, &session, [&session] { session.redo(); });
+    // A failed replay shows its reason instead of passing by silently.
+    const auto guarded = [&window](const QString& what, const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            messageBoxWarning(&window, what, QString::fromUtf8(error.what()), MsgOk, MsgOk);
+        }
+    };
+    QObject::connect(window.undoAction(), &QAction::triggered, &session,
+                     [&session, guarded] { guarded(QStringLiteral("Undo"), [&session] { session.undo(); }); });
+    QObject::connect(window.redoAction(), &QAction::triggered, &session,
+                     [&session, guarded] { guarded(QStringLiteral("Redo"), [&session] { session.redo(); }); });
     QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
     QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
     window.setUndoEnabled(session.isUndoEnabled());
@@ -173,6 +185,18 @@ bool sameFolder(const QString& a, const QString& b)
 void setMainWindowFactory(std::function<QWidget*()> factory)
 {
     mainWindowFactory() = std::move(factory);
+}
+
+QWidget* createMainWindow()
+{
+    registerModulePanels();
+    QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
+    if (!window)
+        window = new MainWnd;
+    setProgramMainWindow(window);
+    if (auto* main = qobject_cast<MainWnd*>(window))
+        main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
+    return window;
 }
 
 void initProjectFolder()
@@ -391,13 +415,8 @@ int runApplication(int argc, char** argv)
     // The 3D overlays draw into the window's view: they go before it.
     std::unique_ptr<OverlayDrawables3D> overlayDrawables;
     if (options.gui) {
-        QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
-        if (!window)
-            window = new MainWnd;
+        QWidget* window = createMainWindow();
         mainWindow.reset(window);
-        setProgramMainWindow(window);
-        if (auto* main = qobject_cast<MainWnd*>(window))
-            main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
         overlayDrawables = OverlayDrawables3D::createForRenderer3D();
         if (!options.interactive)
             window->setAttribute(Qt::WA_DontShowOnScreen);
