@@ -97,18 +97,20 @@ protected:
     // The user fills the modal start dialog and presses OK.
     static void answerStartDialog(const QString& fileName, bool scriptingForm)
     {
-        auto answer = std::make_shared<std::function<void()>>();
-        *answer = [=] {
+        // A polling timer that removes itself once it has answered.
+        auto* poll = new QTimer(QCoreApplication::instance());
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [=] {
             auto* dialog = qobject_cast<MacroStartDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, *answer);
+            if (!dialog)
                 return;
-            }
+            poll->stop();
+            poll->deleteLater();
             dialog->usePython->setChecked(scriptingForm);
             dialog->fileName->setText(fileName);
             dialog->clickedOk();
-        };
-        QTimer::singleShot(0, *answer);
+        });
+        poll->start();
     }
 
     std::uint32_t replayedHash(const QStringList& macros)
