@@ -7,6 +7,8 @@
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/flow/commands/ForchheimerCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
+#include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
+#include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -125,7 +127,20 @@ const CmdTableEntry flowCommands[] = {
     {"Hydrelo:SolveRamixNavierStokesBrinkman:PostProcessing", makeRamix<true, true>, true},
 };
 
+// The pore size twins re-plot a stored distribution with new options.
+const CmdTableEntry analysisCommands[] = {
+    {"Lacuvar:GeometricPSD", make<LacuvarPSDCmd>, false},
+    {"Lacuvar:GeometricPSD:PostProcessing", make<LacuvarPSDCmd>, true},
+    {"Lacuvar:PorosimetryPSD", make<LacuvarMIPCmd>, false},
+    {"Lacuvar:PorosimetryPSD:PostProcessing", make<LacuvarMIPCmd>, true},
+};
+
 }  // namespace
+
+void addAnalysisCommands()
+{
+    addCommandTable(analysisCommands, std::size(analysisCommands));
+}
 
 void addSolverCommands()
 {

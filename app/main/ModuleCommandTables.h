@@ -11,5 +11,7 @@ void addMaterialCommands();
 void addGenerationCommands();
 // The conduction, diffusion and CFD-program solve commands.
 void addSolverCommands();
+// The pore space and structure statistics commands.
+void addAnalysisCommands();
 
 }  // namespace tessaro

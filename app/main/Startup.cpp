@@ -343,6 +343,7 @@ int runApplication(int argc, char** argv)
     addMaterialCommands();
     addGenerationCommands();
     addSolverCommands();
+    addAnalysisCommands();
     addRemoteCommands();
 
     // The core reads its materials from the settings loaded above; from now on

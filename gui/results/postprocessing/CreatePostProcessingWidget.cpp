@@ -1,0 +1,25 @@
+#include "gui/results/postprocessing/ChordLengthWidget.h"
+#include "gui/results/postprocessing/PoreSizeWidget.h"
+#include "gui/results/postprocessing/PostProcessingWidget.h"
+#include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
+
+namespace tessaro {
+
+PostProcessingWidget* createPostProcessingWidget(ResultPage page)
+{
+    const QString& name = page.commandName;
+    if (name == QLatin1String("Lacuvar:WaterShed"))
+        return new WaterShedPostWidget(page);
+    if (name == QLatin1String("Substrel:ComponentAnalysis"))
+        return new ComponentPostWidget(page);
+    if (name == QLatin1String("Lacuvar:GeometricPSD") || name == QLatin1String("Lacuvar:PorosimetryPSD"))
+        return new PoreSizeWidget(page);
+    if (name == QLatin1String("Lacuvar:ChordLengthDistribution"))
+        return new ChordLengthWidget(page);
+    // Without object volumes nothing later matches either.
+    if (name == QLatin1String("Substrel:AnalyzeObjects") && page.resultMap.contains(QStringLiteral("ObjectVolume")))
+        return new AnalyzeObPostWidget(page);
+    return nullptr;
+}
+
+}  // namespace tessaro
