@@ -9,6 +9,7 @@
 #include "modules/flow/commands/RamixStokesCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -133,6 +134,10 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:GeometricPSD:PostProcessing", make<LacuvarPSDCmd>, true},
     {"Lacuvar:PorosimetryPSD", make<LacuvarMIPCmd>, false},
     {"Lacuvar:PorosimetryPSD:PostProcessing", make<LacuvarMIPCmd>, true},
+    {"Filomant:LoadOrientationArrows",
+     [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
+    {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
+     false},
 };
 
 }  // namespace

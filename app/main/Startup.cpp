@@ -77,13 +77,17 @@ class SceneHostInstall
 public:
     explicit SceneHostInstall(bool install)
     {
-        if (install)
+        if (install) {
             SceneExportHost::install(&m_host);
+            MeshDisplayHost::install(&m_host);
+        }
     }
     ~SceneHostInstall()
     {
         if (SceneExportHost::instance() == &m_host)
             SceneExportHost::install(nullptr);
+        if (MeshDisplayHost::instance() == &m_host)
+            MeshDisplayHost::install(nullptr);
     }
     SceneHostInstall(const SceneHostInstall&) = delete;
     SceneHostInstall& operator=(const SceneHostInstall&) = delete;
