@@ -1,7 +1,10 @@
 #include "gui/results/postprocessing/ChordLengthWidget.h"
+#include "gui/results/postprocessing/FlowWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
 #include "gui/results/postprocessing/PostProcessingWidget.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
+
+#include <QStringList>
 
 namespace tessaro {
 
@@ -19,6 +22,20 @@ PostProcessingWidget* createPostProcessingWidget(ResultPage page)
     // Without object volumes nothing later matches either.
     if (name == QLatin1String("Substrel:AnalyzeObjects") && page.resultMap.contains(QStringLiteral("ObjectVolume")))
         return new AnalyzeObPostWidget(page);
+    static const QStringList flowCommands = {
+        "Hydrelo:SolveDORizize",
+        "Hydrelo:SolveDORizizeBrinkman",
+        "Hydrelo:SolveDurozoZUVStokes",
+        "Hydrelo:SolveDurozoZUVStokesBrinkman",
+        "Hydrelo:SolveDurozoZUVNavierStokes",
+        "Hydrelo:SolveDurozoZUVNavierStokesBrinkman",
+        "Hydrelo:SolveRamixStokes",
+        "Hydrelo:SolveRamixStokesBrinkman",
+        "Hydrelo:SolveRamixNavierStokes",
+        "Hydrelo:SolveRamixNavierStokesBrinkman",
+    };
+    if (flowCommands.contains(name))
+        return new FlowWidget(page);
     return nullptr;
 }
 

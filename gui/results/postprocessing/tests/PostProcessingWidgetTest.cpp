@@ -9,10 +9,12 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/results/postprocessing/ChordLengthWidget.h"
+#include "gui/results/postprocessing/FlowWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
 #include "gui/results/viewer/ResultViewer.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
+#include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 
@@ -40,6 +42,8 @@ Cmd* make()
 const CmdTableEntry poreSizeCommands[] = {
     {"Lacuvar:GeometricPSD", make<LacuvarPSDCmd>, false},
     {"Lacuvar:PorosimetryPSD", make<LacuvarMIPCmd>, false},
+    {"Hydrelo:SolveDORizize",
+     [] { return static_cast<Cmd*>(new DORizizeCmd("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes)); }, false},
 };
 
 void deleteDeferred()
@@ -111,6 +115,9 @@ TEST_F(PostProcessingWidgetTest, FactoryGivesThePanelOfTheCommand)
         {"Lacuvar:GeometricPSD", "tessaro::PoreSizeWidget"},
         {"Lacuvar:PorosimetryPSD", "tessaro::PoreSizeWidget"},
         {"Lacuvar:ChordLengthDistribution", "tessaro::ChordLengthWidget"},
+        {"Hydrelo:SolveDORizize", "tessaro::FlowWidget"},
+        {"Hydrelo:SolveRamixNavierStokesBrinkman", "tessaro::FlowWidget"},
+        {"Hydrelo:SolveForchheimer", nullptr},
         {"Substrel:AnalyzeObjects", nullptr},
         {"Imbuvar:DynamicSaturation", nullptr},
         {"lacuvar:watershed", nullptr},
@@ -263,6 +270,45 @@ TEST_F(PostProcessingWidgetTest, RefusedOrUnknownTwinLeavesTheFileAsItWas)
         << boxes.text().toStdString();
     EXPECT_FALSE(SettingsStore::instance().current.contains("Lacuvar:WaterShed:PostProcessing:PostProcessingFile"));
     EXPECT_EQ(bytes(stored.fileName), before);
+}
+
+TEST_F(PostProcessingWidgetTest, FlowPanelGreysDirectionsWithoutFlowAndItsTwinRefusesZeroThickness)
+{
+    ResultPage page;
+    page.fileName = project + "/flow.tsr";
+    page.dataFolder = project + "/flow";
+    page.commandName = "Hydrelo:SolveDORizize";
+    page.moduleName = "Hydrelo";
+    page.inputMap.put("SolverData:DirectionEnabledX", true);
+    page.inputMap.put("SolverData:DirectionEnabledZ", true);
+    page.resultMap.put("FlowPossibleX", false);
+    page.resultMap.put("Permeability", 1.0);
+    page.postProcessingMap.put("Parameters:MediaThicknessForPostZ", 2e-6);
+    ResultInfo info;
+    info.setFromPage(page);
+    QString error;
+    ASSERT_TRUE(info.write(error)) << error.toStdString();
+    const QByteArray before = bytes(page.fileName);
+
+    FlowWidget panel(ResultPage(page.fileName));
+    const QColor grey(125, 125, 125);
+    for (int a = 0; a < 3; ++a) {
+        const bool active = a == 2;  // x has no flow, y was not computed
+        EXPECT_EQ(panel.thicknessInput(a)->label->palette().color(QPalette::Active, QPalette::WindowText) == grey,
+                  !active)
+            << a;
+    }
+    panel.loadParameters(page.postProcessingMap);
+    EXPECT_EQ(panel.thicknessInput(2)->text(), "2e-06");
+    EXPECT_EQ(panel.thicknessInput(0)->text(), "0");
+
+    BoxLog boxes;
+    panel.applyButton()->click();
+    EXPECT_TRUE(boxes.text().contains(BoxLog::box("Critical", "Hydrelo", "The media thickness can not be zero")))
+        << boxes.text().toStdString();
+    EXPECT_EQ(SettingsStore::instance().current.getDouble("Hydrelo:SolveDORizize:PostProcessing:MediaThicknessForPostZ"),
+              2e-6);
+    EXPECT_EQ(bytes(page.fileName), before);
 }
 
 }  // namespace
