@@ -1,3 +1,4 @@
+#include "gui/results/postprocessing/CapillaryPressureWidget.h"
 #include "gui/results/postprocessing/ChordLengthWidget.h"
 #include "gui/results/postprocessing/FlowWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
@@ -22,6 +23,8 @@ PostProcessingWidget* createPostProcessingWidget(ResultPage page)
     // Without object volumes nothing later matches either.
     if (name == QLatin1String("Substrel:AnalyzeObjects") && page.resultMap.contains(QStringLiteral("ObjectVolume")))
         return new AnalyzeObPostWidget(page);
+    if (name == QLatin1String("Imbuvar:CapillaryPressure"))
+        return new CapillaryPressureWidget(page);
     static const QStringList flowCommands = {
         "Hydrelo:SolveDORizize",
         "Hydrelo:SolveDORizizeBrinkman",

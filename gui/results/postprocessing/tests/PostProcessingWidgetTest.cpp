@@ -11,6 +11,7 @@
 #include "gui/results/postprocessing/ChordLengthWidget.h"
 #include "gui/results/postprocessing/FlowWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
+#include "gui/results/postprocessing/ValueChoices.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
 #include "gui/results/viewer/ResultViewer.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
@@ -118,6 +119,7 @@ TEST_F(PostProcessingWidgetTest, FactoryGivesThePanelOfTheCommand)
         {"Hydrelo:SolveDORizize", "tessaro::FlowWidget"},
         {"Hydrelo:SolveRamixNavierStokesBrinkman", "tessaro::FlowWidget"},
         {"Hydrelo:SolveForchheimer", nullptr},
+        {"Imbuvar:CapillaryPressure", "tessaro::CapillaryPressureWidget"},
         {"Substrel:AnalyzeObjects", nullptr},
         {"Imbuvar:DynamicSaturation", nullptr},
         {"lacuvar:watershed", nullptr},
@@ -171,6 +173,31 @@ TEST_F(PostProcessingWidgetTest, PoreSizePanelIsFilledFromTheStoredParameters)
     EXPECT_EQ(written.getString("RelativeHistogram"), "Volume");
     EXPECT_EQ(written.getString("DrawStyle"), "Bars");
     EXPECT_TRUE(written.getBool("LogScaleX"));
+}
+
+TEST_F(PostProcessingWidgetTest, CapillaryPressurePanelWritesKeyWordsWithoutABlock)
+{
+    ResultPage page;
+    page.commandName = "Imbuvar:CapillaryPressure";
+    std::unique_ptr<PostProcessingWidget> panel(createPostProcessingWidget(page));
+    ASSERT_NE(panel, nullptr);
+    const auto combos = panel->findChildren<ComboInput*>();
+    ComboInput* pressure = nullptr;
+    for (ComboInput* combo : combos)
+        if (combo->key == "PressureUnit")
+            pressure = combo;
+    ASSERT_NE(pressure, nullptr);
+    ASSERT_EQ(pressure->count(), 3);
+    EXPECT_EQ(pressure->itemText(1), "cm H20");
+    pressure->setCurrentIndex(1);
+    SettingsMap written;
+    panel->writeInputs(written);
+    EXPECT_EQ(written.getString("PressureUnit"), "CMH20");
+    EXPECT_EQ(written.getString("GraphType"), "0");
+    EXPECT_EQ(written.getString("PhaseSelection"), "NWP");
+    EXPECT_EQ(written.getString("SaturationUnit"), "1");
+    const ValueChoices phases = phaseChoices();
+    EXPECT_EQ(phases.offsets[1] + phases.factors[1] * 0.3, 0.7) << "the wetting phase shows 1 - s";
 }
 
 TEST_F(PostProcessingWidgetTest, ChordLengthPanelDisablesDirectionsTheRunDidNotCompute)
