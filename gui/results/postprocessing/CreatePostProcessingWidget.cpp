@@ -1,6 +1,9 @@
 #include "gui/results/postprocessing/CapillaryPressureWidget.h"
 #include "gui/results/postprocessing/ChordLengthWidget.h"
 #include "gui/results/postprocessing/FlowWidget.h"
+#include "gui/results/postprocessing/KestraneAFWidget.h"
+#include "gui/results/postprocessing/KestraneLDWidget.h"
+#include "gui/results/postprocessing/KestraneVOXWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
 #include "gui/results/postprocessing/PostProcessingWidget.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
@@ -23,6 +26,12 @@ PostProcessingWidget* createPostProcessingWidget(ResultPage page)
     // Without object volumes nothing later matches either.
     if (name == QLatin1String("Substrel:AnalyzeObjects") && page.resultMap.contains(QStringLiteral("ObjectVolume")))
         return new AnalyzeObPostWidget(page);
+    if (name == QLatin1String("Tensivar:SolveKestraneVOX"))
+        return new KestraneVOXWidget(page);
+    if (name == QLatin1String("Tensivar:SolveKestraneLD"))
+        return new KestraneLDWidget(page);
+    if (name == QLatin1String("Tensivar:SolveKestraneAF"))
+        return new KestraneAFWidget(page);
     if (name == QLatin1String("Imbuvar:CapillaryPressure"))
         return new CapillaryPressureWidget(page);
     static const QStringList flowCommands = {

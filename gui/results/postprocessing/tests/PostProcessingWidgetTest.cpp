@@ -10,6 +10,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/results/postprocessing/ChordLengthWidget.h"
 #include "gui/results/postprocessing/FlowWidget.h"
+#include "gui/results/postprocessing/KestraneLDWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
 #include "gui/results/postprocessing/ValueChoices.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
@@ -120,6 +121,9 @@ TEST_F(PostProcessingWidgetTest, FactoryGivesThePanelOfTheCommand)
         {"Hydrelo:SolveRamixNavierStokesBrinkman", "tessaro::FlowWidget"},
         {"Hydrelo:SolveForchheimer", nullptr},
         {"Imbuvar:CapillaryPressure", "tessaro::CapillaryPressureWidget"},
+        {"Tensivar:SolveKestraneVOX", "tessaro::KestraneVOXWidget"},
+        {"Tensivar:SolveKestraneLD", "tessaro::KestraneLDWidget"},
+        {"Tensivar:SolveKestraneAF", "tessaro::KestraneAFWidget"},
         {"Substrel:AnalyzeObjects", nullptr},
         {"Imbuvar:DynamicSaturation", nullptr},
         {"lacuvar:watershed", nullptr},
@@ -198,6 +202,51 @@ TEST_F(PostProcessingWidgetTest, CapillaryPressurePanelWritesKeyWordsWithoutABlo
     EXPECT_EQ(written.getString("SaturationUnit"), "1");
     const ValueChoices phases = phaseChoices();
     EXPECT_EQ(phases.offsets[1] + phases.factors[1] * 0.3, 0.7) << "the wetting phase shows 1 - s";
+}
+
+TEST_F(PostProcessingWidgetTest, ElasticityPanelsAdaptToTheStoredRun)
+{
+    const QColor grey(125, 125, 125);
+    auto isGrey = [&grey](const QWidget* label) {
+        return label->palette().color(QPalette::Active, QPalette::WindowText) == grey;
+    };
+    ResultPage vox;
+    vox.commandName = "Tensivar:SolveKestraneVOX";
+    for (const char* c : {"XX", "YY", "ZZ"})
+        vox.inputMap.put(QStringLiteral("SolverData:LoadCaseEnabled") + c, true);
+    std::unique_ptr<PostProcessingWidget> normal(createPostProcessingWidget(vox));
+    const auto normalInputs = normal->findChildren<DoubleInput*>();
+    ASSERT_EQ(normalInputs.size(), 1);
+    EXPECT_TRUE(isGrey(normalInputs[0]->label)) << "the angle resolution needs all six load cases";
+    for (const char* c : {"YZ", "XZ", "XY"})
+        vox.inputMap.put(QStringLiteral("SolverData:LoadCaseEnabled") + c, true);
+    std::unique_ptr<PostProcessingWidget> all(createPostProcessingWidget(vox));
+    EXPECT_FALSE(isGrey(all->findChildren<DoubleInput*>()[0]->label));
+
+    ResultPage ld;
+    ld.commandName = "Tensivar:SolveKestraneLD";
+    ld.inputMap.put("SolverData:DeformationType", "Large");
+    ld.resultMap.put("Step0:Material01:a", 1);
+    ld.resultMap.put("Step0:Material01:b", 2);
+    ld.resultMap.put("Step0:Material03:c", 3);
+    ld.resultMap.put("Step0:Material16:d", 4);
+    KestraneLDWidget large(ld);
+    EXPECT_EQ(large.internalVariableNames(), (QStringList{"Material01_a", "Material01_b", "Material03_c"}));
+    EXPECT_EQ(large.row(4)->count(), 10);
+    EXPECT_EQ(large.row(5)->itemText(9), "Material03_c");
+    EXPECT_EQ(large.row(1)->count(), 3);
+    EXPECT_FALSE(large.row(4)->isHidden());
+
+    ld.inputMap.put("SolverData:DeformationType", "Small");
+    ld.inputMap.put("SolverData:TimeStepMode", "OneStep");
+    KestraneLDWidget oneStep(ld);
+    EXPECT_EQ(oneStep.row(0)->count(), 1);
+    EXPECT_TRUE(oneStep.row(4)->isHidden());
+    EXPECT_FALSE(oneStep.row(2)->isHidden());
+    SettingsMap written;
+    oneStep.writeInputs(written);
+    EXPECT_EQ(written.getString("StrainDefinition"), "AverageStrain");
+    EXPECT_EQ(written.getString("StrainUnit"), "Percentage");
 }
 
 TEST_F(PostProcessingWidgetTest, ChordLengthPanelDisablesDirectionsTheRunDidNotCompute)
