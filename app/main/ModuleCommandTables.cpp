@@ -9,6 +9,9 @@
 #include "modules/flow/commands/RamixStokesCmd.h"
 #include "gui/results/commands/MatlabExecuteCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
+#include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
+#include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -133,11 +136,28 @@ const CmdTableEntry resultCommands[] = {
     {"Substrel:ComputeResultNorm", make<ComputeResultNormCmd>, false},
 };
 
+// The pore size twins re-plot a stored distribution with new options.
+const CmdTableEntry analysisCommands[] = {
+    {"Lacuvar:GeometricPSD", make<LacuvarPSDCmd>, false},
+    {"Lacuvar:GeometricPSD:PostProcessing", make<LacuvarPSDCmd>, true},
+    {"Lacuvar:PorosimetryPSD", make<LacuvarMIPCmd>, false},
+    {"Lacuvar:PorosimetryPSD:PostProcessing", make<LacuvarMIPCmd>, true},
+    {"Filomant:LoadOrientationArrows",
+     [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
+    {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
+     false},
+};
+
 }  // namespace
 
 void addResultCommands()
 {
     addCommandTable(resultCommands, std::size(resultCommands));
+}
+
+void addAnalysisCommands()
+{
+    addCommandTable(analysisCommands, std::size(analysisCommands));
 }
 
 void addSolverCommands()

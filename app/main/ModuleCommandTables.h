@@ -13,5 +13,7 @@ void addGenerationCommands();
 void addSolverCommands();
 // The result-norm command and the command that runs Matlab on results.
 void addResultCommands();
+// The pore space and structure statistics commands.
+void addAnalysisCommands();
 
 }  // namespace tessaro

@@ -80,13 +80,17 @@ class SceneHostInstall
 public:
     explicit SceneHostInstall(bool install)
     {
-        if (install)
+        if (install) {
             SceneExportHost::install(&m_host);
+            MeshDisplayHost::install(&m_host);
+        }
     }
     ~SceneHostInstall()
     {
         if (SceneExportHost::instance() == &m_host)
             SceneExportHost::install(nullptr);
+        if (MeshDisplayHost::instance() == &m_host)
+            MeshDisplayHost::install(nullptr);
     }
     SceneHostInstall(const SceneHostInstall&) = delete;
     SceneHostInstall& operator=(const SceneHostInstall&) = delete;
@@ -368,6 +372,7 @@ int runApplication(int argc, char** argv)
     addMaterialCommands();
     addGenerationCommands();
     addSolverCommands();
+    addAnalysisCommands();
     addRemoteCommands();
     addResultCommands();
 

@@ -2,6 +2,7 @@
 
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
+#include "structure/mesh/STMesh.h"
 #include "view/view3d/Renderer3D.h"
 
 namespace tessaro {
@@ -14,6 +15,19 @@ bool View3DSceneHost::writeSceneInclude(const QString& path)
 SceneExportHost::Triangulation& View3DSceneHost::triangulation()
 {
     return Renderer3D::instance().meshList();
+}
+
+void View3DSceneHost::showMesh(std::unique_ptr<STMesh<float>> mesh, bool labelColours)
+{
+    // Colour choice 5 draws facet labels, 1 the plain object colouring.
+    Renderer3D& renderer = Renderer3D::instance();
+    renderer.meshList().clear();
+    renderer.meshList().push_back(std::move(mesh));
+    STLState& display = renderer.stl;
+    display.colors.set(labelColours ? 5 : 1);
+    for (VarCondRange& clip : display.clipping)
+        clip.set(false);
+    display.shown().set(true);
 }
 
 int View3DSceneHost::materialColor(int material, int channel) const

@@ -47,5 +47,24 @@ TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
     }
 }
 
+TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
+{
+    addAnalysisCommands();
+    const struct
+    {
+        const char* name;
+        bool postProcessing;
+    } rows[] = {{"Lacuvar:GeometricPSD", false},          {"Lacuvar:GeometricPSD:PostProcessing", true},
+                {"Lacuvar:PorosimetryPSD", false},        {"Lacuvar:PorosimetryPSD:PostProcessing", true},
+                {"Filomant:LoadOrientationArrows", false}, {"Tensivar:LoadPMA", false}};
+    for (const auto& row : rows) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
+        ASSERT_NE(cmd, nullptr) << row.name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(row.name));
+        EXPECT_EQ(cmd->isPostProcessing(), row.postProcessing) << row.name;
+        EXPECT_EQ(cmd->modifiesStructure(), 0) << row.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/results/ResultPage.h"
+
+#include <QWidget>
+
+namespace tessaro {
+
+class GraphWidget;
+
+// The fibre diameter distribution of a fibre analysis: volume fraction over
+// diameter, plotted unscaled.
+class FilomantDiaTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FilomantDiaTab(ResultPage page);
+
+    GraphWidget* graph() const { return m_graph; }
+
+private:
+    ResultPage m_page;
+    GraphWidget* m_graph = nullptr;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/results/ResultPage.h"
+
+#include <QWidget>
+
+namespace tessaro {
+
+class GraphWidget;
+
+// Simulated (pressure drop, velocity) pairs of a Forchheimer analysis and
+// the fitted law dp = c1 v + c2 v^2 from zero to this result's velocity.
+class ForchheimerTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ForchheimerTab(ResultPage page);
+
+    // Null when the point lists differ in length.
+    GraphWidget* graph() const { return m_graph; }
+
+private:
+    ResultPage m_page;
+    GraphWidget* m_graph = nullptr;
+};
+
+}  // namespace tessaro
