@@ -17,6 +17,10 @@
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
+#include "gui/results/viewer/QuantrelStart.h"
+#include "gui/results/viewer/ResultPageBuilders.h"
+#include "gui/results/tabs/TabDispatch.h"
+#include "gui/results/tabs/VisualisationTab.h"
 #include "gui/results/viewer/ShowResultViewer.h"
 #include "core/text/TextFormat.h"
 #include "gui/widgets/StringMapTable.h"
@@ -175,11 +179,11 @@ void ResultViewer::createLayout()
     m_storeHtmlButton = button(6, "Store As Html", "Stores the Report as html file.");
     m_closeButton = button(7, "Close", nullptr);
 
-    // Packing, unpacking and the numerical-computing start have no command in
-    // this build; their buttons keep their places but stay disabled.
+    // Packing and unpacking have no command in this build; their buttons
+    // keep their places but stay disabled.
     m_packButton->setEnabled(false);
     m_unpackButton->setEnabled(false);
-    m_matlabButton->setEnabled(false);
+    connect(m_matlabButton, &QPushButton::clicked, this, &ResultViewer::loadQuantrel);
 
     connect(m_excelSpecificButton, &QPushButton::clicked, this, &ResultViewer::loadExcelSpecific);
     connect(m_excelGenericButton, &QPushButton::clicked, this, &ResultViewer::loadExcelGeneric);
@@ -269,17 +273,47 @@ bool ResultViewer::buildPages(ResultPage page)
     m_outerTabs->addTab(mapTable(m_page.inputMap), QStringLiteral("Input Map"));
     if (hasKeys(m_page.logMap))
         m_outerTabs->addTab(mapTable(m_page.logMap), QStringLiteral("Log Map"));
-    if (hasKeys(m_page.postProcessingMap))
+    const ResultPageBuilders& builders = ResultPageBuilders::instance();
+    QWidget* panel = nullptr;
+    if (hasKeys(m_page.postProcessingMap)) {
         m_outerTabs->addTab(mapTable(m_page.postProcessingMap), QStringLiteral("Post Map"));
+        if (builders.postProcessingPanel)
+            panel = builders.postProcessingPanel(m_page);
+    }
 
     m_innerTabs = new QTabWidget;
     m_innerTabs->addTab(m_reportView, QStringLiteral("Report"));
+    QWidget* plots = nullptr;
+    if (m_page.header.getReleaseNumber() < Release2017) {
+        if (builders.legacyPlots)
+            plots = builders.legacyPlots(this, m_page);
+    } else if (m_page.postProcessingMap.contains(QStringLiteral("Plots")) && builders.plots) {
+        plots = builders.plots(m_page.postProcessingMap);
+    }
+    if (plots)
+        m_innerTabs->addTab(plots, QStringLiteral("Plots"));
     m_innerTabs->addTab(mapTable(m_page.resultMap), QStringLiteral("Map"));
 
-    const int results = m_outerTabs->addTab(m_innerTabs, QStringLiteral("Results"));
+    QWidget* resultsPage = m_innerTabs;
+    if (panel) {
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        splitter->addWidget(panel);
+        splitter->addWidget(m_innerTabs);
+        splitter->setStretchFactor(1, 1);
+        resultsPage = splitter;
+    }
+    const int results = m_outerTabs->addTab(resultsPage, QStringLiteral("Results"));
     m_outerTabs->setCurrentIndex(results);
     m_innerTabs->setCurrentIndex(innerIndex);
     m_outerTabs->setTabEnabled(results, hasKeys(m_page.resultMap));
+    updateButtons();
+
+    if (VisualisationTab* tab = createVisualisationTab(m_page)) {
+        const int visualisation = m_outerTabs->addTab(tab, QStringLiteral("Visualization"));
+        if (!hasKeys(m_page.resultMap))
+            m_outerTabs->setCurrentIndex(visualisation);
+    }
 
     if (!m_page.description.isEmpty()) {
         auto* metadata = new QWidget;
@@ -292,8 +326,6 @@ bool ResultViewer::buildPages(ResultPage page)
         grid->addWidget(m_editParametersButton, 3, 1);
         m_outerTabs->addTab(metadata, QStringLiteral("Metadata"));
     }
-
-    updateButtons();
     return true;
 }
 
@@ -318,7 +350,7 @@ void ResultViewer::updateGeometry()
 {
     const int s = m_fitIndicator->fontInfo().pixelSize();
     const QColor window = palette().color(palette().currentColorGroup(), QPalette::Window);
-    if (static_cast<std::int64_t>(TS::instance().getStructureHash()) == m_page.geometryHash) {
+    if (static_cast<std::int32_t>(TS::instance().getStructureHash()) == m_page.geometryHash) {
         m_fitIndicator->setPixmap(fitLight(s, window, QColor(0, 200, 0)));
         m_fitIndicator->setToolTip(QStringLiteral("Current structure fits with result \n") + m_page.fileName
                                    + QStringLiteral("."));
@@ -344,7 +376,7 @@ void ResultViewer::loadStructure()
         runInGui(load, true, QString());
     }
     const TS& core = TS::instance();
-    if (core.getVG() && static_cast<std::int64_t>(core.getStructureHash()) != m_page.geometryHash)
+    if (core.getVG() && static_cast<std::int32_t>(core.getStructureHash()) != m_page.geometryHash)
         messageBoxWarning(this, QStringLiteral("Warning"),
                           QStringLiteral("Hash value does not match with the predefined hash value in the Tsr file."),
                           MsgOk, MsgOk);
@@ -392,6 +424,11 @@ void ResultViewer::clickedClose()
     // once control is back in the event loop.
     CloseTsrCmd close;
     runInGui(close, true, QString());
+}
+
+void ResultViewer::loadQuantrel()
+{
+    openResultInQuantrel(m_page.fileName);
 }
 
 void ResultViewer::reject()
@@ -471,6 +508,16 @@ void ResultViewer::saveParameterMap()
     ChangeTSRParameters change;
     runInGui(change, true, QString());
     TS::instance().reloadResult(path);
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+ResultPageBuilders& ResultPageBuilders::instance()
+{
+    static ResultPageBuilders builders;
+    return builders;
 }
 
 }  // namespace tessaro

@@ -62,6 +62,7 @@ public slots:
     void reject() override;
     void loadExcelSpecific();
     void loadExcelGeneric();
+    void loadQuantrel();
     void saveParameterMap();
 
 private:

@@ -1,0 +1,335 @@
+#include "gui/results/tabs/FieldTabs.h"
+#include "gui/results/tabs/TabDispatch.h"
+#include "gui/results/tabs/VisualisationTab.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "gui/dialogs/tests/BoxLog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+using testing::BoxLog;
+
+ResultPage pageFor(const QString& command)
+{
+    ResultPage page;
+    page.commandName = command;
+    page.moduleName = command.section(QLatin1Char(':'), 0, 0);
+    return page;
+}
+
+TEST(ResultTabDispatch, EveryRowGivesItsClassAndOtherLetterCaseNone)
+{
+    struct Case
+    {
+        const char* command;
+        const char* tab;
+        int argument;
+    };
+    std::vector<Case> cases = {
+        {"Lacuvar:GeometricPSD", "PoreSizeVTab", 0},
+        {"Lacuvar:PorosimetryPSD", "PoreSizeVTab", 0},
+        {"Lacuvar:OpenAndClosedPorosity", "OpenClosedPVTab", 0},
+        {"Lacuvar:WaterShed", "WaShedVTab", 0},
+        {"Lacuvar:EDT", "EuclideanDistanceVTab", 0},
+        {"Lacuvar:ChordLengthDistribution", "ChordLengthDistributionVTab", 0},
+        {"Lacuvar:Path", "PercolationPathVTab", 0},
+        {"Substrel:ComponentAnalysis", "ConComVTab", 0},
+        {"Substrel:2DStatistics", "Stats2DVTab", 0},
+        {"Substrel:SaveStatistics", "Stats1DVTab", 0},
+        {"Substrel:AnalyzeObjects", "AnaTadVTab", 0},
+        {"Osmivar:KnudsenDiffusion", "KnudsenDiffVTab", 0},
+        {"Osmivar:LaplaceDiffusion", "DiffusionVTab", 0},
+        {"Osmivar:SimulateDiffusion", "DiffusionVTab", 0},
+        {"Caldovar:SolveCalorvo", "DiffusionVTab", 0},
+        {"Caldovar:SolveVoltavar", "DiffusionVTab", 0},
+        {"Caldovar:KestraneThermo", "KestraneConVTab", 0},
+        {"Imbuvar:DynamicSaturation", "ImbuvarVTab", 0},
+        {"Imbuvar:CapillaryPressure", "ImbuvarVTab", 0},
+        {"Imbuvar:RelativePermeability", "RelativePropVTab", 0},
+        {"Imbuvar:RelativeDiffusivity", "RelativePropVTab", 0},
+        {"Imbuvar:RelativeConductivity", "RelativePropVTab", 0},
+        {"Imbuvar:RelativeElectricConductivity", "RelativePropVTab", 0},
+        {"Colamer:Efficiency", "FilterEffVTab", 0},
+        {"Colamer:LifeTimeMultiPass", "FilterVTab", 0},
+        {"Colamer-Element:LifeTimeSinglePass", "FilterVTab", 1},
+        {"Stratavo", "StratavoVTab", 0},
+        {"Stratavo:TrackParticles", "StratavoVTab", 0},
+        {"Tensivar:SolveAbaqus", "KestraneVTab", 0},
+        {"Tensivar:SolveKestraneLD", "KestraneVTab", 0},
+        {"Tensivar:SolveKestraneVOX", "KestraneVTab", 0},
+        {"Nemavo:CreateTAD", "TadCreateVTab", 0},
+        {"Nemavo:PileTAD", "TadCreateVTab", 0},
+        {"Psammel:CreateTAD", "TadCreateVTab", 0},
+        {"Psammel:PileTAD", "TadCreateVTab", 0},
+        {"Chartane:Random", "TadCreateVTab", 0},
+        {"Chartane:LayDown", "TadCreateVTab", 0},
+        {"Stipavo:Pile", "StipavoVTab", 0},
+        {"Stipavo:Pack", "StipavoVTab", 0},
+        {"Psammel:RozoDezovaz", "StipavoVTab", 0},
+        {"Psammel:PileSpheres", "StipavoVTab", 0},
+        {"RuziriDevo:RandomFoam", "SpumavoVTab", 0},
+        {"Sonivar:DelaneyBazley", "SonivarTab", 0},
+        {"Sonivar:AllardJohnson", "SonivarTab", 0},
+        {"createMasterTsr.m", "MasterTsrVisTab", 0},
+        {"Filomant:FiberParameterEstimator", "FiberOrientationVTab", 0},
+        {"Hydrelo:SolveFluent", "FlowVTab", 0},
+        {"Hydrelo:SolveDORizize", "FlowVTab", 0},
+        {"Rugamer:SolveEFVSIMPLECNavierStokesBrinkman", "FlowVTab", 0},
+        {"Hydrelo:SolveParpacStokes", "FlowVTab", 0},
+    };
+    for (const Case& c : cases) {
+        int argument = -1;
+        EXPECT_EQ(visualisationTabClass(pageFor(c.command), &argument), c.tab) << c.command;
+        EXPECT_EQ(argument, c.argument) << c.command;
+        // The same name in other letter case names no row.
+        for (const QString& other : {QString(c.command).toLower(), QString(c.command).toUpper()})
+            if (other != QLatin1String(c.command))
+                EXPECT_EQ(visualisationTabClass(pageFor(other)), "") << other.toStdString();
+    }
+    for (const char* none : {"", "Hydrelo:SolveStokes", "Tessaro:Hash", "Stratavo:Other", "Lacuvar:GeometricPSD "})
+        EXPECT_EQ(visualisationTabClass(pageFor(none)), "") << none;
+
+    ResultPage objects = pageFor("Substrel:AnalyzeObjects");
+    objects.inputMap.put("ObjectMode", 1);
+    EXPECT_EQ(visualisationTabClass(objects), "");
+    objects.inputMap.put("ObjectMode", 0);
+    EXPECT_EQ(visualisationTabClass(objects), "AnaTadVTab");
+}
+
+TEST(ResultTabDispatch, BuiltTabsAreCreatedWithTheirClass)
+{
+    const std::unique_ptr<VisualisationTab> flow(createVisualisationTab(pageFor("Hydrelo:SolveRamixStokes")));
+    EXPECT_NE(dynamic_cast<FlowVTab*>(flow.get()), nullptr);
+    const std::unique_ptr<VisualisationTab> heat(createVisualisationTab(pageFor("Caldovar:SolveCalorvo")));
+    EXPECT_NE(dynamic_cast<DiffusionVTab*>(heat.get()), nullptr);
+    const std::unique_ptr<VisualisationTab> sound(createVisualisationTab(pageFor("Sonivar:DelaneyBazley")));
+    EXPECT_NE(dynamic_cast<SonivarTab*>(sound.get()), nullptr);
+    const std::unique_ptr<VisualisationTab> knudsen(createVisualisationTab(pageFor("Osmivar:KnudsenDiffusion")));
+    EXPECT_NE(dynamic_cast<KnudsenDiffVTab*>(knudsen.get()), nullptr);
+    EXPECT_EQ(createVisualisationTab(pageFor("Tessaro:Hash")), nullptr);
+    EXPECT_EQ(heat->parent(), nullptr);
+}
+
+class ResultTabsTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        TS::instance().deleteVG();
+    }
+    void TearDown() override { TS::instance().deleteVG(); }
+
+    // A result "<name>.tsr" whose folder holds the given files.
+    ResultPage result(const QString& command, const QString& name, const QStringList& files)
+    {
+        ResultPage page = pageFor(command);
+        page.fileName = project + "/" + name + ".tsr";
+        page.dataFolder = project + "/" + name;
+        QDir().mkpath(page.dataFolder);
+        page.dataFolderExists = true;
+        for (const QString& file : files)
+            put(page.dataFolder + "/" + file, "x");
+        return page;
+    }
+};
+
+TEST_F(ResultTabsTest, ButtonFactoriesOfferOnlyExistingFilesOfTheirKind)
+{
+    ResultPage page = result("Caldovar:SolveCalorvo", "r", {"f.hht", "s.tst", "S.TST", "o.tad", "p1.tpp"});
+    const QString folder = page.dataFolder + "/";
+
+    std::unique_ptr<LoadFieldVTabButton> field(makeLoadFieldButton("", page, "Load"));
+    EXPECT_FALSE(field->isEnabled());
+    field->setFieldFile(folder + "f.hht");
+    EXPECT_TRUE(field->isEnabled());
+    field->setFieldFile(folder + "none.hht");
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_EQ(field->text(), "Load");
+    EXPECT_FALSE(std::unique_ptr<LoadFieldVTabButton>(makeLoadFieldButton(folder + "none.hht", page, "L"))->isEnabled());
+
+    EXPECT_NE(std::unique_ptr<LoadTstVTabButton>(makeLoadTstButton(folder + "s.tst", true, 0, "S")), nullptr);
+    for (const char* none : {"S.TST", "o.tad", "missing.tst", ""})
+        EXPECT_EQ(makeLoadTstButton(none[0] ? folder + none : QString(), true, 0, "S"), nullptr) << none;
+    EXPECT_NE(std::unique_ptr<LoadTadVTabButton>(makeLoadTadButton(folder + "o.tad", 0, "O")), nullptr);
+    EXPECT_EQ(makeLoadTadButton(folder + "s.tst", 0, "O"), nullptr);
+
+    std::unique_ptr<LoadParticlesVTabButton> some(
+        makeLoadParticlesButton({folder + "p0.tpp", folder + "p1.tpp"}, 2, 1, page, "P"));
+    EXPECT_TRUE(some->isEnabled());
+    std::unique_ptr<LoadParticlesVTabButton> none(makeLoadParticlesButton({folder + "p0.tpp"}, 2, 1, page, "P"));
+    EXPECT_FALSE(none->isEnabled());
+}
+
+TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
+{
+    ResultPage page = result("Caldovar:SolveCalorvo", "fit", {"f.hht", "g.tst"});
+    const QString field = page.dataFolder + "/f.hht";
+    SettingsMap& settings = SettingsStore::instance().current;
+    struct Case
+    {
+        const char* what;
+        int hash;
+        QString structure;
+        bool structureLoaded;
+        bool fieldLoaded;
+        QString box;
+    };
+    const std::vector<Case> cases = {
+        // No structure in memory has hash 0, so a result of hash 0 fits.
+        {"fits", 0, page.dataFolder + "/g.tst", false, true, ""},
+        {"does not fit", 77, page.dataFolder + "/g.tst", true, false,
+         BoxLog::box("Critical", "Tessaro", "Results do not fit to current geometry.")},
+        {"objects", 77, page.dataFolder + "/g.tad", false, false,
+         BoxLog::box("Critical", "Tessaro", "Results do not fit to current geometry.")},
+    };
+    for (const Case& c : cases) {
+        settings.clear();
+        ResultPage p = page;
+        p.geometryHash = c.hash;
+        p.structureFile = c.structure;
+        LoadFieldVTabButton button("Load", field, p);
+        BoxLog log;
+        button.slotClicked();
+        EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), c.structureLoaded ? c.structure : "") << c.what;
+        EXPECT_EQ(settings.getString("Tessaro:LoadTadFile:TADFileName"),
+                  c.structure.endsWith(".tad") ? c.structure : "")
+            << c.what;
+        EXPECT_EQ(settings.contains("Tessaro:LoadVolumeField:FileName"), c.fieldLoaded) << c.what;
+        if (!c.box.isEmpty())
+            EXPECT_TRUE(log.text().contains(c.box)) << c.what << log.text().toStdString();
+    }
+
+    // Deleting first, or loading a named structure first, skips the check.
+    settings.clear();
+    ResultPage far = page;
+    far.geometryHash = 77;
+    LoadFieldVTabButton deleting("Load", field, far);
+    deleting.setDeleteStructureFirst(true);
+    {
+        BoxLog log;
+        deleting.slotClicked();
+        EXPECT_FALSE(log.text().contains("do not fit"));
+    }
+    EXPECT_EQ(settings.getString("Tessaro:LoadVolumeField:FileName"), field);
+
+    LoadFieldVTabButton named("Load", field, far);
+    named.setLoadStructureFirst(true, page.dataFolder + "/none.tst");
+    settings.clear();
+    {
+        BoxLog log;
+        named.slotClicked();
+        EXPECT_TRUE(log.text().contains(
+            BoxLog::box("Critical", "Tessaro", "The specified structure file does not exist.")));
+    }
+    EXPECT_FALSE(settings.contains("Tessaro:LoadVolumeField:FileName"));
+}
+
+TEST_F(ResultTabsTest, ParticleButtonLoadsTheExistingFilesAsAList)
+{
+    ResultPage page = result("Osmivar:KnudsenDiffusion", "p", {"a.tpt", "c.tpt"});
+    const QString folder = page.dataFolder + "/";
+    LoadParticlesVTabButton button("P", {folder + "a.tpt", folder + "b.tpt", folder + "c.tpt"}, 2, 0, page);
+    BoxLog log;
+    button.slotClicked();
+    SettingsMap& settings = SettingsStore::instance().current;
+    EXPECT_EQ(settings.getStringList("Tessaro:LoadParticles:FileNames"),
+              QStringList({folder + "a.tpt", folder + "c.tpt"}));
+    EXPECT_EQ(settings.getString("Tessaro:LoadParticles:Mode"), "FileList");
+    EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:BatchOffset"), 1);
+    EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:FlowDirection"), 2);
+}
+
+TEST_F(ResultTabsTest, DirectionChoiceOffersAvailableFilesAndPrefersTheLast)
+{
+    // Dots in the folders must not move the structure file's suffix.
+    QDir().mkpath(project + "/a.b");
+    ResultPage page = result("Hydrelo:SolveRamixStokes", "a.b/Res", {"FlowField_X.vap", "FlowField_Z.vap"});
+    page.resultMap.put("PdeSolutionFileX", "FlowField_X.vap");
+    page.resultMap.put("PdeSolutionFileY", "FlowField_Y.vap");
+    page.resultMap.put("PdeSolutionFileZ", "FlowField_Z.vap");
+    const QString folder = page.dataFolder + "/";
+
+    FlowVTab flow(page);
+    EXPECT_EQ(flow.directions.buttons[0]->text(), "X Direction: FlowField_X.vap");
+    EXPECT_EQ(flow.directions.buttons[1]->text(), "Y Direction:  unavailable");
+    EXPECT_FALSE(flow.directions.buttons[1]->isEnabled());
+    EXPECT_TRUE(flow.directions.buttons[2]->isChecked());
+    EXPECT_EQ(flow.directions.load->fieldFile(), folder + "FlowField_Z.vap");
+    EXPECT_TRUE(flow.directions.load->isEnabled());
+    EXPECT_TRUE(flow.closedPores->isEnabled());
+
+    flow.directions.buttons[0]->click();
+    EXPECT_EQ(flow.directions.load->fieldFile(), folder + "FlowField_X.vap");
+    EXPECT_FALSE(flow.directions.load->loadStructureFirst());
+    flow.closedPores->setChecked(true);
+    EXPECT_TRUE(flow.directions.buttons[0]->isChecked());
+    EXPECT_TRUE(flow.directions.load->loadStructureFirst());
+    EXPECT_EQ(flow.directions.load->structureFile(), folder + "FlowField_X.tst");
+
+    // Packed: the folder is gone, nothing is offered.
+    ResultPage packed = page;
+    packed.dataFolderExists = false;
+    FlowVTab gone(packed);
+    for (QRadioButton* button : gone.directions.buttons) {
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->text().endsWith("  unavailable"));
+    }
+    EXPECT_FALSE(gone.closedPores->isEnabled());
+    EXPECT_FALSE(gone.directions.load->isEnabled());
+
+    ResultPage heat = result("Caldovar:SolveCalorvo", "heat", {"T_y.hht"});
+    heat.resultMap.put("PdeSolutionFileY", "T_y.hht");
+    DiffusionVTab diffusion(heat);
+    EXPECT_TRUE(diffusion.directions.buttons[1]->isChecked());
+    EXPECT_EQ(diffusion.directions.load->fieldFile(), heat.dataFolder + "/T_y.hht");
+}
+
+TEST_F(ResultTabsTest, AcousticsAndKnudsenTabsShowOnlyWhatTheirResultHas)
+{
+    ResultPage sound = result("Sonivar:DelaneyBazley", "sound", {"F_x.vap", "D_x.hht"});
+    sound.resultMap.put("FlowFieldX", "F_x.vap");
+    sound.resultMap.put("DiffusionFieldX", "D_x.hht");
+    SonivarTab plain(sound);
+    EXPECT_EQ(plain.findChildren<QGroupBox*>().size(), 1);
+    EXPECT_EQ(plain.diffusion.load, nullptr);
+    EXPECT_EQ(plain.flow.load->fieldFile(), sound.dataFolder + "/F_x.vap");
+    sound.commandName = "Sonivar:AllardJohnson";
+    SonivarTab both(sound);
+    EXPECT_EQ(both.findChildren<QGroupBox*>().size(), 2);
+    EXPECT_EQ(both.diffusion.load->fieldFile(), sound.dataFolder + "/D_x.hht");
+
+    struct Case
+    {
+        const char* what;
+        int flag;  // -1: no key
+        bool file;
+        bool offered;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"no key", -1, true, false}, Case{"false", 0, true, false},
+                          Case{"file missing", 1, false, false}, Case{"present", 1, true, true}}) {
+        ResultPage page = result("Osmivar:KnudsenDiffusion", QString("k%1").arg(++n),
+                                 c.file ? QStringList{"trajectories.tpt"} : QStringList{});
+        if (c.flag >= 0)
+            page.inputMap.put("TrajectoriesFile", c.flag == 1);
+        KnudsenDiffVTab tab(page);
+        EXPECT_EQ(tab.fileLabel->text(), c.offered ? "Particle trajectory file: trajectories.tpt"
+                                                   : "Particle trajectory file: unavailable")
+            << c.what;
+        EXPECT_EQ(tab.load->isEnabled(), c.offered) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
