@@ -15,6 +15,8 @@
 #include "core/results/commands/LoadTadCmd.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "generators/processing/commands/PackResultsCmd.h"
+#include "generators/processing/widgets/PackResultsDialog.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/QuantrelStart.h"
@@ -179,10 +181,8 @@ void ResultViewer::createLayout()
     m_storeHtmlButton = button(6, "Store As Html", "Stores the Report as html file.");
     m_closeButton = button(7, "Close", nullptr);
 
-    // Packing and unpacking have no command in this build; their buttons
-    // keep their places but stay disabled.
-    m_packButton->setEnabled(false);
-    m_unpackButton->setEnabled(false);
+    connect(m_packButton, &QPushButton::clicked, this, &ResultViewer::packResult);
+    connect(m_unpackButton, &QPushButton::clicked, this, &ResultViewer::unPackResult);
     connect(m_matlabButton, &QPushButton::clicked, this, &ResultViewer::loadQuantrel);
 
     connect(m_excelSpecificButton, &QPushButton::clicked, this, &ResultViewer::loadExcelSpecific);
@@ -334,6 +334,7 @@ void ResultViewer::updateButtons()
     m_loadStructureButton->setVisible(m_page.structureFileExists);
     m_excelSpecificButton->setEnabled(isExcelInstalled() && hasSpecificExcelMode(m_page));
 
+    m_packButton->setEnabled(true);
     if (m_page.dataFolderExists) {
         m_packButton->setVisible(true);
         m_unpackButton->setVisible(false);
@@ -343,6 +344,8 @@ void ResultViewer::updateButtons()
     const QString archive = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".zip");
     const bool packed = QFileInfo::exists(archive);
     m_packButton->setVisible(!packed);
+    // Nothing to clean up or pack when folder and archive are both gone.
+    m_packButton->setEnabled(packed);
     m_unpackButton->setVisible(packed);
 }
 
@@ -411,6 +414,36 @@ void ResultViewer::loadInput()
         messageBoxCritical(this, QStringLiteral("Load Input Map"), QStringLiteral("Failure: ") + error.getMessage(),
                            MsgOk, MsgOk);
     }
+}
+
+void ResultViewer::packResult()
+{
+    // The path is taken before the reload rebuilds the page.
+    const QString path = m_page.fileName;
+    settings().put(QStringLiteral("Tessaro:PackResults:TSRFileName"), path);
+    PackResultsDialog dialog(false, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PackResultsCmd pack;
+    runInGui(pack, true, QString());
+    TS::instance().reloadResult(path);
+}
+
+void ResultViewer::unPackResult()
+{
+    const QString path = m_page.fileName;
+    const bool keep = messageBoxQuestion(this, QStringLiteral("Tessaro Un-Pack"),
+                                         QStringLiteral("Do you want to keep the zip-file after un-pack?"),
+                                         MsgYes | MsgNo, MsgYes)
+                      != MsgNo;
+    SettingsMap& map = settings();
+    map.setPrefix(QStringLiteral("Tessaro:UnPackResults"));
+    map.put(QStringLiteral("TSRFileName"), path);
+    map.put(QStringLiteral("KeepZIP"), keep);
+    map.resetPrefix();
+    UnPackResultsCmd unpack;
+    runInGui(unpack, true, QString());
+    TS::instance().reloadResult(path);
 }
 
 void ResultViewer::clickedClose()

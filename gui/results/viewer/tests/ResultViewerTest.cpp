@@ -11,6 +11,8 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
+#include "generators/processing/commands/PackResultsCmd.h"
+#include "gui/results/viewer/QuantrelStart.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "gui/widgets/StringMapTable.h"
 #include "structure/grid/VG.h"
@@ -269,8 +271,9 @@ TEST_F(ResultViewerTest, PackAndUnpackFollowResultFolderAndArchive)
         ResultViewer viewer((ResultPage(path)));
         EXPECT_EQ(!viewer.packButton()->isHidden(), c.packShown) << c.what;
         EXPECT_EQ(!viewer.unpackButton()->isHidden(), c.unpackShown) << c.what;
-        // Packing has no command in this build.
-        EXPECT_FALSE(viewer.packButton()->isEnabled()) << c.what;
+        // With folder and archive both gone there is nothing to pack.
+        if (c.packShown)
+            EXPECT_EQ(viewer.packButton()->isEnabled(), c.folder) << c.what;
     }
 }
 
@@ -809,6 +812,48 @@ TEST_F(ResultViewerTest, EditParametersRewritesTheFileAndRebuildsTheMetadataPage
             cells << (*it)->text(column);
     EXPECT_TRUE(cells.contains("new")) << cells.join("|").toStdString();
     EXPECT_FALSE(cells.contains("old")) << cells.join("|").toStdString();
+}
+
+TEST_F(ResultViewerTest, UnpackRestoresThePackedFolderAndRebuildsTheViewer)
+{
+    TS& core = TS::instance();
+    const QString path = writeResult("packed");
+    put(project + "/packed/f.vap", "field");
+    PackResultsCmd pack;
+    pack.resultFile = path;
+    pack.packMode = "Pack";
+    pack.suffixesToPack = {"vap"};
+    pack.deleteAfterPack = true;
+    ASSERT_TRUE(pack.run()) << pack.getErrorMessage().toStdString();
+    ASSERT_FALSE(QFileInfo::exists(project + "/packed"));
+
+    Config::instance().setMode(true, false);
+    core.addResult(path);
+    ResultViewer* viewer = core.resultViewers()[0];
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_FALSE(viewer->unpackButton()->isHidden());
+    {
+        BoxLog log;
+        viewer->unPackResult();
+        EXPECT_TRUE(log.text().contains(
+            BoxLog::box("Question", "Tessaro Un-Pack", "Do you want to keep the zip-file after un-pack?")))
+            << log.text().toStdString();
+    }
+    EXPECT_EQ(bytes(project + "/packed/f.vap"), "field");
+    // The default answer keeps the archive.
+    EXPECT_TRUE(QFileInfo::exists(project + "/packed.zip"));
+    EXPECT_TRUE(SettingsStore::instance().current.getBool("Tessaro:UnPackResults:KeepZIP"));
+    EXPECT_TRUE(viewer->unpackButton()->isHidden());
+    EXPECT_FALSE(viewer->packButton()->isHidden());
+    deleteDeferred();
+}
+
+TEST(QuantrelStart, ResultPathTravelsAsOneQuotedArgument)
+{
+    const QStringList arguments = quantrelArguments("/p/it's a.tsr");
+    EXPECT_EQ(arguments.mid(0, 2), QStringList({"local", "quantrel"}));
+    EXPECT_EQ(arguments.last(), "Tsr('/p/it''s a.tsr')");
+    EXPECT_EQ(arguments.filter("Tsr(").size(), 1);
 }
 
 }  // namespace
