@@ -1,9 +1,9 @@
 #include "gui/results/tabs/VisualisationTab.h"
 
-#include "app/commands/CmdFactory.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/DeleteCmd.h"
 #include "app/generalcommands/LoadFileCmd.h"
+#include "app/generalcommands/LoadParticlesCmd.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/commands/LoadTadCmd.h"
 #include "core/startup/MessageBox.h"
@@ -210,8 +210,8 @@ void LoadParticlesVTabButton::slotClicked()
     map.put(QStringLiteral("FlowDirection"), m_flowDirection);
     map.put(QStringLiteral("BatchOffset"), 1);
     map.resetPrefix();
-    if (std::unique_ptr<Cmd> load = createCmd(QStringLiteral("Tessaro:LoadParticles")))
-        runInGui(*load, true, QString());
+    LoadParticlesCmd load;
+    runInGui(load, true, QString());
     ParticleVis::ParticlesState::instance().setShowOverlay(m_showOverlay != 0);
     raiseTabWindow(this);
 }
