@@ -1,6 +1,7 @@
 #include "gui/results/tabs/TabDispatch.h"
 
 #include "gui/results/tabs/FieldTabs.h"
+#include "gui/results/tabs/ParticleTabs.h"
 
 #include <functional>
 #include <initializer_list>
@@ -119,6 +120,8 @@ const std::map<QString, Factory>& factories()
         {QStringLiteral("DiffusionVTab"), make<DiffusionVTab>},
         {QStringLiteral("SonivarTab"), make<SonivarTab>},
         {QStringLiteral("KnudsenDiffVTab"), make<KnudsenDiffVTab>},
+        {QStringLiteral("FilterEffVTab"), make<FilterEffVTab>},
+        {QStringLiteral("StratavoVTab"), make<StratavoVTab>},
     };
     return table;
 }

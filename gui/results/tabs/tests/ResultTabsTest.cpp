@@ -1,4 +1,5 @@
 #include "gui/results/tabs/FieldTabs.h"
+#include "gui/results/tabs/ParticleTabs.h"
 #include "gui/results/tabs/TabDispatch.h"
 #include "gui/results/tabs/VisualisationTab.h"
 
@@ -6,6 +7,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -116,6 +118,10 @@ TEST(ResultTabDispatch, BuiltTabsAreCreatedWithTheirClass)
     EXPECT_NE(dynamic_cast<SonivarTab*>(sound.get()), nullptr);
     const std::unique_ptr<VisualisationTab> knudsen(createVisualisationTab(pageFor("Osmivar:KnudsenDiffusion")));
     EXPECT_NE(dynamic_cast<KnudsenDiffVTab*>(knudsen.get()), nullptr);
+    const std::unique_ptr<VisualisationTab> filter(createVisualisationTab(pageFor("Colamer:Efficiency")));
+    EXPECT_NE(dynamic_cast<FilterEffVTab*>(filter.get()), nullptr);
+    const std::unique_ptr<VisualisationTab> tracking(createVisualisationTab(pageFor("Stratavo")));
+    EXPECT_NE(dynamic_cast<StratavoVTab*>(tracking.get()), nullptr);
     EXPECT_EQ(createVisualisationTab(pageFor("Tessaro:Hash")), nullptr);
     EXPECT_EQ(heat->parent(), nullptr);
 }
@@ -329,6 +335,45 @@ TEST_F(ResultTabsTest, AcousticsAndKnudsenTabsShowOnlyWhatTheirResultHas)
             << c.what;
         EXPECT_EQ(tab.load->isEnabled(), c.offered) << c.what;
     }
+}
+
+TEST_F(ResultTabsTest, ParticleResultTabsOfferTheirFiles)
+{
+    put(project + "/elsewhere/flow.vap", "x");
+    ResultPage efficiency = result("Colamer:Efficiency", "eff", {"traj.tpt"});
+    efficiency.resultMap.put("MomentsFile", project + "/elsewhere/flow.vap");
+    efficiency.resultMap.put("ParticlesFile", "final.tpp");
+    efficiency.resultMap.put("TrajectoriesFile", "traj.tpt");
+    FilterEffVTab eff(efficiency);
+    EXPECT_EQ(eff.labels[0]->text(), "Flow Field: flow.vap");
+    EXPECT_TRUE(eff.flowButton->isEnabled());
+    EXPECT_EQ(eff.labels[2]->text(), "Final Particle Positions:unavailable");
+    EXPECT_FALSE(eff.positionsButton->isEnabled());
+    EXPECT_EQ(eff.labels[3]->text(), "Trajectories:traj.tpt");
+    EXPECT_TRUE(eff.trajectoriesButton->isEnabled());
+    // No electrostatic key: three rows.
+    EXPECT_TRUE(eff.electrostaticButton->isHidden());
+    EXPECT_TRUE(eff.labels[1]->isHidden());
+
+    ResultPage tracking = result("Stratavo:TrackParticles", "track",
+                                 {"moments2.vap", "moments1.bin", "moments3.bin", "traj.tpt", "final.tpp"});
+    tracking.resultMap.put("ParticlesFile", "final.tpp");
+    tracking.resultMap.put("TrajectoriesFile", "traj.tpt");
+    tracking.resultMap.put("FlowDirection", 0);
+    StratavoVTab track(tracking);
+    EXPECT_EQ(track.positionsLabel->text(), "Final particle position file: final.tpp");
+    EXPECT_EQ(track.trajectoriesLabel->text(), "Particle trajectory file: traj.tpt");
+    EXPECT_EQ(track.particlesButton->files(), QStringList({tracking.dataFolder + "/traj.tpt"}));
+    QStringList flows;
+    for (int i = 0; i < track.flowFields->count(); ++i)
+        flows << track.flowFields->itemText(i);
+    EXPECT_EQ(flows, QStringList({"moments1.bin", "moments3.bin", "moments2.vap"}));
+    EXPECT_EQ(track.flowButton->fieldFile(), tracking.dataFolder + "/moments1.bin");
+    EXPECT_TRUE(track.flowButton->isEnabled());
+    EXPECT_TRUE(track.concentrationFields->isHidden());
+    EXPECT_FALSE(track.concentrationUnavailable->isHidden());
+    EXPECT_EQ(track.concentrationUnavailable->text(), "Concentration field: unavailable");
+    EXPECT_FALSE(track.concentrationButton->isEnabled());
 }
 
 }  // namespace
