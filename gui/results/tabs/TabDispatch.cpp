@@ -2,6 +2,7 @@
 
 #include "gui/results/tabs/FieldTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
+#include "gui/results/tabs/PoreSpaceTabs.h"
 
 #include <functional>
 #include <initializer_list>
@@ -122,6 +123,15 @@ const std::map<QString, Factory>& factories()
         {QStringLiteral("KnudsenDiffVTab"), make<KnudsenDiffVTab>},
         {QStringLiteral("FilterEffVTab"), make<FilterEffVTab>},
         {QStringLiteral("StratavoVTab"), make<StratavoVTab>},
+        {QStringLiteral("PoreSizeVTab"), make<PoreSizeVTab>},
+        {QStringLiteral("WaShedVTab"), make<WaShedVTab>},
+        {QStringLiteral("OpenClosedPVTab"), make<OpenClosedPVTab>},
+        {QStringLiteral("ConComVTab"), make<ConComVTab>},
+        {QStringLiteral("PercolationPathVTab"), make<PercolationPathVTab>},
+        {QStringLiteral("EuclideanDistanceVTab"), make<EuclideanDistanceVTab>},
+        {QStringLiteral("ChordLengthDistributionVTab"), make<ChordLengthDistributionVTab>},
+        {QStringLiteral("Stats1DVTab"), make<Stats1DVTab>},
+        {QStringLiteral("Stats2DVTab"), make<Stats2DVTab>},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "gui/results/tabs/FieldTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
+#include "gui/results/tabs/PoreSpaceTabs.h"
 #include "gui/results/tabs/TabDispatch.h"
 #include "gui/results/tabs/VisualisationTab.h"
 
@@ -374,6 +375,77 @@ TEST_F(ResultTabsTest, ParticleResultTabsOfferTheirFiles)
     EXPECT_FALSE(track.concentrationUnavailable->isHidden());
     EXPECT_EQ(track.concentrationUnavailable->text(), "Concentration field: unavailable");
     EXPECT_FALSE(track.concentrationButton->isEnabled());
+}
+
+QStringList labelTexts(const QWidget* tab)
+{
+    QStringList texts;
+    for (const QLabel* label : tab->findChildren<QLabel*>())
+        if (!label->isHidden())
+            texts << label->text();
+    return texts;
+}
+
+TEST_F(ResultTabsTest, PoreSpaceTabsOfferTheFilesTheirResultWrote)
+{
+    ResultPage psd = result("Lacuvar:GeometricPSD", "psd", {"Pores_2.tst", "pores_1.tst", "other.tst"});
+    psd.valid = true;
+    PoreSizeVTab sizes(psd);
+    ASSERT_NE(sizes.poreFiles, nullptr);
+    QStringList listed;
+    for (int i = 0; i < sizes.poreFiles->count(); ++i)
+        listed << sizes.poreFiles->itemText(i);
+    EXPECT_EQ(listed, QStringList({"pores_1.tst", "Pores_2.tst"}));
+    ResultPage none = result("Lacuvar:GeometricPSD", "psd0", {});
+    none.valid = true;
+    PoreSizeVTab empty(none);
+    EXPECT_EQ(labelTexts(&empty), QStringList({"Pore geometries unavailable!"}));
+    none.valid = false;
+    EXPECT_EQ(PoreSizeVTab(none).layout(), nullptr);
+
+    ResultPage open = result("Lacuvar:OpenAndClosedPorosity", "open", {"pores.tst"});
+    open.resultMap.put("OpenPoresID", 1);
+    open.resultMap.put("ClosedPoresID", 2);
+    OpenClosedPVTab porosity(open);
+    auto* load = porosity.findChild<LoadTstVTabButton*>();
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->toolTip(), "This loads a tst-file where open pores have material ID 1 and the closed pores have "
+                               "material ID 2.");
+    open.resultMap.clear();
+    EXPECT_EQ(OpenClosedPVTab(open).findChildren<QWidget*>().size(), 0);
+
+    ConComVTab components(result("Substrel:ComponentAnalysis", "com", {}));
+    EXPECT_EQ(labelTexts(&components), QStringList({"Components (*.tst)", "unavailable"}));
+
+    ResultPage path = result("Lacuvar:Path", "path", {"r.tst", "t.tpt"});
+    path.resultMap.put("ResultFile", "r.tst");
+    PercolationPathVTab withoutKey(path);
+    EXPECT_EQ(withoutKey.findChild<LoadParticlesVTabButton*>(), nullptr);
+    EXPECT_NE(withoutKey.findChild<LoadTstVTabButton*>(), nullptr);
+    path.resultMap.put("TrajectoriesFile", "t.tpt");
+    path.resultMap.put("Direction", 1);
+    PercolationPathVTab withKey(path);
+    ASSERT_NE(withKey.findChild<LoadParticlesVTabButton*>(), nullptr);
+    EXPECT_TRUE(withKey.findChild<LoadParticlesVTabButton*>()->isEnabled());
+    path.dataFolderExists = false;
+    EXPECT_EQ(PercolationPathVTab(path).findChild<LoadParticlesVTabButton*>(), nullptr);
+
+    EuclideanDistanceVTab distance(result("Lacuvar:EDT", "edt", {}));
+    EXPECT_FALSE(distance.findChild<LoadFieldVTabButton*>()->isEnabled());
+
+    for (const char* mode : {"NumberOfObjects", "Volume", ""}) {
+        const QString suffix = QString(mode) == "NumberOfObjects" ? ".num" : ".tvf";
+        ResultPage stats = result("Substrel:2DStatistics", "s2d", {"2DStats_X.num", "2DStats_X.tvf"});
+        if (mode[0])
+            stats.resultMap.put("StatisticMode", mode);
+        Stats2DVTab slices(stats);
+        const auto buttons = slices.findChildren<LoadFieldVTabButton*>();
+        ASSERT_EQ(buttons.size(), 3);
+        EXPECT_EQ(buttons[0]->fieldFile(), stats.dataFolder + "/2DStats_X" + suffix) << mode;
+        EXPECT_TRUE(buttons[0]->isEnabled());
+        EXPECT_TRUE(buttons[0]->deleteStructureFirst());
+        EXPECT_EQ(slices.findChild<LoadTadVTabButton*>(), nullptr);
+    }
 }
 
 }  // namespace
