@@ -1,6 +1,7 @@
 #include "gui/results/tabs/TabDispatch.h"
 
 #include "gui/results/tabs/FieldTabs.h"
+#include "gui/results/tabs/GeneratedTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
 #include "gui/results/tabs/PoreSpaceTabs.h"
 
@@ -132,6 +133,11 @@ const std::map<QString, Factory>& factories()
         {QStringLiteral("ChordLengthDistributionVTab"), make<ChordLengthDistributionVTab>},
         {QStringLiteral("Stats1DVTab"), make<Stats1DVTab>},
         {QStringLiteral("Stats2DVTab"), make<Stats2DVTab>},
+        {QStringLiteral("TadCreateVTab"), make<TadCreateVTab>},
+        {QStringLiteral("AnaTadVTab"), make<AnaTadVTab>},
+        {QStringLiteral("SpumavoVTab"), make<SpumavoVTab>},
+        {QStringLiteral("StipavoVTab"), make<StipavoVTab>},
+        {QStringLiteral("FiberOrientationVTab"), make<FiberOrientationVTab>},
     };
     return table;
 }

@@ -1,4 +1,5 @@
 #include "gui/results/tabs/FieldTabs.h"
+#include "gui/results/tabs/GeneratedTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
 #include "gui/results/tabs/PoreSpaceTabs.h"
 #include "gui/results/tabs/TabDispatch.h"
@@ -94,6 +95,10 @@ TEST(ResultTabDispatch, EveryRowGivesItsClassAndOtherLetterCaseNone)
         int argument = -1;
         EXPECT_EQ(visualisationTabClass(pageFor(c.command), &argument), c.tab) << c.command;
         EXPECT_EQ(argument, c.argument) << c.command;
+        // A tab of this build is made with the class of its row.
+        const std::unique_ptr<VisualisationTab> tab(createVisualisationTab(pageFor(c.command)));
+        if (tab)
+            EXPECT_EQ(QString(tab->metaObject()->className()), QString("tessaro::") + c.tab) << c.command;
         // The same name in other letter case names no row.
         for (const QString& other : {QString(c.command).toLower(), QString(c.command).toUpper()})
             if (other != QLatin1String(c.command))
@@ -446,6 +451,46 @@ TEST_F(ResultTabsTest, PoreSpaceTabsOfferTheFilesTheirResultWrote)
         EXPECT_TRUE(buttons[0]->deleteStructureFirst());
         EXPECT_EQ(slices.findChild<LoadTadVTabButton*>(), nullptr);
     }
+}
+
+TEST_F(ResultTabsTest, GeneratedStructureTabsOfferTheirObjectFiles)
+{
+    TadCreateVTab none(result("Nemavo:CreateTAD", "tad0", {}));
+    EXPECT_EQ(labelTexts(&none).filter("unavailable").size(), 1);
+    EXPECT_TRUE(none.intermediateFiles->isHidden());
+    EXPECT_TRUE(none.loadButton->isHidden());
+    TadCreateVTab some(result("Nemavo:CreateTAD", "tad1", {"b_IntermediateResult_2.tad", "a_IntermediateResult_1.tad"}));
+    EXPECT_EQ(some.intermediateFiles->count(), 2);
+    EXPECT_EQ(some.intermediateFiles->itemText(0), "a_IntermediateResult_1.tad");
+    EXPECT_FALSE(some.loadButton->isHidden());
+
+    // The foam row is shown for older results only.
+    for (int release : {4, 5}) {
+        ResultPage foam = result("RuziriDevo:RandomFoam", QString("foam%1").arg(release), {"foam" + QString::number(release) + "_basis.tad"});
+        foam.header.setReleaseNumber(release);
+        SpumavoVTab tab(foam);
+        const QStringList shown = labelTexts(&tab);
+        EXPECT_EQ(shown.contains("Foam Geometry (*.tad)"), release == 4) << release;
+        EXPECT_EQ(shown.contains("unavailable"), release == 4) << release;
+        EXPECT_EQ(tab.findChildren<LoadTadVTabButton*>().size(), 1) << release;
+    }
+
+    ResultPage packing = result("Stipavo:Pack", "pack", {"final.tpp"});
+    packing.resultMap.put("ParticlesFile", "final.tpp");
+    packing.resultMap.put("TrajectoriesFile", "traj.tpt");
+    StipavoVTab pack(packing);
+    EXPECT_TRUE(labelTexts(&pack).contains("Final particle position file: final.tpp"));
+    EXPECT_TRUE(labelTexts(&pack).contains("Particle trajectory file: unavailable"));
+    EXPECT_FALSE(pack.findChild<LoadParticlesVTabButton*>()->isEnabled());
+
+    AnaTadVTab objects(result("Substrel:AnalyzeObjects", "ana", {}));
+    EXPECT_EQ(labelTexts(&objects), QStringList({"Orientation (.*tof)"}));
+
+    FiberOrientationVTab fibres(result("Filomant:FiberParameterEstimator", "fib", {}));
+    const auto buttons = fibres.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    for (QPushButton* button : buttons)
+        EXPECT_EQ(button->isEnabled(), button->text() == "Load 3D Orientation Arrows") << button->text().toStdString();
 }
 
 }  // namespace
