@@ -31,7 +31,7 @@ void buildDirections(DirectionGroup& group, QGridLayout* grid, VisualisationTab&
         if (!tab.resultPage.dataFolderExists || !tab.resultMap.contains(key))
             continue;
         const QString name = tab.resultMap.getString(key);
-        if (!QFileInfo::exists(tab.resultPage.dataFolder + QLatin1Char('/') + name))
+        if (!isExistingFile(tab.resultPage.dataFolder + QLatin1Char('/') + name))
             continue;
         button->setText(axis + QStringLiteral(" Direction: ") + name);
         button->setEnabled(true);
@@ -170,7 +170,7 @@ KnudsenDiffVTab::KnudsenDiffVTab(ResultPage page)
     const QString key = QStringLiteral("TrajectoriesFile");
     if (input.contains(key) && input.getBool(key, false) && resultPage.dataFolderExists) {
         files << resultFile(QStringLiteral("trajectories.tpt"));
-        if (QFileInfo::exists(files.first()))
+        if (isExistingFile(files.first()))
             fileLabel->setText(QStringLiteral("Particle trajectory file: trajectories.tpt"));
     }
     load = makeLoadParticlesButton(files, 3, 0, resultPage, QStringLiteral("Load Particles"));

@@ -1,5 +1,6 @@
 #include "gui/results/tabs/GeneratedTabs.h"
 
+#include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/results/commands/LoadTadCmd.h"
@@ -121,7 +122,7 @@ QGridLayout* StipavoVTab::buildPage()
     grid->addWidget(positions, 0, 0);
     const QString positionsValue = mapText(resultMap, "ParticlesFile");
     if (resultPage.dataFolderExists && resultMap.contains(QStringLiteral("ParticlesFile"))
-        && QFileInfo::exists(resultFile(positionsValue)))
+        && isExistingFile(resultFile(positionsValue)))
         positions->setText(QStringLiteral("Final particle position file: ") + positionsValue);
     auto* trajectoriesLabel = new QLabel(QStringLiteral("Particle trajectory file: unavailable"));
     grid->addWidget(trajectoriesLabel, 1, 0);
@@ -130,7 +131,7 @@ QGridLayout* StipavoVTab::buildPage()
     if (resultPage.dataFolderExists && resultMap.contains(QStringLiteral("TrajectoriesFile"))) {
         const QString value = mapText(resultMap, "TrajectoriesFile");
         trajectories = resultFile(value);
-        if (QFileInfo::exists(trajectories))
+        if (isExistingFile(trajectories))
             trajectoriesLabel->setText(QStringLiteral("Particle trajectory file: ") + value);
     }
     const int direction =

@@ -21,7 +21,7 @@ FilterEffVTab::FilterEffVTab(ResultPage page)
             const QString value = resultMap.getString(key);
             files[r] = QFileInfo(value).isAbsolute() ? value : resultFile(value);
         }
-        const bool present = !files[r].isEmpty() && QFileInfo::exists(files[r]);
+        const bool present = !files[r].isEmpty() && isExistingFile(files[r]);
         labels[r] = new QLabel(QString::fromLatin1(prefixes[r])
                                + (present ? QFileInfo(files[r]).fileName() : QStringLiteral("unavailable")));
     }
@@ -56,7 +56,7 @@ StratavoVTab::StratavoVTab(ResultPage page)
         if (!folder || !resultMap.contains(key))
             return QString();
         const QString value = resultMap.getString(key);
-        return QFileInfo::exists(resultFile(value)) ? value : QString();
+        return isExistingFile(resultFile(value)) ? value : QString();
     };
     const QString positions = presentValue(positionsKey);
     const QString trajectories = presentValue(trajectoriesKey);

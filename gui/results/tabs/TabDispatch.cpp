@@ -1,5 +1,6 @@
 #include "gui/results/tabs/TabDispatch.h"
 
+#include "gui/results/tabs/ElasticityTabs.h"
 #include "gui/results/tabs/FieldTabs.h"
 #include "gui/results/tabs/GeneratedTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
@@ -138,6 +139,8 @@ const std::map<QString, Factory>& factories()
         {QStringLiteral("SpumavoVTab"), make<SpumavoVTab>},
         {QStringLiteral("StipavoVTab"), make<StipavoVTab>},
         {QStringLiteral("FiberOrientationVTab"), make<FiberOrientationVTab>},
+        {QStringLiteral("KestraneVTab"), make<KestraneVTab>},
+        {QStringLiteral("KestraneConVTab"), make<KestraneConVTab>},
     };
     return table;
 }

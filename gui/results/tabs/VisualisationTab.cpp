@@ -30,9 +30,10 @@ std::int32_t hashInMemory()
     return static_cast<std::int32_t>(TS::instance().getStructureHash());
 }
 
+// A folder is no file: an empty name resolves to the result folder itself.
 bool exists(const QString& file)
 {
-    return !file.isEmpty() && QFileInfo::exists(file);
+    return isExistingFile(file);
 }
 
 void loadStructureOrObjects(const QString& file, const QString& objectFile)
@@ -69,6 +70,11 @@ VisualisationTab::~VisualisationTab()
 QString VisualisationTab::resultFile(const QString& name) const
 {
     return resultPage.dataFolder + QLatin1Char('/') + name;
+}
+
+bool isExistingFile(const QString& file)
+{
+    return !file.isEmpty() && QFileInfo(file).isFile();
 }
 
 void raiseTabWindow(QWidget* widget)

@@ -121,6 +121,9 @@ LoadTadVTabButton* makeLoadTadButton(const QString& file, std::int32_t expectedH
 LoadParticlesVTabButton* makeLoadParticlesButton(const QStringList& files, int flowDirection, int showOverlay,
                                                  const ResultPage& page, const QString& text);
 
+// True for an existing file (not a folder).
+bool isExistingFile(const QString& file);
+
 // Brings the result window back to the front once the progress window allows.
 void raiseTabWindow(QWidget* widget);
 

@@ -1,3 +1,4 @@
+#include "gui/results/tabs/ElasticityTabs.h"
 #include "gui/results/tabs/FieldTabs.h"
 #include "gui/results/tabs/GeneratedTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -491,6 +493,78 @@ TEST_F(ResultTabsTest, GeneratedStructureTabsOfferTheirObjectFiles)
     ASSERT_EQ(buttons.size(), 2);
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->isEnabled(), button->text() == "Load 3D Orientation Arrows") << button->text().toStdString();
+}
+
+TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
+{
+    ResultPage voxel = result("Tensivar:SolveKestraneVOX", "vox", {"xx.zur", "zz.zur", "PMA_StrainEquivalence.stl"});
+    voxel.resultMap.put("TensivarSolutionFileXX", "xx.zur");
+    voxel.resultMap.put("TensivarSolutionFileYY", "yy.zur");
+    voxel.resultMap.put("TensivarSolutionFileZZ", "zz.zur");
+    KestraneVTab cases(voxel);
+    EXPECT_EQ(cases.loadCaseButtons[0]->text(), "XX Load Case: xx.zur");
+    EXPECT_EQ(cases.loadCaseButtons[1]->text(), "YY Load Case:  unavailable");
+    EXPECT_TRUE(cases.loadCaseButtons[2]->isChecked());
+    EXPECT_EQ(cases.loadResultsButton->fieldFile(), voxel.dataFolder + "/zz.zur");
+    cases.loadCaseButtons[0]->click();
+    EXPECT_EQ(cases.loadResultsButton->fieldFile(), voxel.dataFolder + "/xx.zur");
+    EXPECT_TRUE(cases.strainPmaButton->isEnabled());
+    EXPECT_FALSE(cases.energyPmaButton->isEnabled());
+    voxel.dataFolderExists = false;
+    KestraneVTab packed(voxel);
+    for (QRadioButton* button : packed.loadCaseButtons)
+        EXPECT_FALSE(button->isChecked() || button->isEnabled());
+    EXPECT_FALSE(packed.loadResultsButton->isEnabled());
+
+    ResultPage steps = result("Tensivar:SolveKestraneLD", "ld", {"g1.tst", "s1.zur", "s3.zur", "d3.zur"});
+    steps.header.setReleaseNumber(5);
+    for (int n = 1; n <= 3; ++n) {
+        const QString block = QString("Step%1:").arg(n);
+        steps.resultMap.put(block + "Time", QString::number(0.5 * n));
+        steps.resultMap.put(block + "DeformedGeometry", QString("g%1.tst").arg(n));
+        steps.resultMap.put(block + "TensivarSolution", QString("s%1.zur").arg(n));
+        steps.resultMap.put(block + "TensivarSolutionDef", QString("d%1.zur").arg(n));
+    }
+    KestraneVTab series(steps);
+    ASSERT_EQ(series.stepBoxes.size(), 3u);
+    EXPECT_EQ(series.stepChoice->count(), 3);
+    EXPECT_EQ(series.stepBoxes[2]->title(), "Step 3");
+    EXPECT_FALSE(series.stepBoxes[0]->isHidden());
+    EXPECT_TRUE(series.stepBoxes[2]->isHidden());
+    // Step 1 has no deformed solution file: its row shows "unavailable".
+    EXPECT_TRUE(series.deformedSolutionButtons[0]->isHidden());
+    EXPECT_FALSE(series.solutionButtons[0]->isHidden());
+    series.stepChoice->setCurrentIndex(2);
+    EXPECT_FALSE(series.stepBoxes[2]->isHidden());
+    EXPECT_TRUE(series.stepBoxes[0]->isHidden());
+    EXPECT_EQ(series.solutionButtons[2]->fieldFile(), steps.dataFolder + "/s3.zur");
+    EXPECT_EQ(series.deformedSolutionButtons[2]->fieldFile(), steps.dataFolder + "/d3.zur");
+    EXPECT_EQ(series.deformedSolutionButtons[2]->structureFile(), steps.dataFolder + "/g3.tst");
+    EXPECT_TRUE(series.deformedSolutionButtons[2]->loadStructureFirst());
+
+    ResultPage older = result("Tensivar:SolveKestraneLD", "old", {"s1.zur", "d1.zur"});
+    older.header.setReleaseNumber(4);
+    older.resultMap.put("TimeSteps", QStringList{"0", "0.5", "1"});
+    older.resultMap.put("TensivarSolution1", "s1.zur");
+    older.resultMap.put("TensivarSolutionDef1", "d1.zur");
+    KestraneVTab oldSeries(older);
+    EXPECT_EQ(oldSeries.stepChoice->count(), 2);
+    EXPECT_EQ(oldSeries.stepChoice->itemText(0), "0.5");
+    EXPECT_EQ(oldSeries.solutionButtons[0]->fieldFile(), older.dataFolder + "/s1.zur");
+    EXPECT_TRUE(oldSeries.deformedSolutionButtons[0]->isHidden());
+
+    ResultPage single = result("Tensivar:SolveKestraneLD", "one", {"s.zur"});
+    single.header.setReleaseNumber(5);
+    single.inputMap.put("SolverData:Experiment", "ComplexLoad");
+    single.inputMap.put("SolverData:TimeStepMode", "Single");
+    single.resultMap.put("TensivarSolution", "s.zur");
+    KestraneVTab one(single);
+    ASSERT_EQ(one.stepBoxes.size(), 1u);
+    EXPECT_EQ(one.stepBoxes[0]->title(), "One Step");
+    EXPECT_EQ(one.solutionButtons[0]->fieldFile(), single.dataFolder + "/s.zur");
+
+    KestraneVTab abaqus(result("Tensivar:SolveAbaqus", "abq", {}));
+    EXPECT_TRUE(abaqus.findChildren<QWidget*>().isEmpty());
 }
 
 }  // namespace
