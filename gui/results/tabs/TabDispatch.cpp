@@ -5,6 +5,7 @@
 #include "gui/results/tabs/GeneratedTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
 #include "gui/results/tabs/PoreSpaceTabs.h"
+#include "gui/results/tabs/TwoPhaseTabs.h"
 
 #include <functional>
 #include <initializer_list>
@@ -124,6 +125,9 @@ const std::map<QString, Factory>& factories()
         {QStringLiteral("SonivarTab"), make<SonivarTab>},
         {QStringLiteral("KnudsenDiffVTab"), make<KnudsenDiffVTab>},
         {QStringLiteral("FilterEffVTab"), make<FilterEffVTab>},
+        {QStringLiteral("FilterVTab"), [](ResultPage page, int mode) -> VisualisationTab* {
+             return new FilterVTab(std::move(page), mode);
+         }},
         {QStringLiteral("StratavoVTab"), make<StratavoVTab>},
         {QStringLiteral("PoreSizeVTab"), make<PoreSizeVTab>},
         {QStringLiteral("WaShedVTab"), make<WaShedVTab>},
@@ -141,6 +145,8 @@ const std::map<QString, Factory>& factories()
         {QStringLiteral("FiberOrientationVTab"), make<FiberOrientationVTab>},
         {QStringLiteral("KestraneVTab"), make<KestraneVTab>},
         {QStringLiteral("KestraneConVTab"), make<KestraneConVTab>},
+        {QStringLiteral("ImbuvarVTab"), make<ImbuvarVTab>},
+        {QStringLiteral("RelativePropVTab"), make<RelativePropVTab>},
     };
     return table;
 }

@@ -3,13 +3,17 @@
 #include "gui/results/tabs/GeneratedTabs.h"
 #include "gui/results/tabs/ParticleTabs.h"
 #include "gui/results/tabs/PoreSpaceTabs.h"
+#include "gui/results/tabs/TwoPhaseTabs.h"
 #include "gui/results/tabs/TabDispatch.h"
 #include "gui/results/tabs/VisualisationTab.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "gui/dialogs/tests/BoxLog.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include "gui/widgets/EditSliderBox.h"
+#include "gui/widgets/LinkedEditSliderBox.h"
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -565,6 +569,124 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
 
     KestraneVTab abaqus(result("Tensivar:SolveAbaqus", "abq", {}));
     EXPECT_TRUE(abaqus.findChildren<QWidget*>().isEmpty());
+}
+
+TEST_F(ResultTabsTest, TwoPhaseTabsListStepsWithPressuresAndStates)
+{
+    const QStringList stepFiles = {"Drainage_000004.tst", "Drainage_000012.tst", "Drainage_000016.tst",
+                                   "Drainage_000020.tst", "Imbibition_000001.tst", "sat.pas"};
+    const auto entries = [](const ImbuvarVTab& tab) {
+        QStringList texts;
+        for (int i = 0; i < tab.steps->count(); ++i)
+            texts << tab.steps->itemText(i);
+        return texts;
+    };
+    ResultPage drainage = result("Imbuvar:CapillaryPressure", "cp", stepFiles);
+    drainage.inputMap.put("Mode", 4);
+    drainage.resultMap.put("SolutionFile", "sat.pas");
+    drainage.resultMap.put("Pressure", QStringList{"100", "200", "300"});
+    drainage.resultMap.put("RadiusVoxel", QStringList{"4", "8", "12"});
+    ImbuvarVTab later(drainage);
+    EXPECT_EQ(later.solutionLabel->text(), "Solution File: sat.pas");
+    EXPECT_TRUE(later.loadResultsButton->isEnabled());
+    // Three pressures: three of the four drainage steps; 16 matches no radius.
+    EXPECT_EQ(entries(later), QStringList({"Drainage_000004.tst Pressure: - 100 Pa",
+                                           "Drainage_000012.tst Pressure: - 300 Pa",
+                                           "Drainage_000016.tst Pressure: - 100 Pa"}));
+    EXPECT_EQ(later.steps->itemData(1).toString(), "Drainage_000012.tst");
+
+    FileHeader old;
+    old.parse("Release 2014\nRevision 1\n");
+    ASSERT_EQ(old.getReleaseText(), "2014");
+    drainage.header = old;
+    ImbuvarVTab older(drainage);
+    EXPECT_EQ(entries(older).first(), "Drainage_000004.tst Pressure: - 300 Pa");
+
+    drainage.inputMap.put("Mode", 2);
+    ImbuvarVTab imbibition(drainage);
+    EXPECT_EQ(imbibition.steps->count(), 1);
+    EXPECT_TRUE(imbibition.steps->itemText(0).startsWith("Imbibition_000001.tst"));
+    EXPECT_EQ(ImbuvarVTab::stepToken("a.tst"), "");
+
+    ResultPage relative = result("Imbuvar:RelativePermeability", "rel", {"S050.tst", "S050.vap", "S070.tst"});
+    RelativePropVTab states(relative);
+    EXPECT_EQ(states.loadButton->text(), "Load .tst and .vap");
+    ASSERT_EQ(states.states->count(), 2);
+    EXPECT_EQ(states.states->itemText(0), "S050");
+    SettingsMap& settings = SettingsStore::instance().current;
+    settings.clear();
+    {
+        BoxLog log;
+        states.states->setCurrentIndex(1);
+        states.loadTstFile();
+    }
+    EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), relative.dataFolder + "/S070.tst");
+    EXPECT_FALSE(settings.contains("Tessaro:LoadVolumeField:FileName"));
+    EXPECT_EQ(RelativePropVTab(pageFor("Imbuvar:RelativeDiffusivity")).fieldSuffix, ".hht");
+}
+
+TEST_F(ResultTabsTest, FilterTabResolvesTheChosenTimeAndLoadsTheBatchRange)
+{
+    ResultPage filter = result("Colamer:LifeTimeMultiPass", "filter",
+                               {"s0.tst", "s2.tst", "v2.tvf", "m2.vap", "m0.vap", "s6.tst", "v6.tvf"});
+    filter.resultMap.put("NumberOfBatches", 6);
+    filter.resultMap.put("FlowDirection", 1);
+    for (int n : {0, 2, 6}) {
+        filter.resultMap.put(QString("Time%1:StructureFile").arg(n), QString("s%1.tst").arg(n));
+        filter.resultMap.put(QString("Time%1:VolumeFractionsFile").arg(n), QString("v%1.tvf").arg(n));
+        filter.resultMap.put(QString("Time%1:MomentsFile").arg(n), QString("m%1.vap").arg(n));
+    }
+    FilterVTab tab(filter, 0);
+    tab.batchRange->first()->setValue(3);
+    EXPECT_EQ(tab.fieldLabels[0]->text(), "s2.tst");
+    EXPECT_EQ(tab.fieldLabels[2]->text(), "m2.vap");
+    EXPECT_FALSE(tab.fieldChecks[3]->isEnabled());
+    EXPECT_EQ(tab.fieldChecks[0]->text(), "Loaded Filter");
+
+    tab.fieldChecks[1]->click();
+    tab.fieldChecks[2]->click();
+    EXPECT_FALSE(tab.fieldChecks[1]->isChecked());
+    EXPECT_TRUE(tab.fieldChecks[2]->isChecked());
+    tab.fieldChecks[1]->click();
+    EXPECT_FALSE(tab.fieldChecks[2]->isChecked());
+
+    tab.timeGroup->button(0)->click();
+    EXPECT_EQ(tab.fieldLabels[0]->text(), "s0.tst");
+    EXPECT_EQ(tab.fieldChecks[0]->text(), "Filter");
+    EXPECT_TRUE(tab.fieldChecks[1]->isHidden());
+    EXPECT_FALSE(tab.fieldChecks[1]->isChecked());
+    EXPECT_FALSE(tab.particlesBox->isEnabled());
+    EXPECT_FALSE(tab.batchWidget->isEnabled());
+    tab.timeGroup->button(2)->click();
+    EXPECT_EQ(tab.fieldLabels[1]->text(), "v6.tvf");
+    tab.timeGroup->button(1)->click();
+    EXPECT_FALSE(tab.fieldChecks[1]->isHidden());
+    EXPECT_FALSE(tab.fieldChecks[1]->isChecked());
+
+    tab.particlesGroup->button(0)->click();
+    EXPECT_FALSE(tab.loadButton->isEnabled());
+    tab.particlesGroup->button(1)->click();
+    EXPECT_TRUE(tab.loadButton->isEnabled());
+    tab.batchRange->first()->setValue(2);
+    tab.batchRange->second()->setValue(5);
+    SettingsMap& settings = SettingsStore::instance().current;
+    settings.clear();
+    {
+        BoxLog log;
+        tab.loadFiles();
+    }
+    EXPECT_EQ(settings.getString("Tessaro:LoadParticles:Mode"), "FileMask");
+    EXPECT_EQ(settings.getString("Tessaro:LoadParticles:FileMask"), filter.dataFolder + "/Batch#####/Trajectories.tpt");
+    EXPECT_EQ(settings.getUIntVector("Tessaro:LoadParticles:ValueList"), std::vector<std::uint32_t>({2, 3, 4, 5}));
+    EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:BatchOffset"), 2);
+    EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:FlowDirection"), 1);
+    // The structure fits (both hashes 0), so it is not loaded again.
+    EXPECT_FALSE(settings.contains("Tessaro:LoadFile:FileName"));
+
+    FilterVTab element(filter, 1);
+    EXPECT_TRUE(element.fieldChecks[0]->isHidden());
+    EXPECT_TRUE(element.fieldChecks[3]->isHidden());
+    EXPECT_FALSE(element.fieldChecks[2]->isHidden());
 }
 
 }  // namespace
