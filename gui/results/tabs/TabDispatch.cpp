@@ -114,12 +114,12 @@ VisualisationTab* make(ResultPage page, int)
     return new T(std::move(page));
 }
 
-using Factory = VisualisationTab* (*)(ResultPage, int);
+using Factory = VisualisationTabFactory;
 
 // The tab classes of this build.
-const std::map<QString, Factory>& factories()
+std::map<QString, Factory>& factories()
 {
-    static const std::map<QString, Factory> table = {
+    static std::map<QString, Factory> table = {
         {QStringLiteral("FlowVTab"), make<FlowVTab>},
         {QStringLiteral("DiffusionVTab"), make<DiffusionVTab>},
         {QStringLiteral("SonivarTab"), make<SonivarTab>},
@@ -192,13 +192,18 @@ QString visualisationTabClass(ResultPage page, int* argument)
     return QString();
 }
 
+void registerVisualisationTab(const QString& tabClass, VisualisationTabFactory factory)
+{
+    factories()[tabClass] = std::move(factory);
+}
+
 VisualisationTab* createVisualisationTab(ResultPage page)
 {
     int argument = 0;
     const QString tab = visualisationTabClass(page, &argument);
     const auto& table = factories();
     const auto it = table.find(tab);
-    if (it == table.end())
+    if (it == table.end() || !it->second)
         return nullptr;
     return it->second(std::move(page), argument);
 }

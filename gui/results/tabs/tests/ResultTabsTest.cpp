@@ -136,6 +136,18 @@ TEST(ResultTabDispatch, BuiltTabsAreCreatedWithTheirClass)
     EXPECT_NE(dynamic_cast<StratavoVTab*>(tracking.get()), nullptr);
     EXPECT_EQ(createVisualisationTab(pageFor("Tessaro:Hash")), nullptr);
     EXPECT_EQ(heat->parent(), nullptr);
+
+    // A tab class of another library joins through its registration.
+    int seen = -1;
+    registerVisualisationTab("MasterTsrVisTab", [&seen](ResultPage page, int argument) -> VisualisationTab* {
+        seen = argument;
+        return new VisualisationTab(std::move(page));
+    });
+    const std::unique_ptr<VisualisationTab> master(createVisualisationTab(pageFor("createMasterTsr.m")));
+    EXPECT_NE(master, nullptr);
+    EXPECT_EQ(seen, 0);
+    registerVisualisationTab("MasterTsrVisTab", nullptr);
+    EXPECT_EQ(createVisualisationTab(pageFor("createMasterTsr.m")), nullptr);
 }
 
 class ResultTabsTest : public testing::ProjectTest
