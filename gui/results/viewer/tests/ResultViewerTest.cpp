@@ -13,6 +13,7 @@
 #include "gui/results/viewer/EditMapDialog.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "gui/results/viewer/QuantrelStart.h"
+#include "gui/results/viewer/ResultPageBuilders.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "gui/widgets/StringMapTable.h"
 #include "structure/grid/VG.h"
@@ -846,6 +847,37 @@ TEST_F(ResultViewerTest, UnpackRestoresThePackedFolderAndRebuildsTheViewer)
     EXPECT_TRUE(viewer->unpackButton()->isHidden());
     EXPECT_FALSE(viewer->packButton()->isHidden());
     deleteDeferred();
+}
+
+TEST_F(ResultViewerTest, PlotsPageComesFromTheDefinitionsOrForOlderResultsFromTheLegacyPages)
+{
+    ResultPageBuilders& builders = ResultPageBuilders::instance();
+    builders.plots = [](const SettingsMap&) { return new QLabel("definitions"); };
+    builders.legacyPlots = [](ResultViewer*, const ResultPage&) { return new QLabel("legacy"); };
+    struct Case
+    {
+        const char* release;
+        bool definitions;
+        const char* plots;  // nullptr: no "Plots" page
+    };
+    int n = 0;
+    for (const Case& c : {Case{"2017", true, "definitions"}, Case{"2017", false, nullptr},
+                          Case{"2015", true, "legacy"}, Case{"2015", false, "legacy"}}) {
+        const QString path = writeResult(QString("plots%1").arg(++n), [&c](ResultPage& page) {
+            page.header.parse(QString("Release %1\nRevision 3\n").arg(c.release));
+            if (c.definitions)
+                page.postProcessingMap.put("Plots:NumberOfPlots", 1);
+        });
+        ResultViewer viewer((ResultPage(path)));
+        const int plots = tabIndex(viewer.innerTabs(), "Plots");
+        if (!c.plots) {
+            EXPECT_EQ(plots, -1) << c.release;
+            continue;
+        }
+        ASSERT_EQ(plots, 1) << c.release << " " << c.definitions;
+        EXPECT_EQ(qobject_cast<QLabel*>(viewer.innerTabs()->widget(plots))->text(), c.plots) << c.release;
+    }
+    builders = ResultPageBuilders();
 }
 
 TEST(QuantrelStart, ResultPathTravelsAsOneQuotedArgument)
