@@ -4,7 +4,9 @@
 #     generates a random short-fibre structure and computes its effective
 #     diffusivity along x, y and z (solver launcher, dispatcher script and the
 #     console PDE solver), printing the coefficients from the result file;
-#  2. generates a random sphere composite, loads, saves and hashes it through
+#  2. generates the same fibre structure again and computes its permeability
+#     along z with the explicit-jump and the DurozoZUV Stokes solvers;
+#  3. generates a random sphere composite, loads, saves and hashes it through
 #     another macro and computes its effective thermal conductivity with the
 #     console PDE solver started directly with its input decks.
 set -euo pipefail
@@ -28,6 +30,14 @@ echo "== random fibre structure (Nemavo:CreateTAD, Fibres.tsr) =="
 grep -m2 -E "^ *(SolidVolumePercentage|NumberOfObjects) " <(sed -n '/<ResultMap>/,$p' Fibres.tsr)
 echo "== effective diffusivity (Osmivar:SimulateDiffusion, Diffusion.tsr; air 2e-05 m^2/s) =="
 grep -E "^ *(Diffusivity(11|22|33)|StoppingCriteria[XYZ]|Iterations[XYZ]) " Diffusion.tsr
+echo
+
+cp "$root/scripts/mainjob/fibres-flow.tmc" .
+"$app" -s fibres-flow.tmc > flow.log 2>&1 || { cat flow.log; exit 1; }
+for result in FlowEJ.tsr FlowDurozoZUV.tsr; do
+  echo "== permeability along z ($result; air at 0.02 Pa) =="
+  grep -E "^ *(Permeability33|PermeabilityInMDZ|GurleyZ|FlowResistivityZ|StoppingCriteriaZ|IterationsZ) " "$result"
+done
 echo
 
 /usr/bin/python3 "$root/scripts/mainjob/make_composite.py" 48 40 6 2017 composite.tst

@@ -8,6 +8,8 @@
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/flow/commands/ForchheimerCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
+#include "gui/results/commands/MatlabExecuteCmd.h"
+#include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -132,7 +134,18 @@ const CmdTableEntry flowCommands[] = {
     {"Hydrelo:SolveRamixNavierStokesBrinkman:PostProcessing", makeRamix<true, true>, true},
 };
 
+// Post-processing of results: summaries of the loaded fields and Matlab.
+const CmdTableEntry resultCommands[] = {
+    {"Matlab:Execute", make<MatlabExecuteCmd>, false},
+    {"Substrel:ComputeResultNorm", make<ComputeResultNormCmd>, false},
+};
+
 }  // namespace
+
+void addResultCommands()
+{
+    addCommandTable(resultCommands, std::size(resultCommands));
+}
 
 void addSolverCommands()
 {

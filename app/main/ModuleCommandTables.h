@@ -11,5 +11,7 @@ void addMaterialCommands();
 void addGenerationCommands();
 // The conduction, diffusion and CFD-program solve commands.
 void addSolverCommands();
+// The result-norm command and the command that runs Matlab on results.
+void addResultCommands();
 
 }  // namespace tessaro

@@ -13,6 +13,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
+#include "app/main/ModulePanelTable.h"
 #include "app/main/View3DSceneHost.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/MacroRecorder.h"
@@ -43,6 +44,7 @@
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "view/host/AppViewHost.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "app/scripting/dialogs/PyDialogHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +58,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -121,8 +124,18 @@ private:
 // The main window's Undo, Redo and "Default Options ..." actions.
 void connectSessionActions(MainWnd& window, SessionMacro& session)
 {
-    QObject::connect(window.undoAction(), &QAction::triggered, &session, [&session] { session.undo(); });
-    QObject::connect(window.redoAction(), &QAction::triggered, &session, [&session] { session.redo(); });
+    // A failed replay shows its reason instead of passing by silently.
+    const auto guarded = [&window](const QString& what, const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            messageBoxWarning(&window, what, QString::fromUtf8(error.what()), MsgOk, MsgOk);
+        }
+    };
+    QObject::connect(window.undoAction(), &QAction::triggered, &session,
+                     [&session, guarded] { guarded(QStringLiteral("Undo"), [&session] { session.undo(); }); });
+    QObject::connect(window.redoAction(), &QAction::triggered, &session,
+                     [&session, guarded] { guarded(QStringLiteral("Redo"), [&session] { session.redo(); }); });
     QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
     QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
     window.setUndoEnabled(session.isUndoEnabled());
@@ -172,6 +185,18 @@ bool sameFolder(const QString& a, const QString& b)
 void setMainWindowFactory(std::function<QWidget*()> factory)
 {
     mainWindowFactory() = std::move(factory);
+}
+
+QWidget* createMainWindow()
+{
+    registerModulePanels();
+    QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
+    if (!window)
+        window = new MainWnd;
+    setProgramMainWindow(window);
+    if (auto* main = qobject_cast<MainWnd*>(window))
+        main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
+    return window;
 }
 
 void initProjectFolder()
@@ -344,6 +369,7 @@ int runApplication(int argc, char** argv)
     addGenerationCommands();
     addSolverCommands();
     addRemoteCommands();
+    addResultCommands();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.
@@ -359,6 +385,9 @@ int runApplication(int argc, char** argv)
     // The pose command reaches a camera only where there is a window.
     if (options.gui)
         installCameraPoseHost();
+    // Scripts build dialogs only where a window can show them.
+    static PyDialogHost scriptDialogs;
+    ScriptDialogHost::install(options.gui ? &scriptDialogs : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -386,13 +415,8 @@ int runApplication(int argc, char** argv)
     // The 3D overlays draw into the window's view: they go before it.
     std::unique_ptr<OverlayDrawables3D> overlayDrawables;
     if (options.gui) {
-        QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
-        if (!window)
-            window = new MainWnd;
+        QWidget* window = createMainWindow();
         mainWindow.reset(window);
-        setProgramMainWindow(window);
-        if (auto* main = qobject_cast<MainWnd*>(window))
-            main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
         overlayDrawables = OverlayDrawables3D::createForRenderer3D();
         if (!options.interactive)
             window->setAttribute(Qt::WA_DontShowOnScreen);
@@ -461,6 +485,7 @@ int runApplication(int argc, char** argv)
     ConstituentMaterialsHost::install(nullptr);
     ViewHost::install(nullptr);
     uninstallCameraPoseHost();
+    ScriptDialogHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

@@ -30,4 +30,9 @@ int assembleQueue(const StartupOptions& options, CmdQueue& queue);
 // Makes the main window of window mode; without one a plain window stands in.
 void setMainWindowFactory(std::function<QWidget*()> factory);
 
+// The window of window mode as start-up builds it: the module panels of this
+// build registered first, then the installed factory's window or the main
+// window with the 2D and 3D views in its view cell.
+QWidget* createMainWindow();
+
 }  // namespace tessaro

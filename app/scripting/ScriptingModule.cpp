@@ -5,21 +5,28 @@
 #include "app/core/TS.h"
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "app/scripting/PyAPI.h"
+#include "app/scripting/PyGraph.h"
 #include "app/scripting/PyStdout.h"
 #include "app/scripting/PythonValues.h"
 #include "app/scripting/ScriptData.h"
+#include "app/scripting/ScriptDialogHost.h"
+#include "app/scripting/ScriptGraphDialog.h"
 #include "app/scripting/SettingsMapToPythonDictVisitor.h"
 #include "app/viewcommands/ViewHost.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/startup/Config.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/grid/VG.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <variant>
 
 namespace py = pybind11;
 
@@ -220,14 +227,164 @@ py::dict get3dViewStatus(PyAPI&)
     return toDict(state);
 }
 
+py::object makeDialog(PyAPI&, const std::string& key, const py::object& title)
+{
+    ScriptDialogHost* host = ScriptDialogHost::instance();
+    if (!Config::instance().isInteractive() || !host) {
+        logDebug("Could not create dialog because Tessaro is not running in interactive Mode. Returned NONE to "
+                 "Python script.\nPlease run Tessaro in interactive mode to create dialogs in Python scripts.");
+        return py::none();
+    }
+    const bool special = std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (key.empty() || special)
+        throw std::runtime_error("makeDialog(): key must not be empty and must not contain special characters!");
+    return py::cast(host->makeDialog(QString::fromStdString(key), fromPythonText(title)));
+}
+
+// Without a window the dialog still collects graphs; only running it is
+// empty. A window that nobody sees would wait for ever, so a run that is not
+// interactive gets none either.
+std::shared_ptr<ScriptGraphDialog> makeGraphDialog(PyAPI&)
+{
+    ScriptDialogHost* host = ScriptDialogHost::instance();
+    const bool shown = host && Config::instance().isInteractive();
+    return std::make_shared<ScriptGraphDialog>(shown ? host->makeGraphWindow() : nullptr);
+}
+
+QByteArray keyBytes(const std::string& key)
+{
+    return QByteArray::fromStdString(key);
+}
+
+py::object runDialog(ScriptDialog& dialog)
+{
+    const auto entries = dialog.run();
+    if (!entries)
+        return py::none();
+    py::dict answer;
+    for (const ScriptDialogEntry& entry : *entries) {
+        // A key used twice keeps its first place and the later value.
+        const py::str name(entry.key.constData(), static_cast<std::size_t>(entry.key.size()));
+        answer[name] = std::visit(
+            [](const auto& value) -> py::object {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    return toPythonText(value);
+                else if constexpr (std::is_same_v<T, bool>)
+                    return py::bool_(value);
+                else if constexpr (std::is_same_v<T, int>)
+                    return py::int_(value);
+                else
+                    return py::float_(value);
+            },
+            entry.value);
+    }
+    return answer;
+}
+
+void defineDialogClasses(py::module_& module)
+{
+    const py::str empty("");
+    py::class_<ScriptDialog, std::shared_ptr<ScriptDialog>>(module, "Dialog")
+        .def(
+            "beginGroup", [](ScriptDialog& d, const py::object& title) { d.beginGroup(fromPythonText(title)); },
+            py::arg("title") = empty)
+        .def("endGroup", &ScriptDialog::endGroup)
+        .def(
+            "addText",
+            [](ScriptDialog& d, const py::object& text, int size, bool bold) {
+                d.addText(fromPythonText(text), size, bold);
+            },
+            py::arg("text"), py::arg("size") = 0, py::arg("bold") = false)
+        .def(
+            "addTextInput",
+            [](ScriptDialog& d, const std::string& key, const py::object& description, const py::object& init,
+               const py::object& tooltip) {
+                d.addTextInput(keyBytes(key), fromPythonText(description), fromPythonText(init),
+                               fromPythonText(tooltip));
+            },
+            py::arg("key"), py::arg("description"), py::arg("init") = empty, py::arg("tooltip") = empty)
+        .def(
+            "addIntegerInput",
+            [](ScriptDialog& d, const std::string& key, const py::object& description, int min, int max, int init,
+               const py::object& tooltip, const py::object& varchecks) {
+                d.addIntegerInput(keyBytes(key), fromPythonText(description), min, max, init,
+                                  fromPythonText(tooltip), fromPythonText(varchecks));
+            },
+            py::arg("key"), py::arg("description"), py::arg("min") = std::numeric_limits<int>::min(),
+            py::arg("max") = std::numeric_limits<int>::max(), py::arg("init") = 0, py::arg("tooltip") = empty,
+            py::arg("varchecks") = empty)
+        .def(
+            "addFloatInput",
+            [](ScriptDialog& d, const std::string& key, const py::object& description, double min, double max,
+               double init, const py::object& tooltip, const py::object& varchecks) {
+                d.addFloatInput(keyBytes(key), fromPythonText(description), min, max, init, fromPythonText(tooltip),
+                                fromPythonText(varchecks));
+            },
+            py::arg("key"), py::arg("description"), py::arg("min") = -std::numeric_limits<double>::max(),
+            py::arg("max") = std::numeric_limits<double>::max(), py::arg("init") = 0.0, py::arg("tooltip") = empty,
+            py::arg("varchecks") = empty)
+        .def(
+            "addBoolInput",
+            [](ScriptDialog& d, const std::string& key, const py::object& description, bool init,
+               const py::object& tooltip) {
+                d.addBoolInput(keyBytes(key), fromPythonText(description), init, fromPythonText(tooltip));
+            },
+            py::arg("key"), py::arg("description"), py::arg("init") = false, py::arg("tooltip") = empty)
+        .def(
+            "addFileInput",
+            [](ScriptDialog& d, const std::string& key, const py::object& description, const py::object& fileTypes,
+               const py::object& init, const py::object& tooltip) {
+                d.addFileInput(keyBytes(key), fromPythonText(description), fromPythonText(fileTypes),
+                               fromPythonText(init), fromPythonText(tooltip));
+            },
+            py::arg("key"), py::arg("description"), py::arg("fileTypes") = py::str("*"), py::arg("init") = empty,
+            py::arg("tooltip") = empty)
+        .def(
+            "addFolderInput",
+            [](ScriptDialog& d, const std::string& key, const py::object& description, const py::object& init,
+               const py::object& tooltip) {
+                d.addFolderInput(keyBytes(key), fromPythonText(description), fromPythonText(init),
+                                 fromPythonText(tooltip));
+            },
+            py::arg("key"), py::arg("description"), py::arg("init") = empty, py::arg("tooltip") = empty)
+        .def(
+            "addComboInput",
+            [](ScriptDialog& d, const std::string& key, const py::object& description, const py::list& choices,
+               int init, const py::object& tooltip) {
+                // Checked before anything is converted or created.
+                if (init < 0 || static_cast<std::size_t>(init) >= py::len(choices))
+                    throw std::runtime_error(
+                        "addComboInput(): Initial item index (init) too large (>= number of items)!");
+                QStringList texts;
+                for (const py::handle choice : choices)
+                    texts << fromPythonText(choice);
+                d.addComboInput(keyBytes(key), fromPythonText(description), texts, init, fromPythonText(tooltip));
+            },
+            py::arg("key"), py::arg("description"), py::arg("choices"), py::arg("init") = 0,
+            py::arg("tooltip") = empty)
+        .def("run", &runDialog);
+
+    py::class_<ScriptGraphDialog, std::shared_ptr<ScriptGraphDialog>>(module, "GraphDialog")
+        .def("addGraph", &ScriptGraphDialog::addGraph, py::arg("title") = empty, py::arg("xLabel") = empty,
+             py::arg("yLabel") = empty)
+        .def("run", &ScriptGraphDialog::run);
+
+    py::class_<PyGraph, std::shared_ptr<PyGraph>>(module, "Graph")
+        .def("addData", &PyGraph::addData, py::arg("xValues"), py::arg("yValues"), py::arg("legend") = empty);
+}
+
 void defineModule(py::module_& module)
 {
+    defineDialogClasses(module);
     py::class_<PyAPI, std::unique_ptr<PyAPI, py::nodelete>>(module, "TS")
         .def("msgBox", &msgBox)
         .def("runCmd", &runCmd, py::arg("cmdName"), py::arg("args"), py::arg("version") = "2017")
         .def("getVolDimensions", &scriptdata::getVolDimensions)
         .def("getVoxelLength", &getVoxelLength)
         .def("getVoxelCounts3D", &getVoxelCounts3D)
+        .def("makeDialog", &makeDialog, py::arg("key"), py::arg("title") = py::str(""))
+        .def("makeGraphDialog", &makeGraphDialog)
         .def("showTSR", &showTSR)
         .def("getStandardFileHeader", &scriptdata::getStandardFileHeader)
         .def("setValgrindEnabled", &setValgrindEnabled)

@@ -112,4 +112,10 @@ private:
     QString m_folderErrors;
 };
 
+// The path of the running program's log file.
+inline QString logFilePath()
+{
+    return Config::instance().getLogFile();
+}
+
 }  // namespace tessaro

@@ -23,7 +23,7 @@ namespace {
 
 QString assistanceText()
 {
-    return Config::instance().getLogFile() + QStringLiteral("\nto ") + supportAddress() + QStringLiteral(".");
+    return logFilePath() + QStringLiteral("\nto ") + supportAddress() + QStringLiteral(".");
 }
 
 }  // namespace

@@ -2,22 +2,41 @@
 
 #include "gui/windowhost/WindowHost.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QAction;
+class QActionGroup;
+class QGridLayout;
+class QLabel;
 class QMenu;
+class QSplitter;
 class QStackedWidget;
+class QTabWidget;
 class QTextBrowser;
+class QToolBar;
+class QToolButton;
 
 namespace tessaro {
 
+class ColorsDialog;
+class ComponentGraph;
+class LastProjDirMenu;
 class ProgressDialog;
+class RenderMenu;
+class StatusBox;
+class VarBool;
 
-// The one main window of window mode. It owns the progress window, parents
-// the application's boxes and file dialogs, offers the actions that switch
-// to its views and tells the panels when macro recording starts or stops.
+// The one main window of window mode. The left pane holds the status panel
+// and the module panels stacked in one cell, the right pane the view-control
+// tabs above the view cell (start page, 2D view, 3D view). Every user command
+// is an action made once; menus and toolbars only arrange them. Entries whose
+// dialog or command is not part of this build stay disabled until start-up
+// installs a handler for them.
 class MainWnd : public WindowHost
 {
     Q_OBJECT
@@ -29,23 +48,18 @@ public:
     // Null outside window mode.
     static MainWnd* instance();
 
+    static constexpr int panelWidth = 250;
+
     ProgressDialog* progressDialog() const { return m_progress; }
     void raiseAfterProgress(QWidget* window) override;
     QAction* show2DViewAction() const override { return m_show2D; }
     QAction* show3DViewAction() const override { return m_show3D; }
-    // Undo and Redo of the session macro, "Default Options ..." for the
-    // preferences; whoever owns those connects the actions' triggered().
     QAction* undoAction() const { return m_undo; }
     QAction* redoAction() const { return m_redo; }
     QAction* preferencesAction() const { return m_preferences; }
     void setUndoEnabled(bool enabled);
     void setRedoEnabled(bool enabled);
 
-    // The macro menu: "Execute Macro/Script (Interactive) ...", "Session
-    // Macro", "Start Macro Recording ...", "End Macro Recording", "Convert
-    // Macro to Current Version", "Re-execute last python script" and
-    // "Sync && Execute Macro remotely...". The dialogs behind the first four
-    // are connected at start-up; the others are the window's own slots.
     QMenu* macroMenu() const { return m_macroMenu; }
     QAction* executeMacroAction() const { return m_executeMacro; }
     QAction* sessionMacroAction() const { return m_sessionMacro; }
@@ -54,55 +68,201 @@ public:
     QAction* convertMacroAction() const { return m_convertMacro; }
     QAction* rerunScriptAction() const { return m_rerunScript; }
     QAction* remoteAction() const { return m_remote; }
-    // The absolute path of the last script run; empty before the first.
     const QString& lastScript() const { return m_lastScript; }
 
-    // Opens the remote macro dialog with the window as parent. The remote
-    // dialogs sit beside the window's other dialogs, so start-up installs
-    // the opener; without one the remote action stays disabled.
     using RemoteDialogRunner = std::function<void(QWidget* parent)>;
     void setRemoteDialogRunner(RemoteDialogRunner runner);
-    // The 2D and 3D views as pages beside the start page; the view actions
-    // switch to them. The views are made by whoever links them.
-    void setViewWidgets(QWidget* view2D, QWidget* view3D);
-    // The start page, the 2D or the 3D view.
-    QWidget* currentPage() const;
-    // Shows the start page while a run goes on.
-    QTextBrowser* startPage() const { return m_startPage; }
 
-    // A command's page during its run: the view actions stay disabled until
-    // endRunPage puts back what was there.
-    void beginRunPage(const QString& pageText) override;
-    void endRunPage() override;
-    // After a command loaded or replaced the structure: offers to show the
-    // hidden solid and porous materials again.
+    // The 2D and 3D views as pages of the view cell beside the start page.
+    // The views are made by whoever links them.
+    void setViewWidgets(QWidget* view2D, QWidget* view3D);
+    QWidget* currentPage() const;
+    QTextBrowser* startPage() const { return m_startPage; }
+    QStackedWidget* viewCell() const { return m_pages; }
+
+    // Any action of the window by its text as created (menu notation).
+    QAction* action(const QString& text) const { return m_actions.value(text); }
+    // An entry whose dialog or command lives above the window: the handler
+    // runs on trigger and the entry becomes enabled.
+    void installEntry(const QString& text, std::function<void()> handler);
+    QWidget* modulePanel(const QString& word) const { return m_panels.value(word); }
+    QActionGroup* moduleGroup() const { return m_moduleGroup; }
+    const std::vector<QWidget*>& modulePanels() const { return m_panelList; }
+    StatusBox* statusBox() const { return m_statusBox; }
+    QWidget* leftPane() const { return m_leftPane; }
+    QWidget* rightPane() const { return m_rightPane; }
+    QTabWidget* tabs3D() const { return m_tabs3D; }
+    QTabWidget* tabs2D() const { return m_tabs2D; }
+    QToolBar* mainToolBar() const { return m_mainToolBar; }
+    QToolBar* modulesToolBar() const { return m_modulesToolBar; }
+    QToolButton* videoButton() const { return m_videoButton; }
+    RenderMenu* renderMenu() const { return m_renderMenu; }
+    LastProjDirMenu* projectFolderMenu() const { return m_projectMenu; }
+    QMenu* videoMenu() const { return m_videoMenu; }
+    QMenu* viewFeaturesMenu() const { return m_viewFeatures; }
+    ColorsDialog* colorsDialog() const { return m_colorsDialog; }
+
+    // A module command runs: its start page is shown and pinned, the views
+    // step aside; afterwards the product page comes back.
+    void beginModuleRun(const QString& module) override;
+    void endModuleRun(const QString& module) override;
+    // After a command loaded or replaced the structure: offers to show an
+    // invisible structure and hidden solid and porous materials again.
     void refresh() override;
 
+    // The window title for a core title: long titles keep their last 70
+    // characters behind "...".
+    static QString captionFor(const QString& title);
+    static QString programCaption();
+
+    // The component statistics options; the view controls write them.
+    bool componentCountEnabled = false;
+    int componentCount = -1;
+    bool sliceComponentCountEnabled = false;
+    bool poreSpaceAsOneComponent = true;
+    bool componentPeriodicX = false;
+    bool componentPeriodicY = false;
+    bool componentPeriodicZ = false;
+    bool componentPerMaterial = false;
+    int componentConnectivity = 0;
+    bool startScreenPinned = false;
+
+    int getCurrentView() const;
+    std::shared_ptr<ComponentGraph> makeComponentGraph();
+
 public slots:
-    // Opens a result file in the result viewer through the load command.
-    bool loadResult(const QString& path);
-    // Called by whoever starts or stops a recording.
-    void setMacroRecording(bool recording);
-    // After the start dialog started a recording: only "End Macro Recording"
-    // of the two entries is enabled and the menu shows "Macro (*rec)".
-    void macroRecordingStarted();
-    // Stops the recording and puts the menu back.
-    void endMacroRecording();
-    // Ends a recording, then the event loop.
     void quit();
-    // A non-empty path becomes the last script; then the last script runs,
-    // or a script chosen in a file dialog when it does not exist.
+    void updateStructure();
+    void updateView();
+    void update2DStats(int slice);
+    void update2DStats();
+    void update3DStats();
+    void slotVolumeFieldChanged();
+    void updateColorSettings();
+
+    bool loadStructureFile();
+    bool loadTstFile(QString name);
+    bool loadTstFile();
+    bool loadTadFile(QString name);
+    bool loadTadFile();
+    bool loadResult(const QString& path);
+    bool loadResult();
+    bool saveFiberAs();
+    void loadIsoFile(QString name);
+    void loadIsoFile();
+    bool saveTUFAsRaw();
+    bool saveSTLAs();
+    void clear();
+    void clearVolumeField();
+    void chooseProjFileDir();
+
+    void setMainCaption();
+    QString splashScreen(QString module, QString industry);
+    void setSplashScreen(QString module, bool pinned);
+    void setSplashScreen(QString module);
+    void showView(bool on);
+    void showSplash(bool on);
+    void to3DAnimView();
+    void to3DView();
+    void to2DView();
+    void toFullScreen();
+    void toNormalScreen();
+    void show2DView(bool on);
+    void show3DView(bool on);
+    void switchFullscreenMode(bool on);
+    void setNaviMode(bool on);
+    void setRotateMode(bool on);
+    void setPanMode(bool on);
+    void setZoomMode(bool on);
+    void setLightMode(bool on);
+    void setSelectVoxMode(bool on);
+    void setSelectTadMode(bool on);
+    void setMouseModePaint(bool on);
+
+    void set3DAspectRatioToNone();
+    void set3DAspectRatioTo1By1();
+    void set3DAspectRatioTo4By3();
+    void set3DAspectRatioTo16By9();
+
+    void setMacroRecording(bool recording);
+    void macroRecordingStarted();
+    void endMacroRecording();
     void runScriptFile(const QString& path);
     void StartTCPIP();
+    void editFinClicked();
+    void color_op();
+    void resetAllCurrentToStartup();
+    void resetAllCurrentToBuiltin();
+    void resetAllStartupToBuiltin();
+    void writeBuiltinCode();
+    void loadHtmlSplashScreen();
+    void addCoating();
+    void addMaxBubbles();
+    void editExpertSettings();
+    void about();
+    void tpSoftware();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void createViewArea();
+    void createStatusBox();
+    void createModulePanels();
+    void createActions();
+    void createToolBars();
+    void createMenus();
+    void openStartupModule();
+    void restoreGeometry();
+    QAction* makeAction(const QString& text, QObject* parent, const char* icon = nullptr);
+    // Entries of a dialog or command this build lacks: present, disabled.
+    QAction* pendingEntry(const QString& text, const char* icon = nullptr);
+    void bind(QAction* entry, VarBool& flag);
+    void setStructureItemsEnabled(bool enabled);
+    QWidget* fullScreenTarget() const;
+    void stepAsideForRun();
+
     ProgressDialog* m_progress = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_leftPane = nullptr;
+    QWidget* m_rightPane = nullptr;
+    QGridLayout* m_leftGrid = nullptr;
+    QGridLayout* m_rightGrid = nullptr;
+    QGridLayout* m_viewGrid = nullptr;
+    QLabel* m_picture = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QTextBrowser* m_startPage = nullptr;
+    QWidget* m_view2D = nullptr;
+    QWidget* m_view3D = nullptr;
+    QTabWidget* m_tabs3D = nullptr;
+    QTabWidget* m_tabs2D = nullptr;
+    StatusBox* m_statusBox = nullptr;
+    ColorsDialog* m_colorsDialog = nullptr;
+    std::vector<QWidget*> m_panelList;
+    QHash<QString, QWidget*> m_panels;
+
+    QHash<QString, QAction*> m_actions;
+    QActionGroup* m_moduleGroup = nullptr;
+    QActionGroup* m_viewGroup = nullptr;
+    QActionGroup* m_mouseGroup = nullptr;
+    QActionGroup* m_aspectGroup = nullptr;
+    QActionGroup* m_editGroup = nullptr;
+    QActionGroup* m_objectGroup = nullptr;
+    std::vector<QAction*> m_moduleMenuActions;
+    std::vector<QAction*> m_interfaceMenuActions;
     QAction* m_show2D = nullptr;
     QAction* m_show3D = nullptr;
+    QAction* m_fullScreen = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
     QAction* m_preferences = nullptr;
     QMenu* m_macroMenu = nullptr;
+    QMenu* m_videoMenu = nullptr;
+    QMenu* m_viewFeatures = nullptr;
+    QMenu* m_aspectMenu = nullptr;
     QAction* m_executeMacro = nullptr;
     QAction* m_sessionMacro = nullptr;
     QAction* m_startRecording = nullptr;
@@ -110,15 +270,15 @@ private:
     QAction* m_convertMacro = nullptr;
     QAction* m_rerunScript = nullptr;
     QAction* m_remote = nullptr;
+    QToolBar* m_mainToolBar = nullptr;
+    QToolBar* m_modulesToolBar = nullptr;
+    QToolButton* m_videoButton = nullptr;
+    RenderMenu* m_renderMenu = nullptr;
+    LastProjDirMenu* m_projectMenu = nullptr;
     QString m_lastScript;
     RemoteDialogRunner m_remoteRunner;
-    QTextBrowser* m_startPage = nullptr;
-    QStackedWidget* m_pages = nullptr;
-    QWidget* m_pageBeforeRun = nullptr;
-    bool m_pageShown = false;
-    QString m_previousPage;
-    bool m_was2DEnabled = true;
-    bool m_was3DEnabled = true;
+    bool m_quitting = false;
+    bool m_painting = false;
 };
 
 }  // namespace tessaro

@@ -18,7 +18,7 @@ bool fail(Cmd& cmd)
 
 }  // namespace
 
-bool runInGui(Cmd& cmd, bool run, const QString& pageText)
+bool runInGui(Cmd& cmd, bool run, const QString& module)
 {
     if (!cmd.prepare(run))
         return fail(cmd);
@@ -33,12 +33,12 @@ bool runInGui(Cmd& cmd, bool run, const QString& pageText)
     }
 
     WindowHost* window = WindowHost::instance();
-    const bool withPage = window && !pageText.isEmpty();
+    const bool withPage = window && !module.isEmpty();
     if (withPage)
-        window->beginRunPage(pageText);
+        window->beginModuleRun(module);
     const bool ok = cmd.execute();
     if (withPage)
-        window->endRunPage();
+        window->endModuleRun(module);
     if (!ok)
         return fail(cmd);
 

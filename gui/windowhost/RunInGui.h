@@ -7,12 +7,15 @@ namespace tessaro {
 class Cmd;
 
 // The dialog executor of window mode: prepares the command, then records it
-// (run false) or executes it (run true), shows pageText in the main window
-// while it runs, opens a written result file and reports every failure in a
-// critical box titled with the command's module. True on success.
-bool runInGui(Cmd& cmd, bool run, const QString& pageText);
+// (run false) or executes it (run true), opens a written result file and
+// reports every failure in a critical box titled with the command's module.
+// A non-empty module word (the panel's, "Hydrelo" for the flow panel) shows
+// that module's start page in the main window while the command runs; the
+// window's load and save entries pass an empty one. A record-only request
+// ends after its information box. True when recorded or run successfully.
+bool runInGui(Cmd& cmd, bool run, const QString& module);
 
-// The same for a record-only or run request of a module panel without page.
+// The same without a module word.
 inline bool runInGui(Cmd& cmd, bool run)
 {
     return runInGui(cmd, run, QString());

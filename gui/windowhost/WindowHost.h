@@ -8,7 +8,7 @@ class QAction;
 namespace tessaro {
 
 // What the widgets below the main window ask of it: the parent of their
-// windows and boxes, the progress window, the view actions, the run page and
+// windows and boxes, the progress window, the view actions, the module start page and
 // the recording state. The main window derives from it, so that views, inputs,
 // dialogs and the result viewer never link the window itself.
 class WindowHost : public QMainWindow
@@ -26,11 +26,11 @@ public:
     virtual QAction* show2DViewAction() const = 0;
     virtual QAction* show3DViewAction() const = 0;
 
-    // A command's page during its run: the view actions stay disabled until
-    // endRunPage puts back what was there.
-    virtual void beginRunPage(const QString& pageText) = 0;
-    virtual void endRunPage() = 0;
-    // After a command loaded or replaced the structure.
+    // A module command's run: the window shows the module's start page
+    // meanwhile and puts the views back afterwards.
+    virtual void beginModuleRun(const QString& module) = 0;
+    virtual void endModuleRun(const QString& module) = 0;
+    // After a command loaded or replaced the structure: the visibility prompt.
     virtual void refresh() = 0;
 
 signals:

@@ -434,4 +434,15 @@ bool updateConstituentMaterialsFromDataBase(SettingsMap& section, MaterialTable&
     return true;
 }
 
+MaterialsSectionScope::MaterialsSectionScope(SettingsMap& map)
+    : m_map(map)
+{
+    m_map.setPrefix(keys::ConstituentMaterials);
+}
+
+MaterialsSectionScope::~MaterialsSectionScope()
+{
+    m_map.resetPrefix();
+}
+
 }  // namespace tessaro

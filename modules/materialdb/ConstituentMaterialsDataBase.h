@@ -27,4 +27,18 @@ bool updateConstituentMaterialsFromDataBase(SettingsMap& section, MaterialTable&
                                             QString& error, const PhysicsSelection& physics,
                                             bool checkChosenFluid);
 
+// Positions a map at its "ConstituentMaterials" section for the calls above
+// and resets the prefix on every way out.
+class MaterialsSectionScope
+{
+public:
+    explicit MaterialsSectionScope(SettingsMap& map);
+    ~MaterialsSectionScope();
+    MaterialsSectionScope(const MaterialsSectionScope&) = delete;
+    MaterialsSectionScope& operator=(const MaterialsSectionScope&) = delete;
+
+private:
+    SettingsMap& m_map;
+};
+
 }  // namespace tessaro

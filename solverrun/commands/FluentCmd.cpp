@@ -27,13 +27,6 @@ QString g6(double value)
     return QString::number(value, 'g', 6);
 }
 
-// The prefix of the global map's materials section is left on every way out.
-struct SectionScope
-{
-    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(keys::ConstituentMaterials); }
-    ~SectionScope() { map.resetPrefix(); }
-    SettingsMap& map;
-};
 
 }  // namespace
 
@@ -218,7 +211,7 @@ bool FluentCmd::checkPreconditions()
     physics.fluid = m_mode == 0;
     physics.thermal = m_mode == 1;
     SettingsMap& global = SettingsStore::instance().current;
-    const SectionScope scope(global);
+    const MaterialsSectionScope scope(global);
     return updateConstituentMaterialsFromDataBase(global, m_materials, m_fluidName, m_errorMessage, physics,
                                                   m_mode == 0);
 }
@@ -230,7 +223,7 @@ bool FluentCmd::adjustParameters()
     physics.thermal = m_mode == 1;
     {
         SettingsMap& global = SettingsStore::instance().current;
-        const SectionScope scope(global);
+        const MaterialsSectionScope scope(global);
         writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), physics);
     }
     TS::instance().setConstituentMaterials(m_materials);

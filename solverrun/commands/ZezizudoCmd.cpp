@@ -14,6 +14,7 @@
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "solverrun/commands/ConductivityResultPage.h"
+#include "solverrun/commands/RestartFileCheck.h"
 #include "solverrun/solvers/HeatSolver.h"
 #include "solverrun/solvers/SolverEstimates.h"
 #include "structure/grid/VG.h"
@@ -35,15 +36,6 @@ QString key(const char* text)
     return QString::fromLatin1(text);
 }
 
-// The prefix of the global map's materials section is left on every way out.
-struct SectionScope
-{
-    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(keys::ConstituentMaterials); }
-    ~SectionScope() { map.resetPrefix(); }
-    SectionScope(const SectionScope&) = delete;
-    SectionScope& operator=(const SectionScope&) = delete;
-    SettingsMap& map;
-};
 
 QString materialBlock(int id)
 {
@@ -298,28 +290,9 @@ bool ZezizudoCmd::checkPreconditions()
         return false;
     }
 
-    if (m_restart) {
-        const QString& path = m_restartFileName;
-        if (!QFileInfo::exists(path)) {
-            m_errorMessage = QStringLiteral("Chosen restart file '") + path + QStringLiteral("' does not exist.");
-            return false;
-        }
-        const ResultInfo info(path);
-        if (!info.isValid()) {
-            m_errorMessage = QStringLiteral("Could not read '") + path + QLatin1Char('\'');
-            return false;
-        }
-        if (info.getGeometryHash() != static_cast<int>(core.getStructureHash())) {
-            m_errorMessage =
-                QStringLiteral("Restart file '") + path + QStringLiteral("' does not belong to current structure.");
-            return false;
-        }
-        if (info.getCommandName() != getName()) {
-            m_errorMessage =
-                QStringLiteral("Restart file '") + path + QStringLiteral("' does not belong to the same command.");
-            return false;
-        }
-    }
+    if (m_restart && !checkRestartResultFile(m_restartFileName, static_cast<int>(core.getStructureHash()), getName(),
+                                             QString(), m_errorMessage))
+        return false;
 
     for (int d = 0; d < 3; ++d) {
         if (!directionEnabled(d))
@@ -393,7 +366,7 @@ bool ZezizudoCmd::checkPreconditions()
     physics.diffusion = m_mode == Diffusion;
     QString chosenFluid;
     SettingsMap& global = SettingsStore::instance().current;
-    const SectionScope scope(global);
+    const MaterialsSectionScope scope(global);
     return updateConstituentMaterialsFromDataBase(global, m_materials, chosenFluid, m_errorMessage, physics, false);
 }
 
@@ -405,7 +378,7 @@ bool ZezizudoCmd::adjustParameters()
     physics.diffusion = m_mode == Diffusion;
     {
         SettingsMap& global = SettingsStore::instance().current;
-        const SectionScope scope(global);
+        const MaterialsSectionScope scope(global);
         writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), physics);
     }
     TS::instance().setConstituentMaterials(m_materials);

@@ -14,6 +14,7 @@
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "core/text/TextFormat.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/flow/widgets/DurozoZUVAdvancedInputWidget.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
@@ -215,7 +216,8 @@ QWidget* SolverDialog::buildBoundaryPage()
         flowRate = new QRadioButton(QStringLiteral("Flow Rate"));
         pressureInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), keys::PressureDifference,
                                                 QStringLiteral("Pa"), QString(), QStringLiteral("positive"));
-        pressureInput->setUnits(QStringLiteral("Pa;bar;mBar;in H2O;psi"), QStringLiteral("1;100000;100;248.84;6894.757"));
+        // Pa is the base unit given above; a second "Pa" would shift every index.
+        pressureInput->setUnits(QStringLiteral("bar;mBar;in H2O;psi"), QStringLiteral("100000;100;248.84;6894.757"));
         velocityInput = new DoubleWithUnitInput(m_experimentIOGroup, QString(), keys::MeanVelocity,
                                                 QStringLiteral("m/s"), QString(), QString());
         velocityInput->addUnit(QStringLiteral("cm/s"), 0.01);
@@ -449,6 +451,7 @@ QWidget* SolverDialog::buildDoridudezPage()
         simpleSolverType = new ComboInput(m_doridudezGroup, QStringLiteral("Solver Type"), keys::SolverType,
                                           QStringLiteral("SIMPLE;SIMPLEC"), QString());
         connect(simpleSolverType, &QComboBox::currentIndexChanged, this, &SolverDialog::showRelaxationGroup);
+        innerIterations = new DurozoZUVAdvancedInputWidget(m_doridudezGroup);
         m_doridudezGroup->addToLayout(grid, row, 0);
         row += m_doridudezGroup->rowCount();
     }
@@ -661,6 +664,8 @@ bool SolverDialog::checkInputs()
     message.clear();
     if (!m_solverGroup->check(message))
         return false;
+    if (m_doridudezGroup && !m_doridudezGroup->check(message))
+        return false;
     if (!materialsPanel->check(message))
         return false;
     if (has(0, 3)) {
@@ -701,7 +706,7 @@ bool SolverDialog::checkInputs()
         message = QStringLiteral("Select computation direction(s)");
         return false;
     }
-    if (!stopInput->isAnyChecked() && !maxIterations->isChecked() && !maxTime->isChecked()) {
+    if (!stopInput->isAnyCriterionChecked() && !maxIterations->isChecked() && !maxTime->isChecked()) {
         message = QStringLiteral("Please choose at least one stopping criterion!");
         return false;
     }

@@ -20,6 +20,7 @@ class ComboInput;
 class DoubleInput;
 class DoubleWithCheckInput;
 class DoubleWithUnitInput;
+class DurozoZUVAdvancedInputWidget;
 class InputGroup;
 class LengthUnitBox;
 class ParallelDataInput;
@@ -89,6 +90,8 @@ public:
     ComboInput* ejSolverType = nullptr;
     ComboInput* discretization = nullptr;
     ComboInput* simpleSolverType = nullptr;
+    // The inner-loop iterations of the DurozoZUV pages; stored, not in the deck.
+    DurozoZUVAdvancedInputWidget* innerIterations = nullptr;
     std::array<SliderDoubleInput*, 4> relaxation{};
     DoubleInput* slipLength = nullptr;
     ComboInput* charLengthMode = nullptr;

@@ -36,5 +36,16 @@ TEST(ModuleCommandTablesTest, DistributionNamesCreateCommandsReportingTheirModul
     }
 }
 
+TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
+{
+    addResultCommands();
+    for (const char* name : {"Matlab:Execute", "Substrel:ComputeResultNorm"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 0) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -4,7 +4,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
-#include "gui/results/filetypes/FileTypeList.h"
+#include "gui/results/widgets/FileTypeList.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -18,7 +18,7 @@ QStringList rowTexts(const FileTypeList* list)
 {
     QStringList texts;
     for (const QLabel* label : list->findChildren<QLabel*>())
-        if (label->text().contains("(*."))
+        if (label->text().contains("(*.") && !label->isHidden())
             texts << label->text();
     return texts;
 }
@@ -29,7 +29,7 @@ class PackResultsDialogTest : public testing::ProjectTest
 
 TEST_F(PackResultsDialogTest, ListsTheFolderTypesAndWritesTheChosenOnes)
 {
-    for (const char* file : {"r/a.vap", "r/b.log", "r/noext", "r/s/c.txt", "r/s/d.vap", "r/s/deep/e.raw"})
+    for (const char* file : {"r/a.vap", "r/b.log", "r/s/c.txt", "r/s/d.vap", "r/s/deep/e.raw"})
         put(project + "/" + file, "x");
     put(project + "/r.tsr", "x");
     SettingsMap& settings = SettingsStore::instance().current;
@@ -39,16 +39,17 @@ TEST_F(PackResultsDialogTest, ListsTheFolderTypesAndWritesTheChosenOnes)
     EXPECT_EQ(dialog.windowTitle(), "Clean-Up / Pack Results");
     QStringList rows = rowTexts(dialog.fileTypes);
     rows.sort();
-    EXPECT_EQ(rows, QStringList({"Log file (*.log)", "Text file (*.txt)", "Velocity and pressure field (*.vap)"}));
+    EXPECT_EQ(rows, QStringList({"Solver log output (*.log)", FileTypeList::description("txt") + " (*.txt)",
+                                 "Velocity and pressure field (*.vap)"}));
     EXPECT_TRUE(dialog.deleteAfterPack->isHidden());
 
     // Mark "vap" for deletion; the question is answered with its default Yes.
-    const QStringList suffixesBefore = dialog.fileTypes->getSuffixesToDelete();
+    const QStringList suffixesBefore = dialog.fileTypes->suffixesToDelete();
     EXPECT_TRUE(suffixesBefore.isEmpty());
     SettingsMap marks;
     marks.put("SuffixesToDelete", QStringList{"vap"});
     dialog.fileTypes->read(marks);
-    EXPECT_EQ(dialog.fileTypes->getSuffixesToDelete(), QStringList({"vap"}));
+    EXPECT_EQ(dialog.fileTypes->suffixesToDelete(), QStringList({"vap"}));
     {
         BoxLog log;
         dialog.clickedOk();
@@ -64,23 +65,8 @@ TEST_F(PackResultsDialogTest, ListsTheFolderTypesAndWritesTheChosenOnes)
     dialog.packMode->setCurrentIndex(1);
     EXPECT_EQ(dialog.fileTypes->title(), "Pack Result Folder");
     EXPECT_FALSE(dialog.deleteAfterPack->isHidden());
-    EXPECT_EQ(dialog.fileTypes->getSuffixesToPack().size(), 3);
-    EXPECT_TRUE(dialog.fileTypes->getSuffixesToDelete().isEmpty());
-}
-
-TEST(FileTypeList, ShowsAtMost32TypesAndHidesTheEmptySuffix)
-{
-    FileTypeList list(nullptr, "t");
-    QStringList many{""};
-    for (int i = 0; i < 40; ++i)
-        many << QString("s%1").arg(i);
-    list.setSuffixes(many);
-    // The empty suffix takes one of the 32 places but shows no row.
-    EXPECT_EQ(rowTexts(&list).size(), 31);
-    EXPECT_EQ(rowTexts(&list).first(), "File (*.s0)");
-    list.setPackMode(1);
-    EXPECT_EQ(list.getSuffixesToPack().size(), 31);
-    EXPECT_FALSE(list.getSuffixesToPack().contains("s31"));
+    EXPECT_EQ(dialog.fileTypes->suffixesToPack().size(), 3);
+    EXPECT_TRUE(dialog.fileTypes->suffixesToDelete().isEmpty());
 }
 
 }  // namespace

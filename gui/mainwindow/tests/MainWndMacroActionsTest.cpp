@@ -41,7 +41,7 @@ protected:
 TEST_F(MainWndMacroActionsTest, MacroMenuFollowsTheRecording)
 {
     MainWnd window;
-    EXPECT_EQ(window.macroMenu()->title(), "Macro");
+    EXPECT_EQ(window.macroMenu()->title(), "Ma&cro");
     EXPECT_TRUE(window.startRecordingAction()->isEnabled());
     EXPECT_FALSE(window.endRecordingAction()->isEnabled());
     EXPECT_EQ(window.executeMacroAction()->text(), "Execute Macro/Script (Interactive) ...");

@@ -7,9 +7,25 @@
 #include "solverrun/dialogs/ProgressDialog.h"
 #include "view/state/ColorOptions.h"
 
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "view/view2d/Renderer2D.h"
+#include "view/view3d/Renderer3D.h"
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTextBrowser>
+#include <QToolButton>
+
+#include <memory>
 
 namespace tessaro {
 namespace {
@@ -18,6 +34,14 @@ using testing::BoxLog;
 
 class MainWndTest : public testing::ProjectTest
 {
+protected:
+    void TearDown() override { TS::instance().deleteVG(); }
+    static void setStructure(int n)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(n, n, n);
+        TS::instance().setVG(std::move(vg), 1e-6);
+    }
 };
 
 TEST_F(MainWndTest, OwnsTheProgressWindowAndFollowsProgressOnlyWhenInteractive)
@@ -56,7 +80,7 @@ TEST_F(MainWndTest, UndoAndRedoStartDisabledAndFollowTheSession)
     EXPECT_TRUE(window.redoAction()->isEnabled());
 }
 
-TEST_F(MainWndTest, ViewActionsSwitchPagesAndARunShowsItsPageMeanwhile)
+TEST_F(MainWndTest, ViewsShowOnlyWithAStructureAndAModuleRunShowsItsPageMeanwhile)
 {
     Config::instance().setMode(true, false);
     MainWnd window;
@@ -64,17 +88,206 @@ TEST_F(MainWndTest, ViewActionsSwitchPagesAndARunShowsItsPageMeanwhile)
     auto* view3D = new QWidget;
     window.setViewWidgets(view2D, view3D);
     EXPECT_EQ(window.currentPage(), window.startPage());
+    // Without a structure the 3D entry only switches the mouse modes.
     window.show3DViewAction()->trigger();
+    EXPECT_EQ(window.currentPage(), window.startPage());
+    EXPECT_TRUE(window.action("Rotate")->isEnabled());
+    EXPECT_FALSE(window.action("Paint Mode")->isEnabled());
+    EXPECT_FALSE(window.action("Full Screen")->isEnabled());
+
+    setStructure(8);
     EXPECT_EQ(window.currentPage(), view3D);
+    EXPECT_TRUE(window.action("Full Screen")->isEnabled());
     window.show2DViewAction()->trigger();
     EXPECT_EQ(window.currentPage(), view2D);
+    EXPECT_FALSE(window.action("Rotate")->isEnabled());
+    EXPECT_EQ(window.getCurrentView(), 2);
 
-    window.beginRunPage("<p>Solving</p>");
+    window.beginModuleRun("Hydrelo");
     EXPECT_EQ(window.currentPage(), window.startPage());
-    EXPECT_FALSE(window.show3DViewAction()->isEnabled());
-    window.endRunPage();
+    EXPECT_TRUE(window.startScreenPinned);
+    EXPECT_FALSE(window.action("Full Screen")->isEnabled());
+    window.endModuleRun("Hydrelo");
     EXPECT_EQ(window.currentPage(), view2D);
-    EXPECT_TRUE(window.show3DViewAction()->isEnabled());
+    EXPECT_FALSE(window.startScreenPinned);
+    EXPECT_TRUE(window.action("Full Screen")->isEnabled());
+
+    // Removing the structure disables the structure items and shows the
+    // start page.
+    TS::instance().deleteVG();
+    EXPECT_EQ(window.currentPage(), window.startPage());
+    EXPECT_FALSE(window.action("Full Screen")->isEnabled());
+    for (const char* text : {"Save Structure as...", "Save Image as...", "Delete Structure", "Load Particles ..."})
+        EXPECT_FALSE(window.action(text)->isEnabled()) << text;
+    EXPECT_FALSE(window.videoMenu()->isEnabled());
+    EXPECT_FALSE(window.videoButton()->isEnabled());
+}
+
+TEST_F(MainWndTest, FullScreenTwiceLeavesTheViewInItsCell)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    auto* view2D = new QWidget;
+    window.setViewWidgets(view2D, nullptr);
+    setStructure(4);
+    for (int round = 0; round < 2; ++round) {
+        window.action("Full Screen")->setChecked(true);
+        EXPECT_EQ(view2D->parent(), nullptr);
+        EXPECT_EQ(window.action("Full Screen")->shortcuts().size(), 2);
+        window.action("Full Screen")->setChecked(false);
+        EXPECT_EQ(view2D->parentWidget(), static_cast<QWidget*>(window.viewCell()));
+        EXPECT_EQ(window.currentPage(), view2D);
+    }
+    EXPECT_EQ(window.action("Full Screen")->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+F")});
+    TS::instance().deleteVG();
+}
+
+TEST_F(MainWndTest, TitleKeepsTheLast70CharactersOfALongCoreTitle)
+{
+    const QString caption = "  --  Tessaro 2017 64 bit Linux";
+    EXPECT_EQ(MainWnd::captionFor("short"), "short" + caption);
+    const QString title = QString(30, 'a') + QString(70, 'b');
+    EXPECT_EQ(MainWnd::captionFor(title), "..." + QString(70, 'b') + caption);
+    MainWnd window;
+    TS::instance().setTitle("Plates");
+    EXPECT_EQ(window.windowTitle(), "Plates" + caption);
+}
+
+TEST_F(MainWndTest, LeavingPaintModeMarksTheStructureOnlyAfterPainting)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    setStructure(4);
+    TS::instance().setStructureFile("plates.tst", project + "/plates.tst");
+    const QString title = TS::instance().getTitle();
+    window.setMouseModePaint(false);
+    EXPECT_EQ(TS::instance().getTitle(), title);
+    window.setMouseModePaint(true);
+    window.setMouseModePaint(false);
+    EXPECT_EQ(TS::instance().getTitle(), TS::instance().getStructureFileName() + " (modified)");
+    TS::instance().deleteVG();
+}
+
+TEST_F(MainWndTest, ComponentCountIsComputedOnlyWhenEnabled)
+{
+    MainWnd window;
+    ConstituentMaterial pore;
+    pore.materialType = 0;
+    ConstituentMaterial solid;
+    solid.materialType = 1;
+    auto vg = std::make_unique<VG>();
+    vg->resize(6, 1, 1);
+    // Solid runs at 0-1 and 4, pore at 2-3 and 5: pore joins across x = 5|0
+    // only when periodic, which is off.
+    for (int x : {0, 1, 4})
+        vg->set(x, 0, 0, 1);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>{pore, solid});
+    EXPECT_EQ(window.componentCount, -1);
+    window.componentCountEnabled = true;
+    window.updateStructure();
+    // Two solid components and two pore ones counted as one.
+    EXPECT_EQ(window.componentCount, 3);
+    window.poreSpaceAsOneComponent = false;
+    window.updateStructure();
+    EXPECT_EQ(window.componentCount, 4);
+    TS::instance().deleteVG();
+}
+
+TEST_F(MainWndTest, GeometryFollowsTheStoredKeysWithinTheScreen)
+{
+    // The sizes come from whatever screen the platform offers.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int W = screen.width();
+    const int H = screen.height();
+    const int defaultWidth = std::max(800, 2 * W / 3);
+    const int defaultHeight = std::max(600, 2 * H / 3);
+    struct Case
+    {
+        int width, height, x, y;
+        int expectedWidth, expectedHeight, expectedX, expectedY;
+    };
+    const Case cases[] = {
+        {W + 1, H + 1, 10, 20, defaultWidth, defaultHeight, 10, 20},
+        {W, H, W / 2 + 1, H / 2 + 1, std::max(800, W), std::max(600, H), 100, 100},
+        {810, 610, W / 2, H / 2, 810 <= W ? 810 : defaultWidth, 610 <= H ? 610 : defaultHeight, W / 2, H / 2},
+    };
+    for (const Case& c : cases) {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.put("GUI:Width", c.width);
+        current.put("GUI:Height", c.height);
+        current.put("GUI:PositionX", c.x);
+        current.put("GUI:PositionY", c.y);
+        MainWnd window;
+        EXPECT_EQ(window.width(), c.expectedWidth) << c.width;
+        EXPECT_EQ(window.height(), c.expectedHeight) << c.height;
+        EXPECT_EQ(window.pos(), QPoint(c.expectedX, c.expectedY)) << c.x;
+    }
+    SettingsStore::instance().current.clear();
+    MainWnd window;
+    EXPECT_EQ(window.size(), QSize(defaultWidth, defaultHeight));
+    EXPECT_EQ(window.pos(), QPoint(100, 100));
+}
+
+TEST_F(MainWndTest, QuittingStoresTheGeometryOnlyWhenNotMaximized)
+{
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.clear();
+    {
+        MainWnd window;
+        window.resize(810, 620);
+        window.move(40, 50);
+        window.quit();
+        EXPECT_FALSE(startup.getBool("GUI:Maximized"));
+        EXPECT_EQ(startup.getInt("GUI:Width"), 810);
+        EXPECT_EQ(startup.getInt("GUI:PositionX"), 40);
+    }
+    startup.put("GUI:Width", 1234);
+    {
+        MainWnd window;
+        window.showMaximized();
+        window.quit();
+        EXPECT_TRUE(startup.getBool("GUI:Maximized"));
+        EXPECT_EQ(startup.getInt("GUI:Width"), 1234);
+    }
+    startup.clear();
+}
+
+TEST_F(MainWndTest, FlowFilesGetTheirFieldNamesAndDropsTakeLocalFilesOnly)
+{
+    struct DropWindow : MainWnd
+    {
+        using MainWnd::dropEvent;
+    } window;
+    setStructure(2);
+    SettingsMap& current = SettingsStore::instance().current;
+    BoxLog log;
+    window.loadIsoFile(project + "/flow.mom");
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FileName"), project + "/flow.mom");
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FieldName2"), "Velocity");
+    EXPECT_EQ(current.getInt("Tessaro:LoadVolumeField:Type3"), 4);
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FieldName4"), "Pressure");
+    EXPECT_EQ(current.getString("Tessaro:LoadVolumeField:FileName2"), "");
+    EXPECT_EQ(current.currentPrefix(), "");
+
+    // A moment time series with a structure of more than one layer.
+    window.loadIsoFile(project + "/series.mts");
+    EXPECT_TRUE(log.text().contains("Moment Time Series file is only for NZ = 1")) << log.text().toStdString();
+
+    // Only a local file's ending counts, case-sensitively.
+    current.clear();
+    for (const char* url : {"http://host/a.tst", "file:///tmp/A.TST"}) {
+        QMimeData data;
+        data.setUrls({QUrl(url)});
+        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        window.dropEvent(&drop);
+        EXPECT_FALSE(current.contains("Tessaro:LoadFile:FileName")) << url;
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(project + "/a.tst")});
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    window.dropEvent(&drop);
+    EXPECT_EQ(current.getString("Tessaro:LoadFile:FileName"), project + "/a.tst");
 }
 
 TEST_F(MainWndTest, AnnouncesRecordingChanges)
@@ -111,6 +324,37 @@ TEST_F(MainWndTest, RefreshAsksAboutHiddenSolidMaterialsOnly)
     log.clear();
     window.refresh();
     EXPECT_EQ(log.text(), "");
+
+    // Both structure renderings off: one line for that; Yes turns them on.
+    VarBool& shown3D = Renderer3D::instance().structure.shown();
+    VarBool& shown2D = Renderer2D::instance().structureRenderer().shown();
+    shown3D.set(false);
+    shown2D.set(false);
+    visibility.setVisible(5, false);
+    struct YesHost : MessageBoxHost
+    {
+        bool canShowBox() const override { return true; }
+        unsigned int showBox(int, QWidget*, const QString&, const QString& shown, unsigned int, unsigned int,
+                             bool) override
+        {
+            text = shown;
+            return MsgYes;
+        }
+        QWidget* mainWindow() const override { return nullptr; }
+        void setMainWindow(QWidget*) override {}
+        QString text;
+    } yes;
+    MessageBoxHost* saved = MessageBoxHost::instance();
+    MessageBoxHost::install(&yes);
+    Config::instance().setMode(true, true);
+    window.refresh();
+    Config::instance().setMode(false, false);
+    MessageBoxHost::install(saved);
+    EXPECT_TRUE(yes.text.startsWith("The structure is set to be invisible.\n\nSolid/Porous material with ID 05"))
+        << yes.text.toStdString();
+    EXPECT_TRUE(shown3D.value());
+    EXPECT_TRUE(shown2D.value());
+    EXPECT_TRUE(visibility.isVisible(5));
 }
 
 }  // namespace

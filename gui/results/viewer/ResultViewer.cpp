@@ -17,9 +17,9 @@
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/widgets/PackResultsDialog.h"
+#include "gui/results/commands/Matlab.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
-#include "gui/results/viewer/QuantrelStart.h"
 #include "gui/results/viewer/ResultPageBuilders.h"
 #include "gui/results/tabs/TabDispatch.h"
 #include "gui/results/tabs/VisualisationTab.h"
@@ -183,10 +183,10 @@ void ResultViewer::createLayout()
 
     connect(m_packButton, &QPushButton::clicked, this, &ResultViewer::packResult);
     connect(m_unpackButton, &QPushButton::clicked, this, &ResultViewer::unPackResult);
-    connect(m_matlabButton, &QPushButton::clicked, this, &ResultViewer::loadQuantrel);
 
     connect(m_excelSpecificButton, &QPushButton::clicked, this, &ResultViewer::loadExcelSpecific);
     connect(m_excelGenericButton, &QPushButton::clicked, this, &ResultViewer::loadExcelGeneric);
+    connect(m_matlabButton, &QPushButton::clicked, this, &ResultViewer::loadQuantrel);
     connect(m_loadInputButton, &QPushButton::clicked, this, &ResultViewer::loadInput);
     connect(m_storeHtmlButton, &QPushButton::clicked, this, &ResultViewer::saveAsHtml);
     connect(m_closeButton, &QPushButton::clicked, this, &ResultViewer::clickedClose);
@@ -459,14 +459,15 @@ void ResultViewer::clickedClose()
     runInGui(close, true, QString());
 }
 
-void ResultViewer::loadQuantrel()
-{
-    openResultInQuantrel(m_page.fileName);
-}
-
 void ResultViewer::reject()
 {
     clickedClose();
+}
+
+void ResultViewer::loadQuantrel()
+{
+    // A failed start is shown by the Matlab start itself.
+    openResultInMatlab(m_page.fileName);
 }
 
 void ResultViewer::loadExcelSpecific()

@@ -64,6 +64,7 @@ public slots:
     void reject() override;
     void loadExcelSpecific();
     void loadExcelGeneric();
+    // Opens the result file with the toolbox in a Matlab desktop.
     void loadQuantrel();
     void saveParameterMap();
 

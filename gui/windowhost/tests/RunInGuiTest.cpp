@@ -92,24 +92,30 @@ TEST_F(RunInGuiTest, RecordOnlyRecordsAndRunsNothing)
 TEST_F(RunInGuiTest, AWrittenResultFileIsOpenedThroughTheLoadCommand)
 {
     MainWnd window;
-    window.startPage()->setPlainText("start");
     QString pageDuringRun;
-    bool viewsEnabledDuringRun = true;
+    bool pinnedDuringRun = false;
+    bool startPageDuringRun = false;
     FakeCmd cmd("Hydrelo:Fake");
     SettingsStore::instance().current.put("Hydrelo:Fake:ResultFile", "out.tsr");
     cmd.action = [&](FakeCmd& self) {
         pageDuringRun = window.startPage()->toPlainText();
-        viewsEnabledDuringRun = window.show2DViewAction()->isEnabled() || window.show3DViewAction()->isEnabled();
+        pinnedDuringRun = window.startScreenPinned;
+        startPageDuringRun = window.currentPage() == window.startPage();
         SettingsMap results;
         return self.writeResultFile(results, "page");
     };
     BoxLog log;
-    EXPECT_TRUE(runInGui(cmd, true, "<p>Flow solver</p>"));
+    EXPECT_TRUE(runInGui(cmd, true, "Hydrelo"));
     EXPECT_EQ(cmd.runs, 1);
-    EXPECT_EQ(pageDuringRun, "Flow solver");
-    EXPECT_FALSE(viewsEnabledDuringRun);
-    EXPECT_EQ(window.startPage()->toPlainText(), "start");
-    EXPECT_TRUE(window.show2DViewAction()->isEnabled());
+    // The module's own start page with its heading, pinned while it runs.
+    EXPECT_TRUE(pageDuringRun.contains("Hydrelo:")) << pageDuringRun.toStdString();
+    EXPECT_TRUE(pinnedDuringRun);
+    EXPECT_TRUE(startPageDuringRun);
+    EXPECT_FALSE(window.startScreenPinned);
+    EXPECT_FALSE(window.startPage()->toPlainText().contains("Hydrelo:"));
+    // Without a structure the product page stays, "Full Screen" disabled.
+    EXPECT_EQ(window.currentPage(), window.startPage());
+    EXPECT_FALSE(window.action("Full Screen")->isEnabled());
     const QString opened = SettingsStore::instance().current.getString("Tessaro:LoadTsrFile:FileNames");
     EXPECT_TRUE(opened.endsWith("out.tsr")) << opened.toStdString();
     // The load command ran through the executor too and found the file.

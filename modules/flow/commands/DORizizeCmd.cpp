@@ -3,8 +3,6 @@
 #include "app/core/TS.h"
 #include "core/numerics/PrimeFactors.h"
 #include "core/results/ResultInfo.h"
-#include "core/results/plots/PlotData.h"
-#include "core/results/plots/PlotGroup.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/MessageBox.h"
@@ -14,9 +12,11 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/TimerScope.h"
+#include "modules/flow/commands/FlowReport.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/statistics/components/Connectivity.h"
 #include "solverrun/commands/ConductivityResultPage.h"
+#include "solverrun/commands/RestartFileCheck.h"
 #include "solverrun/solvers/SolverEstimates.h"
 #include "solverrun/solvers/StokesSolver.h"
 #include "structure/grid/VG.h"
@@ -56,15 +56,6 @@ QString materialBlock(int id)
     return keys::path(keys::ConstituentMaterials, keys::Material + number);
 }
 
-// The prefix of the global map's materials section is left on every way out.
-struct SectionScope
-{
-    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(keys::ConstituentMaterials); }
-    ~SectionScope() { map.resetPrefix(); }
-    SectionScope(const SectionScope&) = delete;
-    SectionScope& operator=(const SectionScope&) = delete;
-    SettingsMap& map;
-};
 
 const char* const solverWords[2] = {"EJ", "DurozoZUV"};
 const char* const equationWords[4] = {"Stokes", "StokesBrinkman", "NavierStokes", "NavierStokesBrinkman"};
@@ -447,7 +438,7 @@ bool DORizizeCmd::adjustParameters()
     physics.permeability = isBrinkman();
     {
         SettingsMap& global = SettingsStore::instance().current;
-        const SectionScope scope(global);
+        const MaterialsSectionScope scope(global);
         writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), physics);
     }
     TS::instance().setConstituentMaterials(m_materials);
@@ -492,35 +483,12 @@ bool DORizizeCmd::checkPreconditions()
         return false;
     }
 
-    if (m_restart) {
-        const QString& path = m_restartFileName;
-        if (!QFileInfo::exists(path)) {
-            m_errorMessage = QStringLiteral("Chosen restart file '") + path + QStringLiteral("' does not exist.");
-            return false;
-        }
-        const ResultInfo info(path);
-        if (!info.isValid()) {
-            m_errorMessage = QStringLiteral("Could not read '") + path + QLatin1Char('\'');
-            return false;
-        }
-        if (m_solverKind == EJ) {
-            if (info.getGeometryHash() != static_cast<int>(core.getStructureHash())) {
-                m_errorMessage =
-                    QStringLiteral("Restart file '") + path + QStringLiteral("' does not belong to current structure.");
-                return false;
-            }
-            if (info.getCommandName() != getName()) {
-                m_errorMessage =
-                    QStringLiteral("Restart file '") + path + QStringLiteral("' does not belong to the same command.");
-                return false;
-            }
-        }
-        if (QFileInfo(getResultFileName()).absoluteFilePath() == QFileInfo(path).absoluteFilePath()) {
-            m_errorMessage =
-                QStringLiteral("Result .tsr File Name cannot be the same with Restart .tsr File Name. Please change!");
-            return false;
-        }
-    }
+    if (m_restart
+        && !checkRestartResultFile(m_restartFileName,
+                                   m_solverKind == EJ ? std::optional<int>(static_cast<int>(core.getStructureHash()))
+                                                      : std::nullopt,
+                                   m_solverKind == EJ ? getName() : QString(), getResultFileName(), m_errorMessage))
+        return false;
 
     bool noSlip = false;
     for (int d = 0; d < 3; ++d) {
@@ -621,7 +589,7 @@ bool DORizizeCmd::checkPreconditions()
         physics.fluid = true;
         physics.permeability = isBrinkman();
         SettingsMap& global = SettingsStore::instance().current;
-        const SectionScope scope(global);
+        const MaterialsSectionScope scope(global);
         QString chosen = m_chosenFluid.startsWith(QLatin1String("Manual")) ? QStringLiteral("Manual") : m_chosenFluid;
         if (!updateConstituentMaterialsFromDataBase(global, m_materials, chosen, m_errorMessage, physics, true))
             return false;
@@ -1158,34 +1126,15 @@ QString DORizizeCmd::resultReport(SettingsMap& results, int lastDirection)
             text += QStringLiteral("Gurley value:  ") + g6(results.getDouble(keys::Gurley[a], 0.0))
                     + QStringLiteral(" s.<br>\n");
         }
-        if (m_estimatedPressureDrop[a] != 0.0)
-            text += QStringLiteral("Asymptotic estimate of pressure: ") + g6(m_estimatedPressureDrop[a])
-                    + QStringLiteral(" Pa.<br>\n");
-        if (m_estimatedMeanVelocity[a] != 0.0)
-            text += QStringLiteral("Asymptotic estimate of average flow velocity: ") + g6(m_estimatedMeanVelocity[a])
-                    + QStringLiteral(" m/s.<br>\n");
-        if (m_estimatedPermeability[a] != 0.0)
-            text += QStringLiteral("Asymptotic estimate of permeability: ") + g6(m_estimatedPermeability[a])
-                    + QStringLiteral(" m^2.<br>\n");
+        appendAsymptoticEstimates(m_estimatedPressureDrop[a], m_estimatedMeanVelocity[a], m_estimatedPermeability[a], text);
         const QString stop = results.getString(keys::StoppingCriteria[a]);
         text += QStringLiteral("---  Iterations: ") + results.getString(keys::IterationsXYZ[a])
                 + QStringLiteral(", Runtime: ") + durationToText(results.getDouble(keys::RuntimeXYZ[a], 0.0))
                 + QStringLiteral(", Memory usage: ")
                 + byteSizeToText(results.getDouble(keys::MemoryUsage[a], 0.0) * 1024.0)
                 + QStringLiteral(", <br>and stopped for <b>") + stop + QStringLiteral("</b> ---<br>\n");
-        const QString warning = QStringLiteral("<b>!!!!!!!!!!!!!!!!!!!!!!!!! W A R N I N G  !!!!!!!!!!!!!!!!!!<br>\n");
-        const QString closing =
-            QStringLiteral("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!</b><br>\n");
-        if (stop != QLatin1String("tolerance") && stop != QLatin1String("error bound"))
-            text += warning + QStringLiteral("!!! Requested accuracy may not be reached!!!<br>\n") + closing;
         const QString& notSavedKey = keys::VolumeFieldNotSaved[a];
-        if (results.contains(notSavedKey) && results.getInt(notSavedKey, 0) > 0) {
-            text += warning;
-            text += results.getInt(notSavedKey, 0) == 2
-                        ? QStringLiteral("!!! Volume field .vap file is not written due to not enough disk !!!<br>\n")
-                        : QStringLiteral("!!! Volume field .vap file is not written !!!<br>\n");
-            text += closing;
-        }
+        appendRunWarnings(stop, results.contains(notSavedKey) ? results.getInt(notSavedKey, 0) : 0, 70, text);
     }
     return text;
 }
@@ -1210,23 +1159,7 @@ bool DORizizeCmd::postProcess(SettingsMap& results, SettingsMap& postProcessing,
     postProcessing.pop(1);
     infoPage += fullResultReport(results);
 
-    const QString folder = getResultFolder();
-    QStringList files;
-    QStringList convergenceTitles;
-    QStringList layeredTitles;
-    for (int d = 0; d < 3; ++d) {
-        const QString fileKey = keys::SolverResultFile + letter(d);
-        if (!results.contains(fileKey))
-            continue;
-        files << folder + QLatin1Char('/') + results.getString(fileKey);
-        convergenceTitles << QStringLiteral("Convergence ") + letter(d) + QStringLiteral("-Direction");
-        layeredTitles << QStringLiteral("Layered Pressure ") + letter(d) + QStringLiteral("-Direction");
-    }
-    if (!files.isEmpty()) {
-        PlotGroup(files, layeredTitles, keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"))
-            .writePlots(postProcessing);
-        PlotData(files, convergenceTitles).writePlots(postProcessing);
-    }
+    writeFlowPlots(results, getResultFolder(), postProcessing);
     return true;
 }
 

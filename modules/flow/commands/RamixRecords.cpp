@@ -4,6 +4,7 @@
 #include "app/core/TS.h"
 #include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
+#include "solverrun/commands/RestartFileCheck.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
@@ -341,21 +342,7 @@ bool RamixRunOptions::checkRestart(const QString& resultFileName, QString& error
 {
     if (!restart || restartFileName.isEmpty())
         return true;
-    const QString& path = restartFileName;
-    if (!QFileInfo::exists(path)) {
-        error = QStringLiteral("Chosen restart file '") + path + QStringLiteral("' does not exist.");
-        return false;
-    }
-    const ResultInfo info(path);
-    if (!info.isValid()) {
-        error = QStringLiteral("Could not read '") + path + QLatin1Char('\'');
-        return false;
-    }
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(resultFileName).absoluteFilePath()) {
-        error = QStringLiteral("Result .tsr File Name cannot be the same with Restart .tsr File Name. Please change!");
-        return false;
-    }
-    return true;
+    return checkRestartResultFile(restartFileName, std::nullopt, QString(), resultFileName, error);
 }
 
 void RamixRunOptions::writeDeck(SettingsMap& deck, const QString& /*resultName*/, int direction) const
@@ -739,18 +726,6 @@ void RamixFlowResults::readResultMap(int d, SettingsMap& map)
     pressureDifference[a] = map.getDouble(keys::PressureDrop + letter(d), 0.0);
     readEstimates(d, map);
     numberOfCells[a] = std::int64_t(map.getDouble(keys::NumberOfCells[a], 0.0));
-}
-
-void appendAsymptoticEstimates(double pressureDrop, double meanVelocity, double permeability, QString& report)
-{
-    if (pressureDrop != 0.0)
-        report += QStringLiteral("Asymptotic estimate of pressure: ") + g6(pressureDrop) + QStringLiteral(" Pa.<br>\n");
-    if (meanVelocity != 0.0)
-        report += QStringLiteral("Asymptotic estimate of average flow velocity: ") + g6(meanVelocity)
-                  + QStringLiteral(" m/s.<br>\n");
-    if (permeability != 0.0)
-        report += QStringLiteral("Asymptotic estimate of permeability: ") + g6(permeability)
-                  + QStringLiteral(" m^2.<br>\n");
 }
 
 }  // namespace tessaro

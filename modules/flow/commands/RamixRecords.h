@@ -192,7 +192,4 @@ struct RamixFlowResults
     void readEstimates(int direction, SettingsMap& map);
 };
 
-// The asymptotic-estimate lines of one direction's report.
-void appendAsymptoticEstimates(double pressureDrop, double meanVelocity, double permeability, QString& report);
-
 }  // namespace tessaro

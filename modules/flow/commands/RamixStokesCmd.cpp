@@ -2,8 +2,6 @@
 
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
-#include "core/results/plots/PlotData.h"
-#include "core/results/plots/PlotGroup.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/MessageBox.h"
@@ -13,6 +11,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/TimerScope.h"
+#include "modules/flow/commands/FlowReport.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/statistics/components/Connectivity.h"
 #include "solverrun/process/ScriptManager.h"
@@ -44,15 +43,6 @@ QString g6(double value)
     return QString::number(value, 'g', 6);
 }
 
-// The prefix of the global map's materials section is left on every way out.
-struct SectionScope
-{
-    explicit SectionScope(SettingsMap& map) : map(map) { map.setPrefix(keys::ConstituentMaterials); }
-    ~SectionScope() { map.resetPrefix(); }
-    SectionScope(const SectionScope&) = delete;
-    SectionScope& operator=(const SectionScope&) = delete;
-    SettingsMap& map;
-};
 
 PhysicsSelection flowPhysics(bool brinkman)
 {
@@ -116,7 +106,7 @@ bool RamixStokesCmd::adjustParameters()
 {
     {
         SettingsMap& global = SettingsStore::instance().current;
-        const SectionScope scope(global);
+        const MaterialsSectionScope scope(global);
         writeConstituentMaterials(global, m_parameters.materials, MaterialIdSet().set(),
                                   flowPhysics(m_parameters.brinkman));
     }
@@ -134,7 +124,7 @@ bool RamixStokesCmd::checkPreconditions()
     }
     {
         SettingsMap& global = SettingsStore::instance().current;
-        const SectionScope scope(global);
+        const MaterialsSectionScope scope(global);
         QString chosen = m_parameters.chosenFluid.startsWith(QLatin1String("Manual")) ? QStringLiteral("Manual")
                                                                                       : m_parameters.chosenFluid;
         if (!updateConstituentMaterialsFromDataBase(global, m_parameters.materials, chosen, m_errorMessage,
@@ -437,23 +427,7 @@ bool RamixStokesCmd::postProcess(SettingsMap& resultMap, SettingsMap& postProces
         postProcessing.put(keys::MediaThicknessForPost[a], m_mediaThickness[a]);
     postProcessing.pop(1);
 
-    const QString folder = getResultFolder();
-    QStringList files;
-    QStringList layeredTitles;
-    QStringList convergenceTitles;
-    for (int d = 0; d < 3; ++d) {
-        const QString fileKey = keys::SolverResultFile + letter(d);
-        if (!resultMap.contains(fileKey))
-            continue;
-        files << folder + QLatin1Char('/') + resultMap.getString(fileKey);
-        layeredTitles << QStringLiteral("Layered Pressure ") + letter(d) + QStringLiteral("-Direction");
-        convergenceTitles << QStringLiteral("Convergence ") + letter(d) + QStringLiteral("-Direction");
-    }
-    if (!files.isEmpty()) {
-        PlotGroup(files, layeredTitles, keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"))
-            .writePlots(postProcessing);
-        PlotData(files, convergenceTitles).writePlots(postProcessing);
-    }
+    writeFlowPlots(resultMap, getResultFolder(), postProcessing);
     return true;
 }
 
@@ -477,7 +451,6 @@ QString RamixStokesCmd::htmlReport() const
         text += QStringLiteral("<h3> Permeability tensor (unit: m<sup>2</sup>) </h3>\n")
                 + makeHtmlTable(3, 3, cells, true, 1, 5);
     }
-    const QString warning = QStringLiteral("<b>!!!!!!!!!!!!!!!!!!!!!!!!! W A R N I N G  !!!!!!!!!!!!!!!!!!<br>\n");
     for (int d = 0; d < 3; ++d) {
         const std::size_t a = std::size_t(d);
         if (!r.evaluated[a])
@@ -511,15 +484,7 @@ QString RamixStokesCmd::htmlReport() const
                 + QString::number(r.numberOfCells[a]) + QStringLiteral(", Memory usage: ")
                 + byteSizeToText(r.memoryUsage[a]) + QStringLiteral(", <br>and stopped for <b>") + r.stoppingCriterion[a]
                 + QStringLiteral("</b> ---<br>\n");
-        if (r.stoppingCriterion[a] != QLatin1String("tolerance") && r.stoppingCriterion[a] != QLatin1String("error bound"))
-            text += warning + QStringLiteral("!!! Requested accuracy may not be reached!!!<br>\n")
-                    + QStringLiteral("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!</b><br>\n");
-        if (r.volumeFieldNotSaved[a] > 0)
-            text += warning
-                    + (r.volumeFieldNotSaved[a] == 2
-                           ? QStringLiteral("!!! Volume field .vap file is not written due to not enough disk !!!<br>\n")
-                           : QStringLiteral("!!! Volume field .vap file is not written !!!<br>\n"))
-                    + QStringLiteral("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!</b><br>\n");
+        appendRunWarnings(r.stoppingCriterion[a], r.volumeFieldNotSaved[a], 66, text);
     }
     return text;
 }

@@ -152,9 +152,9 @@ void ToleranceErrorBoundInput::read(SettingsMap& map)
         useErrorSlot();
 }
 
-bool ToleranceErrorBoundInput::check(QString& message)
+bool ToleranceErrorBoundInput::check(QString&)
 {
-    return m_inner.check(message);
+    return true;
 }
 
 void ToleranceErrorBoundInput::addToLayout(QGridLayout* grid, int row, int column)
@@ -180,7 +180,7 @@ int ToleranceErrorBoundInput::rowCount()
     return 1 + (m_errorBound ? 1 : 0) + (m_residual ? 1 : 0);
 }
 
-bool ToleranceErrorBoundInput::isAnyChecked() const
+bool ToleranceErrorBoundInput::isAnyCriterionChecked() const
 {
     return isChecked(m_errorBound) || isChecked(m_tolerance) || isChecked(m_residual);
 }

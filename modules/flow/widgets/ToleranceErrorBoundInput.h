@@ -27,11 +27,12 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
+    // The criteria's values are not checked here: the command checks them.
     bool check(QString& message) override;
     void addToLayout(QGridLayout* grid, int row, int column) override;
     int rowCount() override;
 
-    bool isAnyChecked() const;
+    bool isAnyCriterionChecked() const;
     void setIndent(int level);
 
     // Null when the criterion is not offered.

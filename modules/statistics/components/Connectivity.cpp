@@ -83,7 +83,7 @@ bool checkConnectivityMarkClosed(VG& vg, const std::array<int, 6>& codes, const 
             closedComponents.push_back(c);
     }
     closedPoresId = closed;
-    if (closed >= 0) {
+    if (closed >= 0 && !closedComponents.empty()) {
         for (const ComponentGraph::Component& c : closedComponents)
             graph.assignComponent(c, closed, nullptr);
         vg.gatherStatistics();

@@ -8,6 +8,7 @@
 #include "gui/inputs/LengthUnitBox.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "structure/materials/ConductivityProperty.h"
+#include "modules/flow/widgets/DurozoZUVAdvancedInputWidget.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
@@ -499,6 +500,57 @@ TEST_F(SolverDialogTest, DiscardingSolverFilesDisablesTheFluxOutput)
     EXPECT_FALSE(dialog.writeFluxBox->isEnabled());
     dialog.discardBox->setChecked(false);
     EXPECT_TRUE(dialog.writeFluxBox->isEnabled());
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST_F(SolverDialogTest, DurozoZUVPagesStoreTheInnerIterations)
+{
+    EXPECT_EQ(SolverDialog(kinds[4].command, kinds[4].block, kinds[4].type).innerIterations, nullptr);
+    for (const DialogKind& kind : {kinds[5], kinds[6]}) {
+        const std::string what = kind.command;
+        SettingsStore::instance().current.clear();
+        base(kind);
+        SettingsStore::instance().current.put(QString(kind.command) + ":ConstituentMaterials:Material00:Type", "Fluid");
+        SettingsStore::instance().current.put(QString(kind.command) + ":ConstituentMaterials:Material00:Name", "Manual");
+        // Settings without the block keep the preset, which passes.
+        SolverDialog fresh(kind.command, kind.block, kind.type);
+        ASSERT_NE(fresh.innerIterations, nullptr) << what;
+        EXPECT_EQ(fresh.innerIterations->text(), "<Preset - highPorosity - (5, 1, 1)>") << what;
+        EXPECT_FALSE(fresh.checkInputs());
+        EXPECT_EQ(fresh.message.toStdString(), "Select computation direction(s)") << what;
+        SettingsMap m = written(fresh);
+        m.setPrefix(prefixOf(kind) + "AdvancedSettings");
+        EXPECT_EQ(m.getString("InnerIterIsPreset"), "1") << what;
+        EXPECT_EQ(m.getString("MaxNumberOfIterationsVelNormal"), "5") << what;
+        EXPECT_EQ(m.getString("MaxNumberOfIterationsPc"), "1") << what;
+
+        put(kind, "AdvancedSettings:InnerIterIsPreset", "0");
+        put(kind, "AdvancedSettings:MaxNumberOfIterationsVelNormal", "11");
+        put(kind, "AdvancedSettings:MaxNumberOfIterationsVelTangential", "1");
+        put(kind, "AdvancedSettings:MaxNumberOfIterationsPc", "1");
+        SolverDialog stored(kind.command, kind.block, kind.type);
+        EXPECT_EQ(stored.innerIterations->text(), "<Manual - (11, 1, 1)>") << what;
+        EXPECT_FALSE(stored.checkInputs());
+        EXPECT_EQ(stored.message.toStdString(), "The maximal iteration for inner loop is between 0 and 10!\n") << what;
+    }
+}
+
+TEST_F(SolverDialogTest, PressureUnitsFollowTheBaseUnit)
+{
+    const DialogKind& ej = kinds[4];
+    SolverDialog dialog(ej.command, ej.block, ej.type);
+    dialog.pressureInput->unitBox()->setCurrentIndex(1);
+    dialog.pressureInput->setText("1");
+    EXPECT_EQ(dialog.pressureInput->unitBox()->currentText(), "bar");
+    SettingsMap m = written(dialog);
+    m.setPrefix(prefixOf(ej).chopped(1));
+    EXPECT_DOUBLE_EQ(m.getDouble("PressureDifference"), 100000.0);
+    EXPECT_EQ(m.getInt("GUI:PressureDifferenceUnit"), 1);
 }
 
 }  // namespace

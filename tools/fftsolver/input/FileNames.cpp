@@ -133,14 +133,22 @@ bool copyFile(const std::string& source, const std::string& target)
     std::error_code ec;
     if (std::filesystem::equivalent(source, target, ec) && !ec)
         return true;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    // Through a temporary beside the target: a copy that fails half-way
+    // never leaves a cut target behind.
+    const std::string temporary = target + ".copying";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out)
         fatalInputError("Could not copy " + source + " to " + target);
     if (in.peek() != std::ifstream::traits_type::eof())
         out << in.rdbuf();
     out.close();
-    if (!out)
+    if (out)
+        std::filesystem::rename(temporary, target, ec);
+    if (!out || ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         fatalInputError("Could not copy " + source + " to " + target);
+    }
     return true;
 }
 

@@ -31,9 +31,10 @@ std::string makeAbsolutePath(const std::string& folder, const std::string& path)
 std::string dateOfToday();
 // A readable file (not a folder).
 bool fileExists(const std::string& path);
-// Copies the bytes; false when the source cannot be read. A source and target
-// that are one file are left alone; a target that cannot be written is a
-// fatal input error "Could not copy <source> to <target>".
+// Copies the bytes through a temporary that then replaces the target; false
+// when the source cannot be read. A source and target that are one file are
+// left alone; a target that cannot be written is a fatal input error "Could
+// not copy <source> to <target>".
 bool copyFile(const std::string& source, const std::string& target);
 
 }  // namespace tessaro::fft

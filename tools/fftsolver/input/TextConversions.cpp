@@ -186,6 +186,28 @@ std::vector<std::string> splitKeyValue(const std::string& line, const std::strin
     return {key, value};
 }
 
+std::string toString(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string toStringUnsigned32(std::uint32_t value)
+{
+    return std::to_string(value);
+}
+
+std::string toStringUnsigned(std::uint64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string offsetPadding(std::uint32_t value)
+{
+    return std::string(10 - std::to_string(value).size(), ' ');
+}
+
 std::string joinValues(const std::vector<double>& values, const std::string& separator)
 {
     std::ostringstream out;

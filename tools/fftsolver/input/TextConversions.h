@@ -37,6 +37,15 @@ std::string repeatWithSeparator(const std::string& item, int count, const std::s
 // A key/value deck line: the first token up to a delimiter, and the rest of
 // the line trimmed of white space. Empty when the line holds no token.
 std::vector<std::string> splitKeyValue(const std::string& line, const std::string& delimiters);
+// Numbers as a default output stream writes them (doubles with 6 significant
+// digits in the general form).
+std::string toString(double value);
+std::string toStringUnsigned32(std::uint32_t value);
+std::string toStringUnsigned(std::uint64_t value);
+// Blanks that widen the decimal digits of the value to 10 characters (the
+// digits of the largest 32-bit value), so that a number written early can be
+// overwritten in place by a longer one later.
+std::string offsetPadding(std::uint32_t value);
 // The values as %g with precision 6, joined by the separator.
 std::string joinValues(const std::vector<double>& values, const std::string& separator);
 

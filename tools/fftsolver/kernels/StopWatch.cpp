@@ -4,31 +4,58 @@
 
 namespace tessaro::fft {
 
-std::int64_t StopWatch::now()
+namespace {
+// The clock's origin: the first reading, taken during static initialisation.
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+}  // namespace
+
+std::int64_t StopWatch::clockTicks()
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now() - processStart).count();
+}
+
+StopWatch::StopWatch()
+    : m_startSeconds(now())
+{
 }
 
 void StopWatch::start()
 {
-    m_startTick = now();
+    m_startSeconds = now();
     m_running = true;
+    m_startTicks = clockTicks();
 }
 
 void StopWatch::stop()
 {
     if (!m_running)
         return;
-    m_accumulated += static_cast<double>(now() - m_startTick) * m_tickScale;
+    m_accumulatedSeconds += now() - m_startSeconds;
     m_running = false;
+    m_accumulatedTicks += clockTicks() - m_startTicks;
+}
+
+void StopWatch::reset()
+{
+    m_accumulatedSeconds = 0.0;
+    m_accumulatedTicks = 0;
 }
 
 double StopWatch::elapsed() const
 {
     if (!m_running)
-        return m_accumulated;
-    return m_accumulated + static_cast<double>(now() - m_startTick) * m_tickScale;
+        return m_accumulatedSeconds;
+    // Grouped as stop() adds it, so stopping never makes the value smaller.
+    return m_accumulatedSeconds + (now() - m_startSeconds);
+}
+
+double StopWatch::elapsedByTicks() const
+{
+    std::int64_t ticks = m_accumulatedTicks;
+    if (m_running)
+        ticks += clockTicks() - m_startTicks;
+    return static_cast<double>(ticks) * m_secondsPerCountedTick;
 }
 
 }  // namespace tessaro::fft

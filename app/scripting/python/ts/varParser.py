@@ -104,3 +104,55 @@ def getNumofVariables():
 def getDescription():
     description = _declarations(_source()).get('Description', '')
     return description if isinstance(description, str) else str(description)
+
+
+def _dialogKey(path):
+    # Dialog keys are plain ASCII; the script's path keeps them apart.
+    key = ''.join(c for c in path if c.isascii() and (c.isalnum() or c == '_'))
+    return 'ScriptVariables_' + (key or 'Script')
+
+
+def _addVariableInput(dialog, variable, value):
+    name = variable['Name']
+    kind = str(variable.get('Type', 'string')).lower()
+    caption = name
+    unit = variable.get('Unit', '')
+    if unit:
+        caption = '%s [%s]' % (name, unit)
+    tooltip = str(variable.get('ToolTip', ''))
+    checks = str(variable.get('Check', ''))
+    if kind == 'int':
+        dialog.addIntegerInput(name, caption, init=int(value), tooltip=tooltip, varchecks=checks)
+    elif kind == 'uint':
+        dialog.addIntegerInput(name, caption, min=0, init=int(value), tooltip=tooltip, varchecks=checks)
+    elif kind == 'double':
+        dialog.addFloatInput(name, caption, init=float(value), tooltip=tooltip, varchecks=checks)
+    elif kind == 'bool':
+        dialog.addBoolInput(name, caption, init=bool(value), tooltip=tooltip)
+    elif kind == 'file':
+        dialog.addFileInput(name, caption, init=str(value), tooltip=tooltip)
+    elif kind in ('folder', 'directory'):
+        dialog.addFolderInput(name, caption, init=str(value), tooltip=tooltip)
+    else:
+        dialog.addTextInput(name, caption, init=str(value), tooltip=tooltip)
+
+
+def showVarDlg():
+    """The script's variables in a dialog of their own, with the values of
+    the parameter block; the accepted values by variable name, or an empty
+    dictionary when there is no window or the dialog was cancelled."""
+    import os
+    source = _source()
+    declarations = _declarations(source)
+    variables = _variables(declarations)
+    if not variables:
+        return {}
+    values = _values(declarations, _parameters())
+    title = os.path.splitext(os.path.basename(sys.argv[0]))[0] + ' parameters'
+    dialog = __ts__.makeDialog(_dialogKey(sys.argv[0]), title)
+    if dialog is None:
+        return {}
+    for variable in variables:
+        _addVariableInput(dialog, variable, values[variable['Name']])
+    answer = dialog.run()
+    return answer if answer is not None else {}

@@ -12,7 +12,6 @@
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "generators/processing/commands/PackResultsCmd.h"
-#include "gui/results/viewer/QuantrelStart.h"
 #include "gui/results/viewer/ResultPageBuilders.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "gui/widgets/StringMapTable.h"
@@ -219,6 +218,17 @@ TEST_F(ResultViewerTest, UnreadableFileGivesTitleAndButtonsButNoPages)
     EXPECT_EQ(viewer.reportView(), nullptr);
     EXPECT_TRUE(viewer.moduleLabel()->text().isEmpty());
     EXPECT_FALSE(viewer.buildPages(page));
+}
+
+// The test folder has no dispatcher script, so the start fails and says so.
+TEST_F(ResultViewerTest, MatlabButtonStartsMatlabOnTheResultFile)
+{
+    ResultViewer viewer(ResultPage(writeResult("matlab")));
+    ASSERT_TRUE(viewer.matlabButton()->isEnabled());
+    BoxLog boxes;
+    viewer.matlabButton()->click();
+    EXPECT_TRUE(boxes.text().contains("\n** Critical **\n Matlab\n Error opening Matlab:\n")) << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().contains("Tsr('" + project + "/matlab.tsr')")) << boxes.text().toStdString();
 }
 
 TEST_F(ResultViewerTest, PagesFollowTheMapsOfTheRecord)
@@ -878,14 +888,6 @@ TEST_F(ResultViewerTest, PlotsPageComesFromTheDefinitionsOrForOlderResultsFromTh
         EXPECT_EQ(qobject_cast<QLabel*>(viewer.innerTabs()->widget(plots))->text(), c.plots) << c.release;
     }
     builders = ResultPageBuilders();
-}
-
-TEST(QuantrelStart, ResultPathTravelsAsOneQuotedArgument)
-{
-    const QStringList arguments = quantrelArguments("/p/it's a.tsr");
-    EXPECT_EQ(arguments.mid(0, 2), QStringList({"local", "quantrel"}));
-    EXPECT_EQ(arguments.last(), "Tsr('/p/it''s a.tsr')");
-    EXPECT_EQ(arguments.filter("Tsr(").size(), 1);
 }
 
 }  // namespace

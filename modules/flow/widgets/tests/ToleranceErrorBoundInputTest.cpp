@@ -32,7 +32,7 @@ TEST_F(ToleranceErrorBoundInputTest, KeepsAtMostOneCriterionChecked)
     input.addToLayout(grid, 0, 0);
     EXPECT_EQ(input.rowCount(), 3);
     EXPECT_EQ(group.members().size(), 1u);
-    EXPECT_FALSE(input.isAnyChecked());
+    EXPECT_FALSE(input.isAnyCriterionChecked());
 
     input.toleranceInput()->setChecked(true);
     EXPECT_TRUE(input.toleranceCombo()->isEnabled());
@@ -48,7 +48,7 @@ TEST_F(ToleranceErrorBoundInputTest, KeepsAtMostOneCriterionChecked)
     EXPECT_FALSE(input.toleranceInput()->isChecked());
     EXPECT_FALSE(input.errorBoundCombo()->isEnabled());
     EXPECT_FALSE(input.toleranceCombo()->isEnabled());
-    EXPECT_TRUE(input.isAnyChecked());
+    EXPECT_TRUE(input.isAnyCriterionChecked());
 
     // The two combos are one setting.
     input.toleranceCombo()->setCurrentIndex(1);
@@ -77,6 +77,14 @@ TEST_F(ToleranceErrorBoundInputTest, WritesAndReadsItsKeys)
     EXPECT_DOUBLE_EQ(out.getDouble("ErrorBound"), 0.01);
     EXPECT_DOUBLE_EQ(out.getDouble("Residual"), 1e-4);
     EXPECT_EQ(out.getString("UseLateral"), "true");
+
+    // The values are the command's to check, not the dialog's.
+    map.put("UseTolerance", true);
+    map.put("Tolerance", -1.0);
+    map.put("UseErrorBound", false);
+    input.read(map);
+    QString message;
+    EXPECT_TRUE(input.check(message));
 
     // Without the lateral choice no "UseLateral" is written; without the
     // optional criteria only the tolerance exists.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -111,6 +112,21 @@ TEST(FileNames, CopyingFiles)
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "Could not copy " + dir + "a.tst to " + dir + "no/such/folder/b.tst");
     }
+}
+
+TEST(FileNames, CopiesReplaceTheTargetWholeAndLeaveNoTemporary)
+{
+    const std::string dir = (tessaro::testing::testDir() / "").string();
+    std::ofstream(dir + "long.tst") << "a much longer old target";
+    std::ofstream(dir + "new.tst") << "new";
+    EXPECT_TRUE(copyFile(dir + "new.tst", dir + "long.tst"));
+    EXPECT_EQ(contents(dir + "long.tst"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir + "long.tst.copying"));
+    // A target that cannot be replaced keeps what it was, and no temporary stays.
+    std::filesystem::create_directories(dir + "folder.tst/inside");
+    EXPECT_THROW(copyFile(dir + "new.tst", dir + "folder.tst"), FatalInputError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "folder.tst/inside"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "folder.tst.copying"));
 }
 
 }  // namespace

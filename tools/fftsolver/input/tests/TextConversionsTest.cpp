@@ -70,5 +70,19 @@ TEST(TextConversions, PathSegmentsRestartNamesAndJoinedValues)
     EXPECT_EQ(joinValues({1e-6, 0.001, 200000, 2e11, 0.5}, ","), "1e-06,0.001,200000,2e+11,0.5");
 }
 
+TEST(TextConversions, NumbersAsADefaultStreamWritesThemAndOffsetPadding)
+{
+    EXPECT_EQ(toString(0.1), "0.1");
+    EXPECT_EQ(toString(1234567.0), "1.23457e+06");
+    EXPECT_EQ(toString(-2.5e-7), "-2.5e-07");
+    EXPECT_EQ(toStringUnsigned32(4294967295u), "4294967295");
+    EXPECT_EQ(toStringUnsigned(18446744073709551615ull), "18446744073709551615");
+    EXPECT_EQ(offsetPadding(0), std::string(9, ' '));
+    EXPECT_EQ(offsetPadding(12345), std::string(5, ' '));
+    EXPECT_EQ(offsetPadding(4294967295u), "");
+    EXPECT_EQ(joinValues({1, 2.5, 3}, ","), "1,2.5,3");
+    EXPECT_EQ(joinValues({7}, ", "), "7");
+}
+
 }  // namespace
 }  // namespace tessaro::fft

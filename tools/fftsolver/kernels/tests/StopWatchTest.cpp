@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,62 @@ TEST(StopWatchTest, ElapsedIncludesRunningInterval)
     EXPECT_LE(running - first, 0.080 + slack);
     watch.stop();
     EXPECT_GE(watch.elapsed(), running);
+}
+
+}  // namespace
+
+namespace {
+
+using tessaro::fft::StopWatch;
+using namespace std::chrono_literals;
+
+// Wall time, not the CPU time of the process: four busy threads would make
+// a CPU clock read about 1 s for 0.2 s of sleep.
+TEST(StopWatchTest, SleepReadsWallTimeWhileOtherThreadsSpin)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> spinners;
+    for (int t = 0; t < 4; ++t)
+        spinners.emplace_back([&] {
+            volatile double x = 0.0;
+            while (!stop.load(std::memory_order_relaxed))
+                x = x + 1.0;
+        });
+    StopWatch watch;
+    watch.start();
+    std::this_thread::sleep_for(200ms);
+    watch.stop();
+    stop = true;
+    for (auto& t : spinners)
+        t.join();
+    EXPECT_NEAR(watch.elapsed(), 0.2, 0.02);
+    EXPECT_NEAR(watch.elapsedByTicks(), 0.2, 0.02);
+}
+
+TEST(StopWatchTest, ResetClearsTimeButKeepsTheOpenInterval)
+{
+    StopWatch outer;
+    outer.start();
+    StopWatch watch;
+    EXPECT_EQ(watch.secondsPerTick(), 0.001);
+    EXPECT_EQ(watch.secondsPerCountedTick(), 0.001);
+    watch.start();
+    std::this_thread::sleep_for(30ms);
+    watch.stop();
+    watch.start();
+    watch.reset();
+    EXPECT_TRUE(watch.isRunning());
+    std::this_thread::sleep_for(40ms);
+    watch.stop();
+    outer.stop();
+    // The first 30 ms are gone: at most the outer time less them, in ticks.
+    EXPECT_GE(watch.elapsed(), 0.040 - 0.001);
+    EXPECT_LE(watch.elapsed(), outer.elapsed() - 0.030 + 0.002);
+    EXPECT_GE(watch.elapsedByTicks(), 0.039);
+    watch.reset();
+    EXPECT_EQ(watch.elapsed(), 0.0);
+    EXPECT_EQ(watch.elapsedByTicks(), 0.0);
+    EXPECT_GE(watch.now(), 0.0);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "gui/mainwindow/ModulePanels.h"
+
+#include <QGroupBox>
+#include <QMap>
+
+namespace tessaro {
+
+namespace {
+
+QMap<QString, ModulePanelFactory>& factories()
+{
+    static QMap<QString, ModulePanelFactory> table;
+    return table;
+}
+
+QMap<QString, ViewControlFactory>& pageFactories()
+{
+    static QMap<QString, ViewControlFactory> table;
+    return table;
+}
+
+}  // namespace
+
+void registerViewControlPage(const QString& title, ViewControlFactory factory)
+{
+    pageFactories().insert(title, std::move(factory));
+}
+
+void clearViewControlPages()
+{
+    pageFactories().clear();
+}
+
+QWidget* createViewControlPage(const QString& title)
+{
+    const auto found = pageFactories().constFind(title);
+    return found != pageFactories().constEnd() && *found ? (*found)() : nullptr;
+}
+
+const std::vector<ModuleEntry>& modulePanelOrder()
+{
+    static const std::vector<ModuleEntry> order = {
+        {QStringLiteral("Nemavo"), QStringLiteral("NemavoGUI")},
+        {QStringLiteral("Chartane"), QStringLiteral("ChartaneGUI")},
+        {QStringLiteral("Textavo"), QStringLiteral("TextavoGUI")},
+        {QStringLiteral("Rugavo"), QStringLiteral("RugavoGUI")},
+        {QStringLiteral("Solidra"), QStringLiteral("SolidraGUI")},
+        {QStringLiteral("Cancelo"), QStringLiteral("CanceloGUI")},
+        {QStringLiteral("Spumavo"), QStringLiteral("SpumavoGUI")},
+        {QStringLiteral("Morvane"), QStringLiteral("MorvaneGUI")},
+        {QStringLiteral("Ingrevo-Base"), QStringLiteral("IngrevoBaseGUI")},
+        {QStringLiteral("Ingrevo-Vol"), QStringLiteral("IngrevoVolGUI")},
+        {QStringLiteral("Ingrevo-CAD"), QStringLiteral("IngrevoCadGUI")},
+        {QStringLiteral("Imbuvar"), QStringLiteral("ImbuvarGUI")},
+        {QStringLiteral("Lacuvar"), QStringLiteral("LacuvarGUI")},
+        {QStringLiteral("Substrel"), QStringLiteral("SubstrelGUI")},
+        {QStringLiteral("Tervalo"), QStringLiteral("TervaloGUI")},
+        {QStringLiteral("Filomant"), QStringLiteral("FilomantGUI")},
+        {QStringLiteral("Osmivar"), QStringLiteral("OsmivarGUI")},
+        {QStringLiteral("Caldovar"), QStringLiteral("CaldovarGUI")},
+        {QStringLiteral("Hydrelo"), QStringLiteral("HydreloGUI")},
+        {QStringLiteral("Execute Parameter Macro/Script"), QStringLiteral("SpontaGUI")},
+        {QStringLiteral("Case Studies"), QStringLiteral("CaseStudyGUI")},
+        {QStringLiteral("Psammel"), QStringLiteral("PsammelGUI")},
+        {QStringLiteral("Colamer-Media"), QStringLiteral("ColamerGUI")},
+        {QStringLiteral("Colamer-Element"), QStringLiteral("ColamerGUI")},
+        {QStringLiteral("Stratavo"), QStringLiteral("StratavoGUI")},
+        {QStringLiteral("Lamivo"), QStringLiteral("LamivoGUI")},
+        {QStringLiteral("Emitrex-Base"), QStringLiteral("EmitrexBaseGUI")},
+        {QStringLiteral("Emitrex-CAD"), QStringLiteral("EmitrexCadGUI")},
+        {QStringLiteral("Emitrex-Fluent"), QStringLiteral("EmitrexFluentGUI")},
+        {QStringLiteral("Emitrex-Abaqus"), QStringLiteral("EmitrexAbaqusGUI")},
+        {QStringLiteral("Emitrex-QandO"), QStringLiteral("EmitrexQuenzelGUI")},
+        {QStringLiteral("Tensivar"), QStringLiteral("TensivarGUI")},
+        {QStringLiteral("Sonivar"), QStringLiteral("SonivarGUI")},
+    };
+    return order;
+}
+
+void registerModulePanel(const QString& word, ModulePanelFactory factory)
+{
+    factories().insert(word, std::move(factory));
+}
+
+void clearModulePanels()
+{
+    factories().clear();
+}
+
+bool hasModulePanel(const QString& word)
+{
+    return factories().contains(word);
+}
+
+QWidget* createModulePanel(const QString& word)
+{
+    const auto found = factories().constFind(word);
+    if (found != factories().constEnd() && *found)
+        if (QWidget* panel = (*found)())
+            return panel;
+    auto* empty = new QGroupBox(word);
+    empty->setObjectName(QStringLiteral("EmptyModulePanel"));
+    return empty;
+}
+
+}  // namespace tessaro

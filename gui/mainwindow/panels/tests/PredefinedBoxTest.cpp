@@ -1,0 +1,140 @@
+#include "gui/mainwindow/panels/PredefinedBox.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/mainwindow/panels/CaseStudyGUI.h"
+#include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "solverrun/widgets/ComputationBox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace tessaro {
+namespace {
+
+using testing::BoxLog;
+
+const char* macroText = "<Header>\n  Release 2017\n</Header>\n<Description>\n  Plates of a given gap.\n</Description>\n"
+                        "<Variables>\n  NumberOfVariables 2\n"
+                        "  <Variable1>\n    Name Gap\n    Key Gap\n    Type int\n    BuiltinDefault 4\n  </Variable1>\n"
+                        "  <Variable2>\n    Name Size\n    Key Size\n    Type int\n    BuiltinDefault 8\n  </Variable2>\n"
+                        "</Variables>\n<Macro>\nTessaro:DeleteStructure {\n}\n</Macro>\n";
+
+// The macros sit in the installation folder, beside the test; each test
+// makes its own folder there and removes it again.
+class PredefinedBoxTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        folder = QStringLiteral("PredefinedTest%1").arg(QCoreApplication::applicationPid());
+        root = QCoreApplication::applicationDirPath() + "/" + folder;
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+    }
+    void TearDown() override { QDir(root).removeRecursively(); }
+    QString folder;
+    QString root;
+};
+
+TEST_F(PredefinedBoxTest, AnEmptyFolderDisablesEverything)
+{
+    PredefinedBox box(folder);
+    EXPECT_EQ(box.macroBox->count(), 0);
+    EXPECT_FALSE(box.editButton->isEnabled());
+    EXPECT_FALSE(box.optionsLabel->isEnabled());
+    EXPECT_FALSE(box.computationBox->isEnabled());
+    EXPECT_TRUE(box.description->isHidden());
+    EXPECT_TRUE(box.editCaseStudy->isHidden());
+}
+
+TEST_F(PredefinedBoxTest, ListsBaseNamesShowsTheDescriptionAndRefusesTwins)
+{
+    put(root + "/x.y.tmc", macroText);
+    put(root + "/twin.tmc", macroText);
+    put(root + "/twin.py", "print(1)\n");
+    PredefinedBox box(folder);
+    QStringList names;
+    for (int i = 0; i < box.macroBox->count(); ++i)
+        names << box.macroBox->itemText(i);
+    EXPECT_EQ(names, QStringList({"twin", "twin", "x.y"}));
+    box.macroBox->setCurrentIndex(2);
+    EXPECT_TRUE(box.editButton->isEnabled());
+    EXPECT_TRUE(box.computationBox->isEnabled());
+    EXPECT_EQ(box.description->toPlainText(), "Plates of a given gap.");
+
+    box.macroBox->setCurrentIndex(0);
+    BoxLog log;
+    box.compute(false);
+    EXPECT_EQ(log.text(), BoxLog::box("Critical", "Edit Macro",
+                                      "A *.tmc and a *.py macro/script exist in the chosen folder. This is not allowed."));
+}
+
+TEST_F(PredefinedBoxTest, RegisteringFillsOnlyTheMissingVariableKeys)
+{
+    put(root + "/plates.tmc", macroText);
+    const QString file = root + "/plates.tmc";
+    const QString prefix = PredefinedBox::macroPrefix(file);
+    SettingsStore& store = SettingsStore::instance();
+    store.startupSettings.clear();
+    store.current.put(prefix + ":Gap", 9);
+    QStringList descriptions;
+    ASSERT_TRUE(PredefinedBox::registerMacroVariables(file, prefix, descriptions));
+    EXPECT_EQ(descriptions, QStringList({"Gap;Gap;int;;;", "Size;Size;int;;;"}));
+    // The user's value stays; the missing one gets its default.
+    EXPECT_EQ(store.current.getInt(prefix + ":Gap"), 9);
+    EXPECT_EQ(store.current.getInt(prefix + ":Size"), 8);
+    EXPECT_EQ(store.startupSettings.getInt(prefix + ":Gap"), 4);
+    EXPECT_EQ(store.builtinDefaults.getInt(prefix + ":Size"), 8);
+
+    BoxLog log;
+    EXPECT_FALSE(PredefinedBox::registerMacroVariables(root + "/gone.tmc", prefix, descriptions));
+    EXPECT_EQ(log.text(), BoxLog::box("Critical", "Editing predefined does not exist", root + "/gone.tmc"));
+}
+
+TEST_F(PredefinedBoxTest, RecordOnlyRecordsTheMacroCommandWithItsFile)
+{
+    put(root + "/plates.tmc", macroText);
+    addGeneralCommands();
+    PredefinedBox box(folder);
+    BoxLog log;
+    box.compute(false);
+    EXPECT_EQ(SettingsStore::instance().current.getString("Tessaro:ExecuteMacro:FileName"), root + "/plates.tmc");
+    EXPECT_TRUE(log.text().contains("Command successfully recorded as macro.")) << log.text().toStdString();
+}
+
+TEST_F(PredefinedBoxTest, CaseStudiesKeepFolderPositionsAsKeys)
+{
+    // Only this test touches the folder, which the installation does not
+    // put beside this test.
+    const QString studies = QCoreApplication::applicationDirPath() + "/CaseStudies";
+    struct Removal
+    {
+        QString folder;
+        ~Removal() { QDir(folder).removeRecursively(); }
+    } removal{studies};
+    put(studies + "/a_empty/readme.txt", "nothing\n");
+    put(studies + "/b.filter/run.tmc", macroText);
+    put(studies + "/c/run.tmc", macroText);
+    CaseStudyGUI panel;
+    EXPECT_EQ(panel.title(), "Case Studies");
+    QComboBox* combo = panel.comboBox->comboBox();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "b");
+    EXPECT_FALSE(panel.comboBox->isKeyVisible(0));
+    EXPECT_TRUE(panel.comboBox->isKeyVisible(1));
+    EXPECT_TRUE(panel.comboBox->isKeyVisible(2));
+    auto* page = panel.findChild<PredefinedBox*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->moduleFolder, "CaseStudies/b.filter");
+    EXPECT_FALSE(page->editCaseStudy->isHidden());
+}
+
+}  // namespace
+}  // namespace tessaro

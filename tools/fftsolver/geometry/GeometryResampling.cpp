@@ -1,0 +1,310 @@
+#include "tools/fftsolver/geometry/Geometry.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace tessaro::fft {
+
+namespace {
+
+std::uint64_t floorOf(const OverlapRatio& r)
+{
+    return r.numerator() / r.denominator();
+}
+
+std::uint64_t ceilOf(const OverlapRatio& r)
+{
+    return (r.numerator() + r.denominator() - 1) / r.denominator();
+}
+
+// The pairs a < b of the materials in the order (c0, c1), (c0, c2), ...,
+// (c1, c2), ..., numbered from the largest material colour + 1.
+struct PairTable
+{
+    std::map<std::pair<unsigned char, unsigned char>, unsigned char> codeOf;
+    std::map<unsigned char, std::pair<unsigned char, unsigned char>> pairOf;
+};
+
+PairTable pairTableOf(const std::vector<unsigned char>& materials)
+{
+    PairTable table;
+    if (materials.size() < 2)
+        return table;
+    const std::uint64_t pairs = materials.size() * (materials.size() - 1) / 2;
+    if (std::uint64_t(materials.back()) + pairs > 255)
+        fatalInputError("ERROR: (Geometry) Too many materials for hybrid voxels.");
+    unsigned code = materials.back() + 1u;
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        for (std::size_t j = i + 1; j < materials.size(); ++j, ++code) {
+            table.codeOf[{materials[i], materials[j]}] = static_cast<unsigned char>(code);
+            table.pairOf[static_cast<unsigned char>(code)] = {materials[i], materials[j]};
+        }
+    return table;
+}
+
+std::array<std::uint64_t, 3> headerSizeOf(const std::string& path)
+{
+    const std::string suffix = extensionOf(path);
+    if (suffix == "rek")
+        return ColorImage<unsigned char>::readRekSize(path);
+    if (suffix == "tst")
+        return ColorImage<unsigned char>::readTstSize(path);
+    if (suffix == "vti" || suffix == "pvti") {
+        VtiReader reader(path);
+        const auto& e = reader.wholeExtent();
+        return {e[1] - e[0], e[3] - e[2], e[5] - e[4]};
+    }
+    fatalInputError("ERROR: (Geometry) Unknown Filenamesuffix for the original voxelImage.");
+}
+
+}  // namespace
+
+void computeOverlapWeights(const std::array<std::uint64_t, 3>& X, const std::array<OverlapRatio, 3>& ratios,
+                           std::array<std::uint64_t, 3>& lo, std::array<std::uint64_t, 3>& hi,
+                           std::array<std::vector<OverlapRatio>, 3>& weights)
+{
+    for (int a = 0; a < 3; ++a) {
+        const OverlapRatio begin = OverlapRatio(X[a]) * ratios[a];
+        const OverlapRatio end = OverlapRatio(X[a] + 1) * ratios[a];
+        lo[a] = floorOf(begin);
+        hi[a] = ceilOf(end);
+        weights[a].resize(hi[a] - lo[a]);
+        for (std::uint64_t i = lo[a]; i < hi[a]; ++i) {
+            const OverlapRatio from = std::max(begin, OverlapRatio(i));
+            const OverlapRatio to = std::min(end, OverlapRatio(i + 1));
+            weights[a][i - lo[a]] = to - from;
+        }
+    }
+}
+
+void Geometry::resolveResamplingSize(const std::string& directory, const std::string& fileName,
+                                     std::array<std::uint64_t, 3>& size, bool fastEstimate)
+{
+    const auto n = headerSizeOf(makeAbsolutePath(directory, fileName));
+    for (int a = 0; a < 3; ++a) {
+        if (fastEstimate)
+            size[a] = (n[a] + 3) / 4;
+        else if (size[a] == 0)
+            size[a] = n[a];
+    }
+}
+
+void Geometry::readOriginalVoxelImage(const std::string& directory, const std::string& fileName,
+                                      std::uint64_t resamplingNx, const std::string& resamplingMode, int threads)
+{
+    omp_set_num_threads(threads > 0 ? threads : (omp_get_num_procs() + 1) / 2);
+    const std::string suffix = extensionOf(fileName);
+    if (suffix == "rek")
+        m_originalVoxelImage.loadRek(fileName, directory, resamplingNx, resamplingMode, 0);
+    else if (suffix == "tst")
+        m_originalVoxelImage.loadTst(fileName, directory, resamplingNx, resamplingMode, 0);
+    else if (suffix == "vti" || suffix == "pvti")
+        m_originalVoxelImage.loadVti(fileName, directory, resamplingNx, resamplingMode, 0);
+    else
+        fatalInputError("ERROR: (Geometry) Unknown Filenamesuffix for the original voxelImage.");
+    m_materialIndex.clear();
+    m_materialColors.clear();
+    for (unsigned char c : m_originalVoxelImage.getPresentColors()) {
+        m_materialIndex[c] = m_materialColors.size();
+        m_materialColors.push_back(c);
+    }
+    std::cout << "Original voxel image size: " << m_originalVoxelImage.getGlobalExtentX() << "x"
+              << m_originalVoxelImage.getGlobalExtentY() << "x" << m_originalVoxelImage.getGlobalExtentZ()
+              << " voxels" << std::endl;
+}
+
+void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, const std::string& mode)
+{
+    const Image& source = m_originalVoxelImage;
+    const std::array<std::uint64_t, 3> n{source.getGlobalExtentX(), source.getGlobalExtentY(),
+                                         source.getGlobalExtentZ()};
+    std::array<std::uint64_t, 3> N{Nx ? Nx : n[0], Ny ? Ny : n[1], Nz ? Nz : n[2]};
+    if (mode == "None" || N == n) {
+        std::cout << "(Geometry) No resampling." << std::endl;
+        m_realVoxelImage.assignKeepingLabel(source);
+        voxelLength = {m_realVoxelImage.getResolutionX(), m_realVoxelImage.getResolutionY(),
+                       m_realVoxelImage.getResolutionZ()};
+        return;
+    }
+    const bool hybrid = mode == "HybridVoxels";
+    if (mode == "Naive")
+        std::cout << "(Geometry) Naive resampling." << std::endl;
+    else if (hybrid)
+        std::cout << "(Geometry) Using hybrid voxels." << std::endl;
+    else
+        fatalInputError("ERROR: (Geometry) Unknown resampling mode.");
+    std::cout << "(Geometry) Voxel image size after resampling: " << N[0] << "x" << N[1] << "x" << N[2]
+              << " voxels" << std::endl;
+
+    std::array<OverlapRatio, 3> ratios;
+    for (int a = 0; a < 3; ++a)
+        ratios[a] = OverlapRatio(n[a], N[a]);
+    {
+        Image resampled(N[0], N[1], N[2], "ResampledVoxelImage", source.getSpecialColor());
+        resampled.setResolution(source.getResolutionX() * boost::rational_cast<double>(ratios[0]),
+                                source.getResolutionY() * boost::rational_cast<double>(ratios[1]),
+                                source.getResolutionZ() * boost::rational_cast<double>(ratios[2]));
+        m_realVoxelImage.assignKeepingLabel(resampled);
+    }
+    const PairTable pairs = hybrid ? pairTableOf(m_materialColors) : PairTable{};
+    const std::size_t m = m_materialColors.size();
+    Image& target = m_realVoxelImage;
+
+    // The volumes of every material in one solver voxel, and the covered
+    // structure voxels with their weights for a second look. The buffers
+    // belong to the calling thread, so no voxel allocates.
+    struct Scratch
+    {
+        std::array<std::uint64_t, 3> lo, hi;
+        std::array<std::vector<OverlapRatio>, 3> w;
+        std::vector<double> vol;
+        std::vector<bool> present;
+    };
+    auto volumesOf = [&](std::uint64_t X, std::uint64_t Y, std::uint64_t Z, Scratch& s, auto&& visit) {
+        computeOverlapWeights({X, Y, Z}, ratios, s.lo, s.hi, s.w);
+        std::fill(s.vol.begin(), s.vol.end(), 0.0);
+        std::fill(s.present.begin(), s.present.end(), false);
+        for (std::uint64_t x = s.lo[0]; x < s.hi[0]; ++x)
+            for (std::uint64_t y = s.lo[1]; y < s.hi[1]; ++y) {
+                const OverlapRatio wxy = s.w[0][x - s.lo[0]] * s.w[1][y - s.lo[1]];
+                for (std::uint64_t z = s.lo[2]; z < s.hi[2]; ++z) {
+                    const double value = boost::rational_cast<double>(wxy * s.w[2][z - s.lo[2]]);
+                    const unsigned char colour = source.at(x, y, z);
+                    const std::uint64_t k = m_materialIndex.at(colour);
+                    s.vol[k] += value;
+                    s.present[k] = true;
+                    visit(x, y, z, colour, value);
+                }
+            }
+    };
+    auto noVisit = [](std::uint64_t, std::uint64_t, std::uint64_t, unsigned char, double) {};
+
+    // Codes of this grid, one flag per code; each thread keeps its own.
+    const int threads = omp_get_max_threads();
+    std::vector<std::array<bool, 256>> used(std::size_t(threads), std::array<bool, 256>{});
+    runKernel(target.getSlabStartX(), target.getSlabEndX(), [&](const Block& b) {
+        Scratch scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)};
+        std::vector<double>& vol = scratch.vol;
+        std::vector<bool>& present = scratch.present;
+        auto& mine = used[std::size_t(omp_get_thread_num())];
+        for (std::uint64_t X = b.begin; X < b.end; ++X)
+            for (std::uint64_t Y = 0; Y < N[1]; ++Y)
+                for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
+                    volumesOf(X, Y, Z, scratch, noVisit);
+                    if (std::count(present.begin(), present.end(), true) == 1) {
+                        target.at(X, Y, Z) = m_materialColors[std::find(present.begin(), present.end(), true)
+                                                              - present.begin()];
+                        continue;
+                    }
+                    std::size_t i1 = 0;
+                    double best = std::max(vol[0], 0.0);
+                    for (std::size_t k = 1; k < m; ++k)
+                        if (vol[k] > best) {
+                            best = vol[k];
+                            i1 = k;
+                        }
+                    unsigned char colour = m_materialColors[i1];
+                    if (hybrid) {
+                        std::size_t i2 = 0;
+                        double second = i1 == 0 ? -1.0 : vol[0];
+                        for (std::size_t k = 1; k < m; ++k)
+                            if (k != i1 && vol[k] > second) {
+                                second = vol[k];
+                                i2 = k;
+                            }
+                        const unsigned char a = std::min(m_materialColors[i1], m_materialColors[i2]);
+                        const unsigned char c = std::max(m_materialColors[i1], m_materialColors[i2]);
+                        colour = pairs.codeOf.at({a, c});
+                    }
+                    target.at(X, Y, Z) = colour;
+                    mine[colour] = true;
+                }
+    });
+    target.updateColorStatistics();
+
+    if (hybrid) {
+        m_hybridPairs.clear();
+        m_hybridColors.clear();
+        for (const auto& [code, pair] : pairs.pairOf) {
+            bool taken = false;
+            for (const auto& flags : used)
+                taken = taken || flags[code];
+            if (taken) {
+                m_hybridPairs[code] = pair;
+                m_hybridColors.push_back(code);
+            }
+        }
+        initVolumeInformation(m_hybridColors, m);
+        initNormalInformation(m_hybridColors, 3);
+        runKernel(target.getSlabStartX(), target.getSlabEndX(), [&](const Block& b) {
+            Scratch scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)};
+            std::vector<double>& vol = scratch.vol;
+            for (std::uint64_t X = b.begin; X < b.end; ++X)
+                for (std::uint64_t Y = 0; Y < N[1]; ++Y)
+                    for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
+                        if (!isHybridColor(target.at(X, Y, Z)))
+                            continue;
+                        volumesOf(X, Y, Z, scratch, noVisit);
+                        double sum = 0.0;
+                        for (double v : vol)
+                            sum += v;
+                        for (std::size_t k = 0; k < m; ++k)
+                            setVolume(X, Y, Z, fractionSlot(k), vol[k] / sum);
+                        const unsigned char d = getDominatingColor(X, Y, Z);
+                        // From the centre of the dominating material's part to
+                        // the centre of the voxel, in structure voxels.
+                        double W = 0.0, Wd = 0.0;
+                        std::array<double, 3> C{}, Cd{};
+                        volumesOf(X, Y, Z, scratch,
+                                  [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
+                                      double w) {
+                                      const double p[3] = {double(x), double(y), double(z)};
+                                      W += w;
+                                      for (int a = 0; a < 3; ++a)
+                                          C[a] += w * p[a];
+                                      if (colour == d) {
+                                          Wd += w;
+                                          for (int a = 0; a < 3; ++a)
+                                              Cd[a] += w * p[a];
+                                      }
+                                  });
+                        std::array<double, 3> normal{};
+                        double length = 0.0;
+                        for (int a = 0; a < 3; ++a) {
+                            normal[a] = C[a] / W - (Wd > 0.0 ? Cd[a] / Wd : 0.0);
+                            length += normal[a] * normal[a];
+                        }
+                        length = std::sqrt(length);
+                        if (length != 0.0)
+                            for (double& v : normal)
+                                v /= length;
+                        setNormalVector(X, Y, Z, normal);
+                    }
+        });
+    }
+    voxelLength = {target.getResolutionX(), target.getResolutionY(), target.getResolutionZ()};
+}
+
+std::shared_ptr<Geometry::Image> Geometry::createDominatingColorImage() const
+{
+    const Image& grid = m_realVoxelImage;
+    auto image = std::make_shared<Image>(grid.getGlobalExtentX(), grid.getGlobalExtentY(), grid.getGlobalExtentZ(),
+                                         grid.getResolutionX(), grid.getResolutionY(), grid.getResolutionZ(),
+                                         "DominatingColorImage", grid.getSpecialColor());
+    for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
+        for (std::uint64_t y = 0; y < grid.getGlobalExtentY(); ++y)
+            for (std::uint64_t z = 0; z < grid.getGlobalExtentZ(); ++z)
+                image->at(x, y, z) = isHybrid(x, y, z) ? getDominatingColor(x, y, z) : grid.at(x, y, z);
+    image->updateColorStatistics();
+    return image;
+}
+
+}  // namespace tessaro::fft

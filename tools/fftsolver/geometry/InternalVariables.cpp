@@ -1,0 +1,408 @@
+#include "tools/fftsolver/geometry/InternalVariables.h"
+
+#include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/kernels/ElementKernels.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
+#include "tools/fftsolver/output/DataWriter.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numeric>
+
+namespace tessaro::fft {
+
+namespace {
+
+// The tables shared by all stores. The rank table is built at program start,
+// before the count-only switch can be set, so it always holds its entries.
+struct SharedTables
+{
+    std::map<unsigned char, std::vector<std::uint64_t>> voxelsOfColor;
+    // What the lists were built for: the geometry and a fingerprint of its
+    // solver grid (sizes, slab and voxels), so a changed grid is re-indexed
+    // even at the same address.
+    const Geometry* indexedGeometry = nullptr;
+    std::uint64_t indexedFingerprint = 0;
+    Vector<unsigned long long> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
+};
+
+SharedTables g_tables;
+
+std::uint64_t fingerprintOf(const ColorImage<unsigned char>& image)
+{
+    // FNV-1a over the sizes and the voxels of the slab.
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    };
+    mix(image.getGlobalExtentX());
+    mix(image.getGlobalExtentY());
+    mix(image.getGlobalExtentZ());
+    mix(image.getSlabStartX());
+    mix(image.getSlabEndX());
+    const unsigned char* v = image.data();
+    for (std::uint64_t i = 0; i < image.size(); ++i) {
+        h ^= v[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void putLittleEndian64(std::ostream& out, std::uint64_t v)
+{
+    char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    out.write(b, 8);
+}
+
+std::uint64_t getLittleEndian64(std::istream& in)
+{
+    unsigned char b[8] = {};
+    in.read(reinterpret_cast<char*>(b), 8);
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t(b[i]) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+InternalVariables::InternalVariables(const std::string& label)
+    : Vector<double>(label)
+    , m_quadratureRule(std::make_shared<QuadratureRule>())
+{
+}
+
+InternalVariables::InternalVariables(const Geometry& geometry, std::vector<unsigned char> colours,
+                                     std::uint64_t variables, RulePtr rule, const std::string& label)
+    : InternalVariables(label)
+{
+    initialize(geometry, std::move(colours), variables, std::move(rule));
+}
+
+InternalVariables::InternalVariables(const Geometry& geometry, unsigned char colour, std::uint64_t variables,
+                                     RulePtr rule, const std::string& label)
+    : InternalVariables(label)
+{
+    initialize(geometry, colour, variables, std::move(rule));
+}
+
+void InternalVariables::clearVoxelsOfColor()
+{
+    g_tables.voxelsOfColor.clear();
+    g_tables.indexedGeometry = nullptr;
+}
+
+void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigned char> colours,
+                                   std::uint64_t variables, RulePtr rule)
+{
+    if (colours.empty())
+        return;
+    m_ownerColor = colours.back();
+    std::sort(colours.begin(), colours.end());
+    m_geometry = &geometry;
+
+    const auto& grid = geometry.realVoxelImage();
+    const std::uint64_t nxs = grid.getSlabEndX() - grid.getSlabStartX();
+    const std::uint64_t ny = grid.getExtentY(), nz = grid.getExtentZ();
+    const std::uint64_t n = nxs * ny * nz;
+    g_tables.localIndexOfGlobalIndex.resize(n);
+
+    const std::uint64_t fingerprint = fingerprintOf(grid);
+    if (g_tables.voxelsOfColor.empty() || g_tables.indexedGeometry != &geometry
+        || g_tables.indexedFingerprint != fingerprint) {
+        g_tables.voxelsOfColor.clear();
+        const auto& present = grid.getPresentColors();
+        for (unsigned char c : present)
+            g_tables.voxelsOfColor[c].reserve(n / std::max<std::uint64_t>(present.size(), 1));
+        // One list per colour byte, found without a map lookup per voxel.
+        std::array<std::vector<std::uint64_t>*, 256> lists{};
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x) {
+                    const unsigned char c = grid.at(x, y, z);
+                    if (!lists[c])
+                        lists[c] = &g_tables.voxelsOfColor[c];
+                    lists[c]->push_back((x - grid.getSlabStartX()) + nxs * (y + ny * z));
+                }
+        for (auto& [c, list] : g_tables.voxelsOfColor)
+            list.shrink_to_fit();
+        g_tables.indexedGeometry = &geometry;
+        g_tables.indexedFingerprint = fingerprint;
+    }
+
+    // A new layout starts from no offsets: colours of an earlier layout
+    // must not stay reachable.
+    m_colorOffset.clear();
+    m_voxelCount = 0;
+    for (unsigned char m : colours) {
+        const auto& list = g_tables.voxelsOfColor[m];
+        for (std::uint64_t i = 0; i < list.size(); ++i)
+            g_tables.localIndexOfGlobalIndex[list[i]] = i;
+        m_colorOffset[m] = m_voxelCount;
+        m_voxelCount += list.size();
+    }
+    m_colors = colours;
+    m_quadratureRule = rule ? std::move(rule) : std::make_shared<QuadratureRule>();
+    m_variableCount = variables;
+    m_pointCount = m_quadratureRule->pointCount;
+    resize(m_pointCount * m_variableCount * m_voxelCount);
+}
+
+std::uint64_t InternalVariables::linearIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+{
+    const auto& grid = m_geometry->realVoxelImage();
+    const std::uint64_t nxs = grid.getSlabEndX() - grid.getSlabStartX();
+    return (x - grid.getSlabStartX()) + nxs * y + nxs * grid.getExtentY() * z;
+}
+
+std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+{
+    const unsigned char colour = m_geometry->realVoxelImage().at(x, y, z);
+    return m_colorOffset.at(colour) + g_tables.localIndexOfGlobalIndex[linearIndex(x, y, z)];
+}
+
+double* InternalVariables::at(std::uint64_t p, std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k)
+{
+    return atColumn(p, columnOf(x, y, z), k);
+}
+
+const double* InternalVariables::at(std::uint64_t p, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                    std::uint64_t k) const
+{
+    return atColumn(p, columnOf(x, y, z), k);
+}
+
+void InternalVariables::setAtAllPoints(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k,
+                                       double value)
+{
+    const std::uint64_t c = columnOf(x, y, z);
+    for (std::uint64_t p = 0; p < m_pointCount; ++p)
+        *atColumn(p, c, k) = value;
+}
+
+bool InternalVariables::containsVoxel(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+{
+    return m_geometry && hasColor(m_geometry->realVoxelImage().at(x, y, z));
+}
+
+double InternalVariables::pointAverage(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k) const
+{
+    const std::uint64_t c = columnOf(x, y, z);
+    double sum = 0.0;
+    for (std::uint64_t p = 0; p < m_pointCount; ++p)
+        sum += m_quadratureRule->weights[p] * *atColumn(p, c, k);
+    return sum;
+}
+
+double InternalVariables::pointMeanSquare(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k) const
+{
+    const std::uint64_t c = columnOf(x, y, z);
+    double sum = 0.0;
+    for (std::uint64_t p = 0; p < m_pointCount; ++p) {
+        const double v = *atColumn(p, c, k);
+        sum += m_quadratureRule->weights[p] * v * v;
+    }
+    return sum;
+}
+
+double InternalVariables::pointMinimum(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k) const
+{
+    const std::uint64_t c = columnOf(x, y, z);
+    double m = std::numeric_limits<double>::max();
+    for (std::uint64_t p = 0; p < m_pointCount; ++p)
+        m = std::min(m, *atColumn(p, c, k));
+    return m;
+}
+
+double InternalVariables::pointMaximum(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k) const
+{
+    const std::uint64_t c = columnOf(x, y, z);
+    double m = -std::numeric_limits<double>::max();
+    for (std::uint64_t p = 0; p < m_pointCount; ++p)
+        m = std::max(m, *atColumn(p, c, k));
+    return m;
+}
+
+void InternalVariables::writeToFile(const std::string& fileName)
+{
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        fatalInputError("File " + fileName + " can not be opened");
+    putLittleEndian64(out, m_variableCount);
+    putLittleEndian64(out, m_colors.size());
+    out.write(reinterpret_cast<const char*>(m_colors.data()), std::streamsize(m_colors.size()));
+    writeRaw(out);
+    out.close();
+    if (!out)
+        fatalInputError("Failed to write the file " + fileName);
+}
+
+void InternalVariables::readFromFile(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in.is_open())
+        fatalInputError("File " + fileName + " can not be opened");
+    const std::uint64_t variables = getLittleEndian64(in);
+    const std::uint64_t count = getLittleEndian64(in);
+    if (!in)
+        fatalInputError("Failed to read the file " + fileName);
+    if (variables != m_variableCount)
+        fatalInputError("Number of internal variables in file " + fileName
+                        + " does not match the one the object was initialized with.");
+    std::error_code error;
+    const std::uint64_t bytes = std::filesystem::file_size(fileName, error);
+    if (error || count > bytes)
+        fatalInputError("Failed to read the file " + fileName);
+    std::vector<unsigned char> colours(count);
+    in.read(reinterpret_cast<char*>(colours.data()), std::streamsize(count));
+    std::sort(colours.begin(), colours.end());
+    if (!in || colours != m_colors)
+        fatalInputError("The material index vector in file " + fileName
+                        + " does not match the one the object was initialized with.");
+    // Exactly the data of this layout: a store of another grid is refused.
+    if (bytes != 16 + count + 8 * size())
+        fatalInputError("Failed to read the file " + fileName);
+    readRaw(in);
+    if (!in.good())
+        fatalInputError("Failed to read the file " + fileName);
+}
+
+void InternalVariables::readFromVti(const std::string& fileName, const std::string& arrayName)
+{
+    VtiReader reader(fileName);
+    reader.readField(arrayName);
+    const std::uint64_t components = reader.selected().components;
+    const bool tensorIntoVoigt = components == 9 && m_variableCount == 6;
+    if (components != m_variableCount && !tensorIntoVoigt)
+        fatalInputError("The VTI file " + fileName + " holds " + std::to_string(components)
+                        + " components in its array " + arrayName + ", the store has "
+                        + std::to_string(m_variableCount) + " variables.");
+    const auto& grid = m_geometry->realVoxelImage();
+    const auto& e = reader.wholeExtent();
+    if (e[1] - e[0] != grid.getGlobalExtentX() || e[3] - e[2] != grid.getExtentY()
+        || e[5] - e[4] != grid.getExtentZ())
+        fatalInputError("The VTI file " + fileName + " does not have the size of the solver grid.");
+    // Row-wise 3 x 3 entries 11, 22, 33, 32, 31, 21 for XX, YY, ZZ, YZ, XZ, XY.
+    static constexpr std::uint64_t voigtOfTensor[6] = {0, 4, 8, 7, 6, 3};
+    for (std::uint64_t z = 0; z < grid.getExtentZ(); ++z)
+        for (std::uint64_t y = 0; y < grid.getExtentY(); ++y)
+            for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x) {
+                if (!hasColor(grid.at(x, y, z)))
+                    continue;
+                for (std::uint64_t k = 0; k < m_variableCount; ++k)
+                    setAtAllPoints(x, y, z, k,
+                                   reader.getValue<double>(tensorIntoVoigt ? voigtOfTensor[k] : k, x, y, z));
+            }
+}
+
+double InternalVariables::ownerWeight(const Geometry& geometry, std::uint64_t x, std::uint64_t y,
+                                      std::uint64_t z) const
+{
+    return geometry.isHybridColor(m_ownerColor) ? 1.0 : geometry.getVolume(x, y, z, m_ownerColor);
+}
+
+void InternalVariables::addInternalVariableToFile(DataWriter& writer, const Geometry& geometry,
+                                                  const std::string& name, const std::string& unit,
+                                                  bool symmetricAsFullTensor, bool onOriginalGrid) const
+{
+    const std::uint64_t K = m_variableCount;
+    if (K == 0)
+        return;
+    const std::string suffix = "_" + toString(int(m_ownerColor));
+    // Fills out[j] with variable variables[j] of the data cell.
+    auto registerField = [&](const std::string& field, std::vector<std::uint64_t> variables,
+                             const std::vector<std::string>& suffixes) {
+        std::string componentNames;
+        for (std::size_t i = 0; i < suffixes.size(); ++i)
+            componentNames += (i ? "," : "") + field + suffixes[i];
+        std::vector<std::uint32_t> components(variables.size());
+        std::iota(components.begin(), components.end(), 0u);
+        writer.addField<double>(
+            field, nullptr, nullptr,
+            [this, &geometry, variables, onOriginalGrid](std::uint64_t dx, std::uint64_t dy, std::uint64_t dz,
+                                                        std::uint64_t ox, std::uint64_t oy, std::uint64_t oz,
+                                                        double* out) {
+                bool listed = hasColor(geometry.realVoxelImage().at(dx, dy, dz));
+                if (onOriginalGrid)
+                    listed = listed && hasColor(geometry.originalVoxelImage().at(ox, oy, oz));
+                const double weight = listed && !onOriginalGrid ? ownerWeight(geometry, dx, dy, dz) : 1.0;
+                for (std::size_t j = 0; j < variables.size(); ++j)
+                    out[j] = listed ? pointAverage(dx, dy, dz, variables[j]) * weight : 0.0;
+            },
+            components, repeatWithSeparator(unit, int(variables.size()), ","), componentNames);
+    };
+    const std::string field = name + suffix;
+    const std::vector<std::string> full{"11", "12", "13", "21", "22", "23", "31", "32", "33"};
+    if (K == 1)
+        registerField(field, {0}, {});
+    else if (K == 3)
+        registerField(field, {0, 1, 2}, {"X", "Y", "Z"});
+    else if (K == 9)
+        registerField(field, {0, 1, 2, 3, 4, 5, 6, 7, 8}, full);
+    else if (K == 6 && symmetricAsFullTensor)
+        registerField(field, {0, 5, 4, 5, 1, 3, 4, 3, 2}, full);
+    else if (K == 6)
+        registerField(field, {0, 1, 2, 3, 4, 5}, {"XX", "YY", "ZZ", "YZ", "XZ", "XY"});
+    else
+        for (std::uint64_t i = 0; i < K; ++i)
+            registerField(name + toString(int(i)) + suffix, {i}, {});
+}
+
+void InternalVariables::writeMinMax(std::ostream& out, const Geometry& geometry, const std::string& name) const
+{
+    const ByteImageView grid = geometry.realVoxelImage().byteView();
+    const std::string kind = m_variableCount == 1 ? "Scalar" : "Vector";
+    const std::string label = name + "_" + toString(int(m_ownerColor));
+    out << kind << ":InternalVariables:Min" << label;
+    for (std::uint64_t k = 0; k < m_variableCount; ++k) {
+        double result = std::numeric_limits<double>::max();
+        result = std::min(result, internalVariablesMinimumKernel(grid, m_colors, [&](std::uint64_t i, std::uint64_t j,
+                                                                                     std::uint64_t c) {
+                              return pointMinimum(i, j, c, k);
+                          }));
+        mpiAllReduce(nullptr, &result, 1, 0, 0, 0);
+        out << " " << result;
+    }
+    out << std::endl;
+    out << kind << ":InternalVariables:Max" << label;
+    for (std::uint64_t k = 0; k < m_variableCount; ++k) {
+        double result = -std::numeric_limits<double>::max();
+        result = std::max(result, internalVariablesMaximumKernel(grid, m_colors, [&](std::uint64_t i, std::uint64_t j,
+                                                                                     std::uint64_t c) {
+                              return pointMaximum(i, j, c, k);
+                          }));
+        mpiAllReduce(nullptr, &result, 1, 0, 0, 0);
+        out << " " << result;
+    }
+    out << std::endl;
+}
+
+void InternalVariables::writeAverage(std::ostream& out, const Geometry& geometry, const std::string& name) const
+{
+    const ByteImageView grid = geometry.realVoxelImage().byteView();
+    out << (m_variableCount == 1 ? "Scalar" : "Vector") << ":InternalVariables:Average" << name << "_"
+        << toString(int(m_ownerColor));
+    for (std::uint64_t k = 0; k < m_variableCount; ++k) {
+        WeightedAverageSums sums = internalVariablesWeightedAverageKernel(
+            grid, m_colors, [&](std::uint64_t i, std::uint64_t j, std::uint64_t c) { return pointAverage(i, j, c, k); },
+            [&](std::uint64_t i, std::uint64_t j, std::uint64_t c) { return ownerWeight(geometry, i, j, c); });
+        double both[2] = {sums.weightedSum, sums.weightSum};
+        mpiAllReduce(nullptr, both, 2, 0, 0, 0);
+        out << " " << both[0] / both[1];
+    }
+    out << std::endl;
+}
+
+}  // namespace tessaro::fft

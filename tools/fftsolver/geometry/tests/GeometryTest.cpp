@@ -1,0 +1,114 @@
+#include "tools/fftsolver/geometry/DynamicGeometry.h"
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+
+#include "tools/fftsolver/output/VtiWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tessaro::fft {
+namespace {
+
+// A row of six voxels along x: materials 0 and 1, and the hybrid code 2 for
+// the pair (0, 1) at x = 2 and 3.
+template <class G>
+std::unique_ptr<G> makeRow()
+{
+    ::testing::internal::CaptureStdout();
+    auto g = std::make_unique<G>();
+    ::testing::internal::GetCapturedStdout();
+    g->setSize(6, 1, 1);
+    const unsigned char colours[6] = {0, 0, 2, 2, 1, 1};
+    for (std::uint64_t x = 0; x < 6; ++x)
+        g->setColor(x, 0, 0, colours[x]);
+    g->setResolution(0.5, 0.5, 0.5);
+    g->realVoxelImage().updateColorStatistics();
+    g->setMaterialTables({{0, 0}, {1, 1}}, {0, 1});
+    g->setHybridTables({{2, {0, 1}}}, {2});
+    g->initVolumeInformation({2}, 2);
+    g->initNormalInformation({2}, 3);
+    // x = 2 is mostly 0, x = 3 half and half.
+    g->setVolume(2, 0, 0, 0, 0.75);
+    g->setVolume(2, 0, 0, 1, 0.25);
+    g->setVolume(3, 0, 0, 0, 0.5);
+    g->setVolume(3, 0, 0, 1, 0.5);
+    return g;
+}
+
+TEST(GeometryTest, StaticAndDynamicGeometriesAnswerTheSameFractionsAndColours)
+{
+    auto s = makeRow<StaticGeometry>();
+    auto d = makeRow<DynamicGeometry>();
+    // The dynamic geometry takes the slot as the colour: materials 0 and 1 agree.
+    for (const Geometry* g : {static_cast<const Geometry*>(s.get()), static_cast<const Geometry*>(d.get())}) {
+        EXPECT_EQ(g->getVolume(0, 0, 0, 0), 1.0);
+        EXPECT_EQ(g->getVolume(0, 0, 0, 1), 0.0);
+        EXPECT_EQ(g->getVolume(2, 0, 0, 0), 0.75);
+        EXPECT_EQ(g->getVolume(2, 0, 0, 1), 0.25);
+        EXPECT_EQ(g->getDominatingColor(4, 0, 0), 1);
+        EXPECT_EQ(g->getDominatingColor(2, 0, 0), 0);
+        EXPECT_EQ(g->getDominatingColor(3, 0, 0), 0);  // a tie: the smaller colour, the earlier pair
+        EXPECT_TRUE(g->isHybrid(3, 0, 0));
+        EXPECT_FALSE(g->isHybrid(1, 0, 0));
+    }
+    const auto fractions = s->getVolumeFractions();
+    ASSERT_EQ(fractions.size(), 3u);
+    EXPECT_DOUBLE_EQ(fractions[1], 2.0 / 6.0);
+
+    // A hybrid voxel asked for a colour without a material index.
+    try {
+        s->getVolume(2, 0, 0, 7);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "map::at");
+    }
+    EXPECT_THROW(s->setVolume(0, 0, 0, 0, 1.0), std::out_of_range);  // colour 0 has no store entry
+
+    // A second pair of the same colour is kept, the first answers.
+    d->setVolume(3, 0, 0, 1, 0.9);
+    EXPECT_EQ(d->getVolume(3, 0, 0, 1), 0.5);
+    EXPECT_EQ(d->hybridVoxelAt(3, 0, 0)->size(), 3u);
+    EXPECT_EQ(d->hybridVoxelAt(0, 0, 0), nullptr);
+}
+
+TEST(GeometryTest, NormalsAreStoredOrTheCentralDifferenceOfTheDominatingFraction)
+{
+    auto s = makeRow<StaticGeometry>();
+    s->setNormalVector(2, 0, 0, {1.0, 0.0, 0.0});
+    EXPECT_EQ(s->getNormal(2, 0, 0, 0), 1.0);
+    EXPECT_EQ(s->getNormal(2, 0, 0, 1), 0.0);
+    EXPECT_EQ(s->getNormal(0, 0, 0, 0), 0.0);  // not hybrid
+
+    auto d = makeRow<DynamicGeometry>();
+    // x = 2 dominated by 0: (fraction at x = 3 - fraction at x = 1) * 0.5 / h.
+    EXPECT_DOUBLE_EQ(d->getNormal(2, 0, 0, 0), (0.5 - 1.0) * (0.5 / 0.5));
+    // x = 0: the lower neighbour is x = 5 (colour 1), the upper x = 1 (colour 0).
+    EXPECT_DOUBLE_EQ(d->getNormal(0, 0, 0, 0), (1.0 - 0.0) * 1.0);
+    // x = 5 (colour 1): neighbours x = 4 (1) and x = 0 (0).
+    EXPECT_DOUBLE_EQ(d->getNormal(5, 0, 0, 0), (0.0 - 1.0) * 1.0);
+    // Along y the only neighbour is the voxel itself: zero difference.
+    EXPECT_EQ(d->getNormal(2, 0, 0, 1), 0.0);
+}
+
+TEST(GeometryTest, FractionAndNormalFieldsAreRegisteredPerMaterial)
+{
+    auto g = makeRow<StaticGeometry>();
+    g->setMaterialTables({{0, 0}, {1, 1}, {5, 2}}, {0, 1, 5});
+    g->writeVolumeInformation = true;
+    g->writeNormalInformation = true;
+    VtiWriter writer("fields.vti", false, false, 6, 1, 1);
+    g->addVolumeNormalInformationToFile(writer);
+    ASSERT_EQ(writer.fields().size(), 4u);
+    EXPECT_EQ(writer.fields()[0].name, "Fraction_0");
+    EXPECT_EQ(writer.fields()[2].name, "Fraction_5");
+    EXPECT_EQ(writer.fields()[3].name, "Normal");
+    EXPECT_EQ(writer.fields()[3].unit, "1,1,1");
+    double value = -1.0;
+    writer.fields()[1].accessor(2, 0, 0, 2, 0, 0, &value);
+    EXPECT_EQ(value, 0.25);
+}
+
+}  // namespace
+}  // namespace tessaro::fft

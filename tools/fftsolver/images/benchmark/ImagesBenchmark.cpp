@@ -1,0 +1,121 @@
+// Reads a seeded two-phase 512^3 structure file with readTst and with the
+// application's reader, and resamples a 256^3 structure with hybrid voxels
+// to 128^3 on one thread and on all. Best of three runs each.
+
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <omp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using tessaro::VG;
+using tessaro::VolumeFileTST;
+using Structure = tessaro::fft::ColorImage<unsigned char>;
+
+double seconds(const std::function<void()>& f)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// Spheres of phase 1 in phase 0 at seeded centres.
+template <class Set>
+void twoPhase(int n, Set&& set)
+{
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> position(0.0, n);
+    struct Sphere
+    {
+        double x, y, z;
+    };
+    std::vector<Sphere> spheres(std::size_t(n / 8));
+    for (auto& s : spheres)
+        s = {position(random), position(random), position(random)};
+    const double r2 = (n / 16.0) * (n / 16.0);
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            for (int z = 0; z < n; ++z) {
+                unsigned char c = 0;
+                for (const auto& s : spheres)
+                    if ((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y) + (z - s.z) * (z - s.z) < r2) {
+                        c = 1;
+                        break;
+                    }
+                set(x, y, z, c);
+            }
+}
+
+}  // namespace
+
+int main()
+{
+    const std::string file = (std::filesystem::temp_directory_path() / "tessaro_images_benchmark.tst").string();
+    const int n = 512;
+    {
+        VG grid;
+        grid.resize(n, n, n);
+        twoPhase(n, [&grid](int x, int y, int z, unsigned char c) { grid.set(x, y, z, c); });
+        VolumeFileTST writer(QString::fromStdString(file));
+        writer.writeStructure(grid, 1e-6);
+    }
+    std::cout << "structure file: " << std::filesystem::file_size(file) / 1048576 << " MiB" << std::endl;
+
+    const double landed = seconds([&] {
+        VolumeFileTST reader(QString::fromStdString(file));
+        auto grid = reader.readVG();
+    });
+    std::streambuf* console = std::cout.rdbuf();
+    std::ostringstream quiet;
+    const double own = seconds([&] {
+        std::cout.rdbuf(quiet.rdbuf());
+        Structure image("structure");
+        image.readTst(file, 0, "None", 0);
+        std::cout.rdbuf(console);
+    });
+    std::filesystem::remove(file);
+    std::printf("readTst 512^3: %.3f s, application reader %.3f s, ratio %.2f (target 1.5)\n", own, landed,
+                own / landed);
+
+    const int m = 256;
+    const int all = omp_get_num_procs();
+    // Only the resampling is timed; each run starts from a fresh geometry.
+    auto resampleWith = [&](int threads) {
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            std::cout.rdbuf(quiet.rdbuf());
+            tessaro::fft::StaticGeometry g;
+            g.setSize(m, m, m);
+            twoPhase(m, [&g](int x, int y, int z, unsigned char c) { g.setColor(x, y, z, c); });
+            g.originalVoxelImage().assignKeepingLabel(g.realVoxelImage());
+            g.setMaterialTables({{0, 0}, {1, 1}}, {0, 1});
+            omp_set_num_threads(threads);
+            const auto start = std::chrono::steady_clock::now();
+            g.resample(m / 2, m / 2, m / 2, "HybridVoxels");
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            omp_set_num_threads(all);
+            std::cout.rdbuf(console);
+        }
+        return best;
+    };
+    const double one = resampleWith(1);
+    const double many = resampleWith(all);
+    std::printf("hybrid resampling 256^3 -> 128^3: 1 thread %.3f s, %d threads %.3f s, speed-up %.1f (target 10)\n",
+                one, all, many, one / many);
+    return 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The FFT plans of a field, its timed forward and normalised backward
+// transforms, the FFT library's thread set-up and the single-process forms of
+// the slab functions of the distributed FFT interface.
+
+#include "tools/fftsolver/kernels/ImageViews.h"
+
+#include <fftw3.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tessaro::fft {
+
+// Doubles aligned as fftw_malloc aligns them, zero-filled; the storage of
+// fields and of the out-of-place buffer. Move-only.
+class FftStorage
+{
+public:
+    FftStorage() = default;
+    explicit FftStorage(std::uint64_t size);
+    FftStorage(FftStorage&& other) noexcept;
+    FftStorage& operator=(FftStorage&& other) noexcept;
+    FftStorage(const FftStorage&) = delete;
+    FftStorage& operator=(const FftStorage&) = delete;
+    ~FftStorage();
+
+    double* data() const { return m_data; }
+    std::uint64_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    double* m_data = nullptr;
+    std::uint64_t m_size = 0;
+};
+
+// The plan state a transformed field carries. The plans are bound to the
+// addresses of the field's storage and of outOfPlaceBuffer: neither may move
+// while plansCreated is set.
+struct FftPlanState
+{
+    fftw_plan forwardPlan = nullptr;
+    fftw_plan backwardPlan = nullptr;
+    bool plansCreated = false;
+    FftStorage outOfPlaceBuffer;   // empty unless the in-place plan failed
+    bool inFourierSpace = false;
+    std::int32_t fftMilliseconds = 0;
+};
+
+// Whether createPlans may plan in place; Refused forces the out-of-place
+// fallback, the road taken when the library cannot plan in place.
+enum class InPlacePlanning { Allowed, Refused };
+
+// Both plans of the field for the flag "Estimate" or "Measure". Any other
+// flag is fatal: "Unknown Planner Flag <flag>", exit 1. "Measure" runs the
+// transforms on the field's own storage while planning: the values are saved
+// before and restored after, so a field planned after it was filled keeps
+// its values. Plans that cannot be made on a non-empty grid are fatal:
+// "Could not create FFT plans. Aborting...". On a grid with a zero extent a
+// missing plan is accepted (such a field is never transformed).
+void createPlans(const FieldView& field, FftPlanState& state, const std::string& plannerFlag,
+                 InPlacePlanning inPlace = InPlacePlanning::Allowed);
+void destroyPlans(FftPlanState& state);
+
+// Forward transform in place (through the buffer when planned out of place);
+// returns the elapsed seconds and adds them, truncated to whole
+// milliseconds, to fftMilliseconds.
+double transformTimed(const FieldView& field, FftPlanState& state);
+// Backward transform, then every double of the storage (padding included)
+// divided by nx·ny·nz, all inside the timed interval.
+double inverseTransformTimed(const FieldView& field, FftPlanState& state);
+
+// Starts the FFT library's threads (and the process layer's FFT start);
+// false when they cannot be started.
+bool initFftThreads();
+// Sets the thread count of the parallel runtime and of the FFT library
+// (values below 1 count as 1) and returns it.
+int setFftThreadCount(int threads);
+void cleanupFftThreads();
+
+// The FFT initialisation of a field: threads started ("can not init fftw
+// threads", exit 1, when they cannot be), the thread count set, both plans
+// created. Returns the thread count in use.
+int initializeFieldFft(const FieldView& field, FftPlanState& state, int threads, const std::string& plannerFlag);
+
+// Single-process slab functions of the distributed interface. n holds `rank`
+// lengths; the result is howMany · n[0] · … · n[rank−1], the local slab the
+// whole first axis.
+std::int64_t localSizeMany(int rank, const std::int64_t* n, std::int64_t howMany, std::int64_t block,
+                           std::intptr_t communicator, std::int64_t* localSlices, std::int64_t* firstLocalSlice);
+// The forward (real to complex) and backward plans of C interleaved
+// components over an nx × ny × nz grid with padded rows; rank is always 3.
+fftw_plan planManyDftR2c(int rank, const std::int64_t* n, std::int64_t howMany, std::int64_t inputBlock,
+                         std::int64_t outputBlock, double* in, fftw_complex* out, std::intptr_t communicator,
+                         unsigned flags);
+fftw_plan planManyDftC2r(int rank, const std::int64_t* n, std::int64_t howMany, std::int64_t inputBlock,
+                         std::int64_t outputBlock, fftw_complex* in, double* out, std::intptr_t communicator,
+                         unsigned flags);
+
+}  // namespace tessaro::fft

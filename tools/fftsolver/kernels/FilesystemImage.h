@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace tessaro::fft {
+
+// A field stored on disk as the raw doubles of an image's storage (the
+// local slab, slices outermost, no header), read forward by index. The value
+// of (slice i, row j, column k, point l, component m) is the double number
+//   ((((i − x0)·ny′ + j)·nz′ + k)·P′ + l)·c′ + m
+// of the file, nz′ the stored row length of the writing image. With a second
+// file the value is first − second. Each thread of a kernel keeps its own
+// copy, whose streams start at the beginning.
+class FilesystemImage
+{
+public:
+    struct Layout
+    {
+        std::uint64_t pointCount = 1;        // P′
+        std::uint64_t componentsPerPoint = 6;  // c′
+        std::uint64_t localSlices = 0;
+        std::uint64_t rows = 0;              // ny′
+        std::uint64_t storedColumns = 0;     // nz′
+        std::uint64_t firstSlice = 0;        // x0
+    };
+
+    // Opens the first file; a file that cannot be opened fails the kernel
+    // with "Could not open the image file <name>".
+    FilesystemImage(const std::string& firstFile, const Layout& layout, const std::string& secondFile = {});
+    FilesystemImage(const FilesystemImage& other);
+    FilesystemImage& operator=(const FilesystemImage&) = delete;
+
+    std::uint64_t index(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m) const;
+    // The value at a position not before the previous read's; a file that
+    // ends first fails with "Failed to read the file <name>".
+    double read(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m);
+
+    const Layout& layout() const { return m_layout; }
+
+private:
+    void open();
+    double next(std::ifstream& stream, const std::string& name, std::uint64_t skip);
+
+    std::string m_firstName;
+    std::string m_secondName;
+    Layout m_layout;
+    std::uint64_t m_position = 0;
+    std::ifstream m_first;
+    std::ifstream m_second;
+};
+
+}  // namespace tessaro::fft

@@ -1,0 +1,46 @@
+#include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+
+namespace tessaro::fft::kernels {
+
+void FiniteStrainFourierKernels::specialisedForceMissing(const FieldView&)
+{
+    fatalInputError("Psi0OperatorSpecialized is not implemented yet");
+}
+
+std::vector<Vector9> FiniteStrainMixedControl::meanValues(const FieldView& fourier, double voxels) const
+{
+    Eigen::Matrix<double, 3, 3, Eigen::RowMajor> m, t;
+    for (int a = 0; a < 9; ++a) {
+        m(a / 3, a % 3) = coordinateSystem[a];
+        t(a / 3, a % 3) = load[a];
+    }
+    const Eigen::Matrix<double, 3, 3, Eigen::RowMajor> r = m.transpose() * t * m;
+    Vector9 rotated;
+    for (int a = 0; a < 9; ++a)
+        rotated[a] = r(a / 3, a % 3);
+    Matrix9x9 gPlus = Q * K * Q;
+    gPlus.pseudoInverse();
+    const Vector9 pt = P * rotated;
+    std::vector<Vector9> out(fourier.pointCount);
+    for (std::uint64_t l = 0; l < fourier.pointCount; ++l) {
+        const double* c = fourier.coefficient(0, 0, 0, l);
+        Vector9 mean;
+        for (int k = 0; k < 9; ++k)
+            mean[k] = c[2 * k] / voxels;
+        out[l] = pt + gPlus * (Q * (rotated - K * pt - mean));
+    }
+    return out;
+}
+
+std::vector<Vector9> FiniteStrainMixedControl::meanGradients(const FieldView& fourier, double voxels) const
+{
+    std::vector<Vector9> out = meanValues(fourier, voxels);
+    const Vector9 share = Q * identity9();
+    for (Vector9& v : out)
+        v += share;
+    return out;
+}
+
+}  // namespace tessaro::fft::kernels

@@ -1,0 +1,62 @@
+#pragma once
+
+// Kernels of the Newton iterations: the equilibrium residual div P + f in
+// Fourier space and the precomputation of the per-coefficient Green-operator
+// matrices into the shared cache field G0.
+
+#include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
+
+#include <Eigen/Core>
+
+namespace tessaro::fft::kernels {
+
+using Matrix3x3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
+
+struct ElasticityHyperelasticityImage
+{
+    // Components 0 to 2 of every point ← i·ξ·(stress rows) (+ f when a force
+    // field is given), c = 6 read as Voigt, any other c as a 3 × 3 tensor row
+    // by row. On the Nyquist planes of even axes all c coefficients of the
+    // point become zero. The zero frequency is visited (ξ = 0 there).
+    static void equilibriumResidualKernel(const FieldView& self, const FieldView* externalForce,
+                                          const VoxelLengths& lengths);
+
+    // G0's coefficient (i, j, kc) ← M00, M11, M22, M21, M20, M10, N21, N20, N10
+    // of evaluate(ξ, i, j, kc, factors, blocks, M, N), for every coefficient
+    // but the zero frequency; g0 has 9 components over nx × ny × (nz/2 + 1).
+    template <typename Evaluate>
+    static void precomputeGreenOperatorKernel(const FieldView& field, const FieldView& g0,
+                                              const ReferenceRecord& reference, const VoxelLengths& lengths,
+                                              int scheme, Evaluate&& evaluate)
+    {
+        const std::uint64_t points = field.pointCount;
+        runKernel(field.sliceBegin, field.sliceEnd, [&](const Block& b) {
+            AxisFactors factors[3];
+            std::vector<double> blocks(27 * (points + (scheme == 7 ? 8 : 0)), 0.0);
+            for (std::uint64_t i = b.begin; i < b.end; ++i) {
+                double xi[3];
+                xi[0] = waveNumber(i, field.slices, lengths.h[0]);
+                axisFactors(factors, xi[0], lengths.h[0], blocks.data(), points, scheme, false, 0);
+                for (std::uint64_t j = 0; j < field.rows; ++j) {
+                    xi[1] = waveNumber(j, field.rows, lengths.h[1]);
+                    axisFactors(factors, xi[1], lengths.h[1], blocks.data(), points, scheme, false, 1);
+                    for (std::uint64_t kc = 0; kc < field.fourierColumns(); ++kc) {
+                        if (i == 0 && j == 0 && kc == 0)
+                            continue;
+                        xi[2] = waveNumber(kc, field.columns, lengths.h[2]);
+                        axisFactors(factors, xi[2], lengths.h[2], blocks.data(), points, scheme, false, 2);
+                        Matrix3x3 m, n;
+                        evaluate(reference, xi, i, j, kc, factors, blocks.data(), m, n);
+                        double* out = g0.point(i, j, kc);
+                        const double values[9] = {m(0, 0), m(1, 1), m(2, 2), m(2, 1), m(2, 0),
+                                                  m(1, 0), n(2, 1), n(2, 0), n(1, 0)};
+                        std::copy(values, values + 9, out);
+                    }
+                }
+            }
+        });
+    }
+};
+
+}  // namespace tessaro::fft::kernels

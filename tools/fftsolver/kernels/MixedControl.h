@@ -1,0 +1,47 @@
+#pragma once
+
+// The mean value every integration point takes when a load step prescribes
+// some components as strain and the others as stress, in a load coordinate
+// system M. Sequential: it runs on the process that holds the zero
+// frequency, right after the polarization has been transformed.
+
+#include "tools/fftsolver/kernels/ImageViews.h"
+#include "tools/fftsolver/tensors/Matrix9x9.h"
+
+#include <array>
+#include <vector>
+
+namespace tessaro::fft::kernels {
+
+// The inputs: the load L (Voigt, in the load system), M row by row, the
+// rotated selections P (strain-controlled) and Q (the others) and the
+// reference material's shear-weighted tensor form K, all 9 × 9 over tensor
+// index pairs 3a + b; `fourier` the transformed polarization and `voxels`
+// nx·ny·nz. One Voigt vector per integration point comes back.
+struct MixedControlInputs
+{
+    std::array<double, 6> load{};
+    std::array<double, 9> coordinateSystem{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Matrix9x9 P;
+    Matrix9x9 Q;
+    Matrix9x9 K;
+};
+
+// Strain field: T the strain tensor of L, T' = MᵀTM, G⁺ the pseudo-inverse of
+// QKQ; per point B = P·T' + G⁺·(Q·(T' − K·P·T' − A)), A the point's mean
+// polarization; the entry is B as a Voigt strain (engineering shears).
+std::vector<std::array<double, 6>> strainMixedControlMeanValues(const MixedControlInputs& in, const FieldView& fourier,
+                                                                double voxels);
+
+// Stress field: T the stress tensor of L, A with halved shears,
+// B = Q·T' + K·P·(T' − A), shear pairs averaged.
+std::vector<std::array<double, 6>> stressMixedControlMeanValues(const MixedControlInputs& in, const FieldView& fourier,
+                                                                double voxels);
+
+// P = diag(mask) and Q = diag(not mask) over the nine tensor components,
+// each rotated as a fourth-order tensor with M:
+// P′[(i,j),(k,l)] = Σ M[a][i]·M[b][j]·M[c][k]·M[d][l]·P[(a,b),(c,d)].
+void mixedControlOperators(const std::array<bool, 9>& strainControlled, const std::array<double, 9>& coordinateSystem,
+                           Matrix9x9& P, Matrix9x9& Q);
+
+}  // namespace tessaro::fft::kernels

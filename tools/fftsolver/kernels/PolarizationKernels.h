@@ -1,0 +1,367 @@
+#pragma once
+
+// Kernels of the polarization and the eigenstrain formulation. The point
+// kernels replace every point by one per-point operation that the starting
+// operation chooses (response, update or double update, with one, two or
+// three inputs) and passes in; the Fourier kernels apply the reference
+// medium's operators, passed in as functors, to every non-zero coefficient:
+//   g0(reference, ξ, i, j, kc, factors, v) on a complex six-vector (one point),
+//   g0(reference, ξ, i, j, kc, factors, blocks, re, im) on 6 × P matrices,
+//   force(reference, ξ, i, j, kc, factors, fRe, fIm, v) and its 6 × P form.
+// For the polarization field G0 is Γ0, D0 is Δ0 and M0 the reference
+// stiffness C0; for the eigenstrain field G0 is Δ0, D0 is Γ0 and M0 the
+// reference compliance S0. The zero frequency is never changed.
+
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
+
+#include <Eigen/Core>
+
+namespace tessaro::fft::kernels {
+
+using Matrix6x6 = Eigen::Matrix<double, 6, 6>;
+
+struct PolarizationEigenstrainImage : LawHookKernels
+{
+    // this ← op(law, colour, l, i, j, k, x, out).
+    template <typename Law, typename Op>
+    static void pointOperationKernel(const FieldView& self, const MaterialDispatch<Law>& materials, Op&& op)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            double* x = self.point(i, j, k, l);
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 out;
+            op(law, colour, l, i, j, k, load6(x), out);
+            store6(out, x);
+        });
+    }
+
+    // this ← op(law, colour, l, i, j, k, y, x, out), y the previous-step
+    // value (zeros when previous is null).
+    template <typename Law, typename Op>
+    static void pointOperationWithHistoryKernel(const FieldView& self, const FieldView* previous,
+                                                const MaterialDispatch<Law>& materials, Op&& op)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            double* x = self.point(i, j, k, l);
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 out;
+            op(law, colour, l, i, j, k, detail::readOrZero(previous, i, j, k, l), load6(x), out);
+            store6(out, x);
+        });
+    }
+
+    // this ← op(law, colour, l, i, j, k, y, z, x, out), z the second field's value.
+    template <typename Law, typename Op>
+    static void linearisedPointOperationKernel(const FieldView& self, const FieldView* previous,
+                                               const FieldView& second, const MaterialDispatch<Law>& materials, Op&& op)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            double* x = self.point(i, j, k, l);
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 out;
+            op(law, colour, l, i, j, k, detail::readOrZero(previous, i, j, k, l), load6(second.point(i, j, k, l)),
+               load6(x), out);
+            store6(out, x);
+        });
+    }
+
+    // Σ w_l Σ_m out_m², out = op(law, colour, l, i, j, k, y, x, out): the
+    // field's update with history (polarization) or response with history
+    // (eigenstrain).
+    template <typename Law, typename Op>
+    static double responseNormKernel(const FieldView& self, const FieldView* previous,
+                                     const MaterialDispatch<Law>& materials, Op&& op)
+    {
+        return sumOverPoints(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 out;
+            op(law, colour, l, i, j, k, detail::readOrZero(previous, i, j, k, l), load6(self.point(i, j, k, l)), out);
+            double s = 0.0;
+            for (double v : out)
+                s += v * v;
+            return self.weights[l] * s;
+        });
+    }
+
+    // Σ w_l Σ_m (u_m − v_m)², v = first(law, colour, l, i, j, k, y, z, v) with
+    // the mode flag clear, u = second(law, colour, l, i, j, k, y, z, x, u);
+    // v is evaluated first.
+    template <typename Law, typename First, typename Second>
+    static double tangentResponseNormKernel(const FieldView& self, const FieldView* previous, const FieldView& other,
+                                            const MaterialDispatch<Law>& materials, First&& first, Second&& second)
+    {
+        return sumOverPoints(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            const Vector6 y = detail::readOrZero(previous, i, j, k, l);
+            const Vector6 z = load6(other.point(i, j, k, l));
+            Vector6 v, u;
+            first(law, colour, l, i, j, k, y, z, v);
+            second(law, colour, l, i, j, k, y, z, load6(self.point(i, j, k, l)), u);
+            double s = 0.0;
+            for (int m = 0; m < 6; ++m)
+                s += (u[m] - v[m]) * (u[m] - v[m]);
+            return self.weights[l] * s;
+        });
+    }
+
+    // The compositions of the per-point operations: x + factor · M0 · r
+    // (update 1, double update 2) and base + x + factor · M0 · r.
+    static Vector6 update(const Matrix6x6& m0, const Vector6& x, const Vector6& r, double factor)
+    {
+        Vector6 out;
+        for (int a = 0; a < 6; ++a) {
+            double t = 0.0;
+            for (int b = 0; b < 6; ++b)
+                t += m0(a, b) * r[b];
+            out[a] = x[a] + factor * t;
+        }
+        return out;
+    }
+
+    // out = a · C0 · in (both fields use the stiffness).
+    static Vector6 scaleByReferenceStiffness(const Matrix6x6& c0, const Vector6& in, double a);
+
+    // mean(image) + b · M0 · (E − mean(other)); the means are the real parts
+    // of point 0's zero-frequency coefficients over N.
+    static Vector6 blendMeanValue(const FieldView& image, const FieldView& other, const Matrix6x6& m0,
+                                  const Vector6& load, double b, double voxels);
+    // mean(image) − 2 · M0 · E.
+    static Vector6 shiftMeanValue(const FieldView& image, const Matrix6x6& m0, const Vector6& load, double voxels);
+
+    // x ← x + F(f) (one point).
+    template <typename Force>
+    static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force,
+                                               const ReferenceRecord& reference, const VoxelLengths& lengths,
+                                               int greenOperatorType, bool precalculated, Force&& response)
+    {
+        StrainImage::externalForceSpecializedKernel(self, force, reference, lengths, greenOperatorType, precalculated,
+                                                    response);
+    }
+    template <typename Force>
+    static void externalForceKernel(const FieldView& self, const FieldView& force, const ReferenceRecord& reference,
+                                    const VoxelLengths& lengths, int greenOperatorType, bool precalculated,
+                                    Force&& response)
+    {
+        StrainImage::externalForceKernel(self, force, reference, lengths, greenOperatorType, precalculated, response);
+    }
+
+    // x ← x + k · M0 · F(f).
+    template <typename Force>
+    static void scaledExternalForceSpecializedKernel(const FieldView& self, const FieldView& force,
+                                                     const ReferenceRecord& reference, const Matrix6x6& m0, double k,
+                                                     const VoxelLengths& lengths, int greenOperatorType,
+                                                     bool precalculated, Force&& response)
+    {
+        StrainImage::externalForceSpecializedKernel(
+            self, force, reference, lengths, greenOperatorType, precalculated,
+            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const AxisFactors* factors, const double* fRe, const double* fIm, std::complex<double>* v) {
+                response(r, xi, i, j, kc, factors, fRe, fIm, v);
+                multiply(m0, k, v);
+            });
+    }
+    template <typename Force>
+    static void scaledExternalForceKernel(const FieldView& self, const FieldView& force,
+                                          const ReferenceRecord& reference, const Matrix6x6& m0, double k,
+                                          const VoxelLengths& lengths, int greenOperatorType, bool precalculated,
+                                          Force&& response)
+    {
+        StrainImage::externalForceKernel(
+            self, force, reference, lengths, greenOperatorType, precalculated,
+            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const AxisFactors* factors, const double* blocks, const double* fRe, const double* fIm, PointMatrix& re,
+                PointMatrix& im) {
+                response(r, xi, i, j, kc, factors, blocks, fRe, fIm, re, im);
+                re = (k * m0 * re).eval();
+                im = (k * m0 * im).eval();
+            });
+    }
+
+    // x ← x + 2 · M0 · G0(x).
+    template <typename G0>
+    static void greenReflectionSpecializedKernel(const FieldView& self, const ReferenceRecord& reference,
+                                                 const Matrix6x6& m0, const VoxelLengths& lengths,
+                                                 int greenOperatorType, bool precalculated, G0&& g0)
+    {
+        coefficientLoop(self, nullptr, lengths, 1, greenOperatorType, precalculated,
+                        [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                            const double* xi, std::complex<double>* x, const std::complex<double>*) {
+                            std::complex<double> t[6];
+                            std::copy(x, x + 6, t);
+                            g0(reference, xi, i, j, kc, s.factors, t);
+                            multiply(m0, 2.0, t);
+                            for (int m = 0; m < 6; ++m)
+                                x[m] += t[m];
+                        });
+    }
+    template <typename G0>
+    static void greenReflectionKernel(const FieldView& self, const ReferenceRecord& reference, const Matrix6x6& m0,
+                                      const VoxelLengths& lengths, int greenOperatorType, bool precalculated, G0&& g0)
+    {
+        matrixLoop(self, nullptr, lengths, greenOperatorType, precalculated,
+                   [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi,
+                       PointMatrix& re, PointMatrix& im, PointMatrix&, PointMatrix&) {
+                       PointMatrix gr = re, gi = im;
+                       g0(reference, xi, i, j, kc, s.factors, s.blocks.data(), gr, gi);
+                       re += 2.0 * m0 * gr;
+                       im += 2.0 * m0 * gi;
+                   });
+    }
+
+    // x ← x + α · M0 · G0(x + M0 · y) + β · D0(y).
+    template <typename G0, typename D0>
+    static void coupledGreenSpecializedKernel(const FieldView& self, const FieldView& second,
+                                              const ReferenceRecord& reference, const Matrix6x6& m0, double alpha,
+                                              double beta, const VoxelLengths& lengths, int greenOperatorType,
+                                              bool precalculated, G0&& g0, D0&& d0)
+    {
+        coefficientLoop(self, &second, lengths, 1, greenOperatorType, precalculated,
+                        [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                            const double* xi, std::complex<double>* x, const std::complex<double>* y) {
+                            std::complex<double> u[6], w[6];
+                            std::copy(y, y + 6, w);
+                            std::copy(w, w + 6, u);
+                            multiply(m0, 1.0, u);
+                            for (int m = 0; m < 6; ++m)
+                                u[m] += x[m];
+                            g0(reference, xi, i, j, kc, s.factors, u);
+                            multiply(m0, alpha, u);
+                            d0(reference, xi, i, j, kc, s.factors, w);
+                            for (int m = 0; m < 6; ++m)
+                                x[m] += u[m] + beta * w[m];
+                        });
+    }
+    template <typename G0, typename D0>
+    static void coupledGreenKernel(const FieldView& self, const FieldView& second, const ReferenceRecord& reference,
+                                   const Matrix6x6& m0, double alpha, double beta, const VoxelLengths& lengths,
+                                   int greenOperatorType, bool precalculated, G0&& g0, D0&& d0)
+    {
+        matrixLoop(self, &second, lengths, greenOperatorType, precalculated,
+                   [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi,
+                       PointMatrix& re, PointMatrix& im, PointMatrix& wr, PointMatrix& wi) {
+                       PointMatrix ur = re + m0 * wr, ui = im + m0 * wi;
+                       g0(reference, xi, i, j, kc, s.factors, s.blocks.data(), ur, ui);
+                       re += alpha * m0 * ur;
+                       im += alpha * m0 * ui;
+                       d0(reference, xi, i, j, kc, s.factors, s.blocks.data(), wr, wi);
+                       re += beta * wr;
+                       im += beta * wi;
+                   });
+    }
+
+private:
+    // v ← factor · M0 · v, real and imaginary parts alike.
+    static void multiply(const Matrix6x6& m0, double factor, std::complex<double>* v)
+    {
+        std::complex<double> r[6];
+        for (int a = 0; a < 6; ++a) {
+            r[a] = 0.0;
+            for (int b = 0; b < 6; ++b)
+                r[a] += m0(a, b) * v[b];
+        }
+        for (int a = 0; a < 6; ++a)
+            v[a] = factor * r[a];
+    }
+
+    template <typename Body>
+    static void coefficientLoop(const FieldView& self, const FieldView* second, const VoxelLengths& lengths,
+                                std::uint64_t points, int type, bool precalculated, Body&& body)
+    {
+        forEachCoefficient(
+            self, lengths, [&] { return detail::FourierScratch(points, type); },
+            [&](detail::FourierScratch& s, const double* xi) {
+                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, type, precalculated, 0);
+            },
+            [&](detail::FourierScratch& s, const double* xi) {
+                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, type, precalculated, 1);
+            },
+            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, type, precalculated, 2);
+                double* c = self.coefficient(i, j, kc);
+                std::complex<double> x[6], y[6];
+                for (int m = 0; m < 6; ++m)
+                    x[m] = {c[2 * m], c[2 * m + 1]};
+                if (second) {
+                    const double* d = second->coefficient(i, j, kc);
+                    for (int m = 0; m < 6; ++m)
+                        y[m] = {d[2 * m], d[2 * m + 1]};
+                }
+                body(s, i, j, kc, xi, x, y);
+                for (int m = 0; m < 6; ++m) {
+                    c[2 * m] = x[m].real();
+                    c[2 * m + 1] = x[m].imag();
+                }
+            });
+    }
+
+    // The general frame: the coefficient's points (and the second field's)
+    // as 6 × P matrices; body changes the first pair, which is written back.
+    template <typename Body>
+    static void matrixLoop(const FieldView& self, const FieldView* second, const VoxelLengths& lengths, int type,
+                           bool precalculated, Body&& body)
+    {
+        const std::uint64_t points = self.pointCount;
+        struct Scratch
+        {
+            detail::FourierScratch base;
+            PointMatrix wr, wi;
+        };
+        forEachCoefficient(
+            self, lengths,
+            [&] {
+                return Scratch{detail::FourierScratch(points, type), PointMatrix(6, Eigen::Index(points)),
+                               PointMatrix(6, Eigen::Index(points))};
+            },
+            [&](Scratch& s, const double* xi) {
+                axisFactors(s.base.factors, xi[0], lengths.h[0], s.base.blocks.data(), points, type, precalculated, 0);
+            },
+            [&](Scratch& s, const double* xi) {
+                axisFactors(s.base.factors, xi[1], lengths.h[1], s.base.blocks.data(), points, type, precalculated, 1);
+            },
+            [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+                axisFactors(s.base.factors, xi[2], lengths.h[2], s.base.blocks.data(), points, type, precalculated, 2);
+                for (std::uint64_t l = 0; l < points; ++l) {
+                    const double* c = self.coefficient(i, j, kc, l);
+                    for (int m = 0; m < 6; ++m) {
+                        s.base.re(m, l) = c[2 * m];
+                        s.base.im(m, l) = c[2 * m + 1];
+                    }
+                    if (second) {
+                        const double* d = second->coefficient(i, j, kc, l);
+                        for (int m = 0; m < 6; ++m) {
+                            s.wr(m, l) = d[2 * m];
+                            s.wi(m, l) = d[2 * m + 1];
+                        }
+                    }
+                }
+                body(s.base, i, j, kc, xi, s.base.re, s.base.im, s.wr, s.wi);
+                for (std::uint64_t l = 0; l < points; ++l) {
+                    double* c = self.coefficient(i, j, kc, l);
+                    for (int m = 0; m < 6; ++m) {
+                        c[2 * m] = s.base.re(m, l);
+                        c[2 * m + 1] = s.base.im(m, l);
+                    }
+                }
+            });
+    }
+};
+
+// The two fields differ in M0, the operators and k of the scaled body-force
+// term (2 for the polarization, 1 for the eigenstrain); the starting
+// operations pass those in.
+struct PolarizationImage : PolarizationEigenstrainImage
+{
+    static constexpr double forceScale = 2.0;
+};
+
+struct EigenstrainImage : PolarizationEigenstrainImage
+{
+    static constexpr double forceScale = 1.0;
+};
+
+}  // namespace tessaro::fft::kernels

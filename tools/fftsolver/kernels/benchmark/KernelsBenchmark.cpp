@@ -1,0 +1,244 @@
+// Times the kernels on a 256³ grid (or the edge given as the first
+// argument) on all cores against floors measured in the same run: a
+// parallel read-modify-write sweep of the same bytes and the bare execution
+// of the same FFT plan. Compute-bound kernels are timed on one core and on
+// all cores and must give the same bits.
+
+#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
+#include "tools/fftsolver/kernels/ElementKernels.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/kernels/MaterialKernels.h"
+#include "tools/fftsolver/kernels/MixedControl.h"
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
+
+#include <omp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::kernels;
+
+namespace {
+
+struct Isotropic
+{
+    double lambda, mu;
+    void stress(const Vector6& e, Vector6& s) const
+    {
+        const double trace = e[0] + e[1] + e[2];
+        for (int m = 0; m < 3; ++m)
+            s[m] = lambda * trace + 2 * mu * e[m];
+        for (int m = 3; m < 6; ++m)
+            s[m] = mu * e[m];
+    }
+};
+
+// The per-voxel law call stays virtual, as the solver's laws are.
+struct Law
+{
+    virtual ~Law() = default;
+    virtual void stress(const Vector6& e, Vector6& s) const = 0;
+};
+struct IsotropicLaw final : Law
+{
+    Isotropic c;
+    explicit IsotropicLaw(Isotropic law)
+        : c(law)
+    {
+    }
+    void stress(const Vector6& e, Vector6& s) const override { c.stress(e, s); }
+};
+
+struct Ops
+{
+    Isotropic reference;
+    void responseWithHistory(const Law* law, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t,
+                             std::uint64_t, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    {
+        law->stress(v, out);
+    }
+    void referenceResponse(const Vector6& v, Vector6& out) const { reference.stress(v, out); }
+};
+
+double seconds(const std::function<void()>& f, int repeats = 3)
+{
+    double best = 1e300;
+    for (int r = 0; r < repeats; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    }
+    return best;
+}
+
+void report(const char* name, double t, double floor, double target)
+{
+    std::printf("%-40s %9.1f ms  floor %8.1f ms  ratio %5.2f  (target %.2f)%s\n", name, 1e3 * t, 1e3 * floor,
+                t / floor, target, t / floor <= target ? "" : "  MISSED");
+}
+
+// The floor of a memory-bound kernel over the field's bytes.
+void sweep(double* x, std::uint64_t n)
+{
+#pragma omp parallel for schedule(static)
+    for (std::int64_t i = 0; i < std::int64_t(n); ++i)
+        x[i] = x[i] * 0.999 + 1e-3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+    const int threads = omp_get_max_threads();
+    initFftThreads();
+    setFftThreadCount(threads);
+    std::printf("grid %llu^3, %d threads\n", static_cast<unsigned long long>(n), threads);
+
+    FieldView f = fftFieldLayout(nullptr, 6, n, n, n);
+    FftStorage storage(f.size), previousStorage(f.size);
+    f.data = storage.data();
+    const double one = 1.0;
+    f.weights = &one;
+    FieldView previous = f;
+    previous.data = previousStorage.data();
+#pragma omp parallel for schedule(static)
+    for (std::int64_t i = 0; i < std::int64_t(f.size); ++i) {
+        storage.data()[i] = 1e-3 * double(i % 1013);
+        previousStorage.data()[i] = 0.5;
+    }
+    std::vector<unsigned char> colours(n * n * n);
+#pragma omp parallel for schedule(static)
+    for (std::int64_t v = 0; v < std::int64_t(colours.size()); ++v)
+        colours[v] = (v / (n * n)) < n / 2 ? 0 : 1;
+    IsotropicLaw soft({0.577, 0.385}), stiff({5.77, 3.85});
+    std::array<Law*, 256> laws{};
+    laws[0] = &soft;
+    laws[1] = &stiff;
+    ByteImageView c;
+    c.data = colours.data();
+    c.rowStride = n;
+    c.sliceStride = n * n;
+    c.sliceEnd = n;
+    c.rows = n;
+    c.columns = n;
+    const MaterialDispatch<Law> dispatch{c, laws.data()};
+    const Isotropic reference{4.0, 2.5};
+    const Ops ops{reference};
+    const ReferenceRecord record = ReferenceRecord::smallStrain(reference.lambda, reference.mu);
+    const VectorView<double> all{f.data, f.size};
+    const VectorView<const double> other{previous.data, previous.size};
+
+    const double floorSweep = seconds([&] { sweep(f.data, f.size); });
+    report("sweep (floor)", floorSweep, floorSweep, 1.0);
+    report("Vector::scaleKernel", seconds([&] { scaleKernel(all, 0.999); }), floorSweep, 1.5);
+    report("Vector::addKernel", seconds([&] { addKernel(all, other); }), floorSweep, 1.5);
+    report("fillKernel", seconds([&] { fillKernel(all, 0.25); }), floorSweep, 1.5);
+    report("ElasticityImage::squaredNormKernel", seconds([&] { ElasticityImage::squaredNormKernel(f, 6); }),
+           floorSweep, 1.5);
+    report("StrainStressImage::polarizationKernel", seconds([&] {
+               StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
+           }),
+           floorSweep, 1.5);
+
+    FftPlanState plans;
+    createPlans(f, plans, "Estimate");
+    auto green = [&] {
+        StrainImage::greenOperatorSpecializedKernel(
+            f, record, VoxelLengths{}, 0, false,
+            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+    };
+    report("StrainImage::greenOperatorSpecializedKernel", seconds(green), floorSweep, 2.0);
+
+    // One-component plan of the same grid: the bare execution floor.
+    FieldView single = fftFieldLayout(nullptr, 1, n, n, n);
+    FftStorage singleStorage(single.size);
+    single.data = singleStorage.data();
+    FftPlanState singlePlans;
+    createPlans(single, singlePlans, "Estimate");
+    const double bareSingle = seconds([&] { fftw_execute(singlePlans.forwardPlan); });
+    std::printf("%-40s %9.1f ms\n", "fftw_execute, one component", 1e3 * bareSingle);
+    const double bare = seconds([&] {
+        fftw_execute(plans.forwardPlan);
+        fftw_execute(plans.backwardPlan);
+    });
+    report("transformTimed + inverseTransformTimed", seconds([&] {
+               transformTimed(f, plans);
+               inverseTransformTimed(f, plans);
+           }),
+           bare, 1.2);
+    std::printf("  out-of-place buffer: %s\n", plans.outOfPlaceBuffer.empty() ? "none" : "used");
+
+    // One strain iteration as the scheme composes it.
+    MixedControlInputs control;
+    control.load = {0.01, 0, 0, 0, 0, 0};
+    mixedControlOperators({true, true, true, true, true, true, true, true, true}, control.coordinateSystem, control.P,
+                          control.Q);
+    const double voxels = double(n * n * n);
+    auto iteration = [&] {
+        std::memcpy(previous.data, f.data, f.size * sizeof(double));
+        StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
+        transformTimed(f, plans);
+        const auto means = strainMixedControlMeanValues(control, f, voxels);
+        green();
+        for (int m = 0; m < 6; ++m) {
+            f.coefficient(0, 0, 0)[2 * m] = means[0][m] * voxels;
+            f.coefficient(0, 0, 0)[2 * m + 1] = 0.0;
+        }
+        inverseTransformTimed(f, plans);
+        subtractKernel(VectorView<double>{previous.data, previous.size}, VectorView<const double>{f.data, f.size});
+        ElasticityImage::squaredNormKernel(previous, 6);
+        ElasticityImage::squaredNormKernel(f, 6);
+    };
+    const double strainIteration = seconds(iteration);
+    report("one strain iteration", strainIteration, bare + 4 * floorSweep, 1.3);
+    std::printf("  under 0.5 s: %s\n", strainIteration < 0.5 ? "yes" : "no");
+    destroyPlans(plans);
+    destroyPlans(singlePlans);
+
+    // Compute-bound: the Mandel eigenvalue range of every voxel's stiffness,
+    // on one core and on all.
+    const std::uint64_t m = n / 4;
+    FieldView small = fftFieldLayout(previous.data, 6, m, m, m, 1, &one);
+    MaterialVoxels law;
+    law.colour = 1;
+    law.weights = &one;
+    law.colours = c;
+    law.colours.sliceEnd = m;
+    law.colours.rows = m;
+    law.colours.columns = m;
+    law.colours.rowStride = m;
+    law.colours.sliceStride = m * m;
+    std::fill(colours.begin(), colours.begin() + m * m * m, 1);
+    auto stiffnessOf = [&](auto, auto, auto, auto, const auto& a, const auto&) {
+        Matrix6 s = Matrix6::Zero();
+        for (int r = 0; r < 3; ++r)
+            for (int q = 0; q < 3; ++q)
+                s(r, q) = 1.0 + (r == q ? 2.0 + a[0] : 0.0);
+        for (int r = 3; r < 6; ++r)
+            s(r, r) = 1.0 + a[r];
+        return s;
+    };
+    MinMax allCores, oneCore;
+    const double tAll = seconds([&] {
+        allCores = MinMax{};
+        DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(law, small, small, allCores, stiffnessOf);
+    }, 1);
+    omp_set_num_threads(1);
+    const double tOne = seconds([&] {
+        oneCore = MinMax{};
+        DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(law, small, small, oneCore, stiffnessOf);
+    }, 1);
+    omp_set_num_threads(threads);
+    std::printf("%-40s %9.1f ms on all cores, %9.1f ms on one: %.1fx (target 10x), bits %s\n",
+                "stiffnessEigenvalueRangeKernel (n/4)^3", 1e3 * tAll, 1e3 * tOne, tOne / tAll,
+                std::memcmp(&allCores, &oneCore, sizeof(MinMax)) == 0 ? "equal" : "DIFFER");
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <Eigen/Core>
+
+#include <complex>
+#include <vector>
+
+namespace tessaro::fft {
+
+// A dense L x K block of scalars (double or complex double), sized at compile
+// time and held on the stack, so kernels can make one per voxel. Value (i, j)
+// lies at position j * L + i (first extent fastest), which is Eigen's default
+// column-major order; the Eigen algebra works on it directly.
+template <class T, int L, int K>
+class FixedMatrix : public Eigen::Matrix<T, L, K>
+{
+public:
+    using Base = Eigen::Matrix<T, L, K>;
+
+    FixedMatrix()
+        : Base(Base::Zero())
+    {
+    }
+    explicit FixedMatrix(const T& value)
+        : Base(Base::Constant(value))
+    {
+    }
+    template <class Other>
+    FixedMatrix(const Eigen::MatrixBase<Other>& other)
+        : Base(other)
+    {
+    }
+    template <class Other>
+    FixedMatrix& operator=(const Eigen::MatrixBase<Other>& other)
+    {
+        Base::operator=(other);
+        return *this;
+    }
+
+    // The points moved by the leading 3 x 3 block: q = A(0:3, 0:3) p.
+    std::vector<FixedMatrix<double, 3, 1>> transformPoints(const std::vector<FixedMatrix<double, 3, 1>>& points) const
+        requires(L >= 3 && K >= 3 && std::is_same_v<T, double>)
+    {
+        std::vector<FixedMatrix<double, 3, 1>> moved;
+        moved.reserve(points.size());
+        const auto block = this->template topLeftCorner<3, 3>();
+        for (const auto& p : points)
+            moved.emplace_back(block * p);
+        return moved;
+    }
+};
+
+using Point3 = FixedMatrix<double, 3, 1>;
+using Matrix3x3 = FixedMatrix<double, 3, 3>;
+using PackedSymmetric6 = FixedMatrix<double, 21, 1>;
+using ComplexVector3 = FixedMatrix<std::complex<double>, 3, 1>;
+using ComplexVector4 = FixedMatrix<std::complex<double>, 4, 1>;
+using ComplexVoigtVector = FixedMatrix<std::complex<double>, 6, 1>;
+using ComplexPackedSymmetric6 = FixedMatrix<std::complex<double>, 21, 1>;
+
+}  // namespace tessaro::fft

@@ -1,0 +1,60 @@
+#include "tools/fftsolver/tensors/FixedMatrix.h"
+#include "tools/fftsolver/tensors/Matrix9x9.h"
+#include "tools/fftsolver/tensors/Tensor3x3.h"
+#include "tools/fftsolver/tensors/VoigtVector.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro::fft {
+namespace {
+
+TEST(FixedMatrixTest, FillsWithOneValueOrZeroInColumnOrder)
+{
+    const FixedMatrix<double, 6, 6> filled(2.5);
+    const FixedMatrix<double, 6, 6> zero;
+    for (int i = 0; i < 36; ++i) {
+        EXPECT_EQ(filled.data()[i], 2.5);
+        EXPECT_EQ(zero.data()[i], 0.0);
+    }
+    FixedMatrix<double, 3, 6> m;
+    m(2, 4) = 7.0;
+    EXPECT_EQ(m.data()[4 * 3 + 2], 7.0);  // first extent fastest
+    const ComplexVoigtVector c(std::complex<double>(1.0, -2.0));
+    EXPECT_EQ(reinterpret_cast<const double*>(c.data())[1], -2.0);  // real part first
+}
+
+TEST(FixedMatrixTest, TransformsPointsByTheLeading3x3Block)
+{
+    Matrix3x3 identity;
+    identity.data()[0] = identity.data()[4] = identity.data()[8] = 1.0;
+    const std::vector<Point3> points{Point3(Eigen::Vector3d(1, 5, 7)), Point3(Eigen::Vector3d(-2, 0, 3))};
+    EXPECT_EQ(identity.transformPoints(points), points);
+
+    Matrix3x3 a;
+    a.data()[3] = 2.0;
+    const auto moved = a.transformPoints({Point3(Eigen::Vector3d(1, 5, 7))});
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0], Point3(Eigen::Vector3d(10, 0, 0)));
+
+    // A wider matrix uses only its 3 x 3 corner.
+    FixedMatrix<double, 9, 3> wide(1.0);
+    EXPECT_EQ(wide.transformPoints({Point3(Eigen::Vector3d(1, 2, 3))})[0], Point3(Eigen::Vector3d(6, 6, 6)));
+    EXPECT_TRUE(a.transformPoints({}).empty());
+}
+
+TEST(FixedMatrixTest, VoigtVectorsOfATensorCarryEngineeringOrTensorShear)
+{
+    Tensor3x3 t;
+    t << 1, 2, 3, 4, 5, 6, 7, 8, 9;  // XX XY XZ YX YY YZ ZX ZY ZZ
+    Eigen::Matrix<double, 6, 1> strain, stress;
+    strain << 1, 5, 9, 6 + 8, 3 + 7, 2 + 4;
+    stress << 1, 5, 9, 7, 5, 3;
+    EXPECT_EQ(VoigtVector::strainFrom(t), strain);
+    EXPECT_EQ(VoigtVector::stressFrom(t), stress);
+    const Tensor3x3 id = Tensor3x3::identity();
+    EXPECT_EQ(id(0, 0) + id(1, 1) + id(2, 2), 3.0);
+    EXPECT_EQ(id.sum(), 3.0);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
