@@ -64,7 +64,9 @@ bool ChangeTSRParameters::checkParameters()
 
 bool ChangeTSRParameters::checkPreconditions()
 {
-    if (!resultFileName.contains(QLatin1String(".tsr"), Qt::CaseInsensitive)) {
+    // Only the last suffix counts: "r.tsr.bak" is not a result file and would
+    // be rewritten as one.
+    if (QFileInfo(resultFileName).suffix().compare(QLatin1String("tsr"), Qt::CaseInsensitive) != 0) {
         m_errorMessage = QStringLiteral("Unsupported file type, the suffix must be 'tsr'.");
         return false;
     }

@@ -13,6 +13,7 @@
 #include "app/generalcommands/InvertCmd.h"
 #include "app/generalcommands/LoadExcelCmd.h"
 #include "app/generalcommands/LoadFileCmd.h"
+#include "app/generalcommands/LoadParticlesCmd.h"
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "app/generalcommands/MakeEmptyGeometryCmd.h"
 #include "app/generalcommands/PreferencesCmd.h"
@@ -50,6 +51,7 @@ const CmdTableEntry generalCommands[] = {
     {"Tessaro:LoadFile", make<LoadFileCmd>, false},
     {"Tessaro:LoadTadFile", make<LoadTadCmd>, false},
     {"Tessaro:DeleteStructure", make<DeleteCmd>, false},
+    {"Tessaro:LoadParticles", make<LoadParticlesCmd>, false},
     {"Tessaro:DeleteResultFile", make<DeleteResultCmd>, false},
     {"Tessaro:Hash", make<HashCmd>, false},
     {"Tessaro:Preferences", make<PreferencesCmd>, false},

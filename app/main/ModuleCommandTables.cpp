@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -56,6 +57,12 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Psammel"))); }, false},
     {"Nemavo:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Nemavo"))); }, false},
     {"Fritane:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Fritane"))); }, false},
+};
+
+// Result folders are cleaned, packed and unpacked by the processing commands.
+const CmdTableEntry resultFolderCommands[] = {
+    {"Tessaro:PackResults", make<PackResultsCmd>, false},
+    {"Tessaro:UnPackResults", make<UnPackResultsCmd>, false},
 };
 
 // The solve commands take their physics as a constructor argument.
@@ -169,6 +176,7 @@ void addSolverCommands()
 void addGenerationCommands()
 {
     addCommandTable(generationCommands, std::size(generationCommands));
+    addCommandTable(resultFolderCommands, std::size(resultFolderCommands));
 }
 
 void addFieldCommands()

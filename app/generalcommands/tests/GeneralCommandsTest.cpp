@@ -630,7 +630,8 @@ TEST_F(GeneralCommandsTest, ChangeTSRParametersNeedsAReadableTsrFile)
     };
     std::vector<Case> cases = {
         {project + "/r.TSR", true, ""},
-        {project + "/r.tsr.bak", true, ""},
+        {project + "/r.tsr.bak", false, "Unsupported file type, the suffix must be 'tsr'."},
+        {project + "/a.tsr.d/r", false, "Unsupported file type, the suffix must be 'tsr'."},
         {project + "/r.txt", false, "Unsupported file type, the suffix must be 'tsr'."},
         {project + "/none.tsr", false, "File '" + project + "/none.tsr' does not exist."},
     };

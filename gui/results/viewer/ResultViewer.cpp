@@ -15,9 +15,14 @@
 #include "core/results/commands/LoadTadCmd.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "generators/processing/commands/PackResultsCmd.h"
+#include "generators/processing/widgets/PackResultsDialog.h"
 #include "gui/results/commands/Matlab.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
+#include "gui/results/viewer/ResultPageBuilders.h"
+#include "gui/results/tabs/TabDispatch.h"
+#include "gui/results/tabs/VisualisationTab.h"
 #include "gui/results/viewer/ShowResultViewer.h"
 #include "core/text/TextFormat.h"
 #include "gui/widgets/StringMapTable.h"
@@ -176,10 +181,8 @@ void ResultViewer::createLayout()
     m_storeHtmlButton = button(6, "Store As Html", "Stores the Report as html file.");
     m_closeButton = button(7, "Close", nullptr);
 
-    // Packing and unpacking have no command in this build; their buttons keep
-    // their places but stay disabled.
-    m_packButton->setEnabled(false);
-    m_unpackButton->setEnabled(false);
+    connect(m_packButton, &QPushButton::clicked, this, &ResultViewer::packResult);
+    connect(m_unpackButton, &QPushButton::clicked, this, &ResultViewer::unPackResult);
 
     connect(m_excelSpecificButton, &QPushButton::clicked, this, &ResultViewer::loadExcelSpecific);
     connect(m_excelGenericButton, &QPushButton::clicked, this, &ResultViewer::loadExcelGeneric);
@@ -270,17 +273,47 @@ bool ResultViewer::buildPages(ResultPage page)
     m_outerTabs->addTab(mapTable(m_page.inputMap), QStringLiteral("Input Map"));
     if (hasKeys(m_page.logMap))
         m_outerTabs->addTab(mapTable(m_page.logMap), QStringLiteral("Log Map"));
-    if (hasKeys(m_page.postProcessingMap))
+    const ResultPageBuilders& builders = ResultPageBuilders::instance();
+    QWidget* panel = nullptr;
+    if (hasKeys(m_page.postProcessingMap)) {
         m_outerTabs->addTab(mapTable(m_page.postProcessingMap), QStringLiteral("Post Map"));
+        if (builders.postProcessingPanel)
+            panel = builders.postProcessingPanel(m_page);
+    }
 
     m_innerTabs = new QTabWidget;
     m_innerTabs->addTab(m_reportView, QStringLiteral("Report"));
+    QWidget* plots = nullptr;
+    if (m_page.header.getReleaseNumber() < Release2017) {
+        if (builders.legacyPlots)
+            plots = builders.legacyPlots(this, m_page);
+    } else if (m_page.postProcessingMap.contains(QStringLiteral("Plots")) && builders.plots) {
+        plots = builders.plots(m_page.postProcessingMap);
+    }
+    if (plots)
+        m_innerTabs->addTab(plots, QStringLiteral("Plots"));
     m_innerTabs->addTab(mapTable(m_page.resultMap), QStringLiteral("Map"));
 
-    const int results = m_outerTabs->addTab(m_innerTabs, QStringLiteral("Results"));
+    QWidget* resultsPage = m_innerTabs;
+    if (panel) {
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        splitter->addWidget(panel);
+        splitter->addWidget(m_innerTabs);
+        splitter->setStretchFactor(1, 1);
+        resultsPage = splitter;
+    }
+    const int results = m_outerTabs->addTab(resultsPage, QStringLiteral("Results"));
     m_outerTabs->setCurrentIndex(results);
     m_innerTabs->setCurrentIndex(innerIndex);
     m_outerTabs->setTabEnabled(results, hasKeys(m_page.resultMap));
+    updateButtons();
+
+    if (VisualisationTab* tab = createVisualisationTab(m_page)) {
+        const int visualisation = m_outerTabs->addTab(tab, QStringLiteral("Visualization"));
+        if (!hasKeys(m_page.resultMap))
+            m_outerTabs->setCurrentIndex(visualisation);
+    }
 
     if (!m_page.description.isEmpty()) {
         auto* metadata = new QWidget;
@@ -293,8 +326,6 @@ bool ResultViewer::buildPages(ResultPage page)
         grid->addWidget(m_editParametersButton, 3, 1);
         m_outerTabs->addTab(metadata, QStringLiteral("Metadata"));
     }
-
-    updateButtons();
     return true;
 }
 
@@ -303,6 +334,7 @@ void ResultViewer::updateButtons()
     m_loadStructureButton->setVisible(m_page.structureFileExists);
     m_excelSpecificButton->setEnabled(isExcelInstalled() && hasSpecificExcelMode(m_page));
 
+    m_packButton->setEnabled(true);
     if (m_page.dataFolderExists) {
         m_packButton->setVisible(true);
         m_unpackButton->setVisible(false);
@@ -312,6 +344,8 @@ void ResultViewer::updateButtons()
     const QString archive = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".zip");
     const bool packed = QFileInfo::exists(archive);
     m_packButton->setVisible(!packed);
+    // Nothing to clean up or pack when folder and archive are both gone.
+    m_packButton->setEnabled(packed);
     m_unpackButton->setVisible(packed);
 }
 
@@ -319,7 +353,7 @@ void ResultViewer::updateGeometry()
 {
     const int s = m_fitIndicator->fontInfo().pixelSize();
     const QColor window = palette().color(palette().currentColorGroup(), QPalette::Window);
-    if (static_cast<std::int64_t>(TS::instance().getStructureHash()) == m_page.geometryHash) {
+    if (static_cast<std::int32_t>(TS::instance().getStructureHash()) == m_page.geometryHash) {
         m_fitIndicator->setPixmap(fitLight(s, window, QColor(0, 200, 0)));
         m_fitIndicator->setToolTip(QStringLiteral("Current structure fits with result \n") + m_page.fileName
                                    + QStringLiteral("."));
@@ -345,7 +379,7 @@ void ResultViewer::loadStructure()
         runInGui(load, true, QString());
     }
     const TS& core = TS::instance();
-    if (core.getVG() && static_cast<std::int64_t>(core.getStructureHash()) != m_page.geometryHash)
+    if (core.getVG() && static_cast<std::int32_t>(core.getStructureHash()) != m_page.geometryHash)
         messageBoxWarning(this, QStringLiteral("Warning"),
                           QStringLiteral("Hash value does not match with the predefined hash value in the Tsr file."),
                           MsgOk, MsgOk);
@@ -380,6 +414,36 @@ void ResultViewer::loadInput()
         messageBoxCritical(this, QStringLiteral("Load Input Map"), QStringLiteral("Failure: ") + error.getMessage(),
                            MsgOk, MsgOk);
     }
+}
+
+void ResultViewer::packResult()
+{
+    // The path is taken before the reload rebuilds the page.
+    const QString path = m_page.fileName;
+    settings().put(QStringLiteral("Tessaro:PackResults:TSRFileName"), path);
+    PackResultsDialog dialog(false, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PackResultsCmd pack;
+    runInGui(pack, true, QString());
+    TS::instance().reloadResult(path);
+}
+
+void ResultViewer::unPackResult()
+{
+    const QString path = m_page.fileName;
+    const bool keep = messageBoxQuestion(this, QStringLiteral("Tessaro Un-Pack"),
+                                         QStringLiteral("Do you want to keep the zip-file after un-pack?"),
+                                         MsgYes | MsgNo, MsgYes)
+                      != MsgNo;
+    SettingsMap& map = settings();
+    map.setPrefix(QStringLiteral("Tessaro:UnPackResults"));
+    map.put(QStringLiteral("TSRFileName"), path);
+    map.put(QStringLiteral("KeepZIP"), keep);
+    map.resetPrefix();
+    UnPackResultsCmd unpack;
+    runInGui(unpack, true, QString());
+    TS::instance().reloadResult(path);
 }
 
 void ResultViewer::clickedClose()
@@ -478,6 +542,16 @@ void ResultViewer::saveParameterMap()
     ChangeTSRParameters change;
     runInGui(change, true, QString());
     TS::instance().reloadResult(path);
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+ResultPageBuilders& ResultPageBuilders::instance()
+{
+    static ResultPageBuilders builders;
+    return builders;
 }
 
 }  // namespace tessaro

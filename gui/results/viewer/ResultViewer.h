@@ -58,6 +58,8 @@ public slots:
     void loadStructure();
     void saveAsHtml();
     void loadInput();
+    void packResult();
+    void unPackResult();
     void clickedClose();
     void reject() override;
     void loadExcelSpecific();

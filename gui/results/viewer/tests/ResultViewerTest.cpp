@@ -11,6 +11,8 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
+#include "generators/processing/commands/PackResultsCmd.h"
+#include "gui/results/viewer/ResultPageBuilders.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
 #include "gui/widgets/StringMapTable.h"
 #include "structure/grid/VG.h"
@@ -280,8 +282,9 @@ TEST_F(ResultViewerTest, PackAndUnpackFollowResultFolderAndArchive)
         ResultViewer viewer((ResultPage(path)));
         EXPECT_EQ(!viewer.packButton()->isHidden(), c.packShown) << c.what;
         EXPECT_EQ(!viewer.unpackButton()->isHidden(), c.unpackShown) << c.what;
-        // Packing has no command in this build.
-        EXPECT_FALSE(viewer.packButton()->isEnabled()) << c.what;
+        // With folder and archive both gone there is nothing to pack.
+        if (c.packShown)
+            EXPECT_EQ(viewer.packButton()->isEnabled(), c.folder) << c.what;
     }
 }
 
@@ -820,6 +823,71 @@ TEST_F(ResultViewerTest, EditParametersRewritesTheFileAndRebuildsTheMetadataPage
             cells << (*it)->text(column);
     EXPECT_TRUE(cells.contains("new")) << cells.join("|").toStdString();
     EXPECT_FALSE(cells.contains("old")) << cells.join("|").toStdString();
+}
+
+TEST_F(ResultViewerTest, UnpackRestoresThePackedFolderAndRebuildsTheViewer)
+{
+    TS& core = TS::instance();
+    const QString path = writeResult("packed");
+    put(project + "/packed/f.vap", "field");
+    PackResultsCmd pack;
+    pack.resultFile = path;
+    pack.packMode = "Pack";
+    pack.suffixesToPack = {"vap"};
+    pack.deleteAfterPack = true;
+    ASSERT_TRUE(pack.run()) << pack.getErrorMessage().toStdString();
+    ASSERT_FALSE(QFileInfo::exists(project + "/packed"));
+
+    Config::instance().setMode(true, false);
+    core.addResult(path);
+    ResultViewer* viewer = core.resultViewers()[0];
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_FALSE(viewer->unpackButton()->isHidden());
+    {
+        BoxLog log;
+        viewer->unPackResult();
+        EXPECT_TRUE(log.text().contains(
+            BoxLog::box("Question", "Tessaro Un-Pack", "Do you want to keep the zip-file after un-pack?")))
+            << log.text().toStdString();
+    }
+    EXPECT_EQ(bytes(project + "/packed/f.vap"), "field");
+    // The default answer keeps the archive.
+    EXPECT_TRUE(QFileInfo::exists(project + "/packed.zip"));
+    EXPECT_TRUE(SettingsStore::instance().current.getBool("Tessaro:UnPackResults:KeepZIP"));
+    EXPECT_TRUE(viewer->unpackButton()->isHidden());
+    EXPECT_FALSE(viewer->packButton()->isHidden());
+    deleteDeferred();
+}
+
+TEST_F(ResultViewerTest, PlotsPageComesFromTheDefinitionsOrForOlderResultsFromTheLegacyPages)
+{
+    ResultPageBuilders& builders = ResultPageBuilders::instance();
+    builders.plots = [](const SettingsMap&) { return new QLabel("definitions"); };
+    builders.legacyPlots = [](ResultViewer*, const ResultPage&) { return new QLabel("legacy"); };
+    struct Case
+    {
+        const char* release;
+        bool definitions;
+        const char* plots;  // nullptr: no "Plots" page
+    };
+    int n = 0;
+    for (const Case& c : {Case{"2017", true, "definitions"}, Case{"2017", false, nullptr},
+                          Case{"2015", true, "legacy"}, Case{"2015", false, "legacy"}}) {
+        const QString path = writeResult(QString("plots%1").arg(++n), [&c](ResultPage& page) {
+            page.header.parse(QString("Release %1\nRevision 3\n").arg(c.release));
+            if (c.definitions)
+                page.postProcessingMap.put("Plots:NumberOfPlots", 1);
+        });
+        ResultViewer viewer((ResultPage(path)));
+        const int plots = tabIndex(viewer.innerTabs(), "Plots");
+        if (!c.plots) {
+            EXPECT_EQ(plots, -1) << c.release;
+            continue;
+        }
+        ASSERT_EQ(plots, 1) << c.release << " " << c.definitions;
+        EXPECT_EQ(qobject_cast<QLabel*>(viewer.innerTabs()->widget(plots))->text(), c.plots) << c.release;
+    }
+    builders = ResultPageBuilders();
 }
 
 }  // namespace
