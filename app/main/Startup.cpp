@@ -12,6 +12,11 @@
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/main/CommandLine.h"
 #include "app/main/MacroActions.h"
+#include "gui/results/plots/LegacyPlots.h"
+#include "gui/results/plots/ResultPlotsWidget.h"
+#include "gui/results/postprocessing/PostProcessingWidget.h"
+#include "gui/results/viewer/ResultPageBuilders.h"
+#include "gui/results/viewer/ResultViewer.h"
 #include "app/main/ModuleCommandTables.h"
 #include "app/main/ModulePanelTable.h"
 #include "app/main/View3DSceneHost.h"
@@ -189,6 +194,24 @@ bool sameFolder(const QString& a, const QString& b)
 void setMainWindowFactory(std::function<QWidget*()> factory)
 {
     mainWindowFactory() = std::move(factory);
+}
+
+// The plot pages and post-processing panels live above the viewer's library.
+void installResultPageBuilders()
+{
+    ResultPageBuilders& builders = ResultPageBuilders::instance();
+    builders.plots = [](const SettingsMap& map) -> QWidget* { return new ResultPlotsWidget(map); };
+    builders.legacyPlots = [](ResultViewer* viewer, const ResultPage& page) {
+        return buildLegacyPlots(viewer, page);
+    };
+    builders.postProcessingPanel = [](const ResultPage& page) -> QWidget* {
+        PostProcessingWidget* panel = createPostProcessingWidget(page);
+        if (panel) {
+            SettingsMap map = page.postProcessingMap;
+            panel->loadParameters(map);
+        }
+        return panel;
+    };
 }
 
 QWidget* createMainWindow()
@@ -415,6 +438,7 @@ int runApplication(int argc, char** argv)
     // Result windows exist only in window mode; without the factory the core
     // keeps null viewer entries.
     ResultWindowsInstall resultWindows(core, options.gui);
+    installResultPageBuilders();
 
     std::unique_ptr<QWidget> mainWindow;
     // The 3D overlays draw into the window's view: they go before it.
