@@ -1,0 +1,281 @@
+#include "tools/fftsolver/driver/SolverRun.h"
+
+#include "core/results/BuildInfo.h"
+#include "tools/fftsolver/driver/EffectiveMatrices.h"
+#include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/driver/RuntimeReport.h"
+#include "tools/fftsolver/geometry/DynamicGeometry.h"
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
+#include "tools/fftsolver/materials/QuadratureRule.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <streambuf>
+
+namespace tessaro::fft {
+
+namespace {
+
+// Passes standard error through and notes whether the parameter reader
+// reported a missing required key, which ends the run once all keys are read.
+class MissingKeyWatch : public std::streambuf
+{
+public:
+    explicit MissingKeyWatch(std::ostream& stream)
+        : m_stream(stream)
+        , m_target(stream.rdbuf(this))
+    {
+    }
+    ~MissingKeyWatch() override { m_stream.rdbuf(m_target); }
+    bool sawMissingKey() const { return m_sawMissingKey; }
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof())
+            return m_target->pubsync() == 0 ? 0 : traits_type::eof();
+        m_line.push_back(static_cast<char>(c));
+        if (c == '\n') {
+            if (m_line.rfind("Problem reading the parameter ", 0) == 0)
+                m_sawMissingKey = true;
+            m_line.clear();
+        }
+        return m_target->sputc(static_cast<char>(c));
+    }
+    int sync() override { return m_target->pubsync(); }
+
+private:
+    std::ostream& m_stream;
+    std::streambuf* m_target;
+    std::string m_line;
+    bool m_sawMissingKey = false;
+};
+
+[[noreturn]] void notAvailable(const std::string& what)
+{
+    fatalInputError(what + " is not available yet");
+}
+
+MaterialColours coloursOf(const Geometry& geometry, const Keywords& keywords)
+{
+    MaterialColours colours;
+    const Geometry::Image& grid = geometry.realVoxelImage();
+    colours.present = grid.getPresentColors();
+    for (unsigned char c : colours.present)
+        colours.voxelCounts.push_back(grid.countColor(c));
+    colours.hybrid = geometry.hybridColors();
+    colours.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
+    colours.fromGeometry = true;
+    return colours;
+}
+
+// The two integration rules of the discretisation scheme: the voxel centre
+// unless the scheme integrates over 2 x 2 x 2 points.
+std::pair<std::shared_ptr<QuadratureRule>, std::shared_ptr<QuadratureRule>> quadratureRulesOf(
+    const std::string& scheme)
+{
+    if (scheme == "Q1FE")
+        return {std::make_shared<QuadratureRule>(2), std::make_shared<QuadratureRule>(2)};
+    if (scheme == "Hex8RHourGlassControl")
+        return {std::make_shared<QuadratureRule>(), std::make_shared<QuadratureRule>(2)};
+    return {std::make_shared<QuadratureRule>(), std::make_shared<QuadratureRule>()};
+}
+
+// The deck's voxel lengths replace those of the structure file.
+void applyVoxelLength(const Keywords& keywords, Geometry& geometry)
+{
+    const double x = keywords.getResolutionX(), y = keywords.getResolutionY(), z = keywords.getResolutionZ();
+    std::cout << "Resolution of original geometry will be set to " << x << "x" << y << "x" << z << std::endl;
+    geometry.setResolution(x, y, z);
+    geometry.voxelLength = {x, y, z};
+}
+
+void logHeader()
+{
+    std::cout << "## Log file for Kestrane-VOX\n"
+              << "## Precision: Double\n"
+              << "## Revision:  " << BuildInfo::revision() << "\n"
+              << "## Built on:  " << BuildInfo::buildDate() << "\n"
+              << std::endl;
+}
+
+void logProgress(const std::string& text)
+{
+    stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
+}
+
+int runDeck(const std::string& deckPath)
+{
+    RunStopWatches watches;
+    watches[RunPhase::Total].start();
+    watches[RunPhase::ReadingInputFile].start();
+
+    const ParameterFile deck = openParameterFile(deckPath, "kestrane");
+    setRunFolder(deckPath);
+
+    startStreamRedirection(deck, deckPath, {});
+    logHeader();
+    registerExitHandler();
+
+    if (std::filesystem::exists(stopFileName()))
+        std::filesystem::remove(stopFileName());
+
+    std::unique_ptr<KeyWordsTessaro> keywords;
+    {
+        MissingKeyWatch watch(std::cerr);
+        keywords = std::make_unique<KeyWordsTessaro>(deck);
+        std::cerr.flush();
+        if (watch.sawMissingKey())
+            return 1;
+    }
+    checkRunFileNames(runFileNamesOf(*keywords, deck), deckPath,
+                      {inRunFolder(keywords->getInputTstFile())});
+    keywords->setVoigtReussBounds(true);
+
+    logProgress("xCaption Iterations");
+    logProgress("yCaption Error[-]");
+    logProgress("0");
+    if (keywords->getNoisy())
+        keywords->printParameters(std::cout);
+    watches[RunPhase::ReadingInputFile].stop();
+
+    watches[RunPhase::ReadingTST].start();
+    std::shared_ptr<Geometry> geometry;
+    if (keywords->getGeometry() == "dynamic")
+        geometry = std::make_shared<DynamicGeometry>();
+    else
+        geometry = std::make_shared<StaticGeometry>();
+    geometry->writeVolumeInformation = keywords->getWriteVolumeInformation();
+    geometry->writeNormalInformation = keywords->getWriteNormalInformation();
+    geometry->readOriginalVoxelImage(runFolder(), keywords->getInputTstFile(),
+                                     static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
+                                     keywords->getResamplingMode(), keywords->getNThreads());
+    geometry->resample(static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
+                       static_cast<std::uint64_t>(keywords->getResamplingResolutionY()),
+                       static_cast<std::uint64_t>(keywords->getResamplingResolutionZ()),
+                       keywords->getResamplingMode());
+    if (keywords->getChangeResolution())
+        applyVoxelLength(*keywords, *geometry);
+    watches[RunPhase::ReadingTST].stop();
+
+    const bool estimateMemory = keywords->getEstimateMemory();
+    const auto rules =
+        quadratureRulesOf(readParameter(deck, "input/Scheme", true, "", "value", "values"));
+
+    watches[RunPhase::InitializeMaterials].start();
+    const MaterialColours colours = coloursOf(*geometry, *keywords);
+    const MaterialElasticVector materials(deckPath, deck, colours, *keywords);
+    if (!materials.coversAllColours(colours))
+        fatalInputError("Not for all colors are the material parameters defined!");
+    if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
+        std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"
+                  << std::endl;
+        keywords->setLinearizeWithNR(false);
+        keywords->setMaxIterNR(1);
+    }
+    watches[RunPhase::InitializeMaterials].stop();
+
+    if (keywords->getExternalForce())
+        notAvailable("The external force (input/Mesh/ExternalForce)");
+    if (readParameter(deck, "input/MaterialData/LoadState", true, "0", "value", "values") == "1")
+        notAvailable("Loading a saved material state (input/MaterialData/LoadState)");
+    if (!keywords->getReconstructSolution())
+        geometry->releaseOriginalVoxelImage();
+    if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
+        geometry->createDominatingColorImage()->exportTst(inRunFolder(keywords->getResampledGeometryFilename()));
+
+    bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
+    bool eigenstrainActive = false;
+    bool loadZero = keywords->isMacroscopicLoadZero();
+    if (!keywords->usesMethodVox()) {
+        keywords->setTimeStepType("None");
+        loadZero = true;
+        keywords->setWriteEffectiveMatrix(false);
+        thermalActive = eigenstrainActive = false;
+    }
+    const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
+                            thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
+                            keywords->getExternalForce();
+
+    watches[RunPhase::MemoryAllocAndFFTInitialize].start();
+    if (estimateMemory)
+        notAvailable("The memory estimate (input/EstimateMemory)");
+    if (needsSolve)
+        notAvailable("The solution of the load steps with " + keywords->getIterativeMethod() +
+                     " (input/Solution/IterativeMethod)");
+    watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
+
+    // Nothing to solve: the single step writes only what the laws give alone.
+    std::ofstream matrixFile;
+    const auto heading = [&](std::ostream& out, int step) { writeResultHeader(out, *keywords, step); };
+    if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
+        openEffectiveMatrixFile(matrixFile, *keywords, 0, heading);
+        matrixFile << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts 0\n"
+                   << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps 0\n";
+    }
+    if (keywords->getVoigtReussBounds()) {
+        watches[RunPhase::VoigtReussBounds].start();
+        openEffectiveMatrixFile(matrixFile, *keywords, 0, heading);
+        writeVoigtReussBounds(matrixFile, materials, colours, keywords->usesMethodVoigt(),
+                              keywords->usesMethodReuss());
+        watches[RunPhase::VoigtReussBounds].stop();
+    }
+    if (matrixFile.is_open()) {
+        matrixFile.close();
+        if (!matrixFile)
+            fatalInputError("The effective-matrix file of step 0 could not be written");
+    }
+
+    RuntimeReportRecord record;
+    record.threadCount = keywords->getNThreads();
+    RunEndHooks hooks;
+    hooks.writeToConsole = [](const std::string& text) { stdoutLogger.writeToConsole(text); };
+    std::fflush(stdout);
+    std::cout.flush();
+    finishSolvingRun(watches, record, hooks, stdout);
+    std::fflush(stdout);
+    runFinished = true;
+    return 0;
+}
+
+}  // namespace
+
+int runSolverProgram(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: " << (argc > 0 ? argv[0] : "") << " pde-file" << std::endl;
+        return 1;
+    }
+    installSignalHandlers();
+    const std::string deckPath = argv[1];
+    int code = 0;
+    try {
+        code = runDeck(deckPath);
+    } catch (const FatalInputError& e) {
+        std::cerr << e.what() << std::endl;
+        code = e.exitCode();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Memory allocation failed. You do not have enough free memory. Please close some "
+                     "applications and try again."
+                  << std::endl;
+        code = 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        code = 1;
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace tessaro::fft

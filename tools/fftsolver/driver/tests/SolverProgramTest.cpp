@@ -1,0 +1,283 @@
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using Matrix6 = Eigen::Matrix<double, 6, 6>;
+
+// Runs the solver program in the folder with the given arguments, its
+// console streams going to console.out and console.err there; returns the
+// exit code.
+int runProgram(const fs::path& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args{SOLVER_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// 4 x 2 x 2 voxels: colour 0 where x < 2, colour 1 elsewhere.
+void writeTwoPhaseStructure(const fs::path& path)
+{
+    tessaro::fft::ColorImage<unsigned char> image(4, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = x < 2 ? 0 : 1;
+    image.exportTst(path.string());
+}
+
+const char* const kDeckKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\n"
+    "input:BoxelLengthY 1e-06\n"
+    "input:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\n"
+    "input:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\n"
+    "input:IterativeMethod CG\n"
+    "input:MaxIterationNumber 250\n"
+    "input:MaxRunTime 24\n"
+    "input:StoppingTolerance 1e-05\n"
+    "input:EstimateMemory 0\n"
+    "input:Scheme StaggeredGrid\n"
+    "output:SaveRestartFile restart.zuz\n"
+    "output:WriteEffectiveMatrix 0\n"
+    "output:EffectiveMatrixFileName matrix.krf\n"
+    "output:ComputeAllLoadCases 0\n"
+    "output:ComputeLoadCaseList none\n"
+    "output:StressComponents X Mises\n"
+    "output:StrainComponents X\n"
+    "output:DisplacementComponents L\n"
+    "output:EquivalencePrinciple Energy\n"
+    "output:WriteSolutionVtk 0\n"
+    "output:WriteZurFile 0\n"
+    "input:ProblemFormulation Strain\n"
+    "input:MacroscopicLoadType Constant\n"
+    "input:MacroscopicLoad 0,0,0,0,0,0\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n";
+
+// A ".pde" deck with its ".cff" file and structure in a fresh folder.
+fs::path twoPhaseRun(const std::string& name, const std::string& methods, const std::string& threads,
+                     const std::string& cff)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    writeTwoPhaseStructure(folder / "structure.tst");
+    std::ofstream(folder / "materials.cff") << cff;
+    std::ofstream(folder / "deck.pde") << kDeckKeys << "input:MethodList " << methods << "\n"
+                                       << "input:NumberOfThreads " << threads << "\n"
+                                       << "input:MaterParamValues:MaterParamFile materials.cff\n";
+    return folder;
+}
+
+const char* const kTwoIsotropicPhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n"
+                                        "Type1 Isotropic\nYoung1 10\nPoisson1 0.25\n";
+
+// The matrices of a matrix file: key -> 6 x 6 (rows by their numbers).
+std::map<std::string, Matrix6> matricesOf(const std::string& text)
+{
+    std::map<std::string, Matrix6> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto gap = line.find("  ");
+        const auto colon = line.rfind(':', gap);
+        if (line.rfind("Matrix:", 0) != 0 || gap == std::string::npos || colon == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, colon);
+        const int row = std::stoi(line.substr(colon + 1, gap - colon - 1)) - 1;
+        if (!out.count(key))
+            out[key] = Matrix6::Constant(std::nan(""));
+        std::istringstream values(line.substr(gap + 2));
+        std::string value;
+        for (int c = 0; std::getline(values, value, ','); ++c)
+            out[key](row, c) = std::stod(value);
+    }
+    return out;
+}
+
+Matrix6 isotropicStiffness(double e, double nu)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    Matrix6 c = Matrix6::Zero();
+    c.topLeftCorner<3, 3>().setConstant(lambda);
+    for (int k = 0; k < 3; ++k) {
+        c(k, k) += 2 * mu;
+        c(k + 3, k + 3) = mu;
+    }
+    return c;
+}
+
+double maxDifference(const Matrix6& a, const Matrix6& b)
+{
+    return (a - b).cwiseAbs().maxCoeff();
+}
+
+TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
+{
+    std::map<std::string, std::string> matrixFiles;
+    for (const char* threads : {"1", "4"}) {
+        const fs::path folder = twoPhaseRun(std::string("bounds") + threads, "Voigt,Reuss", threads,
+                                            kTwoIsotropicPhases);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+            << readFile(folder / "console.err") << readFile(folder / "console.out") << "\nERR:" << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+        matrixFiles[threads] = readFile(folder / "matrix.krf");
+
+        const std::string console = readFile(folder / "console.out");
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_EQ(log.rfind("## Log file for Kestrane-VOX\n## Precision: Double\n## Revision:  ", 0), 0u);
+        for (const char* progress : {"###PROGRESS### xCaption Iterations\n", "###PROGRESS### yCaption Error[-]\n",
+                                     "###PROGRESS### 0\n", "###PROGRESS### 100\n"}) {
+            EXPECT_NE(console.find(progress), std::string::npos) << progress;
+            EXPECT_EQ(log.find(progress), std::string::npos) << progress;
+        }
+        EXPECT_NE(log.find("<LogMap>"), std::string::npos);
+        EXPECT_NE(log.find("Number of threads:"), std::string::npos);
+    }
+    EXPECT_EQ(matrixFiles["1"], matrixFiles["4"]);
+
+    const auto matrices = matricesOf(matrixFiles["1"]);
+    ASSERT_EQ(matrices.size(), 4u) << matrixFiles["1"];
+    // Equal Poisson ratios: the arithmetic and the harmonic mean of E.
+    const Matrix6 voigt = isotropicStiffness(5.5, 0.25), reuss = isotropicStiffness(20.0 / 11.0, 0.25);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Voigt"), voigt), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Compliance:Voigt"), voigt.inverse()), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Compliance:Reuss"), reuss.inverse()), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss"), reuss), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Voigt") * matrices.at("Matrix:Compliance:Voigt"),
+                            Matrix6::Identity()),
+              1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss") * matrices.at("Matrix:Compliance:Reuss"),
+                            Matrix6::Identity()),
+              1e-12);
+    EXPECT_NE(matrixFiles["1"].find("Parameter:Scalar:Time 0\n"), std::string::npos);
+}
+
+TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
+{
+    const fs::path folder = fs::absolute("rigid");
+    fs::create_directories(folder);
+    writeTwoPhaseStructure(folder / "structure.tst");
+    std::string xml = "<kestrane><input><GeometryDescriptionFile>structure.tst</GeometryDescriptionFile>"
+                      "<MethodList>Voigt</MethodList><MaterialData><MaterParamFile>unused.xml</MaterParamFile>"
+                      "<Material><Material><MaterNumber>0</MaterNumber><MaterName>matrix</MaterName>"
+                      "<Type>LE</Type><MaterialParameters><E>1</E><nu>0.25</nu></MaterialParameters></Material>"
+                      "<Material><MaterNumber>1</MaterNumber><MaterName>fibre</MaterName><Type>RIGID</Type>"
+                      "</Material></Material></MaterialData></input></kestrane>";
+    // The same keys as the ".pde" decks, as elements below their first
+    // part (a second part occurs once per key here).
+    std::istringstream keys(kDeckKeys);
+    std::string line;
+    std::map<std::string, std::string> sections;
+    while (std::getline(keys, line)) {
+        const std::string path = line.substr(0, line.find(' ')), value = line.substr(line.find(' ') + 1);
+        if (path == "input:GeometryDescriptionFile")
+            continue;
+        std::vector<std::string> parts;
+        std::istringstream split(path);
+        for (std::string part; std::getline(split, part, ':');)
+            parts.push_back(part);
+        std::string element = value;
+        for (std::size_t i = parts.size(); i-- > 1;)
+            element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
+        sections[parts[0]] += element;
+    }
+    for (const auto& [section, elements] : sections) {
+        if (section == "input")
+            xml.insert(xml.find("<MethodList>"), elements);
+        else
+            xml.insert(xml.find("</kestrane>"), "<" + section + ">" + elements + "</" + section + ">");
+    }
+    std::ofstream(folder / "deck.xml") << xml;
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+    const std::string text = readFile(folder / "matrix.krf");
+    const auto matrices = matricesOf(text);
+    ASSERT_EQ(matrices.size(), 1u) << text;
+    EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
+}
+
+TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> arguments;  // "@" stands for the run folder
+        const char* deckName;
+        const char* deckText;
+        int code;
+        const char* message;
+        bool errorFile;
+    };
+    const Case cases[] = {
+        {"no argument", {}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
+        {"two arguments", {"a.pde", "b.pde"}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
+        {"unreadable deck", {"@missing.pde"}, nullptr, nullptr, 1, "@missing.pde can not be opened\n", false},
+        {"broken xml", {"@deck.xml"}, "deck.xml", "<kestrane><input></kestrane>", 255, nullptr, false},
+        {"other extension", {"@deck.txt"}, "deck.txt", "input:MethodList Voigt\n", 1, nullptr, false},
+        {"missing key", {"@deck.pde"}, "deck.pde", "output:Verbose 0\n", 1, nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = fs::absolute("failure" + std::to_string(n++));
+        fs::create_directories(folder);
+        if (c.deckName)
+            std::ofstream(folder / c.deckName) << c.deckText;
+        std::vector<std::string> arguments;
+        for (std::string a : c.arguments)
+            arguments.push_back(a[0] == '@' ? (folder / a.substr(1)).string() : a);
+        EXPECT_EQ(runProgram(folder, arguments), c.code) << c.what;
+        const std::string err = readFile(folder / "console.err");
+        std::string expected = c.message ? c.message : "";
+        if (!expected.empty() && expected[0] == '@')
+            expected = (folder / expected.substr(1)).string();
+        if (c.message)
+            EXPECT_EQ(err, expected) << c.what;
+        else
+            EXPECT_FALSE(err.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(folder / "stdout.txt") && !c.errorFile) << c.what;
+        EXPECT_EQ(fs::exists(folder / "error.txt"), c.errorFile) << c.what;
+        if (c.errorFile) {
+            EXPECT_EQ(readFile(folder / "error.txt"), err) << c.what;
+        }
+    }
+}
+
+}  // namespace
