@@ -3,6 +3,7 @@
 #include "core/results/BuildInfo.h"
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
 #include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/driver/RunFields.h"
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
@@ -11,9 +12,11 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,7 +171,9 @@ int runDeck(const std::string& deckPath)
         applyVoxelLength(*keywords, *geometry);
     watches[RunPhase::ReadingTST].stop();
 
+    // From here on field storage is only counted in an estimate.
     const bool estimateMemory = keywords->getEstimateMemory();
+    estimateMemoryOnly = estimateMemory;
     const auto rules =
         quadratureRulesOf(readParameter(deck, "input/Scheme", true, "", "value", "values"));
 
@@ -208,11 +213,36 @@ int runDeck(const std::string& deckPath)
                             keywords->getExternalForce();
 
     watches[RunPhase::MemoryAllocAndFFTInitialize].start();
-    if (estimateMemory)
-        notAvailable("The memory estimate (input/EstimateMemory)");
+    std::array<std::uint64_t, 3> extents{0, 0, 0};
+    if (needsSolve)
+        extents = {geometry->realVoxelImage().getGlobalExtentX(), geometry->realVoxelImage().getGlobalExtentY(),
+                   geometry->realVoxelImage().getGlobalExtentZ()};
+    RunFieldSettings fieldSettings;
+    fieldSettings.formulation = keywords->getProblemFormulation();
+    fieldSettings.method = keywords->getIterativeMethod();
+    fieldSettings.allLinear = materials.allLinear(colours, fieldSettings.formulation);
+    fieldSettings.allLinearInGeometry = materials.allLinearInGeometry(colours);
+    fieldSettings.linearizeWithNR = keywords->getLinearizeWithNR();
+    fieldSettings.defaultAlphaBeta = keywords->hasDefaultAlphaBeta();
+    fieldSettings.affinLinearExtrapolation = keywords->getExtrapolation() == ExtrapolationType::AffinLinear;
+    fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
+    fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
+    RunFields fields(fieldSettings, extents, rules.first, rules.second);
+    fields.createBasicSchemeFields();
+    fields.createWorkFields();
+    if (keywords->getDeformGeometry())
+        notAvailable("The deformed geometry output (input/WriteDeformedGeometry)");
+
+    if (estimateMemory) {
+        std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;
+        std::cout << "Currently occupying " << workingSetBytes() / 1024 << std::endl;
+        runFinished = true;
+        fields.release();
+        return 0;
+    }
     if (needsSolve)
         notAvailable("The solution of the load steps with " + keywords->getIterativeMethod() +
-                     " (input/Solution/IterativeMethod)");
+                     " (input/IterativeMethod)");
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
 
     // Nothing to solve: the single step writes only what the laws give alone.

@@ -52,14 +52,14 @@ int runProgram(const fs::path& folder, const std::vector<std::string>& arguments
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
-// 4 x 2 x 2 voxels: colour 0 where x < 2, colour 1 elsewhere.
-void writeTwoPhaseStructure(const fs::path& path)
+// nx x ny x nz voxels: colour 0 in the lower half of x, colour 1 above.
+void writeTwoPhaseStructure(const fs::path& path, std::uint64_t nx = 4, std::uint64_t ny = 2, std::uint64_t nz = 2)
 {
-    tessaro::fft::ColorImage<unsigned char> image(4, 2, 2, 1e-6, "structure", 0);
-    for (std::uint64_t x = 0; x < 4; ++x)
-        for (std::uint64_t y = 0; y < 2; ++y)
-            for (std::uint64_t z = 0; z < 2; ++z)
-                image.at(x, y, z) = x < 2 ? 0 : 1;
+    tessaro::fft::ColorImage<unsigned char> image(nx, ny, nz, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < nx; ++x)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t z = 0; z < nz; ++z)
+                image.at(x, y, z) = x < nx / 2 ? 0 : 1;
     image.exportTst(path.string());
 }
 
@@ -95,13 +95,17 @@ const char* const kDeckKeys =
 
 // A ".pde" deck with its ".cff" file and structure in a fresh folder.
 fs::path twoPhaseRun(const std::string& name, const std::string& methods, const std::string& threads,
-                     const std::string& cff)
+                     const std::string& cff, const std::string& extraKeys = "", std::uint64_t n = 0)
 {
     const fs::path folder = fs::absolute(name);
     fs::create_directories(folder);
-    writeTwoPhaseStructure(folder / "structure.tst");
+    if (n > 0)
+        writeTwoPhaseStructure(folder / "structure.tst", n, n, n);
+    else
+        writeTwoPhaseStructure(folder / "structure.tst");
     std::ofstream(folder / "materials.cff") << cff;
-    std::ofstream(folder / "deck.pde") << kDeckKeys << "input:MethodList " << methods << "\n"
+    // Extra keys come first: the first of repeated keys wins.
+    std::ofstream(folder / "deck.pde") << extraKeys << kDeckKeys << "input:MethodList " << methods << "\n"
                                        << "input:NumberOfThreads " << threads << "\n"
                                        << "input:MaterParamValues:MaterParamFile materials.cff\n";
     return folder;
@@ -232,6 +236,44 @@ TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
     const auto matrices = matricesOf(text);
     ASSERT_EQ(matrices.size(), 1u) << text;
     EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
+}
+
+// A CG run keeps two work fields more than a slowCG run: on 16^3 voxels of
+// 6 strain components, rows padded to 2 (16 / 2 + 1) doubles, that is
+// 2 * 16 * 16 * 18 * 6 * 8 bytes = 432 KB.
+TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
+{
+    std::map<std::string, long> estimates;
+    for (const char* method : {"CG", "slowCG"}) {
+        // The unit-strain load cases give the run something to solve.
+        const fs::path folder = twoPhaseRun(std::string("estimate") + method, "VOX", "2", kTwoIsotropicPhases,
+                                            std::string("input:EstimateMemory 1\noutput:ComputeAllLoadCases 1\n"
+                                                        "output:WriteEffectiveMatrix 1\n"
+                                                        "input:IterativeMethod ") +
+                                                method + "\n",
+                                            16);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        ASSERT_EQ(line.substr(line.size() - 3), " KB") << line;
+        estimates[method] = std::stol(line.substr(tag.size()));
+        EXPECT_NE(log.find("\nCurrently occupying ", at), std::string::npos);
+        EXPECT_EQ(log.find("<LogMap>"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+    }
+    EXPECT_EQ(estimates["CG"] - estimates["slowCG"], 432);
+
+    // Without the estimate the same run needs a solve routine.
+    const fs::path folder = twoPhaseRun("solve", "VOX", "2", kTwoIsotropicPhases,
+                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n");
+    EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+    EXPECT_EQ(readFile(folder / "error.txt"),
+              "The solution of the load steps with CG (input/IterativeMethod) is not available yet\n");
+    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
 }
 
 TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
