@@ -157,13 +157,16 @@ double maxDifference(const Matrix6& a, const Matrix6& b)
 TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
 {
     std::map<std::string, std::string> matrixFiles;
-    for (const char* threads : {"1", "4"}) {
-        const fs::path folder = twoPhaseRun(std::string("bounds") + threads, "Voigt,Reuss", threads,
-                                            kTwoIsotropicPhases);
+    // A "VOX" run with nothing to solve ends as the bounds alone do.
+    const std::pair<const char*, const char*> runs[] = {{"Voigt,Reuss", "1"}, {"Voigt,Reuss", "4"},
+                                                        {"VOX,Voigt,Reuss", "1"}};
+    for (const auto& [methods, threads] : runs) {
+        const std::string name = std::string(methods).substr(0, 3) + threads;
+        const fs::path folder = twoPhaseRun("bounds" + name, methods, threads, kTwoIsotropicPhases);
         ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
             << readFile(folder / "console.err") << readFile(folder / "console.out") << "\nERR:" << readFile(folder / "error.txt");
         EXPECT_FALSE(fs::exists(folder / "error.txt"));
-        matrixFiles[threads] = readFile(folder / "matrix.krf");
+        matrixFiles[name] = readFile(folder / "matrix.krf");
 
         const std::string console = readFile(folder / "console.out");
         const std::string log = readFile(folder / "stdout.txt");
@@ -176,10 +179,11 @@ TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
         EXPECT_NE(log.find("<LogMap>"), std::string::npos);
         EXPECT_NE(log.find("Number of threads:"), std::string::npos);
     }
-    EXPECT_EQ(matrixFiles["1"], matrixFiles["4"]);
+    EXPECT_EQ(matrixFiles["Voi1"], matrixFiles["Voi4"]);
+    EXPECT_EQ(matrixFiles["Voi1"], matrixFiles["VOX1"]);
 
-    const auto matrices = matricesOf(matrixFiles["1"]);
-    ASSERT_EQ(matrices.size(), 4u) << matrixFiles["1"];
+    const auto matrices = matricesOf(matrixFiles["Voi1"]);
+    ASSERT_EQ(matrices.size(), 4u) << matrixFiles["Voi1"];
     // Equal Poisson ratios: the arithmetic and the harmonic mean of E.
     const Matrix6 voigt = isotropicStiffness(5.5, 0.25), reuss = isotropicStiffness(20.0 / 11.0, 0.25);
     EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Voigt"), voigt), 1e-12);
@@ -192,29 +196,19 @@ TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
     EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss") * matrices.at("Matrix:Compliance:Reuss"),
                             Matrix6::Identity()),
               1e-12);
-    EXPECT_NE(matrixFiles["1"].find("Parameter:Scalar:Time 0\n"), std::string::npos);
+    EXPECT_NE(matrixFiles["Voi1"].find("Parameter:Scalar:Time 0\n"), std::string::npos);
 }
 
-TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
+// The keys of a ".pde" deck as an ".xml" deck: the elements below their
+// first part (a second part occurs once per key here), with the material
+// blocks inline.
+std::string xmlDeckOf(const std::string& keyLines, const std::string& materialBlocks)
 {
-    const fs::path folder = fs::absolute("rigid");
-    fs::create_directories(folder);
-    writeTwoPhaseStructure(folder / "structure.tst");
-    std::string xml = "<kestrane><input><GeometryDescriptionFile>structure.tst</GeometryDescriptionFile>"
-                      "<MethodList>Voigt</MethodList><MaterialData><MaterParamFile>unused.xml</MaterParamFile>"
-                      "<Material><Material><MaterNumber>0</MaterNumber><MaterName>matrix</MaterName>"
-                      "<Type>LE</Type><MaterialParameters><E>1</E><nu>0.25</nu></MaterialParameters></Material>"
-                      "<Material><MaterNumber>1</MaterNumber><MaterName>fibre</MaterName><Type>RIGID</Type>"
-                      "</Material></Material></MaterialData></input></kestrane>";
-    // The same keys as the ".pde" decks, as elements below their first
-    // part (a second part occurs once per key here).
-    std::istringstream keys(kDeckKeys);
+    std::istringstream keys(keyLines);
     std::string line;
     std::map<std::string, std::string> sections;
     while (std::getline(keys, line)) {
         const std::string path = line.substr(0, line.find(' ')), value = line.substr(line.find(' ') + 1);
-        if (path == "input:GeometryDescriptionFile")
-            continue;
         std::vector<std::string> parts;
         std::istringstream split(path);
         for (std::string part; std::getline(split, part, ':');)
@@ -224,18 +218,59 @@ TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
             element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
         sections[parts[0]] += element;
     }
-    for (const auto& [section, elements] : sections) {
-        if (section == "input")
-            xml.insert(xml.find("<MethodList>"), elements);
-        else
-            xml.insert(xml.find("</kestrane>"), "<" + section + ">" + elements + "</" + section + ">");
-    }
-    std::ofstream(folder / "deck.xml") << xml;
+    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
+                         "</Material></MaterialData>";
+    std::string xml = "<kestrane>";
+    for (const auto& [section, elements] : sections)
+        xml += "<" + section + ">" + elements + "</" + section + ">";
+    return xml + "</kestrane>";
+}
+
+std::string materialBlock(int number, const std::string& type, const std::string& parameters)
+{
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
+           std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+           "</MaterialParameters></Material>";
+}
+
+TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
+{
+    const fs::path folder = fs::absolute("rigid");
+    fs::create_directories(folder);
+    writeTwoPhaseStructure(folder / "structure.tst");
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(std::string(kDeckKeys) + "input:MethodList Voigt\n",
+                                                    materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") +
+                                                        materialBlock(1, "RIGID", ""));
     ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
     const std::string text = readFile(folder / "matrix.krf");
     const auto matrices = matricesOf(text);
     ASSERT_EQ(matrices.size(), 1u) << text;
     EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
+}
+
+// The log from the echo's first line to the geometry's first line.
+std::string echoOf(const std::string& log)
+{
+    const auto from = log.find("Tessaro parameters");
+    const auto to = log.find("(Geometry)");
+    return from == std::string::npos || to == std::string::npos ? "" : log.substr(from, to - from);
+}
+
+TEST(SolverProgram, PdeAndXmlFormsOfADeckGiveOneEcho)
+{
+    const fs::path folder = twoPhaseRun("echo", "Voigt,Reuss", "1", kTwoIsotropicPhases);
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+    const std::string pdeEcho = echoOf(readFile(folder / "stdout.txt"));
+    const std::string pdeMatrices = readFile(folder / "matrix.krf");
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(std::string(kDeckKeys) + "input:MethodList Voigt,Reuss\n"
+                                                        "input:NumberOfThreads 1\n"
+                                                        "input:GeometryDescriptionFile structure.tst\n",
+                                                    materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") +
+                                                        materialBlock(1, "LE", "<E>10</E><nu>0.25</nu>"));
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+    EXPECT_NE(pdeEcho.find("Voigt 1\nReuss 1\n"), std::string::npos) << pdeEcho;
+    EXPECT_EQ(echoOf(readFile(folder / "stdout.txt")), pdeEcho);
+    EXPECT_EQ(readFile(folder / "matrix.krf"), pdeMatrices);
 }
 
 // A CG run keeps two work fields more than a slowCG run: on 16^3 voxels of
@@ -285,16 +320,19 @@ TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
         const char* deckName;
         const char* deckText;
         int code;
-        const char* message;
+        const char* message;  // the whole standard error, or a part of it after '~'
         bool errorFile;
     };
     const Case cases[] = {
         {"no argument", {}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
         {"two arguments", {"a.pde", "b.pde"}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
         {"unreadable deck", {"@missing.pde"}, nullptr, nullptr, 1, "@missing.pde can not be opened\n", false},
-        {"broken xml", {"@deck.xml"}, "deck.xml", "<kestrane><input></kestrane>", 255, nullptr, false},
-        {"other extension", {"@deck.txt"}, "deck.txt", "input:MethodList Voigt\n", 1, nullptr, false},
-        {"missing key", {"@deck.pde"}, "deck.pde", "output:Verbose 0\n", 1, nullptr, true},
+        {"broken xml", {"@deck.xml"}, "deck.xml", "<kestrane><input></kestrane>", 255, "~XML Parsing error inside file",
+         false},
+        {"other extension", {"@deck.txt"}, "deck.txt", "input:MethodList Voigt\n", 1,
+         "~is neither a \".pde\" nor an \".xml\" file", false},
+        {"missing key", {"@deck.pde"}, "deck.pde", "output:Verbose 0\n", 1,
+         "~Problem reading the parameter input/GeometryDescriptionFile\n", true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -307,13 +345,13 @@ TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
             arguments.push_back(a[0] == '@' ? (folder / a.substr(1)).string() : a);
         EXPECT_EQ(runProgram(folder, arguments), c.code) << c.what;
         const std::string err = readFile(folder / "console.err");
-        std::string expected = c.message ? c.message : "";
-        if (!expected.empty() && expected[0] == '@')
+        std::string expected = c.message;
+        if (expected[0] == '@')
             expected = (folder / expected.substr(1)).string();
-        if (c.message)
-            EXPECT_EQ(err, expected) << c.what;
+        if (expected[0] == '~')
+            EXPECT_NE(err.find(expected.substr(1)), std::string::npos) << c.what << ": " << err;
         else
-            EXPECT_FALSE(err.empty()) << c.what;
+            EXPECT_EQ(err, expected) << c.what;
         EXPECT_FALSE(fs::exists(folder / "stdout.txt") && !c.errorFile) << c.what;
         EXPECT_EQ(fs::exists(folder / "error.txt"), c.errorFile) << c.what;
         if (c.errorFile) {
