@@ -5,6 +5,7 @@
 #include "tools/fftsolver/driver/Logger.h"
 #include "tools/fftsolver/driver/RunFields.h"
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
@@ -245,26 +246,31 @@ int runDeck(const std::string& deckPath)
                      " (input/IterativeMethod)");
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
 
-    // Nothing to solve: the single step writes only what the laws give alone.
-    std::ofstream matrixFile;
+    logProgress("5");
+    StepLoopFlags loopFlags;
+    loopFlags.loadZero = loadZero;
+    loopFlags.eigenstrainActive = eigenstrainActive;
+    loopFlags.thermalActive = thermalActive;
+    loopFlags.externalForce = keywords->getExternalForce();
+    StepRoutines routines;
     const auto heading = [&](std::ostream& out, int step) { writeResultHeader(out, *keywords, step); };
-    if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
-        openEffectiveMatrixFile(matrixFile, *keywords, 0, heading);
-        matrixFile << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts 0\n"
-                   << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps 0\n";
-    }
-    if (keywords->getVoigtReussBounds()) {
-        watches[RunPhase::VoigtReussBounds].start();
-        openEffectiveMatrixFile(matrixFile, *keywords, 0, heading);
-        writeVoigtReussBounds(matrixFile, materials, colours, keywords->usesMethodVoigt(),
-                              keywords->usesMethodReuss());
-        watches[RunPhase::VoigtReussBounds].stop();
-    }
-    if (matrixFile.is_open()) {
-        matrixFile.close();
-        if (!matrixFile)
-            fatalInputError("The effective-matrix file of step 0 could not be written");
-    }
+    routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
+        if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
+            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            // Nothing was solved: no operator application, no Newton step.
+            matrixFile << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts 0\n"
+                       << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps 0\n";
+        }
+        if (keywords->getVoigtReussBounds()) {
+            watches[RunPhase::VoigtReussBounds].start();
+            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            writeVoigtReussBounds(matrixFile, materials, colours, keywords->usesMethodVoigt(),
+                                  keywords->usesMethodReuss());
+            watches[RunPhase::VoigtReussBounds].stop();
+        }
+    };
+    runStepLoop(*keywords, loopFlags, routines, std::cout);
+    fields.release();
 
     RuntimeReportRecord record;
     record.threadCount = keywords->getNThreads();
