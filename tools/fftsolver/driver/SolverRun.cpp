@@ -74,7 +74,9 @@ MaterialColours coloursOf(const Geometry& geometry, const Keywords& keywords)
 {
     MaterialColours colours;
     const Geometry::Image& grid = geometry.realVoxelImage();
-    colours.present = grid.getPresentColors();
+    // The structure's own colours; hybrid codes of a resampled grid are not
+    // among them.
+    colours.present = geometry.materialColors();
     for (unsigned char c : colours.present)
         colours.voxelCounts.push_back(grid.countColor(c));
     colours.hybrid = geometry.hybridColors();
@@ -262,6 +264,8 @@ int runDeck(const std::string& deckPath)
                        << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps 0\n";
         }
         if (keywords->getVoigtReussBounds()) {
+            if (!colours.hybrid.empty())
+                notAvailable("The bounds of a grid with hybrid voxels (input/Mesh/ResamplingMode)");
             watches[RunPhase::VoigtReussBounds].start();
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
             writeVoigtReussBounds(matrixFile, materials, colours, keywords->usesMethodVoigt(),

@@ -105,7 +105,7 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
                                 " (input/Mesh/FastEstimateSolution, input/Mesh/HybridMixingFormula " +
                                 keywords.getHybridMixingFormula() + ") is not available yet");
         } else {
-            for (int i = 0; i < blocks.childCount(); ++i) {
+            for (int i = 0; i < blocks.childCount() && !contains(colours.present, c); ++i) {
                 const XmlNode block = blocks.child(i);
                 if (toInt(blockText(block, kMaterialNumberElement), 0) == c)
                     addElasticMaterial(block, c, colours);

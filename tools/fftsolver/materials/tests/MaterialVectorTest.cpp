@@ -86,6 +86,16 @@ TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
     EXPECT_EQ(loose.createdCount(), 1u);
     EXPECT_TRUE(loose.hasRigidMaterial(MaterialColours::withoutGeometry()));
 
+    // Hybrid colours take their own blocks when no automatic mixing law is asked for.
+    MaterialColours withHybrid = present({0});
+    withHybrid.hybrid = {200, 201};
+    ASSERT_FALSE(keywords.getFastEstimateSolution());
+    const MaterialElasticVector hybrid("deck.xml", deckWith(block(0, "SOFT") + block(200, "RIGID")), withHybrid,
+                                       keywords);
+    EXPECT_EQ(hybrid.createdCount(), 2u);
+    EXPECT_TRUE(hybrid.elasticLaw(200)->isRigid());
+    EXPECT_EQ(hybrid.find(201), nullptr);
+
     const MaterialElasticVector none("deck.txt", deckWith(block(0, "LE")), present({0}), keywords);
     EXPECT_EQ(none.createdCount(), 0u);
 }
