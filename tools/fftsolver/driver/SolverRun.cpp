@@ -13,6 +13,7 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
@@ -195,7 +196,7 @@ int runDeck(const std::string& deckPath)
 
     if (keywords->getExternalForce())
         notAvailable("The external force (input/Mesh/ExternalForce)");
-    if (readParameter(deck, "input/MaterialData/LoadState", true, "0", "value", "values") == "1")
+    if (toBool(readParameter(deck, "input/MaterialData/LoadState", true, "0", "value", "values")))
         notAvailable("Loading a saved material state (input/MaterialData/LoadState)");
     if (!keywords->getReconstructSolution())
         geometry->releaseOriginalVoxelImage();
