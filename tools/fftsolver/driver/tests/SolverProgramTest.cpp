@@ -28,9 +28,10 @@ using Matrix6 = Eigen::Matrix<double, 6, 6>;
 // Runs the solver program in the folder with the given arguments, its
 // console streams going to console.out and console.err there; returns the
 // exit code.
-int runProgram(const fs::path& folder, const std::vector<std::string>& arguments)
+int runProgram(const fs::path& folder, const std::vector<std::string>& arguments,
+               const std::string& program = SOLVER_PROGRAM)
 {
-    std::vector<std::string> args{SOLVER_PROGRAM};
+    std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -231,6 +232,19 @@ std::string materialBlock(int number, const std::string& type, const std::string
     return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
            std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
            "</MaterialParameters></Material>";
+}
+
+// The dispatcher beside the program starts it as "kestraneVOX" in the
+// working folder with the deck as its one argument; a deck named without a
+// folder keeps every run file in the working folder.
+TEST(SolverProgram, DispatcherStartsItAsKestraneVox)
+{
+    const fs::path folder = twoPhaseRun("dispatched", "Voigt,Reuss", "1", kTwoIsotropicPhases);
+    ASSERT_EQ(runProgram(folder, {DISPATCHER, "local", "kestraneVOX", "deck.pde", folder.string()}, "/bin/bash"),
+              0)
+        << readFile(folder / "console.err");
+    EXPECT_EQ(matricesOf(readFile(folder / "matrix.krf")).size(), 4u);
+    EXPECT_TRUE(fs::exists(folder / "stdout.txt"));
 }
 
 TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
