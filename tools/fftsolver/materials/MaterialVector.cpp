@@ -57,6 +57,68 @@ const std::vector<std::string>& elasticMaterialCodes()
     return codes;
 }
 
+const std::vector<std::string>& heatMaterialCodes()
+{
+    static const std::vector<std::string> codes = {"LH", "LEH", "LHTI", "LEHTI", "ISOLATE", "PERFECTCONDUCTING",
+                                                   "MHH"};
+    return codes;
+}
+
+MaterialVector::MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot,
+                               const MaterialColours& colours)
+{
+    XmlNode blocks;
+    if (extensionOf(deckPath) == "xml") {
+        m_paramFilePath = directoryOf(deckPath) +
+                          readParameter(deckRoot, "input/MaterialData/MaterParamFile", false, "", "value", "values");
+        blocks = deckRoot.childByPath("input/MaterialData/Material", false, '/');
+        if (blocks.isEmpty()) {
+            if (!fileExists(m_paramFilePath))
+                fatalInputError("Material parameter file " + m_paramFilePath + " does not exist!");
+            blocks = XmlNode::openFile(m_paramFilePath);
+        }
+    }
+    for (int i = 0; i < blocks.childCount(); ++i) {
+        const XmlNode block = blocks.child(i);
+        const int number = toInt(blockText(block, kMaterialNumberElement), 0);
+        if (number >= 0 && number <= 255 && contains(colours.present, static_cast<unsigned char>(number)))
+            addHeatMaterial(block, static_cast<unsigned char>(number));
+    }
+    if (!colours.fromGeometry)
+        return;
+    for (unsigned char c : colours.hybrid)
+        if (!find(c))
+            fatalInputError("The hybrid heat law \"MHH\" for colour " + toString(static_cast<int>(c)) +
+                            " is not available yet");
+}
+
+void MaterialVector::addHeatMaterial(const XmlNode& block, unsigned char colour)
+{
+    const std::string code = blockText(block, kMaterialTypeElement);
+    const auto& codes = heatMaterialCodes();
+    const std::string where = "Type of material " + toString(static_cast<int>(colour));
+    if (std::find(codes.begin(), codes.end(), code) == codes.end())
+        fatalInputError("Unknown material type \"" + code + "\" (" + where + ")");
+    const XmlNode parameters = block.childByPath(kMaterialParametersElement, false, '/');
+    auto material = std::make_unique<Material>();
+    const std::string name = blockText(block, kMaterialNameElement);
+    if (code == "LH" || code == "LEH")
+        material->heat = std::make_unique<IsotropicLinearHeatMaterial>(name, parameters, colour);
+    else if (code == "ISOLATE")
+        material->heat = std::make_unique<IsolatingMaterial>(name, colour);
+    else
+        fatalInputError("The material law \"" + code + "\" (" + where + ") is not available yet");
+    store(std::move(material), colour);
+}
+
+void MaterialVector::store(std::unique_ptr<Material> material, unsigned char colour)
+{
+    if (m_byColour.size() < static_cast<std::size_t>(colour) + 1)
+        m_byColour.resize(static_cast<std::size_t>(colour) + 1, nullptr);
+    m_byColour[colour] = material.get();
+    m_created.push_back(std::move(material));
+}
+
 MaterialVector::MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
                                const KeyWordsTessaro& keywords)
 {
@@ -141,10 +203,7 @@ void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colo
     if (find(colour))
         fatalInputError(
             "Specifying the same material number multiple times in the material file is not supported");
-    if (m_byColour.size() < static_cast<std::size_t>(colour) + 1)
-        m_byColour.resize(static_cast<std::size_t>(colour) + 1, nullptr);
-    m_byColour[colour] = material.get();
-    m_created.push_back(std::move(material));
+    store(std::move(material), colour);
 }
 
 namespace {

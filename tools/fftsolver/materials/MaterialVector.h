@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/materials/ElasticMaterial.h"
+#include "tools/fftsolver/materials/HeatMaterial.h"
 
 #include <array>
 #include <cstdint>
@@ -14,11 +15,17 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 
-// The laws of one colour; it owns them. Heat laws and the further object
-// of other formulations stay empty in the elastic table.
+// The laws of one colour; it owns them. The elastic table fills the
+// elastic law, the heat table the heat law.
 struct Material
 {
     std::unique_ptr<ElasticMaterial> elastic;
+    std::unique_ptr<HeatMaterial> heat;
+};
+
+// Selects the heat form of the material table.
+struct HeatForm
+{
 };
 
 // What the table needs to know of the structure: the colours that occur
@@ -40,6 +47,7 @@ struct MaterialColours
 // The elastic code table, in the order codes are looked up; the empty
 // code is the orthotropic elastic-heat law.
 const std::vector<std::string>& elasticMaterialCodes();
+const std::vector<std::string>& heatMaterialCodes();
 
 // The material table: colour -> laws, built once from the deck's material
 // blocks (inline "input/MaterialData/Material", an XML material file or a
@@ -55,6 +63,9 @@ public:
     // this release cannot evaluate yet end the run naming the code and key.
     MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
                    const KeyWordsTessaro& keywords);
+    // The heat form: only "xml" decks have blocks; a later block of a colour
+    // replaces an earlier one.
+    MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours);
     virtual ~MaterialVector() = default;
     MaterialVector(const MaterialVector&) = delete;
     MaterialVector& operator=(const MaterialVector&) = delete;
@@ -68,6 +79,11 @@ public:
     {
         const Material* m = find(colour);
         return m ? m->elastic.get() : nullptr;
+    }
+    const HeatMaterial* heatLaw(unsigned char colour) const
+    {
+        const Material* m = find(colour);
+        return m ? m->heat.get() : nullptr;
     }
     std::size_t createdCount() const { return m_created.size(); }
     std::size_t lookupLength() const { return m_byColour.size(); }
@@ -94,6 +110,8 @@ protected:
     void readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
                            const KeyWordsTessaro& keywords);
     void addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours);
+    void addHeatMaterial(const XmlNode& block, unsigned char colour);
+    void store(std::unique_ptr<Material> material, unsigned char colour);
 
     std::vector<const Material*> m_byColour;
     std::vector<std::unique_ptr<Material>> m_created;

@@ -149,6 +149,32 @@ TEST(MaterialVectorTest, ReadsBlocksFromAnXmlMaterialFile)
     EXPECT_TRUE(fromFile.elasticLaw(2)->isRigid());
 }
 
+TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
+{
+    const MaterialVector heat(HeatForm{}, "deck.xml",
+                              deckWith(block(0, "LH", "<kappa>2.5</kappa>") + block(1, "ISOLATE") +
+                                       block(1, "LEH", "<kappa>4</kappa>") + block(2, "ISOLATE")),
+                              present({0, 1, 2}));
+    EXPECT_EQ(heat.createdCount(), 4u);
+    EXPECT_EQ(heat.elasticLaw(0), nullptr);
+    EXPECT_EQ(heat.heatLaw(0)->conductivity(), 2.5 * Eigen::Matrix3d::Identity());
+    EXPECT_FALSE(heat.heatLaw(1)->isIsolating());
+    EXPECT_EQ(heat.heatLaw(1)->conductivity()(2, 2), 4.0);
+    EXPECT_TRUE(heat.heatLaw(2)->isIsolating());
+    EXPECT_EQ(heat.heatLaw(2)->conductivity(), Eigen::Matrix3d::Zero());
+
+    // Only "xml" decks carry heat blocks.
+    EXPECT_EQ(MaterialVector(HeatForm{}, "deck.pde", deckWith(block(0, "LH")), present({0})).createdCount(), 0u);
+    for (const char* code : {"LE", "MHH"}) {
+        try {
+            MaterialVector table(HeatForm{}, "deck.xml", deckWith(block(0, code)), present({0}));
+            ADD_FAILURE() << code;
+        } catch (const FatalInputError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + code + "\""), std::string::npos) << e.what();
+        }
+    }
+}
+
 // Two isotropic phases with one Poisson ratio: lambda and mu are linear in
 // E, so the Voigt mean is the isotropic stiffness of the mean E and the
 // Reuss mean the compliance of the harmonic mean E.
