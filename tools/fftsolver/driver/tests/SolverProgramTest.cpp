@@ -325,6 +325,23 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
     EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
 }
 
+TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n",
+         "Not for all colors are the material parameters defined!\n"},
+        {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 NeoHooke\nYoung1 2\n",
+         "The material law \"NH\" (Type of material 1) is not available yet\n"},
+    };
+    int n = 0;
+    for (const auto& [cff, message] : cases) {
+        const fs::path folder = twoPhaseRun("material" + std::to_string(n++), "Voigt", "1", cff);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1) << message;
+        EXPECT_EQ(readFile(folder / "error.txt"), message);
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+}
+
 TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
 {
     struct Case
