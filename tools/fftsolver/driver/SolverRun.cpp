@@ -1,0 +1,322 @@
+#include "tools/fftsolver/driver/SolverRun.h"
+
+#include "core/results/BuildInfo.h"
+#include "tools/fftsolver/driver/EffectiveMatrices.h"
+#include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/driver/RunFields.h"
+#include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/driver/StepLoop.h"
+#include "tools/fftsolver/driver/RuntimeReport.h"
+#include "tools/fftsolver/geometry/DynamicGeometry.h"
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/kernels/ProcessMemory.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
+#include "tools/fftsolver/materials/QuadratureRule.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <streambuf>
+
+namespace tessaro::fft {
+
+namespace {
+
+// Passes standard error through and notes whether the parameter reader
+// reported a missing required key, which ends the run once all keys are read.
+class MissingKeyWatch : public std::streambuf
+{
+public:
+    explicit MissingKeyWatch(std::ostream& stream)
+        : m_stream(stream)
+        , m_target(stream.rdbuf(this))
+    {
+    }
+    ~MissingKeyWatch() override { m_stream.rdbuf(m_target); }
+    bool sawMissingKey() const { return m_sawMissingKey; }
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof())
+            return m_target->pubsync() == 0 ? 0 : traits_type::eof();
+        m_line.push_back(static_cast<char>(c));
+        if (c == '\n') {
+            if (m_line.rfind("Problem reading the parameter ", 0) == 0)
+                m_sawMissingKey = true;
+            m_line.clear();
+        }
+        return m_target->sputc(static_cast<char>(c));
+    }
+    int sync() override { return m_target->pubsync(); }
+
+private:
+    std::ostream& m_stream;
+    std::streambuf* m_target;
+    std::string m_line;
+    bool m_sawMissingKey = false;
+};
+
+[[noreturn]] void notAvailable(const std::string& what)
+{
+    fatalInputError(what + " is not available yet");
+}
+
+MaterialColours coloursOf(const Geometry& geometry, const Keywords& keywords)
+{
+    MaterialColours colours;
+    const Geometry::Image& grid = geometry.realVoxelImage();
+    // The structure's own colours; hybrid codes of a resampled grid are not
+    // among them.
+    colours.present = geometry.materialColors();
+    for (unsigned char c : colours.present)
+        colours.voxelCounts.push_back(grid.countColor(c));
+    colours.hybrid = geometry.hybridColors();
+    colours.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
+    colours.fromGeometry = true;
+    return colours;
+}
+
+// The two integration rules of the discretisation scheme: the voxel centre
+// unless the scheme integrates over 2 x 2 x 2 points.
+std::pair<std::shared_ptr<QuadratureRule>, std::shared_ptr<QuadratureRule>> quadratureRulesOf(
+    const std::string& scheme)
+{
+    if (scheme == "Q1FE")
+        return {std::make_shared<QuadratureRule>(2), std::make_shared<QuadratureRule>(2)};
+    if (scheme == "Hex8RHourGlassControl")
+        return {std::make_shared<QuadratureRule>(), std::make_shared<QuadratureRule>(2)};
+    return {std::make_shared<QuadratureRule>(), std::make_shared<QuadratureRule>()};
+}
+
+// The deck's voxel lengths replace those of the structure file.
+void applyVoxelLength(const Keywords& keywords, Geometry& geometry)
+{
+    const double x = keywords.getResolutionX(), y = keywords.getResolutionY(), z = keywords.getResolutionZ();
+    std::cout << "Resolution of original geometry will be set to " << x << "x" << y << "x" << z << std::endl;
+    geometry.setResolution(x, y, z);
+    geometry.voxelLength = {x, y, z};
+}
+
+void logHeader()
+{
+    std::cout << "## Log file for Kestrane-VOX\n"
+              << "## Precision: Double\n"
+              << "## Revision:  " << BuildInfo::revision() << "\n"
+              << "## Built on:  " << BuildInfo::buildDate() << "\n"
+              << std::endl;
+}
+
+void logProgress(const std::string& text)
+{
+    stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
+}
+
+int runDeck(const std::string& deckPath)
+{
+    RunStopWatches watches;
+    watches[RunPhase::Total].start();
+    watches[RunPhase::ReadingInputFile].start();
+
+    const ParameterFile deck = openParameterFile(deckPath, "kestrane");
+    setRunFolder(deckPath);
+
+    startStreamRedirection(deck, deckPath, {});
+    logHeader();
+    registerExitHandler();
+
+    if (std::filesystem::exists(stopFileName()))
+        std::filesystem::remove(stopFileName());
+
+    std::unique_ptr<KeyWordsTessaro> keywords;
+    {
+        MissingKeyWatch watch(std::cerr);
+        keywords = std::make_unique<KeyWordsTessaro>(deck);
+        std::cerr.flush();
+        if (watch.sawMissingKey())
+            return 1;
+    }
+    checkRunFileNames(runFileNamesOf(*keywords, deck), deckPath,
+                      {inRunFolder(keywords->getInputTstFile())});
+    keywords->setVoigtReussBounds(true);
+
+    logProgress("xCaption Iterations");
+    logProgress("yCaption Error[-]");
+    logProgress("0");
+    if (keywords->getNoisy())
+        keywords->printParameters(std::cout);
+    watches[RunPhase::ReadingInputFile].stop();
+
+    watches[RunPhase::ReadingTST].start();
+    std::shared_ptr<Geometry> geometry;
+    if (keywords->getGeometry() == "dynamic")
+        geometry = std::make_shared<DynamicGeometry>();
+    else
+        geometry = std::make_shared<StaticGeometry>();
+    geometry->writeVolumeInformation = keywords->getWriteVolumeInformation();
+    geometry->writeNormalInformation = keywords->getWriteNormalInformation();
+    geometry->readOriginalVoxelImage(runFolder(), keywords->getInputTstFile(),
+                                     static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
+                                     keywords->getResamplingMode(), keywords->getNThreads());
+    geometry->resample(static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
+                       static_cast<std::uint64_t>(keywords->getResamplingResolutionY()),
+                       static_cast<std::uint64_t>(keywords->getResamplingResolutionZ()),
+                       keywords->getResamplingMode());
+    if (keywords->getChangeResolution())
+        applyVoxelLength(*keywords, *geometry);
+    watches[RunPhase::ReadingTST].stop();
+
+    // From here on field storage is only counted in an estimate.
+    const bool estimateMemory = keywords->getEstimateMemory();
+    estimateMemoryOnly = estimateMemory;
+    const auto rules =
+        quadratureRulesOf(readParameter(deck, "input/Scheme", true, "", "value", "values"));
+
+    watches[RunPhase::InitializeMaterials].start();
+    const MaterialColours colours = coloursOf(*geometry, *keywords);
+    const MaterialElasticVector materials(deckPath, deck, colours, *keywords);
+    if (!materials.coversAllColours(colours))
+        fatalInputError("Not for all colors are the material parameters defined!");
+    if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
+        std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"
+                  << std::endl;
+        keywords->setLinearizeWithNR(false);
+        keywords->setMaxIterNR(1);
+    }
+    watches[RunPhase::InitializeMaterials].stop();
+
+    if (keywords->getExternalForce())
+        notAvailable("The external force (input/Mesh/ExternalForce)");
+    if (toBool(readParameter(deck, "input/MaterialData/LoadState", true, "0", "value", "values")))
+        notAvailable("Loading a saved material state (input/MaterialData/LoadState)");
+    if (!keywords->getReconstructSolution())
+        geometry->releaseOriginalVoxelImage();
+    if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
+        geometry->createDominatingColorImage()->exportTst(inRunFolder(keywords->getResampledGeometryFilename()));
+
+    bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
+    bool eigenstrainActive = false;
+    bool loadZero = keywords->isMacroscopicLoadZero();
+    if (!keywords->usesMethodVox()) {
+        keywords->setTimeStepType("None");
+        loadZero = true;
+        keywords->setWriteEffectiveMatrix(false);
+        thermalActive = eigenstrainActive = false;
+    }
+    const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
+                            thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
+                            keywords->getExternalForce();
+
+    watches[RunPhase::MemoryAllocAndFFTInitialize].start();
+    std::array<std::uint64_t, 3> extents{0, 0, 0};
+    if (needsSolve)
+        extents = {geometry->realVoxelImage().getGlobalExtentX(), geometry->realVoxelImage().getGlobalExtentY(),
+                   geometry->realVoxelImage().getGlobalExtentZ()};
+    RunFieldSettings fieldSettings;
+    fieldSettings.formulation = keywords->getProblemFormulation();
+    fieldSettings.method = keywords->getIterativeMethod();
+    fieldSettings.allLinear = materials.allLinear(colours, fieldSettings.formulation);
+    fieldSettings.allLinearInGeometry = materials.allLinearInGeometry(colours);
+    fieldSettings.linearizeWithNR = keywords->getLinearizeWithNR();
+    fieldSettings.defaultAlphaBeta = keywords->hasDefaultAlphaBeta();
+    fieldSettings.affinLinearExtrapolation = keywords->getExtrapolation() == ExtrapolationType::AffinLinear;
+    fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
+    fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
+    RunFields fields(fieldSettings, extents, rules.first, rules.second);
+    fields.createBasicSchemeFields();
+    fields.createWorkFields();
+    if (keywords->getDeformGeometry())
+        notAvailable("The deformed geometry output (input/WriteDeformedGeometry)");
+
+    if (estimateMemory) {
+        std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;
+        std::cout << "Currently occupying " << workingSetBytes() / 1024 << std::endl;
+        runFinished = true;
+        fields.release();
+        return 0;
+    }
+    if (needsSolve)
+        notAvailable("The solution of the load steps with " + keywords->getIterativeMethod() +
+                     " (input/IterativeMethod)");
+    watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
+
+    logProgress("5");
+    StepLoopFlags loopFlags;
+    loopFlags.loadZero = loadZero;
+    loopFlags.eigenstrainActive = eigenstrainActive;
+    loopFlags.thermalActive = thermalActive;
+    loopFlags.externalForce = keywords->getExternalForce();
+    StepRoutines routines;
+    const auto heading = [&](std::ostream& out, int step) { writeResultHeader(out, *keywords, step); };
+    routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
+        if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
+            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            // Nothing was solved: no operator application, no Newton step.
+            matrixFile << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts 0\n"
+                       << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps 0\n";
+        }
+        if (keywords->getVoigtReussBounds()) {
+            if (!colours.hybrid.empty())
+                notAvailable("The bounds of a grid with hybrid voxels (input/Mesh/ResamplingMode)");
+            watches[RunPhase::VoigtReussBounds].start();
+            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            writeVoigtReussBounds(matrixFile, materials, colours, keywords->usesMethodVoigt(),
+                                  keywords->usesMethodReuss());
+            watches[RunPhase::VoigtReussBounds].stop();
+        }
+    };
+    runStepLoop(*keywords, loopFlags, routines, std::cout);
+    fields.release();
+
+    RuntimeReportRecord record;
+    record.threadCount = keywords->getNThreads();
+    RunEndHooks hooks;
+    hooks.writeToConsole = [](const std::string& text) { stdoutLogger.writeToConsole(text); };
+    std::fflush(stdout);
+    std::cout.flush();
+    finishSolvingRun(watches, record, hooks, stdout);
+    std::fflush(stdout);
+    runFinished = true;
+    return 0;
+}
+
+}  // namespace
+
+int runSolverProgram(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: " << (argc > 0 ? argv[0] : "") << " pde-file" << std::endl;
+        return 1;
+    }
+    installSignalHandlers();
+    const std::string deckPath = argv[1];
+    int code = 0;
+    try {
+        code = runDeck(deckPath);
+    } catch (const FatalInputError& e) {
+        std::cerr << e.what() << std::endl;
+        code = e.exitCode();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Memory allocation failed. You do not have enough free memory. Please close some "
+                     "applications and try again."
+                  << std::endl;
+        code = 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        code = 1;
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace tessaro::fft

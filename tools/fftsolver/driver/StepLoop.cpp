@@ -1,0 +1,74 @@
+#include "tools/fftsolver/driver/StepLoop.h"
+
+#include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+
+#include <filesystem>
+
+namespace tessaro::fft {
+
+namespace {
+
+bool markerExists(const KeyWordsTessaro& keywords, int loadCase)
+{
+    return std::filesystem::exists(finishedFileName(keywords, loadCase, Companion::None));
+}
+
+void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines, int step, std::ostream& log)
+{
+    int finished = 0;
+    for (int i = 0; i <= 6; ++i) {
+        if (!keywords.computeLoadCase(i))
+            continue;
+        if (markerExists(keywords, i)) {
+            ++finished;
+            continue;
+        }
+        log << "\n\nLoadcase = " << i + 1 << "\n" << std::endl;
+        if (routines.solveLoadCase)
+            routines.solveLoadCase(step, i, finished);
+        if (routines.writeLoadCaseOutputs)
+            routines.writeLoadCaseOutputs(step, i);
+        const std::string marker = finishedFileName(keywords, i, Companion::None);
+        std::ofstream file(marker, std::ios::out | std::ios::trunc);
+        if (!file)
+            fatalInputError("The load case marker " + marker + " can not be created");
+    }
+}
+
+}  // namespace
+
+int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, const StepRoutines& routines,
+                std::ostream& log)
+{
+    const int steps = keywords.getNumberOfTimeSteps();
+    const bool driven = !flags.loadZero || flags.eigenstrainActive || flags.thermalActive || flags.externalForce;
+    int run = 0;
+    for (int n = flags.firstStep; n < steps; ++n, ++run) {
+        std::ofstream matrixFile;
+        keywords.printLoadStep(n, log);
+        if (driven && routines.solveStep)
+            routines.solveStep(n);
+        if ((steps > 1 || driven) && routines.writeStepOutputs)
+            routines.writeStepOutputs(n);
+        if (keywords.getWriteEffectiveMatrix()) {
+            runLoadCases(keywords, routines, n, log);
+            if (routines.homogenise)
+                routines.homogenise(matrixFile, n);
+        }
+        if (routines.writeCostsAndBounds)
+            routines.writeCostsAndBounds(matrixFile, n);
+        for (int i = 0; i <= 6; ++i)
+            if (keywords.computeLoadCase(i) && markerExists(keywords, i))
+                std::filesystem::remove(finishedFileName(keywords, i, Companion::None));
+        if (matrixFile.is_open()) {
+            matrixFile.close();
+            if (!matrixFile)
+                fatalInputError("The effective-matrix file of step " + std::to_string(n) + " could not be written");
+        }
+    }
+    return run;
+}
+
+}  // namespace tessaro::fft

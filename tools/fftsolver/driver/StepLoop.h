@@ -1,0 +1,48 @@
+#pragma once
+
+#include <fstream>
+#include <functional>
+#include <ostream>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+
+// What the step loop runs but does not own: the solve routines of the
+// iterative method, the field outputs and the effective-matrix blocks. An
+// empty function is skipped.
+struct StepRoutines
+{
+    std::function<void(int step)> solveStep;
+    // The load case 0..6 of the step, with the count of cases found finished.
+    std::function<void(int step, int loadCase, int finishedCases)> solveLoadCase;
+    std::function<void(int step)> writeStepOutputs;
+    std::function<void(int step, int loadCase)> writeLoadCaseOutputs;
+    // The homogenisation after the load cases (only with an effective matrix).
+    std::function<void(std::ofstream& matrixFile, int step)> homogenise;
+    // Computational costs and the Voigt/Reuss bounds, every step.
+    std::function<void(std::ofstream& matrixFile, int step)> writeCostsAndBounds;
+};
+
+// The run's state that decides what a step does.
+struct StepLoopFlags
+{
+    bool loadZero = true;
+    bool eigenstrainActive = false;
+    bool thermalActive = false;
+    bool externalForce = false;
+    // The first step: the resume step of a resumed run, else 0.
+    int firstStep = 0;
+};
+
+// The load steps from the first step on: per step the header, the step
+// solve when a load or an eigen- or thermal strain drives it, the step
+// outputs, the homogenisation load cases 0..6 that are computed (a case
+// whose finished marker exists is counted and skipped; a solved case leaves
+// a marker until the step ends), the effective-matrix blocks and the removal
+// of the markers. Each step's effective-matrix stream is closed at its end.
+// Returns the number of steps run.
+int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, const StepRoutines& routines,
+                std::ostream& log);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,394 @@
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using Matrix6 = Eigen::Matrix<double, 6, 6>;
+
+// Runs the solver program in the folder with the given arguments, its
+// console streams going to console.out and console.err there; returns the
+// exit code.
+int runProgram(const fs::path& folder, const std::vector<std::string>& arguments,
+               const std::string& program = SOLVER_PROGRAM)
+{
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// nx x ny x nz voxels: colour 0 in the lower half of x, colour 1 above.
+void writeTwoPhaseStructure(const fs::path& path, std::uint64_t nx = 4, std::uint64_t ny = 2, std::uint64_t nz = 2)
+{
+    tessaro::fft::ColorImage<unsigned char> image(nx, ny, nz, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < nx; ++x)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t z = 0; z < nz; ++z)
+                image.at(x, y, z) = x < nx / 2 ? 0 : 1;
+    image.exportTst(path.string());
+}
+
+const char* const kDeckKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\n"
+    "input:BoxelLengthY 1e-06\n"
+    "input:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\n"
+    "input:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\n"
+    "input:IterativeMethod CG\n"
+    "input:MaxIterationNumber 250\n"
+    "input:MaxRunTime 24\n"
+    "input:StoppingTolerance 1e-05\n"
+    "input:EstimateMemory 0\n"
+    "input:Scheme StaggeredGrid\n"
+    "output:SaveRestartFile restart.zuz\n"
+    "output:WriteEffectiveMatrix 0\n"
+    "output:EffectiveMatrixFileName matrix.krf\n"
+    "output:ComputeAllLoadCases 0\n"
+    "output:ComputeLoadCaseList none\n"
+    "output:StressComponents X Mises\n"
+    "output:StrainComponents X\n"
+    "output:DisplacementComponents L\n"
+    "output:EquivalencePrinciple Energy\n"
+    "output:WriteSolutionVtk 0\n"
+    "output:WriteZurFile 0\n"
+    "input:ProblemFormulation Strain\n"
+    "input:MacroscopicLoadType Constant\n"
+    "input:MacroscopicLoad 0,0,0,0,0,0\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n";
+
+// A ".pde" deck with its ".cff" file and structure in a fresh folder.
+fs::path twoPhaseRun(const std::string& name, const std::string& methods, const std::string& threads,
+                     const std::string& cff, const std::string& extraKeys = "", std::uint64_t n = 0)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    if (n > 0)
+        writeTwoPhaseStructure(folder / "structure.tst", n, n, n);
+    else
+        writeTwoPhaseStructure(folder / "structure.tst");
+    std::ofstream(folder / "materials.cff") << cff;
+    // Extra keys come first: the first of repeated keys wins.
+    std::ofstream(folder / "deck.pde") << extraKeys << kDeckKeys << "input:MethodList " << methods << "\n"
+                                       << "input:NumberOfThreads " << threads << "\n"
+                                       << "input:MaterParamValues:MaterParamFile materials.cff\n";
+    return folder;
+}
+
+const char* const kTwoIsotropicPhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n"
+                                        "Type1 Isotropic\nYoung1 10\nPoisson1 0.25\n";
+
+// The matrices of a matrix file: key -> 6 x 6 (rows by their numbers).
+std::map<std::string, Matrix6> matricesOf(const std::string& text)
+{
+    std::map<std::string, Matrix6> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto gap = line.find("  ");
+        const auto colon = line.rfind(':', gap);
+        if (line.rfind("Matrix:", 0) != 0 || gap == std::string::npos || colon == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, colon);
+        const int row = std::stoi(line.substr(colon + 1, gap - colon - 1)) - 1;
+        if (!out.count(key))
+            out[key] = Matrix6::Constant(std::nan(""));
+        std::istringstream values(line.substr(gap + 2));
+        std::string value;
+        for (int c = 0; std::getline(values, value, ','); ++c)
+            out[key](row, c) = std::stod(value);
+    }
+    return out;
+}
+
+Matrix6 isotropicStiffness(double e, double nu)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    Matrix6 c = Matrix6::Zero();
+    c.topLeftCorner<3, 3>().setConstant(lambda);
+    for (int k = 0; k < 3; ++k) {
+        c(k, k) += 2 * mu;
+        c(k + 3, k + 3) = mu;
+    }
+    return c;
+}
+
+double maxDifference(const Matrix6& a, const Matrix6& b)
+{
+    return (a - b).cwiseAbs().maxCoeff();
+}
+
+TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
+{
+    std::map<std::string, std::string> matrixFiles;
+    // A "VOX" run with nothing to solve ends as the bounds alone do.
+    const std::pair<const char*, const char*> runs[] = {{"Voigt,Reuss", "1"}, {"Voigt,Reuss", "4"},
+                                                        {"VOX,Voigt,Reuss", "1"}};
+    for (const auto& [methods, threads] : runs) {
+        const std::string name = std::string(methods).substr(0, 3) + threads;
+        const fs::path folder = twoPhaseRun("bounds" + name, methods, threads, kTwoIsotropicPhases);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+            << readFile(folder / "console.err") << readFile(folder / "console.out") << "\nERR:" << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+        matrixFiles[name] = readFile(folder / "matrix.krf");
+
+        const std::string console = readFile(folder / "console.out");
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_EQ(log.rfind("## Log file for Kestrane-VOX\n## Precision: Double\n## Revision:  ", 0), 0u);
+        for (const char* progress : {"###PROGRESS### xCaption Iterations\n", "###PROGRESS### yCaption Error[-]\n",
+                                     "###PROGRESS### 0\n", "###PROGRESS### 100\n"}) {
+            EXPECT_NE(console.find(progress), std::string::npos) << progress;
+            EXPECT_EQ(log.find(progress), std::string::npos) << progress;
+        }
+        EXPECT_NE(log.find("<LogMap>"), std::string::npos);
+        EXPECT_NE(log.find("Number of threads:"), std::string::npos);
+    }
+    EXPECT_EQ(matrixFiles["Voi1"], matrixFiles["Voi4"]);
+    EXPECT_EQ(matrixFiles["Voi1"], matrixFiles["VOX1"]);
+
+    const auto matrices = matricesOf(matrixFiles["Voi1"]);
+    ASSERT_EQ(matrices.size(), 4u) << matrixFiles["Voi1"];
+    // Equal Poisson ratios: the arithmetic and the harmonic mean of E.
+    const Matrix6 voigt = isotropicStiffness(5.5, 0.25), reuss = isotropicStiffness(20.0 / 11.0, 0.25);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Voigt"), voigt), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Compliance:Voigt"), voigt.inverse()), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Compliance:Reuss"), reuss.inverse()), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss"), reuss), 1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Voigt") * matrices.at("Matrix:Compliance:Voigt"),
+                            Matrix6::Identity()),
+              1e-12);
+    EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss") * matrices.at("Matrix:Compliance:Reuss"),
+                            Matrix6::Identity()),
+              1e-12);
+    EXPECT_NE(matrixFiles["Voi1"].find("Parameter:Scalar:Time 0\n"), std::string::npos);
+}
+
+// The keys of a ".pde" deck as an ".xml" deck: the elements below their
+// first part (a second part occurs once per key here), with the material
+// blocks inline.
+std::string xmlDeckOf(const std::string& keyLines, const std::string& materialBlocks)
+{
+    std::istringstream keys(keyLines);
+    std::string line;
+    std::map<std::string, std::string> sections;
+    while (std::getline(keys, line)) {
+        const std::string path = line.substr(0, line.find(' ')), value = line.substr(line.find(' ') + 1);
+        std::vector<std::string> parts;
+        std::istringstream split(path);
+        for (std::string part; std::getline(split, part, ':');)
+            parts.push_back(part);
+        std::string element = value;
+        for (std::size_t i = parts.size(); i-- > 1;)
+            element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
+        sections[parts[0]] += element;
+    }
+    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
+                         "</Material></MaterialData>";
+    std::string xml = "<kestrane>";
+    for (const auto& [section, elements] : sections)
+        xml += "<" + section + ">" + elements + "</" + section + ">";
+    return xml + "</kestrane>";
+}
+
+std::string materialBlock(int number, const std::string& type, const std::string& parameters)
+{
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
+           std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+           "</MaterialParameters></Material>";
+}
+
+// The dispatcher beside the program starts it as "kestraneVOX" in the
+// working folder with the deck as its one argument; a deck named without a
+// folder keeps every run file in the working folder.
+TEST(SolverProgram, DispatcherStartsItAsKestraneVox)
+{
+    const fs::path folder = twoPhaseRun("dispatched", "Voigt,Reuss", "1", kTwoIsotropicPhases);
+    ASSERT_EQ(runProgram(folder, {DISPATCHER, "local", "kestraneVOX", "deck.pde", folder.string()}, "/bin/bash"),
+              0)
+        << readFile(folder / "console.err");
+    EXPECT_EQ(matricesOf(readFile(folder / "matrix.krf")).size(), 4u);
+    EXPECT_TRUE(fs::exists(folder / "stdout.txt"));
+}
+
+TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
+{
+    const fs::path folder = fs::absolute("rigid");
+    fs::create_directories(folder);
+    writeTwoPhaseStructure(folder / "structure.tst");
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(std::string(kDeckKeys) + "input:MethodList Voigt\n",
+                                                    materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") +
+                                                        materialBlock(1, "RIGID", ""));
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+    const std::string text = readFile(folder / "matrix.krf");
+    const auto matrices = matricesOf(text);
+    ASSERT_EQ(matrices.size(), 1u) << text;
+    EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
+}
+
+// The log from the echo's first line to the geometry's first line.
+std::string echoOf(const std::string& log)
+{
+    const auto from = log.find("Tessaro parameters");
+    const auto to = log.find("(Geometry)");
+    return from == std::string::npos || to == std::string::npos ? "" : log.substr(from, to - from);
+}
+
+TEST(SolverProgram, PdeAndXmlFormsOfADeckGiveOneEcho)
+{
+    const fs::path folder = twoPhaseRun("echo", "Voigt,Reuss", "1", kTwoIsotropicPhases);
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+    const std::string pdeEcho = echoOf(readFile(folder / "stdout.txt"));
+    const std::string pdeMatrices = readFile(folder / "matrix.krf");
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(std::string(kDeckKeys) + "input:MethodList Voigt,Reuss\n"
+                                                        "input:NumberOfThreads 1\n"
+                                                        "input:GeometryDescriptionFile structure.tst\n",
+                                                    materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") +
+                                                        materialBlock(1, "LE", "<E>10</E><nu>0.25</nu>"));
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+    EXPECT_NE(pdeEcho.find("Voigt 1\nReuss 1\n"), std::string::npos) << pdeEcho;
+    EXPECT_EQ(echoOf(readFile(folder / "stdout.txt")), pdeEcho);
+    EXPECT_EQ(readFile(folder / "matrix.krf"), pdeMatrices);
+}
+
+// A CG run keeps two work fields more than a slowCG run: on 16^3 voxels of
+// 6 strain components, rows padded to 2 (16 / 2 + 1) doubles, that is
+// 2 * 16 * 16 * 18 * 6 * 8 bytes = 432 KB.
+TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
+{
+    std::map<std::string, long> estimates;
+    for (const char* method : {"CG", "slowCG"}) {
+        // The unit-strain load cases give the run something to solve.
+        const fs::path folder = twoPhaseRun(std::string("estimate") + method, "VOX", "2", kTwoIsotropicPhases,
+                                            std::string("input:EstimateMemory 1\noutput:ComputeAllLoadCases 1\n"
+                                                        "output:WriteEffectiveMatrix 1\n"
+                                                        "input:IterativeMethod ") +
+                                                method + "\n",
+                                            16);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        ASSERT_EQ(line.substr(line.size() - 3), " KB") << line;
+        estimates[method] = std::stol(line.substr(tag.size()));
+        EXPECT_NE(log.find("\nCurrently occupying ", at), std::string::npos);
+        EXPECT_EQ(log.find("<LogMap>"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+    }
+    EXPECT_EQ(estimates["CG"] - estimates["slowCG"], 432);
+
+    // Without the estimate the same run needs a solve routine.
+    const fs::path folder = twoPhaseRun("solve", "VOX", "2", kTwoIsotropicPhases,
+                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n");
+    EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+    EXPECT_EQ(readFile(folder / "error.txt"),
+              "The solution of the load steps with CG (input/IterativeMethod) is not available yet\n");
+    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+}
+
+TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n",
+         "Not for all colors are the material parameters defined!\n"},
+        {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 NeoHooke\nYoung1 2\n",
+         "The material law \"NH\" (Type of material 1) is not available yet\n"},
+    };
+    int n = 0;
+    for (const auto& [cff, message] : cases) {
+        const fs::path folder = twoPhaseRun("material" + std::to_string(n++), "Voigt", "1", cff);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1) << message;
+        EXPECT_EQ(readFile(folder / "error.txt"), message);
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+}
+
+TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> arguments;  // "@" stands for the run folder
+        const char* deckName;
+        const char* deckText;
+        int code;
+        const char* message;  // the whole standard error, or a part of it after '~'
+        bool errorFile;
+    };
+    const Case cases[] = {
+        {"no argument", {}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
+        {"two arguments", {"a.pde", "b.pde"}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
+        {"unreadable deck", {"@missing.pde"}, nullptr, nullptr, 1, "@missing.pde can not be opened\n", false},
+        {"broken xml", {"@deck.xml"}, "deck.xml", "<kestrane><input></kestrane>", 255, "~XML Parsing error inside file",
+         false},
+        {"other extension", {"@deck.txt"}, "deck.txt", "input:MethodList Voigt\n", 1,
+         "~is neither a \".pde\" nor an \".xml\" file", false},
+        {"missing key", {"@deck.pde"}, "deck.pde", "output:Verbose 0\n", 1,
+         "~Problem reading the parameter input/GeometryDescriptionFile\n", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = fs::absolute("failure" + std::to_string(n++));
+        fs::create_directories(folder);
+        if (c.deckName)
+            std::ofstream(folder / c.deckName) << c.deckText;
+        std::vector<std::string> arguments;
+        for (std::string a : c.arguments)
+            arguments.push_back(a[0] == '@' ? (folder / a.substr(1)).string() : a);
+        EXPECT_EQ(runProgram(folder, arguments), c.code) << c.what;
+        const std::string err = readFile(folder / "console.err");
+        std::string expected = c.message;
+        if (expected[0] == '@')
+            expected = (folder / expected.substr(1)).string();
+        if (expected[0] == '~')
+            EXPECT_NE(err.find(expected.substr(1)), std::string::npos) << c.what << ": " << err;
+        else
+            EXPECT_EQ(err, expected) << c.what;
+        EXPECT_FALSE(fs::exists(folder / "stdout.txt") && !c.errorFile) << c.what;
+        EXPECT_EQ(fs::exists(folder / "error.txt"), c.errorFile) << c.what;
+        if (c.errorFile) {
+            EXPECT_EQ(readFile(folder / "error.txt"), err) << c.what;
+        }
+    }
+}
+
+}  // namespace

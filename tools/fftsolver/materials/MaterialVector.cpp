@@ -1,0 +1,303 @@
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/materials/MaterialParameterFile.h"
+
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <iostream>
+
+namespace tessaro::fft {
+
+namespace {
+
+std::string blockText(const XmlNode& block, const char* element)
+{
+    return readParameter(block, element, false, "", "value", "values");
+}
+
+bool contains(const std::vector<unsigned char>& list, unsigned char c)
+{
+    return std::find(list.begin(), list.end(), c) != list.end();
+}
+
+}  // namespace
+
+MaterialColours MaterialColours::withoutGeometry()
+{
+    MaterialColours colours;
+    for (int c = 0; c < 16; ++c)
+        colours.present.push_back(static_cast<unsigned char>(c));
+    return colours;
+}
+
+std::vector<double> MaterialColours::volumeFractions() const
+{
+    std::uint64_t total = 0;
+    for (std::uint64_t n : voxelCounts)
+        total += n;
+    std::vector<double> fractions(voxelCounts.size(), 0.0);
+    for (std::size_t i = 0; i < voxelCounts.size() && total > 0; ++i)
+        fractions[i] = static_cast<double>(voxelCounts[i]) / static_cast<double>(total);
+    return fractions;
+}
+
+const std::vector<std::string>& elasticMaterialCodes()
+{
+    static const std::vector<std::string> codes = {
+        "LE",      "FLUID",   "COMPRESSIBLE_FLUID", "LETI",     "LVE",       "LED",    "RIGID",  "SOFT",
+        "UMAT",    "LEH",     "LEHTI",              "NH",       "MR",        "MHE",    "LETE",   "LETITE",
+        "UMATTE",  "LEORTH",  "LEORTHTE",           "LEANISO",  "LEANISOTE", "NHTE",   "MRTE",   "COMPRESSIBLE_FLUID_TE",
+        "KNOWLES", "NHP",     "ANHP",               "LHTI",     ""};
+    return codes;
+}
+
+const std::vector<std::string>& heatMaterialCodes()
+{
+    static const std::vector<std::string> codes = {"LH", "LEH", "LHTI", "LEHTI", "ISOLATE", "PERFECTCONDUCTING",
+                                                   "MHH"};
+    return codes;
+}
+
+MaterialVector::MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot,
+                               const MaterialColours& colours)
+{
+    XmlNode blocks;
+    if (extensionOf(deckPath) == "xml") {
+        m_paramFilePath = directoryOf(deckPath) +
+                          readParameter(deckRoot, "input/MaterialData/MaterParamFile", false, "", "value", "values");
+        blocks = deckRoot.childByPath("input/MaterialData/Material", false, '/');
+        if (blocks.isEmpty()) {
+            if (!fileExists(m_paramFilePath))
+                fatalInputError("Material parameter file " + m_paramFilePath + " does not exist!");
+            blocks = XmlNode::openFile(m_paramFilePath);
+        }
+    }
+    for (int i = 0; i < blocks.childCount(); ++i) {
+        const XmlNode block = blocks.child(i);
+        const int number = toInt(blockText(block, kMaterialNumberElement), 0);
+        if (number >= 0 && number <= 255 && contains(colours.present, static_cast<unsigned char>(number)))
+            addHeatMaterial(block, static_cast<unsigned char>(number));
+    }
+    if (!colours.fromGeometry)
+        return;
+    for (unsigned char c : colours.hybrid)
+        if (!find(c))
+            fatalInputError("The hybrid heat law \"MHH\" for colour " + toString(static_cast<int>(c)) +
+                            " is not available yet");
+}
+
+void MaterialVector::addHeatMaterial(const XmlNode& block, unsigned char colour)
+{
+    const std::string code = blockText(block, kMaterialTypeElement);
+    const auto& codes = heatMaterialCodes();
+    const std::string where = "Type of material " + toString(static_cast<int>(colour));
+    if (std::find(codes.begin(), codes.end(), code) == codes.end())
+        fatalInputError("Unknown material type \"" + code + "\" (" + where + ")");
+    const XmlNode parameters = block.childByPath(kMaterialParametersElement, false, '/');
+    auto material = std::make_unique<Material>();
+    const std::string name = blockText(block, kMaterialNameElement);
+    if (code == "LH" || code == "LEH")
+        material->heat = std::make_unique<IsotropicLinearHeatMaterial>(name, parameters, colour);
+    else if (code == "ISOLATE")
+        material->heat = std::make_unique<IsolatingMaterial>(name, colour);
+    else
+        fatalInputError("The material law \"" + code + "\" (" + where + ") is not available yet");
+    store(std::move(material), colour);
+}
+
+void MaterialVector::store(std::unique_ptr<Material> material, unsigned char colour)
+{
+    if (m_byColour.size() < static_cast<std::size_t>(colour) + 1)
+        m_byColour.resize(static_cast<std::size_t>(colour) + 1, nullptr);
+    m_byColour[colour] = material.get();
+    m_created.push_back(std::move(material));
+}
+
+MaterialVector::MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
+                               const KeyWordsTessaro& keywords)
+{
+    readElasticBlocks(deckPath, deckRoot, colours, keywords);
+}
+
+void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot,
+                                       const MaterialColours& colours, const KeyWordsTessaro& keywords)
+{
+    const std::string extension = extensionOf(deckPath);
+    const std::string folder = directoryOf(deckPath);
+    XmlNode blocks;
+    if (extension == "xml") {
+        m_paramFilePath =
+            folder + readParameter(deckRoot, "input/MaterialData/MaterParamFile", false, "", "value", "values");
+        blocks = deckRoot.childByPath("input/MaterialData/Material", false, '/');
+        if (blocks.isEmpty()) {
+            if (!fileExists(m_paramFilePath))
+                fatalInputError("Material parameter file " + m_paramFilePath + " does not exist!");
+            blocks = XmlNode::openFile(m_paramFilePath);
+        }
+        m_compiler = readParameter(deckRoot, "input/MaterialData/FortranCompiler", true, "", "value", "values");
+        m_compilerOptions =
+            readParameter(deckRoot, "input/MaterialData/FortranCompilerOptions", true, "", "value", "values");
+    } else if (extension == "pde") {
+        m_paramFilePath =
+            folder + readParameter(deckRoot, "input/MaterParamValues/MaterParamFile", false, "", "value", "values");
+        blocks = readMaterialParameterFile(m_paramFilePath);
+        m_compiler = readParameter(deckRoot, "input/FortranCompiler", true, "", "value", "values");
+    }
+
+    for (int i = 0; i < blocks.childCount(); ++i) {
+        const XmlNode block = blocks.child(i);
+        const int number = toInt(blockText(block, kMaterialNumberElement), 0);
+        if (number >= 0 && number <= 255 && contains(colours.present, static_cast<unsigned char>(number)))
+            addElasticMaterial(block, static_cast<unsigned char>(number), colours);
+    }
+    if (!colours.fromGeometry)
+        return;
+    for (unsigned char c : colours.hybrid) {
+        if (keywords.getFastEstimateSolution()) {
+            // The automatic mixing law of a hybrid colour: its law is not
+            // built yet, so a structure that needs one cannot run.
+            if (!find(c))
+                fatalInputError("The hybrid material law \"MHE\" for colour " + toString(static_cast<int>(c)) +
+                                " (input/Mesh/FastEstimateSolution, input/Mesh/HybridMixingFormula " +
+                                keywords.getHybridMixingFormula() + ") is not available yet");
+        } else {
+            for (int i = 0; i < blocks.childCount() && !contains(colours.present, c); ++i) {
+                const XmlNode block = blocks.child(i);
+                if (toInt(blockText(block, kMaterialNumberElement), 0) == c)
+                    addElasticMaterial(block, c, colours);
+            }
+        }
+    }
+}
+
+void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours)
+{
+    const std::string code = blockText(block, kMaterialTypeElement);
+    const auto& codes = elasticMaterialCodes();
+    const auto it = std::find(codes.begin(), codes.end(), code);
+    const std::string where = "Type of material " + toString(static_cast<int>(colour));
+    if (it == codes.end())
+        fatalInputError("Unknown material type \"" + code + "\" (" + where + ")");
+    const XmlNode parameters = block.childByPath(kMaterialParametersElement, false, '/');
+    auto material = std::make_unique<Material>();
+    const std::string name = blockText(block, kMaterialNameElement);
+    if (code == "LE" || code == "LEH")
+        material->elastic = std::make_unique<IsotropicLinearElasticMaterial>(name, parameters, colour);
+    else if (code == "RIGID")
+        material->elastic = std::make_unique<RigidMaterial>(name, colour);
+    else if (code == "SOFT")
+        material->elastic = std::make_unique<SoftMaterial>(name, colour);
+    else {
+        if (code == "FLUID" && colour != colours.fluidColour)
+            std::cerr << "Warning: IncompressibleFluid used for color " << static_cast<int>(colour) << "\n"
+                      << "         Fluid color should be equal to " << static_cast<int>(colours.fluidColour)
+                      << std::endl;
+        fatalInputError("The material law \"" + code + "\" (" + where + ") is not available yet");
+    }
+    if (find(colour))
+        fatalInputError(
+            "Specifying the same material number multiple times in the material file is not supported");
+    store(std::move(material), colour);
+}
+
+namespace {
+
+template <class Question>
+bool anyPresent(const MaterialVector& table, const MaterialColours& colours, Question question)
+{
+    for (unsigned char c : colours.present) {
+        const ElasticMaterial* law = table.elasticLaw(c);
+        if (law && !law->isHybrid() && question(*law))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MaterialVector::hasRigidMaterial(const MaterialColours& colours) const
+{
+    return anyPresent(*this, colours, [](const ElasticMaterial& law) { return law.isRigid(); });
+}
+
+bool MaterialVector::hasSoftMaterial(const MaterialColours& colours) const
+{
+    return anyPresent(*this, colours, [](const ElasticMaterial& law) { return law.isSoft(); });
+}
+
+bool MaterialVector::hasThermalExpansion(const MaterialColours& colours) const
+{
+    return anyPresent(*this, colours, [](const ElasticMaterial& law) { return law.hasThermalExpansion(); });
+}
+
+bool MaterialVector::allLinear(const MaterialColours& colours, const std::string& formulation) const
+{
+    return !anyPresent(*this, colours,
+                       [&](const ElasticMaterial& law) { return !law.isLinearIn(formulation); });
+}
+
+bool MaterialVector::allLinearInGeometry(const MaterialColours& colours) const
+{
+    return !anyPresent(*this, colours, [](const ElasticMaterial& law) { return !law.isLinear(); });
+}
+
+bool MaterialVector::coversAllColours(const MaterialColours& colours) const
+{
+    for (unsigned char c : colours.present)
+        if (!elasticLaw(c))
+            return false;
+    return true;
+}
+
+Voigt6x6 MaterialVector::voigtStiffness(const MaterialColours& colours) const
+{
+    const std::vector<double> fractions = colours.volumeFractions();
+    Voigt6x6 mean = Voigt6x6::Zero();
+    for (std::size_t i = 0; i < fractions.size(); ++i)
+        if (fractions[i] > 0.0)
+            mean += fractions[i] * elasticLaw(colours.present[i])->stiffness();
+    return mean;
+}
+
+Voigt6x6 MaterialVector::reussCompliance(const MaterialColours& colours) const
+{
+    const std::vector<double> fractions = colours.volumeFractions();
+    Voigt6x6 mean = Voigt6x6::Zero();
+    for (std::size_t i = 0; i < fractions.size(); ++i)
+        if (fractions[i] > 0.0)
+            mean += fractions[i] * elasticLaw(colours.present[i])->compliance();
+    return mean;
+}
+
+void writeMatrixBlock(std::ostream& out, const std::string& key, const Voigt6x6& matrix, unsigned rowMask,
+                      unsigned columnMask)
+{
+    for (int r = 0; r < 6; ++r) {
+        if (!(rowMask & (1u << r)))
+            continue;
+        out << key << ":" << r + 1 << "  ";
+        bool first = true;
+        for (int c = 0; c < 6; ++c) {
+            if (!(columnMask & (1u << c)))
+                continue;
+            out << (first ? "" : ",") << matrix(r, c);
+            first = false;
+        }
+        out << "\n";
+    }
+}
+
+void writeSymmetricTensorBlock(std::ostream& out, const std::string& key, const std::array<double, 6>& s)
+{
+    out << key << ":1  " << s[0] << "," << s[5] << "," << s[4] << "\n";
+    out << key << ":2  " << s[5] << "," << s[1] << "," << s[3] << "\n";
+    out << key << ":3  " << s[4] << "," << s[3] << "," << s[2] << "\n";
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/materials/ElasticMaterial.h"
+#include "tools/fftsolver/materials/HeatMaterial.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+
+// The laws of one colour; it owns them. The elastic table fills the
+// elastic law, the heat table the heat law.
+struct Material
+{
+    std::unique_ptr<ElasticMaterial> elastic;
+    std::unique_ptr<HeatMaterial> heat;
+};
+
+// Selects the heat form of the material table.
+struct HeatForm
+{
+};
+
+// What the table needs to know of the structure: the colours that occur
+// (in the geometry's order) with their voxel counts, the hybrid colours and
+// the fluid colour. Without a geometry the colours 0 to 15 count as present.
+struct MaterialColours
+{
+    std::vector<unsigned char> present;
+    std::vector<std::uint64_t> voxelCounts;
+    std::vector<unsigned char> hybrid;
+    unsigned char fluidColour = 0;
+    bool fromGeometry = false;
+
+    static MaterialColours withoutGeometry();
+    // Each present colour's voxel count over their sum.
+    std::vector<double> volumeFractions() const;
+};
+
+// The elastic code table, in the order codes are looked up; the empty
+// code is the orthotropic elastic-heat law.
+const std::vector<std::string>& elasticMaterialCodes();
+const std::vector<std::string>& heatMaterialCodes();
+
+// The material table: colour -> laws, built once from the deck's material
+// blocks (inline "input/MaterialData/Material", an XML material file or a
+// ".pde" deck's ".cff" file) for exactly the colours of the structure, then
+// only looked up. A lookup past the last colour or of a hole finds nothing.
+class MaterialVector
+{
+public:
+    // An empty table.
+    MaterialVector() = default;
+    // Reads the blocks of the deck at deckPath (parsed as deckRoot): "xml"
+    // and "pde" decks have blocks, any other extension none. Laws whose code
+    // this release cannot evaluate yet end the run naming the code and key.
+    MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
+                   const KeyWordsTessaro& keywords);
+    // The heat form: only "xml" decks have blocks; a later block of a colour
+    // replaces an earlier one.
+    MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours);
+    virtual ~MaterialVector() = default;
+    MaterialVector(const MaterialVector&) = delete;
+    MaterialVector& operator=(const MaterialVector&) = delete;
+
+    // The material of the colour, or null.
+    const Material* find(unsigned char colour) const
+    {
+        return colour < m_byColour.size() ? m_byColour[colour] : nullptr;
+    }
+    const ElasticMaterial* elasticLaw(unsigned char colour) const
+    {
+        const Material* m = find(colour);
+        return m ? m->elastic.get() : nullptr;
+    }
+    const HeatMaterial* heatLaw(unsigned char colour) const
+    {
+        const Material* m = find(colour);
+        return m ? m->heat.get() : nullptr;
+    }
+    std::size_t createdCount() const { return m_created.size(); }
+    std::size_t lookupLength() const { return m_byColour.size(); }
+    const std::string& paramFilePath() const { return m_paramFilePath; }
+    const std::string& compiler() const { return m_compiler; }
+    const std::string& compilerOptions() const { return m_compilerOptions; }
+
+    // Walks over the laws of the present colours, passing over colours
+    // without law and hybrid laws.
+    bool hasRigidMaterial(const MaterialColours& colours) const;
+    bool hasSoftMaterial(const MaterialColours& colours) const;
+    bool hasThermalExpansion(const MaterialColours& colours) const;
+    bool allLinear(const MaterialColours& colours, const std::string& formulation) const;
+    bool allLinearInGeometry(const MaterialColours& colours) const;
+    // Whether every present colour has an elastic law.
+    bool coversAllColours(const MaterialColours& colours) const;
+
+    // Volume-weighted mean of the stiffnesses (Voigt) and of the
+    // compliances (Reuss) of the present colours.
+    Voigt6x6 voigtStiffness(const MaterialColours& colours) const;
+    Voigt6x6 reussCompliance(const MaterialColours& colours) const;
+
+protected:
+    void readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
+                           const KeyWordsTessaro& keywords);
+    void addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours);
+    void addHeatMaterial(const XmlNode& block, unsigned char colour);
+    void store(std::unique_ptr<Material> material, unsigned char colour);
+
+    std::vector<const Material*> m_byColour;
+    std::vector<std::unique_ptr<Material>> m_created;
+    std::string m_paramFilePath;
+    std::string m_compiler;
+    std::string m_compilerOptions;
+};
+
+// The table the solver program keeps for the whole run.
+class MaterialElasticVector : public MaterialVector
+{
+public:
+    using MaterialVector::MaterialVector;
+};
+
+// Lines of the effective-matrix file: "key:r  v1,v2,..." for the rows of
+// rowMask (bit i: row i + 1) with the columns of columnMask, at the
+// stream's precision.
+void writeMatrixBlock(std::ostream& out, const std::string& key, const Voigt6x6& matrix, unsigned rowMask = 0x3f,
+                      unsigned columnMask = 0x3f);
+// "key:1  s1,s6,s5", "key:2  s6,s2,s4", "key:3  s5,s4,s3".
+void writeSymmetricTensorBlock(std::ostream& out, const std::string& key, const std::array<double, 6>& s);
+
+}  // namespace tessaro::fft

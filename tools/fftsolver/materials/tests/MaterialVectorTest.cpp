@@ -1,0 +1,217 @@
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/ParameterFile.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace tessaro::fft {
+namespace {
+
+std::string block(int number, const std::string& type, const std::string& parameters = "")
+{
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>m" +
+           std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+           "</MaterialParameters></Material>";
+}
+
+std::string elastic(double e, double nu)
+{
+    std::ostringstream out;
+    out.precision(17);
+    out << "<E><value>" << e << "</value></E><nu><value>" << nu << "</value></nu>";
+    return out.str();
+}
+
+XmlNode deckWith(const std::string& blocks)
+{
+    return XmlNode::parse("<kestrane><input><MaterialData><MaterParamFile>m.xml</MaterParamFile><Material>" +
+                              blocks + "</Material></MaterialData></input></kestrane>",
+                          "deck.xml");
+}
+
+MaterialColours present(std::vector<unsigned char> colours, std::vector<std::uint64_t> counts = {})
+{
+    MaterialColours c;
+    c.present = std::move(colours);
+    c.voxelCounts = counts.empty() ? std::vector<std::uint64_t>(c.present.size(), 1) : std::move(counts);
+    c.fromGeometry = true;
+    return c;
+}
+
+Voigt6x6 isotropicStiffness(double e, double nu)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    Voigt6x6 c = Voigt6x6::Zero();
+    c.topLeftCorner<3, 3>().setConstant(lambda);
+    for (int k = 0; k < 3; ++k) {
+        c(k, k) += 2 * mu;
+        c(k + 3, k + 3) = mu;
+    }
+    return c;
+}
+
+TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
+{
+    const KeyWordsTessaro keywords;
+    const MaterialElasticVector table("deck.xml",
+                                      deckWith(block(0, "LE", elastic(1, 0.25)) + block(1, "RIGID") +
+                                               block(2, "SOFT") + block(3, "LEH", elastic(4, 0.3))),
+                                      present({3, 0, 2}), keywords);
+    EXPECT_EQ(table.createdCount(), 3u);
+    EXPECT_EQ(table.lookupLength(), 4u);
+    EXPECT_EQ(table.find(1), nullptr);
+    EXPECT_EQ(table.find(200), nullptr);
+    ASSERT_NE(table.elasticLaw(3), nullptr);
+    EXPECT_EQ(table.elasticLaw(3)->name(), "m3");
+    const auto* leh = dynamic_cast<const IsotropicLinearElasticMaterial*>(table.elasticLaw(3));
+    ASSERT_NE(leh, nullptr);
+    EXPECT_DOUBLE_EQ(leh->youngsModulus(), 4.0);
+    EXPECT_DOUBLE_EQ(leh->poissonRatio(), 0.3);
+    EXPECT_TRUE(table.elasticLaw(2)->isSoft());
+    EXPECT_TRUE(table.hasSoftMaterial(present({0, 2})));
+    EXPECT_FALSE(table.hasRigidMaterial(present({0, 2})));
+    EXPECT_TRUE(table.coversAllColours(present({0, 2, 3})));
+    EXPECT_FALSE(table.coversAllColours(present({0, 1})));
+
+    // Without a geometry the colours 0 to 15 are present; 16 is skipped.
+    const MaterialElasticVector loose("deck.xml", deckWith(block(15, "RIGID") + block(16, "RIGID")),
+                                      MaterialColours::withoutGeometry(), keywords);
+    EXPECT_EQ(loose.createdCount(), 1u);
+    EXPECT_TRUE(loose.hasRigidMaterial(MaterialColours::withoutGeometry()));
+
+    // Hybrid colours take their own blocks when no automatic mixing law is asked for.
+    MaterialColours withHybrid = present({0});
+    withHybrid.hybrid = {200, 201};
+    ASSERT_FALSE(keywords.getFastEstimateSolution());
+    const MaterialElasticVector hybrid("deck.xml", deckWith(block(0, "SOFT") + block(200, "RIGID")), withHybrid,
+                                       keywords);
+    EXPECT_EQ(hybrid.createdCount(), 2u);
+    EXPECT_TRUE(hybrid.elasticLaw(200)->isRigid());
+    EXPECT_EQ(hybrid.find(201), nullptr);
+
+    const MaterialElasticVector none("deck.txt", deckWith(block(0, "LE")), present({0}), keywords);
+    EXPECT_EQ(none.createdCount(), 0u);
+}
+
+TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
+{
+    const KeyWordsTessaro keywords;
+    struct Case
+    {
+        const char* what;
+        std::string blocks;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown code", block(0, "foo"), "Unknown material type \"foo\" (Type of material 0)"},
+        {"later law", block(0, "NH"), "The material law \"NH\" (Type of material 0) is not available yet"},
+        {"empty code", block(0, ""), "The material law \"\" (Type of material 0) is not available yet"},
+        {"duplicate", block(0, "LE") + block(0, "SOFT"),
+         "Specifying the same material number multiple times in the material file is not supported"},
+    };
+    for (const Case& c : cases) {
+        try {
+            MaterialElasticVector table("deck.xml", deckWith(c.blocks), present({0}), keywords);
+            ADD_FAILURE() << c.what;
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+            EXPECT_EQ(e.exitCode(), 1);
+        }
+    }
+    const XmlNode noList = XmlNode::parse(
+        "<kestrane><input><MaterialData><MaterParamFile>none.xml</MaterParamFile></MaterialData></input></kestrane>",
+        "deck.xml");
+    try {
+        MaterialElasticVector table("run/deck.xml", noList, present({0}), keywords);
+        ADD_FAILURE();
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(std::string(e.what()), "Material parameter file run/none.xml does not exist!");
+    }
+}
+
+TEST(MaterialVectorTest, ReadsBlocksFromAnXmlMaterialFile)
+{
+    const KeyWordsTessaro keywords;
+    std::ofstream("mat.xml") << "<List>" << block(1, "SOFT") << block(2, "RIGID") << "</List>";
+    const XmlNode deck = XmlNode::parse(
+        "<kestrane><input><MaterialData><MaterParamFile>mat.xml</MaterParamFile></MaterialData></input></kestrane>",
+        "deck.xml");
+    const MaterialElasticVector fromFile("deck.xml", deck, present({1, 2}), keywords);
+    EXPECT_EQ(fromFile.paramFilePath(), "mat.xml");
+    EXPECT_TRUE(fromFile.elasticLaw(1)->isSoft());
+    EXPECT_TRUE(fromFile.elasticLaw(2)->isRigid());
+}
+
+TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
+{
+    const MaterialVector heat(HeatForm{}, "deck.xml",
+                              deckWith(block(0, "LH", "<kappa>2.5</kappa>") + block(1, "ISOLATE") +
+                                       block(1, "LEH", "<kappa>4</kappa>") + block(2, "ISOLATE")),
+                              present({0, 1, 2}));
+    EXPECT_EQ(heat.createdCount(), 4u);
+    EXPECT_EQ(heat.elasticLaw(0), nullptr);
+    EXPECT_EQ(heat.heatLaw(0)->conductivity(), 2.5 * Eigen::Matrix3d::Identity());
+    EXPECT_FALSE(heat.heatLaw(1)->isIsolating());
+    EXPECT_EQ(heat.heatLaw(1)->conductivity()(2, 2), 4.0);
+    EXPECT_TRUE(heat.heatLaw(2)->isIsolating());
+    EXPECT_EQ(heat.heatLaw(2)->conductivity(), Eigen::Matrix3d::Zero());
+
+    // Only "xml" decks carry heat blocks.
+    EXPECT_EQ(MaterialVector(HeatForm{}, "deck.pde", deckWith(block(0, "LH")), present({0})).createdCount(), 0u);
+    for (const char* code : {"LE", "MHH"}) {
+        try {
+            MaterialVector table(HeatForm{}, "deck.xml", deckWith(block(0, code)), present({0}));
+            ADD_FAILURE() << code;
+        } catch (const FatalInputError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + code + "\""), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Two isotropic phases with one Poisson ratio: lambda and mu are linear in
+// E, so the Voigt mean is the isotropic stiffness of the mean E and the
+// Reuss mean the compliance of the harmonic mean E.
+TEST(MaterialVectorTest, VoigtAndReussMeansOfIsotropicPhases)
+{
+    const KeyWordsTessaro keywords;
+    const MaterialElasticVector table(
+        "deck.xml", deckWith(block(0, "LE", elastic(1, 0.25)) + block(1, "LE", elastic(10, 0.25))),
+        present({0, 1}, {4, 4}), keywords);
+    const Voigt6x6 voigt = table.voigtStiffness(present({0, 1}, {4, 4}));
+    const Voigt6x6 reuss = table.reussCompliance(present({0, 1}, {4, 4}));
+    EXPECT_LT((voigt - isotropicStiffness(5.5, 0.25)).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LT((reuss - isotropicStiffness(20.0 / 11.0, 0.25).inverse()).cwiseAbs().maxCoeff(), 1e-12);
+
+    // One quarter stiff: E_V = 0.25 * 10 + 0.75 * 1.
+    const Voigt6x6 quarter = table.voigtStiffness(present({0, 1}, {3, 1}));
+    EXPECT_LT((quarter - isotropicStiffness(3.25, 0.25)).cwiseAbs().maxCoeff(), 1e-12);
+}
+
+TEST(MaterialVectorTest, WritesMatrixAndTensorLines)
+{
+    Voigt6x6 m;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            m(r, c) = 10 * (r + 1) + c + 1;
+    std::ostringstream all, masked, tensor;
+    writeMatrixBlock(all, "Matrix:Stiffness:Voigt", m);
+    EXPECT_EQ(all.str().substr(0, all.str().find('\n')), "Matrix:Stiffness:Voigt:1  11,12,13,14,15,16");
+    const std::string text = all.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    // Cases 0 and 3 (xx, yz): rows and columns 1 and 4.
+    writeMatrixBlock(masked, "Matrix:Stiffness:Energy", m, 0x9, 0x9);
+    EXPECT_EQ(masked.str(), "Matrix:Stiffness:Energy:1  11,14\nMatrix:Stiffness:Energy:4  41,44\n");
+    writeSymmetricTensorBlock(tensor, "Matrix:ThermalStress", {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(tensor.str(), "Matrix:ThermalStress:1  1,6,5\nMatrix:ThermalStress:2  6,2,4\n"
+                            "Matrix:ThermalStress:3  5,4,3\n");
+}
+
+}  // namespace
+}  // namespace tessaro::fft
