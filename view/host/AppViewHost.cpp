@@ -117,6 +117,32 @@ bool AppViewHost::apply3dState(SettingsMap& state, double lowerThreshold, double
     return true;
 }
 
+void AppViewHost::writeViewState(bool threeD, SettingsMap& state, bool allKeys)
+{
+    Vars& view = threeD ? static_cast<Vars&>(Renderer3D::instance()) : static_cast<Vars&>(Renderer2D::instance());
+    const bool savedMode = writeAllViewKeys;
+    writeAllViewKeys = savedMode || allKeys;
+    try {
+        view.write(state);
+    } catch (...) {
+        writeAllViewKeys = savedMode;
+        throw;
+    }
+    writeAllViewKeys = savedMode;
+}
+
+bool AppViewHost::readViewState(bool threeD, SettingsMap& state, int release, QString& message)
+{
+    Vars& view = threeD ? static_cast<Vars&>(Renderer3D::instance()) : static_cast<Vars&>(Renderer2D::instance());
+    try {
+        view.read(state, release);
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+        return false;
+    }
+    return true;
+}
+
 void AppViewHost::write3dStateWithAllKeys(SettingsMap& state)
 {
     Renderer3D& renderer = Renderer3D::instance();
