@@ -24,6 +24,7 @@ public:
     bool apply3dState(SettingsMap& state, double lowerThreshold, double upperThreshold, QString& message) override;
     void write3dStateWithAllKeys(SettingsMap& state) override;
     void writeViewState(bool threeD, SettingsMap& state, bool allKeys) override;
+    void applyViewOptions(const ViewOptions& options) override;
     bool readViewState(bool threeD, SettingsMap& state, int release, QString& message) override;
 
     bool isRenderingEnabled() override;
