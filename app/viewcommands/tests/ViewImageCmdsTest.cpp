@@ -37,6 +37,10 @@ protected:
         Renderer2D& r = Renderer2D::instance();
         r.setKeepZoom(true);
         r.contourView().shown().set(false);
+        // The bare slice: no legend or logo beside it (the 4-pixel picture
+        // has no status strip).
+        r.materialLegend().shown().set(false);
+        r.logo().shown().set(false);
         r.state().scaleShift.set(0);
         r.state().orientation.set(0);
         r.state().direction.set(2);
