@@ -127,3 +127,26 @@ TEST_F(VGDrawableTest, NeutralFileHoldsNodesElementsAndOneGroupPerMaterial)
 
 }  // namespace
 }  // namespace tessaro
+
+#include "view/view3d/Logo3D.h"
+
+namespace tessaro {
+namespace {
+
+TEST(Logo3DTest, QuadKeepsThePictureAspectInItsCorner)
+{
+    // A view four times wider than high and a 2:1 logo: a third of the height.
+    const QRectF right = Logo3D::quadRect(400, 100, 200, 100, 1);
+    EXPECT_NEAR(right.width(), 1.0 / 6.0, 1e-6);
+    EXPECT_NEAR(right.height(), 1.0 / 3.0, 1e-6);
+    EXPECT_NEAR(right.left(), 5.0 / 6.0, 1e-6);
+    EXPECT_NEAR(right.top(), 0.0, 1e-6);
+    // A tall view: a third of the width, at the top left.
+    const QRectF top = Logo3D::quadRect(100, 400, 200, 100, 2);
+    EXPECT_NEAR(top.width(), 1.0 / 3.0, 1e-6);
+    EXPECT_NEAR(top.height(), 1.0 / 24.0, 1e-6);
+    EXPECT_NEAR(top.top(), 1.0 - 1.0 / 24.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace tessaro
