@@ -92,7 +92,7 @@ def load(path):
     except ImportError:
         return read_bmp(path)
     image = Image.open(path).convert("RGB")
-    return image.size, image.getpixel
+    return image.size, lambda x, y: image.getpixel((x, y))
 
 
 def main():
