@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <array>
 #include <cmath>
 
 namespace tessaro {
@@ -155,21 +156,25 @@ void ViewControl3D::cameraChanged()
 
 void ViewControl3D::translationRotationEdited()
 {
-    m_camera->setTranslation({translation[0]->text().toFloat(), translation[1]->text().toFloat(),
-                              translation[2]->text().toFloat()});
+    // Every field is read before the first setter: its announcement
+    // rewrites the fields from the camera.
+    const std::array<float, 3> t{translation[0]->text().toFloat(), translation[1]->text().toFloat(),
+                                 translation[2]->text().toFloat()};
+    const std::array<float, 3> r{localRotation[0]->text().toFloat(), localRotation[1]->text().toFloat(),
+                                 localRotation[2]->text().toFloat()};
+    Quaternion q;
     if (m_quaternionMode) {
-        Quaternion q;
         q.w = quaternion[0]->text().toDouble();
         q.x = quaternion[1]->text().toDouble();
         q.y = quaternion[2]->text().toDouble();
         q.z = quaternion[3]->text().toDouble();
-        m_camera->setOrientation(q);
     } else {
         const auto radians = [](QLineEdit* field) { return float(field->text().toFloat() * (2.0 * M_PI / 360.0)); };
-        m_camera->setOrientation(Quaternion::fromEuler(radians(angles[0]), radians(angles[1]), radians(angles[2])));
+        q = Quaternion::fromEuler(radians(angles[0]), radians(angles[1]), radians(angles[2]));
     }
-    m_camera->setLocalRotation({localRotation[0]->text().toFloat(), localRotation[1]->text().toFloat(),
-                                localRotation[2]->text().toFloat()});
+    m_camera->setTranslation(t);
+    m_camera->setOrientation(q);
+    m_camera->setLocalRotation(r);
 }
 
 void ViewControl3D::goHome()
