@@ -419,26 +419,40 @@ const QImage* Renderer2D::compose()
     const TSVisibility& visibility = ColorOptions::instance().visibility;
     const QRgb background = qRgb(colors.getBackgroundRed(), colors.getBackgroundGreen(), colors.getBackgroundBlue());
 
-    std::vector<QRgb> buffer;
+    // The buffers stay between pictures: a new slice of the same size
+    // touches no fresh pages.
+    std::vector<QRgb>& buffer = m_sliceBuffer;
     try {
-        // Row 0 of the buffer holds the highest vertical coordinate.
-        const auto material = [&](int ih, int iv) { return m_structure.materialAt(direction, ih, iv, layer); };
         buffer.assign(static_cast<std::size_t>(w) * h, background);
         if (m_structure.isShown())
             m_structure.fillEMImage(buffer.data(), direction, layer);
         if (m_contour.isShown() && m_contour.hasColorField()) {
-            std::vector<QRgb> field(buffer.size(), background);
+            std::vector<QRgb>& field = m_fieldBuffer;
+            field.assign(buffer.size(), background);
             if (m_contour.fillContourImage(field.data(), direction, layer + 1)) {
                 // The field shows through pores and hidden materials.
-                for (int row = 0; row < h; ++row)
+                bool visible[16];
+                for (int id = 0; id < 16; ++id)
+                    visible[id] = m_structure.isShown() && visibility.isVisible(id);
+                const int ah = sliceAxis(direction, 1);
+                const int av = sliceAxis(direction, 2);
+                int p[3];
+                p[a] = layer;
+                for (int row = 0; row < h; ++row) {
+                    p[av] = h - 1 - row;
+                    QRgb* out = buffer.data() + static_cast<std::size_t>(row) * w;
+                    const QRgb* in = field.data() + static_cast<std::size_t>(row) * w;
                     for (int i = 0; i < w; ++i) {
-                        const std::size_t k = static_cast<std::size_t>(row) * w + i;
-                        const bool solid = m_structure.isShown() && visibility.isVisible(material(i, h - 1 - row));
-                        buffer[k] = solid ? (buffer[k] | 0xff000000u) : (field[k] | 0xff000000u);
+                        p[ah] = i;
+                        const bool solid = visible[m_vg->get(p[0], p[1], p[2]) & 15];
+                        out[i] = (solid ? out[i] : in[i]) | 0xff000000u;
                     }
+                }
             }
         }
     } catch (const std::bad_alloc&) {
+        m_sliceBuffer = std::vector<QRgb>();
+        m_fieldBuffer = std::vector<QRgb>();
         m_rendered = true;
         if (WindowHost::instance())
             QMessageBox::critical(

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace tessaro {
 
@@ -141,6 +142,8 @@ private:
     QPoint m_imageOffset;
     QImage m_image;
     bool m_hasImage = false;
+    std::vector<QRgb> m_sliceBuffer;
+    std::vector<QRgb> m_fieldBuffer;
 };
 
 }  // namespace tessaro
