@@ -487,17 +487,25 @@ const QImage* Renderer2D::compose()
     m_materialLegend.position = QPoint(0, 0);
     m_materialLegend.updateColorBarSize(legendWidth, height + (barFits && align > 1 ? bar.height() : 0), strip);
 
-    QImage image(width + (align < 2 ? bar.width() : 0) + legendWidth, height + (align >= 2 ? bar.height() : 0) + strip,
-                 QImage::Format_RGB32);
-    if (image.isNull()) {
-        if (WindowHost::instance())
-            QMessageBox::critical(WindowHost::instance(), QStringLiteral("Out of Memory"),
-                                  QStringLiteral("Could not allocate enough memory"));
-        const QSignalBlocker blocker(m_state.scaleShift);
-        m_state.scaleShift.set(shift - 1);
-        m_rendered = true;
-        return m_hasImage ? &m_image : nullptr;
+    // The picture of the last request is reused when the size stays, so a
+    // slice change allocates nothing.
+    const QSize composedSize(width + (align < 2 ? bar.width() : 0) + legendWidth,
+                             height + (align >= 2 ? bar.height() : 0) + strip);
+    if (!m_hasImage || m_image.size() != composedSize || m_image.format() != QImage::Format_RGB32) {
+        QImage fresh(composedSize, QImage::Format_RGB32);
+        if (fresh.isNull()) {
+            if (WindowHost::instance())
+                QMessageBox::critical(WindowHost::instance(), QStringLiteral("Out of Memory"),
+                                      QStringLiteral("Could not allocate enough memory"));
+            const QSignalBlocker blocker(m_state.scaleShift);
+            m_state.scaleShift.set(shift - 1);
+            m_rendered = true;
+            return m_hasImage ? &m_image : nullptr;
+        }
+        m_image = fresh;
+        m_hasImage = true;
     }
+    QImage& image = m_image;
     image.fill(0u);
     const auto back = [shift](int pixel) { return shift >= 0 ? pixel >> shift : pixel << -shift; };
     const bool flipped = m_state.orientation.value() == 1;
@@ -548,8 +556,6 @@ const QImage* Renderer2D::compose()
     if (withText && m_logo.isShown())
         m_logo.draw(image, stripDrawn, 1.0 / 3.0, 1.0 / 3.0, false);
 
-    m_image = image;
-    m_hasImage = true;
     m_rendered = true;
     return &m_image;
 }
