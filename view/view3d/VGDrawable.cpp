@@ -13,6 +13,7 @@
 #include "view/view3d/VGDrawableState.h"
 
 #include <QDataStream>
+#include <QOpenGLContext>
 #include <QDateTime>
 #include <QSaveFile>
 #include <QTextStream>
@@ -71,11 +72,15 @@ void VGDrawable::deleteLists()
 {
     if (m_listBase == 0)
         return;
-    if (GLWidget* view = GLWidget::existingInstance()) {
+    // Inside a draw the view's context is current (maybe an off-screen one
+    // bound to a frame buffer): switching contexts there would send the rest
+    // of the frame elsewhere.
+    GLWidget* view = GLWidget::existingInstance();
+    if (view && !QOpenGLContext::currentContext())
         view->makeCurrent();
+    if (QOpenGLContext::currentContext())
         if (QOpenGLFunctions_2_1* gl = glFunctions(); gl && gl->glIsList(m_listBase))
             gl->glDeleteLists(m_listBase, 96);
-    }
     m_listBase = 0;
 }
 
