@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -92,6 +93,12 @@ TEST_F(VGDrawableTest, StlOfOneVoxelHasTwelveTrianglesAroundTheCentre)
     EXPECT_EQ(normalSum[0], 0.0f);
     EXPECT_EQ(normalSum[1], 0.0f);
     EXPECT_EQ(normalSum[2], 0.0f);
+
+    // A copy for the reader check of the build, when it asks for one.
+    if (const char* folder = std::getenv("TESSARO_STL_EXPORT_DIR")) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        ASSERT_TRUE(drawable.writeStl(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("voxel.stl")), 1e-6));
+    }
 
     EXPECT_FALSE(drawable.writeStl(QDir::current().filePath(QStringLiteral("missing/voxel.stl")), 1.0));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("missing/voxel.stl"))));
