@@ -2,6 +2,8 @@
 
 #include "app/commands/CmdFactory.h"
 #include "app/commands/RenderingSwitch.h"
+#include "app/viewcommands/OutputOptionsCmd.h"
+#include "app/viewcommands/PartialViewStatusCmd.h"
 #include "app/viewcommands/SetVisibilityCmd.h"
 #include "app/viewcommands/ViewHost.h"
 #include "app/viewcommands/ViewImageCmds.h"
@@ -24,6 +26,9 @@ const CmdTableEntry viewCommands[] = {
     {"Tessaro:Save3dImage", make<Save3dImageCmd>, false},
     {"Tessaro:Set2dViewStatus", make<Set2dViewStatus>, false},
     {"Tessaro:Set3dViewStatus", make<Set3dViewStatus>, false},
+    {"Tessaro:OutputOptions", make<outCmd>, false},
+    {"Tessaro:SetPartial2dViewStatus", make<SetPartial2dViewStatus>, false},
+    {"Tessaro:SetPartial3dViewStatus", make<SetPartial3dViewStatus>, false},
 };
 
 }  // namespace

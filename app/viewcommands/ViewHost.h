@@ -10,6 +10,7 @@ namespace tessaro {
 
 class Cmd;
 class ResolutionSettings;
+class ViewOptions;
 class SettingsMap;
 
 // What the view commands and the scripting module need from the views and the
@@ -67,6 +68,15 @@ public:
                               QString& message) = 0;
     // Every key of the 3D view state, defaults included.
     virtual void write3dStateWithAllKeys(SettingsMap& state) = 0;
+    // The live 2D or 3D view state; with allKeys hidden renderers write all
+    // their variables too.
+    virtual void writeViewState(bool threeD, SettingsMap& state, bool allKeys) = 0;
+    // Pushes the view options into the views; outside window mode only into
+    // the 2D view and the particle display.
+    virtual void applyViewOptions(const ViewOptions& options) = 0;
+    // Reads a map into the live 2D or 3D view with the release; false with
+    // the text when the map cannot be read.
+    virtual bool readViewState(bool threeD, SettingsMap& state, int release, QString& message) = 0;
 
     // Whether the views draw; the command queue switches them off around
     // commands that use them.

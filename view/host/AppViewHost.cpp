@@ -12,8 +12,17 @@
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/RenderModel3D.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/view3d/VGDrawable.h"
+#include "view/overlays/DimBox2DState.h"
+#include "view/overlays/DimBox3DState.h"
+#include "view/overlays/DrawableBoundingBoxState.h"
+#include "view/overlays/LogoState.h"
+#include "app/viewcommands/ViewOptions.h"
+#include "view/scene/GLCamera.h"
 
 #include <QAction>
+
+#include <algorithm>
 
 namespace tessaro {
 
@@ -114,6 +123,83 @@ bool AppViewHost::apply3dState(SettingsMap& state, double lowerThreshold, double
     }
     isosurface.colorSettings().setThresholds(lowerThreshold, upperThreshold);
     isosurface.colorSettings().update();
+    return true;
+}
+
+void AppViewHost::applyViewOptions(const ViewOptions& options)
+{
+    // Each group reads its block into a fresh state of its kind, which is
+    // then assigned to the live one, as a view state would be.
+    SettingsMap groups = options.groups;
+    const int release = options.groupsRelease;
+    const auto assign = [&groups, release](VarBase& live, VarBase&& fresh) {
+        groups.resetPrefix();
+        fresh.read(groups, release);
+        live.copyFrom(fresh);
+    };
+    Renderer2D& r2 = Renderer2D::instance();
+    r2.structureRenderer().decay.set(double(options.emDecay));
+    LogoState logo;
+    groups.resetPrefix();
+    logo.read(groups, release);
+    r2.logo().align.set(logo.align.value());
+    assign(r2.dimBox(), DimBox2DState());
+    assign(r2.colorBar(), ColorBarState(2));
+    r2.state().orientation.set(options.orientation);
+    StatusBar2D& strip = r2.statusBar();
+    strip.userInfoShown.set(options.statusUser);
+    strip.dateInfoShown.set(options.statusTime);
+    strip.directionInfoShown.set(options.statusDirection);
+    strip.depthInfoShown.set(options.statusDepth);
+    strip.structureTitleShown.set(options.statusTitle);
+    if (!WindowHost::instance())
+        return;
+
+    writeAllViewKeys = options.writeAllKeys;
+    Renderer3D& r3 = Renderer3D::instance();
+    assign(r3.logo, LogoState());
+    assign(r3.colorBar, ColorBarState(3));
+    if (GLWidget* view = GLWidget::existingInstance()) {
+        view->setSwapRedBlue(options.bgrToRgb);
+        view->setStereoMode(options.stereo);
+    }
+    GLCamera::setNearClippingDistance(static_cast<float>(options.nearPlane));
+    assign(r3.boundingBox, DrawableBoundingBoxState());
+    assign(r3.dimBox, DimBox3DState());
+    if (options.buildQuick)
+        VGDrawable::setUseVertexArray(options.useVertexArray);
+    r3.surface.backFaces.set(options.drawBackFaces);
+    r3.surface.wireFrame.set(options.buildWireFrame);
+    if (ImageScrollArea* area = ImageScrollArea::instance()) {
+        const std::vector<int> c = ViewOptions::colorOr(options.metrologyColor, {0, 0, 0});
+        area->setMeasuringColor(QColor(std::clamp(c[0], 0, 255), std::clamp(c[1], 0, 255), std::clamp(c[2], 0, 255)));
+        area->setReferenceAngle(options.metrologyInitialAngle);
+    }
+}
+
+void AppViewHost::writeViewState(bool threeD, SettingsMap& state, bool allKeys)
+{
+    Vars& view = threeD ? static_cast<Vars&>(Renderer3D::instance()) : static_cast<Vars&>(Renderer2D::instance());
+    const bool savedMode = writeAllViewKeys;
+    writeAllViewKeys = savedMode || allKeys;
+    try {
+        view.write(state);
+    } catch (...) {
+        writeAllViewKeys = savedMode;
+        throw;
+    }
+    writeAllViewKeys = savedMode;
+}
+
+bool AppViewHost::readViewState(bool threeD, SettingsMap& state, int release, QString& message)
+{
+    Vars& view = threeD ? static_cast<Vars&>(Renderer3D::instance()) : static_cast<Vars&>(Renderer2D::instance());
+    try {
+        view.read(state, release);
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+        return false;
+    }
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
     QImage renderImage3d(const ResolutionSettings& resolution, bool transparency) override;
     bool apply3dState(SettingsMap& state, double lowerThreshold, double upperThreshold, QString& message) override;
     void write3dStateWithAllKeys(SettingsMap& state) override;
+    void writeViewState(bool threeD, SettingsMap& state, bool allKeys) override;
+    void applyViewOptions(const ViewOptions& options) override;
+    bool readViewState(bool threeD, SettingsMap& state, int release, QString& message) override;
 
     bool isRenderingEnabled() override;
     void setRenderingEnabled(bool enabled) override;

@@ -1,5 +1,7 @@
 #include "view/overlays/LogoState.h"
 
+#include <QPainter>
+
 namespace tessaro {
 
 LogoState::LogoState(Vars* parent)
@@ -35,6 +37,38 @@ VarBase* Logo2D::clone() const
     auto* copy = new Logo2D;
     copy->copyFrom(*this);
     return copy;
+}
+
+QImage logoPicture()
+{
+    return QImage(QStringLiteral(":/images/Logo_Tessaro.png"));
+}
+
+void Logo2D::draw(QImage& image, bool stripDrawn, double widthFraction, double heightFraction,
+                  bool fixedFractions) const
+{
+    if (image.isNull())
+        return;
+    draw(image, logoPicture(), stripDrawn, widthFraction, heightFraction, fixedFractions);
+}
+
+void Logo2D::draw(QImage& image, const QImage& picture, bool stripDrawn, double widthFraction,
+                  double heightFraction, bool fixedFractions) const
+{
+    if (image.isNull() || picture.isNull())
+        return;
+    const int d = image.height() - (stripDrawn ? 70 : 0);
+    const int width = static_cast<int>(image.width() * widthFraction);
+    const int height = fixedFractions ? static_cast<int>(d * heightFraction)
+                                      : static_cast<int>(picture.height() * (double(width) / picture.width()));
+    if (width <= 0 || height <= 0)
+        return;
+    const QImage scaled = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int corner = align.value();
+    const int y = (corner & 2) ? 0 : d - scaled.height();
+    const int x = (corner & 1) ? image.width() - scaled.width() : 0;
+    QPainter painter(&image);
+    painter.drawImage(x, y, scaled);
 }
 
 }  // namespace tessaro

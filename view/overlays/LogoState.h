@@ -2,6 +2,8 @@
 
 #include "view/vars/Vars.h"
 
+#include <QImage>
+
 namespace tessaro {
 
 // The product logo in a corner of a view: bit 0 of "Align" right, bit 1 top.
@@ -28,6 +30,16 @@ public:
     // Before "2015" only the shown flag is read and the corner is bottom left.
     void read(SettingsMap& map, int version) override;
     VarBase* clone() const override;
+
+    // Paints the logo into its corner of image; the 70-pixel status strip,
+    // when drawn, is kept free. Without fixed fractions the height follows
+    // the picture's aspect.
+    void draw(QImage& image, bool stripDrawn, double widthFraction, double heightFraction, bool fixedFractions) const;
+    void draw(QImage& image, const QImage& picture, bool stripDrawn, double widthFraction, double heightFraction,
+              bool fixedFractions) const;
 };
+
+// The application's logo picture; empty when the resource is missing.
+QImage logoPicture();
 
 }  // namespace tessaro

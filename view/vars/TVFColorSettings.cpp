@@ -68,6 +68,29 @@ void TVFColorSettings::read(SettingsMap& map)
     m_upper = map.getDouble(QStringLiteral("UpperThreshold"), m_upper);
 }
 
-void TVFColorSettings::update() { emit changed(); }
+void TVFColorSettings::update()
+{
+    emit changed();
+    emit vfColorsChanged();
+}
+
+void TVFColorSettings::setLowerClip(double lower)
+{
+    setClip(lower, m_upperClip);
+}
+
+void TVFColorSettings::setUpperClip(double upper)
+{
+    setClip(m_lowerClip, upper);
+}
+
+void TVFColorSettings::setClip(double lower, double upper)
+{
+    if (lower == m_lowerClip && upper == m_upperClip)
+        return;
+    m_lowerClip = lower;
+    m_upperClip = upper;
+    emit vfClipChanged();
+}
 
 }  // namespace tessaro

@@ -39,14 +39,30 @@ public:
     // Announces the current thresholds and table to the views.
     void update();
 
+    // The clip window of the field's values, 0..1 when new; apart from the
+    // colour thresholds.
+    double lowerClip() const { return m_lowerClip; }
+    double upperClip() const { return m_upperClip; }
+
+public slots:
+    // Each announces "vfClipChanged()" when a value changes.
+    void setLowerClip(double lower);
+    void setUpperClip(double upper);
+    void setClip(double lower, double upper);
+
 signals:
     void changed();
+    // With changed(): the table or the thresholds were announced.
+    void vfColorsChanged();
+    void vfClipChanged();
 
 private:
     QString m_key;
     double m_lower = 0.0;
     double m_upper = 1.0;
     std::vector<std::array<float, 3>> m_colors;
+    double m_lowerClip = 0.0;
+    double m_upperClip = 1.0;
 };
 
 }  // namespace tessaro

@@ -282,10 +282,19 @@ void EMSliceRenderer::fillEMImage(QRgb* pixels, int direction, int slice)
 
     const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (m_weights.empty()) {
+        // One table lookup a voxel: the colours of the 16 IDs once.
+        QRgb table[16];
+        for (int id = 0; id < 16; ++id)
+            table[id] = colourOf(id);
+        int p[3];
+        p[sliceAxis(direction, 0)] = slice;
         for (int iv = 0; iv < height; ++iv) {
             QRgb* row = pixels + static_cast<std::size_t>(height - 1 - iv) * static_cast<std::size_t>(width);
-            for (int ih = 0; ih < width; ++ih)
-                row[ih] = colourOf(materialAt(direction, ih, iv, slice));
+            p[v] = iv;
+            for (int ih = 0; ih < width; ++ih) {
+                p[u] = ih;
+                row[ih] = table[vg->get(p[0], p[1], p[2]) & 15];
+            }
         }
         return;
     }

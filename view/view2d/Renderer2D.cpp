@@ -1,11 +1,22 @@
 #include "view/view2d/Renderer2D.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "core/results/Release.h"
+#include "core/text/TextFormat.h"
 #include "gui/windowhost/WindowHost.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPainter>
+
+#include <new>
 
 #include <algorithm>
 #include <vector>
@@ -60,8 +71,7 @@ Renderer2D& Renderer2D::instance()
 Renderer2D::Renderer2D()
     : Vars(QString()),
       m_tensors(2),
-      m_colorBar(2),
-      m_materialLegend(2),
+      m_colorBar(&m_contour.colorSettings(), &m_contour.colorField, 32),
       m_materialColors(&ColorOptions::instance().colors),
       m_materialVisibility(&ColorOptions::instance().visibility)
 {
@@ -153,9 +163,61 @@ void Renderer2D::slotGeometryChanged()
 
 void Renderer2D::sizeChanged()
 {
-    m_dimBox.updateImage(m_state.scaleShift.value());
+    // Lower the zoom until the slice picture fits the free memory.
+    const int before = m_state.scaleShift.value();
+    int shift = before;
+    const auto pixels = [this](int s) {
+        const auto w = static_cast<std::uint64_t>(s >= 0 ? std::uint64_t(sliceWidth()) << s : sliceWidth() >> -s);
+        const auto h = static_cast<std::uint64_t>(s >= 0 ? std::uint64_t(sliceHeight()) << s : sliceHeight() >> -s);
+        return w * h;
+    };
+    const std::uint64_t freeKB = availableMemoryKB();
+    while (freeKB > 0 && shift > -30 && pixels(shift) > 0 && freeKB < pixels(shift) * 4 / 1024)
+        --shift;
+    if (shift != before) {
+        const QSignalBlocker blocker(m_state.scaleShift);
+        m_state.scaleShift.set(shift);
+        if (WindowHost::instance())
+            QMessageBox::warning(WindowHost::instance(), QStringLiteral("Memory Warning"),
+                                 QStringLiteral("Not enough memory available"), QMessageBox::Ok);
+    }
     m_rendered = false;
+    m_colorBar.updateColorBarSize(imageWidth(), imageHeight(), statusBarHeight());
+    m_dimBox.updateImage(m_state.scaleShift.value());
     emit signalImageChanged();
+}
+
+int Renderer2D::statusBarHeight() const
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    const StatusBar2D& s = m_statusBar;
+    const bool shown = s.userInfoShown.value() || s.dateInfoShown.value() || s.directionInfoShown.value()
+                       || s.depthInfoShown.value() || s.structureTitleShown.value();
+    return shown && imageWidth() > 99 ? 70 : 0;
+}
+
+bool Renderer2D::colorBarFits()
+{
+    if (!m_colorBar.isShown() || !m_contour.isShown() || !m_contour.hasColorField())
+        return false;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QImage& bar = m_colorBar.image();
+    return m_colorBar.align.value() >= 2 ? imageWidth() >= bar.width() : imageHeight() >= bar.height();
+}
+
+std::array<int, 3> Renderer2D::sliceToVoxel(int h, int v) const
+{
+    const int s = m_state.slice.value() - 1;
+    switch (m_state.direction.value()) {
+    case 0:
+        return {s, h, v};
+    case 1:
+        return {h, s, v};
+    default:
+        return {h, v, s};
+    }
 }
 
 const QImage* Renderer2D::render()
@@ -173,6 +235,176 @@ const QImage* Renderer2D::getImage()
     return compose();
 }
 
+namespace {
+
+constexpr QRgb highlight = 0xff00e6ffu;  // (0, 230, 255)
+
+QRgb tint(QRgb old)
+{
+    const auto mix = [](int high, int low) { return static_cast<int>(0.75f * high + 0.25f * low); };
+    return qRgb(mix(qRed(highlight), qRed(old)), mix(qGreen(highlight), qGreen(old)),
+                mix(qBlue(highlight), qBlue(old)));
+}
+
+// In-plane (h, v) of a structure voxel in the slice of this direction and
+// layer; false when it lies in another slice.
+bool inSlice(const std::array<std::int32_t, 3>& voxel, int direction, int layer, int& h, int& v)
+{
+    const int normal = sliceAxis(direction, 0);
+    if (voxel[normal] != layer)
+        return false;
+    h = voxel[sliceAxis(direction, 1)];
+    v = voxel[sliceAxis(direction, 2)];
+    return true;
+}
+
+}  // namespace
+
+void Renderer2D::markSelection(std::vector<QRgb>& buffer, int w, int h, int layer) const
+{
+    if (!m_vg)
+        return;
+    const int direction = std::clamp(m_state.direction.value(), 0, 2);
+    const TS& ts = TS::instance();
+    for (const auto& voxel : ts.selectedVoxels) {
+        int ih = 0;
+        int iv = 0;
+        // A stale selection may name voxels of an earlier, larger structure.
+        if (!inSlice(voxel, direction, layer, ih, iv) || ih < 0 || iv < 0 || ih >= w || iv >= h)
+            continue;
+        QRgb& pixel = buffer[static_cast<std::size_t>(h - iv - 1) * w + ih];
+        pixel = tint(pixel);
+    }
+    if (ts.getTADState() != 0 || ts.selectedObjects.empty())
+        return;
+    const std::vector<BaseTAD*> objects = ts.getTADObjects();
+    const double length = ts.getVoxelLength();
+    const Domain* domain = ts.getDomain();
+    const Vec3<double> origin = domain ? domain->origin : Vec3<double>();
+    for (int iv = 0; iv < h; ++iv)
+        for (int ih = 0; ih < w; ++ih) {
+            const std::array<int, 3> voxel = sliceToVoxel(ih, iv);
+            const Vec3<double> centre((voxel[0] + 0.5) * length + origin[0], (voxel[1] + 0.5) * length + origin[1],
+                              (voxel[2] + 0.5) * length + origin[2]);
+            for (std::uint64_t index : ts.selectedObjects) {
+                if (index >= objects.size() || !objects[index] || !objects[index]->contains(centre))
+                    continue;
+                QRgb& pixel = buffer[static_cast<std::size_t>(h - iv - 1) * w + ih];
+                pixel = tint(pixel);
+                break;
+            }
+        }
+}
+
+std::vector<LegendRow> Renderer2D::legendRows() const
+{
+    std::vector<LegendRow> rows{{QStringLiteral("Material Information:"), std::nullopt}};
+    if (!m_vg)
+        return rows;
+    const TSColors& colors = ColorOptions::instance().colors;
+    const TSVisibility& visibility = ColorOptions::instance().visibility;
+    for (int id = 0; id < 16; ++id) {
+        if (m_vg->voxelCount(id) == 0)
+            continue;
+        QString text = QStringLiteral("ID ") + twoDigitNumber(id) + QStringLiteral(": ")
+                       + TS::instance().getConstituentMaterial(id).name();
+        if (!visibility.isVisible(id))
+            text += QStringLiteral(" [invis.]");
+        rows.push_back({text, QColor(colors.getMaterialColor(id, 0), colors.getMaterialColor(id, 1),
+                                     colors.getMaterialColor(id, 2))});
+    }
+    return rows;
+}
+
+bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
+{
+    QPainter p(&image);
+    p.translate(origin);
+    p.setPen(Qt::white);
+    const QFont font(QStringLiteral("Arial"), 8);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    int left = 0;
+    if (m_statusBar.userInfoShown.value()) {
+        QString organization = QCoreApplication::organizationName();
+        if (organization.isEmpty())
+            organization = QString::fromStdString(hostName());
+        const QString text = QString::fromStdString(userName()) + QStringLiteral(", ") + organization;
+        if (image.width() >= width(text) + 2)
+            p.drawText(2, 20, text);
+        left = width(text) + 2;
+    }
+    if (m_statusBar.dateInfoShown.value()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString text = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
+                             + now.toString(QStringLiteral("hh:mm:ss"));
+        if (w >= width(text) + 2)
+            p.drawText(2, 38, text);
+        left = std::max(left, width(text) + 2);
+    }
+    // The third line grows while its pieces fit.
+    QString line;
+    const auto extend = [&](const QString& piece) {
+        if (w >= width(line + piece) + 2)
+            line += piece;
+    };
+    const int direction = std::clamp(m_state.direction.value(), 0, 2);
+    if (m_statusBar.directionInfoShown.value())
+        extend(QStringLiteral("Direction: ") + QLatin1Char("XYZ"[direction]));
+    extend(QStringLiteral("   Slice: ") + QString::number(m_state.slice.value()).rightJustified(3));
+    if (m_statusBar.depthInfoShown.value())
+        extend(QStringLiteral("   Depth: ") + QString::number(m_structure.depth.value()).rightJustified(3));
+    if (!TS::instance().getStructureFileName().isEmpty() && m_statusBar.structureTitleShown.value())
+        extend(QStringLiteral("   Structure: ") + TS::instance().getTitle());
+    p.drawText(2, 64, line);
+    const int lineWidth = width(line);
+    left = std::max(left, lineWidth + 2) + 4;
+
+    // Dimension box at the right end, then the product text between.
+    bool drawProduct = true;
+    int rightLimit = image.width();
+    const bool box = m_dimBox.isShown();
+    if (box) {
+        const QImage& picture = m_dimBox.image();
+        const int x = image.width() - 16 - picture.width();
+        if (x < left + 2)
+            drawProduct = false;
+        else
+            p.drawImage(x, (70 - picture.height()) / 2, picture);
+        rightLimit = image.width() - (picture.width() + 20);
+    }
+    if (!drawProduct)
+        return true;
+    QFont product(QStringLiteral("Helvetica"), 30);
+    while (product.pointSize() > 1 && QFontMetrics(product).height() > 70)
+        product.setPointSize(product.pointSize() - 1);
+    const QFontMetrics pm(product);
+    const QString first = QStringLiteral("Tess");
+    const QString rest = QStringLiteral("aro ") + QString::fromStdString(releaseName(PresentRelease));
+    const int textWidth = pm.horizontalAdvance(first + rest);
+    int x = rightLimit - textWidth;
+    if (x - left < 4)
+        return true;
+    const bool userOn = m_statusBar.userInfoShown.value();
+    const bool dateOn = m_statusBar.dateInfoShown.value();
+    if ((userOn && box) || (dateOn && box) || (!userOn && !dateOn && !box)) {
+        const int centred = (w - textWidth) / 2;
+        x = centred >= left ? centred : (left + x) / 2;
+    } else if (!userOn && !dateOn && box) {
+        x = 2;
+    }
+    x = std::max(x, lineWidth + 20);
+    const QRect g = pm.boundingRect(QLatin1Char('G'));
+    const int baseline = g.bottom() + (g.top() - g.bottom() + 69) / 2 - g.top() + 1;
+    p.setFont(product);
+    p.setPen(QColor(199, 45, 38));
+    p.drawText(x, baseline, first);
+    p.setPen(QColor(150, 150, 154));
+    p.drawText(x + pm.horizontalAdvance(first), baseline, rest);
+    return true;
+}
+
 const QImage* Renderer2D::compose()
 {
     const int w = sliceWidth();
@@ -187,40 +419,120 @@ const QImage* Renderer2D::compose()
     const TSVisibility& visibility = ColorOptions::instance().visibility;
     const QRgb background = qRgb(colors.getBackgroundRed(), colors.getBackgroundGreen(), colors.getBackgroundBlue());
 
-    // Row 0 of the buffer holds the highest vertical coordinate.
-    const auto material = [&](int ih, int iv) { return m_structure.materialAt(direction, ih, iv, layer); };
-    std::vector<QRgb> buffer(static_cast<std::size_t>(w) * h, background);
-    if (m_structure.isShown())
-        m_structure.fillEMImage(buffer.data(), direction, layer);
-    if (m_contour.isShown() && m_contour.hasColorField()) {
-        std::vector<QRgb> field(buffer.size(), background);
-        if (m_contour.fillContourImage(field.data(), direction, layer + 1)) {
-            // The field shows through pores and hidden materials.
-            for (int row = 0; row < h; ++row)
-                for (int i = 0; i < w; ++i) {
-                    const std::size_t k = static_cast<std::size_t>(row) * w + i;
-                    const bool solid = m_structure.isShown() && visibility.isVisible(material(i, h - 1 - row));
-                    buffer[k] = solid ? (buffer[k] | 0xff000000u) : (field[k] | 0xff000000u);
+    // The buffers stay between pictures: a new slice of the same size
+    // touches no fresh pages.
+    std::vector<QRgb>& buffer = m_sliceBuffer;
+    try {
+        buffer.assign(static_cast<std::size_t>(w) * h, background);
+        if (m_structure.isShown())
+            m_structure.fillEMImage(buffer.data(), direction, layer);
+        if (m_contour.isShown() && m_contour.hasColorField()) {
+            std::vector<QRgb>& field = m_fieldBuffer;
+            field.assign(buffer.size(), background);
+            if (m_contour.fillContourImage(field.data(), direction, layer + 1)) {
+                // The field shows through pores and hidden materials.
+                bool visible[16];
+                for (int id = 0; id < 16; ++id)
+                    visible[id] = m_structure.isShown() && visibility.isVisible(id);
+                const int ah = sliceAxis(direction, 1);
+                const int av = sliceAxis(direction, 2);
+                int p[3];
+                p[a] = layer;
+                for (int row = 0; row < h; ++row) {
+                    p[av] = h - 1 - row;
+                    QRgb* out = buffer.data() + static_cast<std::size_t>(row) * w;
+                    const QRgb* in = field.data() + static_cast<std::size_t>(row) * w;
+                    for (int i = 0; i < w; ++i) {
+                        p[ah] = i;
+                        const bool solid = visible[m_vg->get(p[0], p[1], p[2]) & 15];
+                        out[i] = (solid ? out[i] : in[i]) | 0xff000000u;
+                    }
                 }
+            }
         }
+    } catch (const std::bad_alloc&) {
+        m_sliceBuffer = std::vector<QRgb>();
+        m_fieldBuffer = std::vector<QRgb>();
+        m_rendered = true;
+        if (WindowHost::instance())
+            QMessageBox::critical(
+                WindowHost::instance(), QStringLiteral("Not enough memory"),
+                QStringLiteral("Could not allocate enough memory for 2D Visualisation.\nAttention: most likely some "
+                               "memory could not be freed and\nthe Visualization will not work correctly even for "
+                               "smaller objects.\n\nIt is advisable to restart Tessaro."));
+        return m_hasImage ? &m_image : nullptr;
     }
+    markSelection(buffer, w, h, layer);
 
     const int shift = m_state.scaleShift.value();
     const int width = imageWidth();
     const int height = imageHeight();
+    const int strip = statusBarHeight();
+    const bool barFits = colorBarFits();
+    const int align = std::clamp(m_colorBar.align.value(), 0, 3);
+    const QSize bar = barFits ? m_colorBar.image().size() : QSize(0, 0);
+    const bool withText = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    const bool legendShown = withText && m_materialLegend.isShown();
+    QImage legend;
+    if (legendShown)
+        legend = m_materialLegend.image(legendRows(), m_colorBar, m_colorBar.textSize.value());
+    const int legendWidth = legendShown ? legend.width() + 4 : 0;
+
+    QPoint barOrigin = align == 1 ? QPoint(width, 0) : align == 3 ? QPoint(0, height) : QPoint(0, 0);
+    barOrigin.rx() += legendWidth;
+    m_colorBar.position = barOrigin;
+    m_statusBar.origin = QPoint(0, height + (barFits && align > 1 ? bar.height() : 0));
+    m_imageOffset = QPoint((barFits && align == 0 ? bar.width() : 0) + legendWidth,
+                           barFits && align == 2 ? bar.height() : 0);
+    m_materialLegend.position = QPoint(0, 0);
+    m_materialLegend.updateColorBarSize(legendWidth, height + (barFits && align > 1 ? bar.height() : 0), strip);
+
+    // The picture of the last request is reused when the size stays, so a
+    // slice change allocates nothing.
+    const QSize composedSize(width + (align < 2 ? bar.width() : 0) + legendWidth,
+                             height + (align >= 2 ? bar.height() : 0) + strip);
+    if (!m_hasImage || m_image.size() != composedSize || m_image.format() != QImage::Format_RGB32) {
+        QImage fresh(composedSize, QImage::Format_RGB32);
+        if (fresh.isNull()) {
+            if (WindowHost::instance())
+                QMessageBox::critical(WindowHost::instance(), QStringLiteral("Out of Memory"),
+                                      QStringLiteral("Could not allocate enough memory"));
+            const QSignalBlocker blocker(m_state.scaleShift);
+            m_state.scaleShift.set(shift - 1);
+            m_rendered = true;
+            return m_hasImage ? &m_image : nullptr;
+        }
+        m_image = fresh;
+        m_hasImage = true;
+    }
+    QImage& image = m_image;
+    image.fill(0u);
     const auto back = [shift](int pixel) { return shift >= 0 ? pixel >> shift : pixel << -shift; };
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return m_hasImage ? &m_image : nullptr;
     const bool flipped = m_state.orientation.value() == 1;
     for (int y = 0; y < height; ++y) {
         const int row = flipped ? back(height - 1) - back(y) : back(y);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y + m_imageOffset.y())) + m_imageOffset.x();
         const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
         for (int x = 0; x < width; ++x)
             line[x] = source[std::clamp(back(x), 0, w - 1)] | 0xff000000u;
     }
-    m_imageRect = QRect(0, 0, width, height);
+
+    // Outline the selected voxels of this slice.
+    if (!TS::instance().selectedVoxels.empty()) {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 0));
+        p.translate(m_imageOffset);
+        const double scale = shift >= 0 ? double(1 << shift) : 1.0 / double(1 << -shift);
+        p.scale(scale, scale);
+        for (const auto& voxel : TS::instance().selectedVoxels) {
+            int ih = 0;
+            int iv = 0;
+            if (!inSlice(voxel, direction, layer, ih, iv) || ih < 0 || iv < 0 || ih >= w || iv >= h)
+                continue;
+            p.drawRect(QRectF(ih, flipped ? iv : h - iv - 1, 1, 1));
+        }
+    }
+    m_imageRect = QRect(m_imageOffset, QSize(width, height));
 
     // Overlays on the composed picture. direct: the rows follow the vertical
     // axis upwards, which Orientation 1 gives.
@@ -232,11 +544,18 @@ const QImage* Renderer2D::compose()
     }
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
-    if (m_dimBox.isShown())
+    bool stripDrawn = false;
+    if (strip > 0)
+        stripDrawn = drawStatusStrip(image, width, m_statusBar.origin);
+    else if (m_dimBox.isShown())
         drawDimBox2D(m_dimBox, image, m_imageRect);
+    if (barFits)
+        m_colorBar.drawOnSlice(image);
+    if (legendShown)
+        m_materialLegend.drawOnSlice(image, legend, m_colorBar);
+    if (withText && m_logo.isShown())
+        m_logo.draw(image, stripDrawn, 1.0 / 3.0, 1.0 / 3.0, false);
 
-    m_image = image;
-    m_hasImage = true;
     m_rendered = true;
     return &m_image;
 }

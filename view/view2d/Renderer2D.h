@@ -11,14 +11,16 @@
 #include "view/view2d/EMSliceRenderer.h"
 #include "view/view2d/StatusBar2D.h"
 #include "view/vars/Vars.h"
-#include "view/viewers/colormaps/ColorBarState.h"
-#include "view/viewers/colormaps/MaterialLegendState.h"
+#include "view/viewers/colormaps/ColorBar2D.h"
+#include "view/viewers/colormaps/MaterialLegend2D.h"
 #include "view/viewers/tensors/TensorRendererState.h"
 
 #include <QImage>
 #include <QRect>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace tessaro {
 
@@ -78,8 +80,8 @@ public:
     ArrowRenderer2D& arrowRenderer() { return m_arrows; }
     TensorRendererState& tensorRenderer() { return m_tensors; }
     EMSliceRenderer& structureRenderer() { return m_structure; }
-    ColorBarState& colorBar() { return m_colorBar; }
-    MaterialLegendState& materialLegend() { return m_materialLegend; }
+    ColorBar2D& colorBar() { return m_colorBar; }
+    MaterialLegend2D& materialLegend() { return m_materialLegend; }
     DimBox2D& dimBox() { return m_dimBox; }
     Logo2D& logo() { return m_logo; }
     StatusBar2D& statusBar() { return m_statusBar; }
@@ -90,7 +92,18 @@ public:
     int imageWidth() const { return scaled(sliceWidth()); }
     int imageHeight() const { return scaled(sliceHeight()); }
     QRect imageRect() const { return m_imageRect; }
+    QPoint imageOffset() const { return m_imageOffset; }
     void setKeepZoom(bool keep) { m_keepZoom = keep; }
+    const VG* structure() const { return m_vg; }
+
+    // 70 for the status strip below an image at least 100 pixels wide; 0
+    // without a GUI application, where no text can be drawn.
+    int statusBarHeight() const;
+    // The bar is shown beside a single loaded field and its picture fits
+    // along its side of the slice.
+    bool colorBarFits();
+    // The structure voxel of in-plane indices (h, v) in the current slice.
+    std::array<int, 3> sliceToVoxel(int h, int v) const;
 
 signals:
     void signalImageChanged();
@@ -105,13 +118,16 @@ private:
     Renderer2D();
     int scaled(int voxels) const;
     const QImage* compose();
+    void markSelection(std::vector<QRgb>& buffer, int w, int h, int layer) const;
+    std::vector<LegendRow> legendRows() const;
+    bool drawStatusStrip(QImage& image, int width, const QPoint& origin);
 
     ContourViewRenderer m_contour;
     ArrowRenderer2D m_arrows;
     TensorRendererState m_tensors;
     EMSliceRenderer m_structure;
-    ColorBarState m_colorBar;
-    MaterialLegendState m_materialLegend;
+    ColorBar2D m_colorBar;
+    MaterialLegend2D m_materialLegend;
     DimBox2D m_dimBox;
     Logo2D m_logo;
     StatusBar2D m_statusBar;
@@ -123,8 +139,11 @@ private:
     bool m_keepZoom = false;
     bool m_suspended = false;
     QRect m_imageRect = QRect(QPoint(0, 0), QPoint(-1, -1));
+    QPoint m_imageOffset;
     QImage m_image;
     bool m_hasImage = false;
+    std::vector<QRgb> m_sliceBuffer;
+    std::vector<QRgb> m_fieldBuffer;
 };
 
 }  // namespace tessaro

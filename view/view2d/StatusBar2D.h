@@ -2,9 +2,12 @@
 
 #include "view/vars/Vars.h"
 
+#include <QPoint>
+
 namespace tessaro {
 
-// The switches of the status strip below the 2D picture.
+// The switches of the status strip below the 2D picture; the strip is
+// shown while any of them is on.
 class StatusBar2D : public Vars
 {
     Q_OBJECT
@@ -19,6 +22,9 @@ public:
     VarBool structureTitleShown;
 
     VarBase* clone() const override;
+
+    // Where the strip lies in the composed image; set at every composition.
+    QPoint origin;
 };
 
 }  // namespace tessaro

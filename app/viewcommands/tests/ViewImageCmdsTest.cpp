@@ -37,6 +37,9 @@ protected:
         Renderer2D& r = Renderer2D::instance();
         r.setKeepZoom(true);
         r.contourView().shown().set(false);
+        // The bare slice: no legend beside it (the 4-pixel picture has no
+        // status strip, and the logo picture is not in the test resources).
+        r.materialLegend().shown().set(false);
         r.state().scaleShift.set(0);
         r.state().orientation.set(0);
         r.state().direction.set(2);

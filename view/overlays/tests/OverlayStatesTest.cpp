@@ -222,3 +222,32 @@ TEST_F(OverlayStatesTest, ClonesKeepClassAndValues)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST(Logo2DTest, CornerAndSizeKeepTheStripFree)
+{
+    QImage picture(60, 30, QImage::Format_RGB32);  // 2:1
+    picture.fill(qRgb(255, 0, 0));
+    const struct
+    {
+        int align;
+        QRect logo;
+    } cases[] = {{3, QRect(400, 0, 200, 100)}, {0, QRect(0, 230, 200, 100)}, {1, QRect(400, 230, 200, 100)}};
+    for (const auto& c : cases) {
+        Logo2D logo;
+        logo.align.set(c.align);
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(0u);
+        logo.draw(image, picture, true, 1.0 / 3.0, 1.0 / 3.0, false);
+        // The corners of the logo are red, the pixels beyond them black.
+        EXPECT_EQ(image.pixel(c.logo.topLeft()), qRgb(255, 0, 0)) << c.align;
+        EXPECT_EQ(image.pixel(c.logo.bottomRight()), qRgb(255, 0, 0)) << c.align;
+        const QPoint below = c.logo.bottomLeft() + QPoint(0, 1);
+        EXPECT_EQ(image.pixel(below), 0xff000000u) << c.align;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro

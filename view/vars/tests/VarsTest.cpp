@@ -74,3 +74,34 @@ TEST(VarsTest, HiddenRendererGroupWritesAndReadsOnlyItsFlag)
 
 }  // namespace
 }  // namespace tessaro
+
+#include "view/vars/TVFColorSettings.h"
+
+#include <QSignalSpy>
+
+namespace tessaro {
+namespace {
+
+TEST(TVFColorSettingsTest, ClipAnnouncesOnlyRealChanges)
+{
+    TVFColorSettings settings(QStringLiteral("Test"));
+    EXPECT_EQ(settings.lowerClip(), 0.0);
+    EXPECT_EQ(settings.upperClip(), 1.0);
+    QSignalSpy clip(&settings, &TVFColorSettings::vfClipChanged);
+    QSignalSpy colours(&settings, &TVFColorSettings::vfColorsChanged);
+    settings.setLowerClip(0.0);
+    settings.setClip(0.0, 1.0);
+    EXPECT_EQ(clip.count(), 0);
+    settings.setLowerClip(0.25);
+    settings.setUpperClip(0.75);
+    settings.setClip(0.25, 0.75);
+    EXPECT_EQ(clip.count(), 2);
+    EXPECT_EQ(settings.lowerClip(), 0.25);
+    EXPECT_EQ(settings.upperClip(), 0.75);
+    EXPECT_EQ(colours.count(), 0);
+    settings.update();
+    EXPECT_EQ(colours.count(), 1);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -263,6 +263,12 @@ TEST_F(Overlays2DTest, SlicePictureCarriesTheScaleBar)
     r.state().scaleShift.set(0);
     r.contourView().shown().set(false);
     r.structureRenderer().shown().set(true);
+    // Picture only: no legend, logo or status strip around it.
+    r.materialLegend().shown().set(false);
+    r.logo().shown().set(false);
+    for (VarBool* s : {&r.statusBar().userInfoShown, &r.statusBar().dateInfoShown, &r.statusBar().directionInfoShown,
+                         &r.statusBar().depthInfoShown, &r.statusBar().structureTitleShown})
+        s->set(false);
     r.structureRenderer().depth.set(0);
     r.dimBox().shown().set(true);
     r.dimBox().align.set(0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace tessaro {
@@ -30,6 +31,12 @@ protected:
         r.setKeepZoom(true);
         r.contourView().shown().set(false);
         r.structureRenderer().shown().set(true);
+        // Picture only: no legend, logo or status strip around it.
+        r.materialLegend().shown().set(false);
+        r.logo().shown().set(false);
+        for (VarBool* s : {&r.statusBar().userInfoShown, &r.statusBar().dateInfoShown, &r.statusBar().directionInfoShown,
+                             &r.statusBar().depthInfoShown, &r.statusBar().structureTitleShown})
+            s->set(false);
         r.state().scaleShift.set(0);
         r.state().orientation.set(0);
         r.state().direction.set(2);
@@ -176,6 +183,123 @@ TEST_F(Renderer2DTest, SnapshotReadsWhatTheRendererWrites)
     model.state.direction.set(3);
     EXPECT_FALSE(model.check(message));
     EXPECT_EQ(message, QStringLiteral("Direction = 3 but must be between 0 and 2!"));
+}
+
+TEST_F(Renderer2DTest, SelectedVoxelIsTintedAndOutlinedInItsSliceOnly)
+{
+    makeStructure(3, 2, 2);
+    Renderer2D& r = Renderer2D::instance();
+    r.state().scaleShift.set(2);  // 4 x 4 pixels a voxel
+    TS& ts = TS::instance();
+    // (0, 1, 0) in this slice, (1, 0, 1) in the next one, and a stale entry
+    // of a larger structure that must be skipped.
+    ts.selectedVoxels = {{0, 1, 0}, {1, 0, 1}, {7, 9, 0}};
+    const QImage* image = r.getImage();
+    ts.selectedVoxels.clear();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->size(), QSize(12, 8));
+    // trunc(0.75 * (0, 230, 255) + 0.25 * (0, 200, 0)) = (0, 222, 191).
+    EXPECT_EQ(image->pixel(1, 1), qRgb(0, 222, 191));
+    EXPECT_EQ(image->pixel(2, 2), qRgb(0, 222, 191));
+    // The outline runs along the voxel's pixel border.
+    for (const QPoint p : {QPoint(0, 0), QPoint(3, 0), QPoint(0, 3), QPoint(4, 4)})
+        EXPECT_EQ(image->pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
+    // Untouched voxels of this slice.
+    EXPECT_EQ(image->pixel(6, 6), fibre);
+    EXPECT_EQ(image->pixel(10, 2), pore);
+
+    r.state().slice.set(2);
+    ts.selectedVoxels = {{0, 1, 0}};
+    image = r.getImage();
+    ts.selectedVoxels.clear();
+    EXPECT_EQ(image->pixel(1, 1), fibre);
+    EXPECT_EQ(image->pixel(0, 0), fibre);
+}
+
+TEST_F(Renderer2DTest, SliceToVoxelPlacesTheNormalCoordinate)
+{
+    makeStructure(4, 4, 4);
+    Renderer2D& r = Renderer2D::instance();
+    r.state().slice.set(3);
+    const struct
+    {
+        int direction;
+        std::array<int, 3> voxel;
+    } cases[] = {{0, {2, 1, 0}}, {1, {1, 2, 0}}, {2, {1, 0, 2}}};
+    for (const auto& c : cases) {
+        r.state().direction.set(c.direction);
+        EXPECT_EQ(r.sliceToVoxel(1, 0), c.voxel) << c.direction;
+    }
+}
+
+TEST_F(Renderer2DTest, StatusStripAndLegendFrameThePicture)
+{
+    Renderer2D& r = Renderer2D::instance();
+    r.statusBar().dateInfoShown.set(true);
+    makeStructure(99, 2, 1);
+    EXPECT_EQ(r.statusBarHeight(), 0);
+    const QImage* image = r.getImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), QSize(99, 2));
+
+    makeStructure(100, 2, 1);
+    EXPECT_EQ(r.statusBarHeight(), 70);
+    image = r.getImage();
+    ASSERT_EQ(image->size(), QSize(100, 72));
+    EXPECT_EQ(r.imageRect(), QRect(0, 0, 100, 2));
+    EXPECT_EQ(image->pixel(0, 1), fibre);
+
+    // The legend stands left of the picture; the strip below spans both.
+    r.materialLegend().shown().set(true);
+    r.colorBar().background.set(std::vector<int>{10, 20, 30});
+    image = r.getImage();
+    const int legend = image->width() - 100;
+    EXPECT_GT(legend, 4);
+    EXPECT_EQ(image->height(), 72);
+    EXPECT_EQ(r.imageOffset(), QPoint(legend, 0));
+    EXPECT_EQ(image->pixel(legend, 1), fibre);
+    EXPECT_EQ(image->pixel(legend - 1, 1), qRgb(10, 20, 30));
+    r.statusBar().dateInfoShown.set(false);
+}
+
+TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
+{
+    makeStructure(200, 100, 1);
+    auto field = std::make_unique<VolumeField>(200, 100, 1, VolumeField::CENTERED);
+    field->setName(QStringLiteral("P"));
+    field->values[0] = 1.0f;
+    field->updateRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    Renderer2D& r = Renderer2D::instance();
+    r.contourView().shown().set(true);
+    r.contourView().colorField.set(QStringLiteral("P"));
+    ColorBar2D& bar = r.colorBar();
+    bar.shown().set(true);
+    bar.align.set(1);
+    bar.stretch.set(0.4f);
+    r.sizeChanged();
+    EXPECT_EQ(bar.length(), 32);  // 100 * 0.4 rounded down to a multiple of 32
+    ASSERT_TRUE(r.colorBarFits());
+    r.materialLegend().shown().set(true);
+    const QImage* image = r.getImage();
+    ASSERT_NE(image, nullptr);
+    const int legend = r.imageOffset().x();
+    EXPECT_GT(legend, 4);
+    EXPECT_EQ(bar.position, QPoint(legend + 200, 0));
+    EXPECT_EQ(image->width(), legend + 200 + bar.image().width());
+    EXPECT_EQ(image->height(), 100);
+
+    // A bar longer than the picture's side does not fit.
+    bar.align.set(3);
+    bar.stretch.set(1.0f);
+    r.sizeChanged();
+    EXPECT_EQ(bar.length(), 192);
+    EXPECT_GT(bar.image().width(), 200);
+    EXPECT_FALSE(r.colorBarFits());
+    image = r.getImage();
+    EXPECT_EQ(image->size(), QSize(legend + 200, 100));
+    r.contourView().colorField.set(QString());
+    bar.shown().set(false);
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ DimBox2D:Simple false
 ColorBarShown false
 MaterialLegendShown false
 LogoShown false
+StatusBar:UserInfoShown false
+StatusBar:DateInfoShown false
+StatusBar:DirectionInfoShown false
+StatusBar:DepthInfoShown false
+StatusBar:StructureTitleShown false
 }
 Tessaro:Save2dImage { FileName slice.png }
 Tessaro:Set3dViewStatus {

@@ -554,3 +554,59 @@ TEST_F(GLDrawingTest, OverlayTextsArePaintedUprightInEveryTile)
 
 }  // namespace
 }  // namespace tessaro
+
+#include "view/view3d/VGDrawable.h"
+#include "view/view3d/VGDrawableState.h"
+
+namespace tessaro {
+namespace {
+
+TEST_F(GLDrawingTest, VoxelSurfaceShowsTheVisibleMaterialsOnly)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                vg->set(x, y, z, x < 2 ? 1 : 2);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    TSColors& colors = ColorOptions::instance().colors;
+    colors.userColors[1] = {255, 0, 0};
+    colors.userColors[2] = {0, 255, 0};
+    TSVisibility& visibility = ColorOptions::instance().visibility;
+    visibility.setVisible(0, true);
+    visibility.setVisible(1, true);
+    visibility.setVisible(2, true);
+    VGDrawableState state;
+    VGDrawable drawable(state);
+    view->getCamera().setOrientation(Quaternion::fromEuler(0.6, 0.3, 0.2));
+
+    // Hue counts: lit faces keep their material's dominant channel.
+    const auto count = [](const QImage& image, int channel) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+                n += c[channel] > 40 && c[channel] > 2 * c[(channel + 1) % 3] && c[channel] > 2 * c[(channel + 2) % 3];
+            }
+        return n;
+    };
+    QImage both;
+    REQUIRE_DRAWING(render(both));
+    EXPECT_FALSE(drawable.isDirty());
+    EXPECT_GT(count(both, 0), 500);
+    EXPECT_GT(count(both, 1), 500);
+
+    visibility.setVisible(1, false);
+    EXPECT_TRUE(drawable.isDirty());
+    QImage greenOnly;
+    ASSERT_TRUE(render(greenOnly));
+    EXPECT_EQ(count(greenOnly, 0), 0);
+    EXPECT_GT(count(greenOnly, 1), 500);
+    visibility.setVisible(1, true);
+    TS::instance().deleteVG();
+}
+
+}  // namespace
+}  // namespace tessaro

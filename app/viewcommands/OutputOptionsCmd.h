@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/commands/Cmd.h"
+#include "app/viewcommands/ViewOptions.h"
+
+namespace tessaro {
+
+// "Tessaro:OutputOptions": pushes the view options into the views (and, in
+// window mode, the 3D view and the window). Never fails.
+class outCmd : public Cmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    bool usesView() override { return true; }
+    QString name() override { return QStringLiteral("Tessaro:OutputOptions"); }
+    bool run() override;
+    bool checkPreconditions() override { return true; }
+    bool checkParameters() override { return true; }
+    bool readParameters(SettingsMap& map) override
+    {
+        options.read(map, getRelease());
+        return true;
+    }
+    bool writeParameters(SettingsMap& map) override
+    {
+        options.write(map, getRelease());
+        return true;
+    }
+
+    ViewOptions options;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,163 @@
+#include "app/viewcommands/dialogs/ResolutionDialog.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/viewcommands/CropSettings.h"
+#include "app/viewcommands/ResolutionSettings.h"
+#include "core/settings/SettingsMap.h"
+#include "core/startup/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using ResolutionDialogTest = testing::ProjectTest;
+
+ResolutionSettings fixed(int w, int h)
+{
+    ResolutionSettings r;
+    r.mode = ResolutionSettings::Fixed;
+    r.fixedWidth = w;
+    r.fixedHeight = h;
+    return r;
+}
+
+TEST_F(ResolutionDialogTest, ShowsTheModeOfTheSettings)
+{
+    CropSettings crop;
+    bool transparency = false;
+
+    ResolutionSettings scaled;
+    scaled.mode = ResolutionSettings::Scaled;
+    scaled.scale = 1.5;
+    {
+        ResolutionDialog dialog(&scaled, &crop, &transparency, QSize(801, 600));
+        EXPECT_TRUE(dialog.keepAspectButton->isChecked());
+        EXPECT_EQ(dialog.widthSpin->value(), 1202);
+        EXPECT_EQ(dialog.heightSpin->value(), 900);
+    }
+
+    ResolutionSettings hd = fixed(1280, 720);
+    {
+        ResolutionDialog dialog(&hd, &crop, &transparency, QSize(800, 600));
+        EXPECT_TRUE(dialog.presetButton->isChecked());
+        EXPECT_EQ(dialog.presetCombo->currentText(), QStringLiteral("HD, 720p, \t 16:9 \t ( 1280 x 720 )"));
+    }
+
+    // A size of no preset stays as it is through OK.
+    ResolutionSettings square = fixed(1000, 1000);
+    {
+        ResolutionDialog dialog(&square, &crop, &transparency, QSize(800, 600));
+        EXPECT_TRUE(dialog.customButton->isChecked());
+        dialog.clickedOk();
+    }
+    EXPECT_EQ(square.mode, ResolutionSettings::Fixed);
+    EXPECT_EQ(square.fixedWidth, 1000);
+    EXPECT_EQ(square.fixedHeight, 1000);
+    SettingsMap& current = SettingsStore::instance().current;
+    EXPECT_EQ(current.getString(QStringLiteral("SaveImageDialog:Resolution:Mode")), QStringLiteral("FIXED"));
+    EXPECT_EQ(current.getInt(QStringLiteral("SaveImageDialog:Resolution:Width")), 1000);
+}
+
+TEST_F(ResolutionDialogTest, KeepAspectFollowsTheViewAndWarnsOffEight)
+{
+    ResolutionSettings r;
+    r.mode = ResolutionSettings::Scaled;
+    CropSettings crop;
+    bool transparency = false;
+    ResolutionDialog dialog(&r, &crop, &transparency, QSize(1000, 600));
+    dialog.widthSpin->setValue(1921);
+    EXPECT_EQ(dialog.heightSpin->value(), 1153);
+    dialog.modeChanged();
+    EXPECT_EQ(dialog.warningText->text(), QStringLiteral("Warning Resolution not divisible by 8"));
+    dialog.widthSpin->setValue(1000);
+    dialog.modeChanged();
+    EXPECT_TRUE(dialog.warningText->text().isEmpty());
+
+    // Without a view size keep-aspect has nothing to scale.
+    ResolutionDialog none(&r, &crop, &transparency, QSize(0, 0));
+    none.keepAspectButton->setChecked(true);
+    SettingsMap map;
+    none.dialogToMap(&map);
+    EXPECT_EQ(r.mode, ResolutionSettings::Current);
+}
+
+TEST_F(ResolutionDialogTest, CroppingSwitchesItsWidgetsAndMode)
+{
+    ResolutionSettings r;
+    CropSettings crop;
+    crop.mode = 1;
+    bool transparency = false;
+    ResolutionDialog dialog(&r, &crop, &transparency, QSize(800, 600));
+    dialog.show();
+    EXPECT_TRUE(dialog.unitCombo->isVisible());
+    dialog.cropCheck->setChecked(false);
+    EXPECT_EQ(crop.mode, 0);
+    EXPECT_FALSE(dialog.unitCombo->isVisible());
+    for (QSpinBox* b : dialog.borders)
+        EXPECT_FALSE(b->isVisible());
+}
+
+TEST_F(ResolutionDialogTest, CropBordersReadByModeAndUnit)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("BorderTop"), 5);
+    map.put(QStringLiteral("BorderLeft"), 7, QStringLiteral("%"));
+    map.put(QStringLiteral("Mode"), 0);
+    CropSettings crop;
+    crop.top = 1;
+    ASSERT_TRUE(crop.read(map));
+    EXPECT_EQ(crop.top, 1);
+    map.put(QStringLiteral("Mode"), 1);
+    ASSERT_TRUE(crop.read(map));
+    EXPECT_EQ(crop.top, 5);
+    EXPECT_EQ(crop.left, 7);
+    EXPECT_TRUE(crop.percent);
+    SettingsMap none;
+    EXPECT_FALSE(crop.read(none));
+}
+
+TEST_F(ResolutionDialogTest, SettingsFileRoundTrips)
+{
+    ResolutionSettings r = fixed(1920, 1080);
+    CropSettings crop;
+    crop.mode = 1;
+    crop.top = 3;
+    crop.bottom = 4;
+    crop.left = 5;
+    crop.right = 6;
+    crop.percent = true;
+    bool transparency = true;
+    const QString path = QDir::current().filePath(QStringLiteral("image.tps"));
+    {
+        ResolutionDialog dialog(&r, &crop, &transparency, QSize(800, 600));
+        ASSERT_TRUE(dialog.saveFile(path));
+    }
+    ResolutionSettings r2;
+    CropSettings crop2;
+    bool transparency2 = false;
+    ResolutionDialog dialog(&r2, &crop2, &transparency2, QSize(800, 600));
+    dialog.loadFile(path);
+    EXPECT_EQ(r2.mode, ResolutionSettings::Fixed);
+    EXPECT_EQ(r2.fixedWidth, 1920);
+    EXPECT_EQ(r2.fixedHeight, 1080);
+    EXPECT_EQ(crop2.mode, 1);
+    EXPECT_EQ(crop2.top, 3);
+    EXPECT_EQ(crop2.bottom, 4);
+    EXPECT_EQ(crop2.left, 5);
+    EXPECT_EQ(crop2.right, 6);
+    EXPECT_TRUE(crop2.percent);
+    EXPECT_TRUE(transparency2);
+    EXPECT_TRUE(dialog.presetButton->isChecked());
+    EXPECT_EQ(dialog.presetCombo->currentIndex(), 10);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,110 @@
+#include "app/viewcommands/OutputOptionsCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "core/resources/BuiltinDefaults.h"
+#include "core/settings/SettingsMap.h"
+#include "view/host/AppViewHost.h"
+#include "view/view2d/Renderer2D.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using OutputOptionsCmdTest = testing::ProjectTest;
+
+TEST_F(OutputOptionsCmdTest, OlderReleasesFixFontsAndNearPlane)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("GUIFontSize"), 20);
+    map.put(QStringLiteral("ResultFontSize"), 18);
+    map.put(QStringLiteral("NearPlane"), 0.5);
+    map.put(QStringLiteral("Min2dRenderVol"), 512);
+    ViewOptions options;
+    options.read(map, 3);  // 2015
+    EXPECT_EQ(options.guiFontSize, 9);
+    EXPECT_EQ(options.resultFontSize, 10);
+    EXPECT_DOUBLE_EQ(options.nearPlane, 0.01);
+    options.read(map, 5);
+    EXPECT_EQ(options.guiFontSize, 20);
+    EXPECT_EQ(options.resultFontSize, 18);
+
+    // 2012R1 keeps its near plane and writes it back; later releases do not.
+    options.read(map, 0);
+    EXPECT_DOUBLE_EQ(options.nearPlane, 0.5);
+    SettingsMap old;
+    options.write(old, 0);
+    EXPECT_DOUBLE_EQ(old.getDouble(QStringLiteral("NearPlane")), 0.5);
+    SettingsMap present;
+    options.write(present, 5);
+    EXPECT_FALSE(present.contains(QStringLiteral("NearPlane")));
+    EXPECT_FALSE(present.contains(QStringLiteral("Min2dRenderVol")));
+}
+
+TEST_F(OutputOptionsCmdTest, NeighbourhoodFlagsStayExclusive)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("NeighborhoodMode"), 1);
+    ViewOptions options;
+    options.read(map, 5);
+    EXPECT_EQ(options.neighbourhoodMode(), 1);
+    map.put(QStringLiteral("NeighborhoodMode"), 7);
+    options.read(map, 5);
+    EXPECT_EQ(options.neighbourhoodMode(), 1);
+    options.neighbourhood[0] = true;
+    options.neighbourhood[1] = false;
+    options.neighbourhood[2] = true;
+    SettingsMap out;
+    options.write(out, 5);
+    EXPECT_EQ(out.getInt(QStringLiteral("NeighborhoodMode")), 2);
+    EXPECT_EQ(ViewOptions::colorOr({1, 2}, {7, 8, 9}), (std::vector<int>{7, 8, 9}));
+}
+
+TEST_F(OutputOptionsCmdTest, BuiltInOptionsApplyToThe2DView)
+{
+    SettingsMap builtin;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(builtin, error)) << error.toStdString();
+    builtin.push(QStringLiteral("Tessaro:OutputOptions"));
+    outCmd cmd;
+    cmd.setRelease(5);
+    ASSERT_TRUE(cmd.readParameters(builtin));
+    EXPECT_FLOAT_EQ(cmd.options.emDecay, 256.0f);
+    EXPECT_EQ(cmd.options.emDepth, 400);
+    EXPECT_EQ(cmd.options.neighbourhoodMode(), 2);
+    EXPECT_EQ(cmd.options.particleFlightColor, (std::vector<int>{0, 255, 0}));
+
+    // Written back, the groups keep their blocks.
+    SettingsMap written;
+    cmd.writeParameters(written);
+    EXPECT_EQ(written.getInt(QStringLiteral("ColorBar:Align")), 1);
+    EXPECT_EQ(written.getString(QStringLiteral("ColorBar:Background")), QStringLiteral("192,192,192"));
+    EXPECT_DOUBLE_EQ(written.getDouble(QStringLiteral("EMDecay")), 256.0);
+
+    // The built-in block hides the bar, which then keeps its defaults.
+    AppViewHost views;
+    ViewHost::install(&views);
+    Renderer2D& r = Renderer2D::instance();
+    r.colorBar().shown().set(true);
+    r.colorBar().align.set(0);
+    EXPECT_TRUE(cmd.run());
+    EXPECT_FALSE(r.colorBar().isShown());
+    EXPECT_EQ(r.colorBar().align.value(), 3);
+
+    builtin.put(QStringLiteral("ColorBarShown"), true);
+    builtin.put(QStringLiteral("LogoShown"), true);
+    ASSERT_TRUE(cmd.readParameters(builtin));
+    r.statusBar().userInfoShown.set(false);
+    r.structureRenderer().decay.set(10.0);
+    EXPECT_TRUE(cmd.run());
+    ViewHost::install(nullptr);
+    EXPECT_DOUBLE_EQ(r.structureRenderer().decay.value(), 256.0);
+    EXPECT_EQ(r.colorBar().align.value(), 1);
+    EXPECT_EQ(r.colorBar().textSize.value(), 10);
+    EXPECT_EQ(r.colorBar().background.value(), (std::vector<int>{192, 192, 192}));
+    EXPECT_TRUE(r.statusBar().userInfoShown.value());
+    EXPECT_EQ(r.logo().align.value(), 1);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,190 @@
+#include "modules/skeletons/Quadifier.h"
+
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/startup/NumberOfThreads.h"
+#include "structure/grid/VG.h"
+
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+namespace {
+
+constexpr unsigned char NoFace = 255;
+
+// Greedy sweep of a rows x columns mask; emits (row0, row1, col0, col1) in
+// corner units. The mask is consumed.
+template <typename Output>
+void sweep(std::vector<unsigned char>& mask, int rows, int columns, bool merge, Output output)
+{
+    for (int i = 0; i < rows; ++i) {
+        int j = 0;
+        while (j < columns) {
+            const unsigned char m = mask[static_cast<std::size_t>(i) * columns + j];
+            if (m == NoFace) {
+                ++j;
+                continue;
+            }
+            const int j0 = j;
+            int j1 = j0 + 1;
+            int h = 1;
+            if (merge) {
+                while (j1 < columns && mask[static_cast<std::size_t>(i) * columns + j1] == m)
+                    ++j1;
+                for (int next = i + 1; next < rows; ++next) {
+                    unsigned char* row = mask.data() + static_cast<std::size_t>(next) * columns;
+                    bool equal = true;
+                    for (int k = j0; k < j1 && equal; ++k)
+                        equal = row[k] == m;
+                    if (!equal)
+                        break;
+                    for (int k = j0; k < j1; ++k)
+                        row[k] = NoFace;
+                    ++h;
+                }
+            }
+            output(m, i, i + h, j0, j1);
+            j = j1;
+        }
+    }
+}
+
+}  // namespace
+
+Quadifier::Quadifier(const VG& vg, bool merge, int threads)
+    : m_vg(vg), m_merge(merge), m_threads(threads >= 1 ? threads : getNumberOfThreads())
+{
+    if (m_threads < 1)
+        m_threads = 1;
+}
+
+void Quadifier::quadify(QuadTable& out)
+{
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("Constructing surface mesh"), 1000);
+    const int t = m_threads;
+    std::vector<std::unique_ptr<Worker>> workers;
+    workers.reserve(static_cast<std::size_t>(t));
+    for (int k = 0; k < t; ++k) {
+        workers.push_back(std::make_unique<Worker>(m_vg, k, t, m_merge));
+        workers.back()->start(QThread::InheritPriority);
+    }
+    const unsigned long timeout = static_cast<unsigned long>(250 / t);
+    bool running = true;
+    while (running) {
+        running = false;
+        float sum = 0.0f;
+        for (auto& worker : workers) {
+            if (!worker->wait(QDeadlineTimer(timeout)))
+                running = true;
+            sum += worker->progress();
+        }
+        progress.setValue(static_cast<std::int64_t>(sum * 1000 / t));
+    }
+    for (auto& worker : workers) {
+        appendQuads(out, worker->table());
+        worker.reset();
+    }
+    progress.finish();
+    progress.pop();
+}
+
+Quadifier::Worker::Worker(const VG& vg, int first, int step, bool merge)
+    : m_vg(vg), m_nx(vg.nx()), m_ny(vg.ny()), m_nz(vg.nz()), m_first(first), m_step(step), m_merge(merge)
+{
+}
+
+Quadifier::Worker::~Worker()
+{
+    wait();
+}
+
+void Quadifier::Worker::run()
+{
+    const float total = static_cast<float>(m_nx) + m_ny + m_nz;
+    for (int a = m_first; a < m_nx; a += m_step) {
+        m_progress.store(a / total, std::memory_order_relaxed);
+        meshSlice(1, a);
+        meshSlice(0, a);
+    }
+    for (int a = m_first; a < m_ny; a += m_step) {
+        m_progress.store((m_nx + a) / total, std::memory_order_relaxed);
+        meshSlice(3, a);
+        meshSlice(2, a);
+    }
+    for (int a = m_first; a < m_nz; a += m_step) {
+        m_progress.store((m_nx + m_ny + a) / total, std::memory_order_relaxed);
+        meshSlice(5, a);
+        meshSlice(4, a);
+    }
+}
+
+void Quadifier::Worker::meshSlice(int direction, int slice)
+{
+    const int normal = direction / 2;
+    const bool plus = direction % 2 == 0;
+    // In-plane axes u, w: (y, z) for x, (x, z) for y, (x, y) for z.
+    const int uAxis = normal == 0 ? 1 : 0;
+    const int wAxis = normal == 2 ? 1 : 2;
+    const int extent[3] = {m_nx, m_ny, m_nz};
+    const int nu = extent[uAxis];
+    const int nw = extent[wAxis];
+    const int neighbour = plus ? slice + 1 : slice - 1;
+    const bool border = neighbour < 0 || neighbour >= extent[normal];
+
+    // Mask of scan A: rows along w, columns along u.
+    std::vector<unsigned char> maskA(static_cast<std::size_t>(nu) * nw);
+    int p[3];
+    int q[3];
+    p[normal] = slice;
+    q[normal] = neighbour;
+    for (int w = 0; w < nw; ++w)
+        for (int u = 0; u < nu; ++u) {
+            p[uAxis] = q[uAxis] = u;
+            p[wAxis] = q[wAxis] = w;
+            const unsigned char own = m_vg.get(p[0], p[1], p[2]);
+            const unsigned char other = border ? NoFace : m_vg.get(q[0], q[1], q[2]);
+            maskA[static_cast<std::size_t>(w) * nu + u] = own != other ? own : NoFace;
+        }
+    std::vector<unsigned char> maskB(maskA.size());
+    for (int w = 0; w < nw; ++w)
+        for (int u = 0; u < nu; ++u)
+            maskB[static_cast<std::size_t>(u) * nw + w] = maskA[static_cast<std::size_t>(w) * nu + u];
+
+    const auto plane = static_cast<std::uint16_t>(plus ? slice + 1 : slice);
+    // Plus group: +x, -y, +z; the others mirror the corner order.
+    const bool plusGroup = direction == 0 || direction == 3 || direction == 4;
+    const auto corner = [&](Quad& quad, int k, int u, int w) {
+        std::uint16_t c[3];
+        c[normal] = plane;
+        c[uAxis] = static_cast<std::uint16_t>(u);
+        c[wAxis] = static_cast<std::uint16_t>(w);
+        setQuadCorner(quad, k, c[0], c[1], c[2]);
+    };
+    const auto emitQuad = [&](QuadTable& table, unsigned char m, int u0, int u1, int w0, int w1, bool scanA) {
+        Quad quad;
+        if (plusGroup && scanA) {
+            corner(quad, 0, u0, w1), corner(quad, 1, u0, w0), corner(quad, 2, u1, w0), corner(quad, 3, u1, w1);
+        } else if (plusGroup) {
+            corner(quad, 0, u1, w0), corner(quad, 1, u1, w1), corner(quad, 2, u0, w1), corner(quad, 3, u0, w0);
+        } else if (scanA) {
+            corner(quad, 0, u0, w1), corner(quad, 1, u1, w1), corner(quad, 2, u1, w0), corner(quad, 3, u0, w0);
+        } else {
+            corner(quad, 0, u1, w0), corner(quad, 1, u0, w0), corner(quad, 2, u0, w1), corner(quad, 3, u1, w1);
+        }
+        addQuad(table, quad, direction, m);
+    };
+
+    QuadTable a;
+    QuadTable b;
+    sweep(maskA, nw, nu, m_merge, [&](unsigned char m, int r0, int r1, int c0, int c1) {
+        emitQuad(a, m, c0, c1, r0, r1, true);
+    });
+    sweep(maskB, nu, nw, m_merge, [&](unsigned char m, int r0, int r1, int c0, int c1) {
+        emitQuad(b, m, r0, r1, c0, c1, false);
+    });
+    appendQuads(m_table, countQuads(a) < countQuads(b) ? a : b);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,159 @@
+#include "modules/skeletons/Quadifier.h"
+
+#include "modules/skeletons/PovRayMeshWriter.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+VG grid(int nx, int ny, int nz, const std::function<int(int, int, int)>& material)
+{
+    VG vg;
+    vg.resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg.set(x, y, z, static_cast<unsigned char>(material(x, y, z)));
+    return vg;
+}
+
+QuadTable quadify(const VG& vg, bool merge, int threads)
+{
+    QuadTable table;
+    Quadifier(vg, merge, threads).quadify(table);
+    return table;
+}
+
+std::uint64_t countMaterial(const QuadTable& table, int material)
+{
+    std::uint64_t n = 0;
+    for (int d = 0; d < QuadDirections; ++d)
+        n += table[static_cast<std::size_t>(d) * QuadMaterials + material].size();
+    return n;
+}
+
+TEST(QuadifierTest, CountsFacesOfKnownShapes)
+{
+    const auto centre = [](int x, int y, int z) { return x == 1 && y == 1 && z == 1 ? 1 : 0; };
+    const auto uniform = [](int, int, int) { return 2; };
+    const struct
+    {
+        int nx, ny, nz;
+        std::function<int(int, int, int)> material;
+        bool merge;
+        int m;
+        std::uint64_t quads;
+    } cases[] = {
+        {1, 1, 1, uniform, true, 2, 6},
+        {2, 1, 1, uniform, true, 2, 6},
+        {2, 1, 1, uniform, false, 2, 10},  // 2 (ny nz + nx nz + nx ny)
+        {4, 3, 2, uniform, false, 2, 52},
+        // Six 3x3 sides and six faces of the pore around the centre voxel.
+        {3, 3, 3, centre, true, 0, 12},
+        {3, 3, 3, centre, true, 1, 6},
+        {3, 3, 3, centre, false, 0, 60},
+        {3, 3, 3, centre, false, 1, 6},
+    };
+    for (const auto& c : cases) {
+        const QuadTable table = quadify(grid(c.nx, c.ny, c.nz, c.material), c.merge, 2);
+        EXPECT_EQ(countMaterial(table, c.m), c.quads) << c.nx << "x" << c.ny << "x" << c.nz << " merge " << c.merge;
+    }
+}
+
+TEST(QuadifierTest, CornersTurnTowardsTheFaceDirection)
+{
+    const QuadTable table = quadify(grid(3, 2, 2, [](int x, int y, int z) { return (x + y * z) % 3; }), true, 1);
+    const int axisSign[6][2] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}};
+    for (int d = 0; d < QuadDirections; ++d)
+        for (int m = 0; m < QuadMaterials; ++m)
+            for (const Quad& q : table[static_cast<std::size_t>(d) * QuadMaterials + m]) {
+                const auto v = [&](int i, int j) {
+                    const QuadCorner& a = q.c[i];
+                    const QuadCorner& b = q.c[j];
+                    return std::array<int, 3>{b.x - a.x, b.y - a.y, b.z - a.z};
+                };
+                const auto e1 = v(0, 1);
+                const auto e2 = v(1, 2);
+                const std::array<int, 3> n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                           e1[0] * e2[1] - e1[1] * e2[0]};
+                EXPECT_GT(n[axisSign[d][0]] * axisSign[d][1], 0) << "direction " << d;
+            }
+}
+
+TEST(QuadifierTest, ThreadCountChangesOnlyTheOrder)
+{
+    const VG vg = grid(7, 5, 6, [](int x, int y, int z) { return (x * x + y * 3 + z) % 4 == 0 ? 1 : (z > 3 ? 2 : 0); });
+    for (bool merge : {true, false}) {
+        const QuadTable one = quadify(vg, merge, 1);
+        const QuadTable many = quadify(vg, merge, 5);
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            const auto key = [](const Quad& q) {
+                std::vector<int> k;
+                for (const QuadCorner& c : q.c)
+                    k.insert(k.end(), {c.x, c.y, c.z});
+                return k;
+            };
+            std::vector<std::vector<int>> a;
+            std::vector<std::vector<int>> b;
+            for (const Quad& q : one[i])
+                a.push_back(key(q));
+            for (const Quad& q : many[i])
+                b.push_back(key(q));
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << "list " << i << " merge " << merge;
+        }
+    }
+}
+
+TEST(QuadifierTest, ScanWithFewerQuadsWins)
+{
+    // An upside-down T in the +z faces of a one-voxel-thick slab: row-first
+    // gives three rectangles, column-first two.
+    const auto tee = [](int x, int y, int) { return (y == 1) || (x == 1 && y == 0) ? 1 : 0; };
+    const QuadTable table = quadify(grid(3, 2, 1, tee), true, 1);
+    EXPECT_EQ(table[4 * QuadMaterials + 1].size(), 2u);
+}
+
+TEST(QuadifierTest, AppendsToTheTableGiven)
+{
+    QuadTable table;
+    const VG vg = grid(1, 1, 1, [](int, int, int) { return 1; });
+    Quadifier(vg, true, 1).quadify(table);
+    Quadifier(vg, true, 1).quadify(table);
+    EXPECT_EQ(countQuads(table), 12u);
+    clearQuads(table);
+    EXPECT_EQ(countQuads(table), 0u);
+}
+
+TEST(PovRayMeshWriterTest, SingleVoxelGivesOneMeshObject)
+{
+    const QuadTable table = quadify(grid(1, 1, 1, [](int, int, int) { return 1; }), true, 1);
+    QString text;
+    QTextStream stream(&text);
+    writePovRayMeshes(table, stream, [](int m) { return std::array<int, 3>{m == 1 ? 255 : 0, 0, 51}; });
+    stream.flush();
+    EXPECT_EQ(text, QStringLiteral("mesh2 {\n"
+                                   "vertex_vectors {\n"
+                                   "8,<1,1,0>,<1,1,1>,<1,0,1>,<1,0,0>,<0,1,0>,<0,0,0>,<0,0,1>,<0,1,1>}\n"
+                                   "face_indices {12,<0,1,2>,<2,3,0>,<4,5,6>,<6,7,4>,<0,4,7>,<7,1,0>,<3,2,6>,"
+                                   "<6,5,3>,<2,1,7>,<7,6,2>,<3,5,4>,<4,0,3>}\n"
+                                   "\tpigment { rgb <1.000000, 0.000000, 0.200000> }\n"
+                                   "}\n"));
+
+    QString empty;
+    QTextStream none(&empty);
+    writePovRayMeshes(QuadTable{}, none, {});
+    none.flush();
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,208 @@
+#include "view/controls/ViewControl2D.h"
+
+#include "app/core/TS.h"
+#include "gui/widgets/EditSliderBox.h"
+#include "gui/widgets/VGEditSliderBox.h"
+#include "gui/widgets/VoxelStatsComboBox.h"
+#include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
+#include "view/view2d/ImageScrollArea.h"
+#include "view/view2d/Renderer2D.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tessaro {
+
+namespace {
+
+QIcon colorIcon(int material)
+{
+    const TSColors& colors = ColorOptions::instance().colors;
+    QPixmap pixmap(12, 12);
+    pixmap.fill(QColor(colors.getMaterialColor(material, 0), colors.getMaterialColor(material, 1),
+                       colors.getMaterialColor(material, 2)));
+    return QIcon(pixmap);
+}
+
+// "Pore", the material's name, or "Undefined".
+QString statsName(const ConstituentMaterial& material)
+{
+    if (material.materialType == 0)
+        return QStringLiteral("Pore");
+    if (material.materialType == 3)
+        return QStringLiteral("Undefined");
+    const QString name = material.name();
+    return name.isEmpty() ? QStringLiteral("Undefined") : name;
+}
+
+}  // namespace
+
+ViewControl2D::ViewControl2D(ImageScrollArea* area, QTabWidget* tabs) : RendererControl(QString(), tabs)
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto* grid = new QGridLayout(this);
+    m_type = new VoxelStatsComboBox(QStringLiteral("Tessaro:SVFCountType2D"));
+    m_stats3D = new QComboBox(this);
+    m_stats2D = new QComboBox(this);
+    const auto dash = [this] { return new QLabel(QStringLiteral("--"), this); };
+    m_objects3D = dash();
+    m_objects2D = dash();
+    m_components3D = dash();
+    m_components2D = dash();
+    grid->addWidget(m_type, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("3D:"), this), 0, 1);
+    grid->addWidget(m_stats3D, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("2D:"), this), 0, 3);
+    grid->addWidget(m_stats2D, 0, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Objects"), this), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("3D:"), this), 1, 1);
+    grid->addWidget(m_objects3D, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("2D:"), this), 1, 3);
+    grid->addWidget(m_objects2D, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Components"), this), 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("3D:"), this), 2, 1);
+    grid->addWidget(m_components3D, 2, 2);
+    grid->addWidget(new QLabel(QStringLiteral("2D:"), this), 2, 3);
+    grid->addWidget(m_components2D, 2, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Direction"), this), 0, 6);
+    m_direction = new QComboBox(this);
+    m_direction->addItems({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+    grid->addWidget(m_direction, 0, 7, 1, 2);
+    m_depth = new EditSliderBox(QStringLiteral("Depth"), grid, 1, 6, true, this);
+    m_slice = new VGEditSliderBox(QStringLiteral("Slice"), grid, 2, 6, true, this);
+    // The boxes only parent their widgets: they go with the page.
+    m_depth->setParent(this);
+    m_slice->setParent(this);
+    grid->setColumnStretch(5, 1);
+    grid->setColumnStretch(8, 1);
+
+    Renderer2D& r = Renderer2D::instance();
+    {
+        const QSignalBlocker blocker(m_direction);
+        m_direction->setCurrentIndex(std::clamp(r.state().direction.value(), 0, 2));
+    }
+    connect(m_direction, qOverload<int>(&QComboBox::currentIndexChanged), &r.state().direction,
+            qOverload<int>(&VarBase::set));
+    connect(m_direction, qOverload<int>(&QComboBox::currentIndexChanged), m_slice, &VGEditSliderBox::dimChanged);
+    connect(m_direction, qOverload<int>(&QComboBox::currentIndexChanged), this, &ViewControl2D::dirChanged);
+    connect(m_direction, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { update2DStats(false, false); });
+    connect(&r.state().direction, qOverload<int>(&VarBase::changed), m_direction, &QComboBox::setCurrentIndex);
+    connect(m_slice, &EditSliderBox::signalValueChanged, &r.state().slice, qOverload<int>(&VarBase::set));
+    connect(&r.state().slice, qOverload<int>(&VarBase::changed), m_slice, &EditSliderBox::setValue);
+    connect(m_depth, &EditSliderBox::signalValueChanged, &r.structureRenderer().depth, qOverload<int>(&VarBase::set));
+    connect(&r.structureRenderer().depth, qOverload<int>(&VarBase::changed), m_depth, &EditSliderBox::setValue);
+    if (area) {
+        // The sliders keep the value inside their range.
+        connect(area, &ImageScrollArea::signal_scrollSlice, m_slice,
+                [this](int delta) { m_slice->setValue(m_slice->getValue() + delta); });
+        connect(area, &ImageScrollArea::signal_scrollDepth, m_depth,
+                [this](int delta) { m_depth->setValue(m_depth->getValue() + delta); });
+    }
+    m_slice->dimChanged(m_direction->currentIndex());
+    m_slice->setValue(r.state().slice.value());
+    m_depth->setValue(r.structureRenderer().depth.value());
+    dirChanged(m_direction->currentIndex());
+    if (tabs) {
+        tabs->setTabEnabled(tabIndex(), true);
+        show();
+    }
+}
+
+QComboBox* ViewControl2D::typeCombo() const
+{
+    return m_type;
+}
+
+int ViewControl2D::direction() const
+{
+    return m_direction->currentIndex();
+}
+
+char ViewControl2D::directionLetter() const
+{
+    return "XYZ"[std::clamp(direction(), 0, 2)];
+}
+
+QString ViewControl2D::tabTitle(int direction)
+{
+    static const char* const axes[3][2] = {{"Y", "Z"}, {"X", "Z"}, {"X", "Y"}};
+    const int d = std::clamp(direction, 0, 2);
+    return QStringLiteral("Structure (") + QLatin1String(axes[d][0]) + QStringLiteral(" horizontal, ")
+           + QLatin1String(axes[d][1]) + QStringLiteral(" vertical)");
+}
+
+void ViewControl2D::dirChanged(int direction)
+{
+    if (tabs())
+        tabs()->setTabText(tabIndex(), tabTitle(direction));
+}
+
+void ViewControl2D::fillStatsComboBox(QComboBox* box, bool svf3D, int mode)
+{
+    const VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const int d = std::clamp(direction(), 0, 2);
+    const int extent = d == 0 ? vg->nx() : d == 1 ? vg->ny() : vg->nz();
+    const int s = std::max(0, std::min(Renderer2D::instance().state().slice.value() - 1, extent - 1));
+    double total = double(vg->nx()) * vg->ny() * vg->nz();
+    if (!svf3D)
+        total /= extent;
+    std::vector<std::pair<QString, std::uint64_t>> sums;
+    const auto text = [mode, total](std::uint64_t n, bool withBlank) {
+        if (mode != 0)
+            return (withBlank ? QStringLiteral(" : %1") : QStringLiteral(": %1")).arg(n);
+        return (withBlank ? QStringLiteral(" : %1") : QStringLiteral(":%1"))
+            .arg(double(n) * 100.0 / total, withBlank ? 0 : 6, 'f', 2);
+    };
+    for (int id = 0; id < 16; ++id) {
+        const std::uint64_t n = svf3D ? vg->voxelCount(id) : vg->sliceCount("XYZ"[d], s, id);
+        if (n == 0)
+            continue;
+        box->addItem(colorIcon(id), text(n, false));
+        const QString name = statsName(TS::instance().getConstituentMaterial(id));
+        auto found = std::find_if(sums.begin(), sums.end(), [&name](const auto& e) { return e.first == name; });
+        if (found == sums.end())
+            sums.emplace_back(name, n);
+        else
+            found->second += n;
+    }
+    for (const auto& [name, sum] : sums)
+        box->addItem(name + text(sum, true));
+}
+
+void ViewControl2D::update2DStats(bool count2D, bool poreOnce)
+{
+    Q_UNUSED(poreOnce);
+    const int index = m_stats2D->currentIndex();
+    m_stats2D->clear();
+    m_stats2D->setEnabled(true);
+    fillStatsComboBox(m_stats2D, false, m_type->currentIndex());
+    m_stats2D->setCurrentIndex(index >= 0 && index < m_stats2D->count() ? index : 0);
+    // The slice's component graph belongs to the main window.
+    if (!count2D || !TS::instance().getVG())
+        m_components2D->setText(QStringLiteral("--"));
+    m_objects2D->setText(QStringLiteral("--"));
+}
+
+void ViewControl2D::update3DStats(bool count3D, int count)
+{
+    m_components3D->setText(count3D && count >= 0 ? QString::number(count) : QStringLiteral("--"));
+    const int index = m_stats3D->currentIndex();
+    m_stats3D->clear();
+    fillStatsComboBox(m_stats3D, true, m_type->currentIndex());
+    m_stats3D->setCurrentIndex(index >= 0 && index < m_stats3D->count() ? index : 0);
+    m_objects3D->setText(TS::instance().getTADStats() ? QString::number(TS::instance().getTADObjects().size())
+                                                      : QStringLiteral("--"));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,94 @@
+#include "view/controls/TabWidget2D.h"
+#include "view/controls/ViewControl2D.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "gui/widgets/VGEditSliderBox.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "view/view2d/ImageScrollArea.h"
+#include "view/view2d/Renderer2D.h"
+
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+class ViewControl2DTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        Renderer2D::instance().setKeepZoom(true);
+        Renderer2D::instance().state().direction.set(2);
+        // 20 x 10 x 1: material 1 in the first 5 columns (50 of 200 voxels).
+        auto vg = std::make_unique<VG>();
+        vg->resize(20, 10, 1);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 5; ++x)
+                vg->set(x, y, 0, 1);
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), 1e-6);
+        ConstituentMaterial pore;
+        pore.setPore();
+        ConstituentMaterial fibre;
+        fibre.makeSolid(QStringLiteral("Fibre"));
+        TS::instance().setConstituentMaterial(0, pore);
+        TS::instance().setConstituentMaterial(1, fibre);
+    }
+    void TearDown() override { TS::instance().deleteVG(); }
+};
+
+TEST_F(ViewControl2DTest, DirectionFollowsTheRendererBothWays)
+{
+    ImageScrollArea area;
+    TabWidget2D tabs(&area);
+    ViewControl2D* control = tabs.viewControl();
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(tabs.count(), 3);
+    EXPECT_EQ(tabs.tabText(0), QStringLiteral("Structure (X horizontal, Y vertical)"));
+    control->directionCombo()->setCurrentIndex(0);
+    EXPECT_EQ(Renderer2D::instance().state().direction.value(), 0);
+    EXPECT_EQ(tabs.tabText(0), QStringLiteral("Structure (Y horizontal, Z vertical)"));
+    EXPECT_EQ(control->sliceSlider()->axis(), 0);
+    Renderer2D::instance().state().direction.set(1);
+    EXPECT_EQ(control->direction(), 1);
+    EXPECT_EQ(control->directionLetter(), 'Y');
+    EXPECT_EQ(tabs.tabText(0), QStringLiteral("Structure (X horizontal, Z vertical)"));
+    // The wheel of the view moves the slice slider.
+    Renderer2D::instance().state().slice.set(1);
+    emit area.signal_scrollSlice(3);
+    EXPECT_EQ(Renderer2D::instance().state().slice.value(), 4);
+}
+
+TEST_F(ViewControl2DTest, StatisticsListMaterialsThenNames)
+{
+    TabWidget2D tabs(nullptr);
+    ViewControl2D* control = tabs.viewControl();
+    QComboBox box;
+    control->fillStatsComboBox(&box, true, 0);
+    ASSERT_EQ(box.count(), 4);
+    EXPECT_EQ(box.itemText(0), QStringLiteral(": 75.00"));
+    EXPECT_EQ(box.itemText(1), QStringLiteral(": 25.00"));
+    EXPECT_EQ(box.itemText(2), QStringLiteral("Pore : 75.00"));
+    EXPECT_EQ(box.itemText(3).right(8), QStringLiteral(" : 25.00"));
+    QComboBox counts;
+    control->fillStatsComboBox(&counts, true, 1);
+    EXPECT_EQ(counts.itemText(1), QStringLiteral(": 50"));
+    // The slice of a one-layer structure is the whole of it.
+    control->update2DStats(false, false);
+    ASSERT_GE(control->stats2D()->count(), 2);
+    EXPECT_EQ(control->stats2D()->itemText(1), QStringLiteral(": 25.00"));
+    control->update3DStats(true, 1234567);
+    EXPECT_EQ(control->components3D()->text(), QStringLiteral("1234567"));
+    control->update3DStats(false, 5);
+    EXPECT_EQ(control->components3D()->text(), QStringLiteral("--"));
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,100 @@
+// Composed 2D pictures of a 512^3 two-material structure with a loaded field,
+// the colour bar and the status strip, slice after slice normal to z: each
+// 512 x 512 picture under 50 ms and at most 4x a plain copy of the slice
+// buffer into an image of the same size, measured in the same run.
+#include "view/view2d/Renderer2D.h"
+
+#include "app/core/TS.h"
+#include "structure/fields/VolumeField.h"
+#include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 512;
+
+double milliseconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto vg = std::make_unique<tessaro::VG>();
+    vg->resize(kSize, kSize, kSize);
+    auto field = std::make_unique<tessaro::VolumeField>(kSize, kSize, kSize, tessaro::VolumeField::CENTERED);
+    field->setName(QStringLiteral("P"));
+    for (int z = 0; z < kSize; ++z)
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                // Solid rods along z on a 16-voxel lattice; the field a ramp.
+                const bool solid = (x % 16 < 6) && (y % 16 < 6);
+                vg->set(x, y, z, solid ? 1 : 0);
+                field->values[(static_cast<std::size_t>(z) * kSize + y) * kSize + x] = float(x + y + z);
+            }
+    field->updateRange();
+    tessaro::TS::instance().setVG(std::move(vg), 1e-6);
+    tessaro::TS::instance().setVolumeField(std::move(field), 0);
+
+    tessaro::Renderer2D& r = tessaro::Renderer2D::instance();
+    r.setKeepZoom(true);
+    r.state().scaleShift.set(0);
+    r.state().direction.set(2);
+    r.contourView().shown().set(true);
+    r.contourView().colorField.set(QStringLiteral("P"));
+    r.colorBar().shown().set(true);
+    r.colorBar().align.set(1);
+    r.materialLegend().shown().set(false);
+    r.sizeChanged();
+
+    // Warm-up also builds the cached bar picture.
+    r.state().slice.set(1);
+    const QImage* image = r.getImage();
+    if (!image || !r.colorBarFits() || r.statusBarHeight() != 70) {
+        std::printf("set-up failed: image %d, bar %d, strip %d\n", image != nullptr, r.colorBarFits(),
+                    r.statusBarHeight());
+        return 1;
+    }
+    double worst = 0.0;
+    double total = 0.0;
+    const int slices = 20;
+    for (int s = 0; s < slices; ++s) {
+        r.state().slice.set(2 + s * 20);
+        const auto start = std::chrono::steady_clock::now();
+        image = r.getImage();
+        const double ms = milliseconds(start);
+        worst = std::max(worst, ms);
+        total += ms;
+    }
+
+    // The plain copy: a slice buffer into an image of the composed size.
+    std::vector<QRgb> buffer(static_cast<std::size_t>(kSize) * kSize, 0xff102030u);
+    double copy = 1e30;
+    for (int run = 0; run < slices; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        QImage plain(image->width(), image->height(), QImage::Format_RGB32);
+        plain.fill(0u);
+        for (int y = 0; y < kSize; ++y)
+            std::copy_n(buffer.data() + static_cast<std::size_t>(y) * kSize, kSize,
+                        reinterpret_cast<QRgb*>(plain.scanLine(y)));
+        copy = std::min(copy, milliseconds(start));
+    }
+    const double mean = total / slices;
+    std::printf("2D picture %dx%d with field, bar and strip: mean %.2f ms, worst %.2f ms (target < 50); plain copy "
+                "%.2f ms, ratio %.2f (target <= 4)\n",
+                image->width(), image->height(), mean, worst, copy, mean / copy);
+    return worst < 50.0 && mean / copy <= 4.0 ? 0 : 1;
+}

@@ -1,0 +1,175 @@
+#include "view/view2d/ImageScrollArea.h"
+
+#include "app/core/TS.h"
+#include "core/startup/SettingsStore.h"
+#include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
+#include "view/view2d/Renderer2D.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+// A structure in memory, drawn as the bare slice at 4 pixels a voxel.
+class ImageScrollAreaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Renderer2D& r = Renderer2D::instance();
+        r.setKeepZoom(true);
+        r.contourView().shown().set(false);
+        r.materialLegend().shown().set(false);
+        r.logo().shown().set(false);
+        for (VarBool* s : {&r.statusBar().userInfoShown, &r.statusBar().dateInfoShown,
+                           &r.statusBar().directionInfoShown, &r.statusBar().depthInfoShown,
+                           &r.statusBar().structureTitleShown})
+            s->set(false);
+        r.state().orientation.set(0);
+        r.state().direction.set(2);
+        r.state().slice.set(1);
+        TS::instance().selectedVoxels.clear();
+    }
+    void TearDown() override
+    {
+        TS::instance().selectedVoxels.clear();
+        TS::instance().deleteVG();
+    }
+
+    void makeStructure(int nx, int ny, int nz, int shift)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        Renderer2D::instance().state().scaleShift.set(shift);
+        area.updatePixmap();
+        ASSERT_NE(area.label(), nullptr);
+    }
+
+    ImageScrollArea area;
+};
+
+TEST_F(ImageScrollAreaTest, WheelStepsBySliceOrDepth)
+{
+    const struct
+    {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        bool acts;
+        bool depth;
+        int steps;
+    } cases[] = {
+        {120, Qt::NoModifier, true, false, 1},     {120, Qt::ControlModifier, true, false, 10},
+        {120, Qt::AltModifier, true, true, 4},     {-60, Qt::NoModifier, true, false, 0},
+        {-240, Qt::ControlModifier, true, false, -20},
+        {120, Qt::ShiftModifier, false, false, 0}, {120, Qt::ControlModifier | Qt::AltModifier, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        bool depth = false;
+        int steps = 0;
+        EXPECT_EQ(ImageScrollArea::wheelStep(c.delta, c.modifiers, depth, steps), c.acts) << c.delta;
+        if (c.acts) {
+            EXPECT_EQ(depth, c.depth) << c.delta;
+            EXPECT_EQ(steps, c.steps) << c.delta;
+        }
+    }
+}
+
+TEST_F(ImageScrollAreaTest, ClickZoomsOnlyInNavigationAndNotBelowFourPixels)
+{
+    makeStructure(4, 4, 1, 0);
+    Var<int>& shift = Renderer2D::instance().state().scaleShift;
+    area.zoomByClick(Qt::RightButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(shift.value(), -1);
+    area.zoomByClick(Qt::RightButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(shift.value(), -1);  // 2 x 2 pixels: no further
+    area.zoomByClick(Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(shift.value(), 0);
+    area.zoomByClick(Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
+    EXPECT_EQ(shift.value(), 0);
+    area.setMode(1);
+    area.zoomByClick(Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(shift.value(), 0);
+
+    makeStructure(3, 4, 1, 0);
+    area.setMode(0);
+    area.zoomByClick(Qt::RightButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(shift.value(), 0);
+}
+
+TEST_F(ImageScrollAreaTest, ClicksSelectAddAndRemoveVoxels)
+{
+    makeStructure(4, 3, 1, 2);
+    area.setMode(1);
+    ImageLabel* label = area.label();
+    auto& list = TS::instance().selectedVoxels;
+    // Pixel (5, 1) is voxel h 1 in the top row, y = 2 with Orientation 0.
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 1));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], (std::array<std::int32_t, 3>{1, 2, 0}));
+    QTest::mouseClick(label, Qt::LeftButton, Qt::ControlModifier, QPoint(13, 11));
+    QTest::mouseClick(label, Qt::LeftButton, Qt::ControlModifier, QPoint(13, 11));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1], (std::array<std::int32_t, 3>{3, 0, 0}));
+    QTest::mouseClick(label, Qt::LeftButton, Qt::AltModifier, QPoint(13, 11));
+    EXPECT_EQ(list.size(), 1u);
+    // Outside the structure nothing changes.
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(20, 1));
+    EXPECT_EQ(list.size(), 1u);
+    // A click on the only selected voxel empties the selection.
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 1));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ImageScrollAreaTest, StrokeFillsGapsAndAnEditOutsideThePictureDoesNothing)
+{
+    makeStructure(16, 4, 1, 1);  // 2 pixels a voxel: 32 x 8
+    area.setMode(3);
+    ImageLabel* label = area.label();
+    label->setEditParameters(true, 1, 1, 1, false);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(2, 3));
+    QTest::mouseMove(label, QPoint(22, 3));  // 10 voxels on
+    const std::vector<QPoint>& stroke = label->strokePoints();
+    ASSERT_EQ(stroke.size(), 12u);
+    EXPECT_EQ(stroke[1], QPoint(4, 3));
+    EXPECT_EQ(stroke[10], QPoint(22, 3));
+    EXPECT_EQ(stroke[11], QPoint(22, 3));
+
+    SettingsMap& global = SettingsStore::instance().current;
+    global.remove(QStringLiteral("Tessaro:Edit"));
+    EXPECT_FALSE(label->applyEdit({QPoint(2, 3), QPoint(40, 3)}));
+    EXPECT_FALSE(global.contains(QStringLiteral("Tessaro:Edit:X")));
+    ASSERT_TRUE(label->applyEdit({QPoint(2, 3), QPoint(22, 7)}));
+    // 1-based voxels: (2, 3, 1) and (12, 1, 1); pixel row 3 is voxel row y = 2.
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:X")), QStringLiteral("2,12"));
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:Y")), QStringLiteral("3,1"));
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:Z")), QStringLiteral("1,1"));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(22, 3));
+    EXPECT_TRUE(label->strokePoints().empty());
+}
+
+TEST_F(ImageScrollAreaTest, MarkedLineSetsTheVoxelLengthFromAPositiveNumber)
+{
+    makeStructure(8, 8, 1, 1);
+    EXPECT_DOUBLE_EQ(ImageLabel::lineVoxels(100.0), 50.0);
+    EXPECT_TRUE(setVoxelLengthFromLine(50.0, QStringLiteral("1e-4")));
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 2e-6);
+    for (const char* text : {"", "abc", "-1e-4", "0", "inf"})
+        EXPECT_FALSE(setVoxelLengthFromLine(50.0, QString::fromLatin1(text))) << text;
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 2e-6);
+
+    LineMarkDialog dialog(QStringLiteral("Marked Line"), 50.0);
+    EXPECT_FALSE(dialog.lengthEdit()->isEnabled());
+    dialog.checkBox()->setChecked(true);
+    EXPECT_TRUE(dialog.lengthEdit()->isEnabled());
+}
+
+}  // namespace
+}  // namespace tessaro
