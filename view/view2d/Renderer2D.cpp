@@ -143,9 +143,10 @@ void Renderer2D::updateImage()
 void Renderer2D::slotGeometryChanged()
 {
     const VG* vg = TS::instance().getVG();
+    // A deleted structure must not stay behind as the slice source.
+    m_vg = vg;
     if (!vg)
         return;
-    m_vg = vg;
     if (!m_keepZoom && WindowHost::instance()) {
         // The smallest zoom at which one extent reaches half the window.
         const int c = std::min(WindowHost::instance()->width(), WindowHost::instance()->height()) / 2;

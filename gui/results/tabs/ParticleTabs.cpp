@@ -59,6 +59,8 @@ FilterVTab::FilterVTab(ResultPage page, int filterMode)
     auto* batchGrid = new QGridLayout(batchWidget);
     batchRange = new LinkedEditSliderBox(QStringLiteral("First"), QStringLiteral("Last"), batchGrid, 0, 0, true,
                                          batchWidget, 0);
+    // The composite is no widget: the tab owns it.
+    batchRange->setParent(this);
     batchRange->first()->setRange(1, std::max(1, m_batches));
     batchRange->second()->setRange(1, std::max(1, m_batches));
     batchRange->first()->setValue(1);
