@@ -12,6 +12,7 @@
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/main/CommandLine.h"
 #include "app/main/MacroActions.h"
+#include "gui/widgets/VoxelStatsComboBox.h"
 #include "gui/results/plots/LegacyPlots.h"
 #include "gui/results/plots/ResultPlotsWidget.h"
 #include "gui/results/postprocessing/PostProcessingWidget.h"
@@ -59,6 +60,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStyleFactory>
+#include <QPointer>
 #include <QTimer>
 
 #include <clocale>
@@ -221,8 +223,17 @@ QWidget* createMainWindow()
     if (!window)
         window = new MainWnd;
     setProgramMainWindow(window);
-    if (auto* main = qobject_cast<MainWnd*>(window))
+    if (auto* main = qobject_cast<MainWnd*>(window)) {
         main->setViewWidgets(ImageScrollArea::instance(), AspectRatioWidget::instance());
+        // A statistics box refreshes the view controls' status: 3D, then slice.
+        const QPointer<MainWnd> guarded(main);
+        VoxelStatsComboBox::setStatusRefresh([guarded] {
+            if (guarded) {
+                guarded->update3DStats();
+                guarded->update2DStats();
+            }
+        });
+    }
     return window;
 }
 
@@ -505,6 +516,7 @@ int runApplication(int argc, char** argv)
     updateCheck.reset();
     session.reset();
     setProgramMainWindow(nullptr);
+    VoxelStatsComboBox::setStatusRefresh(nullptr);
     overlayDrawables.reset();
     mainWindow.reset();
     preferences.reset();
