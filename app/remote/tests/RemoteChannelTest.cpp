@@ -1,4 +1,5 @@
 #include "app/remote/RemoteChannel.h"
+#include "app/remote/tests/RemoteTestSupport.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/startup/SettingsStore.h"
@@ -19,28 +20,7 @@ namespace {
 
 const QString refusedLine = QStringLiteral("authentication failed, connection refused.");
 
-class LogCapture : public ILogCall
-{
-public:
-    LogCapture() : m_wasEnabled(LoggerPriv::instance().callbacksEnabled())
-    {
-        m_id = addLogCallback(this);
-        setLogCallbacksEnabled(true);
-    }
-    ~LogCapture()
-    {
-        removeLogCallback(m_id);
-        setLogCallbacksEnabled(m_wasEnabled);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    void call(const char* text) override { text_ += QString::fromUtf8(text); }
-    QString text_;
-
-private:
-    bool m_wasEnabled;
-    int m_id = 0;
-};
+using testing::LogCapture;
 
 // One channel and what it reported.
 struct Observed
