@@ -3,6 +3,7 @@
 #include <Eigen/Core>
 
 #include <complex>
+#include <iostream>
 #include <vector>
 
 namespace tessaro::fft {
@@ -36,6 +37,26 @@ public:
         Base::operator=(other);
         return *this;
     }
+
+    // Each vector with its first three entries replaced by the leading 3 x 3
+    // block times them; further entries stay. Every vector needs three.
+    std::vector<std::vector<T>> applyToList(const std::vector<std::vector<T>>& list) const
+        requires(L >= 3 && K >= 3)
+    {
+        std::vector<std::vector<T>> result = list;
+        for (std::size_t n = 0; n < list.size(); ++n)
+            for (int k = 0; k < 3; ++k) {
+                T sum = T(0);
+                for (int j = 0; j < 3; ++j)
+                    sum += (*this)(k, j) * list[n][j];
+                result[n][k] = sum;
+            }
+        return result;
+    }
+
+    // The matrix in the linear-algebra library's default layout, a line
+    // break, flushed.
+    void print() const { std::cout << static_cast<const Base&>(*this) << std::endl; }
 
     // The points moved by the leading 3 x 3 block: q = A(0:3, 0:3) p.
     std::vector<FixedMatrix<double, 3, 1>> transformPoints(const std::vector<FixedMatrix<double, 3, 1>>& points) const

@@ -56,5 +56,35 @@ TEST(FixedMatrixTest, VoigtVectorsOfATensorCarryEngineeringOrTensorShear)
     EXPECT_EQ(id.sum(), 3.0);
 }
 
+TEST(FixedMatrixTest, ListsTakeTheLeadingBlockAndPrintingUsesTheDefaultLayout)
+{
+    FixedMatrix<double, 21, 21> m(0.0);
+    for (int k = 0; k < 21; ++k)
+        for (int j = 0; j < 21; ++j)
+            m(k, j) = (k < 3 && j < 3) ? double(1 + 3 * k + j) : 1e9;
+    const std::vector<std::vector<double>> list{{1, 0, 0, 7, 8}, {0, 1, 1, -1, -2}};
+    const auto out = m.applyToList(list);
+    EXPECT_EQ(out[0], (std::vector<double>{1, 4, 7, 7, 8}));
+    EXPECT_EQ(out[1], (std::vector<double>{5, 11, 17, -1, -2}));
+    EXPECT_TRUE(m.applyToList({}).empty());
+
+    FixedMatrix<std::complex<double>, 3, 3> id;
+    id(0, 0) = id(1, 1) = id(2, 2) = 1.0;
+    const std::vector<std::vector<std::complex<double>>> c{{{2, -3}, {0, 1}, {4, 0}}};
+    EXPECT_EQ(id.applyToList(c), c);
+
+    FixedMatrix<double, 3, 6> wide(1.5);
+    EXPECT_EQ(wide.rows(), 3);
+    EXPECT_EQ(wide.cols(), 6);
+    ::testing::internal::CaptureStdout();
+    wide.print();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "1.5 1.5 1.5 1.5 1.5 1.5\n1.5 1.5 1.5 1.5 1.5 1.5\n1.5 1.5 1.5 1.5 1.5 1.5\n");
+    FixedMatrix<std::complex<double>, 1, 2> z(std::complex<double>(2, -3));
+    ::testing::internal::CaptureStdout();
+    z.print();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "(2,-3) (2,-3)\n");
+}
+
 }  // namespace
 }  // namespace tessaro::fft
