@@ -2,6 +2,7 @@
 
 #include <Eigen/Core>
 
+#include <cmath>
 #include <complex>
 #include <iostream>
 #include <vector>
@@ -54,6 +55,33 @@ public:
         return result;
     }
 
+    // A second-order tensor turned in place, T <- R T R^T, about x or z by
+    // the angle (radians); the compound forms take the x-z-x orientation
+    // angles, the innermost rotation first.
+    void rotateAboutX(double a)
+        requires(L == 3 && K == 3 && std::is_same_v<T, double>)
+    {
+        rotateInPlane(a, 1, 2);
+    }
+    void rotateAboutZ(double a)
+        requires(L == 3 && K == 3 && std::is_same_v<T, double>)
+    {
+        rotateInPlane(a, 0, 1);
+    }
+    void rotateZX(double a, double b)
+        requires(L == 3 && K == 3 && std::is_same_v<T, double>)
+    {
+        rotateAboutZ(b);
+        rotateAboutX(a);
+    }
+    void rotateXZX(double a, double b, double c)
+        requires(L == 3 && K == 3 && std::is_same_v<T, double>)
+    {
+        rotateAboutX(c);
+        rotateAboutZ(b);
+        rotateAboutX(a);
+    }
+
     // The matrix in the linear-algebra library's default layout, a line
     // break, flushed.
     void print() const { std::cout << static_cast<const Base&>(*this) << std::endl; }
@@ -68,6 +96,20 @@ public:
         for (const auto& p : points)
             moved.emplace_back(block * p);
         return moved;
+    }
+
+private:
+    // R T R^T for the rotation by a in the plane of axes i and j (i to j).
+    void rotateInPlane(double a, int i, int j)
+    {
+        const double c = std::cos(a), s = std::sin(a);
+        Eigen::Matrix3d r = Eigen::Matrix3d::Identity();
+        r(i, i) = c;
+        r(i, j) = -s;
+        r(j, i) = s;
+        r(j, j) = c;
+        const Eigen::Matrix3d t = *this;
+        *this = r * t * r.transpose();
     }
 };
 
