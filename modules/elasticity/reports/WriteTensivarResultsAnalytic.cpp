@@ -49,7 +49,8 @@ void putBlock(const WriteTensivarResults& writer, SettingsMap& map, const char* 
 // The nine values of "PrincipalMaterialAxes" at the current prefix; missing ones 0.
 AxesMatrix readAxes(SettingsMap& map)
 {
-    AxesMatrix axes = map.getDoubleVector(QStringLiteral("PrincipalMaterialAxes"));
+    const QString key = QStringLiteral("PrincipalMaterialAxes");
+    AxesMatrix axes = map.contains(key) ? map.getDoubleVector(key) : AxesMatrix();
     axes.resize(9, 0.0);
     return axes;
 }

@@ -22,7 +22,7 @@ void readBlock(SettingsMap& map, const QString& block, const QStringList& keys, 
     tensor = readStiffnessMatrix(map, QStringLiteral("Stiffness"));
     if (constants) {
         for (const QString& key : keys)
-            constants->push_back(map.getDouble(key));
+            constants->push_back(map.contains(key) ? map.getDouble(key) : 0.0);
     }
     map.pop(1);
 }
@@ -88,7 +88,8 @@ std::vector<double> constantsFromModuli(double a, double b, const QString& kind)
 
 ElaTensor readStiffnessMatrix(SettingsMap& map, const QString& key)
 {
-    std::vector<double> values = map.getDoubleVector(key);
+    // A missing key is no error here: partial results leave blocks out.
+    std::vector<double> values = map.contains(key) ? map.getDoubleVector(key) : std::vector<double>();
     if (values.size() < 36)
         values.resize(36, 0.0);
     ElaTensor t;

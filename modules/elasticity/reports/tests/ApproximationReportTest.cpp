@@ -10,17 +10,6 @@ namespace {
 
 using namespace tessaro::testing;
 
-ElaTensor isotropic(double lambda, double mu)
-{
-    ElaTensor c;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            c[i][j] = i == j ? lambda + 2.0 * mu : lambda;
-        c[i + 3][i + 3] = mu;
-    }
-    return c;
-}
-
 // Voigt: isotropic E 1, nu 0.25 (cubic form); Reuss: the fixed anisotropic
 // example; Mori-Tanaka: an isotropic tensor with a small shear coupling.
 std::vector<ElaTensor> estimates()
@@ -30,26 +19,6 @@ std::vector<ElaTensor> estimates()
     ElaTensor mori = isotropic(2.0, 1.0);
     mori[0][5] = mori[5][0] = 0.05;
     return {voigt, ElaTensor::inverse(voigt), reuss, ElaTensor::inverse(reuss), mori, ElaTensor::inverse(mori)};
-}
-
-double cellValue(const QString& text)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    EXPECT_TRUE(ok) << text.toStdString();
-    return v;
-}
-
-// Every cell of a tensor table equals the entry at 5 significant digits.
-void expectTensorTable(const PageTable& table, const ElaTensor& t)
-{
-    ASSERT_EQ(table.rows.size(), 6u);
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) {
-            const double v = cellValue(table.rows[std::size_t(i)][j]);
-            EXPECT_NEAR(v, t[i][j], 5e-5 * std::max(std::fabs(t[i][j]), 1e-300) + 1e-300)
-                << table.heading.toStdString() << " (" << i << "," << j << ")";
-        }
 }
 
 TEST(ApproximationReportTest, StoreWritesOnlyRequestedEstimatesWithTheirBlocks)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/testsupport/TestDir.h"
+#include "structure/materials/elasticity/ElaTensor.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,9 +13,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tessaro::testing {
+
+// Runs a Python snippet in the test folder; empty text on success, else its
+// error output.
+inline QString runPythonInTestDir(const QString& code)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(testDir().string()));
+    process.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), code});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("python did not finish");
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAllStandardError()) + QStringLiteral(" (exit ") +
+               QString::number(process.exitCode()) + QStringLiteral(")");
+    return QString();
+}
 
 // One table of a page: the text of the last <h3> before it and its cells
 // (tags removed, row by row), with the bold flag of each cell.
@@ -124,6 +142,37 @@ inline std::vector<PageTable> tablesUnder(const std::vector<PageTable>& tables, 
         if (t.heading == heading)
             found.push_back(t);
     return found;
+}
+
+inline ElaTensor isotropic(double lambda, double mu)
+{
+    ElaTensor c;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            c[i][j] = i == j ? lambda + 2.0 * mu : lambda;
+        c[i + 3][i + 3] = mu;
+    }
+    return c;
+}
+
+inline double cellValue(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    return v;
+}
+
+// Every cell of a tensor table equals the entry at 5 significant digits.
+inline void expectTensorTable(const PageTable& table, const ElaTensor& t)
+{
+    ASSERT_EQ(table.rows.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const double v = cellValue(table.rows[std::size_t(i)][j]);
+            EXPECT_NEAR(v, t[i][j], 5e-5 * std::max(std::fabs(t[i][j]), 1e-300) + 1e-300)
+                << table.heading.toStdString() << " (" << i << "," << j << ")";
+        }
 }
 
 }  // namespace tessaro::testing
