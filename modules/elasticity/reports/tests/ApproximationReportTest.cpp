@@ -104,7 +104,11 @@ TEST(ApproximationReportTest, DirectionSamplingFollowsTheResolution)
     const WriteTensivarResults writer;
     SettingsMap map;
     writer.storeEffectiveTensors(map, {false, true, false}, estimates());
-    writer.writeApproximationReport(map, {false, true, false}, true, 7.0);
+    const QString reussOnly = writer.writeApproximationReport(map, {false, true, false}, true, 7.0);
+    // Estimates not requested have no principal axes to show.
+    EXPECT_TRUE(reussOnly.contains("Estimated Principal Material Axes (PMA) for Reuss</h3>"));
+    EXPECT_FALSE(reussOnly.contains("Estimated Principal Material Axes (PMA) for Voigt"));
+    EXPECT_FALSE(reussOnly.contains("Estimated Principal Material Axes (PMA) for Mori-Tanaka"));
     const std::vector<double> angles = map.getDoubleVector("Reuss:DirectionStiffness:YZPlane:Angle");
     ASSERT_FALSE(angles.empty());
     EXPECT_EQ(angles.back(), 357.0);

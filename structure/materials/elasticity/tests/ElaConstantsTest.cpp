@@ -22,8 +22,12 @@ void expectValues(const std::vector<double>& found, const std::vector<double>& e
 // E 1, nu 0.25: lambda = mu = 0.4, C11 1.2, K 2/3.
 TEST(ElaConstantsTest, IsotropicConstantsOfKnownTensorBothWays)
 {
-    const ElaTensor c = isotropic(0.4, 0.4);
-    EXPECT_NEAR(c[0][0], 1.2, 1e-15);
+    // From the constants through the inverse of the compliance.
+    const ElaTensor c = orthotropic(1.0, 1.0, 1.0, 0.25, 0.25, 0.25, 0.4, 0.4, 0.4);
+    EXPECT_NEAR(c[0][0], 1.2, 1e-12);
+    EXPECT_NEAR(c[0][1], 0.4, 1e-12);
+    EXPECT_NEAR(c[3][3], 0.4, 1e-12);
+    EXPECT_LT(maxDifference(c, isotropic(0.4, 0.4)), 1e-12);
     const std::vector<double> expected{1.0, 0.25, 0.4, 0.4, 2.0 / 3.0};
     expectValues(isotropicConstants(c), expected, 1e-12);
     expectValues(cubicConstants(c), {1.0, 0.25, 0.4}, 1e-12);
