@@ -197,7 +197,8 @@ QString WriteTensivarResults::writeEquivalenceApproximations(bool inPrincipalAxe
                 tensorTable(orthotropic[i], QStringLiteral("strain"), allKnown);
         if (inPrincipalAxes)
             html += QStringLiteral("<h3> Transverse Isotropic Approximation [GPa]") + suffix +
-                    QStringLiteral("</h3>\n") + tensorTable(transverselyIsotropic[i], QStringLiteral("strain"), allKnown);
+                    QStringLiteral("</h3>\n") +
+                    tensorTable(transverselyIsotropic[i], QStringLiteral("strain"), allKnown);
         html += QStringLiteral("<h3> Cubic Approximation [GPa]") + suffix + QStringLiteral("</h3>\n") +
                 tensorTable(cubic[i], QStringLiteral("strain"), allKnown);
         html += QStringLiteral("<br>");
@@ -217,7 +218,8 @@ QString WriteTensivarResults::writeNorrisApproximation(const std::array<AxesMatr
     for (std::size_t i = 0; i < 2; ++i) {
         html += QStringLiteral("<h3> Stiffness Formulation for ") + QLatin1String(principles[i]) +
                 QStringLiteral(" Equivalence </h3>\n");
-        html += QStringLiteral("<h3> Estimated NPMA (Norris Principal Material Axes)</h3>\n") + axesTable(norrisAxes[i]);
+        html +=
+            QStringLiteral("<h3> Estimated NPMA (Norris Principal Material Axes)</h3>\n") + axesTable(norrisAxes[i]);
         html += QStringLiteral("<h3> Anisotropic Elasticity Tensor [GPa] in NPMA Coordinates</h3>\n") +
                 tensorTable(anisotropic[i], QStringLiteral("strain"), allKnown);
         html += QStringLiteral("<h3> Cubic Approximation [GPa] in NPMA Coordinates</h3>\n") +

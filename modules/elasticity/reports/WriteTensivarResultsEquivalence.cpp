@@ -253,8 +253,9 @@ QString WriteTensivarResults::writeAnisotropicTensors(const ElaTensor& strainSti
     QString html = QStringLiteral("<h3> -------- Anisotropic Elasticity Tensor -------- </h3>\n");
     for (int e = 0; e < 2; ++e) {
         const QString principle = QLatin1String(prefixes[e]);
-        html += QStringLiteral("<h3> Stiffness Formulation for ") + principle + QStringLiteral(" Equivalence [GPa] </h3>\n") +
-                tensorTable(*stiffness[e], strain, allKnown) + QStringLiteral("<br>");
+        html += QStringLiteral("<h3> Stiffness Formulation for ") + principle +
+                QStringLiteral(" Equivalence [GPa] </h3>\n") + tensorTable(*stiffness[e], strain, allKnown) +
+                QStringLiteral("<br>");
         html += QStringLiteral("<h3> Compliance Formulation for ") + principle +
                 QStringLiteral(" Equivalence [GPa]<sup>-1</sup> </h3>\n") +
                 tensorTable(*compliance[e], strain, allKnown) + QStringLiteral("<br>");

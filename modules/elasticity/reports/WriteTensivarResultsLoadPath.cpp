@@ -126,8 +126,8 @@ void WriteTensivarResults::storeAverageStrainStress(
         map.put(keys.stressVonMises, text(stress.vonMises), QStringLiteral("GPa"));
         map.put(keys.stressHydrostatic, text(stress.hydrostatic), QStringLiteral("GPa"));
         if (large) {
-            map.put(QStringLiteral("Strain:AverageDisplacementGradient"), padded(stepEntry(displacementGradients, s), 9),
-                    QStringLiteral("1"));
+            map.put(QStringLiteral("Strain:AverageDisplacementGradient"),
+                    padded(stepEntry(displacementGradients, s), 9), QStringLiteral("1"));
             const Split cauchy = split(stepEntry(cauchyStresses, s));
             map.put(QStringLiteral("Stress:AverageCauchy"), cauchy.components, QStringLiteral("GPa"));
             map.put(QStringLiteral("Stress:AverageVonMisesCauchy"), cauchy.vonMises, QStringLiteral("GPa"));

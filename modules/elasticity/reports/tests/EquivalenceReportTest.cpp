@@ -96,7 +96,8 @@ t = read('PMA_StrainEquivalence.stl')
 assert set(np.unique(t['a'])) == {0, 1, 2}, np.unique(t['a'])
 for label, axis in ((0, 2), (1, 1), (2, 0)):
     v = t['v'][t['a'] == label].reshape(-1, 3)
-    assert abs(v[:, axis].min() - 25) < 1e-3 and abs(v[:, axis].max() - 190) < 1e-3, (label, v[:, axis].min(), v[:, axis].max())
+    lo, hi = v[:, axis].min(), v[:, axis].max()
+    assert abs(lo - 25) < 1e-3 and abs(hi - 190) < 1e-3, (label, lo, hi)
     off = [a for a in range(3) if a != axis]
     r = np.hypot(v[:, off[0]] - 100, v[:, off[1]] - 100)
     assert abs(r.max() - 6) < 1e-3, r.max()
@@ -261,7 +262,8 @@ TEST(EquivalenceReportTest, FullPageWithoutSectionsAndMeanColouring)
                            "Stiffness Formulation for Energy Equivalence [GPa]",
                            "Compliance Formulation for Energy Equivalence [GPa]-1",
                            "Isotropic Approximation for Energy Equivalence [GPa]"}));
-    const QString page = writer.writeEffectiveStiffnessReport(map, all, "Strain", false, false, false, true, 90.0, false);
+    const QString page =
+        writer.writeEffectiveStiffnessReport(map, all, "Strain", false, false, false, true, 90.0, false);
     EXPECT_TRUE(page.contains("<td><font color=#DBA901>102.0000</font></td>"));
     EXPECT_TRUE(page.contains("<td><font color=#00C000>0.0000 %</font></td>"));
 }
@@ -350,7 +352,8 @@ TEST(EquivalenceReportTest, ThermalSectionComesFirst)
     map.put("ThermalStress", std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}, "GPa/K");
     map.put("ThermalExpansion", std::vector<double>{1e-6, 2e-6, 3e-6, 4e-6, 5e-6, 6e-6}, "1/K");
     const LoadCaseFlags none{};
-    const QString six = writer.writeEffectiveStiffnessReport(map, none, "Strain", false, false, false, false, 5.0, true);
+    const QString six =
+        writer.writeEffectiveStiffnessReport(map, none, "Strain", false, false, false, false, 5.0, true);
     EXPECT_TRUE(six.startsWith("<h3> ----------------- Thermal Expansion ----------------- </h3>\n"));
     const std::vector<PageTable> tables = readPage(six);
     ASSERT_EQ(tables.size(), 3u);

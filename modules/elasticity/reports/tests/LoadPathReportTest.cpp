@@ -127,8 +127,8 @@ TEST_F(LoadPathFixture, SingleStateReportConvertsUnitsAndShowsTwoTables)
                  {"Percentage", "KPa", "XX [%]", "1.23", "XX [KPa]", "2.5e+05"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stressUnit);
-        const QString html =
-            writer.writeAverageStrainStressReport(map, post, "OneStep", "Small", 0.0, options(c.strainUnit, c.stressUnit));
+        const QString html = writer.writeAverageStrainStressReport(map, post, "OneStep", "Small", 0.0,
+                                                                   options(c.strainUnit, c.stressUnit));
         EXPECT_TRUE(html.contains("The coordinate system of the experiment is aligned with the coordinate axis in "
                                   "Tessaro.\n"));
         const std::vector<PageTable> tables = readPage(html);
@@ -191,8 +191,8 @@ TEST_F(LoadPathFixture, InnerVariableTableOfTwoStepsIsThreeByThreeWithBoldDiagon
 {
     SettingsMap map, post;
     store(map, "TimeSeries", "Small", 2);
-    const std::vector<PageTable> tables =
-        readPage(writer.writeAverageStrainStressReport(map, post, "TimeSeries", "Small", 0.0, options("Fraction", "GPa")));
+    const std::vector<PageTable> tables = readPage(
+        writer.writeAverageStrainStressReport(map, post, "TimeSeries", "Small", 0.0, options("Fraction", "GPa")));
     ASSERT_EQ(tables.size(), 3u);
     const PageTable& inner = tables[2];
     ASSERT_EQ(inner.rows.size(), 3u);

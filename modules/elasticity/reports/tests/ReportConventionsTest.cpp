@@ -88,8 +88,8 @@ TEST(ReportConventionsTest, EngineeringParametersWithMeanColumnColourTheSpread)
     const QString html = writer.writeEngineeringParameters(
         {"Strain Equivalence", "Energy Equivalence"}, QString(), true, true, true, false, false, {true, true},
         {{10, 0.25, 4, 4, 8}, {12, 0.25, 4, 4, 8}}, {{1, 2, 3}, {1, 2}}, {}, {}, false, false, {});
-    EXPECT_TRUE(html.startsWith(
-        "<h3> ----------------- Engineering Parameters  ----------------- </h3>" + WriteTensivarResults::errorLegend()));
+    EXPECT_TRUE(html.startsWith("<h3> ----------------- Engineering Parameters  ----------------- </h3>" +
+                                WriteTensivarResults::errorLegend()));
     EXPECT_TRUE(html.endsWith("</table>\n<br>"));
     const std::vector<PageTable> tables = readPage(html);
     ASSERT_EQ(tables.size(), 2u);
