@@ -140,6 +140,9 @@ TEST(EquivalenceReportTest, ArrowsFollowTheSmallestExtentAndNeedADomain)
 
 TEST(EquivalenceReportTest, PartialStoreKeepsWhatTheLoadCasesDetermine)
 {
+    Structure structure;
+    std::filesystem::remove(testDir() / "PMA_StrainEquivalence.stl");
+    std::filesystem::remove(testDir() / "PMA_EnergyEquivalence.stl");
     const WriteTensivarResults writer;
     const std::vector<ElaTensor> t = voxelTensors();
     const ElaTensor& a = t[0];
@@ -174,6 +177,9 @@ TEST(EquivalenceReportTest, PartialStoreKeepsWhatTheLoadCasesDetermine)
         EXPECT_NEAR(map.getDouble("Strain:Isotropic:YoungModulus"), 1.0 / t[2][0][0], 1e-9 / t[2][0][0]);
         EXPECT_NEAR(map.getDouble("Energy:Isotropic:ShearModulus"), 1.0 / t[3][3][3], 1e-9 / t[3][3][3]);
     }
+    // No arrows without all six load cases.
+    EXPECT_FALSE(std::filesystem::exists(testDir() / "PMA_StrainEquivalence.stl"));
+    EXPECT_FALSE(std::filesystem::exists(testDir() / "PMA_EnergyEquivalence.stl"));
 }
 
 TEST(EquivalenceReportTest, FullPageShowsTensorsParametersAndErrorsAndIsRebuiltFromTheSavedMap)
