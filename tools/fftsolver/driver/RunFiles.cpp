@@ -260,6 +260,11 @@ std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& 
     }
     if (!keywords.getEffectiveMatrixFilename().empty())
         names.emplace_back("output/EffectiveMatrixFileName", keywords.getEffectiveMatrixFilename());
+    // Written, and deleted by a fresh start's clean-up.
+    if (!keywords.getExportSolutionVtkFileName().empty())
+        names.emplace_back("output/SolutionVtkFileName", keywords.getExportSolutionVtkFileName());
+    if (!keywords.getResampledGeometryFilename().empty())
+        names.emplace_back("input/Mesh/ResampledGeometryFilename", keywords.getResampledGeometryFilename());
     if (const auto* elasticity = dynamic_cast<const KeywordsElasticity*>(&keywords);
         elasticity && !elasticity->getDeformedGeometryFilename().empty())
         names.emplace_back("input/DeformedGeometryFileName", elasticity->getDeformedGeometryFilename());
