@@ -369,3 +369,44 @@ TEST(ResultFieldsTest, TemperaturesAreSingleFieldsInKelvin)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/output/FieldReading.h"
+
+namespace tessaro::fft {
+namespace {
+
+// A nine-component tensor read into a six-component field: zy goes to
+// yz, zx to xz, yx to xy; the padded layout of a solution field is filled
+// at its own voxels.
+TEST(ResultFieldsTest, TensorArraysAreReadIntoVoigtComponents)
+{
+    VtiWriter w("step.vti", true, false, 3, 2, 2);
+    w.addField<double>(
+        "Strain", nullptr, nullptr,
+        [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+           double* b) {
+            for (int c = 0; c < 9; ++c)
+                b[c] = 100.0 * c + x + 3 * y + 6 * z;
+        },
+        {0, 1, 2, 3, 4, 5, 6, 7, 8}, "", "");
+    w.announceExport();
+    FFTImage field(6, 3, 2, 2, "strain");
+    readVtiArray(field, 6, {0, 3, 0, 2, 0, 2}, "step.vti", "Strain");
+    const int fileComponent[6] = {0, 4, 8, 7, 6, 3};
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_EQ(field.at(c, x, y, z), 100.0 * fileComponent[c] + x + 3 * y + 6 * z) << c;
+    FFTImage vectors(3, 3, 2, 2, "three");
+    readVtiArray(vectors, 3, {0, 3, 0, 2, 0, 2}, "step.vti", "Strain");
+    EXPECT_EQ(vectors.at(2, 1, 1, 1), 200.0 + 1 + 3 + 6);
+    FFTImage tooLarge(6, 4, 2, 2, "big");
+    EXPECT_NE(testing::fatalMessage([&] { readVtiArray(tooLarge, 6, {0, 4, 0, 2, 0, 2}, "step.vti", "Strain"); })
+                  .find("smaller"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
