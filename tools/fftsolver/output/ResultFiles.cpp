@@ -1,6 +1,7 @@
 #include "tools/fftsolver/output/ResultFiles.h"
 
 #include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/output/DeformedDataWriter.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 #include "tools/fftsolver/output/VtkWriter.h"
 #include "tools/fftsolver/output/ZurWriter.h"
@@ -10,7 +11,7 @@
 namespace tessaro::fft {
 
 void writeZurFields(DataWriter& writer, const ResultFileContext& context, const std::string& stressUnit,
-                    const std::string& lengthUnit)
+                    const std::string& lengthUnit, bool announce)
 {
     addResiduumFields(writer, context.selection, context.source, lengthUnit);
     addStrainStressFields(writer, context.selection, context.source, stressUnit, false);
@@ -18,10 +19,13 @@ void writeZurFields(DataWriter& writer, const ResultFileContext& context, const 
                           lengthUnit);
     if (context.selection.internalVariables && context.addInternalVariables)
         context.addInternalVariables(writer, false);
-    writer.announceExport();
+    if (announce)
+        writer.announceExport();
+    else
+        writer.writeUnannounced();
 }
 
-void writeVtkFields(DataWriter& writer, const ResultFileContext& context)
+void writeVtkFields(DataWriter& writer, const ResultFileContext& context, bool announce)
 {
     if (context.geometry) {
         if (context.reconstruct)
@@ -41,26 +45,64 @@ void writeVtkFields(DataWriter& writer, const ResultFileContext& context)
         context.addInternalVariables(writer, true);
     if (context.geometry)
         context.geometry->addVolumeNormalInformationToFile(writer);
-    writer.announceExport();
+    if (announce)
+        writer.announceExport();
+    else
+        writer.writeUnannounced();
+}
+
+namespace {
+
+std::unique_ptr<DataWriter> openWriter(ResultFileKind kind, const std::string& fileName,
+                                       const std::array<std::uint64_t, 3>& n, double voxelLength, bool compress)
+{
+    switch (kind) {
+    case ResultFileKind::Zur:
+        return std::make_unique<ZurWriter>(fileName, voxelLength, n[0], n[1], n[2]);
+    case ResultFileKind::Vti:
+        return std::make_unique<VtiWriter>(fileName, compress, false, n[0], n[1], n[2]);
+    case ResultFileKind::Vtk:
+        break;
+    }
+    return std::make_unique<VtkWriter>(fileName, false, n[0], n[1], n[2]);
+}
+
+}  // namespace
+
+std::array<std::uint64_t, 3> deformedOutputGrid(const std::array<std::uint64_t, 3>& deformed,
+                                                const std::array<std::uint64_t, 3>& structure,
+                                                const std::array<std::uint64_t, 3>& solver)
+{
+    std::array<std::uint64_t, 3> out{};
+    for (int a = 0; a < 3; ++a)
+        out[a] = deformed[a] * structure[a] / solver[a];
+    return out;
+}
+
+void writeDeformedResultFile(ResultFileKind kind, const std::string& fileName, const DeformedResultGrid& grid,
+                             const std::string& deformedGeometryFile, FFTImage& deformedField,
+                             const ResultFileContext& context, const std::string& stressUnit,
+                             const std::string& lengthUnit, bool compress, const std::string& deformDataFile)
+{
+    std::unique_ptr<DataWriter> target = openWriter(kind, fileName, grid.deformed, grid.voxelLength, compress);
+    if (grid.output) {
+        target->setGrid((*grid.output)[0], (*grid.output)[1], (*grid.output)[2]);
+        target->setBufferValues(true);
+    }
+    {
+        DeformedDataWriter wrapper(*target, deformedField, deformedGeometryFile, deformDataFile);
+        if (kind == ResultFileKind::Zur)
+            writeZurFields(wrapper, context, stressUnit, lengthUnit, false);
+        else
+            writeVtkFields(wrapper, context, false);
+    }
 }
 
 void writeResultFile(ResultFileKind kind, const std::string& fileName, const ResultGrid& grid,
                      const ResultFileContext& context, const std::string& stressUnit, const std::string& lengthUnit,
                      bool compress)
 {
-    const auto& n = grid.solver;
-    std::unique_ptr<DataWriter> writer;
-    switch (kind) {
-    case ResultFileKind::Zur:
-        writer = std::make_unique<ZurWriter>(fileName, grid.voxelLength, n[0], n[1], n[2]);
-        break;
-    case ResultFileKind::Vti:
-        writer = std::make_unique<VtiWriter>(fileName, compress, false, n[0], n[1], n[2]);
-        break;
-    case ResultFileKind::Vtk:
-        writer = std::make_unique<VtkWriter>(fileName, false, n[0], n[1], n[2]);
-        break;
-    }
+    std::unique_ptr<DataWriter> writer = openWriter(kind, fileName, grid.solver, grid.voxelLength, compress);
     if (grid.output) {
         writer->setGrid((*grid.output)[0], (*grid.output)[1], (*grid.output)[2]);
         writer->setBufferValues(grid.bufferValues);

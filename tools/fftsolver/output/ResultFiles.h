@@ -38,12 +38,14 @@ struct ResultFileContext
 
 // The .zur field set: residuum, tensors, displacement, internal variables;
 // units from the deck. Announces and writes the file.
+// A writer that wraps a target announcing the file itself writes
+// unannounced (announce false), so the file is announced once.
 void writeZurFields(DataWriter& writer, const ResultFileContext& context, const std::string& stressUnit,
-                    const std::string& lengthUnit);
+                    const std::string& lengthUnit, bool announce = true);
 // The VTK field set: materials, Euler angles, external force, residuum,
 // tensors, displacement, internal variables, composite-voxel fields;
 // always "m" and "GPa". Announces and writes the file.
-void writeVtkFields(DataWriter& writer, const ResultFileContext& context);
+void writeVtkFields(DataWriter& writer, const ResultFileContext& context, bool announce = true);
 
 enum class ResultFileKind { Zur, Vti, Vtk };
 
@@ -63,5 +65,33 @@ struct ResultGrid
 void writeResultFile(ResultFileKind kind, const std::string& fileName, const ResultGrid& grid,
                      const ResultFileContext& context, const std::string& stressUnit, const std::string& lengthUnit,
                      bool compress);
+
+class FFTImage;
+
+// The grid of a deformed result file: the deformed box's extents, taken to
+// the input structure's resolution (n_deformed · n_structure / n_solver
+// per axis, product first, truncating) when the solve ran on a resampled
+// or coarsened copy.
+std::array<std::uint64_t, 3> deformedOutputGrid(const std::array<std::uint64_t, 3>& deformed,
+                                                const std::array<std::uint64_t, 3>& structure,
+                                                const std::array<std::uint64_t, 3>& solver);
+
+struct DeformedResultGrid
+{
+    std::array<std::uint64_t, 3> deformed{};
+    // Set: the output grid of deformedOutputGrid, with value buffering.
+    std::optional<std::array<std::uint64_t, 3>> output;
+    double voxelLength = 1.0;
+};
+
+// The result file on the deformed geometry: the fields are moved along the
+// records of the deformation (deformDataFile) into the scratch field and
+// averaged onto the deformed box; "Materials" comes from the deformed
+// structure file. Announced once.
+void writeDeformedResultFile(ResultFileKind kind, const std::string& fileName, const DeformedResultGrid& grid,
+                             const std::string& deformedGeometryFile, FFTImage& deformedField,
+                             const ResultFileContext& context, const std::string& stressUnit,
+                             const std::string& lengthUnit, bool compress,
+                             const std::string& deformDataFile = "deformData.bin");
 
 }  // namespace tessaro::fft

@@ -232,3 +232,52 @@ TEST(DeformedGeometryTest, VolumeThresholdBisectsTowardsTheSolidVolume)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/output/ResultFiles.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+namespace tessaro::fft {
+namespace {
+
+TEST(DeformedGeometryTest, DeformedOutputGridFollowsTheStructure)
+{
+    EXPECT_EQ(deformedOutputGrid({64, 3, 5}, {100, 10, 5}, {50, 4, 5}), (std::array<std::uint64_t, 3>{128, 7, 5}));
+}
+
+// A solid block moved by one voxel along a periodic x: the result fields on
+// the deformed geometry are the solver's values moved one voxel on, and the
+// file is announced once.
+TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
+{
+    Cell s(4, 2, 2, 1);
+    s.shiftX(1.0);
+    s.input.periodic = {true, false, false};
+    s.input.writeRecords = true;
+    writeDeformedGeometry(s.input, s.deformed, "moved.tst", "Symmetry", false);
+
+    ResultFileContext context;
+    context.selection.primary[0] = true;
+    context.source.primaryValue = [](std::uint64_t, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                     double* six) {
+        std::fill(six, six + 6, 0.0);
+        six[0] = 1.0 + x + 10.0 * y + 100.0 * z;
+    };
+    FFTImage scratch(6, 4, 2, 2, "_deformedSolution");
+    DeformedResultGrid grid;
+    grid.deformed = {4, 2, 2};
+    ::testing::internal::CaptureStdout();
+    writeDeformedResultFile(ResultFileKind::Vti, "res_deformed.vti", grid, "moved.tst", scratch, context, "GPa", "m",
+                            false);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "###EXPORT### res_deformed.vti\n");
+    VtiReader r("res_deformed.vti");
+    r.readField("StrainXX");
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                EXPECT_EQ(r.getValue<double>(0, x, y, z), 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
+                    << x << y << z;
+}
+
+}  // namespace
+}  // namespace tessaro::fft
