@@ -4,11 +4,14 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/output/DeformedDataWriter.h"
+#include "tools/fftsolver/output/VtiWriter.h"
+#include "tools/fftsolver/output/VtkWriter.h"
 #include "tools/fftsolver/output/ZurWriter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 namespace tessaro::fft {
 
@@ -243,6 +246,87 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
     return {resampled.getGlobalExtentX(), resampled.getGlobalExtentY(), resampled.getGlobalExtentZ()};
 }
 
+void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCells& cells,
+                            ColorImage<unsigned char>& deformedGeometry, const std::string& fileName,
+                            bool writeVolumeInformation)
+{
+    const FieldView& f = input.field;
+    const std::array<std::uint64_t, 3> n{f.slices, f.rows, f.columns};
+    const std::vector<unsigned char>& materials = input.presentColours;
+
+    std::vector<kernels::InterfaceEntry> table;
+    std::map<unsigned char, std::pair<unsigned char, unsigned char>> pairs = input.compositePairs;
+    if (pairs.empty() && !materials.empty()) {
+        int c = int(*std::max_element(materials.begin(), materials.end())) + 1;
+        const int needed = c + int(materials.size() * (materials.size() - 1) / 2) - 1;
+        if (materials.size() > 1 && needed > 255)
+            fatalInputError("The deformed geometry needs composite colours up to " + std::to_string(needed) +
+                            ", beyond 255");
+        for (std::size_t p = 0; p < materials.size(); ++p)
+            for (std::size_t q = p + 1; q < materials.size(); ++q)
+                pairs[static_cast<unsigned char>(c++)] = {materials[p], materials[q]};
+    }
+    for (const auto& [composite, pair] : pairs)
+        table.push_back({composite, pair.first, pair.second});
+
+    ColorImage<unsigned char> real(n[0], n[1], n[2], "RealVoxelImage", input.fluidColour);
+    real.setResolution(cells.cellLengths[0], cells.cellLengths[1], cells.cellLengths[2]);
+    real.setOrigin(input.deformedOrigin[0], input.deformedOrigin[1], input.deformedOrigin[2]);
+    FieldView extra = percentageView(input);
+    kernels::ColourFractions fractions;
+    fractions.field = f;
+    fractions.colours = cells.colours;
+    fractions.mainCount = cells.mainCount;
+    fractions.extraCount = cells.accumulated - cells.mainCount;
+    fractions.backgroundIndex = cells.fluidIndex;
+    fractions.percentages = fractions.extraCount > 0 ? &extra : nullptr;
+    ElasticityHyperelasticityDeformation::assignInterfaceColorsKernel(fractions, real.byteView(), table);
+
+    // Every cell's fractions by material colour (the fluid's share included).
+    std::array<int, 256> slot;
+    slot.fill(-1);
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        slot[materials[i]] = int(i);
+    const std::uint64_t stride = materials.size() + 1;
+    std::vector<double> stored(n[0] * n[1] * n[2] * stride, 0.0);
+    auto cellIndexOf = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x * n[1] + y) * n[2] + z; };
+    ElasticityHyperelasticityDeformation::addColorFractionsKernel(
+        fractions, input.fluidColour,
+        [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour, double value) {
+            const int s = slot[colour];
+            stored[cellIndexOf(x, y, z) * stride + (s < 0 ? materials.size() : std::size_t(s))] += value;
+        });
+
+    const std::string extension = extensionOf(fileName);
+    if (extension == "vtk" || extension == "vti") {
+        std::unique_ptr<DataWriter> writer;
+        if (extension == "vtk")
+            writer = std::make_unique<VtkWriter>(fileName, false, n[0], n[1], n[2]);
+        else
+            writer = std::make_unique<VtiWriter>(fileName, true, false, n[0], n[1], n[2]);
+        real.addMaterialsField(*writer);
+        if (writeVolumeInformation) {
+            real.addHybridMarkerField(*writer, materials);
+            for (std::size_t i = 0; i < materials.size(); ++i) {
+                const unsigned char colour = materials[i];
+                writer->addField<double>(
+                    "Fraction_" + std::to_string(int(colour)), nullptr, nullptr,
+                    [&, i, colour](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
+                                   std::uint64_t, double* out) {
+                        const unsigned char c = real.at(x, y, z);
+                        if (slot[c] >= 0)
+                            out[0] = c == colour ? 1.0 : 0.0;
+                        else
+                            out[0] = stored[cellIndexOf(x, y, z) * stride + i];
+                    },
+                    {0}, "1", "");
+            }
+        }
+        writer->announceExport();
+    }
+    deformedGeometry.assignKeepingLabel(real);
+}
+
 std::array<std::uint64_t, 3> writeDeformedGeometry(const DeformedGeometryInput& input,
                                                    ColorImage<unsigned char>& deformedGeometry,
                                                    const std::string& fileName, const std::string& resamplingMode,
@@ -258,7 +342,8 @@ std::array<std::uint64_t, 3> writeDeformedGeometry(const DeformedGeometryInput& 
     if (extensionOf(fileName) == "tst")
         return writeDeformedStructure(input, cells, deformedGeometry, fileName, resamplingMode,
                                       writeVolumeInformation);
-    return {0, 0, 0};
+    writeDeformedComposite(input, cells, deformedGeometry, fileName, writeVolumeInformation);
+    return {input.field.slices, input.field.rows, input.field.columns};
 }
 
 }  // namespace tessaro::fft

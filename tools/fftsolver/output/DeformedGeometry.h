@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ struct DeformedGeometryInput
     std::array<double, 3> deformedOrigin{};
     std::string recordFileName = "deformData.bin";
     bool writeRecords = false;
+    // Composite colours the geometry has already (colour -> ordered pair of
+    // material colours); empty: the pairs of the present colours are made.
+    std::map<unsigned char, std::pair<unsigned char, unsigned char>> compositePairs;
     // The input structure's grid when the solve ran on a resampled copy.
     bool inputResampled = false;
     std::array<std::uint64_t, 3> inputGrid{};
@@ -78,10 +83,20 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
                                                     const std::string& fileName, const std::string& resamplingMode,
                                                     bool writeVolumeInformation);
 
+// The composite-voxel route: a cell's two largest fractions give a pair
+// colour (a lone fraction below 0.95 pairs with the fluid), the fractions
+// are kept per cell, and ".vtk" or ".vti" files get "Materials" and, with
+// volume information, "HybridMarker" and "Fraction_<colour>" per material
+// colour; other extensions write nothing. The cells' colours end in the
+// deformed geometry image.
+void writeDeformedComposite(const DeformedGeometryInput& input, const DeformedCells& cells,
+                            ColorImage<unsigned char>& deformedGeometry, const std::string& fileName,
+                            bool writeVolumeInformation);
+
 // The whole step: a zero deformed extent prints "Deformed geometry with
 // Nx x Ny x Nz Voxel can not be written" and does nothing else; otherwise
-// deposit, then the route by the file's extension ("tst"; other extensions
-// only fill the deformed geometry image). Returns the written grid (zeros
+// deposit, then the route by the file's extension ("tst", else composite
+// voxels). Returns the written grid (zeros
 // when nothing was written).
 std::array<std::uint64_t, 3> writeDeformedGeometry(const DeformedGeometryInput& input,
                                                    ColorImage<unsigned char>& deformedGeometry,

@@ -281,3 +281,43 @@ TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+namespace tessaro::fft {
+namespace {
+
+// Composite voxels: a cell 0.9 full of material 1 takes the pair colour of
+// (1, fluid), one 0.97 full stays pure; the fractions and the marker go to
+// the .vti file with the volume information.
+TEST(DeformedGeometryTest, PartlyFilledCellsBecomeCompositeVoxels)
+{
+    for (const double shift : {0.1, 0.03}) {
+        Cell s(4, 1, 1, 0);
+        s.colours.at(1, 0, 0) = 1;
+        s.input.presentColours = {0, 1};
+        s.input.isSoft = [](unsigned char c) { return c == 0; };
+        s.shiftX(shift);
+        writeDeformedGeometry(s.input, s.deformed, "composite.vti", "Volume", true);
+        const unsigned char expected = shift == 0.1 ? 2 : 1;
+        EXPECT_EQ(s.deformed.at(1, 0, 0), expected) << shift;
+        EXPECT_EQ(s.deformed.at(2, 0, 0), 2) << "a small fraction pairs with the fluid";
+        EXPECT_EQ(s.deformed.at(0, 0, 0), 0);
+        VtiReader marker("composite.vti");
+        marker.readField("HybridMarker");
+        EXPECT_EQ(marker.getValue<double>(0, 1, 0, 0), expected == 2 ? 1.0 : 0.0);
+        VtiReader fraction("composite.vti");
+        fraction.readField("Fraction_1");
+        EXPECT_NEAR(fraction.getValue<double>(0, 1, 0, 0), expected == 2 ? 1.0 - shift : 1.0, 1e-6) << shift;
+        EXPECT_NEAR(fraction.getValue<double>(0, 2, 0, 0), shift, 1e-6);
+        VtiReader fluid("composite.vti");
+        fluid.readField("Fraction_0");
+        EXPECT_NEAR(fluid.getValue<double>(0, 2, 0, 0), 1.0 - shift, 1e-6);
+    }
+    // Other extensions write nothing but still fill the image.
+    Cell s(2, 1, 1, 1);
+    writeDeformedGeometry(s.input, s.deformed, "composite.rek", "Volume", false);
+    EXPECT_FALSE(std::filesystem::exists("composite.rek"));
+    EXPECT_EQ(s.deformed.at(1, 0, 0), 1);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
