@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/fftsolver/materials/ElasticMaterial.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <functional>
 #include <string>

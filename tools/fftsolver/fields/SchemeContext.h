@@ -4,7 +4,7 @@
 #include "tools/fftsolver/kernels/MixedControl.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/ReferenceRecord.h"
-#include "tools/fftsolver/materials/ElasticMaterial.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <array>
@@ -17,12 +17,13 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 
-// The law of one colour as the small-strain schemes evaluate it: its Voigt
-// stiffness and compliance, taken once before the solve so that no voxel
-// asks the material table.
+// The law of one colour as the small-strain schemes reach it, taken once
+// before the solve so that no voxel asks the material table: the law that
+// answers the point evaluations, and its constant stiffness and compliance
+// for the choice of the reference medium.
 struct SmallStrainLaw
 {
-    const ElasticMaterial* law = nullptr;
+    DiscretizedElasticMaterial* law = nullptr;
     Voigt6x6 stiffness = Voigt6x6::Zero();
     Voigt6x6 compliance = Voigt6x6::Zero();
 };
@@ -43,7 +44,7 @@ struct SchemeContext
 {
     const KeyWordsTessaro* keywords = nullptr;
     ByteImageView colours;
-    std::array<const SmallStrainLaw*, 256> laws{};
+    std::array<SmallStrainLaw*, 256> laws{};
     std::vector<SmallStrainLaw> lawStorage;
     std::vector<unsigned char> presentColours;
     std::vector<std::uint64_t> voxelCounts;

@@ -21,18 +21,6 @@ namespace {
 
 using kernels::Vector6;
 
-Vector6 apply(const Voigt6x6& m, const Vector6& v)
-{
-    Vector6 out{};
-    for (int r = 0; r < 6; ++r) {
-        double s = 0.0;
-        for (int c = 0; c < 6; ++c)
-            s += m(r, c) * v[static_cast<std::size_t>(c)];
-        out[static_cast<std::size_t>(r)] = s;
-    }
-    return out;
-}
-
 // Isotropic stiffness (engineering shears in, tensor shears out) and its inverse.
 Vector6 referenceStiffness(const ReferenceMaterial& r, const Vector6& e)
 {
@@ -57,31 +45,52 @@ Vector6 referenceCompliance(const ReferenceMaterial& r, const Vector6& s)
     return e;
 }
 
-// The per-point operations of the strain field: stresses from strains.
+VoigtVector voigt(const Vector6& a)
+{
+    VoigtVector v;
+    for (int m = 0; m < 6; ++m)
+        v(m) = a[static_cast<std::size_t>(m)];
+    return v;
+}
+
+Vector6 plain(const VoigtVector& v)
+{
+    Vector6 a;
+    for (int m = 0; m < 6; ++m)
+        a[static_cast<std::size_t>(m)] = v(m);
+    return a;
+}
+
+// The per-point operations of the strain field: the voxel's law gives the
+// stress of the strain.
 struct StrainOps
 {
     ReferenceMaterial reference;
-    void responseWithHistory(const SmallStrainLaw* law, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t,
-                             std::uint64_t, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
     {
-        out = apply(law->stiffness, v);
+        VoigtVector s;
+        law->law->S(l, i, j, k, voigt(v), s);
+        out = plain(s);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceStiffness(reference, v); }
 };
 
-// The stress field's: strains from stresses.
+// The stress field's: the strain of the stress.
 struct StressOps
 {
     ReferenceMaterial reference;
-    void responseWithHistory(const SmallStrainLaw* law, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t,
-                             std::uint64_t, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
     {
-        out = apply(law->compliance, v);
+        VoigtVector e;
+        law->law->E(l, i, j, k, voigt(v), e);
+        out = plain(e);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceCompliance(reference, v); }
 };
 
-kernels::MaterialDispatch<const SmallStrainLaw> dispatchOf(const SchemeContext& context)
+kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& context)
 {
     return {context.colours, context.laws.data()};
 }
@@ -204,10 +213,11 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
     context.presentColours = colours.present;
     context.voxelCounts = colours.voxelCounts;
     for (unsigned char c : colours.present) {
-        const ElasticMaterial* law = materials.elasticLaw(c);
+        DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)
             fatalInputError("Not for all colors are the material parameters defined!");
-        if (!law->isLinear() || law->isHybrid())
+        const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
+        if (!linear || law->isHybrid())
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
         if ((context.strainBased && law->isRigid()) || (!context.strainBased && law->isSoft()))
             fatalInputError("A " + std::string(law->isRigid() ? "rigid" : "soft") + " phase in the " +
@@ -216,9 +226,9 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         SmallStrainLaw entry;
         entry.law = law;
         if (!law->isRigid())
-            entry.stiffness = law->stiffness();
+            entry.stiffness = law->getCVoigt().entries();
         if (!law->isSoft())
-            entry.compliance = law->compliance();
+            entry.compliance = law->getCVoigtInverse().entries();
         context.lawStorage.push_back(entry);
     }
     for (std::size_t i = 0; i < colours.present.size(); ++i)
@@ -274,11 +284,10 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
     const double a = e[0], bb = e[1], c = e[2], d = e[3];
     bool allIsotropic = true, anySoft = false, anyRigid = false, allIncompressible = !context.lawStorage.empty();
     for (const SmallStrainLaw& entry : context.lawStorage) {
-        const auto* iso = dynamic_cast<const IsotropicLinearElasticMaterial*>(entry.law);
-        allIsotropic = allIsotropic && iso != nullptr;
+        allIsotropic = allIsotropic && entry.law->isIsotropic();
         anySoft = anySoft || entry.law->isSoft();
         anyRigid = anyRigid || entry.law->isRigid();
-        allIncompressible = allIncompressible && iso != nullptr && iso->poissonRatio() == 0.5;
+        allIncompressible = allIncompressible && entry.law->isIncompressible();
     }
     // Only linear laws reach the schemes (fillSchemeLaws refuses the others).
     const bool allLinear = true;

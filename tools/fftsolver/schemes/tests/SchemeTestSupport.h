@@ -7,7 +7,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/tests/DeckBuilder.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
-#include "tools/fftsolver/materials/ElasticMaterial.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <memory>
 #include <sstream>
@@ -76,8 +76,8 @@ struct SchemeGrid
         for (std::size_t c = 0; c < laws.size(); ++c) {
             SmallStrainLaw entry;
             entry.law = laws[c].get();
-            entry.stiffness = laws[c]->stiffness();
-            entry.compliance = laws[c]->compliance();
+            entry.stiffness = laws[c]->getCVoigt().entries();
+            entry.compliance = laws[c]->getCVoigtInverse().entries();
             context.lawStorage.push_back(entry);
             context.presentColours.push_back(static_cast<unsigned char>(c));
         }
