@@ -360,8 +360,26 @@ int runDeck(const std::string& deckPath)
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
+        routines.writeStepAverages = [&](std::ofstream& matrixFile, int step) {
+            if (!keywords->getAverageStrainStress())
+                return;
+            watches[RunPhase::AveragingStrainStress].start();
+            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
+            const bool strain = solution->isStrainBased();
+            std::vector<double> fractions;
+            const double voxels = double(solution->voxelCount());
+            for (std::uint64_t count : colours.voxelCounts)
+                fractions.push_back(double(count) / voxels);
+            writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", strain ? "Stress" : "Strain", averages,
+                                      colours.present, fractions);
+            watches[RunPhase::AveragingStrainStress].stop();
+        };
         routines.solveLoadCase = [&](int step, int loadCase, int finishedCases) {
             watches[RunPhase::IterativeSolver].start();
+            // The case starts from the solution before it, not from what the
+            // averages or the homogenisation left in the buffer.
+            solution->ensureSolutionInBuffer();
             if (solvedCasesStep != step) {
                 solvedCasesStep = step;
                 solvedCases = 0;

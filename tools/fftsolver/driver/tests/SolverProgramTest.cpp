@@ -566,4 +566,59 @@ TEST(SolverProgram, IterationLimitsAndDivergence)
     }
 }
 
+// The values of a "key v1,v2,..." line of a file.
+std::vector<double> lineValues(const std::string& text, const std::string& key)
+{
+    const auto at = text.find("\n" + key + " ");
+    if (at == std::string::npos)
+        return {};
+    const auto begin = at + key.size() + 2;
+    std::istringstream values(text.substr(begin, text.find('\n', begin) - begin));
+    std::vector<double> out;
+    std::string value;
+    while (std::getline(values, value, ','))
+        out.push_back(std::stod(value));
+    return out;
+}
+
+// The step averages of the laminate under a strain along x: the mean strain
+// is the load, the mean stress 0.01 (C11, C12, C12), the normal stress is
+// the same in both layers and each layer strains by C11 / (lambda + 2 mu).
+TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
+{
+    const fs::path folder = laminateRun("averages", "2", "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                                                          "output:AverageStrainStress 1\n");
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string text = readFile(folder / "matrix.krf");
+    const Matrix6 c = laminateStiffness();
+    const double m0 = isotropicStiffness(1.0, 0.3)(0, 0), m1 = isotropicStiffness(10.0, 0.2)(0, 0);
+    struct Line {
+        const char* key;
+        std::vector<double> values;
+    };
+    const Line lines[] = {
+        {"Vector:AverageStrain", {0.01, 0, 0, 0, 0, 0}},
+        {"Vector:AverageStress", {0.01 * c(0, 0), 0.01 * c(0, 1), 0.01 * c(0, 1), 0, 0, 0}},
+        {"Scalar:HydrostaticStrainStress:AverageHydrostaticStrain", {0.01 / 3}},
+        {"Scalar:VonMisesStrainStress:AverageVonMisesStrain", {0.01}},
+        {"Scalar:VolumeFractions:Material_0", {0.5}},
+        {"Scalar:VolumeFractions:Material_1", {0.5}},
+        {"Vector:AverageStrainOfMaterial_0", {0.01 * c(0, 0) / m0, 0, 0, 0, 0, 0}},
+        {"Vector:AverageStrainOfMaterial_1", {0.01 * c(0, 0) / m1, 0, 0, 0, 0, 0}},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.key);
+        const std::vector<double> got = lineValues(text, line.key);
+        ASSERT_EQ(got.size(), line.values.size()) << text;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], line.values[i], 1e-12) << i;
+    }
+    const std::vector<double> s0 = lineValues(text, "Vector:AverageStressOfMaterial_0");
+    const std::vector<double> s1 = lineValues(text, "Vector:AverageStressOfMaterial_1");
+    ASSERT_EQ(s0.size(), 6u);
+    ASSERT_EQ(s1.size(), 6u);
+    EXPECT_NEAR(s0[0], 0.01 * c(0, 0), 1e-12);
+    EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
+}
+
 }  // namespace
