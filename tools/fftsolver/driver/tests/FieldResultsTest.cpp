@@ -1,0 +1,77 @@
+#include "tools/fftsolver/driver/FieldResults.h"
+
+#include "tools/fftsolver/output/ResultFiles.h"
+#include "tools/fftsolver/output/VtiReader.h"
+#include "tools/fftsolver/output/tests/OutputTestSupport.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro::fft {
+namespace {
+
+// A homogeneous strain field of E 1, nu 0.3 under exx 0.01 written as a
+// .vti: the strain as solved, the stress of the law, its von Mises value,
+// and the displacement of the mean strain, integrated once for both of its
+// fields; the solution comes back from its step file afterwards.
+TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
+{
+    ASSERT_TRUE(initFftThreads());
+    auto keywords = test::keywordsOf("");
+    test::SchemeGrid grid(4, 3, 2);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field->valueAt(0, c, i, j, k) = c == 0 ? 0.01 : 0.0;
+    field->setStepFile("step.zuz", true);
+
+    ResultFileContext context;
+    context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+    context.selection.primary[0] = true;
+    context.selection.dual.fill(true);
+    context.selection.dualMises = true;
+    context.selection.displacement = {true, false, false, true};
+    ResultGrid fileGrid;
+    fileGrid.solver = {4, 3, 2};
+    writeResultFile(ResultFileKind::Vti, "res.vti", fileGrid, context, "GPa", "m", false);
+
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6;
+    const double sxx = (lambda + 2 * mu) * 0.01, syy = lambda * 0.01;
+    auto read = [](const char* name, std::uint64_t c, std::uint64_t x) {
+        VtiReader r("res.vti");
+        r.readField(name);
+        return r.getValue<double>(c, x, 1, 1);
+    };
+    EXPECT_NEAR(read("StrainXX", 0, 2), 0.01, 1e-9);
+    // Row by row: xx, xy, xz / yx, yy, yz / zx, zy, zz.
+    EXPECT_NEAR(read("Stress", 0, 1), sxx, 1e-8);
+    EXPECT_NEAR(read("Stress", 4, 1), syy, 1e-8);
+    EXPECT_NEAR(read("Stress", 8, 1), syy, 1e-8);
+    EXPECT_NEAR(read("Stress", 1, 1), 0.0, 1e-12);
+    EXPECT_NEAR(read("vonMisesStress", 0, 3), std::abs(sxx - syy), 1e-8);
+    for (std::uint64_t x = 0; x < 4; ++x) {
+        const double u = 0.01 * (double(x) - 2.0);
+        EXPECT_NEAR(read("DisplacementX", 0, x), u, 1e-9) << x;
+        EXPECT_NEAR(read("DisplacementMagnitude", 0, x), std::abs(u), 1e-9) << x;
+    }
+    EXPECT_EQ(field->bufferState(), BufferState::Displacement);
+    context.source.restoreSolution();
+    EXPECT_EQ(field->bufferState(), BufferState::Solution);
+    EXPECT_DOUBLE_EQ(field->valueAt(0, 0, 3, 2, 1), 0.01);
+
+    context.selection = ResultFieldSelection{};
+    context.selection.residuum[0] = true;
+    EXPECT_NE(testing::fatalMessage([&] { writeResultFile(ResultFileKind::Zur, "r.zur", fileGrid, context, "GPa",
+                                                           "m", false); })
+                  .find("not available yet"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
