@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/Keywords.h"
 
 namespace tessaro::fft {
 
@@ -19,7 +20,8 @@ void restore(SolutionField& field)
 }  // namespace
 
 ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& context,
-                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel)
+                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                     const ColorImage<unsigned char>* structure)
 {
     ResultSource s;
     const bool strain = field.isStrainBased();
@@ -29,16 +31,21 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
     s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
     SolutionField* f = &field;
     const SchemeContext* c = &context;
-    s.colourOf = [c](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
-                     std::uint64_t) { return c->colours.at(x, y, z); };
+    if (structure)
+        s.colourOf = [structure](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t X, std::uint64_t Y,
+                                 std::uint64_t Z) { return structure->at(X, Y, Z); };
+    else
+        s.colourOf = [c](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
+                         std::uint64_t) { return c->colours.at(x, y, z); };
     s.primaryValue = [f](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
                          double* six) {
         for (std::uint64_t m = 0; m < 6; ++m)
             six[m] = f->valueAt(q, m, x, y, z);
     };
-    s.dualValue = [f, c, strain](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                                 unsigned char colour, double* six) {
-        const SmallStrainLaw* law = c->laws[colour];
+    s.dualValue = [f, c, strain](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                 double* six) {
+        // The law is the solver voxel's, whatever colour the output shows.
+        const SmallStrainLaw* law = c->laws[c->colours.at(x, y, z)];
         if (law == nullptr || law->law == nullptr) {
             std::fill(six, six + 6, 0.0);
             return;
@@ -70,6 +77,24 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
     };
     s.buffer = field.pointView();
     return s;
+}
+
+ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& solver,
+                          const std::array<std::uint64_t, 3>& structure, double voxelLength)
+{
+    ResultGrid grid;
+    grid.solver = solver;
+    grid.voxelLength = voxelLength;
+    if (keywords.getFastEstimateSolution() || keywords.getResamplingMode() != "None") {
+        grid.output = structure;
+        grid.bufferValues = !keywords.getReconstructSolution();
+    }
+    return grid;
+}
+
+std::uint64_t iterationCount()
+{
+    return runCounters().iterations;
 }
 
 }  // namespace tessaro::fft

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/output/ResultFields.h"
+#include "tools/fftsolver/output/ResultFiles.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +20,21 @@ struct SchemeContext;
 // once per solution: the buffer state marks it until the solution returns.
 // The step solution must be saved (or savable) in the field's step file.
 // The residuum is not computed here: asking for it ends the run.
+// With the structure image (the reconstruct option) the evaluation sees the
+// colour of the output voxel in it; the law stays the solver voxel's.
 ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& context,
-                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel);
+                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                     const ColorImage<unsigned char>* structure = nullptr);
+
+class Keywords;
+
+// Where a step's result files lie: on the input structure's grid (value
+// buffering unless the solution is reconstructed) when the solve ran on a
+// downsampled or resampled copy, else on the solver grid.
+ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& solver,
+                          const std::array<std::uint64_t, 3>& structure, double voxelLength);
+
+// The iterations of the whole run, for the run summary.
+std::uint64_t iterationCount();
 
 }  // namespace tessaro::fft

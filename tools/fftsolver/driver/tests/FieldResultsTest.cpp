@@ -75,3 +75,47 @@ TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+namespace tessaro::fft {
+namespace {
+
+TEST(FieldResultsTest, SelectionComesFromTheComponentKeys)
+{
+    auto keywords = test::keywordsOf("output:StrainComponents X YZ XY Mises\noutput:StressComponents Y Hydrostatic\n"
+                                     "output:DisplacementComponents X Z L\n");
+    const auto strainFirst = ResultFieldSelection::fromKeywords(*keywords, true);
+    EXPECT_EQ(strainFirst.primary, (std::array<bool, 6>{true, false, false, true, false, true}));
+    EXPECT_TRUE(strainFirst.primaryMises);
+    EXPECT_FALSE(strainFirst.primaryHydrostatic);
+    EXPECT_EQ(strainFirst.dual, (std::array<bool, 6>{false, true, false, false, false, false}));
+    EXPECT_TRUE(strainFirst.dualHydrostatic);
+    EXPECT_EQ(strainFirst.displacement, (std::array<bool, 4>{true, false, true, true}));
+    EXPECT_EQ(strainFirst.residuum, (std::array<bool, 3>{false, false, false})) << "no residuum calculated";
+    // A stress-type primary takes the stress components.
+    const auto stressFirst = ResultFieldSelection::fromKeywords(*keywords, false);
+    EXPECT_EQ(stressFirst.primary, strainFirst.dual);
+    EXPECT_EQ(stressFirst.dual, strainFirst.primary);
+}
+
+TEST(FieldResultsTest, ResampledRunsWriteOnTheStructureGrid)
+{
+    struct Case
+    {
+        const char* keys;
+        bool output;
+        bool buffer;
+    };
+    for (const Case& c : {Case{"", false, true}, Case{"input:Downsampling 1\n", true, true},
+                          Case{"input:Downsampling 1\noutput:ReconstructSolution 1\n", true, false}}) {
+        auto keywords = test::keywordsOf(c.keys);
+        const ResultGrid grid = stepResultGrid(*keywords, {4, 4, 4}, {16, 16, 16}, 0.5);
+        EXPECT_EQ(grid.output.has_value(), c.output) << c.keys;
+        if (c.output)
+            EXPECT_EQ(*grid.output, (std::array<std::uint64_t, 3>{16, 16, 16}));
+        EXPECT_EQ(grid.bufferValues, c.buffer) << c.keys;
+        EXPECT_EQ(grid.solver, (std::array<std::uint64_t, 3>{4, 4, 4}));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
