@@ -64,7 +64,8 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
     s.prepareResiduum = [] {
         fatalInputError("The residuum (Postprocessing/ResiduumComponents) is not available yet");
     };
-    s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel] {
+    std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
+    s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
         if (f->bufferState() == BufferState::Displacement)
             return;
         if (!f->loadCaseMode())
@@ -72,7 +73,7 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
         restore(*f);
         if (!strain)
             f->convertToDualField(*c);
-        computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
+        *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
         f->setBufferState(BufferState::Displacement);
     };
     s.buffer = field.pointView();

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct ResultSource
     // 2 of every point of `buffer`.
     std::function<void()> prepareResiduum;
     std::function<void()> prepareDisplacement;
+    // The mean strain the displacement preparation found (engineering
+    // shears), kept with the displacement it goes with.
+    std::shared_ptr<std::array<double, 6>> displacementMean = std::make_shared<std::array<double, 6>>();
     // The solution's storage in real space (points of weights.size()).
     FieldView buffer;
 };

@@ -119,3 +119,62 @@ TEST(FieldResultsTest, ResampledRunsWriteOnTheStructureGrid)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/driver/DeformedOutputs.h"
+#include "tools/fftsolver/driver/RunFiles.h"
+
+namespace tessaro::fft {
+namespace {
+
+// The solved field of a solid 20^3 cube strained 10 % along x: the deformed
+// geometry is a .tst of 22 x 20 x 20 solid voxels, and the strain written on
+// it keeps its value inside the block.
+TEST(FieldResultsTest, StretchedCubeGivesItsDeformedGeometryAndFields)
+{
+    ASSERT_TRUE(initFftThreads());
+    auto keywords = test::keywordsOf("input:WriteDeformedGeometry 1\ninput:WriteDeformedSolutionFields 1\n"
+                                     "input:DeformedGeometryFileName deformed.tst\n");
+    const std::uint64_t n = 20;
+    test::SchemeGrid grid(n, n, n);
+    grid.colours.assign(n * n * n, 1);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    grid.context.presentColours = {1};
+    auto field = grid.field(*keywords);
+    for (std::uint64_t i = 0; i < n; ++i)
+        for (std::uint64_t j = 0; j < n; ++j)
+            for (std::uint64_t k = 0; k < n; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field->valueAt(0, c, i, j, k) = c == 0 ? 0.1 : 0.0;
+    field->setStepFile("step.zuz", true);
+    ColorImage<unsigned char> computational(n, n, n, 1.0, "real", 0);
+    computational.fill(1);
+
+    DeformationBuffers buffers;
+    allocateDeformationBuffers(buffers, *field, 1, false, true);
+    ResultFileContext context;
+    context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+    context.selection.primary[0] = true;
+    setRunFolder("");
+    writeDeformedGeometryOf(*field, context.source, grid.context, *keywords, computational, {n, n, n}, buffers,
+                            "deformed.tst");
+    EXPECT_EQ(buffers.writtenGrid, (std::array<std::uint64_t, 3>{22, 20, 20}));
+    ColorImage<unsigned char> back(22, 20, 20, "back", 0);
+    back.readTstVoxels("deformed.tst");
+    back.updateColorStatistics();
+    EXPECT_EQ(back.countColor(1), 22u * 20u * 20u);
+
+    context.geometry = nullptr;
+    ResultFileContext withMaterials = context;
+    writeDeformedResultFileOf(ResultFileKind::Vti, "res_deformed.vti", "deformed.tst", *keywords, {n, n, n},
+                              {n, n, n}, 1.0, buffers, withMaterials);
+    VtiReader r("res_deformed.vti");
+    EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 22, 0, 20, 0, 20}));
+    r.readField("StrainXX");
+    for (std::uint64_t x = 1; x < 20; ++x)
+        EXPECT_NEAR(r.getValue<double>(0, x, 10, 10), 0.1, 1e-7) << x;  // 32-bit floats in the file
+}
+
+}  // namespace
+}  // namespace tessaro::fft
