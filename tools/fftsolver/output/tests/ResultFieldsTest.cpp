@@ -410,3 +410,58 @@ TEST(ResultFieldsTest, TensorArraysAreReadIntoVoigtComponents)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+namespace tessaro::fft {
+namespace {
+
+// "Materials" goes into VTK files only: from the solver's image, or with
+// the reconstruct option from the structure at the output voxels of a
+// resampled file. A .zur file has no geometry fields.
+TEST(ResultFieldsTest, MaterialsAreAVtkField)
+{
+    Solution s;
+    StaticGeometry geometry;
+    ColorImage<unsigned char> solver(Solution::NX, Solution::NY, Solution::NZ, "solver", 0);
+    ColorImage<unsigned char> structure(2 * Solution::NX, 2 * Solution::NY, 2 * Solution::NZ, "structure", 0);
+    for (std::uint64_t x = 0; x < 2 * Solution::NX; ++x)
+        for (std::uint64_t y = 0; y < 2 * Solution::NY; ++y)
+            for (std::uint64_t z = 0; z < 2 * Solution::NZ; ++z) {
+                structure.at(x, y, z) = static_cast<unsigned char>(x);
+                solver.at(x / 2, y / 2, z / 2) = static_cast<unsigned char>(10 + x / 2);
+            }
+    geometry.setRealVoxelImage(solver);
+    geometry.originalVoxelImage().assignKeepingLabel(structure);
+
+    ResultFileContext context;
+    context.source = s.source();
+    context.selection.dual[0] = true;
+    context.geometry = &geometry;
+    ResultGrid grid;
+    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
+    writeResultFile(ResultFileKind::Vti, "plain.vti", grid, context, "GPa", "m", false);
+    writeResultFile(ResultFileKind::Zur, "plain.zur", grid, context, "GPa", "m", false);
+    VtiReader plain("plain.vti");
+    ASSERT_EQ(plain.arrays().size(), 2u);
+    EXPECT_EQ(plain.arrays()[0].name, "Materials");
+    plain.readField("Materials");
+    EXPECT_EQ(plain.getValue<double>(0, 3, 1, 1), 13.0);
+    EXPECT_NE(testing::contents("plain.zur").find("NamesOfImages   StressXX\n"), std::string::npos);
+
+    grid.output = std::array<std::uint64_t, 3>{2 * Solution::NX, 2 * Solution::NY, 2 * Solution::NZ};
+    grid.bufferValues = false;
+    context.reconstruct = true;
+    writeResultFile(ResultFileKind::Vti, "fine.vti", grid, context, "GPa", "m", false);
+    VtiReader fine("fine.vti");
+    fine.readField("Materials");
+    for (std::uint64_t x = 0; x < 2 * Solution::NX; ++x)
+        EXPECT_EQ(fine.getValue<double>(0, x, 3, 2), double(x)) << x;
+    VtiReader stress("fine.vti");
+    stress.readField("StressXX");
+    EXPECT_EQ(stress.getValue<double>(0, 5, 0, 0), 2.0 - 1.5) << "output voxel 5 shows solver voxel 2";
+}
+
+}  // namespace
+}  // namespace tessaro::fft
