@@ -1,6 +1,7 @@
 #include "tools/fftsolver/driver/RunControl.h"
 
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/output/VtiWriter.h"
@@ -200,6 +201,21 @@ TEST(RunControlTest, RestartStatesAreRemovedAsTheRunMadeThem)
         for (const auto& f : made)
             fs::remove(f);
     }
+}
+
+TEST(RunControlTest, RestartNamesOfAnotherKindEndTheCleanUp)
+{
+    setRunFolder("");
+    auto message = [](const std::string& keys) {
+        try {
+            removeTemporaryRestartFiles(keywordsWith(keys + kFourSteps), {});
+        } catch (const FatalInputError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message("output:SaveRestartFile r.zur\n"), "Saving in ZUR format for restart is not supported anymore...");
+    EXPECT_EQ(message("output:SaveRestartFile r.ksr\n"), "Restart is supported only for zuz files.");
 }
 
 TEST(RunControlTest, AResumeNeedsTheLastStepsStrainAndStress)
