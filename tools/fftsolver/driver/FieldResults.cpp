@@ -1,9 +1,17 @@
 #include "tools/fftsolver/driver/FieldResults.h"
 
+#include "tools/fftsolver/driver/DeformedOutputs.h"
+#include "tools/fftsolver/driver/RunControl.h"
+#include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/output/FieldReading.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/Keywords.h"
+
+#include <memory>
 
 namespace tessaro::fft {
 
@@ -91,6 +99,74 @@ ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64
         grid.bufferValues = !keywords.getReconstructSolution();
     }
     return grid;
+}
+
+StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, const Geometry& geometry,
+                                         DeformationBuffers& buffers)
+{
+    const std::array<std::uint64_t, 3> solver{field.extentX(), field.extentY(), field.extentZ()};
+    const auto& original = geometry.originalVoxelImage();
+    std::array<std::uint64_t, 3> structure{original.getGlobalExtentX(), original.getGlobalExtentY(),
+                                           original.getGlobalExtentZ()};
+    if (structure[0] == 0 || structure[1] == 0 || structure[2] == 0)
+        structure = solver;
+    const double voxelLength = geometry.realVoxelImage().getVoxelLength();
+    const bool reconstruct = keywords.getReconstructSolution();
+
+    auto contextOf = std::make_shared<ResultFileContext>();
+    contextOf->source = smallStrainResultSource(field, context, keywords.getDisplacementCalibration(),
+                                                keywords.getDisplacementCalibrationVoxel(),
+                                                reconstruct ? &original : nullptr);
+    contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainBased());
+    contextOf->geometry = &geometry;
+    contextOf->reconstruct = reconstruct;
+    const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
+    const KeyWordsTessaro* kw = &keywords;
+    SolutionField* f = &field;
+    const SchemeContext* c = &context;
+    DeformationBuffers* b = &buffers;
+
+    StepOutputWriters w;
+    w.writeZur = [=](const std::string& name) {
+        writeResultFile(ResultFileKind::Zur, name, grid, *contextOf, kw->getEModulUnit(), kw->getBoxelUnits(), false);
+    };
+    w.writeVtk = [=](const std::string& name, bool vti) {
+        writeResultFile(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, grid, *contextOf, kw->getEModulUnit(),
+                        kw->getBoxelUnits(), kw->getCompressFiles());
+    };
+    w.deformGeometry = [=, &geometry](const std::string& name) {
+        writeDeformedGeometryOf(*f, contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, *b, name);
+    };
+    w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
+        writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,
+                                  *contextOf);
+    };
+    w.writeDeformedVtk = [=](const std::string& name, bool vti, const std::string& geometryName) {
+        writeDeformedResultFileOf(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
+                                  structure, solver, voxelLength, *b, *contextOf);
+    };
+    return w;
+}
+
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
+                       const std::function<bool(const std::string&)>& accepted)
+{
+    const std::string folder = runFolder();
+    const int finished = findLastOutputStep(keywords, folder);
+    const std::string fieldName = keywords.getProblemFormulation() == "Strain" ? "Strain" : "";
+    const int first = resumeStep(keywords, folder, finished, fieldName, accepted);
+    if (first <= 0) {
+        removeOldResults(keywords, folder);
+        return 0;
+    }
+    const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.extentY(), 0, solution.extentZ()};
+    readVtiArray(solution, solution.componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 1),
+                 "Strain");
+    if (first > 1 && previous)
+        readVtiArray(*previous, previous->componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 2),
+                     "Strain");
+    return first;
 }
 
 std::uint64_t iterationCount()

@@ -38,3 +38,29 @@ ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64
 std::uint64_t iterationCount();
 
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/driver/StepOutputs.h"
+
+namespace tessaro::fft {
+
+class Geometry;
+class KeyWordsTessaro;
+struct DeformationBuffers;
+
+// The step writers of a small-strain field under the deck's keys: result
+// files on the solver grid (or the input structure's, for a resampled run),
+// the deformed geometry and the result files on it. The averages are left
+// to the caller. Everything given is borrowed while the writers live.
+StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, const Geometry& geometry,
+                                         DeformationBuffers& buffers);
+
+// The start of a run of several steps: the step a previous run's result
+// files let it resume at, with the strain of the step before read into the
+// solution and of the one before that into the previous field (may be
+// null); otherwise the old results are deleted and the run starts at 0.
+// `accepted` is the material table's judgement of the VTI file.
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
+                       const std::function<bool(const std::string&)>& accepted);
+
+}  // namespace tessaro::fft

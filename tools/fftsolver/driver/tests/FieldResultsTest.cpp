@@ -178,3 +178,83 @@ TEST(FieldResultsTest, StretchedCubeGivesItsDeformedGeometryAndFields)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/driver/RunControl.h"
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+
+#include <filesystem>
+
+namespace tessaro::fft {
+namespace {
+
+// Two steps written by the small-strain writers as the step loop writes
+// them; a second run resumes at step 2 with the strains of steps 1 and 0
+// read back from the VTI files; without them it starts fresh and deletes
+// what is left of the old results.
+TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
+{
+    ASSERT_TRUE(initFftThreads());
+    setRunFolder("");
+    auto keywords = test::keywordsOf(
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\noutput:WriteSolutionVtk 1\n"
+        "output:SolutionVtkFileName res.vti\noutput:SolutionOutputFile res.zur\n"
+        "output:StrainComponents X Y Z YZ XZ XY\n"
+        "output:StressComponents X Y Z YZ XZ XY Mises\n");
+    test::SchemeGrid grid(3, 2, 2);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    StaticGeometry geometry;
+    ColorImage<unsigned char> colours(3, 2, 2, 1.0, "real", 0);
+    geometry.setRealVoxelImage(colours);
+    auto field = grid.field(*keywords);
+    DeformationBuffers buffers;
+    auto strainOf = [](int step, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return 0.001 * (step + 1) * (1.0 + c + x + 3 * y + 6 * z);
+    };
+    for (int step = 0; step < 2; ++step) {
+        for (std::uint64_t x = 0; x < 3; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t c = 0; c < 6; ++c)
+                        field->valueAt(0, c, x, y, z) = strainOf(step, c, x, y, z);
+        field->setStepFile("restart.zuz", true);
+        writeStepOutputs(*keywords, step, false, smallStrainStepWriters(*field, grid.context, *keywords, geometry, buffers));
+    }
+    ASSERT_TRUE(std::filesystem::exists("res_1.vti"));
+    EXPECT_FALSE(std::filesystem::exists("outputLock"));
+    {
+        VtiReader r("res_1.vti");
+        std::vector<std::string> names;
+        for (const auto& a : r.arrays())
+            names.push_back(a.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Materials", "Strain", "Stress", "vonMisesStress", "DisplacementMagnitude"}));
+    }
+
+    auto solution = grid.field(*keywords);
+    auto previous = grid.field(*keywords);
+    EXPECT_EQ(resumeOrStartFresh(*keywords, *solution, previous.get(), nullptr), 2);
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t c = 0; c < 6; ++c) {
+            // 32-bit floats in the file.
+            EXPECT_NEAR(solution->valueAt(0, c, x, 1, 1), strainOf(1, c, x, 1, 1), 1e-8) << c;
+            EXPECT_NEAR(previous->valueAt(0, c, x, 1, 1), strainOf(0, c, x, 1, 1), 1e-8) << c;
+        }
+
+    // A lock left by step 1 drops it: resuming at 1 reads only step 0.
+    createOutputLock("");
+    EXPECT_EQ(resumeOrStartFresh(*keywords, *solution, nullptr, nullptr), 1);
+    EXPECT_NEAR(solution->valueAt(0, 2, 1, 0, 1), strainOf(0, 2, 1, 0, 1), 1e-8);
+    removeOutputLock("");
+
+    // Only a stray first ZUR step: a fresh start that deletes it.
+    for (const char* name : {"res_0.vti", "res_1.vti"})
+        std::filesystem::remove(name);
+    std::ofstream("res_0.zur").put('x');
+    std::ofstream("res.vti").put('x');
+    EXPECT_EQ(resumeOrStartFresh(*keywords, *solution, nullptr, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists("res_0.zur"));
+    EXPECT_FALSE(std::filesystem::exists("res.vti"));
+}
+
+}  // namespace
+}  // namespace tessaro::fft
