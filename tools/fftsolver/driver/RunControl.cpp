@@ -146,7 +146,8 @@ void removeTemporaryRestartFiles(const KeywordsElasticity& keywords, const Resta
         removeIgnoringOutcome(finishedFileName(keywords, i, Companion::None));
         if (!run.allLinearInGeometry) {
             restart(i, Companion::StrainStress);
-            if (polarizationLike && loadIsPolarization)
+            // The finite-strain load cases leave their companion too.
+            if ((polarizationLike && loadIsPolarization) || formulation == "DeformationGradient")
                 restart(i, Companion::StressStrain);
         }
         if (polarizationLike && loadIsStrainStress)

@@ -171,23 +171,31 @@ TEST(RunControlTest, RestartStatesAreRemovedAsTheRunMadeThem)
     const std::vector<std::string> made{
         "restart.zuz", "restart_correspondingStrainStressTensor.zuz", "restart_correspondingStressStrainTensor.zuz",
         "restart_xx.zuz", "restart_xx.finished", "restart_xx_correspondingStrainStressTensor.zuz",
-        "restart_yz.zuz", "restart_yz.finished", "restart_yy.zuz"};
+        "restart_yz.zuz", "restart_yz.finished", "restart_yy.zuz", "restart_xx_correspondingStressStrainTensor.zuz"};
     const std::string cases = "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1 4\n";
     const Case table[] = {
         {"a single linear step without load keeps the single solve's state",
          cases,
          {},
          {"restart.zuz", "restart_correspondingStrainStressTensor.zuz", "restart_correspondingStressStrainTensor.zuz",
-          "restart_xx_correspondingStrainStressTensor.zuz", "restart_yy.zuz"}},
+          "restart_xx_correspondingStrainStressTensor.zuz", "restart_yy.zuz",
+          "restart_xx_correspondingStressStrainTensor.zuz"}},
         {"several steps remove the single solve's state",
          cases + kFourSteps,
          {},
          {"restart_correspondingStrainStressTensor.zuz", "restart_correspondingStressStrainTensor.zuz",
-          "restart_xx_correspondingStrainStressTensor.zuz", "restart_yy.zuz"}},
+          "restart_xx_correspondingStrainStressTensor.zuz", "restart_yy.zuz",
+          "restart_xx_correspondingStressStrainTensor.zuz"}},
         {"non-linear laws with a thermal load remove the companions",
          cases,
          {false, false, true},
-         {"restart_correspondingStressStrainTensor.zuz", "restart_yy.zuz"}},
+         {"restart_correspondingStressStrainTensor.zuz", "restart_yy.zuz",
+          "restart_xx_correspondingStressStrainTensor.zuz"}},
+        {"finite strain with non-linear laws removes every companion",
+         cases + "input:TypeOfDeformation Large\n",
+         {false, false, false},
+         {"restart.zuz", "restart_correspondingStrainStressTensor.zuz", "restart_correspondingStressStrainTensor.zuz",
+          "restart_yy.zuz"}},
     };
     for (const Case& c : table) {
         for (const auto& f : made)
