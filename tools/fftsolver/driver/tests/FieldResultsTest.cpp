@@ -110,8 +110,9 @@ TEST(FieldResultsTest, ResampledRunsWriteOnTheStructureGrid)
         auto keywords = test::keywordsOf(c.keys);
         const ResultGrid grid = stepResultGrid(*keywords, {4, 4, 4}, {16, 16, 16}, 0.5);
         EXPECT_EQ(grid.output.has_value(), c.output) << c.keys;
-        if (c.output)
+        if (c.output) {
             EXPECT_EQ(*grid.output, (std::array<std::uint64_t, 3>{16, 16, 16}));
+        }
         EXPECT_EQ(grid.bufferValues, c.buffer) << c.keys;
         EXPECT_EQ(grid.solver, (std::array<std::uint64_t, 3>{4, 4, 4}));
     }
@@ -195,6 +196,10 @@ TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
 {
     ASSERT_TRUE(initFftThreads());
     setRunFolder("");
+    // Result files of other tests in the same folder would count as steps.
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("res", 0) == 0 || e.path().filename() == "outputLock")
+            std::filesystem::remove(e.path());
     auto keywords = test::keywordsOf(
         "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\noutput:WriteSolutionVtk 1\n"
         "output:SolutionVtkFileName res.vti\noutput:SolutionOutputFile res.zur\n"

@@ -54,7 +54,7 @@ std::set<std::string> filesIn(const std::string& folder)
 
 TEST(RunControlTest, OutputLockComesAndGoes)
 {
-    for (const std::string folder : {std::string(), std::string("run/")}) {
+    for (const std::string& folder : {std::string(), std::string("run/")}) {
         if (!folder.empty())
             fs::create_directory(folder);
         removeOutputLock(folder);  // nothing there: nothing happens
