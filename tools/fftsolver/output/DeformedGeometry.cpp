@@ -92,7 +92,7 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
         cells.cellLengths[a] = double(N[a]) * h[a] / double(n[a]);
     const auto& H = cells.cellLengths;
     cells.colours = input.presentColours;
-    cells.accumulated = static_cast<unsigned char>(cells.colours.size());
+    cells.accumulated = cells.colours.size();
     std::array<int, 256> index;
     index.fill(-1);
     for (std::size_t i = 0; i < cells.colours.size(); ++i)
