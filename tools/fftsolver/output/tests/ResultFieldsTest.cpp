@@ -220,6 +220,16 @@ TEST(ResultFieldsTest, RegistrationFollowsTheSelection)
         addDisplacementFields(w, c.selection, s.source(), false, {1, 1, 1}, "m");
         EXPECT_EQ(names(w), c.fields) << c.what;
     }
+    // Single components hold their Voigt component: XY is 5, YZ is 3.
+    {
+        ZurWriter w("unused.zur", 1.0, 4, 3, 2);
+        addStrainStressFields(w, singles, s.source(), "GPa", false);
+        double value = 0;
+        w.fields()[2].accessor(1, 2, 1, 1, 2, 1, &value);
+        EXPECT_EQ(value, 6 * Solution::p(1, 2, 1)) << w.fields()[2].name;
+        w.fields()[3].accessor(1, 2, 1, 1, 2, 1, &value);
+        EXPECT_EQ(value, 4 * Solution::p(1, 2, 1)) << w.fields()[3].name;
+    }
     // A stress-type primary: the stress carries the unit, the dual strain "1".
     ResultSource stressFirst = s.source();
     stressFirst.primaryName = "Stress";
