@@ -5,12 +5,14 @@
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/geometry/InternalVariables.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/output/FieldReading.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/Keywords.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaro::fft {
@@ -101,6 +103,30 @@ ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64
     return grid;
 }
 
+std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& context, const Geometry& geometry,
+                                                           bool reconstruct)
+{
+    const SchemeContext* c = &context;
+    const Geometry* g = &geometry;
+    return [c, g, reconstruct](DataWriter& writer, bool tensorExpansion) {
+        std::vector<const DiscretizedElasticMaterial*> done;
+        for (unsigned char colour : c->presentColours) {
+            const SmallStrainLaw* entry = c->laws[colour];
+            if (entry == nullptr || entry->law == nullptr)
+                continue;
+            if (std::find(done.begin(), done.end(), entry->law) != done.end())
+                continue;
+            done.push_back(entry->law);
+            std::vector<InternalVariables*> sets;
+            std::vector<std::string> names, units;
+            entry->law->getOutputVariables(sets, names, units);
+            for (std::size_t i = 0; i < sets.size() && i < names.size() && i < units.size(); ++i)
+                if (sets[i])
+                    sets[i]->addInternalVariableToFile(writer, *g, names[i], units[i], tensorExpansion, reconstruct);
+        }
+    };
+}
+
 StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
                                          DeformationBuffers& buffers)
@@ -121,6 +147,7 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
     contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainBased());
     contextOf->geometry = &geometry;
     contextOf->reconstruct = reconstruct;
+    contextOf->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
     const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
     const KeyWordsTessaro* kw = &keywords;
     SolutionField* f = &field;

@@ -43,9 +43,16 @@ std::uint64_t iterationCount();
 
 namespace tessaro::fft {
 
+class DataWriter;
 class Geometry;
 class KeyWordsTessaro;
 struct DeformationBuffers;
+
+// The internal variables of the laws of the present colours as result
+// fields, in the order of the colours: every variable set a law hands out,
+// with its name and unit (six-component sets as full tensors when asked).
+std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const SchemeContext& context,
+                                                                           const Geometry& geometry, bool reconstruct);
 
 // The step writers of a small-strain field under the deck's keys: result
 // files on the solver grid (or the input structure's, for a resampled run),

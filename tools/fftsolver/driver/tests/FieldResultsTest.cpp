@@ -263,3 +263,60 @@ TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/geometry/InternalVariables.h"
+#include "tools/fftsolver/output/ZurWriter.h"
+
+namespace tessaro::fft {
+namespace {
+
+// A law with one scalar variable per voxel of its colour.
+class LawWithDamage : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit LawWithDamage(const Geometry& g, unsigned char colour)
+        : damage(g, colour, 1, std::make_shared<QuadratureRule>(), "damage")
+    {
+        setLameParameters(1.0, 1.0);
+    }
+    void getOutputVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names,
+                            std::vector<std::string>& units) override
+    {
+        sets.push_back(&damage);
+        names.push_back("Damage");
+        units.push_back("1");
+    }
+    InternalVariables damage;
+};
+
+// The variables of the present laws become fields named after them and
+// their colour; a law whose colour is absent gives none.
+TEST(FieldResultsTest, InternalVariablesOfPresentLawsAreWritten)
+{
+    StaticGeometry geometry;
+    ColorImage<unsigned char> colours(2, 1, 1, 1.0, "real", 0);
+    colours.at(1, 0, 0) = 1;
+    geometry.setRealVoxelImage(colours);
+    LawWithDamage present(geometry, 1), absent(geometry, 7);
+    present.damage.setAtAllPoints(1, 0, 0, 0, 0.25);
+    SchemeContext context;
+    SmallStrainLaw a, b;
+    a.law = &present;
+    b.law = &absent;
+    context.laws[1] = &a;
+    context.laws[7] = &b;
+    context.presentColours = {0, 1};
+    ZurWriter w("iv.zur", 1.0, 2, 1, 1);
+    internalVariablesOf(context, geometry, false)(w, false);
+    ASSERT_EQ(w.fields().size(), 1u);
+    EXPECT_EQ(w.fields()[0].name, "Damage_1");
+    EXPECT_EQ(w.fields()[0].unit, "1");
+    double value = -1;
+    w.fields()[0].accessor(1, 0, 0, 1, 0, 0, &value);
+    EXPECT_EQ(value, 0.25);
+    w.fields()[0].accessor(0, 0, 0, 0, 0, 0, &value);
+    EXPECT_EQ(value, 0.0) << "a voxel of another colour";
+}
+
+}  // namespace
+}  // namespace tessaro::fft
