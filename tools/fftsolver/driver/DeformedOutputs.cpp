@@ -35,7 +35,8 @@ void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField
 void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, const SchemeContext& context,
                              const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
                              const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
-                             const std::string& fileName)
+                             const std::string& fileName,
+                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs)
 {
     if (source.prepareDisplacement)
         source.prepareDisplacement();
@@ -66,6 +67,7 @@ void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, c
     input.writeRecords = keywords.getDeformGeometry() && keywords.getWriteDeformedSolutionFields();
     input.inputResampled = inputResampled(keywords);
     input.inputGrid = structureGrid;
+    input.compositePairs = compositePairs;
     buffers.deformedExtents = input.deformedExtents;
     buffers.writtenGrid = writeDeformedGeometry(input, buffers.deformedGeometry, fileName,
                                                 keywords.getSymmetryOrVolumePreserving(),

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 
 namespace tessaro::fft {
@@ -33,11 +35,13 @@ void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField
 // The deformed geometry of the solved field under the deck's keys: the
 // displacement (through the source's preparation), the deformed box, the
 // deposit with its records in the run folder and the structure file or
-// composite-voxel file. structureGrid is the input structure's grid.
+// composite-voxel file. structureGrid is the input structure's grid;
+// compositePairs the geometry's composite colours (empty: made anew).
 void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, const SchemeContext& context,
                              const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
                              const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
-                             const std::string& fileName);
+                             const std::string& fileName,
+                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs = {});
 
 // The result file of that kind on the deformed geometry last written.
 void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,

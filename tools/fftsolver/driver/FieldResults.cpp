@@ -163,7 +163,8 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
                         kw->getBoxelUnits(), kw->getCompressFiles());
     };
     w.deformGeometry = [=, &geometry](const std::string& name) {
-        writeDeformedGeometryOf(*f, contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, *b, name);
+        writeDeformedGeometryOf(*f, contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, *b, name,
+                                geometry.getHybridPairs());
     };
     w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
         writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,
