@@ -4,6 +4,7 @@
 
 #include <Eigen/LU>
 
+#include <cmath>
 #include <vector>
 
 namespace tessaro::fft {
@@ -54,6 +55,46 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
             writeMatrixBlock(out, "Matrix:Compliance:Reuss", compliance);
             writeMatrixBlock(out, "Matrix:Stiffness:Reuss", compliance.inverse());
         }
+    }
+}
+
+double hydrostaticOf(const Voigt6& v)
+{
+    return (v[0] + v[1] + v[2]) / 3.0;
+}
+
+double vonMisesOf(const Voigt6& v)
+{
+    const double a = v[0], b = v[1], c = v[2], d = v[3], e = v[4], f = v[5];
+    return std::sqrt(std::fabs(a * a + b * b + c * c - a * b - b * c - a * c + 3.0 * (d * d + e * e + f * f)));
+}
+
+namespace {
+
+void writeVectorLines(std::ostream& out, const std::string& word, const std::string& suffix, const Voigt6& v)
+{
+    out << "Vector:Average" << word << suffix << " ";
+    for (int m = 0; m < 6; ++m)
+        out << (m ? "," : "") << v[m];
+    out << "\n";
+    out << "Scalar:HydrostaticStrainStress:AverageHydrostatic" << word << suffix << " " << hydrostaticOf(v) << "\n";
+    out << "Scalar:VonMisesStrainStress:AverageVonMises" << word << suffix << " " << vonMisesOf(v) << "\n";
+}
+
+}  // namespace
+
+void writeStrainStressAverages(std::ostream& out, const std::string& first, const std::string& second,
+                               const StrainStressAverages& averages, const std::vector<unsigned char>& colours,
+                               const std::vector<double>& volumeFractions)
+{
+    writeVectorLines(out, first, "", averages.primary);
+    writeVectorLines(out, second, "", averages.dual);
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        const std::string suffix = "OfMaterial_" + std::to_string(unsigned(colours[k]));
+        out << "Scalar:VolumeFractions:Material_" << unsigned(colours[k]) << " "
+            << (k < volumeFractions.size() ? volumeFractions[k] : 0.0) << "\n";
+        writeVectorLines(out, first, suffix, averages.primaryByColour.at(k));
+        writeVectorLines(out, second, suffix, averages.dualByColour.at(k));
     }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
+
+#include <string>
+#include <vector>
 
 #include <ostream>
 
@@ -20,5 +24,17 @@ void writeResultHeader(std::ostream& out, const KeyWordsTessaro& keywords, int s
 // (only a zero stiffness when a soft law occurs), as the method list asks.
 void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const MaterialColours& colours,
                            bool voigt, bool reuss);
+
+// The average lines of a small-strain step: the whole-cell vectors of the
+// primary ("first") and dual ("second") quantity with their hydrostatic and
+// von Mises values, then per colour its volume fraction and the same lines
+// with "OfMaterial_" and the colour.
+void writeStrainStressAverages(std::ostream& out, const std::string& first, const std::string& second,
+                               const StrainStressAverages& averages, const std::vector<unsigned char>& colours,
+                               const std::vector<double>& volumeFractions);
+
+// (a + b + c) / 3 and sqrt(|a^2 + b^2 + c^2 - ab - bc - ac + 3 (d^2 + e^2 + f^2)|).
+double hydrostaticOf(const Voigt6& v);
+double vonMisesOf(const Voigt6& v);
 
 }  // namespace tessaro::fft

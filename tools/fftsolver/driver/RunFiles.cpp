@@ -162,7 +162,13 @@ std::string resultFileName(const std::string& solutionOutputFile, int step, bool
 std::string deformedGeometryFileName(const std::string& deformedGeometryFile, int step, int loadCase,
                                      bool singleStaticStep)
 {
-    const std::string name = runFolder() + deformedGeometryFile + loadCaseSuffix(loadCase);
+    // The suffix goes before the extension: the writer picks its route by
+    // the extension, which "deformed.tst_xx" would lose.
+    const std::string path = runFolder() + deformedGeometryFile;
+    const std::size_t dot = lastDot(path);
+    const std::string name = dot == std::string::npos
+                                 ? path + loadCaseSuffix(loadCase)
+                                 : path.substr(0, dot) + loadCaseSuffix(loadCase) + path.substr(dot);
     return singleStaticStep ? name : numberedFileName(name, step);
 }
 
@@ -260,6 +266,11 @@ std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& 
     }
     if (!keywords.getEffectiveMatrixFilename().empty())
         names.emplace_back("output/EffectiveMatrixFileName", keywords.getEffectiveMatrixFilename());
+    // Written, and deleted by a fresh start's clean-up.
+    if (!keywords.getExportSolutionVtkFileName().empty())
+        names.emplace_back("output/SolutionVtkFileName", keywords.getExportSolutionVtkFileName());
+    if (!keywords.getResampledGeometryFilename().empty())
+        names.emplace_back("input/Mesh/ResampledGeometryFilename", keywords.getResampledGeometryFilename());
     if (const auto* elasticity = dynamic_cast<const KeywordsElasticity*>(&keywords);
         elasticity && !elasticity->getDeformedGeometryFilename().empty())
         names.emplace_back("input/DeformedGeometryFileName", elasticity->getDeformedGeometryFilename());

@@ -6,6 +6,9 @@
 #include "tools/fftsolver/driver/RunFields.h"
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/driver/StepLoop.h"
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
@@ -18,6 +21,7 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +125,62 @@ void logProgress(const std::string& text)
     stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
 }
 
+// What the solve routines built so far cover: the fixed point of linear
+// strain or stress problems with the continuous Green operator and the
+// Simple test. Anything else ends the run before the first step, naming it.
+void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
+                          bool eigenstrain)
+{
+    const std::string method = keywords.getIterativeMethod();
+    static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
+    if (std::find(std::begin(known), std::end(known), method) == std::end(known))
+        fatalInputError("Unknown iterative method " + method);
+    if (method != "NeumannSeries")
+        notAvailable("The solution of the load steps with " + method + " (input/IterativeMethod)");
+    if (settings.formulation != "Strain" && settings.formulation != "Stress")
+        notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
+    if (!settings.allLinear || keywords.getLinearizeWithNR())
+        notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
+    if (keywords.getGreenOperator() != GreenOperatorType::Basic)
+        notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
+    if (keywords.getFilter() != FilterType::None)
+        notAvailable("The filter " + keywords.getFilterName() + " (input/Filter)");
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm() ||
+        keywords.useStressConvergenceNorm())
+        notAvailable("The convergence norm " + keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm)");
+    if (thermal)
+        notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
+    if (eigenstrain)
+        notAvailable("The eigenstrain load");
+    if (keywords.getTikhonovRegularization())
+        notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
+    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion())
+        notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
+}
+
+// The homogenisation blocks of a step: by energy and by strain as the
+// principle asks, each with its inverse when all six cases were solved.
+void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const SchemeContext& context,
+                            const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+{
+    const std::string principle = keywords.getEquivalencePrinciple();
+    const unsigned mask = loadCaseMask(keywords);
+    const bool all = keywords.getNumberOfLoadCases() == 6;
+    const std::string first = field.firstMatrixName(), second = field.secondMatrixName();
+    if (principle == "Energy" || principle == "EnergyAndStrain") {
+        const Voigt6x6 a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
+        writeMatrixBlock(out, "Matrix:" + first + ":Energy", a, mask, mask);
+        if (all)
+            writeMatrixBlock(out, "Matrix:" + second + ":Energy", invertLoadCaseMatrix(a, mask), mask, mask);
+    }
+    if (principle == "Strain" || principle == "EnergyAndStrain") {
+        const Voigt6x6 a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag);
+        writeMatrixBlock(out, "Matrix:" + first + ":Strain", a, mask, 0x3f);
+        if (all)
+            writeMatrixBlock(out, "Matrix:" + second + ":Strain", invertLoadCaseMatrix(a, mask), mask, mask);
+    }
+}
+
 int runDeck(const std::string& deckPath)
 {
     RunStopWatches watches;
@@ -133,6 +193,11 @@ int runDeck(const std::string& deckPath)
     startStreamRedirection(deck, deckPath, {});
     logHeader();
     registerExitHandler();
+    // Progress lines go to the console only, behind what the stream holds.
+    ElasticityLaplaceStokesBrinkmanImage::setProgressSink([](const std::string& line) {
+        std::cout.flush();
+        stdoutLogger.writeToConsole(line);
+    });
 
     if (std::filesystem::exists(stopFileName()))
         std::filesystem::remove(stopFileName());
@@ -244,10 +309,26 @@ int runDeck(const std::string& deckPath)
         fields.release();
         return 0;
     }
-    if (needsSolve)
-        notAvailable("The solution of the load steps with " + keywords->getIterativeMethod() +
-                     " (input/IterativeMethod)");
+    std::shared_ptr<SolutionField> solution = fields.slot("E");
+    SchemeContext context;
+    int threadCount = keywords->getNThreads();
+    if (needsSolve) {
+        refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive);
+        context.strainBased = solution->isStrainBased();
+        context.colours = geometry->realVoxelImage().byteView();
+        context.lengths.h[0] = geometry->voxelLength[0];
+        context.lengths.h[1] = geometry->voxelLength[1];
+        context.lengths.h[2] = geometry->voxelLength[2];
+        fillSchemeLaws(context, materials, colours);
+        setSchemeControl(context, *keywords);
+        threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
+    }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
+    if (needsSolve) {
+        watches[RunPhase::ReferenceMaterial].start();
+        setupReferenceMaterial(context, *keywords, std::cout);
+        watches[RunPhase::ReferenceMaterial].stop();
+    }
 
     logProgress("5");
     StepLoopFlags loopFlags;
@@ -257,13 +338,82 @@ int runDeck(const std::string& deckPath)
     loopFlags.externalForce = keywords->getExternalForce();
     StepRoutines routines;
     const auto heading = [&](std::ostream& out, int step) { writeResultHeader(out, *keywords, step); };
+    StopEnvironment stopEnvironment;
+    stopEnvironment.watch = &watches[RunPhase::Total];
+    stopEnvironment.stopFile = stopFileName();
+    stopEnvironment.out = &std::cout;
+    stopEnvironment.err = &std::cerr;
+    std::vector<std::string> restartFiles;
+    const auto restartFile = [&](int loadCase) { return getRestartFileName(*keywords, loadCase, Companion::None); };
+    const auto remember = [&](const std::string& name) {
+        if (std::find(restartFiles.begin(), restartFiles.end(), name) == restartFiles.end())
+            restartFiles.push_back(name);
+    };
+    int solvedCasesStep = -1, solvedCases = 0;
+    if (needsSolve) {
+        routines.solveStep = [&](int step) {
+            watches[RunPhase::IterativeSolver].start();
+            solution->applyPendingUpdate();
+            solution->updateElasticity(keywords->getTime(step), keywords->getTime(step + 1));
+            solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
+            solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
+            remember(restartFile(-1));
+            watches[RunPhase::IterativeSolver].stop();
+        };
+        routines.writeStepAverages = [&](std::ofstream& matrixFile, int step) {
+            if (!keywords->getAverageStrainStress())
+                return;
+            watches[RunPhase::AveragingStrainStress].start();
+            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
+            const bool strain = solution->isStrainBased();
+            std::vector<double> fractions;
+            const double voxels = double(solution->voxelCount());
+            for (std::uint64_t count : colours.voxelCounts)
+                fractions.push_back(double(count) / voxels);
+            writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", strain ? "Stress" : "Strain", averages,
+                                      colours.present, fractions);
+            watches[RunPhase::AveragingStrainStress].stop();
+        };
+        routines.solveLoadCase = [&](int step, int loadCase, int finishedCases) {
+            watches[RunPhase::IterativeSolver].start();
+            // The case starts from the solution before it, not from what the
+            // averages or the homogenisation left in the buffer.
+            solution->ensureSolutionInBuffer();
+            if (solvedCasesStep != step) {
+                solvedCasesStep = step;
+                solvedCases = 0;
+            }
+            int finished = solvedCases + finishedCases;
+            solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, thermalActive || eigenstrainActive,
+                                             loadCase, finished, step, stopEnvironment);
+            ++solvedCases;
+            solution->saveLoadCaseSolution(restartFile(loadCase));
+            remember(restartFile(loadCase));
+            watches[RunPhase::IterativeSolver].stop();
+        };
+        routines.homogenise = [&](std::ofstream& matrixFile, int step) {
+            watches[RunPhase::Homogenization].start();
+            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            for (int k = 0; k < 6; ++k)
+                if (keywords->computeLoadCase(k))
+                    remember(restartFile(k));
+            writeEffectiveMatrices(matrixFile, *solution, context, *keywords, restartFile,
+                                   thermalActive || eigenstrainActive);
+            watches[RunPhase::Homogenization].stop();
+        };
+    }
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            // Nothing was solved: no operator application, no Newton step.
-            matrixFile << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts 0\n"
-                       << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps 0\n";
+            matrixFile << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts "
+                       << runCounters().operatorApplications << "\n"
+                       << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps "
+                       << runCounters().newtonRaphsonSteps << "\n";
         }
+        // The counters are per step.
+        runCounters().operatorApplications = 0;
+        runCounters().newtonRaphsonSteps = 0;
         if (keywords->getVoigtReussBounds()) {
             if (!colours.hybrid.empty())
                 notAvailable("The bounds of a grid with hybrid voxels (input/Mesh/ResamplingMode)");
@@ -275,15 +425,27 @@ int runDeck(const std::string& deckPath)
         }
     };
     runStepLoop(*keywords, loopFlags, routines, std::cout);
-    fields.release();
 
     RuntimeReportRecord record;
-    record.threadCount = keywords->getNThreads();
+    record.threadCount = threadCount;
+    if (solution)
+        record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
+    hooks.releaseFftPlans = [&] {
+        if (solution && solution->plansCreated())
+            solution->finishThreads();
+    };
+    hooks.removeTemporaryRestartFiles = [&] {
+        for (const std::string& name : restartFiles)
+            if (std::filesystem::exists(name))
+                std::filesystem::remove(name);
+    };
     hooks.writeToConsole = [](const std::string& text) { stdoutLogger.writeToConsole(text); };
     std::fflush(stdout);
     std::cout.flush();
     finishSolvingRun(watches, record, hooks, stdout);
+    solution.reset();
+    fields.release();
     std::fflush(stdout);
     runFinished = true;
     return 0;
@@ -303,7 +465,9 @@ int runSolverProgram(int argc, char** argv)
     try {
         code = runDeck(deckPath);
     } catch (const FatalInputError& e) {
-        std::cerr << e.what() << std::endl;
+        // A stop request or a limit that wrote its own line ends without text.
+        if (*e.what() != '\0')
+            std::cerr << e.what() << std::endl;
         code = e.exitCode();
     } catch (const std::bad_alloc&) {
         std::cerr << "Memory allocation failed. You do not have enough free memory. Please close some "

@@ -52,6 +52,8 @@ int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, con
             routines.solveStep(n);
         if ((steps > 1 || driven) && routines.writeStepOutputs)
             routines.writeStepOutputs(n);
+        if ((steps > 1 || driven) && routines.writeStepAverages)
+            routines.writeStepAverages(matrixFile, n);
         if (keywords.getWriteEffectiveMatrix()) {
             runLoadCases(keywords, routines, n, log);
             if (routines.homogenise)

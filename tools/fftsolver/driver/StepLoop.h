@@ -17,6 +17,8 @@ struct StepRoutines
     // The load case 0..6 of the step, with the count of cases found finished.
     std::function<void(int step, int loadCase, int finishedCases)> solveLoadCase;
     std::function<void(int step)> writeStepOutputs;
+    // The step's averages in its effective-matrix file, after the outputs.
+    std::function<void(std::ofstream& matrixFile, int step)> writeStepAverages;
     std::function<void(int step, int loadCase)> writeLoadCaseOutputs;
     // The homogenisation after the load cases (only with an effective matrix).
     std::function<void(std::ofstream& matrixFile, int step)> homogenise;

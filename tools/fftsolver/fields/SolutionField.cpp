@@ -1,16 +1,88 @@
 #include "tools/fftsolver/fields/SolutionField.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
+
+#include <vector>
+
 namespace tessaro::fft {
 
 SolutionField::SolutionField(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                              std::shared_ptr<const QuadratureRule> ruleA, std::shared_ptr<const QuadratureRule> ruleB,
                              const std::string& name)
-    : FFTImage(name)
-    , m_ruleA(std::move(ruleA))
-    , m_ruleB(std::move(ruleB))
-    , m_componentsPerPoint(components)
+    : ElasticityLaplaceStokesBrinkmanImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
 {
-    allocate(components * (m_ruleA ? m_ruleA->pointCount : 1), nx, ny, nz);
+}
+
+void SolutionField::setStepFile(const std::string& fileName, bool saveNow)
+{
+    m_stepFile = fileName;
+    m_state = BufferState::Solution;
+    m_loadCaseMode = false;
+    m_stepSavePending = !saveNow;
+    if (saveNow)
+        writeToFile(m_stepFile);
+}
+
+void SolutionField::flushPendingStepSave()
+{
+    if (!m_stepSavePending)
+        return;
+    writeToFile(m_stepFile);
+    m_stepSavePending = false;
+}
+
+bool SolutionField::applyPendingUpdate()
+{
+    if (m_state == BufferState::Solution)
+        return false;
+    readFromFile(m_stepFile);
+    m_state = BufferState::Solution;
+    return true;
+}
+
+bool SolutionField::ensureSolutionInBuffer()
+{
+    if (!m_loadCaseMode)
+        return applyPendingUpdate();
+    if (m_state == BufferState::LoadCaseSolution)
+        return false;
+    readFromFile(m_loadCaseFile);
+    m_state = BufferState::LoadCaseSolution;
+    return true;
+}
+
+void SolutionField::saveLoadCaseSolution(const std::string& fileName)
+{
+    m_loadCaseFile = fileName;
+    m_loadCaseMode = true;
+    m_state = BufferState::LoadCaseSolution;
+    writeToFile(m_loadCaseFile);
+}
+
+void SolutionField::linearSchemeStep(const SchemeContext&, const double*)
+{
+    fatalInputError("The scheme step of the field " + name() + " is not available yet");
+}
+
+void SolutionField::applyLinearSchemeStepUnloaded(const SchemeContext& context)
+{
+    const std::vector<double> zero(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
+    linearSchemeStep(context, zero.data());
+}
+
+void SolutionField::resetToZeroLoad()
+{
+    assignScalar(0.0);
+}
+
+double SolutionField::squaredDistanceFromZeroLoad()
+{
+    fatalInputError("The convergence measure of the field " + name() + " is not available yet");
+}
+
+void SolutionField::convertToDualField(const SchemeContext&)
+{
+    fatalInputError("The dual of the field " + name() + " is not available yet");
 }
 
 std::shared_ptr<SolutionField> createSolutionField(const std::string& formulation, std::uint64_t nx,

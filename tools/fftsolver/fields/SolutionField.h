@@ -1,7 +1,6 @@
 #pragma once
 
-#include "tools/fftsolver/images/FFTImage.h"
-#include "tools/fftsolver/materials/QuadratureRule.h"
+#include "tools/fftsolver/fields/ElasticityLaplaceStokesBrinkmanImage.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,12 +8,37 @@
 
 namespace tessaro::fft {
 
-// Storage of one solution or work field of the elasticity solver: the
-// components of the formulation at every point of the first integration
-// rule in each voxel, laid out for in-place transforms. Zero extents give no
-// storage. The names of the effective matrices the field's homogenisation
-// yields depend on whether its unknown is a strain or a stress.
-class SolutionField : public FFTImage
+class SchemeContext;
+
+// What the buffer of a solution field holds at the moment. Only Solution
+// (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
+// own values; any other state is reloaded from the field's file before the
+// solution is used again.
+enum class BufferState : int {
+    Solution = 0,
+    LoadCaseSolution = 1,
+    Divergence = 2,
+    Displacement = 3,
+    Derived = 4,
+};
+
+// The run's counters, shared by every solution field.
+struct RunCounters
+{
+    std::uint64_t iterations = 0;
+    std::uint64_t newtonRaphsonSteps = 0;
+    std::uint64_t operatorApplications = 0;
+};
+RunCounters& runCounters();
+
+// A solution or work field of the elasticity solver: the components of the
+// formulation at every point of the primary integration rule, the buffer
+// bookkeeping that lets the solve park its solution in files while the
+// buffer holds other data, and the scheme operations of the formulation.
+// Zero extents give no storage. The names of the effective matrices the
+// field's homogenisation yields depend on whether its unknown is a strain or
+// a stress.
+class SolutionField : public ElasticityLaplaceStokesBrinkmanImage
 {
 public:
     SolutionField(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
@@ -22,17 +46,64 @@ public:
                   const std::string& name);
 
     const std::string& name() const { return label(); }
-    std::uint64_t componentsPerPoint() const { return m_componentsPerPoint; }
 
     virtual const char* firstMatrixName() const = 0;
     virtual const char* secondMatrixName() const = 0;
     virtual const char* firstThermalName() const = 0;
     virtual const char* secondThermalName() const = 0;
+    virtual bool isStrainBased() const = 0;
+
+    // Buffer bookkeeping.
+    BufferState bufferState() const { return m_state; }
+    void setBufferState(BufferState state) { m_state = state; }
+    bool loadCaseMode() const { return m_loadCaseMode; }
+    // Names the step file; saves the buffer there now or marks the save
+    // pending. Clears the load-case mode.
+    void setStepFile(const std::string& fileName, bool saveNow);
+    const std::string& stepFile() const { return m_stepFile; }
+    bool stepSavePending() const { return m_stepSavePending; }
+    void flushPendingStepSave();
+    // Reloads the step solution unless the buffer holds it.
+    bool applyPendingUpdate();
+    // The same in load-case mode for the load-case file.
+    bool ensureSolutionInBuffer();
+    void saveLoadCaseSolution(const std::string& fileName);
+    const std::string& loadCaseFile() const { return m_loadCaseFile; }
+    void updateElasticity(double start, double end)
+    {
+        m_stepStart = start;
+        m_stepEnd = end;
+    }
+    void getStepTimes(double& start, double& end) const
+    {
+        start = m_stepStart;
+        end = m_stepEnd;
+    }
+    double cachedValue() const { return m_cachedValue; }
+    void setCachedValue(double v) { m_cachedValue = v; }
+
+    // The scheme operations; a formulation without them ends the run.
+    // One basic-scheme step of the linear problem under the macroscopic load
+    // (componentsPerPoint values), in place.
+    virtual void linearSchemeStep(const SchemeContext& context, const double* load);
+    // The same with a zero load.
+    void applyLinearSchemeStepUnloaded(const SchemeContext& context);
+    // 0 for strain-type fields.
+    virtual void resetToZeroLoad();
+    // Quadrature-weighted sum of the squared distance from the zero-load state.
+    virtual double squaredDistanceFromZeroLoad();
+    // Every point value replaced by the material response (the dual field).
+    virtual void convertToDualField(const SchemeContext& context);
 
 private:
-    std::shared_ptr<const QuadratureRule> m_ruleA;
-    std::shared_ptr<const QuadratureRule> m_ruleB;
-    std::uint64_t m_componentsPerPoint;
+    BufferState m_state = BufferState::Solution;
+    bool m_loadCaseMode = false;
+    bool m_stepSavePending = false;
+    std::string m_stepFile;
+    std::string m_loadCaseFile;
+    double m_stepStart = 0.0;
+    double m_stepEnd = 0.0;
+    double m_cachedValue = 0.0;
 };
 
 // Unknowns that are strains: the stiffness is homogenised first.
@@ -44,6 +115,7 @@ public:
     const char* secondMatrixName() const override { return "Compliance"; }
     const char* firstThermalName() const override { return "ThermalStress"; }
     const char* secondThermalName() const override { return "ThermalExpansion"; }
+    bool isStrainBased() const override { return true; }
 };
 
 // Unknowns that are stresses: the compliance is homogenised first.
@@ -55,6 +127,7 @@ public:
     const char* secondMatrixName() const override { return "Stiffness"; }
     const char* firstThermalName() const override { return "ThermalExpansion"; }
     const char* secondThermalName() const override { return "ThermalStress"; }
+    bool isStrainBased() const override { return false; }
 };
 
 class StrainImage : public StrainLikeField
@@ -65,6 +138,9 @@ public:
         : StrainLikeField(6, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    double squaredDistanceFromZeroLoad() override;
+    void convertToDualField(const SchemeContext& context) override;
 };
 
 class PolarizationImage : public StrainLikeField
@@ -96,6 +172,9 @@ public:
         : StressLikeField(6, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    double squaredDistanceFromZeroLoad() override;
+    void convertToDualField(const SchemeContext& context) override;
 };
 
 class EigenstrainImage : public StressLikeField

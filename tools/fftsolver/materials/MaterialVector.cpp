@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/materials/ElasticLawFactory.h"
 #include "tools/fftsolver/materials/MaterialParameterFile.h"
 
 #include <Eigen/LU>
@@ -19,6 +20,22 @@ namespace {
 std::string blockText(const XmlNode& block, const char* element)
 {
     return readParameter(block, element, false, "", "value", "values");
+}
+
+// The law's linearity question of the formulation word; other words: no.
+bool isLinearIn(const DiscretizedElasticMaterial& law, const std::string& formulation)
+{
+    if (formulation == "Strain")
+        return law.isLinearStrain();
+    if (formulation == "Stress")
+        return law.isLinearStress();
+    if (formulation == "Polarization")
+        return law.isLinearPolarization();
+    if (formulation == "Eigenstrain")
+        return law.isLinearEigenstrain();
+    if (formulation == "DeformationGradient")
+        return law.isLinearDeformationGradient();
+    return false;
 }
 
 bool contains(const std::vector<unsigned char>& list, unsigned char c)
@@ -120,7 +137,11 @@ void MaterialVector::store(std::unique_ptr<Material> material, unsigned char col
 }
 
 MaterialVector::MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
-                               const KeyWordsTessaro& keywords)
+                               const KeyWordsTessaro& keywords, Geometry* geometry,
+                               DiscretizedMaterial::RulePtr firstRule, DiscretizedMaterial::RulePtr secondRule)
+    : m_geometry(geometry)
+    , m_firstRule(firstRule ? std::move(firstRule) : std::make_shared<QuadratureRule>())
+    , m_secondRule(secondRule ? std::move(secondRule) : std::make_shared<QuadratureRule>())
 {
     readElasticBlocks(deckPath, deckRoot, colours, keywords);
 }
@@ -154,7 +175,7 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
         const XmlNode block = blocks.child(i);
         const int number = toInt(blockText(block, kMaterialNumberElement), 0);
         if (number >= 0 && number <= 255 && contains(colours.present, static_cast<unsigned char>(number)))
-            addElasticMaterial(block, static_cast<unsigned char>(number), colours);
+            addElasticMaterial(block, static_cast<unsigned char>(number), colours, keywords);
     }
     if (!colours.fromGeometry)
         return;
@@ -170,13 +191,14 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
             for (int i = 0; i < blocks.childCount() && !contains(colours.present, c); ++i) {
                 const XmlNode block = blocks.child(i);
                 if (toInt(blockText(block, kMaterialNumberElement), 0) == c)
-                    addElasticMaterial(block, c, colours);
+                    addElasticMaterial(block, c, colours, keywords);
             }
         }
     }
 }
 
-void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours)
+void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours,
+                                        const KeyWordsTessaro& keywords)
 {
     const std::string code = blockText(block, kMaterialTypeElement);
     const auto& codes = elasticMaterialCodes();
@@ -187,13 +209,9 @@ void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colo
     const XmlNode parameters = block.childByPath(kMaterialParametersElement, false, '/');
     auto material = std::make_unique<Material>();
     const std::string name = blockText(block, kMaterialNameElement);
-    if (code == "LE" || code == "LEH")
-        material->elastic = std::make_unique<IsotropicLinearElasticMaterial>(name, parameters, colour);
-    else if (code == "RIGID")
-        material->elastic = std::make_unique<RigidMaterial>(name, colour);
-    else if (code == "SOFT")
-        material->elastic = std::make_unique<SoftMaterial>(name, colour);
-    else {
+    material->elastic = createElasticLaw(
+        code, ElasticLawArguments{name, parameters, colour, m_geometry, &keywords, m_firstRule, m_secondRule});
+    if (!material->elastic) {
         if (code == "FLUID" && colour != colours.fluidColour)
             std::cerr << "Warning: IncompressibleFluid used for color " << static_cast<int>(colour) << "\n"
                       << "         Fluid color should be equal to " << static_cast<int>(colours.fluidColour)
@@ -212,7 +230,7 @@ template <class Question>
 bool anyPresent(const MaterialVector& table, const MaterialColours& colours, Question question)
 {
     for (unsigned char c : colours.present) {
-        const ElasticMaterial* law = table.elasticLaw(c);
+        const DiscretizedElasticMaterial* law = table.elasticLaw(c);
         if (law && !law->isHybrid() && question(*law))
             return true;
     }
@@ -223,28 +241,28 @@ bool anyPresent(const MaterialVector& table, const MaterialColours& colours, Que
 
 bool MaterialVector::hasRigidMaterial(const MaterialColours& colours) const
 {
-    return anyPresent(*this, colours, [](const ElasticMaterial& law) { return law.isRigid(); });
+    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isRigid(); });
 }
 
 bool MaterialVector::hasSoftMaterial(const MaterialColours& colours) const
 {
-    return anyPresent(*this, colours, [](const ElasticMaterial& law) { return law.isSoft(); });
+    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isSoft(); });
 }
 
 bool MaterialVector::hasThermalExpansion(const MaterialColours& colours) const
 {
-    return anyPresent(*this, colours, [](const ElasticMaterial& law) { return law.hasThermalExpansion(); });
+    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.hasThermalExpansion(); });
 }
 
 bool MaterialVector::allLinear(const MaterialColours& colours, const std::string& formulation) const
 {
     return !anyPresent(*this, colours,
-                       [&](const ElasticMaterial& law) { return !law.isLinearIn(formulation); });
+                       [&](const DiscretizedElasticMaterial& law) { return !isLinearIn(law, formulation); });
 }
 
 bool MaterialVector::allLinearInGeometry(const MaterialColours& colours) const
 {
-    return !anyPresent(*this, colours, [](const ElasticMaterial& law) { return !law.isLinear(); });
+    return !anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return !law.isLinearElastic(); });
 }
 
 bool MaterialVector::coversAllColours(const MaterialColours& colours) const
@@ -261,7 +279,7 @@ Voigt6x6 MaterialVector::voigtStiffness(const MaterialColours& colours) const
     Voigt6x6 mean = Voigt6x6::Zero();
     for (std::size_t i = 0; i < fractions.size(); ++i)
         if (fractions[i] > 0.0)
-            mean += fractions[i] * elasticLaw(colours.present[i])->stiffness();
+            mean += fractions[i] * elasticLaw(colours.present[i])->getCVoigt().entries();
     return mean;
 }
 
@@ -271,7 +289,7 @@ Voigt6x6 MaterialVector::reussCompliance(const MaterialColours& colours) const
     Voigt6x6 mean = Voigt6x6::Zero();
     for (std::size_t i = 0; i < fractions.size(); ++i)
         if (fractions[i] > 0.0)
-            mean += fractions[i] * elasticLaw(colours.present[i])->compliance();
+            mean += fractions[i] * elasticLaw(colours.present[i])->getCVoigtInverse().entries();
     return mean;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "tools/fftsolver/input/XmlNode.h"
-#include "tools/fftsolver/materials/ElasticMaterial.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/materials/HeatMaterial.h"
+
+#include <Eigen/Core>
 
 #include <array>
 #include <cstdint>
@@ -15,11 +17,15 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 
+// A 6 x 6 stiffness or compliance in Voigt order XX, YY, ZZ, YZ, XZ, XY
+// (engineering shear strains), as the effective-matrix writers take it.
+using Voigt6x6 = Eigen::Matrix<double, 6, 6>;
+
 // The laws of one colour; it owns them. The elastic table fills the
 // elastic law, the heat table the heat law.
 struct Material
 {
-    std::unique_ptr<ElasticMaterial> elastic;
+    std::unique_ptr<DiscretizedElasticMaterial> elastic;
     std::unique_ptr<HeatMaterial> heat;
 };
 
@@ -61,8 +67,12 @@ public:
     // Reads the blocks of the deck at deckPath (parsed as deckRoot): "xml"
     // and "pde" decks have blocks, any other extension none. Laws whose code
     // this release cannot evaluate yet end the run naming the code and key.
+    // The laws get the geometry and the two integration rules (default
+    // rules when none are given).
     MaterialVector(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
-                   const KeyWordsTessaro& keywords);
+                   const KeyWordsTessaro& keywords, Geometry* geometry = nullptr,
+                   DiscretizedMaterial::RulePtr firstRule = nullptr,
+                   DiscretizedMaterial::RulePtr secondRule = nullptr);
     // The heat form: only "xml" decks have blocks; a later block of a colour
     // replaces an earlier one.
     MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours);
@@ -75,7 +85,7 @@ public:
     {
         return colour < m_byColour.size() ? m_byColour[colour] : nullptr;
     }
-    const ElasticMaterial* elasticLaw(unsigned char colour) const
+    DiscretizedElasticMaterial* elasticLaw(unsigned char colour) const
     {
         const Material* m = find(colour);
         return m ? m->elastic.get() : nullptr;
@@ -109,7 +119,8 @@ public:
 protected:
     void readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
                            const KeyWordsTessaro& keywords);
-    void addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours);
+    void addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours,
+                            const KeyWordsTessaro& keywords);
     void addHeatMaterial(const XmlNode& block, unsigned char colour);
     void store(std::unique_ptr<Material> material, unsigned char colour);
 
@@ -118,6 +129,9 @@ protected:
     std::string m_paramFilePath;
     std::string m_compiler;
     std::string m_compilerOptions;
+    Geometry* m_geometry = nullptr;
+    DiscretizedMaterial::RulePtr m_firstRule;
+    DiscretizedMaterial::RulePtr m_secondRule;
 };
 
 // The table the solver program keeps for the whole run.

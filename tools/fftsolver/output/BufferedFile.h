@@ -21,6 +21,15 @@ public:
     {
         open(name, std::ios::out | std::ios::binary | std::ios::trunc);
     }
+    // The stream flushes into the buffer when it closes: close while the
+    // buffer still exists (a writer left by an exception closes here).
+    ~BufferedFile()
+    {
+        if (is_open())
+            close();
+    }
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
 
 private:
     std::vector<char> m_buffer;

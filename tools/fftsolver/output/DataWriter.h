@@ -84,6 +84,11 @@ public:
 
     // Prints "###EXPORT### " and the file name on standard output, then writes.
     void announceExport();
+    // Writes without the announcement: a wrapper whose target announces the
+    // same file itself.
+    void writeUnannounced() { write(); }
+    // Appends a field record as it stands (the wrappers of other writers).
+    void appendField(OutputField field) { m_fields.push_back(std::move(field)); }
 
     // Bytes of one written value and of one buffer element of a type code;
     // an unknown code throws std::invalid_argument "Invalid type specified".

@@ -2,11 +2,13 @@
 
 #include "tools/fftsolver/output/DataWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
@@ -53,6 +55,14 @@ public:
     // byte; floats: through a 16-bit integer).
     template <class T>
     T getValue(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z);
+
+    // Copies components of the selected array over an extent (voxels
+    // counted from the lower bounds): store(k, x, y, z, value) receives
+    // component list[k] (a component listed twice goes to its later
+    // position). Voxels and components are visited in file order, so each
+    // compressed block is inflated once.
+    template <class T, class Store>
+    void copyArray(const Extent& extent, const std::vector<std::uint32_t>& list, Store&& store);
 
     // 1 to 10 for "Int8" ... "Float64", 0 otherwise; bytes of one value.
     static std::int32_t typeCode(const std::string& type);
@@ -129,5 +139,25 @@ unsigned char VtiReader::getValue<unsigned char>(std::uint64_t component, std::u
                                                  std::uint64_t z);
 
 bool vtiFileHasField(const std::string& path, const std::string& name);
+
+template <class T, class Store>
+void VtiReader::copyArray(const Extent& extent, const std::vector<std::uint32_t>& list, Store&& store)
+{
+    // Ascending components, each with the last position that lists it.
+    std::vector<std::pair<std::uint32_t, std::size_t>> order;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        auto it = std::find_if(order.begin(), order.end(), [&](const auto& p) { return p.first == list[k]; });
+        if (it == order.end())
+            order.emplace_back(list[k], k);
+        else
+            it->second = k;
+    }
+    std::sort(order.begin(), order.end());
+    for (std::uint64_t z = extent[4]; z < extent[5]; ++z)
+        for (std::uint64_t y = extent[2]; y < extent[3]; ++y)
+            for (std::uint64_t x = extent[0]; x < extent[1]; ++x)
+                for (const auto& [component, k] : order)
+                    store(k, x, y, z, getValue<T>(component, x, y, z));
+}
 
 }  // namespace tessaro::fft

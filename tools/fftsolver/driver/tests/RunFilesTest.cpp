@@ -80,6 +80,9 @@ TEST(RunFiles, ResultRestartAndMatrixNames)
 
     EXPECT_EQ(deformedGeometryFileName("deformed", 1, 2, false), "/tmp/x/deformed_zz_1.");
     EXPECT_EQ(deformedGeometryFileName("deformed", 1, -1, true), "/tmp/x/deformed");
+    // The load case's suffix keeps the extension the writer goes by.
+    EXPECT_EQ(deformedGeometryFileName("deformed.tst", 1, 6, true), "/tmp/x/deformed_te.tst");
+    EXPECT_EQ(deformedGeometryFileName("deformed.tst", 3, 0, false), "/tmp/x/deformed_xx_3.tst");
     EXPECT_EQ(effectiveMatrixFileName("matrix.krf", 2, false), "/tmp/x/matrix_2.krf");
     EXPECT_EQ(effectiveMatrixFileName("matrix.krf", 2, true), "/tmp/x/matrix.krf");
 }

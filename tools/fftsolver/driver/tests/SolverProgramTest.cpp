@@ -4,6 +4,7 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -389,6 +390,235 @@ TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
             EXPECT_EQ(readFile(folder / "error.txt"), err) << c.what;
         }
     }
+}
+
+const char* const kLaminatePhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                    "Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+
+// A NeumannSeries run of the laminate 8 x 2 x 2 (x-layers 4 + 4) with the
+// given keys before the defaults.
+fs::path laminateRun(const std::string& name, const std::string& threads, const std::string& keys,
+                     const std::string& methods = "VOX")
+{
+    const fs::path folder =
+        twoPhaseRun(name, methods, threads, kLaminatePhases,
+                    keys + "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:StoppingTolerance 1e-13\n"
+                           "input:MaxIterationNumber 1000\n");
+    writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+    return folder;
+}
+
+// The progress percents of the console, in their order.
+std::vector<int> progressPercents(const std::string& console)
+{
+    std::vector<int> out;
+    std::istringstream lines(console);
+    std::string line;
+    const std::string tag = "###PROGRESS### ";
+    while (std::getline(lines, line))
+        if (line.rfind(tag, 0) == 0 && line.size() > tag.size() && std::isdigit(static_cast<unsigned char>(line[tag.size()])))
+            out.push_back(std::stoi(line.substr(tag.size())));
+    return out;
+}
+
+// The laminate's exact stiffness, M = lambda + 2 mu and r = <lambda / M>:
+// C11 = 1/<1/M>, C12 = r C11, C22 = <M - lambda^2/M> + r^2 C11,
+// C23 = <lambda - lambda^2/M> + r^2 C11, C44 = <mu>, C55 = 1/<1/mu>.
+Matrix6 laminateStiffness()
+{
+    Matrix6 c = Matrix6::Zero();
+    c(0, 0) = 2.4013722126929675;
+    c(0, 1) = c(1, 0) = c(0, 2) = c(2, 0) = 0.8147512864493998;
+    c(1, 1) = c(2, 2) = 6.034217354972071;
+    c(1, 2) = c(2, 1) = 1.4829353036900206;
+    c(3, 3) = 2.2756410256410255;
+    c(4, 4) = c(5, 5) = 0.7042253521126761;
+    return c;
+}
+
+// Six load cases solved by the fixed point give the exact laminate, by the
+// energy and by the strain principle, each with its inverse; one and four
+// threads write the same file, the progress runs 5 to 95 and never back,
+// and no restart file or marker is left.
+TEST(SolverProgram, LaminateLoadCasesGiveItsExactStiffness)
+{
+    std::map<std::string, std::string> files;
+    for (const char* threads : {"1", "4"}) {
+        const fs::path folder =
+            laminateRun(std::string("laminate") + threads, threads,
+                        "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                        "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n",
+                        "VOX,Voigt,Reuss");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+            << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+        files[threads] = readFile(folder / "matrix.krf");
+        const std::string console = readFile(folder / "console.out");
+        const std::vector<int> percents = progressPercents(console);
+        ASSERT_FALSE(percents.empty());
+        EXPECT_EQ(percents.front(), 0);
+        EXPECT_EQ(percents.back(), 100);
+        for (std::size_t i = 1; i + 1 < percents.size(); ++i) {
+            EXPECT_GE(percents[i], percents[i - 1]) << console;
+            EXPECT_GE(percents[i], 5);
+            EXPECT_LE(percents[i], 95);
+        }
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_NE(log.find("Iteration 0 - relative Error = "), std::string::npos) << log;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_EQ(file.find(".zuz"), std::string::npos) << file;
+            EXPECT_EQ(file.find(".finished"), std::string::npos) << file;
+        }
+    }
+    EXPECT_EQ(files["1"], files["4"]);
+    const auto matrices = matricesOf(files["1"]);
+    const Matrix6 exact = laminateStiffness();
+    for (const char* principle : {"Energy", "Strain"}) {
+        SCOPED_TRACE(principle);
+        const std::string stiffness = std::string("Matrix:Stiffness:") + principle;
+        const std::string compliance = std::string("Matrix:Compliance:") + principle;
+        ASSERT_TRUE(matrices.count(stiffness) && matrices.count(compliance)) << files["1"];
+        EXPECT_LT(maxDifference(matrices.at(stiffness), exact), 1e-9) << matrices.at(stiffness);
+        EXPECT_LT(maxDifference(matrices.at(compliance), exact.inverse()), 1e-9);
+        // Within the bounds the same file holds.
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Voigt") && matrices.count("Matrix:Stiffness:Reuss"));
+        const Matrix6 voigt = matrices.at("Matrix:Stiffness:Voigt"), reuss = matrices.at("Matrix:Stiffness:Reuss");
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_LE(matrices.at(stiffness)(k, k), voigt(k, k) + 1e-9) << k;
+            EXPECT_GE(matrices.at(stiffness)(k, k), reuss(k, k) - 1e-9) << k;
+        }
+    }
+}
+
+// A homogeneous cube under a constant strain is solved by the first step:
+// the one iteration reports no change, and the load case of the same cube
+// gives its stiffness exactly.
+TEST(SolverProgram, HomogeneousCubeConvergesInTheFirstIteration)
+{
+    const fs::path folder = twoPhaseRun("cube", "VOX", "2", "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n",
+                                        "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                                        "input:MacroscopicLoad 0.01,0,0,0,0,0\noutput:WriteEffectiveMatrix 1\n"
+                                        "output:ComputeLoadCaseList 1\noutput:ComputeAllLoadCases 0\n"
+                                        "input:MacroscopicStrainIncrement 0.01\n"
+                                        "output:WriteComputationalCosts 1\n");
+    {
+        tessaro::fft::ColorImage<unsigned char> image(8, 8, 8, 1e-6, "structure", 0);
+        image.exportTst((folder / "structure.tst").string());
+    }
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string log = readFile(folder / "stdout.txt");
+    // The step and the load case each end in their first iteration.
+    std::size_t count = 0;
+    for (std::size_t at = log.find("Iteration "); at != std::string::npos; at = log.find("Iteration ", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << log;
+    EXPECT_NE(log.find("Iteration 0 - relative Error = 0\n"), std::string::npos) << log;
+    const std::string matrix = readFile(folder / "matrix.krf");
+    EXPECT_NE(matrix.find("Scalar:ComputationalCosts:NumberOfMatrixVectorProducts 4\n"), std::string::npos) << matrix;
+    const auto matrices = matricesOf(matrix);
+    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy")) << matrix;
+    EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0), isotropicStiffness(1.0, 0.3)(0, 0), 1e-12);
+}
+
+// The limits of an iteration: the iteration limit ends the solve normally
+// and the matrices are still written; no run time ends the run with 1; a
+// field that turns non-finite ends it with the divergence text.
+TEST(SolverProgram, IterationLimitsAndDivergence)
+{
+    const std::string load = "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                             "output:ComputeAllLoadCases 0\ninput:MacroscopicStrainIncrement 0.01\n";
+    {
+        const fs::path folder = laminateRun("limit", "2", "input:MaxIterationNumber 2\ninput:StoppingTolerance 1e-30\n" + load);
+        // Off the mean the reference medium makes the laminate iterate.
+        std::ofstream(folder / "materials.cff") << "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                                   "Type1 Isotropic\nYoung1 100\nPoisson1 0.4\n";
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        {
+            tessaro::fft::ColorImage<unsigned char> image(8, 2, 2, 1e-6, "structure", 0);
+            for (std::uint64_t x = 0; x < 8; ++x)
+                for (std::uint64_t y = 0; y < 2; ++y)
+                    for (std::uint64_t z = 0; z < 2; ++z)
+                        image.at(x, y, z) = x < 3 ? 0 : 1;
+            image.exportTst((folder / "structure.tst").string());
+        }
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_EQ(readFile(folder / "error.txt"), "Maximal number of iterations exceeded\n");
+        EXPECT_NE(readFile(folder / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
+    }
+    {
+        const fs::path folder = laminateRun("runtime", "2", "input:MaxRunTime 0\ninput:StoppingTolerance 1e-30\n" + load);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_EQ(readFile(folder / "error.txt"), "Maximal runtime exceeded\n");
+    }
+    {
+        const fs::path folder = laminateRun("diverged", "2", load);
+        std::ofstream(folder / "materials.cff") << "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                                   "Type1 Isotropic\nYoung1 1e308\nPoisson1 0.3\n";
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_EQ(readFile(folder / "error.txt").rfind("Solution diverged (non-finite error) in iteration ", 0), 0u)
+            << readFile(folder / "error.txt");
+    }
+    {
+        const fs::path folder = laminateRun("unknown", "2", "input:IterativeMethod Jacobi\n" + load);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_EQ(readFile(folder / "error.txt"), "Unknown iterative method Jacobi\n");
+    }
+}
+
+// The values of a "key v1,v2,..." line of a file.
+std::vector<double> lineValues(const std::string& text, const std::string& key)
+{
+    const auto at = text.find("\n" + key + " ");
+    if (at == std::string::npos)
+        return {};
+    const auto begin = at + key.size() + 2;
+    std::istringstream values(text.substr(begin, text.find('\n', begin) - begin));
+    std::vector<double> out;
+    std::string value;
+    while (std::getline(values, value, ','))
+        out.push_back(std::stod(value));
+    return out;
+}
+
+// The step averages of the laminate under a strain along x: the mean strain
+// is the load, the mean stress 0.01 (C11, C12, C12), the normal stress is
+// the same in both layers and each layer strains by C11 / (lambda + 2 mu).
+TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
+{
+    const fs::path folder = laminateRun("averages", "2", "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                                                          "output:AverageStrainStress 1\n");
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string text = readFile(folder / "matrix.krf");
+    const Matrix6 c = laminateStiffness();
+    const double m0 = isotropicStiffness(1.0, 0.3)(0, 0), m1 = isotropicStiffness(10.0, 0.2)(0, 0);
+    struct Line {
+        const char* key;
+        std::vector<double> values;
+    };
+    const Line lines[] = {
+        {"Vector:AverageStrain", {0.01, 0, 0, 0, 0, 0}},
+        {"Vector:AverageStress", {0.01 * c(0, 0), 0.01 * c(0, 1), 0.01 * c(0, 1), 0, 0, 0}},
+        {"Scalar:HydrostaticStrainStress:AverageHydrostaticStrain", {0.01 / 3}},
+        {"Scalar:VonMisesStrainStress:AverageVonMisesStrain", {0.01}},
+        {"Scalar:VolumeFractions:Material_0", {0.5}},
+        {"Scalar:VolumeFractions:Material_1", {0.5}},
+        {"Vector:AverageStrainOfMaterial_0", {0.01 * c(0, 0) / m0, 0, 0, 0, 0, 0}},
+        {"Vector:AverageStrainOfMaterial_1", {0.01 * c(0, 0) / m1, 0, 0, 0, 0, 0}},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.key);
+        const std::vector<double> got = lineValues(text, line.key);
+        ASSERT_EQ(got.size(), line.values.size()) << text;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], line.values[i], 1e-12) << i;
+    }
+    const std::vector<double> s0 = lineValues(text, "Vector:AverageStressOfMaterial_0");
+    const std::vector<double> s1 = lineValues(text, "Vector:AverageStressOfMaterial_1");
+    ASSERT_EQ(s0.size(), 6u);
+    ASSERT_EQ(s1.size(), 6u);
+    EXPECT_NEAR(s0[0], 0.01 * c(0, 0), 1e-12);
+    EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
 }
 
 }  // namespace

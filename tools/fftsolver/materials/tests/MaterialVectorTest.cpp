@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>

@@ -315,3 +315,66 @@ TEST(VtiReader, DamagedFiles)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+namespace tessaro::fft {
+namespace {
+
+// A copy of components (2, 0) over the whole grid of a file in two pieces
+// crosses the piece boundary once and puts component 2 first; a component
+// listed twice lands at its later position.
+TEST(VtiReader, CopyArrayMapsListedComponents)
+{
+    VtiWriter w("copy.vti", true, false, NX, NY, NZ);
+    w.setPieceByteLimit(200);
+    testing::addFormatFields(w, false);
+    w.announceExport();
+    ASSERT_GT(w.pieceExtents().size(), 1u);
+    VtiReader r("copy.pvti");
+    r.readField("v");
+    std::vector<double> target(2 * NX * NY * NZ, -7.0);
+    std::uint64_t calls = 0;
+    std::uint64_t previous = 0;
+    bool ordered = true;
+    r.copyArray<double>({0, NX, 0, NY, 0, NZ}, {2, 0},
+                        [&](std::size_t k, std::uint64_t x, std::uint64_t y, std::uint64_t z, double value) {
+                            const std::uint64_t i = x + NX * (y + NY * z);
+                            ordered = ordered && i >= previous;
+                            previous = i;
+                            target[2 * i + k] = value;
+                            ++calls;
+                        });
+    EXPECT_TRUE(ordered) << "voxels in file order";
+    EXPECT_EQ(calls, 2 * NX * NY * NZ);
+    for (std::uint64_t i = 0; i < NX * NY * NZ; ++i) {
+        const auto p = std::array<std::uint64_t, 3>{i % NX, (i / NX) % NY, i / (NX * NY)};
+        ASSERT_EQ(target[2 * i], 2 * testing::f(p[0], p[1], p[2])) << i;
+        ASSERT_EQ(target[2 * i + 1], testing::f(p[0], p[1], p[2])) << i;
+    }
+    std::vector<int> positions;
+    r.copyArray<double>({0, 1, 0, 1, 0, 1}, {1, 0, 1},
+                        [&](std::size_t k, std::uint64_t, std::uint64_t, std::uint64_t, double) {
+                            positions.push_back(int(k));
+                        });
+    EXPECT_EQ(positions, (std::vector<int>{1, 2}));
+}
+
+// Float values read as bytes go through a 16-bit integer: 300.7 gives 44,
+// -1.5 gives 255.
+TEST(VtiReader, FloatsReadAsBytesWrapThroughSixteenBits)
+{
+    VtiWriter w("bytes.vti", false, false, 2, 1, 1);
+    w.addField<double>(
+        "s", nullptr, nullptr,
+        [](std::uint64_t x, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* b) {
+            b[0] = x == 0 ? 300.7 : -1.5;
+        },
+        {0}, "", "");
+    w.announceExport();
+    VtiReader r("bytes.vti");
+    r.readField("s");
+    EXPECT_EQ(r.getValue<unsigned char>(0, 0, 0, 0), 44);
+    EXPECT_EQ(r.getValue<unsigned char>(0, 1, 0, 0), 255);
+}
+
+}  // namespace
+}  // namespace tessaro::fft

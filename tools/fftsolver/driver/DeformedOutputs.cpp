@@ -1,0 +1,95 @@
+#include "tools/fftsolver/driver/DeformedOutputs.h"
+
+#include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/output/DeformedGeometry.h"
+
+namespace tessaro::fft {
+
+namespace {
+
+bool inputResampled(const Keywords& keywords)
+{
+    return keywords.getFastEstimateSolution() || keywords.getResamplingMode() != "None";
+}
+
+}  // namespace
+
+void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField& field, std::uint64_t colours,
+                                bool writeVolumeInformation, bool writeDeformedSolutionFields)
+{
+    const std::uint64_t nx = field.extentX(), ny = field.extentY(), nz = field.extentZ();
+    if (writeDeformedSolutionFields)
+        buffers.deformedSolution.allocate(field.componentsPerPoint(), nx, ny, nz);
+    const std::uint64_t extra = colourPercentageComponents(colours, field.componentsPerPoint());
+    if (extra > 0)
+        buffers.colorPercentages.allocate(extra, nx, ny, nz);
+    // The structure route writes every cell and the moved fields read the
+    // grid: sized always, whatever the volume information asks for.
+    (void)writeVolumeInformation;
+    buffers.deformedGeometry.setSize(nx, ny, nz);
+}
+
+void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+                             const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
+                             const std::string& fileName,
+                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs)
+{
+    if (source.prepareDisplacement)
+        source.prepareDisplacement();
+    const std::array<std::uint64_t, 3> n{field.extentX(), field.extentY(), field.extentZ()};
+    const std::array<double, 3> h{computational.getResolutionX(), computational.getResolutionY(),
+                                  computational.getResolutionZ()};
+    const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),
+                                       computational.getOriginZ()};
+    // The deformed voxels keep the solver's voxel lengths.
+    DeformedGeometryInput input;
+    input.field = field.pointView();
+    input.percentages = buffers.colorPercentages.size() ? &buffers.colorPercentages : nullptr;
+    input.colours = &computational;
+    input.presentColours = context.presentColours;
+    input.isSoft = [&context](unsigned char c) {
+        const SmallStrainLaw* law = context.laws[c];
+        return law != nullptr && law->law != nullptr && law->law->isSoft();
+    };
+    for (unsigned char c : context.presentColours)
+        if (input.isSoft(c) && !context.laws[c]->law->isHybrid())
+            input.hasSoftPhase = true;
+    input.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
+    input.periodic = {keywords.getDeformGeometryPeriodicX(), keywords.getDeformGeometryPeriodicY(),
+                      keywords.getDeformGeometryPeriodicZ()};
+    input.deformedExtents = deformedGridSize(*source.displacementMean, n, h, h);
+    input.deformedOrigin = deformedGridOrigin(*source.displacementMean, n, h, origin);
+    input.recordFileName = inRunFolder("deformData.bin");
+    input.writeRecords = keywords.getDeformGeometry() && keywords.getWriteDeformedSolutionFields();
+    input.inputResampled = inputResampled(keywords);
+    input.inputGrid = structureGrid;
+    input.compositePairs = compositePairs;
+    buffers.deformedExtents = input.deformedExtents;
+    buffers.writtenGrid = writeDeformedGeometry(input, buffers.deformedGeometry, fileName,
+                                                keywords.getSymmetryOrVolumePreserving(),
+                                                keywords.getWriteVolumeInformationOnDeformedGeometry());
+    // The buffer holds accumulators now, no longer the displacement.
+    field.setBufferState(BufferState::Derived);
+}
+
+void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,
+                               const std::string& deformedGeometryFile, const KeyWordsTessaro& keywords,
+                               const std::array<std::uint64_t, 3>& structureGrid,
+                               const std::array<std::uint64_t, 3>& solverGrid, double voxelLength,
+                               DeformationBuffers& buffers, const ResultFileContext& context)
+{
+    DeformedResultGrid grid;
+    grid.deformed = buffers.deformedExtents;
+    grid.voxelLength = voxelLength;
+    if (inputResampled(keywords))
+        grid.output = deformedOutputGrid(grid.deformed, structureGrid, solverGrid);
+    writeDeformedResultFile(kind, fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
+                            keywords.getEModulUnit(), keywords.getBoxelUnits(), keywords.getCompressFiles(),
+                            inRunFolder("deformData.bin"));
+}
+
+}  // namespace tessaro::fft

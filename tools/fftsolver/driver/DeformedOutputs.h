@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/output/ResultFiles.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <string>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+struct SchemeContext;
+
+// What the deformed geometry needs beside the solution: the accumulators
+// of the colours the solution's free components cannot hold, the scratch
+// field of the moved result fields, the deformed cells' colours and the
+// grid of the last deformed structure written. Sized once, at set-up.
+struct DeformationBuffers
+{
+    FFTImage colorPercentages{"_colorPercentages"};
+    FFTImage deformedSolution{"_deformedSolution"};
+    ColorImage<unsigned char> deformedGeometry{"_deformedGeometry"};
+    std::array<std::uint64_t, 3> writtenGrid{};
+    std::array<std::uint64_t, 3> deformedExtents{};
+};
+
+void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField& field, std::uint64_t colours,
+                                bool writeVolumeInformation, bool writeDeformedSolutionFields);
+
+// The deformed geometry of the solved field under the deck's keys: the
+// displacement (through the source's preparation), the deformed box, the
+// deposit with its records in the run folder and the structure file or
+// composite-voxel file. structureGrid is the input structure's grid;
+// compositePairs the geometry's composite colours (empty: made anew).
+void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+                             const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
+                             const std::string& fileName,
+                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs = {});
+
+// The result file of that kind on the deformed geometry last written.
+void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,
+                               const std::string& deformedGeometryFile, const KeyWordsTessaro& keywords,
+                               const std::array<std::uint64_t, 3>& structureGrid,
+                               const std::array<std::uint64_t, 3>& solverGrid, double voxelLength,
+                               DeformationBuffers& buffers, const ResultFileContext& context);
+
+}  // namespace tessaro::fft

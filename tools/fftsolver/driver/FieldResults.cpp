@@ -1,0 +1,205 @@
+#include "tools/fftsolver/driver/FieldResults.h"
+
+#include "tools/fftsolver/driver/DeformedOutputs.h"
+#include "tools/fftsolver/driver/RunControl.h"
+#include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/geometry/InternalVariables.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/output/FieldReading.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/Keywords.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tessaro::fft {
+
+namespace {
+
+void restore(SolutionField& field)
+{
+    if (field.loadCaseMode())
+        field.ensureSolutionInBuffer();
+    else
+        field.applyPendingUpdate();
+}
+
+}  // namespace
+
+ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& context,
+                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                     const ColorImage<unsigned char>* structure)
+{
+    ResultSource s;
+    const bool strain = field.isStrainBased();
+    s.primaryName = strain ? "Strain" : "Stress";
+    s.dualName = strain ? "Stress" : "Strain";
+    s.primaryIsStrain = strain;
+    s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
+    SolutionField* f = &field;
+    const SchemeContext* c = &context;
+    if (structure)
+        s.colourOf = [structure](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t X, std::uint64_t Y,
+                                 std::uint64_t Z) { return structure->at(X, Y, Z); };
+    else
+        s.colourOf = [c](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
+                         std::uint64_t) { return c->colours.at(x, y, z); };
+    s.primaryValue = [f](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                         double* six) {
+        for (std::uint64_t m = 0; m < 6; ++m)
+            six[m] = f->valueAt(q, m, x, y, z);
+    };
+    s.dualValue = [f, c, strain](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                 double* six) {
+        // The law is the solver voxel's, whatever colour the output shows.
+        const SmallStrainLaw* law = c->laws[c->colours.at(x, y, z)];
+        if (law == nullptr || law->law == nullptr) {
+            std::fill(six, six + 6, 0.0);
+            return;
+        }
+        VoigtVector own, out;
+        for (int m = 0; m < 6; ++m)
+            own(m) = f->valueAt(q, std::uint64_t(m), x, y, z);
+        if (strain)
+            law->law->S(q, x, y, z, own, out);
+        else
+            law->law->E(q, x, y, z, own, out);
+        for (int m = 0; m < 6; ++m)
+            six[m] = out(m);
+    };
+    s.restoreSolution = [f] { restore(*f); };
+    s.prepareResiduum = [] {
+        fatalInputError("The residuum (Postprocessing/ResiduumComponents) is not available yet");
+    };
+    std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
+    s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
+        if (f->bufferState() == BufferState::Displacement)
+            return;
+        if (!f->loadCaseMode())
+            f->flushPendingStepSave();
+        restore(*f);
+        if (!strain)
+            f->convertToDualField(*c);
+        *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
+        f->setBufferState(BufferState::Displacement);
+    };
+    s.buffer = field.pointView();
+    return s;
+}
+
+ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& solver,
+                          const std::array<std::uint64_t, 3>& structure, double voxelLength)
+{
+    ResultGrid grid;
+    grid.solver = solver;
+    grid.voxelLength = voxelLength;
+    if (keywords.getFastEstimateSolution() || keywords.getResamplingMode() != "None") {
+        grid.output = structure;
+        grid.bufferValues = !keywords.getReconstructSolution();
+    }
+    return grid;
+}
+
+std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& context, const Geometry& geometry,
+                                                           bool reconstruct)
+{
+    const SchemeContext* c = &context;
+    const Geometry* g = &geometry;
+    return [c, g, reconstruct](DataWriter& writer, bool tensorExpansion) {
+        std::vector<const DiscretizedElasticMaterial*> done;
+        for (unsigned char colour : c->presentColours) {
+            const SmallStrainLaw* entry = c->laws[colour];
+            if (entry == nullptr || entry->law == nullptr)
+                continue;
+            if (std::find(done.begin(), done.end(), entry->law) != done.end())
+                continue;
+            done.push_back(entry->law);
+            std::vector<InternalVariables*> sets;
+            std::vector<std::string> names, units;
+            entry->law->getOutputVariables(sets, names, units);
+            for (std::size_t i = 0; i < sets.size() && i < names.size() && i < units.size(); ++i)
+                if (sets[i])
+                    sets[i]->addInternalVariableToFile(writer, *g, names[i], units[i], tensorExpansion, reconstruct);
+        }
+    };
+}
+
+StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, const Geometry& geometry,
+                                         DeformationBuffers& buffers)
+{
+    const std::array<std::uint64_t, 3> solver{field.extentX(), field.extentY(), field.extentZ()};
+    const auto& original = geometry.originalVoxelImage();
+    std::array<std::uint64_t, 3> structure{original.getGlobalExtentX(), original.getGlobalExtentY(),
+                                           original.getGlobalExtentZ()};
+    if (structure[0] == 0 || structure[1] == 0 || structure[2] == 0)
+        structure = solver;
+    const double voxelLength = geometry.realVoxelImage().getVoxelLength();
+    const bool reconstruct = keywords.getReconstructSolution();
+
+    auto contextOf = std::make_shared<ResultFileContext>();
+    contextOf->source = smallStrainResultSource(field, context, keywords.getDisplacementCalibration(),
+                                                keywords.getDisplacementCalibrationVoxel(),
+                                                reconstruct ? &original : nullptr);
+    contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainBased());
+    contextOf->geometry = &geometry;
+    contextOf->reconstruct = reconstruct;
+    contextOf->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
+    const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
+    const KeyWordsTessaro* kw = &keywords;
+    SolutionField* f = &field;
+    const SchemeContext* c = &context;
+    DeformationBuffers* b = &buffers;
+
+    StepOutputWriters w;
+    w.writeZur = [=](const std::string& name) {
+        writeResultFile(ResultFileKind::Zur, name, grid, *contextOf, kw->getEModulUnit(), kw->getBoxelUnits(), false);
+    };
+    w.writeVtk = [=](const std::string& name, bool vti) {
+        writeResultFile(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, grid, *contextOf, kw->getEModulUnit(),
+                        kw->getBoxelUnits(), kw->getCompressFiles());
+    };
+    w.deformGeometry = [=, &geometry](const std::string& name) {
+        writeDeformedGeometryOf(*f, contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, *b, name,
+                                geometry.getHybridPairs());
+    };
+    w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
+        writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,
+                                  *contextOf);
+    };
+    w.writeDeformedVtk = [=](const std::string& name, bool vti, const std::string& geometryName) {
+        writeDeformedResultFileOf(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
+                                  structure, solver, voxelLength, *b, *contextOf);
+    };
+    return w;
+}
+
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
+                       const std::function<bool(const std::string&)>& accepted)
+{
+    const std::string folder = runFolder();
+    const int finished = findLastOutputStep(keywords, folder);
+    const std::string fieldName = keywords.getProblemFormulation() == "Strain" ? "Strain" : "";
+    const int first = resumeStep(keywords, folder, finished, fieldName, accepted);
+    if (first <= 0) {
+        removeOldResults(keywords, folder);
+        return 0;
+    }
+    const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.extentY(), 0, solution.extentZ()};
+    readVtiArray(solution, solution.componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 1),
+                 "Strain");
+    if (first > 1 && previous)
+        readVtiArray(*previous, previous->componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 2),
+                     "Strain");
+    return first;
+}
+
+std::uint64_t iterationCount()
+{
+    return runCounters().iterations;
+}
+
+}  // namespace tessaro::fft

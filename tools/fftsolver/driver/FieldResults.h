@@ -1,0 +1,73 @@
+#pragma once
+
+#include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/output/ResultFields.h"
+#include "tools/fftsolver/output/ResultFiles.h"
+
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+class SolutionField;
+struct SchemeContext;
+
+// The result source of a small-strain solution field: its own values are
+// the primary quantity, the voxel's law gives the dual one (stress of the
+// strain, strain of the stress). Before strains and stresses the solution
+// is brought back into the buffer; the displacement is integrated in the
+// buffer from the strain (a stress field is turned into strains first),
+// once per solution: the buffer state marks it until the solution returns.
+// The step solution must be saved (or savable) in the field's step file.
+// The residuum is not computed here: asking for it ends the run.
+// With the structure image (the reconstruct option) the evaluation sees the
+// colour of the output voxel in it; the law stays the solver voxel's.
+ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& context,
+                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                     const ColorImage<unsigned char>* structure = nullptr);
+
+class Keywords;
+
+// Where a step's result files lie: on the input structure's grid (value
+// buffering unless the solution is reconstructed) when the solve ran on a
+// downsampled or resampled copy, else on the solver grid.
+ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64_t, 3>& solver,
+                          const std::array<std::uint64_t, 3>& structure, double voxelLength);
+
+// The iterations of the whole run, for the run summary.
+std::uint64_t iterationCount();
+
+}  // namespace tessaro::fft
+
+#include "tools/fftsolver/driver/StepOutputs.h"
+
+namespace tessaro::fft {
+
+class DataWriter;
+class Geometry;
+class KeyWordsTessaro;
+struct DeformationBuffers;
+
+// The internal variables of the laws of the present colours as result
+// fields, in the order of the colours: every variable set a law hands out,
+// with its name and unit (six-component sets as full tensors when asked).
+std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const SchemeContext& context,
+                                                                           const Geometry& geometry, bool reconstruct);
+
+// The step writers of a small-strain field under the deck's keys: result
+// files on the solver grid (or the input structure's, for a resampled run),
+// the deformed geometry and the result files on it. The averages are left
+// to the caller. Everything given is borrowed while the writers live.
+StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, const Geometry& geometry,
+                                         DeformationBuffers& buffers);
+
+// The start of a run of several steps: the step a previous run's result
+// files let it resume at, with the strain of the step before read into the
+// solution and of the one before that into the previous field (may be
+// null); otherwise the old results are deleted and the run starts at 0.
+// `accepted` is the material table's judgement of the VTI file.
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
+                       const std::function<bool(const std::string&)>& accepted);
+
+}  // namespace tessaro::fft

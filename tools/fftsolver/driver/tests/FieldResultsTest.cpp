@@ -1,0 +1,322 @@
+#include "tools/fftsolver/driver/FieldResults.h"
+
+#include "tools/fftsolver/output/ResultFiles.h"
+#include "tools/fftsolver/output/VtiReader.h"
+#include "tools/fftsolver/output/tests/OutputTestSupport.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro::fft {
+namespace {
+
+// A homogeneous strain field of E 1, nu 0.3 under exx 0.01 written as a
+// .vti: the strain as solved, the stress of the law, its von Mises value,
+// and the displacement of the mean strain, integrated once for both of its
+// fields; the solution comes back from its step file afterwards.
+TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
+{
+    ASSERT_TRUE(initFftThreads());
+    auto keywords = test::keywordsOf("");
+    test::SchemeGrid grid(4, 3, 2);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field->valueAt(0, c, i, j, k) = c == 0 ? 0.01 : 0.0;
+    field->setStepFile("step.zuz", true);
+
+    ResultFileContext context;
+    context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+    context.selection.primary[0] = true;
+    context.selection.dual.fill(true);
+    context.selection.dualMises = true;
+    context.selection.displacement = {true, false, false, true};
+    ResultGrid fileGrid;
+    fileGrid.solver = {4, 3, 2};
+    writeResultFile(ResultFileKind::Vti, "res.vti", fileGrid, context, "GPa", "m", false);
+
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6;
+    const double sxx = (lambda + 2 * mu) * 0.01, syy = lambda * 0.01;
+    auto read = [](const char* name, std::uint64_t c, std::uint64_t x) {
+        VtiReader r("res.vti");
+        r.readField(name);
+        return r.getValue<double>(c, x, 1, 1);
+    };
+    EXPECT_NEAR(read("StrainXX", 0, 2), 0.01, 1e-9);
+    // Row by row: xx, xy, xz / yx, yy, yz / zx, zy, zz.
+    EXPECT_NEAR(read("Stress", 0, 1), sxx, 1e-8);
+    EXPECT_NEAR(read("Stress", 4, 1), syy, 1e-8);
+    EXPECT_NEAR(read("Stress", 8, 1), syy, 1e-8);
+    EXPECT_NEAR(read("Stress", 1, 1), 0.0, 1e-12);
+    EXPECT_NEAR(read("vonMisesStress", 0, 3), std::abs(sxx - syy), 1e-8);
+    for (std::uint64_t x = 0; x < 4; ++x) {
+        const double u = 0.01 * (double(x) - 2.0);
+        EXPECT_NEAR(read("DisplacementX", 0, x), u, 1e-9) << x;
+        EXPECT_NEAR(read("DisplacementMagnitude", 0, x), std::abs(u), 1e-9) << x;
+    }
+    EXPECT_EQ(field->bufferState(), BufferState::Displacement);
+    context.source.restoreSolution();
+    EXPECT_EQ(field->bufferState(), BufferState::Solution);
+    EXPECT_DOUBLE_EQ(field->valueAt(0, 0, 3, 2, 1), 0.01);
+
+    context.selection = ResultFieldSelection{};
+    context.selection.residuum[0] = true;
+    EXPECT_NE(testing::fatalMessage([&] { writeResultFile(ResultFileKind::Zur, "r.zur", fileGrid, context, "GPa",
+                                                           "m", false); })
+                  .find("not available yet"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+namespace tessaro::fft {
+namespace {
+
+TEST(FieldResultsTest, SelectionComesFromTheComponentKeys)
+{
+    auto keywords = test::keywordsOf("output:StrainComponents X YZ XY Mises\noutput:StressComponents Y Hydrostatic\n"
+                                     "output:DisplacementComponents X Z L\n");
+    const auto strainFirst = ResultFieldSelection::fromKeywords(*keywords, true);
+    EXPECT_EQ(strainFirst.primary, (std::array<bool, 6>{true, false, false, true, false, true}));
+    EXPECT_TRUE(strainFirst.primaryMises);
+    EXPECT_FALSE(strainFirst.primaryHydrostatic);
+    EXPECT_EQ(strainFirst.dual, (std::array<bool, 6>{false, true, false, false, false, false}));
+    EXPECT_TRUE(strainFirst.dualHydrostatic);
+    EXPECT_EQ(strainFirst.displacement, (std::array<bool, 4>{true, false, true, true}));
+    EXPECT_EQ(strainFirst.residuum, (std::array<bool, 3>{false, false, false})) << "no residuum calculated";
+    // A stress-type primary takes the stress components.
+    const auto stressFirst = ResultFieldSelection::fromKeywords(*keywords, false);
+    EXPECT_EQ(stressFirst.primary, strainFirst.dual);
+    EXPECT_EQ(stressFirst.dual, strainFirst.primary);
+}
+
+TEST(FieldResultsTest, ResampledRunsWriteOnTheStructureGrid)
+{
+    struct Case
+    {
+        const char* keys;
+        bool output;
+        bool buffer;
+    };
+    for (const Case& c : {Case{"", false, true}, Case{"input:Downsampling 1\n", true, true},
+                          Case{"input:Downsampling 1\noutput:ReconstructSolution 1\n", true, false}}) {
+        auto keywords = test::keywordsOf(c.keys);
+        const ResultGrid grid = stepResultGrid(*keywords, {4, 4, 4}, {16, 16, 16}, 0.5);
+        EXPECT_EQ(grid.output.has_value(), c.output) << c.keys;
+        if (c.output) {
+            EXPECT_EQ(*grid.output, (std::array<std::uint64_t, 3>{16, 16, 16}));
+        }
+        EXPECT_EQ(grid.bufferValues, c.buffer) << c.keys;
+        EXPECT_EQ(grid.solver, (std::array<std::uint64_t, 3>{4, 4, 4}));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+#include "tools/fftsolver/driver/DeformedOutputs.h"
+#include "tools/fftsolver/driver/RunFiles.h"
+
+namespace tessaro::fft {
+namespace {
+
+// The solved field of a solid 20^3 cube strained 10 % along x: the deformed
+// geometry is a .tst of 22 x 20 x 20 solid voxels, and the strain written on
+// it keeps its value inside the block.
+TEST(FieldResultsTest, StretchedCubeGivesItsDeformedGeometryAndFields)
+{
+    ASSERT_TRUE(initFftThreads());
+    auto keywords = test::keywordsOf("input:WriteDeformedGeometry 1\ninput:WriteDeformedSolutionFields 1\n"
+                                     "input:DeformedGeometryFileName deformed.tst\n");
+    const std::uint64_t n = 20;
+    test::SchemeGrid grid(n, n, n);
+    grid.colours.assign(n * n * n, 1);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    grid.context.presentColours = {1};
+    auto field = grid.field(*keywords);
+    for (std::uint64_t i = 0; i < n; ++i)
+        for (std::uint64_t j = 0; j < n; ++j)
+            for (std::uint64_t k = 0; k < n; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field->valueAt(0, c, i, j, k) = c == 0 ? 0.1 : 0.0;
+    field->setStepFile("step.zuz", true);
+    ColorImage<unsigned char> computational(n, n, n, 1.0, "real", 0);
+    computational.fill(1);
+
+    DeformationBuffers buffers;
+    allocateDeformationBuffers(buffers, *field, 1, false, true);
+    ResultFileContext context;
+    context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+    context.selection.primary[0] = true;
+    setRunFolder("");
+    writeDeformedGeometryOf(*field, context.source, grid.context, *keywords, computational, {n, n, n}, buffers,
+                            "deformed.tst");
+    EXPECT_EQ(buffers.writtenGrid, (std::array<std::uint64_t, 3>{22, 20, 20}));
+    ColorImage<unsigned char> back(22, 20, 20, "back", 0);
+    back.readTstVoxels("deformed.tst");
+    back.updateColorStatistics();
+    EXPECT_EQ(back.countColor(1), 22u * 20u * 20u);
+
+    context.geometry = nullptr;
+    ResultFileContext withMaterials = context;
+    writeDeformedResultFileOf(ResultFileKind::Vti, "res_deformed.vti", "deformed.tst", *keywords, {n, n, n},
+                              {n, n, n}, 1.0, buffers, withMaterials);
+    VtiReader r("res_deformed.vti");
+    EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 22, 0, 20, 0, 20}));
+    r.readField("StrainXX");
+    for (std::uint64_t x = 1; x < 20; ++x)
+        EXPECT_NEAR(r.getValue<double>(0, x, 10, 10), 0.1, 1e-7) << x;  // 32-bit floats in the file
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+#include "tools/fftsolver/driver/RunControl.h"
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+
+#include <filesystem>
+
+namespace tessaro::fft {
+namespace {
+
+// Two steps written by the small-strain writers as the step loop writes
+// them; a second run resumes at step 2 with the strains of steps 1 and 0
+// read back from the VTI files; without them it starts fresh and deletes
+// what is left of the old results.
+TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
+{
+    ASSERT_TRUE(initFftThreads());
+    setRunFolder("");
+    // Result files of other tests in the same folder would count as steps.
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("res", 0) == 0 || e.path().filename() == "outputLock")
+            std::filesystem::remove(e.path());
+    auto keywords = test::keywordsOf(
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\noutput:WriteSolutionVtk 1\n"
+        "output:SolutionVtkFileName res.vti\noutput:SolutionOutputFile res.zur\n"
+        "output:StrainComponents X Y Z YZ XZ XY\n"
+        "output:StressComponents X Y Z YZ XZ XY Mises\n");
+    test::SchemeGrid grid(3, 2, 2);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    StaticGeometry geometry;
+    ColorImage<unsigned char> colours(3, 2, 2, 1.0, "real", 0);
+    geometry.setRealVoxelImage(colours);
+    auto field = grid.field(*keywords);
+    DeformationBuffers buffers;
+    auto strainOf = [](int step, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return 0.001 * (step + 1) * (1.0 + c + x + 3 * y + 6 * z);
+    };
+    for (int step = 0; step < 2; ++step) {
+        for (std::uint64_t x = 0; x < 3; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t c = 0; c < 6; ++c)
+                        field->valueAt(0, c, x, y, z) = strainOf(step, c, x, y, z);
+        field->setStepFile("restart.zuz", true);
+        writeStepOutputs(*keywords, step, false, smallStrainStepWriters(*field, grid.context, *keywords, geometry, buffers));
+    }
+    ASSERT_TRUE(std::filesystem::exists("res_1.vti"));
+    EXPECT_FALSE(std::filesystem::exists("outputLock"));
+    {
+        VtiReader r("res_1.vti");
+        std::vector<std::string> names;
+        for (const auto& a : r.arrays())
+            names.push_back(a.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Materials", "Strain", "Stress", "vonMisesStress", "DisplacementMagnitude"}));
+    }
+
+    auto solution = grid.field(*keywords);
+    auto previous = grid.field(*keywords);
+    EXPECT_EQ(resumeOrStartFresh(*keywords, *solution, previous.get(), nullptr), 2);
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t c = 0; c < 6; ++c) {
+            // 32-bit floats in the file.
+            EXPECT_NEAR(solution->valueAt(0, c, x, 1, 1), strainOf(1, c, x, 1, 1), 1e-8) << c;
+            EXPECT_NEAR(previous->valueAt(0, c, x, 1, 1), strainOf(0, c, x, 1, 1), 1e-8) << c;
+        }
+
+    // A lock left by step 1 drops it: resuming at 1 reads only step 0.
+    createOutputLock("");
+    EXPECT_EQ(resumeOrStartFresh(*keywords, *solution, nullptr, nullptr), 1);
+    EXPECT_NEAR(solution->valueAt(0, 2, 1, 0, 1), strainOf(0, 2, 1, 0, 1), 1e-8);
+    removeOutputLock("");
+
+    // Only a stray first ZUR step: a fresh start that deletes it.
+    for (const char* name : {"res_0.vti", "res_1.vti"})
+        std::filesystem::remove(name);
+    std::ofstream("res_0.zur").put('x');
+    std::ofstream("res.vti").put('x');
+    EXPECT_EQ(resumeOrStartFresh(*keywords, *solution, nullptr, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists("res_0.zur"));
+    EXPECT_FALSE(std::filesystem::exists("res.vti"));
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+#include "tools/fftsolver/geometry/InternalVariables.h"
+#include "tools/fftsolver/output/ZurWriter.h"
+
+namespace tessaro::fft {
+namespace {
+
+// A law with one scalar variable per voxel of its colour.
+class LawWithDamage : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit LawWithDamage(const Geometry& g, unsigned char colour)
+        : damage(g, colour, 1, std::make_shared<QuadratureRule>(), "damage")
+    {
+        setLameParameters(1.0, 1.0);
+    }
+    void getOutputVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names,
+                            std::vector<std::string>& units) override
+    {
+        sets.push_back(&damage);
+        names.push_back("Damage");
+        units.push_back("1");
+    }
+    InternalVariables damage;
+};
+
+// The variables of the present laws become fields named after them and
+// their colour; a law whose colour is absent gives none.
+TEST(FieldResultsTest, InternalVariablesOfPresentLawsAreWritten)
+{
+    StaticGeometry geometry;
+    ColorImage<unsigned char> colours(2, 1, 1, 1.0, "real", 0);
+    colours.at(1, 0, 0) = 1;
+    geometry.setRealVoxelImage(colours);
+    LawWithDamage present(geometry, 1), absent(geometry, 7);
+    present.damage.setAtAllPoints(1, 0, 0, 0, 0.25);
+    SchemeContext context;
+    SmallStrainLaw a, b;
+    a.law = &present;
+    b.law = &absent;
+    context.laws[1] = &a;
+    context.laws[7] = &b;
+    context.presentColours = {0, 1};
+    ZurWriter w("iv.zur", 1.0, 2, 1, 1);
+    internalVariablesOf(context, geometry, false)(w, false);
+    ASSERT_EQ(w.fields().size(), 1u);
+    EXPECT_EQ(w.fields()[0].name, "Damage_1");
+    EXPECT_EQ(w.fields()[0].unit, "1");
+    double value = -1;
+    w.fields()[0].accessor(1, 0, 0, 1, 0, 0, &value);
+    EXPECT_EQ(value, 0.25);
+    w.fields()[0].accessor(0, 0, 0, 0, 0, 0, &value);
+    EXPECT_EQ(value, 0.0) << "a voxel of another colour";
+}
+
+}  // namespace
+}  // namespace tessaro::fft

@@ -1,0 +1,313 @@
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/FilesystemImage.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+
+#include <Eigen/LU>
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace tessaro::fft {
+
+namespace {
+
+// The centred homogenisation window, clipped to the local slab.
+struct Window
+{
+    std::uint64_t x0, x1, y0, y1, z0, z1;
+    double voxels() const { return double(x1 - x0) * double(y1 - y0) * double(z1 - z0); }
+};
+
+Window windowOf(const SolutionField& field, const KeyWordsTessaro& keywords)
+{
+    const std::uint64_t n[3] = {field.extentX(), field.extentY(), field.extentZ()};
+    std::uint64_t o[3] = {0, 0, 0};
+    if (keywords.getUseSubvolumeForHomogenization()) {
+        const double f[3] = {keywords.getSubvolumeForHomogenizationSizeX(), keywords.getSubvolumeForHomogenizationSizeY(),
+                             keywords.getSubvolumeForHomogenizationSizeZ()};
+        for (int d = 0; d < 3; ++d)
+            o[d] = static_cast<std::uint64_t>((1.0 - f[d]) * double(n[d]) / 2.0);
+    }
+    Window w{o[0], n[0] - o[0], o[1], n[1] - o[1], o[2], n[2] - o[2]};
+    w.x0 = std::max(w.x0, field.getSlabStartX());
+    w.x1 = std::min(w.x1, field.getSlabEndX());
+    if (w.x1 < w.x0)
+        w.x1 = w.x0;
+    return w;
+}
+
+double fullWindowVoxels(const SolutionField& field, const KeyWordsTessaro& keywords)
+{
+    Window w = windowOf(field, keywords);
+    // The window's count over the whole grid, not only the local slab.
+    const std::uint64_t nx = field.extentX();
+    std::uint64_t ox = 0;
+    if (keywords.getUseSubvolumeForHomogenization())
+        ox = static_cast<std::uint64_t>((1.0 - keywords.getSubvolumeForHomogenizationSizeX()) * double(nx) / 2.0);
+    return double(nx - 2 * ox) * double(w.y1 - w.y0) * double(w.z1 - w.z0);
+}
+
+// Σ over the window of term(x, y, z, q) weighted by the rule, one partial
+// per slice added in slice order.
+template <typename Term>
+std::array<double, 6> windowSums(SolutionField& field, const Window& w, Term&& term)
+{
+    const std::vector<double>& weights = field.primaryRule()->weights;
+    IndexPartials<std::array<double, 6>> partials(w.x0, w.x1, std::array<double, 6>{});
+    runKernel(w.x0, w.x1, [&](const Block& b) {
+        for (std::uint64_t x = b.begin; x < b.end; ++x) {
+            std::array<double, 6> s{};
+            for (std::uint64_t y = w.y0; y < w.y1; ++y)
+                for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                    for (std::uint64_t q = 0; q < field.pointCount(); ++q)
+                        term(x, y, z, q, weights[q], s);
+            partials[x] = s;
+        }
+    });
+    std::array<double, 6> total{};
+    // IndexPartials' sum needs +=; add by hand in slice order.
+    for (std::uint64_t x = w.x0; x < w.x1; ++x)
+        for (int m = 0; m < 6; ++m)
+            total[m] += partials[x][m];
+    return total;
+}
+
+std::array<double, 6> componentSums(SolutionField& field, const Window& w)
+{
+    return windowSums(field, w, [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t q, double wq,
+                                    std::array<double, 6>& s) {
+        for (int m = 0; m < 6; ++m)
+            s[m] += wq * field.valueAt(q, std::uint64_t(m), x, y, z);
+    });
+}
+
+FilesystemImage::Layout layoutOf(const SolutionField& field)
+{
+    FilesystemImage::Layout l;
+    l.pointCount = field.pointCount();
+    l.componentsPerPoint = field.componentsPerPoint();
+    l.localSlices = field.getSlabEndX() - field.getSlabStartX();
+    l.rows = field.extentY();
+    l.storedColumns = field.getExtentZ();
+    l.firstSlice = field.getSlabStartX();
+    return l;
+}
+
+// Σ over the window of the field's values times those stored for load case
+// j (less the base solution when given).
+double energySum(SolutionField& field, const Window& w, const std::string& file, const std::string& base)
+{
+    const FilesystemImage stored(file, layoutOf(field), base);
+    const std::vector<double>& weights = field.primaryRule()->weights;
+    IndexPartials<double> partials(w.x0, w.x1, 0.0);
+    runKernel(w.x0, w.x1, [&](const Block& b) {
+        FilesystemImage own(stored);
+        for (std::uint64_t x = b.begin; x < b.end; ++x) {
+            double s = 0.0;
+            for (std::uint64_t y = w.y0; y < w.y1; ++y)
+                for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                    for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                        double p = 0.0;
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            p += field.valueAt(q, m, x, y, z) * own.read(x, y, z, q, m);
+                        s += weights[q] * p;
+                    }
+            partials[x] = s;
+        }
+    });
+    return partials.sum();
+}
+
+struct Setting
+{
+    std::string formulation;
+    std::string load;
+    bool base = false;
+};
+
+Setting settingOf(const KeyWordsTessaro& keywords, bool baseFlag)
+{
+    Setting s;
+    s.formulation = keywords.getProblemFormulation();
+    s.load = keywords.getTypeOfMacroscopicLoadStrainStress();
+    s.base = !keywords.isMacroscopicLoadZero() || baseFlag;
+    const std::vector<double> axes = keywords.getCoordinateSystem();
+    const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (s.load == "Mixed" && !axes.empty() && axes != identity)
+        fatalInputError("Effective matrices in a rotated load system (input/CoordinateSystem) are not available yet");
+    return s;
+}
+
+// The primary field of load case k, less the step's solution with a base.
+void loadPrimary(SolutionField& field, const LoadCaseFiles& files, int k, bool base)
+{
+    field.readFromFile(files(k));
+    if (base)
+        field.subtractFile(files(-1));
+}
+
+}  // namespace
+
+Voigt6x6 invertLoadCaseMatrix(const Voigt6x6& m, unsigned mask)
+{
+    std::vector<int> present;
+    for (int k = 0; k < 6; ++k)
+        if (mask & (1u << k))
+            present.push_back(k);
+    const Eigen::Index n = Eigen::Index(present.size());
+    Voigt6x6 out = Voigt6x6::Zero();
+    if (n == 0)
+        return out;
+    Eigen::MatrixXd block(n, n);
+    for (Eigen::Index r = 0; r < n; ++r)
+        for (Eigen::Index c = 0; c < n; ++c)
+            block(r, c) = m(present[r], present[c]);
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(block);
+    if (!block.allFinite() || !lu.isInvertible())
+        fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+    const Eigen::MatrixXd inv = block.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
+    for (Eigen::Index r = 0; r < n; ++r)
+        for (Eigen::Index c = 0; c < n; ++c)
+            out(present[r], present[c]) = inv(r, c);
+    return out;
+}
+
+unsigned loadCaseMask(const KeyWordsTessaro& keywords)
+{
+    unsigned mask = 0;
+    for (int k = 0; k < 6; ++k)
+        if (keywords.computeLoadCase(k))
+            mask |= 1u << k;
+    return mask;
+}
+
+Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+{
+    const Setting s = settingOf(keywords, baseFlag);
+    const Window w = windowOf(field, keywords);
+    const double nw = fullWindowVoxels(field, keywords);
+    const std::string base = s.base ? files(-1) : std::string();
+    Voigt6x6 out = Voigt6x6::Zero();
+    Voigt6x6 u = Voigt6x6::Zero();
+    Voigt6x6 a = Voigt6x6::Zero();
+    for (int k = 5; k >= 0; --k) {
+        if (!keywords.computeLoadCase(k))
+            continue;
+        loadPrimary(field, files, k, s.base);
+        const std::array<double, 6> row = componentSums(field, w);
+        for (int m = 0; m < 6; ++m)
+            a(k, m) = row[m];
+        field.convertToDualField(context);
+        for (int j = k; j <= 5; ++j)
+            if (keywords.computeLoadCase(j))
+                u(j, k) += energySum(field, w, files(j), base);
+    }
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            u(i, j) = u(j, i);
+    field.setBufferState(BufferState::Derived);
+    if (s.load == "Mixed") {
+        // Only the present cases span the load space; the others stay zero.
+        std::vector<int> present;
+        for (int k = 0; k < 6; ++k)
+            if (keywords.computeLoadCase(k))
+                present.push_back(k);
+        const Eigen::Index n = Eigen::Index(present.size());
+        Eigen::MatrixXd as(n, n), us(n, n);
+        for (Eigen::Index r = 0; r < n; ++r)
+            for (Eigen::Index c = 0; c < n; ++c) {
+                as(r, c) = a(present[r], present[c]);
+                us(r, c) = u(present[r], present[c]);
+            }
+        const Eigen::FullPivLU<Eigen::MatrixXd> lu(as);
+        if (n > 0 && !lu.isInvertible())
+            fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+        if (n > 0) {
+            const Eigen::MatrixXd inv = as.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
+            const Eigen::MatrixXd r = nw * inv * us * inv.transpose();
+            for (Eigen::Index i = 0; i < n; ++i)
+                for (Eigen::Index j = 0; j < n; ++j)
+                    out(present[i], present[j]) = r(i, j);
+        }
+        return out;
+    }
+    const double delta = keywords.getMacroscopicLoadIncrement();
+    u /= nw * delta * delta;
+    if (s.load != s.formulation) {
+        const double x = s.formulation == "Strain" ? 2.0 : s.formulation == "Stress" ? 0.5 : 1.0;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                u(i, j) *= std::pow(x, (i >= 3 ? 1 : 0) + (j >= 3 ? 1 : 0));
+    }
+    if (s.formulation == s.load)
+        out = u;
+    else if (s.formulation == "Strain" || s.formulation == "Stress")
+        out = invertLoadCaseMatrix(u, loadCaseMask(keywords));
+    return out;
+}
+
+Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+{
+    const Setting s = settingOf(keywords, baseFlag);
+    const Window w = windowOf(field, keywords);
+    const double nw = fullWindowVoxels(field, keywords);
+    const bool match = s.formulation == s.load;
+    Voigt6x6 out = Voigt6x6::Zero();
+    Voigt6x6 a = Voigt6x6::Zero(), m = Voigt6x6::Zero();
+    for (int k = 5; k >= 0; --k) {
+        if (!keywords.computeLoadCase(k))
+            continue;
+        loadPrimary(field, files, k, s.base);
+        const std::array<double, 6> primary = componentSums(field, w);
+        field.convertToDualField(context);
+        const std::array<double, 6> dual = componentSums(field, w);
+        for (int c = 0; c < 6; ++c) {
+            a(k, c) = primary[c];
+            m(k, c) = match ? dual[c] : primary[c];
+        }
+        if (s.load == "Mixed")
+            for (int c = 0; c < 6; ++c)
+                m(k, c) = dual[c];
+    }
+    field.setBufferState(BufferState::Derived);
+    if (s.load == "Mixed") {
+        std::vector<int> present;
+        for (int k = 0; k < 6; ++k)
+            if (keywords.computeLoadCase(k))
+                present.push_back(k);
+        const Eigen::Index n = Eigen::Index(present.size());
+        if (n == 0)
+            return out;
+        Eigen::MatrixXd as(n, n), ss(n, 6);
+        for (Eigen::Index r = 0; r < n; ++r) {
+            for (Eigen::Index c = 0; c < n; ++c)
+                as(r, c) = a(present[r], present[c]);
+            for (Eigen::Index c = 0; c < 6; ++c)
+                ss(r, c) = m(present[r], c);
+        }
+        const Eigen::FullPivLU<Eigen::MatrixXd> lu(as);
+        if (!lu.isInvertible())
+            fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+        const Eigen::MatrixXd r = as.partialPivLu().solve(ss);
+        for (Eigen::Index i = 0; i < n; ++i)
+            for (Eigen::Index c = 0; c < 6; ++c)
+                out(present[i], c) = r(i, c);
+        return out;
+    }
+    m /= nw * keywords.getMacroscopicLoadIncrement();
+    if (match)
+        out = m;
+    else if (s.formulation == "Strain" || s.formulation == "Stress")
+        out = invertLoadCaseMatrix(m, loadCaseMask(keywords));
+    return out;
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include <functional>
+#include <string>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+struct SchemeContext;
+
+// Where the solutions of the load cases lie: the primary field of load case
+// k (0..5) or, for -1, of the step's own solve.
+using LoadCaseFiles = std::function<std::string(int loadCase)>;
+
+// The effective stiffness (strain formulation) or compliance (stress
+// formulation) from the stored load-case solutions, by the energy and by
+// the strain equivalence. Rows and columns of absent load cases stay zero.
+// With a non-zero macroscopic load (or baseFlag) the step's own solution is
+// subtracted first. The field's buffer is used for the work and left in
+// the Derived state. A matrix that must be inverted and is singular ends
+// the run.
+Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag);
+Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag);
+
+// The inverse of the block of the load cases in mask (bit k: case k); the
+// other entries are zero. A singular block ends the run with "Effective
+// matrix can not be computed: the load-case matrix is singular."
+Voigt6x6 invertLoadCaseMatrix(const Voigt6x6& m, unsigned mask);
+unsigned loadCaseMask(const KeyWordsTessaro& keywords);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/materials/QuadratureRule.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro::fft {
+
+// The common base of every solution field: a padded FFT grid that carries
+// `componentsPerPoint` doubles at each point of its primary integration rule.
+// Within a voxel the points follow each other and within a point its
+// components; in Fourier space each value becomes a (real, imaginary) pair.
+// The per-voxel operations touch only the nz real columns of each row, never
+// the padding that the in-place transform needs.
+class ElasticityLaplaceStokesBrinkmanImage : public FFTImage
+{
+public:
+    explicit ElasticityLaplaceStokesBrinkmanImage(const std::string& name);
+    ElasticityLaplaceStokesBrinkmanImage(std::uint64_t componentsPerPoint, std::uint64_t nx, std::uint64_t ny,
+                                         std::uint64_t nz, std::shared_ptr<const QuadratureRule> primaryRule,
+                                         std::shared_ptr<const QuadratureRule> secondaryRule,
+                                         const std::string& name);
+    ElasticityLaplaceStokesBrinkmanImage(std::uint64_t componentsPerPoint, std::uint64_t nx, std::uint64_t ny,
+                                         std::uint64_t nz, std::shared_ptr<const QuadratureRule> primaryRule,
+                                         std::shared_ptr<const QuadratureRule> secondaryRule, double value,
+                                         const std::string& name);
+    ~ElasticityLaplaceStokesBrinkmanImage() override;
+
+    // Storage first (a different length is fatal), then the layout and rules.
+    ElasticityLaplaceStokesBrinkmanImage& operator=(const ElasticityLaplaceStokesBrinkmanImage& other);
+
+    std::uint64_t componentsPerPoint() const { return m_componentsPerPoint; }
+    std::uint64_t pointCount() const { return m_primaryRule ? m_primaryRule->pointCount : 0; }
+    const std::shared_ptr<const QuadratureRule>& primaryRule() const { return m_primaryRule; }
+    const std::shared_ptr<const QuadratureRule>& secondaryRule() const { return m_secondaryRule; }
+    std::uint64_t extentX() const { return getGlobalExtentX(); }
+    std::uint64_t extentY() const { return getExtentY(); }
+    std::uint64_t extentZ() const { return getRealExtentZ(); }
+    std::uint64_t voxelCount() const { return extentX() * extentY() * extentZ(); }
+
+    // The view the kernels take: one point of componentsPerPoint values per
+    // rule point, with the rule's weights.
+    FieldView pointView();
+
+    // Element access with global x.
+    double valueAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    double& valueAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z);
+    double realPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t kz) const;
+    double imaginaryPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
+                           std::uint64_t kz) const;
+
+    // Per-voxel operations over every point; v holds one value per component.
+    void assignComponents(const double* v);
+    void subtractComponents(const double* v);
+    virtual void scaleComponents(const double* v);
+    // new = previous + (value - previous) w[c]; previous takes the old value.
+    void relax(ElasticityLaplaceStokesBrinkmanImage& previous, const double* w);
+    // Every double of the storage, the row padding included.
+    ElasticityLaplaceStokesBrinkmanImage& assignScalar(double value);
+
+    // Quadrature-weighted reductions at one voxel (0 without rule points).
+    double weightedComponentSum(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    double weightedSquareSum(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    double weightedProduct(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                           const ElasticityLaplaceStokesBrinkmanImage& other) const;
+    double weightedProductAt(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                             const ElasticityLaplaceStokesBrinkmanImage& other, std::uint64_t c2, std::uint64_t x2,
+                             std::uint64_t y2, std::uint64_t z2) const;
+    double weightedSquaredDeviation(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                    double mean) const;
+
+    // The zero-frequency coefficient of point q (point 0 without q): the
+    // forward transform is unnormalised, so the coefficient is N times the mean.
+    void setMeanValue(std::uint64_t q, const double* v);
+    void addMeanValue(std::uint64_t q, const double* v);
+    void subtractMeanValue(std::uint64_t q, const double* v);
+    void setMeanValue(const double* v) { setMeanValue(0, v); }
+    void addMeanValue(const double* v) { addMeanValue(0, v); }
+    void subtractMeanValue(const double* v) { subtractMeanValue(0, v); }
+
+    static int kroneckerDelta(int i, int j) { return i == j ? 1 : 0; }
+
+    // Progress lines of the console protocol, each one write.
+    static void logProgressPercent(int percent);
+    static void logSubProgressPercent(int percent);
+    static void logProgressPoint(int percent, double abscissa, double ordinate);
+    static void logSubProgressPoint(int percent, double abscissa, double ordinate);
+    static void logProgressResetGraph();
+    static void logSubProgressResetGraph();
+    static void logProgressCaptions(const std::string& xCaption, const std::string& yCaption);
+    static void logSubProgressCaptions(const std::string& xCaption, const std::string& yCaption);
+    // Where the lines go: the program hands its console writer in; by
+    // default they are written to standard output and flushed.
+    static void setProgressSink(std::function<void(const std::string&)> sink);
+
+protected:
+    std::uint64_t offsetOf(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
+                           std::uint64_t z) const;
+
+private:
+    template <typename Op>
+    void forEachValue(Op&& op);
+
+    std::shared_ptr<const QuadratureRule> m_primaryRule;
+    std::shared_ptr<const QuadratureRule> m_secondaryRule;
+    std::uint64_t m_componentsPerPoint = 0;
+};
+
+}  // namespace tessaro::fft

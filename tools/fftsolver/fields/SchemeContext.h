@@ -1,0 +1,82 @@
+#pragma once
+
+#include "tools/fftsolver/kernels/ImageViews.h"
+#include "tools/fftsolver/kernels/MixedControl.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/ReferenceRecord.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+
+// The law of one colour as the small-strain schemes reach it, taken once
+// before the solve so that no voxel asks the material table: the law that
+// answers the point evaluations, and its constant stiffness and compliance
+// for the choice of the reference medium.
+struct SmallStrainLaw
+{
+    DiscretizedElasticMaterial* law = nullptr;
+    Voigt6x6 stiffness = Voigt6x6::Zero();
+    Voigt6x6 compliance = Voigt6x6::Zero();
+};
+
+// The isotropic reference medium of the Green operator.
+struct ReferenceMaterial
+{
+    double lambda0 = 0.0;
+    double mu0 = 0.0;
+    double bulk0 = 0.0;
+    ReferenceRecord record() const { return ReferenceRecord::smallStrain(lambda0, mu0); }
+};
+
+// Everything a scheme step reads besides the field: the colours of the
+// grid, the laws by colour, the reference medium, the voxel lengths, the
+// load control and the discretisation.
+struct SchemeContext
+{
+    const KeyWordsTessaro* keywords = nullptr;
+    ByteImageView colours;
+    std::array<SmallStrainLaw*, 256> laws{};
+    std::vector<SmallStrainLaw> lawStorage;
+    std::vector<unsigned char> presentColours;
+    std::vector<std::uint64_t> voxelCounts;
+    ReferenceMaterial reference;
+    kernels::VoxelLengths lengths;
+    // Projectors of the strain- and stress-controlled load components and the
+    // reference stiffness in tensor form; the load itself is set per step.
+    kernels::MixedControlInputs control;
+    int greenOperatorType = 0;
+    bool strainBased = true;
+    // All load components strain-controlled (strain formulation) or stress-
+    // controlled (stress formulation): the mean is the load itself.
+    bool loadMatchesFormulation = true;
+};
+
+// The laws of the present colours, taken from the table. A colour whose law
+// has no finite response in the formulation (rigid under strain, soft
+// under stress) or that is not linear is refused through the fatal input
+// error with `what`'s text ("... is not available yet").
+void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
+
+// Control projectors, coordinate system and discretisation from the keywords.
+void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords);
+
+// The bounds of the Mandel-form eigenvalues over the present laws (of the
+// stiffness for strain-based fields, of the compliance otherwise):
+// smallest minimum, largest minimum, smallest maximum, largest maximum.
+std::array<double, 4> eigenvalueBounds(const SchemeContext& context);
+
+// The isotropic reference medium for the formulation, the discretisation,
+// the filter and the method of the keywords; writes the reference block
+// with "Noisy" set. Sets context.reference and the control's tensor form.
+void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywords, std::ostream& out);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+struct SchemeContext;
+
+using Voigt6 = std::array<double, 6>;
+
+// The volume averages of a solved field and of its dual, over the cell and
+// per present colour (in the context's colour order).
+struct StrainStressAverages
+{
+    Voigt6 primary{};
+    Voigt6 dual{};
+    std::vector<Voigt6> primaryByColour;
+    std::vector<Voigt6> dualByColour;
+};
+
+// Reads the step solution back when the buffer holds something else, sums
+// the quadrature-weighted voxel values, turns the field into its dual and
+// sums again; with the "User" averaging frame the vectors are expressed in
+// the load coordinate system. The field is left holding the dual.
+StrainStressAverages computeAverageStrainStress(SolutionField& field, const SchemeContext& context,
+                                                const KeyWordsTessaro& keywords);
+
+}  // namespace tessaro::fft

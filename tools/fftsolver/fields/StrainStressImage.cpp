@@ -1,0 +1,367 @@
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
+#include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
+
+#include <Eigen/Eigenvalues>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace tessaro::fft {
+
+namespace {
+
+using kernels::Vector6;
+
+// Isotropic stiffness (engineering shears in, tensor shears out) and its inverse.
+Vector6 referenceStiffness(const ReferenceMaterial& r, const Vector6& e)
+{
+    const double trace = e[0] + e[1] + e[2];
+    Vector6 s;
+    for (int m = 0; m < 3; ++m)
+        s[m] = r.lambda0 * trace + 2.0 * r.mu0 * e[m];
+    for (int m = 3; m < 6; ++m)
+        s[m] = r.mu0 * e[m];
+    return s;
+}
+
+Vector6 referenceCompliance(const ReferenceMaterial& r, const Vector6& s)
+{
+    const double trace = s[0] + s[1] + s[2];
+    const double volumetric = r.lambda0 / (2.0 * r.mu0 * (3.0 * r.lambda0 + 2.0 * r.mu0));
+    Vector6 e;
+    for (int m = 0; m < 3; ++m)
+        e[m] = s[m] / (2.0 * r.mu0) - volumetric * trace;
+    for (int m = 3; m < 6; ++m)
+        e[m] = s[m] / r.mu0;
+    return e;
+}
+
+VoigtVector voigt(const Vector6& a)
+{
+    VoigtVector v;
+    for (int m = 0; m < 6; ++m)
+        v(m) = a[static_cast<std::size_t>(m)];
+    return v;
+}
+
+Vector6 plain(const VoigtVector& v)
+{
+    Vector6 a;
+    for (int m = 0; m < 6; ++m)
+        a[static_cast<std::size_t>(m)] = v(m);
+    return a;
+}
+
+// The per-point operations of the strain field: the voxel's law gives the
+// stress of the strain.
+struct StrainOps
+{
+    ReferenceMaterial reference;
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    {
+        VoigtVector s;
+        law->law->S(l, i, j, k, voigt(v), s);
+        out = plain(s);
+    }
+    void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceStiffness(reference, v); }
+};
+
+// The stress field's: the strain of the stress.
+struct StressOps
+{
+    ReferenceMaterial reference;
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
+    {
+        VoigtVector e;
+        law->law->E(l, i, j, k, voigt(v), e);
+        out = plain(e);
+    }
+    void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceCompliance(reference, v); }
+};
+
+kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& context)
+{
+    return {context.colours, context.laws.data()};
+}
+
+template <typename Ops>
+void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops)
+{
+    FieldView view = field.pointView();
+    kernels::StrainStressImage::polarizationKernel(view, nullptr, dispatchOf(context), ops, false,
+                                                   kernels::Regularization{});
+    field.forwardFFT();
+    kernels::MixedControlInputs control = context.control;
+    for (int m = 0; m < 6; ++m)
+        control.load[static_cast<std::size_t>(m)] = load[m];
+    const double voxels = static_cast<double>(field.voxelCount());
+    std::vector<std::array<double, 6>> means;
+    if (context.loadMatchesFormulation)
+        means.assign(field.pointCount(), control.load);
+    else if (context.strainBased)
+        means = kernels::strainMixedControlMeanValues(control, view, voxels);
+    else
+        means = kernels::stressMixedControlMeanValues(control, view, voxels);
+    const ReferenceRecord record = context.reference.record();
+    if (context.strainBased) {
+        kernels::StrainStressImage::greenOperatorSpecializedKernel(
+            view, record, context.lengths, context.greenOperatorType, false,
+            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+    } else {
+        // The stress fluctuation is -Delta0 applied to the strain polarization.
+        kernels::StrainStressImage::greenOperatorSpecializedKernel(
+            view, record, context.lengths, context.greenOperatorType, false,
+            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+               const AxisFactors*, std::complex<double>* v) {
+                basicStressGreenOperator(r, xi, v);
+                for (int m = 0; m < 6; ++m)
+                    v[m] = -v[m];
+            });
+    }
+    for (std::uint64_t q = 0; q < field.pointCount(); ++q)
+        field.setMeanValue(q, means[q].data());
+    field.backwardFFT();
+}
+
+void checkSchemeSupported(const SolutionField& field, const SchemeContext& context)
+{
+    if (context.greenOperatorType != 0 || field.pointCount() != 1)
+        fatalInputError("The Green operator " + context.keywords->getGreenOperatorName() +
+                        " (input/Solution/GreenOperator) is not available yet");
+}
+
+template <typename Ops>
+void toDual(SolutionField& field, const SchemeContext& context, const Ops& ops)
+{
+    field.flushPendingStepSave();
+    kernels::StrainStressImage::responseWithHistoryKernel(field.pointView(), nullptr, dispatchOf(context), ops, false);
+    field.setBufferState(BufferState::Derived);
+}
+
+double squaredDistance(SolutionField& field)
+{
+    return kernels::ElasticityImage::squaredNormKernel(field.pointView(), 6);
+}
+
+// Mandel form: shear rows and columns scaled so that the eigenvalues are
+// those of the fourth-order tensor (2 mu and 3 K for an isotropic law).
+Voigt6x6 mandel(const Voigt6x6& m, bool stiffness)
+{
+    Eigen::Matrix<double, 6, 1> d;
+    const double s = stiffness ? std::sqrt(2.0) : 1.0 / std::sqrt(2.0);
+    d << 1, 1, 1, s, s, s;
+    return d.asDiagonal() * m * d.asDiagonal();
+}
+
+}  // namespace
+
+RunCounters& runCounters()
+{
+    static RunCounters counters;
+    return counters;
+}
+
+void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    schemeStep(*this, context, load, StrainOps{context.reference});
+}
+
+void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    schemeStep(*this, context, load, StressOps{context.reference});
+}
+
+double StrainImage::squaredDistanceFromZeroLoad()
+{
+    return squaredDistance(*this);
+}
+
+double StressImage::squaredDistanceFromZeroLoad()
+{
+    return squaredDistance(*this);
+}
+
+void StrainImage::convertToDualField(const SchemeContext& context)
+{
+    toDual(*this, context, StrainOps{context.reference});
+}
+
+void StressImage::convertToDualField(const SchemeContext& context)
+{
+    toDual(*this, context, StressOps{context.reference});
+}
+
+void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
+{
+    context.laws.fill(nullptr);
+    context.lawStorage.clear();
+    context.lawStorage.reserve(colours.present.size());
+    context.presentColours = colours.present;
+    context.voxelCounts = colours.voxelCounts;
+    for (unsigned char c : colours.present) {
+        DiscretizedElasticMaterial* law = materials.elasticLaw(c);
+        if (law == nullptr)
+            fatalInputError("Not for all colors are the material parameters defined!");
+        const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
+        if (!linear || law->isHybrid())
+            fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
+        if ((context.strainBased && law->isRigid()) || (!context.strainBased && law->isSoft()))
+            fatalInputError("A " + std::string(law->isRigid() ? "rigid" : "soft") + " phase in the " +
+                            (context.strainBased ? "strain" : "stress") +
+                            " formulation (input/Solution/ProblemFormulation) is not available yet");
+        SmallStrainLaw entry;
+        entry.law = law;
+        if (!law->isRigid())
+            entry.stiffness = law->getCVoigt().entries();
+        if (!law->isSoft())
+            entry.compliance = law->getCVoigtInverse().entries();
+        context.lawStorage.push_back(entry);
+    }
+    for (std::size_t i = 0; i < colours.present.size(); ++i)
+        context.laws[colours.present[i]] = &context.lawStorage[i];
+}
+
+void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords)
+{
+    context.keywords = &keywords;
+    context.greenOperatorType = static_cast<int>(keywords.getGreenOperator());
+    const std::vector<bool> mask = keywords.getDeformationGradientControlledComponents();
+    std::array<bool, 9> controlled{};
+    bool allStrain = true, allStress = true;
+    for (std::size_t i = 0; i < 9; ++i) {
+        controlled[i] = mask[i];
+        allStrain = allStrain && mask[i];
+        allStress = allStress && !mask[i];
+    }
+    std::vector<double> axes = keywords.getCoordinateSystem();
+    if (axes.size() == 9)
+        std::copy(axes.begin(), axes.end(), context.control.coordinateSystem.begin());
+    const std::array<double, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const bool rotated = context.control.coordinateSystem != identity;
+    kernels::mixedControlOperators(controlled, context.control.coordinateSystem, context.control.P,
+                                   context.control.Q);
+    context.loadMatchesFormulation = !rotated && (context.strainBased ? allStrain : allStress);
+}
+
+std::array<double, 4> eigenvalueBounds(const SchemeContext& context)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::array<double, 4> b{inf, -inf, inf, -inf};
+    for (const SmallStrainLaw& entry : context.lawStorage) {
+        const Voigt6x6 m = mandel(context.strainBased ? entry.stiffness : entry.compliance, context.strainBased);
+        Eigen::SelfAdjointEigenSolver<Voigt6x6> solver(0.5 * (m + m.transpose()), Eigen::EigenvaluesOnly);
+        const double lo = solver.eigenvalues().minCoeff(), hi = solver.eigenvalues().maxCoeff();
+        b[0] = std::min(b[0], lo);
+        b[1] = std::max(b[1], lo);
+        b[2] = std::min(b[2], hi);
+        b[3] = std::max(b[3], hi);
+    }
+    return b;
+}
+
+void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywords, std::ostream& out)
+{
+    const int g = static_cast<int>(keywords.getGreenOperator());
+    const int f = static_cast<int>(keywords.getFilter());
+    if (g < 0 || g > 7 || (g == 0 && f != 0 && f != 1 && f != 2))
+        fatalInputError("Reference material not implemented for Green operator" + keywords.getGreenOperatorName());
+    const std::string method = keywords.getIterativeMethod();
+    const std::array<double, 4> e = eigenvalueBounds(context);
+    const double a = e[0], bb = e[1], c = e[2], d = e[3];
+    bool allIsotropic = true, anySoft = false, anyRigid = false, allIncompressible = !context.lawStorage.empty();
+    for (const SmallStrainLaw& entry : context.lawStorage) {
+        allIsotropic = allIsotropic && entry.law->isIsotropic();
+        anySoft = anySoft || entry.law->isSoft();
+        anyRigid = anyRigid || entry.law->isRigid();
+        allIncompressible = allIncompressible && entry.law->isIncompressible();
+    }
+    // Only linear laws reach the schemes (fillSchemeLaws refuses the others).
+    const bool allLinear = true;
+    const bool tikhonov = keywords.getTikhonovRegularization();
+    const double alpha = keywords.getTikhonovRegularizationAlpha();
+    double mu0 = 0.0, k0 = 0.0;
+    if (context.strainBased) {
+        if (g >= 1) {
+            mu0 = (a + d) / 4;
+            k0 = 2 * mu0 / 3;
+        } else if (f != 1) {
+            if (tikhonov && anySoft) {
+                mu0 = d / (2 * (2 - alpha));
+                k0 = 2 * mu0 / 3;
+            } else if (allLinear && allIsotropic) {
+                mu0 = (a + bb) / 4;
+                k0 = (c + d) / 6;
+            } else {
+                mu0 = (a + d) / 4;
+                k0 = 2 * mu0 / 3;
+            }
+        } else if (keywords.getCalculateBounds()) {
+            mu0 = bb / 2;
+            k0 = d / 3;
+        } else {
+            mu0 = std::sqrt(a * d) / 2;
+            k0 = 2 * mu0 / 3;
+        }
+    } else {
+        if (g >= 1) {
+            const std::string load = keywords.getTypeOfMacroscopicLoadStrainStress();
+            if (method == "NeumannSeries" || keywords.getLinearizeWithNR() || load == "Mixed" || load == "Strain")
+                mu0 = 1 / (c + d);
+            else
+                mu0 = 1 / (2 * a);
+            k0 = 2 * mu0 / 3;
+        } else if (f != 1) {
+            if ((allLinear && allIsotropic) || (tikhonov && anyRigid))
+                mu0 = (2 - alpha) / (2 * d);
+            else
+                mu0 = 1 / (a + d);
+            k0 = 2 * mu0 / 3;
+        } else if (keywords.getCalculateBounds()) {
+            mu0 = 1 / (2 * d);
+            k0 = 1 / (3 * bb);
+        } else {
+            mu0 = 1 / (2 * std::sqrt(a * d));
+            k0 = 2 * mu0 / 3;
+        }
+    }
+    double lambda0 = k0 - 2 * mu0 / 3;
+    if (allIncompressible) {
+        out << "\nWarning: Only incompressible materials used. Reference material can not be incompressible."
+            << "Setting lambda0 = 0\n\n";
+        lambda0 = 0.0;
+    }
+    if (g == 0 && f != 1 && method != "NeumannSeries" && (method != "slowCG" || !context.strainBased))
+        lambda0 = 0.0;
+    if (context.strainBased && method == "slowCG") {
+        mu0 = d / 2;
+        k0 = 2 * mu0 / 3;
+        lambda0 = 0.0;
+        out << "restart_min= " << keywords.getRestartMinIter() << "\nrestart_max= " << keywords.getRestartMaxIter()
+            << "\n";
+    }
+    context.reference.lambda0 = lambda0;
+    context.reference.mu0 = mu0;
+    context.reference.bulk0 = k0;
+    if (keywords.getNoisy())
+        out << "\nReference Material:\nLambda = " << lambda0 << "\n    Mu = " << mu0 << "\n     K = " << k0
+            << "\n\n";
+    VoigtMatrix stiffness;
+    stiffness.setIsotropicStiffness(lambda0, mu0);
+    stiffness.toTensor9x9Shear(context.control.K);
+}
+
+}  // namespace tessaro::fft

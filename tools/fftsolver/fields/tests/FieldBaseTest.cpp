@@ -1,0 +1,239 @@
+#include "tools/fftsolver/fields/SolutionField.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tessaro::fft;
+
+std::shared_ptr<QuadratureRule> twoPoints()
+{
+    return std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75}, std::vector<double>{0.5, 0.5},
+                                            std::vector<double>{0.5, 0.5}, std::vector<double>{0.25, 0.75});
+}
+
+// Value (q, c) of voxel (x, y, z) set to a number that names all five.
+void fillDistinct(ElasticityLaplaceStokesBrinkmanImage& f)
+{
+    for (std::uint64_t x = 0; x < f.extentX(); ++x)
+        for (std::uint64_t y = 0; y < f.extentY(); ++y)
+            for (std::uint64_t z = 0; z < f.extentZ(); ++z)
+                for (std::uint64_t q = 0; q < f.pointCount(); ++q)
+                    for (std::uint64_t c = 0; c < f.componentsPerPoint(); ++c)
+                        f.valueAt(q, c, x, y, z) = 10000.0 * x + 1000.0 * y + 100.0 * z + 10.0 * q + c;
+}
+
+TEST(FieldBaseTest, LayoutPointsFollowEachOtherThenComponents)
+{
+    ElasticityLaplaceStokesBrinkmanImage f(3, 2, 3, 4, twoPoints(), nullptr, "f");
+    EXPECT_EQ(f.componentsPerPoint(), 3u);
+    EXPECT_EQ(f.pointCount(), 2u);
+    EXPECT_EQ(f.getComponents(), 6u);
+    fillDistinct(f);
+    // Point q, component c of a voxel lie at q * 3 + c inside its block.
+    const double* voxel = &f.valueAt(0, 0, 1, 2, 3);
+    for (int q = 0; q < 2; ++q)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(voxel[q * 3 + c], 10000.0 + 2000.0 + 300.0 + 10.0 * q + c);
+    // The secondary rule defaults to the voxel centre.
+    EXPECT_EQ(f.secondaryRule()->pointCount, 1u);
+}
+
+TEST(FieldBaseTest, WeightedReductionsFollowTheRule)
+{
+    ElasticityLaplaceStokesBrinkmanImage one(2, 2, 2, 2, nullptr, nullptr, "one");
+    fillDistinct(one);
+    EXPECT_EQ(one.weightedComponentSum(1, 1, 0, 1), one.valueAt(0, 1, 1, 0, 1));
+    EXPECT_EQ(one.weightedSquaredDeviation(1, 1, 0, 1, one.valueAt(0, 1, 1, 0, 1)), 0.0);
+
+    ElasticityLaplaceStokesBrinkmanImage two(2, 2, 2, 2, twoPoints(), nullptr, "two");
+    ElasticityLaplaceStokesBrinkmanImage other(2, 2, 2, 2, twoPoints(), nullptr, "other");
+    fillDistinct(two);
+    fillDistinct(other);
+    const double a = two.valueAt(0, 1, 1, 0, 1), b = two.valueAt(1, 1, 1, 0, 1);
+    EXPECT_DOUBLE_EQ(two.weightedComponentSum(1, 1, 0, 1), 0.25 * a + 0.75 * b);
+    EXPECT_DOUBLE_EQ(two.weightedSquareSum(1, 1, 0, 1), 0.25 * a * a + 0.75 * b * b);
+    EXPECT_DOUBLE_EQ(two.weightedProduct(1, 1, 0, 1, other), 0.25 * a * a + 0.75 * b * b);
+    const double c = other.valueAt(0, 0, 0, 1, 0), d = other.valueAt(1, 0, 0, 1, 0);
+    EXPECT_DOUBLE_EQ(two.weightedProductAt(1, 1, 0, 1, other, 0, 0, 1, 0), 0.25 * a * c + 0.75 * b * d);
+    EXPECT_DOUBLE_EQ(two.weightedSquaredDeviation(1, 1, 0, 1, 5.0), 0.25 * (a - 5) * (a - 5) + 0.75 * (b - 5) * (b - 5));
+
+    // A rule without points makes every reduction 0.
+    auto empty = std::make_shared<QuadratureRule>(std::vector<double>{}, std::vector<double>{}, std::vector<double>{},
+                                                  std::vector<double>{});
+    ElasticityLaplaceStokesBrinkmanImage none(2, 2, 2, 2, empty, nullptr, "none");
+    EXPECT_EQ(none.weightedComponentSum(0, 0, 0, 0), 0.0);
+    EXPECT_EQ(none.weightedSquareSum(0, 0, 0, 0), 0.0);
+    EXPECT_EQ(none.weightedProduct(0, 0, 0, 0, none), 0.0);
+    EXPECT_EQ(none.weightedSquaredDeviation(0, 0, 0, 0, 1.0), 0.0);
+}
+
+// The per-voxel operations touch the real values only; assignScalar also
+// the padding of each row.
+TEST(FieldBaseTest, PerVoxelOperationsAndThePadding)
+{
+    ElasticityLaplaceStokesBrinkmanImage f(2, 3, 2, 5, twoPoints(), nullptr, "f");
+    f.fill(7.0);
+    const double v[2] = {1.0, -2.0};
+    f.assignComponents(v);
+    std::size_t padding = 0;
+    for (std::uint64_t i = 0; i < f.size(); ++i) {
+        if (f.splitIndex(i)[3] >= f.extentZ()) {
+            EXPECT_EQ(f[i], 7.0);
+            ++padding;
+        }
+    }
+    EXPECT_GT(padding, 0u);
+    const double w[2] = {3.0, 0.5};
+    f.scaleComponents(w);
+    f.subtractComponents(v);
+    EXPECT_EQ(f.valueAt(1, 0, 2, 1, 4), 2.0);
+    EXPECT_EQ(f.valueAt(1, 1, 2, 1, 4), 1.0);
+    f.assignScalar(4.0);
+    for (std::uint64_t i = 0; i < f.size(); ++i)
+        ASSERT_EQ(f[i], 4.0) << i;
+}
+
+TEST(FieldBaseTest, RelaxWithWeightsOneKeepsAndWithZeroSwaps)
+{
+    ElasticityLaplaceStokesBrinkmanImage f(2, 2, 2, 2, nullptr, nullptr, "f");
+    ElasticityLaplaceStokesBrinkmanImage p(2, 2, 2, 2, nullptr, nullptr, "p");
+    fillDistinct(f);
+    p.assignScalar(0.0);
+    const double one[2] = {1.0, 1.0}, zero[2] = {0.0, 0.0}, half[2] = {0.5, 0.5};
+    f.relax(p, one);
+    EXPECT_EQ(f.valueAt(0, 1, 1, 1, 1), 11101.0);
+    EXPECT_EQ(p.valueAt(0, 1, 1, 1, 1), 11101.0);
+    const double a[2] = {3.0, 3.0};
+    f.assignComponents(a);
+    f.relax(p, zero);
+    EXPECT_EQ(f.valueAt(0, 1, 1, 1, 1), 11101.0);
+    EXPECT_EQ(p.valueAt(0, 1, 1, 1, 1), 3.0);
+    f.relax(p, half);
+    EXPECT_EQ(f.valueAt(0, 1, 1, 1, 1), 3.0 + (11101.0 - 3.0) * 0.5);
+}
+
+// The zero frequency holds N times the mean; only that coefficient changes.
+TEST(FieldBaseTest, MeanValueSitsAtTheZeroFrequency)
+{
+    ElasticityLaplaceStokesBrinkmanImage f(6, 8, 8, 8, nullptr, nullptr, "f");
+    f.fill(3.0);
+    const double v[6] = {1, 0, 0, 0, 0, 0};
+    f.setMeanValue(v);
+    EXPECT_EQ(f.realPartAt(0, 0, 0, 0, 0), 512.0);
+    EXPECT_EQ(f.imaginaryPartAt(0, 0, 0, 0, 0), 0.0);
+    EXPECT_EQ(f.realPartAt(0, 1, 0, 0, 0), 0.0);
+    for (std::uint64_t i = 12; i < f.size(); ++i)
+        ASSERT_EQ(f[i], 3.0) << i;
+    f.addMeanValue(v);
+    EXPECT_EQ(f.realPartAt(0, 0, 0, 0, 0), 1024.0);
+    f.subtractMeanValue(0, v);
+    EXPECT_EQ(f.realPartAt(0, 0, 0, 0, 0), 512.0);
+    // A forward transform of a constant field gives the same coefficient.
+    ElasticityLaplaceStokesBrinkmanImage g(6, 8, 8, 8, nullptr, nullptr, "g");
+    const double c[6] = {1, 0, 0, 0, 0, 0};
+    g.assignComponents(c);
+    g.createPlans("Estimate");
+    g.forwardFFT();
+    EXPECT_NEAR(g.realPartAt(0, 0, 0, 0, 0), 512.0, 1e-12);
+    EXPECT_NEAR(g.realPartAt(0, 0, 1, 2, 3), 0.0, 1e-12);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::kroneckerDelta(2, 2), 1);
+    EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::kroneckerDelta(2, 3), 0);
+}
+
+TEST(FieldBaseTest, CopyTakesTheRulesAndRefusesOtherLengths)
+{
+    auto rule = twoPoints();
+    ElasticityLaplaceStokesBrinkmanImage a(3, 2, 2, 2, rule, rule, "a");
+    ElasticityLaplaceStokesBrinkmanImage b(6, 2, 2, 2, nullptr, nullptr, "b");
+    fillDistinct(a);
+    const long before = rule.use_count();
+    b = a;
+    EXPECT_EQ(b.componentsPerPoint(), 3u);
+    EXPECT_EQ(b.primaryRule(), rule);
+    EXPECT_EQ(rule.use_count(), before + 2);
+    EXPECT_EQ(b.valueAt(1, 2, 1, 1, 1), a.valueAt(1, 2, 1, 1, 1));
+    ElasticityLaplaceStokesBrinkmanImage c(6, 4, 2, 2, nullptr, nullptr, "c");
+    try {
+        c = a;
+        ADD_FAILURE() << "fields of different length were copied";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "can not use operator=() for FFTImage of different length");
+    }
+}
+
+TEST(FieldBaseTest, ProgressLinesAreExact)
+{
+    using F = ElasticityLaplaceStokesBrinkmanImage;
+    std::vector<std::string> lines;
+    F::setProgressSink([&](const std::string& l) { lines.push_back(l); });
+    F::logProgressPercent(-3);
+    F::logSubProgressPercent(100);
+    F::logProgressPoint(5, 0.5, 1e-6);
+    F::logSubProgressPoint(7, 1234567, 0.0);
+    F::logProgressPoint(95, 12, 1e-7);
+    F::logProgressResetGraph();
+    F::logSubProgressResetGraph();
+    F::logProgressCaptions("", "relative error [-]");
+    F::logSubProgressCaptions("Iterations", "Error");
+    F::setProgressSink(nullptr);
+    const std::vector<std::string> expected = {
+        "###PROGRESS### -3\n",
+        "###SUBPROGRESS### 100\n",
+        "###PROGRESS### 5 0.5 1e-06\n",
+        "###SUBPROGRESS### 7 1.23457e+06 0\n",
+        "###PROGRESS### 95 12 1e-07\n",
+        "###PROGRESS### ResetGraph\n",
+        "###SUBPROGRESS### ResetGraph\n",
+        "###PROGRESS### xCaption \n",
+        "###PROGRESS### yCaption relative error [-]\n",
+        "###SUBPROGRESS### xCaption Iterations\n",
+        "###SUBPROGRESS### yCaption Error\n",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// What the buffer holds decides what must be read back before the
+// solution is used again.
+TEST(FieldBaseTest, BufferStatesReloadTheSolution)
+{
+    auto rule = std::make_shared<QuadratureRule>();
+    StrainImage f(2, 2, 2, rule, rule, "E");
+    fillDistinct(f);
+    const std::vector<double> solution(f.data(), f.data() + f.size());
+    f.setStepFile("step.zuz", false);
+    EXPECT_TRUE(f.stepSavePending());
+    EXPECT_FALSE(std::filesystem::exists("step.zuz"));
+    f.flushPendingStepSave();
+    EXPECT_TRUE(std::filesystem::exists("step.zuz"));
+    EXPECT_FALSE(f.stepSavePending());
+    EXPECT_FALSE(f.applyPendingUpdate());
+
+    f.assignScalar(-1.0);
+    f.setBufferState(BufferState::Displacement);
+    EXPECT_TRUE(f.applyPendingUpdate());
+    EXPECT_EQ(std::vector<double>(f.data(), f.data() + f.size()), solution);
+    EXPECT_EQ(f.bufferState(), BufferState::Solution);
+
+    f.assignScalar(2.0);
+    f.saveLoadCaseSolution("case.zuz");
+    EXPECT_TRUE(f.loadCaseMode());
+    EXPECT_FALSE(f.ensureSolutionInBuffer());
+    f.assignScalar(0.0);
+    f.setBufferState(BufferState::Derived);
+    EXPECT_TRUE(f.ensureSolutionInBuffer());
+    EXPECT_EQ(f[0], 2.0);
+    EXPECT_EQ(f.bufferState(), BufferState::LoadCaseSolution);
+    // Back to the step: naming the step file saves it at once when asked.
+    f.setStepFile("step2.zuz", true);
+    EXPECT_FALSE(f.loadCaseMode());
+    EXPECT_TRUE(std::filesystem::exists("step2.zuz"));
+}
+
+}  // namespace

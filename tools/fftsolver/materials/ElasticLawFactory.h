@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
+
+#include <memory>
+#include <string>
+
+namespace tessaro::fft {
+
+// What every law constructor takes besides its code.
+struct ElasticLawArguments
+{
+    std::string name;
+    const XmlNode& parameters;
+    unsigned char colour = 0;
+    Geometry* geometry = nullptr;
+    const KeywordsElasticity* keywords = nullptr;
+    DiscretizedMaterial::RulePtr firstRule;
+    DiscretizedMaterial::RulePtr secondRule;
+};
+
+// The law of a material-table code ("LE", "SOFT", ...), or null when this
+// release has no law for the code. One line per code: a new law adds its line.
+std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& code,
+                                                             const ElasticLawArguments& arguments);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,194 @@
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+
+#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/input/TextConversions.h"
+
+namespace tessaro::fft {
+
+IsotropicLinearElasticMaterial::IsotropicLinearElasticMaterial(std::string name, const XmlNode& parameters,
+                                                               int colour, Geometry* geometry,
+                                                               const KeywordsElasticity* keywords, RulePtr firstRule,
+                                                               RulePtr secondRule)
+    : LinearElasticMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
+    , m_youngsModulusName("E")
+    , m_poissonName("nu")
+{
+    m_youngsModulus = toDouble(readParameter(parameters, "E", true, "", "value", "values"), 0.0);
+    m_poisson = toDouble(readParameter(parameters, "nu", true, "", "value", "values"), 0.0);
+    m_lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));
+    m_mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
+    // This class's formulas, not a derived law's: the derived part is not
+    // built yet.
+    setIsotropicMatrices();
+}
+
+void IsotropicLinearElasticMaterial::setIsotropicMatrices()
+{
+    IsotropicLinearElasticMaterial::computeStiffness();
+    IsotropicLinearElasticMaterial::computeCompliance();
+}
+
+void IsotropicLinearElasticMaterial::setLameParameters(double lambda, double mu)
+{
+    m_lambda = lambda;
+    m_mu = mu;
+    m_youngsModulus = mu * (3.0 * lambda + 2.0 * mu) / (lambda + mu);
+    m_poisson = lambda / (2.0 * (lambda + mu));
+    computeStiffness();
+    computeCompliance();
+}
+
+void IsotropicLinearElasticMaterial::setHourglassControlParameters(double lambdaHourglass, double muHourglass)
+{
+    m_lambdaHourglass = lambdaHourglass;
+    m_muHourglass = muHourglass;
+}
+
+VoigtMatrix IsotropicLinearElasticMaterial::isotropicStiffness(double lambda, double mu)
+{
+    VoigtMatrix c;
+    c.setIsotropicStiffness(lambda, mu);
+    return c;
+}
+
+VoigtMatrix IsotropicLinearElasticMaterial::isotropicCompliance(double youngsModulus, double poisson)
+{
+    VoigtMatrix d;
+    d.setIsotropicCompliance(youngsModulus, poisson);
+    return d;
+}
+
+void IsotropicLinearElasticMaterial::computeStiffness()
+{
+    m_stiffness.setIsotropicStiffness(m_lambda, m_mu);
+    m_stiffness.toTensor9x9(m_stiffnessTensor);
+    m_stiffness.toTensor9x9Shear(m_stiffnessTensorForDeformationGradient);
+}
+
+void IsotropicLinearElasticMaterial::computeCompliance()
+{
+    m_compliance.setIsotropicCompliance(m_youngsModulus, m_poisson);
+}
+
+// The inverse of the isotropic stiffness of Lame constants (dl, dm) is the
+// isotropic compliance of its engineering constants.
+VoigtMatrix IsotropicLinearElasticMaterial::stiffnessDifferenceInverse(const Reference& reference) const
+{
+    const double dl = m_lambda - reference.lambda();
+    const double dm = m_mu - reference.mu();
+    return isotropicCompliance(dm * (3.0 * dl + 2.0 * dm) / (dl + dm), dl / (2.0 * (dl + dm)));
+}
+
+// D - D0 is isotropic with shear compliance 1/g and bulk part 1/k; its
+// inverse is the isotropic stiffness of Lame constants ((k - 2g)/3, g).
+VoigtMatrix IsotropicLinearElasticMaterial::complianceDifferenceInverse(const Reference& reference) const
+{
+    const double g = 1.0 / (1.0 / m_mu - 1.0 / reference.mu());
+    const double k = 1.0 / ((1.0 - 2.0 * m_poisson) / m_youngsModulus -
+                            (1.0 - 2.0 * reference.poissonRatio()) / reference.youngsModulus());
+    return isotropicStiffness((k - 2.0 * g) / 3.0, g);
+}
+
+void IsotropicLinearElasticMaterial::setReferenceMaterial(const Reference& reference)
+{
+    m_cachedReferenceLambda = reference.lambda();
+    m_cachedReferenceMu = reference.mu();
+    m_cachedOwnLambda = m_lambda;
+    m_cachedOwnMu = m_mu;
+    m_cachedStiffnessDifferenceInverse = stiffnessDifferenceInverse(reference);
+    m_cachedComplianceDifferenceInverse = complianceDifferenceInverse(reference);
+    m_cacheValid = true;
+}
+
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtMinusC0Inverse(const Reference& reference, Index, Index, Index,
+                                                                    Index) const
+{
+    if (m_cacheValid && reference.lambda() == m_cachedReferenceLambda && reference.mu() == m_cachedReferenceMu &&
+        m_lambda == m_cachedOwnLambda && m_mu == m_cachedOwnMu)
+        return m_cachedStiffnessDifferenceInverse;
+    return stiffnessDifferenceInverse(reference);
+}
+
+// Keyed on the law's own constants too: a law given new constants after the
+// cache was filled must not answer with the old difference.
+VoigtMatrix IsotropicLinearElasticMaterial::getDVoigtMinusD0Inverse(const Reference& reference, Index, Index, Index,
+                                                                    Index) const
+{
+    if (m_cacheValid && reference.lambda() == m_cachedReferenceLambda && reference.mu() == m_cachedReferenceMu &&
+        m_lambda == m_cachedOwnLambda && m_mu == m_cachedOwnMu)
+        return m_cachedComplianceDifferenceInverse;
+    return complianceDifferenceInverse(reference);
+}
+
+void IsotropicLinearElasticMaterial::stressFromStrain(const VoigtVector& E, VoigtVector& out) const
+{
+    const auto& m = m_stiffness.entries();
+    for (int i = 0; i < 3; ++i) {
+        double s = 0.0;
+        s += m(i, 0) * E[0];
+        s += m(i, 1) * E[1];
+        s += m(i, 2) * E[2];
+        out[i] = s;
+    }
+    for (int i = 3; i < 6; ++i)
+        out[i] = m(i, i) * E[i];
+}
+
+void IsotropicLinearElasticMaterial::strainFromStress(const VoigtVector& S, VoigtVector& out) const
+{
+    const auto& m = m_compliance.entries();
+    for (int i = 0; i < 3; ++i) {
+        double s = 0.0;
+        s += m(i, 0) * S[0];
+        s += m(i, 1) * S[1];
+        s += m(i, 2) * S[2];
+        out[i] = s;
+    }
+    for (int i = 3; i < 6; ++i)
+        out[i] = m(i, i) * S[i];
+}
+
+void IsotropicLinearElasticMaterial::S(Index, Index, Index, Index, const VoigtVector& E, VoigtVector& out)
+{
+    stressFromStrain(E, out);
+}
+
+void IsotropicLinearElasticMaterial::E(Index, Index, Index, Index, const VoigtVector& S, VoigtVector& out)
+{
+    strainFromStress(S, out);
+}
+
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtAverageStrain(const FieldView&, const FieldView&)
+{
+    return getCVoigt();
+}
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtAverageStress(const FieldView&, const FieldView&)
+{
+    return getCVoigt();
+}
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtAveragePolarization(const FieldView&, const FieldView&)
+{
+    return getCVoigt();
+}
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtAverageEigenstrain(const FieldView&, const FieldView&)
+{
+    return getCVoigt();
+}
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtInverseAverageStrain(const FieldView&, const FieldView&)
+{
+    return getCVoigtInverse();
+}
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtInverseAverageStress(const FieldView&, const FieldView&)
+{
+    return getCVoigtInverse();
+}
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtInverseAveragePolarization(const FieldView&, const FieldView&)
+{
+    return getCVoigtInverse();
+}
+VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtInverseAverageEigenstrain(const FieldView&, const FieldView&)
+{
+    return getCVoigtInverse();
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,36 @@
+#include "tools/fftsolver/output/FieldReading.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+#include <numeric>
+#include <vector>
+
+namespace tessaro::fft {
+
+void readVtiArray(Image<double>& image, std::uint64_t components, const Extent& box, const std::string& fileName,
+                  const std::string& arrayName)
+{
+    VtiReader reader(fileName);
+    reader.readField(arrayName);
+    const std::uint64_t inFile = reader.selected().components;
+    std::vector<std::uint32_t> map(components);
+    if (inFile == 9 && components == 6)
+        map = {0, 4, 8, 7, 6, 3};
+    else
+        std::iota(map.begin(), map.end(), 0u);
+    for (std::uint32_t c : map)
+        if (c >= inFile)
+            fatalInputError("The array " + arrayName + " of " + fileName + " has " + std::to_string(inFile) +
+                            " components, " + std::to_string(components) + " are needed");
+    const auto& whole = reader.wholeExtent();
+    for (int a = 0; a < 3; ++a)
+        if (box[2 * a + 1] > whole[2 * a + 1] - whole[2 * a])
+            fatalInputError("The VTI file " + fileName + " is smaller than the grid it is read into");
+    reader.copyArray<double>(box, map,
+                             [&image](std::size_t k, std::uint64_t x, std::uint64_t y, std::uint64_t z, double v) {
+                                 image.at(k, x, y, z) = v;
+                             });
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,217 @@
+#include "tools/fftsolver/output/DeformedDataWriter.h"
+
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/output/tests/OutputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace tessaro::fft {
+namespace {
+
+using testing::fatalMessage;
+
+// A target that evaluates its fields as a file writer would and keeps the
+// values: name -> value per output voxel (x fastest) and component.
+class CapturingWriter : public DataWriter
+{
+public:
+    using DataWriter::DataWriter;
+    std::map<std::string, std::vector<double>> values;
+
+protected:
+    void write() override
+    {
+        for (const OutputField& f : fields()) {
+            if (f.beforeWrite)
+                f.beforeWrite();
+            std::vector<double>& out = values[f.name];
+            const auto& o = outputSize();
+            for (std::uint64_t z = 0; z < o[2]; ++z)
+                for (std::uint64_t y = 0; y < o[1]; ++y)
+                    for (std::uint64_t x = 0; x < o[0]; ++x) {
+                        const auto s = sourceIndex(x, y, z);
+                        if (f.valueType == 0) {
+                            unsigned char b[8] = {};
+                            f.accessor(s[0], s[1], s[2], x, y, z, b);
+                            for (auto c : f.components)
+                                out.push_back(b[c]);
+                        } else {
+                            double b[8] = {};
+                            f.accessor(s[0], s[1], s[2], x, y, z, b);
+                            for (auto c : f.components)
+                                out.push_back(b[c]);
+                        }
+                    }
+            if (f.afterWrite)
+                f.afterWrite();
+        }
+    }
+};
+
+// A two-component field v = (x + 10y + 100z, −that) on the solver grid.
+void addField(DataWriter& w)
+{
+    w.addField<double>(
+        "v", nullptr, nullptr,
+        [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+           double* b) {
+            b[0] = double(x) + 10.0 * y + 100.0 * z;
+            b[1] = -b[0];
+        },
+        {1, 0}, "m,m", "");
+}
+
+void writeRecords(const std::array<std::uint64_t, 3>& n,
+                  const std::vector<std::pair<std::array<std::uint64_t, 6>, double>>& records)
+{
+    DeformDataFile file("deformData.bin", true, n);
+    for (const auto& [r, w] : records)
+        file.addEntry({r[0], r[1], r[2]}, {r[3], r[4], r[5]}, w);
+}
+
+TEST(DeformDataFileTest, RecordsAreReadForwardWithOneLookAhead)
+{
+    const std::array<std::uint64_t, 3> n{3, 2, 2};
+    // Sources 0, 0, 2 (voxel (2,0,0)), 1 (out of order), 5 ((2,1,0)).
+    writeRecords(n, {{{0, 0, 0, 1, 0, 0}, 0.5},
+                     {{0, 0, 0, 2, 1, 1}, 0.25},
+                     {{2, 0, 0, 0, 0, 0}, 1.0},
+                     {{1, 0, 0, 0, 0, 1}, 1.0},
+                     {{2, 1, 0, 1, 1, 0}, 0.75}});
+    EXPECT_EQ(std::filesystem::file_size("deformData.bin"), 5u * 24u);
+    DeformDataFile file("deformData.bin", false, n);
+    const auto first = file.readEntries({0, 0, 0});
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1].target, (std::array<std::uint64_t, 3>{2, 1, 1}));
+    EXPECT_EQ(first[1].weight, 0.25);
+    EXPECT_TRUE(file.readEntries({1, 0, 0}).empty()) << "source 2 is pending, 1 comes later in the file";
+    ASSERT_EQ(file.readEntries({2, 0, 0}).size(), 1u);
+    EXPECT_TRUE(file.readEntries({0, 1, 0}).empty()) << "the out-of-order record of source 1 is passed over";
+    const auto last = file.readEntries({2, 1, 0});
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].source, (std::array<std::uint64_t, 3>{2, 1, 0}));
+    EXPECT_TRUE(file.readEntries({0, 0, 0}).empty()) << "a source passed before gives nothing";
+
+    DeformDataFile missing("absent.bin", false, n);
+    EXPECT_TRUE(missing.readEntries({0, 0, 0}).empty());
+    EXPECT_EQ(fatalMessage([] { DeformDataFile("no/such/folder/deformData.bin", true, {1, 1, 1}); }),
+              "Error opening file no/such/folder/deformData.bin");
+}
+
+TEST(DeformedDataWriterTest, BoxelWriterMovesValuesByTheirWeights)
+{
+    const std::array<std::uint64_t, 3> n{3, 2, 2};
+    std::vector<std::pair<std::array<std::uint64_t, 6>, double>> identity;
+    for (std::uint64_t z = 0; z < 2; ++z)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t x = 0; x < 3; ++x)
+                identity.push_back({{x, y, z, x, y, z}, 1.0});
+    writeRecords(n, identity);
+    FFTImage scratch(2, 3, 2, 2, "_deformedSolution");
+    ColorImage<unsigned char> structure(3, 2, 2, "structure", 0);
+    structure.at(1, 1, 1) = 7;
+    CapturingWriter target("f.vti", 3, 2, 2);
+    DeformedDataWriterBoxel writer(target, scratch, structure);
+    addField(writer);
+    structure.addMaterialsField(writer);
+    writer.writeUnannounced();
+    const auto& v = target.values.at("v");
+    ASSERT_EQ(v.size(), 24u);
+    for (std::uint64_t i = 0; i < 12; ++i) {
+        const auto p = xFastestVoxel(i, 3, 2);
+        const double f = double(p[0]) + 10.0 * p[1] + 100.0 * p[2];
+        EXPECT_EQ(v[2 * i], -f) << i;
+        EXPECT_EQ(v[2 * i + 1], f) << i;
+        EXPECT_EQ(target.values.at("Materials")[i], i == 10 ? 7 : 0) << i;
+    }
+
+    // Two sources into one target add up, unnormalised; no record, no value.
+    writeRecords(n, {{{1, 0, 0, 0, 0, 0}, 0.5}, {{2, 0, 0, 0, 0, 0}, 0.25}});
+    CapturingWriter sum("g.vti", 3, 2, 2);
+    DeformedDataWriterBoxel moved(sum, scratch, structure);
+    addField(moved);
+    moved.writeUnannounced();
+    EXPECT_EQ(sum.values.at("v")[1], 0.5 * 1 + 0.25 * 2);
+    for (std::size_t i = 2; i < 24; ++i)
+        EXPECT_EQ(sum.values.at("v")[i], 0.0) << i;
+
+    std::filesystem::remove("deformData.bin");
+    CapturingWriter none("h.vti", 3, 2, 2);
+    DeformedDataWriterBoxel nothing(none, scratch, structure);
+    addField(nothing);
+    nothing.writeUnannounced();
+    for (double value : none.values.at("v"))
+        EXPECT_EQ(value, 0.0);
+}
+
+// The target's voxels take the overlap-weighted mean of the moved solver
+// voxels: a 4-voxel solver axis shown on 2 voxels averages pairs, shown on
+// 8 voxels each half repeats its solver voxel.
+TEST(DeformedDataWriterTest, TargetVoxelsAverageTheSolverVoxelsTheyOverlap)
+{
+    const std::array<std::uint64_t, 3> n{4, 1, 1};
+    writeRecords(n, {{{0, 0, 0, 0, 0, 0}, 1.0},
+                     {{1, 0, 0, 1, 0, 0}, 1.0},
+                     {{2, 0, 0, 2, 0, 0}, 1.0},
+                     {{3, 0, 0, 3, 0, 0}, 1.0}});
+    FFTImage scratch(2, 4, 1, 1, "_deformedSolution");
+    struct Case
+    {
+        std::uint64_t nx;
+        std::vector<double> expected;
+    };
+    for (const Case& c : {Case{2, {0.5, 2.5}}, Case{8, {0, 0, 1, 1, 2, 2, 3, 3}}, Case{4, {0, 1, 2, 3}}}) {
+        CapturingWriter target("f.zur", c.nx, 1, 1);
+        DeformedDataWriter writer(target, scratch, "deformed.tst");
+        addField(writer);
+        writer.writeUnannounced();
+        const auto& v = target.values.at("v");
+        ASSERT_EQ(v.size(), 2 * c.nx);
+        for (std::uint64_t x = 0; x < c.nx; ++x)
+            EXPECT_DOUBLE_EQ(v[2 * x + 1], c.expected[x]) << c.nx << " " << x;
+    }
+}
+
+TEST(DeformedDataWriterTest, FieldsThatCannotBeMovedEndTheRun)
+{
+    FFTImage scratch(2, 2, 2, 2, "_deformedSolution");
+    CapturingWriter target("f.vti", 2, 2, 2);
+    DeformedDataWriter writer(target, scratch, "deformed.tst");
+    addField(writer);
+    writer.addField<unsigned char>("c", nullptr, nullptr, nullptr, {0}, "", "");
+    EXPECT_EQ(fatalMessage([&] { writer.writeUnannounced(); }),
+              "Cannot deform and save field of type h and fieldname c");
+    EXPECT_TRUE(target.values.empty()) << "nothing is written before the check";
+
+    CapturingWriter target2("f.vti", 2, 2, 2);
+    DeformedDataWriter rek(target2, scratch, "deformed.rek");
+    ColorImage<unsigned char>(2, 2, 2, "g", 0).addMaterialsField(rek);
+    EXPECT_EQ(fatalMessage([&] { rek.writeUnannounced(); }), "Cannot read the geometry from file deformed.rek");
+
+    CapturingWriter target3("f.vti", 2, 2, 2);
+    DeformedDataWriter wide(target3, scratch, "deformed.tst");
+    wide.addField<double>("t", nullptr, nullptr, nullptr, {0, 1, 2}, "", "");
+    EXPECT_NE(fatalMessage([&] { wide.writeUnannounced(); }).find("more components"), std::string::npos);
+}
+
+// "Materials" comes from the deformed structure file on the output grid.
+TEST(DeformedDataWriterTest, MaterialsAreReadFromTheDeformedStructure)
+{
+    ColorImage<unsigned char> deformed(3, 2, 1, "deformed", 0);
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            deformed.at(x, y, 0) = static_cast<unsigned char>(1 + x + 3 * y);
+    deformed.exportTst("deformed.tst");
+    FFTImage scratch(1, 2, 2, 1, "_deformedSolution");
+    CapturingWriter target("f.vti", 3, 2, 1);
+    DeformedDataWriter writer(target, scratch, "deformed.tst");
+    ColorImage<unsigned char>(2, 2, 1, "solver", 0).addMaterialsField(writer);
+    writer.writeUnannounced();
+    EXPECT_EQ(target.values.at("Materials"), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+}  // namespace
+}  // namespace tessaro::fft

@@ -1,0 +1,323 @@
+#include "tools/fftsolver/output/DeformedGeometry.h"
+
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/output/DeformedDataWriter.h"
+#include "tools/fftsolver/output/ResultFields.h"
+#include "tools/fftsolver/output/tests/OutputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tessaro::fft {
+namespace {
+
+using testing::contents;
+
+// A solution field of six components per voxel over a colour image of
+// unit voxels at the origin.
+struct Cell
+{
+    FFTImage field;
+    FFTImage percentages{"percentages"};
+    ColorImage<unsigned char> colours;
+    ColorImage<unsigned char> deformed{"deformedGeometry"};
+    DeformedGeometryInput input;
+
+    Cell(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, unsigned char colour)
+        : field(6, nx, ny, nz, "solution")
+        , colours(nx, ny, nz, 1.0, "structure", 0)
+    {
+        colours.fill(colour);
+        input.field = field.fieldView();
+        input.colours = &colours;
+        input.presentColours = {colour};
+        input.isSoft = [](unsigned char) { return false; };
+        input.deformedExtents = {nx, ny, nz};
+    }
+    void shiftX(double d)
+    {
+        for (std::uint64_t x = 0; x < field.getGlobalExtentX(); ++x)
+            for (std::uint64_t y = 0; y < field.getExtentY(); ++y)
+                for (std::uint64_t z = 0; z < field.getRealExtentZ(); ++z)
+                    field.at(0, x, y, z) = d;
+    }
+    double accumulator(const DeformedCells& cells, std::uint64_t i, std::uint64_t x, std::uint64_t y,
+                       std::uint64_t z) const
+    {
+        return cells.accumulator(input, i, x, y, z);
+    }
+};
+
+// A solid 20^3 cube strained 10 % along x: the displacement integrated from
+// the strain gives a deformed box of 22 x 20 x 20 voxels, and the structure
+// file holds 22 x 20 x 20 solid voxels.
+TEST(DeformedGeometryTest, StretchedCubeIsWrittenAsALongerSolidBlock)
+{
+    ASSERT_TRUE(initFftThreads());
+    Cell s(20, 20, 20, 1);
+    for (std::uint64_t x = 0; x < 20; ++x)
+        for (std::uint64_t y = 0; y < 20; ++y)
+            for (std::uint64_t z = 0; z < 20; ++z) {
+                for (int c = 0; c < 6; ++c)
+                    s.field.at(c, x, y, z) = 0.0;
+                s.field.at(0, x, y, z) = 0.1;
+            }
+    const std::array<double, 6> mean = computeDisplacement(s.input.field, {}, "Average", {});
+    const std::array<std::uint64_t, 3> n{20, 20, 20};
+    s.input.deformedExtents = deformedGridSize(mean, n, {1, 1, 1}, {1, 1, 1});
+    ASSERT_EQ(s.input.deformedExtents, (std::array<std::uint64_t, 3>{22, 20, 20}));
+    s.input.deformedOrigin = deformedGridOrigin(mean, n, {1, 1, 1}, {0, 0, 0});
+    EXPECT_NEAR(s.input.deformedOrigin[0], -1.0, 1e-12);
+    const auto written = writeDeformedGeometry(s.input, s.deformed, "deformed.tst", "Volume", false);
+    EXPECT_EQ(written, (std::array<std::uint64_t, 3>{22, 20, 20}));
+    ASSERT_EQ(ColorImage<unsigned char>::readTstSize("deformed.tst"), (std::array<std::uint64_t, 3>{22, 20, 20}));
+    ColorImage<unsigned char> back(22, 20, 20, "back", 0);
+    back.readTstVoxels("deformed.tst");
+    back.updateColorStatistics();
+    EXPECT_EQ(back.countColor(1), 22u * 20u * 20u);
+}
+
+// Zero displacement on the undeformed grid: every solid voxel lands in
+// its own cell with weight 1, one record each; a soft voxel deposits
+// nothing and its cell stays empty.
+TEST(DeformedGeometryTest, UndeformedVoxelsFillTheirOwnCells)
+{
+    Cell s(3, 2, 2, 1);
+    s.colours.at(1, 1, 0) = 2;
+    s.input.presentColours = {1, 2};
+    s.input.isSoft = [](unsigned char c) { return c == 2; };
+    s.input.writeRecords = true;
+    const DeformedCells cells = depositVoxelBoxes(s.input, s.deformed);
+    EXPECT_EQ(cells.fluidIndex, 2u) << "the fluid colour 0 is appended";
+    EXPECT_EQ(cells.accumulated, 2u);
+    EXPECT_EQ(cells.colours, (std::vector<unsigned char>{1, 2, 0}));
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z) {
+                const bool soft = x == 1 && y == 1 && z == 0;
+                EXPECT_EQ(s.accumulator(cells, 0, x, y, z), soft ? 0.0 : 1.0) << x << y << z;
+                EXPECT_EQ(s.accumulator(cells, 1, x, y, z), 0.0);
+            }
+    EXPECT_EQ(std::filesystem::file_size("deformData.bin"), 11u * 24u);
+    DeformDataFile file("deformData.bin", false, {3, 2, 2});
+    const auto own = file.readEntries({2, 1, 1});
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].target, (std::array<std::uint64_t, 3>{2, 1, 1}));
+    EXPECT_EQ(own[0].weight, 1.0);
+    s.deformed.updateColorStatistics();
+    EXPECT_EQ(s.deformed.countColor(0), 12u) << "the image is filled with the fluid colour";
+}
+
+// Six components leave three for colours: with five solid colours the
+// fourth and fifth go to the extra image.
+TEST(DeformedGeometryTest, ColoursBeyondTheFreeComponentsUseTheExtraImage)
+{
+    Cell s(5, 1, 1, 1);
+    for (std::uint64_t x = 0; x < 5; ++x)
+        s.colours.at(x, 0, 0) = static_cast<unsigned char>(x + 1);
+    s.input.presentColours = {1, 2, 3, 4, 5};
+    EXPECT_EQ(colourPercentageComponents(5, 6), 2u);
+    EXPECT_EQ(colourPercentageComponents(2, 6), 0u);
+    s.percentages.allocate(2, 5, 1, 1);
+    s.input.percentages = &s.percentages;
+    const DeformedCells cells = depositVoxelBoxes(s.input, s.deformed);
+    EXPECT_EQ(cells.mainCount, 3u);
+    EXPECT_EQ(s.percentages.at(0, 3, 0, 0), 1.0);
+    EXPECT_EQ(s.percentages.at(1, 4, 0, 0), 1.0);
+    EXPECT_EQ(s.field.at(3 + 2, 2, 0, 0), 1.0);
+    EXPECT_EQ(s.field.at(3 + 0, 0, 0, 0), 1.0);
+    EXPECT_EQ(s.field.at(3 + 0, 1, 0, 0), 0.0);
+
+    Cell tooFew(5, 1, 1, 1);
+    tooFew.input.presentColours = {1, 2, 3, 4, 5};
+    EXPECT_NE(testing::fatalMessage([&] { depositVoxelBoxes(tooFew.input, tooFew.deformed); }).find("fractions"),
+              std::string::npos);
+}
+
+// Half a voxel shifted along x: the last voxel reaches past the grid; with
+// periodic x that half wraps to cell 0, without it is lost.
+TEST(DeformedGeometryTest, PeriodicAxesWrapBoxesAround)
+{
+    for (const bool periodic : {false, true}) {
+        Cell s(4, 1, 1, 1);
+        s.shiftX(0.5);
+        s.input.periodic = {periodic, false, false};
+        const DeformedCells cells = depositVoxelBoxes(s.input, s.deformed);
+        EXPECT_DOUBLE_EQ(s.accumulator(cells, 0, 0, 0, 0), periodic ? 1.0 : 0.5) << periodic;
+        for (std::uint64_t x = 1; x < 4; ++x)
+            EXPECT_DOUBLE_EQ(s.accumulator(cells, 0, x, 0, 0), 1.0) << periodic << x;
+    }
+}
+
+// A soft phase with "Symmetry" uses the threshold 0.5: a cell exactly half
+// covered stays fluid. Without a soft phase any fraction makes it solid.
+TEST(DeformedGeometryTest, ThresholdOfTheStructureRoute)
+{
+    for (const bool softPhase : {false, true}) {
+        Cell s(4, 1, 1, 1);
+        s.shiftX(0.5);
+        s.input.hasSoftPhase = softPhase;
+        const auto written = writeDeformedGeometry(s.input, s.deformed, "half.tst", "Symmetry", false);
+        ASSERT_EQ(written, (std::array<std::uint64_t, 3>{4, 1, 1}));
+        EXPECT_EQ(s.deformed.at(0, 0, 0), softPhase ? 0 : 1) << softPhase;
+        EXPECT_EQ(s.deformed.at(1, 0, 0), 1);
+    }
+    Cell bad(2, 1, 1, 1);
+    EXPECT_EQ(testing::fatalMessage([&] { writeDeformedGeometry(bad.input, bad.deformed, "x.tst", "Other", false); }),
+              "Unknown resampling mode Other");
+}
+
+TEST(DeformedGeometryTest, ZeroExtentWritesNothing)
+{
+    Cell s(2, 2, 2, 1);
+    s.input.deformedExtents = {0, 2, 2};
+    ::testing::internal::CaptureStdout();
+    const auto written = writeDeformedGeometry(s.input, s.deformed, "none.tst", "Volume", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Deformed geometry with 0 x 2 x 2 Voxel can not be written\n");
+    EXPECT_EQ(written, (std::array<std::uint64_t, 3>{0, 0, 0}));
+    EXPECT_FALSE(std::filesystem::exists("none.tst"));
+}
+
+// With volume information: the unresampled cells as "_boxel.tst" and the
+// solid colours' fractions, named by their colour-list positions.
+TEST(DeformedGeometryTest, VolumeInformationWritesCellsAndFractions)
+{
+    Cell s(2, 2, 2, 1);
+    s.colours.at(0, 0, 0) = 3;
+    s.input.presentColours = {3, 1};
+    writeDeformedGeometry(s.input, s.deformed, "vol.tst", "Symmetry", true);
+    EXPECT_TRUE(std::filesystem::exists("vol_boxel.tst"));
+    const std::string zur = contents("vol.zur");
+    EXPECT_NE(zur.find("NamesOfImages   Fraction_0,Fraction_1\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+namespace tessaro::fft {
+namespace {
+
+// "Volume" with a soft phase bisects the threshold ten times towards the
+// fraction at which the deformed solid volume meets the undeformed one; the
+// dyadic threshold ends just below it, so a cell of exactly that fraction
+// stays solid while an empty cell stays fluid. Here one solid voxel shifted
+// by a quarter voxel covers cells 1 (0.75) and 2 (0.25); a second pore
+// shifted in gives nothing.
+TEST(DeformedGeometryTest, VolumeThresholdBisectsTowardsTheSolidVolume)
+{
+    Cell s(4, 1, 1, 0);
+    s.colours.at(1, 0, 0) = 1;
+    s.input.presentColours = {0, 1};
+    s.input.isSoft = [](unsigned char c) { return c == 0; };
+    s.input.hasSoftPhase = true;
+    s.shiftX(0.25);
+    writeDeformedGeometry(s.input, s.deformed, "volume.tst", "Volume", false);
+    EXPECT_EQ(s.deformed.at(0, 0, 0), 0);
+    EXPECT_EQ(s.deformed.at(1, 0, 0), 1);
+    EXPECT_EQ(s.deformed.at(2, 0, 0), 1);
+    EXPECT_EQ(s.deformed.at(3, 0, 0), 0);
+    // "Symmetry" at 0.5 drops the quarter.
+    Cell t(4, 1, 1, 0);
+    t.colours.at(1, 0, 0) = 1;
+    t.input = s.input;
+    t.input.field = t.field.fieldView();
+    t.input.colours = &t.colours;
+    t.shiftX(0.25);
+    writeDeformedGeometry(t.input, t.deformed, "symmetry.tst", "Symmetry", false);
+    EXPECT_EQ(t.deformed.at(1, 0, 0), 1);
+    EXPECT_EQ(t.deformed.at(2, 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+#include "tools/fftsolver/output/ResultFiles.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+namespace tessaro::fft {
+namespace {
+
+TEST(DeformedGeometryTest, DeformedOutputGridFollowsTheStructure)
+{
+    EXPECT_EQ(deformedOutputGrid({64, 3, 5}, {100, 10, 5}, {50, 4, 5}), (std::array<std::uint64_t, 3>{128, 7, 5}));
+}
+
+// A solid block moved by one voxel along a periodic x: the result fields on
+// the deformed geometry are the solver's values moved one voxel on, and the
+// file is announced once.
+TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
+{
+    Cell s(4, 2, 2, 1);
+    s.shiftX(1.0);
+    s.input.periodic = {true, false, false};
+    s.input.writeRecords = true;
+    writeDeformedGeometry(s.input, s.deformed, "moved.tst", "Symmetry", false);
+
+    ResultFileContext context;
+    context.selection.primary[0] = true;
+    context.source.primaryValue = [](std::uint64_t, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                     double* six) {
+        std::fill(six, six + 6, 0.0);
+        six[0] = 1.0 + x + 10.0 * y + 100.0 * z;
+    };
+    FFTImage scratch(6, 4, 2, 2, "_deformedSolution");
+    DeformedResultGrid grid;
+    grid.deformed = {4, 2, 2};
+    ::testing::internal::CaptureStdout();
+    writeDeformedResultFile(ResultFileKind::Vti, "res_deformed.vti", grid, "moved.tst", scratch, context, "GPa", "m",
+                            false);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "###EXPORT### res_deformed.vti\n");
+    VtiReader r("res_deformed.vti");
+    r.readField("StrainXX");
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                EXPECT_EQ(r.getValue<double>(0, x, y, z), 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
+                    << x << y << z;
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+namespace tessaro::fft {
+namespace {
+
+// Composite voxels: a cell 0.9 full of material 1 takes the pair colour of
+// (1, fluid), one 0.97 full stays pure; the fractions and the marker go to
+// the .vti file with the volume information.
+TEST(DeformedGeometryTest, PartlyFilledCellsBecomeCompositeVoxels)
+{
+    for (const double shift : {0.1, 0.03}) {
+        Cell s(4, 1, 1, 0);
+        s.colours.at(1, 0, 0) = 1;
+        s.input.presentColours = {0, 1};
+        s.input.isSoft = [](unsigned char c) { return c == 0; };
+        s.shiftX(shift);
+        writeDeformedGeometry(s.input, s.deformed, "composite.vti", "Volume", true);
+        const unsigned char expected = shift == 0.1 ? 2 : 1;
+        EXPECT_EQ(s.deformed.at(1, 0, 0), expected) << shift;
+        EXPECT_EQ(s.deformed.at(2, 0, 0), 2) << "a small fraction pairs with the fluid";
+        EXPECT_EQ(s.deformed.at(0, 0, 0), 0);
+        VtiReader marker("composite.vti");
+        marker.readField("HybridMarker");
+        EXPECT_EQ(marker.getValue<double>(0, 1, 0, 0), expected == 2 ? 1.0 : 0.0);
+        VtiReader fraction("composite.vti");
+        fraction.readField("Fraction_1");
+        EXPECT_NEAR(fraction.getValue<double>(0, 1, 0, 0), expected == 2 ? 1.0 - shift : 1.0, 1e-6) << shift;
+        EXPECT_NEAR(fraction.getValue<double>(0, 2, 0, 0), shift, 1e-6);
+        VtiReader fluid("composite.vti");
+        fluid.readField("Fraction_0");
+        EXPECT_NEAR(fluid.getValue<double>(0, 2, 0, 0), 1.0 - shift, 1e-6);
+    }
+    // Other extensions write nothing but still fill the image.
+    Cell s(2, 1, 1, 1);
+    writeDeformedGeometry(s.input, s.deformed, "composite.rek", "Volume", false);
+    EXPECT_FALSE(std::filesystem::exists("composite.rek"));
+    EXPECT_EQ(s.deformed.at(1, 0, 0), 1);
+}
+
+}  // namespace
+}  // namespace tessaro::fft

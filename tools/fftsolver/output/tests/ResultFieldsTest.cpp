@@ -1,0 +1,477 @@
+#include "tools/fftsolver/output/ResultFields.h"
+#include "tools/fftsolver/output/ResultFiles.h"
+
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/output/VtiWriter.h"
+#include "tools/fftsolver/output/ZurWriter.h"
+#include "tools/fftsolver/output/tests/OutputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace tessaro::fft {
+namespace {
+
+using testing::runPython;
+
+// A padded field of c doubles per voxel and its storage.
+struct Field
+{
+    FieldView view;
+    FftStorage storage;
+    Field(std::uint64_t c, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t points = 1,
+          const double* weights = nullptr)
+        : view(fftFieldLayout(nullptr, c, nx, ny, nz, points, weights))
+        , storage(view.size)
+    {
+        view.data = storage.data();
+    }
+};
+
+const double kOne[1] = {1.0};
+
+// ε_xx = A cos(ξx·x) + E0 and γ_xy = B cos(ξy·y) integrate to
+// u_x = A/ξx sin(ξx·x) + B/ξy sin(ξy·y) + E0·hx·(i − nx/2) with "Average";
+// "SingleVoxel" makes the reference voxel's displacement zero instead and
+// adds no mean part.
+TEST(ResultFieldsTest, DisplacementOfAHarmonicStrainIsItsIntegral)
+{
+    ASSERT_TRUE(initFftThreads());
+    const std::uint64_t nx = 8, ny = 6, nz = 4;
+    const kernels::VoxelLengths h{{0.5, 2.0, 1.0}};
+    const double A = 0.02, B = 0.01, E0 = 0.05;
+    const double xiX = 2 * std::numbers::pi / (nx * h.h[0]), xiY = 2 * std::numbers::pi / (ny * h.h[1]);
+    auto fill = [&](Field& f) {
+        for (std::uint64_t i = 0; i < nx; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t k = 0; k < nz; ++k) {
+                    double* e = f.view.point(i, j, k);
+                    std::fill(e, e + 6, 0.0);
+                    e[0] = A * std::cos(xiX * i * h.h[0]) + E0;
+                    e[5] = B * std::cos(xiY * j * h.h[1]);
+                }
+    };
+    auto fluctuation = [&](std::uint64_t i, std::uint64_t j) {
+        return A / xiX * std::sin(xiX * i * h.h[0]) + B / xiY * std::sin(xiY * j * h.h[1]);
+    };
+
+    Field average(6, nx, ny, nz, 1, kOne);
+    fill(average);
+    const std::array<double, 6> mean = computeDisplacement(average.view, h, "Average", {});
+    EXPECT_NEAR(mean[0], E0, 1e-15);
+    for (int c = 1; c < 6; ++c)
+        EXPECT_NEAR(mean[c], 0.0, 1e-15) << c;
+    Field single(6, nx, ny, nz, 1, kOne);
+    fill(single);
+    computeDisplacement(single.view, h, "SingleVoxel", {3, 2, 1});
+    Field outside(6, nx, ny, nz, 1, kOne);
+    fill(outside);
+    computeDisplacement(outside.view, h, "SingleVoxel", {3, 2, 99});
+
+    double worst = 0.0;
+    for (std::uint64_t i = 0; i < nx; ++i)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t k = 0; k < nz; ++k) {
+                const double* u = average.view.point(i, j, k);
+                const double expected = fluctuation(i, j) + E0 * h.h[0] * (double(i) - 0.5 * nx);
+                worst = std::max({worst, std::abs(u[0] - expected), std::abs(u[1]), std::abs(u[2])});
+                const double* s = single.view.point(i, j, k);
+                worst = std::max(worst, std::abs(s[0] - (fluctuation(i, j) - fluctuation(3, 2))));
+                const double* o = outside.view.point(i, j, k);
+                worst = std::max(worst, std::abs(o[0] - (fluctuation(i, j) - fluctuation(0, 0))));
+            }
+    EXPECT_LT(worst, 1e-14);
+}
+
+TEST(ResultFieldsTest, DeformedBoxFollowsTheUpperTriangle)
+{
+    const std::array<std::uint64_t, 3> n{20, 10, 8};
+    const std::array<double, 3> h{1.0, 1.0, 0.5}, v{1.0, 1.0, 0.5};
+    EXPECT_EQ(deformedGridSize({}, n, h, v), n);
+    EXPECT_EQ(deformedGridSize({0.1, 0, 0, 0, 0, 0}, n, h, v), (std::array<std::uint64_t, 3>{22, 10, 8}));
+    EXPECT_EQ(deformedGridSize({-1.5, 0, 0, 0, 0, 0}, n, h, v)[0], 0u);
+    // xy and xz widen x, yz widens y; the lower triangle does not exist here.
+    EXPECT_EQ(deformedGridSize({0, 0, 0.25, 0.5, 0.5, 0.3}, n, h, v), (std::array<std::uint64_t, 3>{25, 12, 10}));
+    const std::array<double, 3> o{1.0, 2.0, 3.0};
+    EXPECT_EQ(deformedGridOrigin({}, n, h, o), o);
+    const auto shifted = deformedGridOrigin({0.1, 0.2, 0.25, 0.5, 0.0, 0.0}, n, h, o);
+    EXPECT_DOUBLE_EQ(shifted[0], 1.0 - 1.0);
+    EXPECT_DOUBLE_EQ(shifted[1], 2.0 - (2.0 + 2.0) / 2);
+    EXPECT_DOUBLE_EQ(shifted[2], 3.0 - 0.5);
+}
+
+TEST(ResultFieldsTest, VonMisesMeasures)
+{
+    const std::vector<double> one{1.0};
+    const double hydrostatic[6] = {2.0, 2.0, 2.0, 0, 0, 0};
+    EXPECT_EQ(vonMises(hydrostatic, one, 6), 0.0);
+    for (double a : {3.0, -3.0}) {
+        const double uniaxial[6] = {a, 0, 0, 0, 0, 0};
+        EXPECT_DOUBLE_EQ(vonMises(uniaxial, one, 6), std::abs(a));
+    }
+    const double shear[6] = {0, 0, 0, 0, 0, 1.0};
+    EXPECT_DOUBLE_EQ(vonMises(shear, one, 6), std::sqrt(3.0));
+    // Two points: the weighted sum under one root.
+    const double two[12] = {3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    EXPECT_DOUBLE_EQ(vonMises(two, {0.25, 0.75}, 6), std::sqrt(0.25 * 9 + 0.75));
+}
+
+// 4 x 3 x 2 voxels: strain p·(1, 2, 3, 4, 5, 6) with p = 1 + x + 10y + 100z,
+// a uniaxial stress a = x − 1.5 and a buffer whose components 0 to 2 are
+// (p, −p, 2p) once prepared.
+struct Solution
+{
+    static constexpr std::uint64_t NX = 4, NY = 3, NZ = 2;
+    Field buffer{6, NX, NY, NZ, 1, kOne};
+    int residuumPrepared = 0, displacementPrepared = 0, restored = 0;
+
+    static double p(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return 1.0 + x + 10.0 * y + 100.0 * z; }
+
+    ResultSource source()
+    {
+        ResultSource s;
+        s.primaryValue = [](std::uint64_t, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                            double* six) {
+            for (int c = 0; c < 6; ++c)
+                six[c] = (c + 1) * p(x, y, z);
+        };
+        s.dualValue = [](std::uint64_t, std::uint64_t x, std::uint64_t, std::uint64_t, unsigned char, double* six) {
+            std::fill(six, six + 6, 0.0);
+            six[0] = double(x) - 1.5;
+        };
+        auto prepare = [this](int& counter) {
+            ++counter;
+            for (std::uint64_t x = 0; x < NX; ++x)
+                for (std::uint64_t y = 0; y < NY; ++y)
+                    for (std::uint64_t z = 0; z < NZ; ++z) {
+                        double* u = buffer.view.point(x, y, z);
+                        u[0] = p(x, y, z);
+                        u[1] = -p(x, y, z);
+                        u[2] = 2 * p(x, y, z);
+                    }
+        };
+        s.prepareResiduum = [this, prepare] { prepare(residuumPrepared); };
+        s.prepareDisplacement = [this, prepare] { prepare(displacementPrepared); };
+        s.restoreSolution = [this] { ++restored; };
+        s.buffer = buffer.view;
+        return s;
+    }
+};
+
+std::vector<std::string> names(const DataWriter& w)
+{
+    std::vector<std::string> out;
+    for (const auto& f : w.fields())
+        out.push_back(f.name + "[" + std::to_string(f.components.size()) + "] " + f.unit +
+                      (f.componentNames.empty() ? "" : " " + f.componentNames));
+    return out;
+}
+
+TEST(ResultFieldsTest, RegistrationFollowsTheSelection)
+{
+    Solution s;
+    struct Case
+    {
+        const char* what;
+        ResultFieldSelection selection;
+        bool expansion;
+        std::vector<std::string> fields;
+    };
+    ResultFieldSelection allPrimary;
+    allPrimary.primary.fill(true);
+    ResultFieldSelection onlyXY;
+    onlyXY.dual[5] = true;
+    ResultFieldSelection residuumXZ;
+    residuumXZ.residuum = {true, false, true};
+    ResultFieldSelection everything;
+    everything.primary.fill(true);
+    everything.dual.fill(true);
+    everything.residuum.fill(true);
+    everything.displacement.fill(true);
+    everything.primaryMises = everything.dualHydrostatic = true;
+    ResultFieldSelection singles;
+    singles.primary = {true, false, true, true, false, true};
+    const Case cases[] = {
+        {"all six primary components, VTK", allPrimary, true,
+         {"Strain[9] 1,1,1,1,1,1 StrainXX,StrainYY,StrainZZ,StrainYZ,StrainXZ,StrainXY"}},
+        {"all six primary components, zur", allPrimary, false,
+         {"Strain[6] 1,1,1,1,1,1 StrainXX,StrainYY,StrainZZ,StrainYZ,StrainXZ,StrainXY"}},
+        {"only XY of the dual", onlyXY, false, {"StressXY[1] GPa"}},
+        {"single components in the order XX, YY, ZZ, XY, XZ, YZ", singles, false,
+         {"StrainXX[1] 1", "StrainZZ[1] 1", "StrainXY[1] 1", "StrainYZ[1] 1"}},
+        {"residuum X and Z", residuumXZ, false, {"ResiduumX[1] m", "ResiduumZ[1] m"}},
+        {"nothing", ResultFieldSelection{}, false, {}},
+        {"everything",
+         everything,
+         false,
+         {"Residuum[3] m,m,m ResiduumX,ResiduumY,ResiduumZ",
+          "Strain[6] 1,1,1,1,1,1 StrainXX,StrainYY,StrainZZ,StrainYZ,StrainXZ,StrainXY", "vonMisesStrain[1] 1",
+          "Stress[6] GPa,GPa,GPa,GPa,GPa,GPa StressXX,StressYY,StressZZ,StressYZ,StressXZ,StressXY",
+          "HydrostaticStress[1] GPa", "Displacement[3] m,m,m DisplacementX,DisplacementY,DisplacementZ",
+          "DisplacementMagnitude[1] m"}},
+    };
+    for (const Case& c : cases) {
+        ZurWriter w("unused.zur", 1.0, 4, 3, 2);
+        addResiduumFields(w, c.selection, s.source(), "m");
+        addStrainStressFields(w, c.selection, s.source(), "GPa", c.expansion);
+        addDisplacementFields(w, c.selection, s.source(), false, {1, 1, 1}, "m");
+        EXPECT_EQ(names(w), c.fields) << c.what;
+    }
+    // Single components hold their Voigt component: XY is 5, YZ is 3.
+    {
+        ZurWriter w("unused.zur", 1.0, 4, 3, 2);
+        addStrainStressFields(w, singles, s.source(), "GPa", false);
+        double value = 0;
+        w.fields()[2].accessor(1, 2, 1, 1, 2, 1, &value);
+        EXPECT_EQ(value, 6 * Solution::p(1, 2, 1)) << w.fields()[2].name;
+        w.fields()[3].accessor(1, 2, 1, 1, 2, 1, &value);
+        EXPECT_EQ(value, 4 * Solution::p(1, 2, 1)) << w.fields()[3].name;
+    }
+    // A stress-type primary: the stress carries the unit, the dual strain "1".
+    ResultSource stressFirst = s.source();
+    stressFirst.primaryName = "Stress";
+    stressFirst.dualName = "Strain";
+    stressFirst.primaryIsStrain = false;
+    ResultFieldSelection both;
+    both.primary[0] = both.dual[0] = true;
+    ZurWriter w("unused.zur", 1.0, 4, 3, 2);
+    addStrainStressFields(w, both, stressFirst, "MPa", false);
+    EXPECT_EQ(names(w), (std::vector<std::string>{"StressXX[1] MPa", "StrainXX[1] 1"}));
+}
+
+ResultFieldSelection fileSelection()
+{
+    ResultFieldSelection sel;
+    sel.primary.fill(true);
+    sel.primaryMises = sel.primaryHydrostatic = true;
+    sel.dual[0] = sel.dual[5] = true;
+    sel.dualMises = sel.dualHydrostatic = true;
+    sel.displacement.fill(true);
+    sel.residuum = {true, false, true};
+    return sel;
+}
+
+// The .zur file holds exactly the selected fields with the deck's units,
+// read by numpy from its header; the von Mises stress of the uniaxial
+// state is |a|.
+TEST(ResultFieldsTest, ZurFileHoldsTheSelectedFields)
+{
+    Solution s;
+    ResultFileContext context;
+    context.source = s.source();
+    context.selection = fileSelection();
+    ResultGrid grid;
+    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
+    grid.voxelLength = 0.5;
+    writeResultFile(ResultFileKind::Zur, "res.zur", grid, context, "MPa", "mm", false);
+    EXPECT_EQ(s.residuumPrepared, 2);
+    EXPECT_EQ(s.displacementPrepared, 2);
+    EXPECT_EQ(s.restored, 7);
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy is not installed";
+    std::string output;
+    EXPECT_EQ(runPython(R"(
+import numpy as np
+raw = open("res.zur", "rb").read()
+keys = {}
+for line in raw.split(b"\n\n\n")[0].decode().split("\n"):
+    keys[line[:16].strip()] = line[16:].strip()
+names = keys["NamesOfImages"].split(",")
+assert names == ["ResiduumX", "ResiduumZ", "Strain", "vonMisesStrain", "HydrostaticStrain", "StressXX",
+                 "StressXY", "vonMisesStress", "HydrostaticStress", "Displacement", "DisplacementMagnitude"], names
+entries = [int(e) for e in keys["EntriesOfImages"].split(",")]
+assert entries == [1, 1, 6, 1, 1, 1, 1, 1, 1, 3, 1], entries
+units = [keys["Image%d:Units" % (i + 1)] for i in range(len(names))]
+assert units == ["mm", "mm", "1,1,1,1,1,1", "1", "1", "MPa", "MPa", "MPa", "MPa", "mm,mm,mm", "mm"], units
+assert keys["Image3:Names"] == "StrainXX,StrainYY,StrainZZ,StrainYZ,StrainXZ,StrainXY"
+assert keys["Voxellength"] == "0.5"
+data = np.frombuffer(raw[int(keys["HeaderLength"]):], dtype="<f4")
+n = 24
+assert data.size == n * sum(entries), data.size
+z, y, x = np.meshgrid(np.arange(2), np.arange(3), np.arange(4), indexing="ij")
+p = (1 + x + 10 * y + 100 * z).ravel().astype(float)
+a = (x - 1.5).ravel()
+fields, at = {}, 0
+for name, e in zip(names, entries):
+    fields[name] = data[at:at + n * e].reshape(n, e)
+    at += n * e
+assert np.array_equal(fields["ResiduumX"][:, 0], p)
+assert np.array_equal(fields["ResiduumZ"][:, 0], 2 * p)
+assert np.allclose(fields["Strain"], np.outer(p, [1, 2, 3, 4, 5, 6]), rtol=1e-7)
+e = np.outer(p, [1, 2, 3, 4, 5, 6])
+mises = np.sqrt(np.abs(e[:, 0]**2 + e[:, 1]**2 + e[:, 2]**2 - (e[:, 0] * e[:, 1] + e[:, 1] * e[:, 2] + e[:, 0] * e[:, 2])
+                + 3 * (e[:, 3]**2 + e[:, 4]**2 + e[:, 5]**2)))
+assert np.allclose(fields["vonMisesStrain"][:, 0], mises, rtol=1e-6)
+assert np.allclose(fields["HydrostaticStrain"][:, 0], 2 * p, rtol=1e-7)
+assert np.array_equal(fields["StressXX"][:, 0], a)
+assert np.array_equal(fields["StressXY"][:, 0], 0 * a)
+assert np.array_equal(fields["vonMisesStress"][:, 0], np.abs(a))
+assert np.allclose(fields["HydrostaticStress"][:, 0], a / 3, rtol=1e-7)
+assert np.array_equal(fields["Displacement"], np.stack([p, -p, 2 * p], axis=1))
+assert np.allclose(fields["DisplacementMagnitude"][:, 0], np.sqrt(6) * p, rtol=1e-7)
+print("ok")
+)",
+                        output),
+              0)
+        << output;
+}
+
+// The .vti file: nine components per tensor as the full 3x3 tensor row
+// by row, fixed units, read by vtk.
+TEST(ResultFieldsTest, VtiFileHoldsTheSelectedFields)
+{
+    Solution s;
+    ResultFileContext context;
+    context.source = s.source();
+    context.selection = fileSelection();
+    ResultGrid grid;
+    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
+    writeResultFile(ResultFileKind::Vti, "res.vti", grid, context, "MPa", "mm", true);
+    if (!TESSARO_PYTHON_HAS_VTK)
+        GTEST_SKIP() << "python3 vtk is not installed";
+    std::string output;
+    EXPECT_EQ(runPython(R"(
+import numpy as np
+import vtk
+from vtk.util.numpy_support import vtk_to_numpy
+r = vtk.vtkXMLImageDataReader()
+r.SetFileName("res.vti")
+r.Update()
+cd = r.GetOutput().GetCellData()
+names = [cd.GetArrayName(i) for i in range(cd.GetNumberOfArrays())]
+assert names == ["ResiduumX", "ResiduumZ", "Strain", "vonMisesStrain", "HydrostaticStrain", "StressXX",
+                 "StressXY", "vonMisesStress", "HydrostaticStress", "Displacement", "DisplacementMagnitude"], names
+z, y, x = np.meshgrid(np.arange(2), np.arange(3), np.arange(4), indexing="ij")
+p = (1 + x + 10 * y + 100 * z).ravel().astype(float)
+strain = vtk_to_numpy(cd.GetArray("Strain"))
+assert strain.shape == (24, 9), strain.shape
+# xx, xy, xz / yx, yy, yz / zx, zy, zz of the Voigt values 1..6 (xx yy zz yz xz xy)
+assert np.allclose(strain, np.outer(p, [1, 6, 5, 6, 2, 4, 5, 4, 3]), rtol=1e-7)
+assert np.array_equal(vtk_to_numpy(cd.GetArray("vonMisesStress")), np.abs((x - 1.5).ravel()))
+print("ok")
+)",
+                        output),
+              0)
+        << output;
+}
+
+// Heat analogy: three single temperature fields, value·s + 273.15.
+TEST(ResultFieldsTest, TemperaturesAreSingleFieldsInKelvin)
+{
+    Solution s;
+    ResultFieldSelection sel;
+    sel.displacement = {true, true, true, false};
+    ZurWriter w("t.zur", 1.0, Solution::NX, Solution::NY, Solution::NZ);
+    addDisplacementFields(w, sel, s.source(), true, {1.0, 0.5, 2.0}, "m");
+    ASSERT_EQ(names(w), (std::vector<std::string>{"TemperatureX[1] m", "TemperatureY[1] m", "TemperatureZ[1] m"}));
+    s.source().prepareDisplacement();
+    const double scale[3] = {1.0, 0.5, 2.0};
+    const double u[3] = {Solution::p(1, 2, 1), -Solution::p(1, 2, 1), 2 * Solution::p(1, 2, 1)};
+    for (int c = 0; c < 3; ++c) {
+        double value = 0;
+        w.fields()[c].accessor(1, 2, 1, 1, 2, 1, &value);
+        EXPECT_DOUBLE_EQ(value, u[c] * scale[c] + 273.15) << c;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/output/FieldReading.h"
+
+namespace tessaro::fft {
+namespace {
+
+// A nine-component tensor read into a six-component field: zy goes to
+// yz, zx to xz, yx to xy; the padded layout of a solution field is filled
+// at its own voxels.
+TEST(ResultFieldsTest, TensorArraysAreReadIntoVoigtComponents)
+{
+    VtiWriter w("step.vti", true, false, 3, 2, 2);
+    w.addField<double>(
+        "Strain", nullptr, nullptr,
+        [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+           double* b) {
+            for (int c = 0; c < 9; ++c)
+                b[c] = 100.0 * c + x + 3 * y + 6 * z;
+        },
+        {0, 1, 2, 3, 4, 5, 6, 7, 8}, "", "");
+    w.announceExport();
+    FFTImage field(6, 3, 2, 2, "strain");
+    readVtiArray(field, 6, {0, 3, 0, 2, 0, 2}, "step.vti", "Strain");
+    const int fileComponent[6] = {0, 4, 8, 7, 6, 3};
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_EQ(field.at(c, x, y, z), 100.0 * fileComponent[c] + x + 3 * y + 6 * z) << c;
+    FFTImage vectors(3, 3, 2, 2, "three");
+    readVtiArray(vectors, 3, {0, 3, 0, 2, 0, 2}, "step.vti", "Strain");
+    EXPECT_EQ(vectors.at(2, 1, 1, 1), 200.0 + 1 + 3 + 6);
+    FFTImage tooLarge(6, 4, 2, 2, "big");
+    EXPECT_NE(testing::fatalMessage([&] { readVtiArray(tooLarge, 6, {0, 4, 0, 2, 0, 2}, "step.vti", "Strain"); })
+                  .find("smaller"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
+
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+namespace tessaro::fft {
+namespace {
+
+// "Materials" goes into VTK files only: from the solver's image, or with
+// the reconstruct option from the structure at the output voxels of a
+// resampled file. A .zur file has no geometry fields.
+TEST(ResultFieldsTest, MaterialsAreAVtkField)
+{
+    Solution s;
+    StaticGeometry geometry;
+    ColorImage<unsigned char> solver(Solution::NX, Solution::NY, Solution::NZ, "solver", 0);
+    ColorImage<unsigned char> structure(2 * Solution::NX, 2 * Solution::NY, 2 * Solution::NZ, "structure", 0);
+    for (std::uint64_t x = 0; x < 2 * Solution::NX; ++x)
+        for (std::uint64_t y = 0; y < 2 * Solution::NY; ++y)
+            for (std::uint64_t z = 0; z < 2 * Solution::NZ; ++z) {
+                structure.at(x, y, z) = static_cast<unsigned char>(x);
+                solver.at(x / 2, y / 2, z / 2) = static_cast<unsigned char>(10 + x / 2);
+            }
+    geometry.setRealVoxelImage(solver);
+    geometry.originalVoxelImage().assignKeepingLabel(structure);
+
+    ResultFileContext context;
+    context.source = s.source();
+    context.selection.dual[0] = true;
+    context.geometry = &geometry;
+    ResultGrid grid;
+    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
+    writeResultFile(ResultFileKind::Vti, "plain.vti", grid, context, "GPa", "m", false);
+    writeResultFile(ResultFileKind::Zur, "plain.zur", grid, context, "GPa", "m", false);
+    VtiReader plain("plain.vti");
+    ASSERT_EQ(plain.arrays().size(), 2u);
+    EXPECT_EQ(plain.arrays()[0].name, "Materials");
+    plain.readField("Materials");
+    EXPECT_EQ(plain.getValue<double>(0, 3, 1, 1), 13.0);
+    EXPECT_NE(testing::contents("plain.zur").find("NamesOfImages   StressXX\n"), std::string::npos);
+
+    grid.output = std::array<std::uint64_t, 3>{2 * Solution::NX, 2 * Solution::NY, 2 * Solution::NZ};
+    grid.bufferValues = false;
+    context.reconstruct = true;
+    writeResultFile(ResultFileKind::Vti, "fine.vti", grid, context, "GPa", "m", false);
+    VtiReader fine("fine.vti");
+    fine.readField("Materials");
+    for (std::uint64_t x = 0; x < 2 * Solution::NX; ++x)
+        EXPECT_EQ(fine.getValue<double>(0, x, 3, 2), double(x)) << x;
+    VtiReader stress("fine.vti");
+    stress.readField("StressXX");
+    EXPECT_EQ(stress.getValue<double>(0, 5, 0, 0), 2.0 - 1.5) << "output voxel 5 shows solver voxel 2";
+}
+
+}  // namespace
+}  // namespace tessaro::fft

@@ -1,0 +1,141 @@
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+
+#include <cmath>
+
+namespace tessaro::fft {
+
+namespace {
+
+// The Divergence and Stress tests are refused before a solve starts; a
+// chain that asks for them anyway ends the run instead of passing.
+bool unavailableTest(const char* what)
+{
+    fatalInputError(std::string("The ") + what + " convergence test (input/Solution/ConvergenceNorm) is not available yet");
+}
+
+std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t components, int step)
+{
+    std::vector<double> load(std::max<std::uint64_t>(components, 9), 0.0);
+    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
+    load.resize(components);
+    return load;
+}
+
+}  // namespace
+
+void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                              int step, const StopEnvironment& env)
+{
+    RunCounters& counters = runCounters();
+    const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
+    if (step == 0) {
+        if (context.loadMatchesFormulation)
+            field.assignComponents(load.data());
+        else
+            field.resetToZeroLoad();
+    }
+    field.linearSchemeStep(context, load.data());
+    ++counters.operatorApplications;
+
+    StopStores stores;
+    const double reference = keywords.useSimpleConvergenceNorm() ? field.squaredDistanceFromZeroLoad() : 0.0;
+    stores.running = reference;
+    StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
+                        keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
+    if (chain.needsDivergenceSetup())
+        unavailableTest("Divergence");
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        field.linearSchemeStep(context, load.data());
+        ++counters.operatorApplications;
+        const bool done = chain.iterate(
+            [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
+            [&] { return unavailableTest("Divergence"); }, [&] { return unavailableTest("Stress"); });
+        if (done)
+            break;
+    }
+}
+
+std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t componentsPerPoint, int loadCase,
+                                 int step)
+{
+    std::vector<double> load(std::max<std::uint64_t>(componentsPerPoint, 9), 0.0);
+    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
+    const bool nine = keywords.getProblemFormulation() == "DeformationGradient";
+    const double a = keywords.getMacroscopicLoadIncrement();
+    double increment[9] = {};
+    if (!nine) {
+        if (loadCase >= 0 && loadCase <= 5)
+            increment[loadCase] = a;
+    } else {
+        constexpr int at[6] = {0, 4, 8, 5, 2, 1};
+        constexpr int mirror[6] = {0, 4, 8, 7, 6, 3};
+        if (loadCase >= 0 && loadCase < 3)
+            increment[at[loadCase]] = a;
+        else if (loadCase >= 3 && loadCase <= 5)
+            increment[at[loadCase]] = increment[mirror[loadCase]] = a * 0.5;
+    }
+    const int m = nine ? 9 : 6;
+    for (int j = 0; j < m; ++j)
+        load[std::size_t(j)] = double(static_cast<long double>(load[std::size_t(j)]) + increment[j]);
+    load.resize(componentsPerPoint);
+    return load;
+}
+
+void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext& context,
+                                      const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                      int& finishedSolves, int step, const StopEnvironment& env)
+{
+    RunCounters& counters = runCounters();
+    const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    const bool useSimple = keywords.useSimpleConvergenceNorm();
+    double mu0 = 0.0;
+    if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
+        field.resetToZeroLoad();
+    else if (useSimple)
+        mu0 = field.squaredDistanceFromZeroLoad();
+    field.linearSchemeStep(context, load.data());
+    ++counters.operatorApplications;
+    const double mu1 = useSimple ? field.squaredDistanceFromZeroLoad() : 0.0;
+    const long double root = std::sqrt(static_cast<long double>(mu1)) - std::sqrt(static_cast<long double>(mu0));
+    const double reference = double(root * root);
+    StopStores stores;
+    stores.previous = mu0;
+    stores.running = mu1;
+
+    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),
+                        keywords.getCheckIntervallLength());
+    if (chain.needsDivergenceSetup())
+        unavailableTest("Divergence");
+    // Each passed test is taken back from the count and the completed chain
+    // counts once, so a solve adds one whatever its tests added.
+    const auto counted = [&](bool passed) {
+        if (passed)
+            --finishedSolves;
+        return passed;
+    };
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        field.linearSchemeStep(context, load.data());
+        ++counters.operatorApplications;
+        const bool done = chain.iterate(
+            [&] {
+                return counted(simpleStopTestLoadCase(field, keywords, finishedSolves, zeroLoadSuppressed, step, i,
+                                                      stores, reference, env));
+            },
+            [&] { return unavailableTest("Divergence"); }, [&] { return unavailableTest("Stress"); });
+        if (done) {
+            ++finishedSolves;
+            break;
+        }
+    }
+}
+
+}  // namespace tessaro::fft

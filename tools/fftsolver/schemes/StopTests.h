@@ -1,0 +1,119 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+class StopWatch;
+
+// The measure stores one solve hands to its Simple (and Stress) tests.
+struct StopStores
+{
+    double firstError = 0.0;   // the change of iteration 0
+    double previous = 0.0;     // the measure of the previous call
+    double running = 0.0;      // the measure of this call
+};
+
+// What every stop test reads besides its field: the run's stopwatch, the
+// stop file and the streams its lines go to.
+struct StopEnvironment
+{
+    const StopWatch* watch = nullptr;
+    std::string stopFile;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+};
+
+// The Simple test of a time-step solve: finishes the iteration's line with
+// the relative change of the field's squared distance from the zero load,
+// writes the progress lines and enforces the iteration limit (true), the
+// run-time limit (exit 1) and the stop file (exit 0). A change that is not
+// finite ends the run (exit 1) instead of passing as converged.
+bool simpleStopTest(SolutionField& field, const KeyWordsTessaro& keywords, int step, int iteration,
+                    StopStores& stores, double reference, const StopEnvironment& env);
+
+// The same for a load-case solve: `finishedSolves` is the driver's count of
+// solves finished in this step, `zeroLoadSuppressed` the flag that a thermal
+// or material load drives the base solve although the macroscopic load is
+// zero. A denominator of at most 1e-16 passes.
+bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keywords, int& finishedSolves,
+                            bool zeroLoadSuppressed, int step, int iteration, StopStores& stores, double reference,
+                            const StopEnvironment& env);
+
+// How the tests of one solve are combined: the Simple, Divergence and Stress
+// tests in use are passed one after the other, each checkIntervallLength
+// times in a row (values below 1 count as 1), sharing one success counter.
+class StoppingChain
+{
+public:
+    StoppingChain(bool useSimple, bool useDivergence, bool useStress, int intervalLength);
+
+    // Whether the Divergence test gets its set-up call before the loop.
+    bool needsDivergenceSetup() const { return m_useSimple && m_useDivergence; }
+
+    // One iteration's tests, each a callable returning whether it passed;
+    // only the tests the chain asks for are called. True: the solve is done.
+    template <typename Simple, typename Divergence, typename Stress>
+    bool iterate(Simple&& simple, Divergence&& divergence, Stress&& stress)
+    {
+        if (!m_simpleDone) {
+            count(simple());
+            if (m_successes >= m_interval) {
+                m_successes = 0;
+                m_simpleDone = true;
+            } else {
+                return stressStep(stress);
+            }
+        }
+        if (!m_divergenceDone) {
+            count(divergence());
+            if (m_successes >= m_interval) {
+                m_successes = 0;
+                m_divergenceDone = true;
+                if (m_stressDone)
+                    return finish();
+            } else {
+                return stressStep(stress);
+            }
+        }
+        return stressStep(stress);
+    }
+
+    bool simpleDone() const { return m_simpleDone; }
+    bool divergenceDone() const { return m_divergenceDone; }
+    bool stressDone() const { return m_stressDone; }
+
+private:
+    void count(bool passed) { m_successes = passed ? m_successes + 1 : 0; }
+    template <typename Stress>
+    bool stressStep(Stress& stress)
+    {
+        if (!m_stressDone) {
+            count(stress());
+            if (m_successes < m_interval)
+                return false;
+            m_successes = 0;
+        }
+        return finish();
+    }
+    bool finish()
+    {
+        if (m_simpleDone && m_divergenceDone)
+            return true;
+        m_stressDone = true;
+        return false;
+    }
+
+    bool m_useSimple;
+    bool m_useDivergence;
+    bool m_simpleDone;
+    bool m_divergenceDone;
+    bool m_stressDone;
+    int m_interval;
+    int m_successes = 0;
+};
+
+}  // namespace tessaro::fft

@@ -1,0 +1,198 @@
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+
+#include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+class NeumannSeriesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(initFftThreads());
+        setFftThreadCount(3);
+    }
+    void SetUp() override
+    {
+        runCounters() = RunCounters{};
+        ElasticityLaplaceStokesBrinkmanImage::setProgressSink([this](const std::string& l) { progress << l; });
+        env.watch = &watch;
+        env.stopFile = "stop";
+        env.out = &out;
+        env.err = &err;
+    }
+    void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
+
+    StopWatch watch;
+    std::ostringstream out, err, progress;
+    StopEnvironment env;
+};
+
+// A homogeneous cube is solved by the first step: the iteration that follows
+// changes nothing, every voxel holds the load (strain) or the stress of the
+// load (stress formulation), and the dual gives the other back.
+TEST_F(NeumannSeriesTest, HomogeneousCubeIsExactAfterOneIteration)
+{
+    struct Case {
+        const char* formulation;
+        const char* load;
+        std::array<double, 6> field;
+        std::array<double, 6> dual;
+    };
+    const double s1 = 0.01 * (1 - 0.3) / ((1 + 0.3) * (1 - 0.6)), s2 = 0.01 * 0.3 / ((1 + 0.3) * (1 - 0.6));
+    const Case cases[] = {
+        {"Strain", "0.01,0,0,0,0,0", {0.01, 0, 0, 0, 0, 0}, {s1, s2, s2, 0, 0, 0}},
+        {"Stress", "0.01346153846153846,0.005769230769230769,0.005769230769230769,0,0,0",
+         {s1, s2, s2, 0, 0, 0}, {0.01, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formulation);
+        const auto keywords = keywordsOf(std::string("input:PrimaryUnknown ") + c.formulation +
+                                         "\ninput:ProblemFormulation " + c.formulation + "\ninput:MacroscopicLoad " +
+                                         c.load + "\ninput:StoppingTolerance 1e-14\n");
+        SchemeGrid grid(8, 8, 8);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        // A reference medium off the material makes the step do real work.
+        grid.context.reference.mu0 *= 3.0;
+        grid.context.reference.lambda0 *= 0.5;
+        auto field = grid.field(*keywords);
+        runCounters() = RunCounters{};
+        solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+        EXPECT_EQ(runCounters().iterations, 1u);
+        EXPECT_EQ(runCounters().operatorApplications, 2u);
+        EXPECT_EQ(out.str().rfind("Iteration 0 - relative Error = 0\n", 0), 0u) << out.str();
+        double worst = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i)
+            for (std::uint64_t j = 0; j < 8; ++j)
+                for (std::uint64_t k = 0; k < 8; ++k)
+                    for (int m = 0; m < 6; ++m)
+                        worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - c.field[m]));
+        EXPECT_LT(worst, 1e-12);
+        field->convertToDualField(grid.context);
+        const auto dual = meanOf(*field);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_NEAR(dual[m], c.dual[m], 1e-12) << m;
+        out.str("");
+    }
+}
+
+// The laminate of equal layers (E 1, nu 0.3) and (E 10, nu 0.2) normal to x
+// has the exact stiffness C11 = 1/<1/(lambda + 2 mu)> = 2.401372 and
+// C12 = C11 <lambda/(lambda + 2 mu)> = 0.814751. Strain-driven, the mean
+// stress is 0.01 (C11, C12, C12); driven by that stress, the stress
+// formulation gives the strain 0.01 back.
+TEST_F(NeumannSeriesTest, LaminateMeetsItsExactStiffnessInBothFormulations)
+{
+    const double c11 = 2.4013722126929674, c12 = 0.8147512864493997;
+    std::ostringstream stress;
+    stress.precision(17);
+    stress << 0.01 * c11 << "," << 0.01 * c12 << "," << 0.01 * c12 << ",0,0,0";
+    const std::string stressLoad = stress.str();
+    struct Case {
+        const char* formulation;
+        std::string load;
+        std::array<double, 6> dual;
+    };
+    const Case cases[] = {
+        {"Strain", "0.01,0,0,0,0,0", {0.01 * c11, 0.01 * c12, 0.01 * c12, 0, 0, 0}},
+        {"Stress", stressLoad, {0.01, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formulation);
+        const auto keywords = keywordsOf(std::string("input:PrimaryUnknown ") + c.formulation +
+                                         "\ninput:ProblemFormulation " + c.formulation + "\ninput:MacroscopicLoad " +
+                                         c.load + "\ninput:StoppingTolerance 1e-15\ninput:MaxIterationNumber 2000\n");
+        SchemeGrid grid(8, 2, 2);
+        layerAlongX(grid, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        // The chosen medium solves two equal layers in one step; one off it iterates.
+        grid.context.reference.mu0 *= 1.5;
+        auto field = grid.field(*keywords);
+        runCounters() = RunCounters{};
+        solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+        EXPECT_GT(runCounters().iterations, 2u);
+        EXPECT_EQ(err.str(), "");
+        field->convertToDualField(grid.context);
+        const auto dual = meanOf(*field);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_NEAR(dual[m], c.dual[m], 1e-9) << m;
+    }
+}
+
+// The load of a load case: the step's load plus the increment in one Voigt
+// component; case 6 adds nothing.
+TEST_F(NeumannSeriesTest, LoadCaseLoadRaisesOneComponent)
+{
+    const auto keywords =
+        keywordsOf("input:MacroscopicLoad 0.1,0.2,0.3,0.4,0.5,0.6\ninput:MacroscopicStrainIncrement 0.5\n");
+    for (int k = 0; k <= 6; ++k) {
+        const auto load = loadCaseLoad(*keywords, 6, k, 0);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_DOUBLE_EQ(load[m], 0.1 * (m + 1) + (m == k ? 0.5 : 0.0)) << k << " " << m;
+    }
+}
+
+// A load-case solve from a zero load: the laminate's first column follows
+// from the increment alone, and the chain's completion counts the solve once.
+TEST_F(NeumannSeriesTest, LoadCaseSolveCountsOnceAndGivesTheColumn)
+{
+    const auto keywords = keywordsOf("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
+                                     "input:StoppingTolerance 1e-15\ninput:MaxIterationNumber 2000\n");
+    SchemeGrid grid(8, 2, 2);
+    layerAlongX(grid, 4);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.laws.push_back(isotropic(10.0, 0.2));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    field->assignScalar(1.0);  // a stale state that the zero-load start clears
+    int finished = 0;
+    solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 0, finished, 0, env);
+    EXPECT_EQ(finished, 1);
+    field->convertToDualField(grid.context);
+    const auto dual = meanOf(*field);
+    EXPECT_NEAR(dual[0], 0.024013722126929674, 1e-11);
+    EXPECT_NEAR(dual[1], 0.008147512864493997, 1e-11);
+}
+
+// One and four threads give the same iterations and the same bits.
+TEST_F(NeumannSeriesTest, ThreadCountDoesNotChangeTheResult)
+{
+    const auto keywords = keywordsOf("input:StoppingTolerance 1e-12\n");
+    std::vector<std::vector<double>> results;
+    std::vector<std::uint64_t> iterations;
+    for (int threads : {1, 4}) {
+        setFftThreadCount(threads);
+        SchemeGrid grid(6, 4, 5);
+        for (std::uint64_t i = 0; i < 6; ++i)
+            for (std::uint64_t j = 0; j < 4; ++j)
+                for (std::uint64_t k = 0; k < 5; ++k)
+                    grid.at(i, j, k) = (i * 7 + j * 3 + k * k) % 3 == 0 ? 1 : 0;
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        auto field = grid.field(*keywords);
+        runCounters() = RunCounters{};
+        solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+        iterations.push_back(runCounters().iterations);
+        results.emplace_back(field->data(), field->data() + field->size());
+    }
+    setFftThreadCount(3);
+    EXPECT_EQ(iterations[0], iterations[1]);
+    EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace

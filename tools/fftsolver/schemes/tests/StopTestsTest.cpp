@@ -1,0 +1,241 @@
+#include "tools/fftsolver/schemes/StopTests.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+class StopTestsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ElasticityLaplaceStokesBrinkmanImage::setProgressSink([this](const std::string& l) { progress << l; });
+        watch.start();
+        env.watch = &watch;
+        env.stopFile = "stop";
+        env.out = &out;
+        env.err = &err;
+    }
+    void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
+
+    // A 2 x 2 x 2 strain field whose squared distance from zero is 8 v^2.
+    std::unique_ptr<SolutionField> fieldOf(double v)
+    {
+        auto rule = std::make_shared<QuadratureRule>();
+        auto f = std::make_unique<StrainImage>(2, 2, 2, rule, rule, "E");
+        const double values[6] = {v, 0, 0, 0, 0, 0};
+        f->assignComponents(values);
+        return f;
+    }
+    void clear()
+    {
+        out.str("");
+        err.str("");
+        progress.str("");
+    }
+
+    StopWatch watch;
+    std::ostringstream out, err, progress;
+    StopEnvironment env;
+};
+
+// The time-step test: its line, its progress and its result, case by case.
+TEST_F(StopTestsTest, SimpleTestLinesProgressAndResults)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        double value;           // the field's xx component
+        StopStores stores;      // before the call
+        double reference;
+        int iteration;
+        bool result;
+        const char* line;
+        const char* progressLines;
+        const char* error;
+        double firstError;
+    };
+    const Case cases[] = {
+        {"all zero", "", 0.0, {}, 0.0, 0, true, " - relative Error = 0\n", "", "", 0.0},
+        {"first iteration against itself", "", 1.0, {}, 0.0, 0, false, " - relative Error = 1\n",
+         "###PROGRESS### 5 0 1\n", "", 8.0},
+        {"converged, one static step", "", 1.0, {0, 0, 8.0}, 0.0, 3, true, " - relative Error = 0\n",
+         "###PROGRESS### 95 3 0\n", "", 0.0},
+        {"converged with one load case", "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n", 1.0,
+         {0, 0, 8.0}, 0.0, 3, true, " - relative Error = 0\n", "###PROGRESS### 50 3 0\n", "", 0.0},
+        {"iteration limit", "input:MaxIterationNumber 1\n", 1.0, {}, 0.0, 0, true, " - relative Error = 1\n",
+         "###PROGRESS### 5 0 1\n", "Maximal number of iterations exceeded\n", 8.0},
+        {"half way on the log scale", "input:StoppingTolerance 1e-4\n", 1.0, {1.0, 0, 7.99}, 1.0, 1, false,
+         " - relative Error = 0.01\n", "###PROGRESS### 50 1 0.01\n", "", 1.0},
+        {"Newton-Raphson: no progress", "input:Solution:linearizeWithNR 1\n", 1.0, {}, 0.0, 0, false,
+         " - relative Error = 1\n", "", "", 8.0},
+        {"reference first", "", 2.0, {0, 0, 16.0}, 4.0, 0, false, " - relative Error = 4\n",
+         "###PROGRESS### 5 0 4\n", "", 16.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        const auto keywords = keywordsOf(c.keys);
+        auto field = fieldOf(c.value);
+        StopStores stores = c.stores;
+        EXPECT_EQ(simpleStopTest(*field, *keywords, 0, c.iteration, stores, c.reference, env), c.result);
+        EXPECT_EQ(out.str(), c.line);
+        EXPECT_EQ(progress.str(), c.progressLines);
+        EXPECT_EQ(err.str(), c.error);
+        EXPECT_DOUBLE_EQ(stores.firstError, c.firstError);
+        EXPECT_DOUBLE_EQ(stores.previous, c.stores.running);
+        EXPECT_DOUBLE_EQ(stores.running, 8.0 * c.value * c.value);
+    }
+}
+
+// The load-case test: a zero denominator passes through the floor, a counting
+// solve adds itself to the finished solves, and the percent follows them.
+TEST_F(StopTestsTest, LoadCaseTestCountsAndPercent)
+{
+    const auto keywords =
+        keywordsOf("output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1,2,3\ninput:MacroscopicLoadType Zero\n");
+    struct Case {
+        const char* name;
+        double value;
+        StopStores stores;
+        int finishedBefore;
+        int iteration;
+        bool result;
+        int finishedAfter;
+        const char* line;
+        const char* progressLines;
+    };
+    const Case cases[] = {
+        {"all zero passes the floor", 0.0, {}, 0, 0, true, 1, " - relative Error = 0\n", "###PROGRESS### 35 0 0\n"},
+        {"converged second case", 1.0, {0, 0, 8.0}, 1, 4, true, 2, " - relative Error = 0\n",
+         "###PROGRESS### 65 4 0\n"},
+        {"first iteration of the third", 1.0, {}, 2, 0, false, 2, " - relative Error = 1\n",
+         "###PROGRESS### 65 0 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        auto field = fieldOf(c.value);
+        StopStores stores = c.stores;
+        int finished = c.finishedBefore;
+        EXPECT_EQ(simpleStopTestLoadCase(*field, *keywords, finished, false, 0, c.iteration, stores, 0.0, env),
+                  c.result);
+        EXPECT_EQ(finished, c.finishedAfter);
+        EXPECT_EQ(out.str(), c.line);
+        EXPECT_EQ(progress.str(), c.progressLines);
+    }
+}
+
+// A change that is not a number ends the run instead of passing; the
+// run-time limit ends it with 1 and a stop file with 0.
+TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
+{
+    const auto keywords = keywordsOf("");
+    auto nan = fieldOf(std::numeric_limits<double>::quiet_NaN());
+    StopStores stores{0, 0, 8.0};
+    try {
+        simpleStopTest(*nan, *keywords, 0, 3, stores, 0.0, env);
+        ADD_FAILURE() << "a NaN change passed";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "Solution diverged (non-finite error) in iteration 3");
+        EXPECT_EQ(e.exitCode(), 1);
+    }
+    int finished = 0;
+    stores = {0, 0, 8.0};
+    EXPECT_THROW(simpleStopTestLoadCase(*nan, *keywords, finished, false, 0, 1, stores, 0.0, env), FatalInputError);
+
+    const auto noTime = keywordsOf("input:MaxRunTime 0\n");
+    auto field = fieldOf(1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    clear();
+    stores = {};
+    try {
+        simpleStopTest(*field, *noTime, 0, 0, stores, 0.0, env);
+        ADD_FAILURE() << "the run-time limit did not end the run";
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(e.exitCode(), 1);
+        EXPECT_EQ(err.str(), "Maximal runtime exceeded\n");
+    }
+
+    std::ofstream("stop").put('\n');
+    stores = {};
+    try {
+        simpleStopTest(*field, *keywords, 0, 0, stores, 0.0, env);
+        ADD_FAILURE() << "the stop file did not end the run";
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(e.exitCode(), 0);
+    }
+    std::remove("stop");
+}
+
+// Tests in use pass one after the other, each the interval's number of
+// times in a row; a failure resets the shared count; below 1 counts as 1.
+TEST(StoppingChainTest, TestsPassInOrderAndInARow)
+{
+    struct Case {
+        const char* name;
+        bool simple, divergence;
+        int interval;
+        std::string simpleResults, divergenceResults;  // per call, '1' passes
+        int iterations;        // until the chain completes
+        int simpleCalls, divergenceCalls;
+    };
+    const Case cases[] = {
+        {"simple, once", true, false, 1, "001", "", 3, 3, 0},
+        {"simple, three in a row", true, false, 3, "1101111", "", 6, 6, 0},
+        {"interval 0 counts as 1", true, false, 0, "01", "", 2, 2, 0},
+        {"simple then divergence", true, true, 1, "011", "01", 3, 2, 2},
+        {"divergence alone", false, true, 2, "", "0111", 3, 0, 3},
+        {"no criterion", false, false, 1, "", "", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoppingChain chain(c.simple, c.divergence, false, c.interval);
+        EXPECT_EQ(chain.needsDivergenceSetup(), c.simple && c.divergence);
+        int s = 0, d = 0, iterations = 0;
+        bool done = false;
+        while (!done && iterations < 20) {
+            ++iterations;
+            done = chain.iterate([&] { return c.simpleResults.at(std::size_t(s++)) == '1'; },
+                                 [&] { return c.divergenceResults.at(std::size_t(d++)) == '1'; },
+                                 [] { return false; });
+        }
+        EXPECT_TRUE(done);
+        EXPECT_EQ(iterations, c.iterations);
+        EXPECT_EQ(s, c.simpleCalls);
+        EXPECT_EQ(d, c.divergenceCalls);
+    }
+}
+
+// The Stress test runs alone, every iteration, until it passes.
+TEST(StoppingChainTest, StressAloneRunsEveryIteration)
+{
+    StoppingChain chain(false, false, true, 2);
+    int calls = 0;
+    const std::string results = "10110";
+    bool done = false;
+    int iterations = 0;
+    while (!done && iterations < 10) {
+        ++iterations;
+        done = chain.iterate([] { return false; }, [] { return false; },
+                             [&] { return results.at(std::size_t(calls++)) == '1'; });
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(iterations, 4);
+    EXPECT_EQ(calls, 4);
+}
+
+}  // namespace
