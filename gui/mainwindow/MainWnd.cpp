@@ -25,6 +25,8 @@
 #include "gui/mainwindow/AboutDlg.h"
 #include "gui/mainwindow/CoatingTool.h"
 #include "gui/mainwindow/ColorsDialog.h"
+#include "gui/mainwindow/DebugDialog2D.h"
+#include "gui/mainwindow/ExternalTools.h"
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
 #include "gui/mainwindow/LastProjDirMenu.h"
@@ -33,11 +35,14 @@
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
+#include "modules/statistics/components/Connectivity.h"
 #include "solverrun/dialogs/ProgressDialog.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
+#include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/predicates/Functor.h"
@@ -79,6 +84,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -736,8 +742,19 @@ void MainWnd::createMenus()
     };
     for (const auto& [title, entries] : toolMenus) {
         QMenu* tools = doridudez->addMenu(QString::fromLatin1(title));
-        for (const char* text : entries)
-            addPending(tools, text);
+        for (const char* text : entries) {
+            QAction* entry = addPending(tools, text);
+            // Two submenus have a "Testfunc"; each keeps its own.
+            if (QString::fromLatin1(text) == QLatin1String("Testfunc")) {
+                const QString own = QString::fromLatin1(title) + QStringLiteral(":Testfunc");
+                m_actions.insert(own, entry);
+                entry->setEnabled(true);
+                if (own == QLatin1String("Fazolt:Testfunc"))
+                    connect(entry, &QAction::triggered, this, &MainWnd::fazoltTestFunc);
+                else
+                    connect(entry, &QAction::triggered, this, &MainWnd::yurmikTestFunc);
+            }
+        }
         if (QString::fromLatin1(title) == QLatin1String("Ubelon")) {
             QAction* session = tools->addAction(QStringLiteral("Session Macro"));
             connect(session, &QAction::triggered, m_sessionMacro, &QAction::trigger);
@@ -752,6 +769,12 @@ void MainWnd::createMenus()
         {"Generate built-in code from start-up settings", &MainWnd::writeBuiltinCode},
         {"Add Coating ...", &MainWnd::addCoating},
         {"Add Max. Bubbles ...", &MainWnd::addMaxBubbles},
+        {"Label Components ...", &MainWnd::labelComponents},
+        {"Show Component-Graph ...", &MainWnd::showComponentGraph},
+        {"Compute Result Norm", &MainWnd::testResultNorm},
+        {"Test ComponentGraphNew", &MainWnd::testComponentGraphNew},
+        {"Removed red components w/o green nbors", &MainWnd::removeNonOverlapping},
+        {"STlibTest", &MainWnd::STlibTest},
     };
     for (const auto& [text, slot] : tools) {
         QAction* entry = action(QString::fromLatin1(text));
@@ -996,10 +1019,26 @@ void MainWnd::quit()
 void MainWnd::keyPressEvent(QKeyEvent* event)
 {
     GLWidget* view = GLWidget::existingInstance();
-    if (view && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
-        view->setEyeSeparation(view->eyeSeparation() + (event->key() == Qt::Key_Plus ? 0.025 : -0.025));
-        view->update();
-        return;
+    if (view) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            view->setEyeSeparation(view->eyeSeparation() + (event->key() == Qt::Key_Plus ? 0.025 : -0.025));
+            view->update();
+            return;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            view->setFocus(view->focus() + (event->key() == Qt::Key_PageUp ? 0.2 : -0.2));
+            view->update();
+            return;
+        case Qt::Key_C:
+            // Announces the change itself.
+            view->getCamera().reset();
+            view->update();
+            return;
+        default:
+            break;
+        }
     }
     QMainWindow::keyPressEvent(event);
 }
@@ -1811,6 +1850,161 @@ void MainWnd::addCoating()
 }
 
 void MainWnd::addMaxBubbles() {}
+
+// ------------------------------------------------- structure and mesh tools
+
+namespace {
+
+// All 16 material IDs as colours of their own, no periodicity, 26 neighbours.
+std::unique_ptr<ComponentGraph> toolGraph(VG& vg, bool countContacts)
+{
+    auto graph = std::make_unique<ComponentGraph>(vg, false, false, false, 2);
+    graph->build(countContacts);
+    return graph;
+}
+
+}  // namespace
+
+void MainWnd::yurmikTestFunc()
+{
+    logDebug("FIXME: OnPlane Triangles rechts links einsortieren je nach orientierung");
+    DebugDialog2D dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::STlibTest()
+{
+    MeshList& meshes = Renderer3D::instance().meshList();
+    if (!meshes.empty()) {
+        const int count = static_cast<int>(meshes.size());
+        for (int i = 0; i < count; ++i) {
+            const STMesh<float>& mesh = *meshes[static_cast<std::size_t>(i)];
+            if (mesh.check())
+                messageBoxInformation(this, QStringLiteral("STMesh%1check").arg(i), QStringLiteral("Success! %1").arg(i));
+            else
+                messageBoxCritical(this, QStringLiteral("STMesh check"),
+                                   QStringLiteral("Check failed! for Mesh: %1of%2\nNumber of Vertices: %3")
+                                       .arg(i)
+                                       .arg(count)
+                                       .arg(mesh.pointCount()));
+        }
+        return;
+    }
+    const QString name = selectFile(QStringLiteral("STL"), QStringLiteral("STL File (*.stl)"), nullptr, this);
+    if (name.isEmpty())
+        return;
+    STLmesh<double> soup;
+    soup.readSTL(name);
+    STMesh<double> mesh;
+    mesh.build(soup, true, -1.0);
+    if (mesh.check())
+        messageBoxInformation(this, QStringLiteral("STMesh check"), QStringLiteral("Success!"));
+    else
+        messageBoxCritical(this, QStringLiteral("STMesh check"),
+                           QStringLiteral("Check failed!\nNumber of Vertices: %1").arg(mesh.pointCount()));
+}
+
+void MainWnd::labelComponents()
+{
+    // Through the application's chooser, so the remembered folder applies.
+    const QString name = selectSaveFileName(QStringLiteral("LabelComponents"), QStringLiteral("TST Files (*.tst)"), this);
+    VG* vg = TS::instance().getVG();
+    if (name.isEmpty() || !vg)
+        return;
+    const std::unique_ptr<VG> labelled = toolGraph(*vg, false)->labelGrid();
+    std::unique_ptr<VolumeFile> file = VolumeFile::create(name);
+    if (!labelled || !file || !file->writeStructure(*labelled, 1.0))
+        messageBoxWarning(this, QStringLiteral("Warning"), QStringLiteral("Could not write ") + name, MsgOk, MsgOk);
+}
+
+void MainWnd::showComponentGraph()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const QString dot = QStringLiteral("component_graph_tmp.dot");
+    const QString ps = QStringLiteral("component_graph_tmp.ps");
+    const TSColors& colors = ColorOptions::instance().colors;
+    const auto colourOf = [&colors](int material) {
+        return std::array<int, 3>{colors.getMaterialColor(material, 0), colors.getMaterialColor(material, 1),
+                                  colors.getMaterialColor(material, 2)};
+    };
+    QString failure;
+    if (!toolGraph(*vg, true)->writeDot(dot.toStdString(), colourOf))
+        failure = QStringLiteral("Could not write ") + dot;
+    if (failure.isEmpty())
+        failure = runGraphLayout(dot, ps);
+    if (failure.isEmpty())
+        failure = openPostScriptViewer(ps);
+    if (!failure.isEmpty())
+        messageBoxWarning(this, QStringLiteral("Show Component-Graph"), failure, MsgOk, MsgOk);
+}
+
+void MainWnd::testComponentGraphNew()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    std::array<bool, 16> fluid{};
+    fluid[0] = true;
+    int closedPoresId = -1;
+    checkConnectivityMarkClosed(*vg, {1, 1, 1, 1, 4, 5}, fluid, 0, closedPoresId);
+    vg->gatherStatistics();
+    TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::removeNonOverlapping()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const std::unique_ptr<ComponentGraph> graph = toolGraph(*vg, true);
+    logDebug("graph computed\n");
+    const std::vector<ComponentGraph::Component>& components = graph->getComponents();
+    int removed = 0;
+    for (const ComponentGraph::Component& c : components) {
+        if (c.colour != 1)
+            continue;
+        const bool touchesGreen = std::any_of(c.neighbours.begin(), c.neighbours.end(), [&components](const auto& n) {
+            return n.first >= 0 && static_cast<std::size_t>(n.first) < components.size()
+                   && components[static_cast<std::size_t>(n.first)].colour == 2;
+        });
+        if (!touchesGreen) {
+            graph->assignComponent(c, 0, nullptr);
+            ++removed;
+        }
+    }
+    logMessage("%d components removed\n", removed);
+    vg->gatherStatistics();
+    TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::fazoltTestFunc()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const std::unique_ptr<ComponentGraph> graph = toolGraph(*vg, false);
+    logDebug("graph computed\n");
+    const std::array<std::uint16_t, 3> kept{26, 68, 18};
+    for (const ComponentGraph::Component& c : graph->getComponents()) {
+        const std::vector<std::array<std::uint16_t, 3>> voxels = graph->componentVoxels(c);
+        if (std::find(voxels.begin(), voxels.end(), kept) == voxels.end())
+            graph->assignComponent(c, 0, nullptr);
+    }
+    vg->gatherStatistics();
+    TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::testResultNorm()
+{
+    ComputeResultNormCmd cmd;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(cmd.getName());
+    current.put(QStringLiteral("ResultFileName"), QStringLiteral("results.tsr"));
+    current.resetPrefix();
+    runInGui(cmd, true, QString());
+}
 
 void MainWnd::color_op()
 {

@@ -201,6 +201,15 @@ public slots:
     void editExpertSettings();
     void about();
     void tpSoftware();
+    void testResultNorm();
+
+    void yurmikTestFunc();
+    void STlibTest();
+    void labelComponents();
+    void showComponentGraph();
+    void testComponentGraphNew();
+    void removeNonOverlapping();
+    void fazoltTestFunc();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
