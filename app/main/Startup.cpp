@@ -219,6 +219,7 @@ void installResultPageBuilders()
 QWidget* createMainWindow()
 {
     registerModulePanels();
+    registerViewControls();
     QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
     if (!window)
         window = new MainWnd;

@@ -2,7 +2,9 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/DeleteCmd.h"
+#include "app/generalcommands/CropImageCmd.h"
 #include "app/generalcommands/LoadFileCmd.h"
+#include "app/generalcommands/LoadParticlesCmd.h"
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "app/generalcommands/SaveCmd.h"
 #include "app/generalcommands/SaveTUFAsRAWCmd.h"
@@ -46,6 +48,17 @@
 #include "structure/mesh/STMesh.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/predicates/Functor.h"
+#include "app/viewcommands/CropSettings.h"
+#include "app/viewcommands/OutputOptionsCmd.h"
+#include "app/viewcommands/ResolutionSettings.h"
+#include "app/viewcommands/ViewImageCmds.h"
+#include "app/viewcommands/dialogs/ResolutionDialog.h"
+#include "generators/processing/commands/PackResultsCmd.h"
+#include "generators/processing/widgets/PackResultsDialog.h"
+#include "view/controls/TabWidget2D.h"
+#include "view/controls/ViewControl2D.h"
+#include "view/controls/ViewControl3D.h"
+#include "view/controls/ViewStatusMenu.h"
 #include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
@@ -192,8 +205,28 @@ MainWnd::MainWnd()
     setSplashScreen(QStringLiteral("Tessaro"), false);
     restoreGeometry();
 
-    // The stored 3D structure renderer; other values leave the group as it is.
+    connect(&Renderer2D::instance().state().slice, qOverload<int>(&VarBase::changed), this,
+            qOverload<int>(&MainWnd::update2DStats));
+
+    // The stored output options go to the views, then the stored 3D
+    // structure renderer; other values leave the group as it is.
+    // Read and run by hand: neither a recording nor the session macro takes
+    // this start-up step, and an unreadable block only skips it.
     SettingsMap& current = SettingsStore::instance().current;
+    if (!current.hasError()) {
+        outCmd output;
+        current.setPrefix(output.getName());
+        const bool read = output.readParameters(current);
+        current.resetPrefix();
+        // The map keeps a conversion error for whoever reads next: it is
+        // this step's, so it ends here.
+        if (current.hasError()) {
+            logMessage("The output options were not applied: %s", current.errorText().toUtf8().constData());
+            current.clearError();
+        } else if (read) {
+            output.run();
+        }
+    }
     const QString rendererKey = QStringLiteral("Tessaro:OutputOptions:StructureView3D");
     if (current.contains(rendererKey)) {
         const int index = current.getInt(rendererKey);
@@ -244,17 +277,22 @@ void MainWnd::createViewArea()
     m_colorsDialog = new ColorsDialog(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
-    m_tabs2D = new QTabWidget(this);
+    m_tabs2D = createViewControlTabs2D(this);
+    if (!m_tabs2D) {
+        m_tabs2D = new QTabWidget(this);
+        m_tabs2D->addTab(new QWidget, QStringLiteral("Structure"));
+    }
     m_tabs2D->hide();
     m_tabs2D->setMinimumWidth(500);
     m_rightGrid->addWidget(m_tabs2D, 0, 1, Qt::AlignTop);
-    m_tabs2D->addTab(new QWidget, QStringLiteral("Structure"));
     m_tabs2D->setCurrentIndex(0);
     // The renderer pages belong to the view controls and are registered by
     // the program start; a tab without its page is there but disabled,
-    // "Structure" excepted.
+    // "Structure" excepted. A page may have added itself to the tabs.
     for (const char* title : controlPages3D) {
-        QWidget* page = createViewControlPage(QString::fromLatin1(title));
+        QWidget* page = createViewControlPage(QString::fromLatin1(title), m_tabs3D);
+        if (page && m_tabs3D->indexOf(page) >= 0)
+            continue;
         const int index = m_tabs3D->addTab(page ? page : new QWidget, QString::fromLatin1(title));
         if (!page)
             m_tabs3D->setTabEnabled(index, index == 0);
@@ -323,13 +361,13 @@ void MainWnd::createActions()
     QAction* openResults = makeAction(QStringLiteral("Open Results (*.tsr) ..."), this, ":/TSRopenIcon");
     openResults->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connectTo(openResults, qOverload<>(&MainWnd::loadResult));
-    pendingEntry(QStringLiteral("Clean-Up / Pack Results (*.tsr) ..."));
+    connectTo(makeAction(QStringLiteral("Clean-Up / Pack Results (*.tsr) ..."), this), &MainWnd::compressTsr);
     connectTo(makeAction(QStringLiteral("Load Volume Field ..."), this), qOverload<>(&MainWnd::loadIsoFile));
-    pendingEntry(QStringLiteral("Load Particles ..."));
+    connectTo(makeAction(QStringLiteral("Load Particles ..."), this), &MainWnd::loadPartFileDialog);
     QAction* saveStructure = makeAction(QStringLiteral("Save Structure as..."), this, ":/SaveStructureIcon");
     saveStructure->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     connectTo(saveStructure, &MainWnd::saveFiberAs);
-    pendingEntry(QStringLiteral("Save Image as..."), ":/SaveImageIcon");
+    connectTo(makeAction(QStringLiteral("Save Image as..."), this, ":/SaveImageIcon"), &MainWnd::saveImageAs);
     pendingEntry(QStringLiteral("Save Video as... (old version)"));
     pendingEntry(QStringLiteral("Save Video as... (new keyframe version)"));
     QAction* saveTriangulation = makeAction(QStringLiteral("Save Triangulation as..."), this);
@@ -580,10 +618,9 @@ void MainWnd::createToolBars()
     m_mainToolBar->addSeparator();
     m_mainToolBar->addAction(m_show2D);
     m_mainToolBar->addAction(m_show3D);
-    // The saved-view-state menu comes with the view controls.
-    QToolButton* viewStatus = menuButton(nullptr, ":/ViewSettingsIcon", "Save / Load View Status");
-    viewStatus->setEnabled(false);
-    m_mainToolBar->addWidget(viewStatus);
+    m_viewStatusMenu = new ViewStatusMenu(QStringLiteral("Save / Load View Status"), this);
+    m_viewStatusButton = menuButton(m_viewStatusMenu, ":/ViewSettingsIcon", "Save / Load View Status");
+    m_mainToolBar->addWidget(m_viewStatusButton);
     m_mainToolBar->addSeparator();
     m_mainToolBar->addAction(action(QStringLiteral("Color && Visibility Options ...")));
     m_mainToolBar->addAction(action(QStringLiteral("Select Constituent Materials")));
@@ -674,10 +711,7 @@ void MainWnd::createMenus()
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     view->addAction(m_show2D);
     view->addAction(m_show3D);
-    // The saved-view-state menu comes with the view controls.
-    QMenu* viewStatus = view->addMenu(QIcon(QPixmap(QStringLiteral(":/ViewSettingsIcon"))),
-                                      QStringLiteral("Save / Load View Status"));
-    viewStatus->setEnabled(false);
+    view->addMenu(m_viewStatusMenu);
     view->addSeparator();
     view->addMenu(m_renderMenu);
     m_aspectMenu = new QMenu(QStringLiteral("3D View Ratio"), this);
@@ -918,11 +952,9 @@ std::shared_ptr<ComponentGraph> MainWnd::makeComponentGraph()
 
 void MainWnd::setStructureItemsEnabled(bool enabled)
 {
-    for (const char* text : {"Save Structure as...", "Delete Structure"})
+    for (const char* text : {"Save Structure as...", "Delete Structure", "Save Image as...", "Load Particles ..."})
         action(QString::fromLatin1(text))->setEnabled(enabled);
-    // Image saving and particles come with the views and the particle module.
-    action(QStringLiteral("Save Image as..."))->setEnabled(false);
-    action(QStringLiteral("Load Particles ..."))->setEnabled(false);
+    // Video saving comes with the video panels.
     m_videoMenu->setEnabled(false);
     m_videoButton->setEnabled(false);
 }
@@ -973,11 +1005,21 @@ void MainWnd::update2DStats(int)
     update2DStats();
 }
 
-// The statistics labels belong to the view controls; the window only holds
-// the values handed to them.
-void MainWnd::update2DStats() {}
+// The statistics labels belong to the view controls; the window hands them
+// its component options.
+void MainWnd::update2DStats()
+{
+    if (auto* tabs = qobject_cast<TabWidget2D*>(m_tabs2D))
+        tabs->viewControl()->update2DStats(sliceComponentCountEnabled, poreSpaceAsOneComponent);
+}
 
-void MainWnd::update3DStats() {}
+void MainWnd::update3DStats()
+{
+    if (auto* page = qobject_cast<ViewControl3D*>(m_tabs3D->widget(0)))
+        page->update3DStats(componentCountEnabled, componentCount);
+    if (auto* tabs = qobject_cast<TabWidget2D*>(m_tabs2D))
+        tabs->viewControl()->update3DStats(componentCountEnabled, componentCount);
+}
 
 void MainWnd::slotVolumeFieldChanged()
 {
@@ -1395,6 +1437,128 @@ bool MainWnd::saveSTLAs()
     current.put(QStringLiteral("Tessaro:SaveTriangulationFile:WriteASCII"), ascii);
     SaveTriangulationCmd cmd;
     return runInGui(cmd, true, QString());
+}
+
+namespace {
+
+// Puts a command's parameter under its name in the current settings.
+template <typename Fill>
+void putUnder(const QString& block, Fill fill)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(block);
+    fill(current);
+    current.resetPrefix();
+}
+
+}  // namespace
+
+bool MainWnd::saveImageAs()
+{
+    const QString filter = QStringLiteral(
+        "PNG File (*.png);;XPM File (*.xpm);;XBM File (*.xbm);;Bitmap File (*.bmp);;Portable graymap file "
+        "(*.pgm);;Portable pixmap file (*.ppm);;Portable bitmap File (*.pbm)");
+    if (m_show2D->isChecked()) {
+        const QString name = selectSaveFileName(QStringLiteral("SaveImage"), filter, this);
+        if (name.isEmpty())
+            return false;
+        Set2dViewStatus status;
+        putUnder(status.getName(), [](SettingsMap& map) { Renderer2D::instance().write(map); });
+        runInGui(status, true, QString());
+        Save2dImageCmd save;
+        putUnder(save.getName(), [&name](SettingsMap& map) { map.put(QStringLiteral("FileName"), name); });
+        runInGui(save, true, QString());
+        return true;
+    }
+    if (!m_show3D->isChecked())
+        return true;
+    auto* frame = qobject_cast<AspectRatioWidget*>(m_view3D);
+    const int aspect = frame ? frame->getAspectMode() : 0;
+    const auto restoreAspect = [frame, aspect] {
+        if (frame)
+            frame->setAspectMode(aspect);
+    };
+    ResolutionSettings resolution;
+    CropSettings crop;
+    bool transparency = false;
+    putUnder(QStringLiteral("SaveImageDialog"), [&](SettingsMap& map) {
+        resolution.read(map);
+        crop.read(map);
+        transparency = map.getBool(QStringLiteral("IncludeTransparency"), false);
+    });
+    {
+        ResolutionDialog dialog(&resolution, &crop, &transparency);
+        if (dialog.exec() == 0) {
+            restoreAspect();
+            return false;
+        }
+    }
+    const QString name = selectSaveFileName(QStringLiteral("SaveImage"), filter, this);
+    if (name.isEmpty()) {
+        restoreAspect();
+        return false;
+    }
+    Set3dViewStatus status;
+    putUnder(status.getName(), [](SettingsMap& map) { Renderer3D::instance().write(map); });
+    runInGui(status, true, QString());
+    Save3dImageCmd save;
+    putUnder(save.getName(), [&](SettingsMap& map) {
+        map.put(QStringLiteral("FileName"), name);
+        resolution.write(map);
+        map.put(QStringLiteral("IncludeTransparency"), transparency);
+    });
+    runInGui(save, true, QString());
+    if (crop.mode == 1) {
+        SettingsMap& current = SettingsStore::instance().current;
+        const QString backgroundKey = QStringLiteral("Tessaro:ColorOptions:MaterialColors:BackgroundRGB");
+        const QStringList background = current.contains(backgroundKey) ? current.getStringList(backgroundKey)
+                                                                       : QStringList();
+        CropImageCmd cropping;
+        putUnder(cropping.getName(), [&](SettingsMap& map) {
+            crop.write(map);
+            map.put(QStringLiteral("FileName"), name);
+            map.put(QStringLiteral("FileName2"), name);
+            map.put(QStringLiteral("Background"), background);
+        });
+        runInGui(cropping, true, QString());
+    }
+    restoreAspect();
+    return true;
+}
+
+void MainWnd::compressTsr()
+{
+    PackResultsDialog dialog(true, this);
+    if (dialog.exec() == 0)
+        return;
+    PackResultsCmd cmd;
+    runInGui(cmd, true, QString());
+}
+
+void MainWnd::loadPartFileDialog()
+{
+    if (!TS::instance().getVG())
+        return;
+    const QString name =
+        selectFile(QStringLiteral("Particles"), QStringLiteral("TrajectoryLogFile (*.tpt)"), nullptr, this);
+    if (name.isEmpty())
+        return;
+    bool ok = false;
+    const int direction = QInputDialog::getInt(this, QStringLiteral("Flow direction"),
+                                               QStringLiteral("Choose the flow direction from (x = 0, y = 1, z = 2)"),
+                                               2, 0, 2, 1, &ok);
+    if (!ok)
+        return;
+    LoadParticlesCmd cmd;
+    putUnder(cmd.getName(), [&](SettingsMap& map) {
+        map.put(QStringLiteral("FileNames"), QStringList{name});
+        map.put(QStringLiteral("FlowDirection"), direction);
+        map.put(QStringLiteral("Mode"), QStringLiteral("FileList"));
+    });
+    if (!runInGui(cmd, true, QString()))
+        return;
+    action(QStringLiteral("Particles"))->setEnabled(true);
+    ParticleVis::ParticlesState::instance().setEnabled(true);
 }
 
 void MainWnd::dragEnterEvent(QDragEnterEvent* event)

@@ -11,6 +11,7 @@
 #include "structure/mesh/STMesh.h"
 #include "view/scene/GLCamera.h"
 #include "view/view3d/GLWidget.h"
+#include "view/vars/RenderGroup.h"
 #include "view/view3d/Renderer3D.h"
 
 #include <QAction>
@@ -226,6 +227,34 @@ TEST_F(MainWndToolsTest, KeysTuneTheStereoViewAndResetTheCamera)
     QTest::keyClick(&window, Qt::Key_C);
     EXPECT_GE(moved.count(), 1);
     EXPECT_EQ(camera.getTranslation(), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+class MainWndStartupOptionsTest : public testing::DefaultsProjectTest
+{
+};
+
+TEST_F(MainWndStartupOptionsTest, UnreadableOutputOptionsLeaveNoErrorForTheNextReader)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    // A value that is no boolean: the window skips the step.
+    current.put("Tessaro:OutputOptions:UseVoxels", QString("maybe"));
+    current.put("Tessaro:OutputOptions:StructureView3D", 1);
+    Renderer3D::instance().structure.setRenderer("SurfaceRenderer");
+    QSignalSpy chosen(&Renderer3D::instance().structure, &RenderGroup::rendererChanged);
+    MainWnd window;
+    EXPECT_FALSE(current.hasError()) << current.errorText().toStdString();
+    // The next reader gets its values.
+    EXPECT_TRUE(current.getBool("Tessaro:OutputOptions:BuildGLQuick", false));
+    EXPECT_FALSE(current.hasError());
+    // The stored 3D renderer is chosen all the same.
+    ASSERT_GE(chosen.count(), 1);
+    EXPECT_EQ(chosen.last().at(0).toString(), "Raycast");
 }
 
 }  // namespace
