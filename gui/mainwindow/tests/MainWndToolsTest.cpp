@@ -10,11 +10,17 @@
 #include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
 #include "view/scene/GLCamera.h"
+#include "app/viewcommands/dialogs/ResolutionDialog.h"
+#include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/vars/RenderGroup.h"
 #include "view/view3d/Renderer3D.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -191,6 +197,56 @@ TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
 
 namespace tessaro {
 namespace {
+
+TEST_F(MainWndToolsTest, ResultNormEntryWritesItsResultsUnderTheFixedName)
+{
+    MainWnd window;
+    setRow({0, 1, 0});
+    window.action("Compute Result Norm")->trigger();
+    QStringList found;
+    QDirIterator files(project, {"*.tsr"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        found << QFileInfo(files.next()).fileName();
+    EXPECT_EQ(found, QStringList({"results.tsr"}));
+}
+
+TEST_F(MainWndToolsTest, SavingA3DImageRestoresTheAspectModeWhenCancelled)
+{
+    MainWnd window;
+    ScriptedFiles files;
+    AspectRatioWidget* frame = AspectRatioWidget::instance();
+    ASSERT_NE(frame, nullptr);
+    window.setViewWidgets(nullptr, frame);
+    setRow({0, 1, 0});
+    window.show3DViewAction()->setChecked(true);
+    window.action("4:3")->trigger();
+    ASSERT_EQ(frame->getAspectMode(), 2);
+    const QString filter = "PNG File (*.png);;XPM File (*.xpm);;XBM File (*.xbm);;Bitmap File (*.bmp);;Portable "
+                           "graymap file (*.pgm);;Portable pixmap file (*.ppm);;Portable bitmap File (*.pbm)";
+    // The size dialog moves the view's ratio about, then the user leaves it
+    // (false) or accepts it and cancels the file name (true).
+    for (const bool accept : {false, true}) {
+        files.asked.clear();
+        QTimer::singleShot(0, [frame, accept] {
+            auto* dialog = qobject_cast<ResolutionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            frame->setAspectMode(0);
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        EXPECT_FALSE(window.saveImageAs()) << accept;
+        EXPECT_EQ(frame->getAspectMode(), 2) << accept;
+        EXPECT_EQ(files.asked, accept ? QStringList({"SaveImage|" + filter}) : QStringList()) << accept;
+    }
+
+    // The 2D view asks for the name alone.
+    files.asked.clear();
+    window.show2DViewAction()->setChecked(true);
+    EXPECT_FALSE(window.saveImageAs());
+    EXPECT_EQ(files.asked, QStringList({"SaveImage|" + filter}));
+}
 
 TEST_F(MainWndToolsTest, KeysTuneTheStereoViewAndResetTheCamera)
 {
