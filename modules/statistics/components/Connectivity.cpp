@@ -4,6 +4,9 @@
 #include "modules/statistics/components/ComponentGraph.h"
 #include "structure/grid/VG.h"
 
+#include <array>
+#include <cstdint>
+
 namespace tessaro {
 
 namespace {
@@ -11,6 +14,46 @@ namespace {
 bool periodicRole(int role)
 {
     return role == PeriodicFace || role == PeriodicInlet || role == PeriodicOutlet;
+}
+
+// Voxels per material ID, read from the packed bytes: one pass counting byte
+// values (two voxels at a time) per thread, without the slice counts that
+// gatherStatistics keeps, so it costs a fraction of that pass.
+std::array<std::uint64_t, 16> materialCounts(const VG& vg)
+{
+    const std::int64_t nx = vg.nx();
+    const std::int64_t ny = vg.ny();
+    const std::int64_t nz = vg.nz();
+    const std::int64_t pairs = nx / 2;
+    const bool oddRow = (nx & 1) != 0;
+    const unsigned char* data = vg.data();
+    const std::int64_t rowBytes = vg.rowStride() / 2;
+    const std::int64_t planeBytes = vg.planeStride() / 2;
+    std::array<std::uint64_t, 16> counts{};
+#pragma omp parallel
+    {
+        std::array<std::uint64_t, 256> bytes{};
+        std::array<std::uint64_t, 16> tail{};
+#pragma omp for schedule(static)
+        for (std::int64_t z = 0; z < nz; ++z)
+            for (std::int64_t y = 0; y < ny; ++y) {
+                const unsigned char* row = data + z * planeBytes + y * rowBytes;
+                for (std::int64_t i = 0; i < pairs; ++i)
+                    ++bytes[row[i]];
+                // An odd row ends in the low half of its last byte.
+                if (oddRow)
+                    ++tail[row[pairs] & 0x0F];
+            }
+        std::array<std::uint64_t, 16> own = tail;
+        for (std::size_t b = 0; b < 256; ++b) {
+            own[b & 0x0F] += bytes[b];
+            own[b >> 4] += bytes[b];
+        }
+#pragma omp critical
+        for (std::size_t m = 0; m < 16; ++m)
+            counts[m] += own[m];
+    }
+    return counts;
 }
 
 }  // namespace
@@ -51,10 +94,11 @@ bool checkConnectivityMarkClosed(VG& vg, const std::array<int, 6>& codes, const 
     if (highestFluid < 0)
         return false;
 
-    vg.gatherStatistics();
+    // The statistics are gathered once, at the end, after any relabelling.
+    const std::array<std::uint64_t, 16> counts = materialCounts(vg);
     int closed = -1;
     for (int m = 15; m >= 0 && closed < 0; --m)
-        if (vg.voxelCount(m) == 0)
+        if (counts[std::size_t(m)] == 0)
             closed = m;
     for (int m = 15; m >= 0 && closed < 0; --m)
         if (!fluid[std::size_t(m)])
@@ -83,11 +127,10 @@ bool checkConnectivityMarkClosed(VG& vg, const std::array<int, 6>& codes, const 
             closedComponents.push_back(c);
     }
     closedPoresId = closed;
-    if (closed >= 0 && !closedComponents.empty()) {
+    if (closed >= 0)
         for (const ComponentGraph::Component& c : closedComponents)
             graph.assignComponent(c, closed, nullptr);
-        vg.gatherStatistics();
-    }
+    vg.gatherStatistics();
     return flows;
 }
 
