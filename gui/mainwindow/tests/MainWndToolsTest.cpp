@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -128,6 +130,47 @@ TEST_F(MainWndToolsTest, RemoveNonOverlappingDropsRedComponentsWithoutGreenNeigh
         EXPECT_GE(changed.count(), 1);
         EXPECT_EQ(vg->voxelCount(1), static_cast<std::uint64_t>(std::count(c.after.begin(), c.after.end(), 1)));
     }
+}
+
+TEST_F(MainWndToolsTest, ComponentGraphGoesThroughTheLayoutToolToTheViewer)
+{
+    MainWnd window;
+    setRow({1, 1, 2, 0, 1});
+    const auto tool = [this](const QString& name, const QByteArray& body) {
+        const QString path = project + "/" + name;
+        put(path, "#!/bin/sh\n" + body);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:Preferences:ExternalPrograms:GraphLayout",
+                tool("dot.sh", "printf '%s\\n' \"$@\" > layout_args.txt\necho '%!PS' > \"$4\"\n"));
+    current.put("Tessaro:Preferences:ExternalPrograms:PostScriptViewer",
+                tool("gv.sh", "printf '%s\\n' \"$@\" > viewer_args.txt\n"));
+    BoxLog boxes;
+    window.action("Show Component-Graph ...")->trigger();
+    EXPECT_EQ(boxes.text(), "");
+    // One node per component (1 | 2 | pore | 1), the contacts as edges.
+    const QByteArray dot = bytes("component_graph_tmp.dot");
+    EXPECT_EQ(dot.count("[label=\"") - dot.count("-> cmp_"), 4) << dot.toStdString();
+    EXPECT_TRUE(dot.contains("cmp_3 [")) << dot.toStdString();
+    EXPECT_FALSE(dot.contains("cmp_4 [")) << dot.toStdString();
+    EXPECT_TRUE(dot.contains("cmp_0 -> cmp_1")) << dot.toStdString();
+    EXPECT_EQ(bytes("layout_args.txt"), "-Tps\ncomponent_graph_tmp.dot\n-o\ncomponent_graph_tmp.ps\n");
+    // The viewer runs detached.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists("viewer_args.txt") && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(bytes("viewer_args.txt"), "component_graph_tmp.ps\n");
+
+    // A missing layout tool is named, and no viewer starts.
+    QFile::remove("viewer_args.txt");
+    current.put("Tessaro:Preferences:ExternalPrograms:GraphLayout", project + "/missing-dot");
+    window.showComponentGraph();
+    EXPECT_TRUE(boxes.text().contains("Show Component-Graph")) << boxes.text().toStdString();
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists("viewer_args.txt"));
 }
 
 TEST_F(MainWndToolsTest, FazoltTestKeepsOnlyTheComponentHoldingItsVoxel)
