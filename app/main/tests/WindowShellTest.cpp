@@ -17,7 +17,11 @@
 #include "view/controls/ViewControl3D.h"
 #include "view/controls/ViewStatusMenu.h"
 #include "view/overlays/pages/ArrowViewControl.h"
+#include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "view/view3d/GLWidget.h"
+#include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/view3d/VGDrawable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -145,6 +149,27 @@ TEST_F(WindowShellTest, StartupFillsTheViewControlsAndHandsThemTheStatistics)
     window->componentCountEnabled = false;
     window->updateStructure();
     EXPECT_EQ(structure->components3D->text(), "--");
+}
+
+TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
+{
+    std::unique_ptr<QWidget> built(createMainWindow());
+    GLWidget* view = GLWidget::existingInstance();
+    ASSERT_NE(view, nullptr);
+    const std::size_t before = view->drawables().size();
+    {
+        ViewDrawables3D drawables;
+        const std::vector<GLDrawable*>& list = view->drawables();
+        ASSERT_EQ(list.size(), before + 6);
+        EXPECT_EQ(list[before], drawables.surface.get());
+        EXPECT_EQ(list.back(), drawables.logo.get());
+        // The logo follows its flag.
+        Renderer3D::instance().logo.shown().set(true);
+        EXPECT_TRUE(drawables.logo->isVisible());
+        Renderer3D::instance().logo.shown().set(false);
+        EXPECT_FALSE(drawables.logo->isVisible());
+    }
+    EXPECT_EQ(view->drawables().size(), before);
 }
 
 }  // namespace
