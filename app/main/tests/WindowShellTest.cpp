@@ -18,6 +18,7 @@
 #include "view/controls/ViewStatusMenu.h"
 #include "view/overlays/pages/ArrowViewControl.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "view/vars/RenderGroup.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
@@ -163,6 +164,12 @@ TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
         ASSERT_EQ(list.size(), before + 6);
         EXPECT_EQ(list[before], drawables.surface.get());
         EXPECT_EQ(list.back(), drawables.logo.get());
+        // The surface shows while it is the structure's renderer.
+        RenderGroup& structure = Renderer3D::instance().structure;
+        structure.setRenderer("SurfaceRenderer");
+        EXPECT_TRUE(drawables.surface->isVisible());
+        structure.setRenderer("Raycast");
+        EXPECT_FALSE(drawables.surface->isVisible());
         // The logo follows its flag.
         Renderer3D::instance().logo.shown().set(true);
         EXPECT_TRUE(drawables.logo->isVisible());
