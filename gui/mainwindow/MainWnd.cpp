@@ -269,6 +269,9 @@ void MainWnd::createViewArea()
     m_pages = new QStackedWidget;
     m_pages->addWidget(m_startPage);
     m_rightGrid->addWidget(m_pages, 1, 1, 2, 1);
+    // The 2D view starts with its scale box and without the logo.
+    Renderer2D::instance().logo().shown().set(false);
+    Renderer2D::instance().dimBox().shown().set(true);
 
     m_tabs3D = new QTabWidget(this);
     m_tabs3D->hide();
