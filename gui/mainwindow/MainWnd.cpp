@@ -209,9 +209,10 @@ MainWnd::MainWnd()
             qOverload<int>(&MainWnd::update2DStats));
 
     // The stored output options go to the views, then the stored 3D
-    // structure renderer; other values leave the group as it is.
-    // Read and run by hand: neither a recording nor the session macro takes
-    // this start-up step, and an unreadable block only skips it.
+    // structure renderer is chosen (other values leave the group as it is).
+    // The options are read and run by hand: neither a recording nor the
+    // session macro takes this start-up step, and an unreadable block only
+    // skips it.
     SettingsMap& current = SettingsStore::instance().current;
     if (!current.hasError()) {
         outCmd output;

@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputDialog>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -289,6 +290,35 @@ TEST_F(MainWndToolsTest, SavingA3DImageRestoresTheAspectModeWhenCancelled)
     window.show2DViewAction()->setChecked(true);
     EXPECT_FALSE(window.saveImageAs());
     EXPECT_EQ(files.asked, QStringList({"SaveImage|" + filter}));
+}
+
+TEST_F(MainWndToolsTest, ParticleLoadingAsksFileAndDirectionOnlyWithAStructure)
+{
+    MainWnd window;
+    ScriptedFiles files;
+    BoxLog boxes;
+    files.answers << "flight.tpt";
+    window.loadPartFileDialog();
+    EXPECT_TRUE(files.asked.isEmpty());
+
+    setRow({0, 1, 0});
+    QTimer::singleShot(0, [] {
+        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->intValue(), 2);
+        EXPECT_EQ(input->intMaximum(), 2);
+        input->setIntValue(1);
+        input->accept();
+    });
+    window.action("Load Particles ...")->trigger();
+    EXPECT_EQ(files.asked, QStringList({"Particles|TrajectoryLogFile (*.tpt)"}));
+    SettingsMap& current = SettingsStore::instance().current;
+    EXPECT_EQ(current.getStringList("Tessaro:LoadParticles:FileNames"), QStringList({"flight.tpt"}));
+    EXPECT_EQ(current.getInt("Tessaro:LoadParticles:FlowDirection"), 1);
+    EXPECT_EQ(current.getString("Tessaro:LoadParticles:Mode"), "FileList");
+    // The file does not exist: the command says so and the display stays off.
+    EXPECT_TRUE(boxes.text().contains("Critical")) << boxes.text().toStdString();
+    EXPECT_FALSE(window.action("Particles")->isEnabled());
 }
 
 TEST_F(MainWndToolsTest, KeysTuneTheStereoViewAndResetTheCamera)
