@@ -2035,7 +2035,7 @@ std::unique_ptr<ComponentGraph> toolGraph(VG& vg, bool countContacts)
 
 void MainWnd::yurmikTestFunc()
 {
-    logDebug("FIXME: OnPlane Triangles rechts links einsortieren je nach orientierung");
+    logDebug("FIXME: OnPlane Triangles rechts links einsortieren je nach orientierung\n");
     DebugDialog2D dialog(this);
     dialog.exec();
 }
