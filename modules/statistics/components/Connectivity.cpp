@@ -16,44 +16,52 @@ bool periodicRole(int role)
     return role == PeriodicFace || role == PeriodicInlet || role == PeriodicOutlet;
 }
 
-// Voxels per material ID, read from the packed bytes: one pass counting byte
-// values (two voxels at a time) per thread, without the slice counts that
-// gatherStatistics keeps, so it costs a fraction of that pass.
-std::array<std::uint64_t, 16> materialCounts(const VG& vg)
+// Bit m set when some voxel has material ID m, read from the packed bytes
+// (two voxels a byte) without the slice counts that gatherStatistics keeps.
+// Four masks per thread keep the OR chains independent; a thread stops once
+// it has seen every ID.
+std::uint16_t presentMaterials(const VG& vg)
 {
-    const std::int64_t nx = vg.nx();
+    static const std::array<std::uint16_t, 256> byteMask = [] {
+        std::array<std::uint16_t, 256> table{};
+        for (unsigned b = 0; b < 256; ++b)
+            table[b] = static_cast<std::uint16_t>((1u << (b & 0x0Fu)) | (1u << (b >> 4)));
+        return table;
+    }();
     const std::int64_t ny = vg.ny();
     const std::int64_t nz = vg.nz();
-    const std::int64_t pairs = nx / 2;
-    const bool oddRow = (nx & 1) != 0;
+    const std::int64_t pairs = vg.nx() / 2;
+    const bool oddRow = (vg.nx() & 1) != 0;
     const unsigned char* data = vg.data();
     const std::int64_t rowBytes = vg.rowStride() / 2;
     const std::int64_t planeBytes = vg.planeStride() / 2;
-    std::array<std::uint64_t, 16> counts{};
-#pragma omp parallel
+    unsigned present = 0;
+#pragma omp parallel reduction(| : present)
     {
-        std::array<std::uint64_t, 256> bytes{};
-        std::array<std::uint64_t, 16> tail{};
+        unsigned m0 = 0, m1 = 0, m2 = 0, m3 = 0;
 #pragma omp for schedule(static)
-        for (std::int64_t z = 0; z < nz; ++z)
+        for (std::int64_t z = 0; z < nz; ++z) {
+            if ((m0 | m1 | m2 | m3) == 0xFFFFu)
+                continue;
             for (std::int64_t y = 0; y < ny; ++y) {
                 const unsigned char* row = data + z * planeBytes + y * rowBytes;
-                for (std::int64_t i = 0; i < pairs; ++i)
-                    ++bytes[row[i]];
+                std::int64_t i = 0;
+                for (; i + 4 <= pairs; i += 4) {
+                    m0 |= byteMask[row[i]];
+                    m1 |= byteMask[row[i + 1]];
+                    m2 |= byteMask[row[i + 2]];
+                    m3 |= byteMask[row[i + 3]];
+                }
+                for (; i < pairs; ++i)
+                    m0 |= byteMask[row[i]];
                 // An odd row ends in the low half of its last byte.
                 if (oddRow)
-                    ++tail[row[pairs] & 0x0F];
+                    m0 |= 1u << (row[pairs] & 0x0Fu);
             }
-        std::array<std::uint64_t, 16> own = tail;
-        for (std::size_t b = 0; b < 256; ++b) {
-            own[b & 0x0F] += bytes[b];
-            own[b >> 4] += bytes[b];
         }
-#pragma omp critical
-        for (std::size_t m = 0; m < 16; ++m)
-            counts[m] += own[m];
+        present |= m0 | m1 | m2 | m3;
     }
-    return counts;
+    return static_cast<std::uint16_t>(present);
 }
 
 }  // namespace
@@ -95,10 +103,10 @@ bool checkConnectivityMarkClosed(VG& vg, const std::array<int, 6>& codes, const 
         return false;
 
     // The statistics are gathered once, at the end, after any relabelling.
-    const std::array<std::uint64_t, 16> counts = materialCounts(vg);
+    const std::uint16_t present = presentMaterials(vg);
     int closed = -1;
     for (int m = 15; m >= 0 && closed < 0; --m)
-        if (counts[std::size_t(m)] == 0)
+        if ((present & (1u << m)) == 0)
             closed = m;
     for (int m = 15; m >= 0 && closed < 0; --m)
         if (!fluid[std::size_t(m)])
