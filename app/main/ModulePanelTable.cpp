@@ -5,6 +5,13 @@
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
 #include "modules/flow/panels/HydreloGUI.h"
+#include "view/controls/TabWidget2D.h"
+#include "view/controls/ViewControl3D.h"
+#include "view/overlays/pages/ArrowViewControl.h"
+#include "view/view2d/ImageScrollArea.h"
+#include "view/view3d/Renderer3D.h"
+
+#include <QTabWidget>
 
 namespace tessaro {
 
@@ -14,6 +21,18 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Case Studies"), [] { return new CaseStudyGUI; });
     registerModulePanel(QStringLiteral("Hydrelo"), [] { return new HydreloGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
+}
+
+void registerViewControls()
+{
+    // The renderer pages add themselves to the tabs they are handed.
+    registerViewControlPage(QStringLiteral("Structure"),
+                            [](QTabWidget* tabs) -> QWidget* { return new ViewControl3D(tabs); });
+    registerViewControlPage(QStringLiteral("Arrows"), [](QTabWidget* tabs) -> QWidget* {
+        return new ArrowViewControl(Renderer3D::instance().arrow, QStringLiteral("Arrows"), tabs);
+    });
+    registerViewControlTabs2D(
+        [](QWidget* parent) -> QTabWidget* { return new TabWidget2D(ImageScrollArea::instance(), parent); });
 }
 
 }  // namespace tessaro

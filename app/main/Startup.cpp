@@ -50,6 +50,9 @@
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "view/host/AppViewHost.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "view/view3d/Logo3D.h"
+#include "view/view3d/Renderer3D.h"
+#include "view/view3d/VGDrawable.h"
 #include "app/scripting/dialogs/PyDialogHost.h"
 
 #include <QAction>
@@ -219,6 +222,7 @@ void installResultPageBuilders()
 QWidget* createMainWindow()
 {
     registerModulePanels();
+    registerViewControls();
     QWidget* window = mainWindowFactory() ? mainWindowFactory()() : nullptr;
     if (!window)
         window = new MainWnd;
@@ -236,6 +240,15 @@ QWidget* createMainWindow()
     }
     return window;
 }
+
+ViewDrawables3D::ViewDrawables3D()
+    : surface(std::make_unique<VGDrawable>(Renderer3D::instance().surface)),
+      overlays(OverlayDrawables3D::createForRenderer3D()),
+      logo(std::make_unique<Logo3D>(Renderer3D::instance().logo))
+{
+}
+
+ViewDrawables3D::~ViewDrawables3D() = default;
 
 void initProjectFolder()
 {
@@ -452,12 +465,12 @@ int runApplication(int argc, char** argv)
     installResultPageBuilders();
 
     std::unique_ptr<QWidget> mainWindow;
-    // The 3D overlays draw into the window's view: they go before it.
-    std::unique_ptr<OverlayDrawables3D> overlayDrawables;
+    // The 3D drawables draw into the window's view: they go before it.
+    std::unique_ptr<ViewDrawables3D> viewDrawables;
     if (options.gui) {
         QWidget* window = createMainWindow();
         mainWindow.reset(window);
-        overlayDrawables = OverlayDrawables3D::createForRenderer3D();
+        viewDrawables = std::make_unique<ViewDrawables3D>();
         if (!options.interactive)
             window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
@@ -517,7 +530,7 @@ int runApplication(int argc, char** argv)
     session.reset();
     setProgramMainWindow(nullptr);
     VoxelStatsComboBox::setStatusRefresh(nullptr);
-    overlayDrawables.reset();
+    viewDrawables.reset();
     mainWindow.reset();
     preferences.reset();
     expertSettings.reset();

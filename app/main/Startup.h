@@ -5,12 +5,16 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace tessaro {
 
 class CmdQueue;
+class Logo3D;
+class OverlayDrawables3D;
+class VGDrawable;
 
 // Everything between the process set-up and its end: the command line, the
 // configuration, settings and log, the commands run at start, the files and
@@ -34,5 +38,20 @@ void setMainWindowFactory(std::function<QWidget*()> factory);
 // build registered first, then the installed factory's window or the main
 // window with the 2D and 3D views in its view cell.
 QWidget* createMainWindow();
+
+// The drawables of the window's 3D view, in drawing order: the structure's
+// surface, the overlays, the logo. Made after the window and dropped before
+// it goes, so none outlives the view's context.
+struct ViewDrawables3D
+{
+    ViewDrawables3D();
+    ~ViewDrawables3D();
+    ViewDrawables3D(const ViewDrawables3D&) = delete;
+    ViewDrawables3D& operator=(const ViewDrawables3D&) = delete;
+
+    std::unique_ptr<VGDrawable> surface;
+    std::unique_ptr<OverlayDrawables3D> overlays;
+    std::unique_ptr<Logo3D> logo;
+};
 
 }  // namespace tessaro

@@ -2,7 +2,9 @@
 
 #include "app/core/TS.h"
 #include "app/generalcommands/DeleteCmd.h"
+#include "app/generalcommands/CropImageCmd.h"
 #include "app/generalcommands/LoadFileCmd.h"
+#include "app/generalcommands/LoadParticlesCmd.h"
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "app/generalcommands/SaveCmd.h"
 #include "app/generalcommands/SaveTUFAsRAWCmd.h"
@@ -25,6 +27,8 @@
 #include "gui/mainwindow/AboutDlg.h"
 #include "gui/mainwindow/CoatingTool.h"
 #include "gui/mainwindow/ColorsDialog.h"
+#include "gui/mainwindow/DebugDialog2D.h"
+#include "gui/mainwindow/ExternalTools.h"
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
 #include "gui/mainwindow/LastProjDirMenu.h"
@@ -33,14 +37,28 @@
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
+#include "modules/statistics/components/Connectivity.h"
 #include "solverrun/dialogs/ProgressDialog.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
+#include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/predicates/Functor.h"
+#include "app/viewcommands/CropSettings.h"
+#include "app/viewcommands/OutputOptionsCmd.h"
+#include "app/viewcommands/ResolutionSettings.h"
+#include "app/viewcommands/ViewImageCmds.h"
+#include "app/viewcommands/dialogs/ResolutionDialog.h"
+#include "generators/processing/commands/PackResultsCmd.h"
+#include "generators/processing/widgets/PackResultsDialog.h"
+#include "view/controls/TabWidget2D.h"
+#include "view/controls/ViewControl2D.h"
+#include "view/controls/ViewControl3D.h"
+#include "view/controls/ViewStatusMenu.h"
 #include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
@@ -79,6 +97,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -186,8 +205,29 @@ MainWnd::MainWnd()
     setSplashScreen(QStringLiteral("Tessaro"), false);
     restoreGeometry();
 
-    // The stored 3D structure renderer; other values leave the group as it is.
+    connect(&Renderer2D::instance().state().slice, qOverload<int>(&VarBase::changed), this,
+            qOverload<int>(&MainWnd::update2DStats));
+
+    // The stored output options go to the views, then the stored 3D
+    // structure renderer is chosen (other values leave the group as it is).
+    // The options are read and run by hand: neither a recording nor the
+    // session macro takes this start-up step, and an unreadable block only
+    // skips it.
     SettingsMap& current = SettingsStore::instance().current;
+    if (!current.hasError()) {
+        outCmd output;
+        current.setPrefix(output.getName());
+        const bool read = output.readParameters(current);
+        current.resetPrefix();
+        // The map keeps a conversion error for whoever reads next: it is
+        // this step's, so it ends here.
+        if (current.hasError()) {
+            logMessage("The output options were not applied: %s", current.errorText().toUtf8().constData());
+            current.clearError();
+        } else if (read) {
+            output.run();
+        }
+    }
     const QString rendererKey = QStringLiteral("Tessaro:OutputOptions:StructureView3D");
     if (current.contains(rendererKey)) {
         const int index = current.getInt(rendererKey);
@@ -230,6 +270,9 @@ void MainWnd::createViewArea()
     m_pages = new QStackedWidget;
     m_pages->addWidget(m_startPage);
     m_rightGrid->addWidget(m_pages, 1, 1, 2, 1);
+    // The 2D view starts with its scale box and without the logo.
+    Renderer2D::instance().logo().shown().set(false);
+    Renderer2D::instance().dimBox().shown().set(true);
 
     m_tabs3D = new QTabWidget(this);
     m_tabs3D->hide();
@@ -238,17 +281,22 @@ void MainWnd::createViewArea()
     m_colorsDialog = new ColorsDialog(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
-    m_tabs2D = new QTabWidget(this);
+    m_tabs2D = createViewControlTabs2D(this);
+    if (!m_tabs2D) {
+        m_tabs2D = new QTabWidget(this);
+        m_tabs2D->addTab(new QWidget, QStringLiteral("Structure"));
+    }
     m_tabs2D->hide();
     m_tabs2D->setMinimumWidth(500);
     m_rightGrid->addWidget(m_tabs2D, 0, 1, Qt::AlignTop);
-    m_tabs2D->addTab(new QWidget, QStringLiteral("Structure"));
     m_tabs2D->setCurrentIndex(0);
     // The renderer pages belong to the view controls and are registered by
     // the program start; a tab without its page is there but disabled,
-    // "Structure" excepted.
+    // "Structure" excepted. A page may have added itself to the tabs.
     for (const char* title : controlPages3D) {
-        QWidget* page = createViewControlPage(QString::fromLatin1(title));
+        QWidget* page = createViewControlPage(QString::fromLatin1(title), m_tabs3D);
+        if (page && m_tabs3D->indexOf(page) >= 0)
+            continue;
         const int index = m_tabs3D->addTab(page ? page : new QWidget, QString::fromLatin1(title));
         if (!page)
             m_tabs3D->setTabEnabled(index, index == 0);
@@ -317,13 +365,13 @@ void MainWnd::createActions()
     QAction* openResults = makeAction(QStringLiteral("Open Results (*.tsr) ..."), this, ":/TSRopenIcon");
     openResults->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connectTo(openResults, qOverload<>(&MainWnd::loadResult));
-    pendingEntry(QStringLiteral("Clean-Up / Pack Results (*.tsr) ..."));
+    connectTo(makeAction(QStringLiteral("Clean-Up / Pack Results (*.tsr) ..."), this), &MainWnd::compressTsr);
     connectTo(makeAction(QStringLiteral("Load Volume Field ..."), this), qOverload<>(&MainWnd::loadIsoFile));
-    pendingEntry(QStringLiteral("Load Particles ..."));
+    connectTo(makeAction(QStringLiteral("Load Particles ..."), this), &MainWnd::loadPartFileDialog);
     QAction* saveStructure = makeAction(QStringLiteral("Save Structure as..."), this, ":/SaveStructureIcon");
     saveStructure->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     connectTo(saveStructure, &MainWnd::saveFiberAs);
-    pendingEntry(QStringLiteral("Save Image as..."), ":/SaveImageIcon");
+    connectTo(makeAction(QStringLiteral("Save Image as..."), this, ":/SaveImageIcon"), &MainWnd::saveImageAs);
     pendingEntry(QStringLiteral("Save Video as... (old version)"));
     pendingEntry(QStringLiteral("Save Video as... (new keyframe version)"));
     QAction* saveTriangulation = makeAction(QStringLiteral("Save Triangulation as..."), this);
@@ -574,10 +622,9 @@ void MainWnd::createToolBars()
     m_mainToolBar->addSeparator();
     m_mainToolBar->addAction(m_show2D);
     m_mainToolBar->addAction(m_show3D);
-    // The saved-view-state menu comes with the view controls.
-    QToolButton* viewStatus = menuButton(nullptr, ":/ViewSettingsIcon", "Save / Load View Status");
-    viewStatus->setEnabled(false);
-    m_mainToolBar->addWidget(viewStatus);
+    m_viewStatusMenu = new ViewStatusMenu(QStringLiteral("Save / Load View Status"), this);
+    m_viewStatusButton = menuButton(m_viewStatusMenu, ":/ViewSettingsIcon", "Save / Load View Status");
+    m_mainToolBar->addWidget(m_viewStatusButton);
     m_mainToolBar->addSeparator();
     m_mainToolBar->addAction(action(QStringLiteral("Color && Visibility Options ...")));
     m_mainToolBar->addAction(action(QStringLiteral("Select Constituent Materials")));
@@ -668,10 +715,7 @@ void MainWnd::createMenus()
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     view->addAction(m_show2D);
     view->addAction(m_show3D);
-    // The saved-view-state menu comes with the view controls.
-    QMenu* viewStatus = view->addMenu(QIcon(QPixmap(QStringLiteral(":/ViewSettingsIcon"))),
-                                      QStringLiteral("Save / Load View Status"));
-    viewStatus->setEnabled(false);
+    view->addMenu(m_viewStatusMenu);
     view->addSeparator();
     view->addMenu(m_renderMenu);
     m_aspectMenu = new QMenu(QStringLiteral("3D View Ratio"), this);
@@ -736,8 +780,19 @@ void MainWnd::createMenus()
     };
     for (const auto& [title, entries] : toolMenus) {
         QMenu* tools = doridudez->addMenu(QString::fromLatin1(title));
-        for (const char* text : entries)
-            addPending(tools, text);
+        for (const char* text : entries) {
+            QAction* entry = addPending(tools, text);
+            // Two submenus have a "Testfunc"; each keeps its own.
+            if (QString::fromLatin1(text) == QLatin1String("Testfunc")) {
+                const QString own = QString::fromLatin1(title) + QStringLiteral(":Testfunc");
+                m_actions.insert(own, entry);
+                entry->setEnabled(true);
+                if (own == QLatin1String("Fazolt:Testfunc"))
+                    connect(entry, &QAction::triggered, this, &MainWnd::fazoltTestFunc);
+                else
+                    connect(entry, &QAction::triggered, this, &MainWnd::yurmikTestFunc);
+            }
+        }
         if (QString::fromLatin1(title) == QLatin1String("Ubelon")) {
             QAction* session = tools->addAction(QStringLiteral("Session Macro"));
             connect(session, &QAction::triggered, m_sessionMacro, &QAction::trigger);
@@ -752,6 +807,12 @@ void MainWnd::createMenus()
         {"Generate built-in code from start-up settings", &MainWnd::writeBuiltinCode},
         {"Add Coating ...", &MainWnd::addCoating},
         {"Add Max. Bubbles ...", &MainWnd::addMaxBubbles},
+        {"Label Components ...", &MainWnd::labelComponents},
+        {"Show Component-Graph ...", &MainWnd::showComponentGraph},
+        {"Compute Result Norm", &MainWnd::testResultNorm},
+        {"Test ComponentGraphNew", &MainWnd::testComponentGraphNew},
+        {"Removed red components w/o green nbors", &MainWnd::removeNonOverlapping},
+        {"STlibTest", &MainWnd::STlibTest},
     };
     for (const auto& [text, slot] : tools) {
         QAction* entry = action(QString::fromLatin1(text));
@@ -895,11 +956,9 @@ std::shared_ptr<ComponentGraph> MainWnd::makeComponentGraph()
 
 void MainWnd::setStructureItemsEnabled(bool enabled)
 {
-    for (const char* text : {"Save Structure as...", "Delete Structure"})
+    for (const char* text : {"Save Structure as...", "Delete Structure", "Save Image as...", "Load Particles ..."})
         action(QString::fromLatin1(text))->setEnabled(enabled);
-    // Image saving and particles come with the views and the particle module.
-    action(QStringLiteral("Save Image as..."))->setEnabled(false);
-    action(QStringLiteral("Load Particles ..."))->setEnabled(false);
+    // Video saving comes with the video panels.
     m_videoMenu->setEnabled(false);
     m_videoButton->setEnabled(false);
 }
@@ -950,11 +1009,21 @@ void MainWnd::update2DStats(int)
     update2DStats();
 }
 
-// The statistics labels belong to the view controls; the window only holds
-// the values handed to them.
-void MainWnd::update2DStats() {}
+// The statistics labels belong to the view controls; the window hands them
+// its component options.
+void MainWnd::update2DStats()
+{
+    if (auto* tabs = qobject_cast<TabWidget2D*>(m_tabs2D))
+        tabs->viewControl()->update2DStats(sliceComponentCountEnabled, poreSpaceAsOneComponent);
+}
 
-void MainWnd::update3DStats() {}
+void MainWnd::update3DStats()
+{
+    if (auto* page = qobject_cast<ViewControl3D*>(m_tabs3D->widget(0)))
+        page->update3DStats(componentCountEnabled, componentCount);
+    if (auto* tabs = qobject_cast<TabWidget2D*>(m_tabs2D))
+        tabs->viewControl()->update3DStats(componentCountEnabled, componentCount);
+}
 
 void MainWnd::slotVolumeFieldChanged()
 {
@@ -996,10 +1065,26 @@ void MainWnd::quit()
 void MainWnd::keyPressEvent(QKeyEvent* event)
 {
     GLWidget* view = GLWidget::existingInstance();
-    if (view && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
-        view->setEyeSeparation(view->eyeSeparation() + (event->key() == Qt::Key_Plus ? 0.025 : -0.025));
-        view->update();
-        return;
+    if (view) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            view->setEyeSeparation(view->eyeSeparation() + (event->key() == Qt::Key_Plus ? 0.025 : -0.025));
+            view->update();
+            return;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            view->setFocus(view->focus() + (event->key() == Qt::Key_PageUp ? 0.2 : -0.2));
+            view->update();
+            return;
+        case Qt::Key_C:
+            // Announces the change itself.
+            view->getCamera().reset();
+            view->update();
+            return;
+        default:
+            break;
+        }
     }
     QMainWindow::keyPressEvent(event);
 }
@@ -1356,6 +1441,128 @@ bool MainWnd::saveSTLAs()
     current.put(QStringLiteral("Tessaro:SaveTriangulationFile:WriteASCII"), ascii);
     SaveTriangulationCmd cmd;
     return runInGui(cmd, true, QString());
+}
+
+namespace {
+
+// Puts a command's parameter under its name in the current settings.
+template <typename Fill>
+void putUnder(const QString& block, Fill fill)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(block);
+    fill(current);
+    current.resetPrefix();
+}
+
+}  // namespace
+
+bool MainWnd::saveImageAs()
+{
+    const QString filter = QStringLiteral(
+        "PNG File (*.png);;XPM File (*.xpm);;XBM File (*.xbm);;Bitmap File (*.bmp);;Portable graymap file "
+        "(*.pgm);;Portable pixmap file (*.ppm);;Portable bitmap File (*.pbm)");
+    if (m_show2D->isChecked()) {
+        const QString name = selectSaveFileName(QStringLiteral("SaveImage"), filter, this);
+        if (name.isEmpty())
+            return false;
+        Set2dViewStatus status;
+        putUnder(status.getName(), [](SettingsMap& map) { Renderer2D::instance().write(map); });
+        runInGui(status, true, QString());
+        Save2dImageCmd save;
+        putUnder(save.getName(), [&name](SettingsMap& map) { map.put(QStringLiteral("FileName"), name); });
+        runInGui(save, true, QString());
+        return true;
+    }
+    if (!m_show3D->isChecked())
+        return true;
+    auto* frame = qobject_cast<AspectRatioWidget*>(m_view3D);
+    const int aspect = frame ? frame->getAspectMode() : 0;
+    const auto restoreAspect = [frame, aspect] {
+        if (frame)
+            frame->setAspectMode(aspect);
+    };
+    ResolutionSettings resolution;
+    CropSettings crop;
+    bool transparency = false;
+    putUnder(QStringLiteral("SaveImageDialog"), [&](SettingsMap& map) {
+        resolution.read(map);
+        crop.read(map);
+        transparency = map.getBool(QStringLiteral("IncludeTransparency"), false);
+    });
+    {
+        ResolutionDialog dialog(&resolution, &crop, &transparency);
+        if (dialog.exec() == 0) {
+            restoreAspect();
+            return false;
+        }
+    }
+    const QString name = selectSaveFileName(QStringLiteral("SaveImage"), filter, this);
+    if (name.isEmpty()) {
+        restoreAspect();
+        return false;
+    }
+    Set3dViewStatus status;
+    putUnder(status.getName(), [](SettingsMap& map) { Renderer3D::instance().write(map); });
+    runInGui(status, true, QString());
+    Save3dImageCmd save;
+    putUnder(save.getName(), [&](SettingsMap& map) {
+        map.put(QStringLiteral("FileName"), name);
+        resolution.write(map);
+        map.put(QStringLiteral("IncludeTransparency"), transparency);
+    });
+    runInGui(save, true, QString());
+    if (crop.mode == 1) {
+        SettingsMap& current = SettingsStore::instance().current;
+        const QString backgroundKey = QStringLiteral("Tessaro:ColorOptions:MaterialColors:BackgroundRGB");
+        const QStringList background = current.contains(backgroundKey) ? current.getStringList(backgroundKey)
+                                                                       : QStringList();
+        CropImageCmd cropping;
+        putUnder(cropping.getName(), [&](SettingsMap& map) {
+            crop.write(map);
+            map.put(QStringLiteral("FileName"), name);
+            map.put(QStringLiteral("FileName2"), name);
+            map.put(QStringLiteral("Background"), background);
+        });
+        runInGui(cropping, true, QString());
+    }
+    restoreAspect();
+    return true;
+}
+
+void MainWnd::compressTsr()
+{
+    PackResultsDialog dialog(true, this);
+    if (dialog.exec() == 0)
+        return;
+    PackResultsCmd cmd;
+    runInGui(cmd, true, QString());
+}
+
+void MainWnd::loadPartFileDialog()
+{
+    if (!TS::instance().getVG())
+        return;
+    const QString name =
+        selectFile(QStringLiteral("Particles"), QStringLiteral("TrajectoryLogFile (*.tpt)"), nullptr, this);
+    if (name.isEmpty())
+        return;
+    bool ok = false;
+    const int direction = QInputDialog::getInt(this, QStringLiteral("Flow direction"),
+                                               QStringLiteral("Choose the flow direction from (x = 0, y = 1, z = 2)"),
+                                               2, 0, 2, 1, &ok);
+    if (!ok)
+        return;
+    LoadParticlesCmd cmd;
+    putUnder(cmd.getName(), [&](SettingsMap& map) {
+        map.put(QStringLiteral("FileNames"), QStringList{name});
+        map.put(QStringLiteral("FlowDirection"), direction);
+        map.put(QStringLiteral("Mode"), QStringLiteral("FileList"));
+    });
+    if (!runInGui(cmd, true, QString()))
+        return;
+    action(QStringLiteral("Particles"))->setEnabled(true);
+    ParticleVis::ParticlesState::instance().setEnabled(true);
 }
 
 void MainWnd::dragEnterEvent(QDragEnterEvent* event)
@@ -1811,6 +2018,161 @@ void MainWnd::addCoating()
 }
 
 void MainWnd::addMaxBubbles() {}
+
+// ------------------------------------------------- structure and mesh tools
+
+namespace {
+
+// All 16 material IDs as colours of their own, no periodicity, 26 neighbours.
+std::unique_ptr<ComponentGraph> toolGraph(VG& vg, bool countContacts)
+{
+    auto graph = std::make_unique<ComponentGraph>(vg, false, false, false, 2);
+    graph->build(countContacts);
+    return graph;
+}
+
+}  // namespace
+
+void MainWnd::yurmikTestFunc()
+{
+    logDebug("FIXME: OnPlane Triangles rechts links einsortieren je nach orientierung\n");
+    DebugDialog2D dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::STlibTest()
+{
+    MeshList& meshes = Renderer3D::instance().meshList();
+    if (!meshes.empty()) {
+        const int count = static_cast<int>(meshes.size());
+        for (int i = 0; i < count; ++i) {
+            const STMesh<float>& mesh = *meshes[static_cast<std::size_t>(i)];
+            if (mesh.check())
+                messageBoxInformation(this, QStringLiteral("STMesh%1check").arg(i), QStringLiteral("Success! %1").arg(i));
+            else
+                messageBoxCritical(this, QStringLiteral("STMesh check"),
+                                   QStringLiteral("Check failed! for Mesh: %1of%2\nNumber of Vertices: %3")
+                                       .arg(i)
+                                       .arg(count)
+                                       .arg(mesh.pointCount()));
+        }
+        return;
+    }
+    const QString name = selectFile(QStringLiteral("STL"), QStringLiteral("STL File (*.stl)"), nullptr, this);
+    if (name.isEmpty())
+        return;
+    STLmesh<double> soup;
+    soup.readSTL(name);
+    STMesh<double> mesh;
+    mesh.build(soup, true, -1.0);
+    if (mesh.check())
+        messageBoxInformation(this, QStringLiteral("STMesh check"), QStringLiteral("Success!"));
+    else
+        messageBoxCritical(this, QStringLiteral("STMesh check"),
+                           QStringLiteral("Check failed!\nNumber of Vertices: %1").arg(mesh.pointCount()));
+}
+
+void MainWnd::labelComponents()
+{
+    // Through the application's chooser, so the remembered folder applies.
+    const QString name = selectSaveFileName(QStringLiteral("LabelComponents"), QStringLiteral("TST Files (*.tst)"), this);
+    VG* vg = TS::instance().getVG();
+    if (name.isEmpty() || !vg)
+        return;
+    const std::unique_ptr<VG> labelled = toolGraph(*vg, false)->labelGrid();
+    std::unique_ptr<VolumeFile> file = VolumeFile::create(name);
+    if (!labelled || !file || !file->writeStructure(*labelled, 1.0))
+        messageBoxWarning(this, QStringLiteral("Warning"), QStringLiteral("Could not write ") + name, MsgOk, MsgOk);
+}
+
+void MainWnd::showComponentGraph()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const QString dot = QStringLiteral("component_graph_tmp.dot");
+    const QString ps = QStringLiteral("component_graph_tmp.ps");
+    const TSColors& colors = ColorOptions::instance().colors;
+    const auto colourOf = [&colors](int material) {
+        return std::array<int, 3>{colors.getMaterialColor(material, 0), colors.getMaterialColor(material, 1),
+                                  colors.getMaterialColor(material, 2)};
+    };
+    QString failure;
+    if (!toolGraph(*vg, true)->writeDot(dot.toStdString(), colourOf))
+        failure = QStringLiteral("Could not write ") + dot;
+    if (failure.isEmpty())
+        failure = runGraphLayout(dot, ps);
+    if (failure.isEmpty())
+        failure = openPostScriptViewer(ps);
+    if (!failure.isEmpty())
+        messageBoxWarning(this, QStringLiteral("Show Component-Graph"), failure, MsgOk, MsgOk);
+}
+
+void MainWnd::testComponentGraphNew()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    std::array<bool, 16> fluid{};
+    fluid[0] = true;
+    int closedPoresId = -1;
+    checkConnectivityMarkClosed(*vg, {1, 1, 1, 1, 4, 5}, fluid, 0, closedPoresId);
+    vg->gatherStatistics();
+    TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::removeNonOverlapping()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const std::unique_ptr<ComponentGraph> graph = toolGraph(*vg, true);
+    logDebug("graph computed\n");
+    const std::vector<ComponentGraph::Component>& components = graph->getComponents();
+    int removed = 0;
+    for (const ComponentGraph::Component& c : components) {
+        if (c.colour != 1)
+            continue;
+        const bool touchesGreen = std::any_of(c.neighbours.begin(), c.neighbours.end(), [&components](const auto& n) {
+            return n.first >= 0 && static_cast<std::size_t>(n.first) < components.size()
+                   && components[static_cast<std::size_t>(n.first)].colour == 2;
+        });
+        if (!touchesGreen) {
+            graph->assignComponent(c, 0, nullptr);
+            ++removed;
+        }
+    }
+    logMessage("%d components removed\n", removed);
+    vg->gatherStatistics();
+    TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::fazoltTestFunc()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    const std::unique_ptr<ComponentGraph> graph = toolGraph(*vg, false);
+    logDebug("graph computed\n");
+    const std::array<std::uint16_t, 3> kept{26, 68, 18};
+    for (const ComponentGraph::Component& c : graph->getComponents()) {
+        const std::vector<std::array<std::uint16_t, 3>> voxels = graph->componentVoxels(c);
+        if (std::find(voxels.begin(), voxels.end(), kept) == voxels.end())
+            graph->assignComponent(c, 0, nullptr);
+    }
+    vg->gatherStatistics();
+    TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::testResultNorm()
+{
+    ComputeResultNormCmd cmd;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(cmd.getName());
+    current.put(QStringLiteral("ResultFileName"), QStringLiteral("results.tsr"));
+    current.resetPrefix();
+    runInGui(cmd, true, QString());
+}
 
 void MainWnd::color_op()
 {

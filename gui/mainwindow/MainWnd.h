@@ -30,6 +30,7 @@ class ProgressDialog;
 class RenderMenu;
 class StatusBox;
 class VarBool;
+class ViewStatusMenu;
 
 // The one main window of window mode. The left pane holds the status panel
 // and the module panels stacked in one cell, the right pane the view-control
@@ -101,6 +102,8 @@ public:
     QMenu* videoMenu() const { return m_videoMenu; }
     QMenu* viewFeaturesMenu() const { return m_viewFeatures; }
     ColorsDialog* colorsDialog() const { return m_colorsDialog; }
+    ViewStatusMenu* viewStatusMenu() const { return m_viewStatusMenu; }
+    QToolButton* viewStatusButton() const { return m_viewStatusButton; }
 
     // A module command runs: its start page is shown and pinned, the views
     // step aside; afterwards the product page comes back.
@@ -152,6 +155,9 @@ public slots:
     void loadIsoFile();
     bool saveTUFAsRaw();
     bool saveSTLAs();
+    bool saveImageAs();
+    void compressTsr();
+    void loadPartFileDialog();
     void clear();
     void clearVolumeField();
     void chooseProjFileDir();
@@ -201,6 +207,15 @@ public slots:
     void editExpertSettings();
     void about();
     void tpSoftware();
+    void testResultNorm();
+
+    void yurmikTestFunc();
+    void STlibTest();
+    void labelComponents();
+    void showComponentGraph();
+    void testComponentGraphNew();
+    void removeNonOverlapping();
+    void fazoltTestFunc();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -273,6 +288,8 @@ private:
     QToolBar* m_mainToolBar = nullptr;
     QToolBar* m_modulesToolBar = nullptr;
     QToolButton* m_videoButton = nullptr;
+    QToolButton* m_viewStatusButton = nullptr;
+    ViewStatusMenu* m_viewStatusMenu = nullptr;
     RenderMenu* m_renderMenu = nullptr;
     LastProjDirMenu* m_projectMenu = nullptr;
     QString m_lastScript;

@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QMap>
 
+#include <utility>
+
 namespace tessaro {
 
 namespace {
@@ -13,28 +15,63 @@ QMap<QString, ModulePanelFactory>& factories()
     return table;
 }
 
-QMap<QString, ViewControlFactory>& pageFactories()
+QMap<QString, ViewControlPageFactory>& pageFactories()
 {
-    static QMap<QString, ViewControlFactory> table;
+    static QMap<QString, ViewControlPageFactory> table;
     return table;
+}
+
+ViewControlTabsFactory& tabsFactory2D()
+{
+    static ViewControlTabsFactory factory;
+    return factory;
 }
 
 }  // namespace
 
 void registerViewControlPage(const QString& title, ViewControlFactory factory)
 {
+    if (!factory) {
+        pageFactories().remove(title);
+        return;
+    }
+    pageFactories().insert(title, [factory = std::move(factory)](QTabWidget*) { return factory(); });
+}
+
+void registerViewControlPage(const QString& title, ViewControlPageFactory factory)
+{
+    if (!factory) {
+        pageFactories().remove(title);
+        return;
+    }
     pageFactories().insert(title, std::move(factory));
 }
 
 void clearViewControlPages()
 {
     pageFactories().clear();
+    tabsFactory2D() = nullptr;
 }
 
 QWidget* createViewControlPage(const QString& title)
 {
+    return createViewControlPage(title, nullptr);
+}
+
+QWidget* createViewControlPage(const QString& title, QTabWidget* tabs)
+{
     const auto found = pageFactories().constFind(title);
-    return found != pageFactories().constEnd() && *found ? (*found)() : nullptr;
+    return found != pageFactories().constEnd() && *found ? (*found)(tabs) : nullptr;
+}
+
+void registerViewControlTabs2D(ViewControlTabsFactory factory)
+{
+    tabsFactory2D() = std::move(factory);
+}
+
+QTabWidget* createViewControlTabs2D(QWidget* parent)
+{
+    return tabsFactory2D() ? tabsFactory2D()(parent) : nullptr;
 }
 
 const std::vector<ModuleEntry>& modulePanelOrder()

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QTabWidget;
 class QWidget;
 
 namespace tessaro {
@@ -33,11 +34,23 @@ QWidget* createModulePanel(const QString& word);
 // The 3D view-control pages by tab title ("Structure", "Raycast", ...): the
 // view controls register theirs the same way; a page enables its own tab
 // while its renderer is shown. A title without a page gets an empty,
-// disabled tab ("Structure" stays enabled).
+// disabled tab ("Structure" stays enabled). A factory that is handed the tab
+// widget may add its page there itself (the renderer pages do); the window
+// adds any other page under the title.
 using ViewControlFactory = std::function<QWidget*()>;
+using ViewControlPageFactory = std::function<QWidget*(QTabWidget* tabs)>;
 void registerViewControlPage(const QString& title, ViewControlFactory factory);
+void registerViewControlPage(const QString& title, ViewControlPageFactory factory);
+// Forgets the 3D pages and the 2D tab widget.
 void clearViewControlPages();
 // The page for the title, or null without a registered one.
 QWidget* createViewControlPage(const QString& title);
+QWidget* createViewControlPage(const QString& title, QTabWidget* tabs);
+
+// The 2D view's control tabs, made for the window's right pane; without a
+// factory the window shows one empty "Structure" page.
+using ViewControlTabsFactory = std::function<QTabWidget*(QWidget* parent)>;
+void registerViewControlTabs2D(ViewControlTabsFactory factory);
+QTabWidget* createViewControlTabs2D(QWidget* parent);
 
 }  // namespace tessaro

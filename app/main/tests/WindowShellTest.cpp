@@ -10,9 +10,27 @@
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/mainwindow/panels/PredefinedBox.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "view/controls/TabWidget2D.h"
+#include "view/controls/ViewControl2D.h"
+#include "view/controls/ViewControl3D.h"
+#include "view/controls/ViewStatusMenu.h"
+#include "view/overlays/pages/ArrowViewControl.h"
+#include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "view/vars/RenderGroup.h"
+#include "view/view3d/GLWidget.h"
+#include "view/view3d/Logo3D.h"
+#include "view/view3d/Renderer3D.h"
+#include "view/view3d/VGDrawable.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QGroupBox>
 #include <QTextEdit>
 #include <QStackedWidget>
@@ -34,6 +52,8 @@ protected:
     void TearDown() override
     {
         clearModulePanels();
+        clearViewControlPages();
+        TS::instance().deleteVG();
         setProgramMainWindow(nullptr);
         Config::instance().setMode(false, false);
     }
@@ -73,6 +93,90 @@ TEST_F(WindowShellTest, StartupBuildsTheStatusPanelAndTheModulePanelsWithOneShow
     EXPECT_EQ(window->viewCell()->count(), 3);
     EXPECT_EQ(window->currentPage(), window->startPage());
     EXPECT_TRUE(window->windowTitle().endsWith("  --  Tessaro 2017 64 bit Linux"));
+}
+
+TEST_F(WindowShellTest, StartupFillsTheViewControlsAndHandsThemTheStatistics)
+{
+    std::unique_ptr<QWidget> built(createMainWindow());
+    auto* window = qobject_cast<MainWnd*>(built.get());
+    ASSERT_NE(window, nullptr);
+    QTabWidget* tabs3D = window->tabs3D();
+    ASSERT_EQ(tabs3D->count(), 10);
+    auto* structure = qobject_cast<ViewControl3D*>(tabs3D->widget(0));
+    ASSERT_NE(structure, nullptr);
+    EXPECT_EQ(tabs3D->tabText(0), "Structure");
+    EXPECT_TRUE(tabs3D->isTabEnabled(0));
+    // The arrow page keeps its place and follows its renderer.
+    EXPECT_EQ(tabs3D->tabText(6), "Arrows");
+    ASSERT_NE(qobject_cast<ArrowViewControl*>(tabs3D->widget(6)), nullptr);
+    VarBool& arrows = Renderer3D::instance().arrow.shown();
+    arrows.set(false);
+    EXPECT_FALSE(tabs3D->isTabEnabled(6));
+    arrows.set(true);
+    EXPECT_TRUE(tabs3D->isTabEnabled(6));
+    arrows.set(false);
+    EXPECT_FALSE(tabs3D->isTabEnabled(9));
+
+    auto* tabs2D = qobject_cast<TabWidget2D*>(window->tabs2D());
+    ASSERT_NE(tabs2D, nullptr);
+    EXPECT_EQ(tabs2D->currentIndex(), 0);
+    EXPECT_TRUE(tabs2D->isHidden());
+
+    // The saved view states: a submenu of View and the tool button's menu.
+    ASSERT_NE(window->viewStatusMenu(), nullptr);
+    EXPECT_EQ(window->viewStatusButton()->menu(), window->viewStatusMenu());
+    EXPECT_TRUE(window->viewStatusButton()->isEnabled());
+    QMenu* view = window->menuBar()->actions()[3]->menu();
+    EXPECT_TRUE(view->actions().contains(window->viewStatusMenu()->menuAction()));
+
+    // Solid, pore, solid: two solid components and the pore space as one.
+    window->componentCountEnabled = true;
+    auto vg = std::make_unique<VG>();
+    vg->resize(3, 1, 1);
+    vg->set(0, 0, 0, 1);
+    vg->set(2, 0, 0, 1);
+    vg->gatherStatistics();
+    ConstituentMaterial pore;
+    pore.materialType = 0;
+    ConstituentMaterial solid;
+    solid.materialType = 1;
+    TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>{pore, solid});
+    TS::instance().setVG(std::move(vg), 1e-6);
+    EXPECT_EQ(window->componentCount, 3);
+    EXPECT_EQ(structure->components3D->text(), "3");
+    EXPECT_EQ(tabs2D->viewControl()->components3D()->text(), "3");
+    EXPECT_GT(structure->stats3D->count(), 0);
+    EXPECT_GT(tabs2D->viewControl()->stats2D()->count(), 0);
+    window->componentCountEnabled = false;
+    window->updateStructure();
+    EXPECT_EQ(structure->components3D->text(), "--");
+}
+
+TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
+{
+    std::unique_ptr<QWidget> built(createMainWindow());
+    GLWidget* view = GLWidget::existingInstance();
+    ASSERT_NE(view, nullptr);
+    const std::size_t before = view->drawables().size();
+    {
+        ViewDrawables3D drawables;
+        const std::vector<GLDrawable*>& list = view->drawables();
+        ASSERT_EQ(list.size(), before + 6);
+        EXPECT_EQ(list[before], drawables.surface.get());
+        EXPECT_EQ(list.back(), drawables.logo.get());
+        // The surface shows while it is the structure's renderer.
+        RenderGroup& structure = Renderer3D::instance().structure;
+        structure.setRenderer("SurfaceRenderer");
+        EXPECT_TRUE(drawables.surface->isVisible());
+        structure.setRenderer("Raycast");
+        EXPECT_FALSE(drawables.surface->isVisible());
+        // The logo follows its flag.
+        Renderer3D::instance().logo.shown().set(true);
+        EXPECT_TRUE(drawables.logo->isVisible());
+        Renderer3D::instance().logo.shown().set(false);
+        EXPECT_FALSE(drawables.logo->isVisible());
+    }
+    EXPECT_EQ(view->drawables().size(), before);
 }
 
 }  // namespace

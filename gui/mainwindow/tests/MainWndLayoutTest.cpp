@@ -5,6 +5,7 @@
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
 #include "view/vars/RenderGroup.h"
+#include "view/view2d/Renderer2D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -237,6 +238,18 @@ TEST_F(MainWndLayoutTest, RenderMenuFollowsTheGroupAndSetsIt)
     SettingsStore::instance().current.put("Tessaro:OutputOptions:StructureView3D", 7);
     MainWnd unchanged;
     EXPECT_EQ(group.renderer().value(), "MultiColorSmooth");
+}
+
+TEST_F(MainWndLayoutTest, The2DViewStartsWithItsScaleAndWithoutTheLogo)
+{
+    Renderer2D& view = Renderer2D::instance();
+    view.logo().shown().set(true);
+    view.dimBox().shown().set(false);
+    MainWnd window;
+    EXPECT_FALSE(view.logo().shown().value());
+    EXPECT_TRUE(view.dimBox().shown().value());
+    EXPECT_FALSE(window.action("Logo")->isChecked());
+    EXPECT_TRUE(window.action("Scale")->isChecked());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -536,6 +537,87 @@ TEST_F(FlowCommand, PlatesGivePlanePoiseuillePermeability)
     ASSERT_TRUE(estimate.execute()) << estimate.getErrorMessage().toStdString();
     EXPECT_FALSE(fs::exists(project / "MemoryEstimate.tsr"));
     EXPECT_FALSE(fs::exists(project / "E.tsr"));
+}
+
+// The MPI modes start the parallel scripts with the machine file. A stand-in
+// mpirun records its call; without the MPI solver program the dispatcher's
+// message is the command's error, and the result file stays a placeholder.
+TEST_F(FlowCommand, MpiModeStartsTheParallelScriptsWithTheMachineFile)
+{
+    setStructure(4, 4, 4, [](int, int, int z) { return z == 3 ? 1 : 0; });
+    const std::string solverData =
+        "DirectionEnabledX 1\nDirectionEnabledY 0\nDirectionEnabledZ 0\nAddInletOutlet false\nNormalBcType Periodic\n"
+        "UseResidual true\nResidual 1e-6\nUseTolerance false\nTolerance 1e-6\nUseErrorBound false\n"
+        "MaxNumberOfIterations 100\nMaximalSolverRunTime 1\nRestartSaveIntervalTime 6\nPressureDifference 0.02\n"
+        "ExperimentIO PressureDrop\nTangentialBcYInX Periodic\nTangentialBcZInX Periodic\nTangentialBcXInY Periodic\n"
+        "TangentialBcZInY Periodic\nTangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\n"
+        "<Parallelization>\nMode LOCAL_MPI\nNumberOfProcesses 2\n</Parallelization>\n";
+    const fs::path fakes = project / "fakes";
+    fs::create_directories(fakes);
+    const auto fake = [&fakes](const std::string& name, const std::string& body) {
+        const fs::path path = fakes / name;
+        std::FILE* file = std::fopen(path.string().c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        const std::string text = "#!/usr/bin/env bash\n" + body;
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    const auto read = [](const fs::path& path) {
+        std::FILE* file = std::fopen(path.string().c_str(), "r");
+        std::string text;
+        if (!file)
+            return text;
+        char buffer[512];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+        return text;
+    };
+    fake("mpirun", "printf '%s\\n' \"$@\" > mpirun_args.txt\necho 'no ranks here' >&2\nexit 3\n");
+    fake("TS2017PdeSolver64MsMpi", "exit 0\n");
+    const QByteArray path = qgetenv("PATH");
+
+    struct Case
+    {
+        QString command;
+        const char* script;
+    };
+    for (const Case& c : {Case{ej, "stokes_fi_parallel"}, Case{durozo, "durozozuv_parallel"}}) {
+        SCOPED_TRACE(c.script);
+        const std::string stem = c.command == ej ? "MpiEJ" : "MpiDZ";
+        const fs::path folder = project / stem;
+        for (const bool installed : {true, false}) {
+            SCOPED_TRACE(installed ? "stand-ins on PATH" : "no MPI solver");
+            qputenv("PATH", installed ? QByteArray(fakes.string().c_str()) + ':' + path : path);
+            fs::remove(folder / "mpirun_args.txt");
+            settings(c.command, solverData + "FileName " + stem + ".tsr\n", airAndSolid);
+            DORizizeCmd command("Hydrelo", c.command == ej ? DORizizeCmd::EJ : DORizizeCmd::DurozoZUV,
+                                DORizizeCmd::Stokes);
+            ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+            EXPECT_FALSE(command.execute());
+            const QString error = command.getErrorMessage();
+            if (installed) {
+                // mpirun got the machine file, two processes, the solver and the deck.
+                const std::string args = read(folder / "mpirun_args.txt");
+                EXPECT_EQ(args, "--hostfile\nmachines.txt\n-np\n2\n" + (fakes / "TS2017PdeSolver64MsMpi").string()
+                                    + "\n" + stem + "_x.pde\n");
+                EXPECT_TRUE(error.contains("no ranks here")) << error.toStdString();
+            } else {
+                EXPECT_FALSE(fs::exists(folder / "mpirun_args.txt"));
+                EXPECT_TRUE(error.contains(QString("the program 'TS2017PdeSolver64MsMpi' for script '%1' is not installed")
+                                               .arg(c.script)))
+                    << error.toStdString();
+            }
+            const std::string machines = read(folder / "machines.txt");
+            EXPECT_EQ(std::count(machines.begin(), machines.end(), '\n'), 2) << machines;
+            const ResultInfo info(QString::fromStdString((project / (stem + ".tsr")).string()));
+            ASSERT_TRUE(info.isValid());
+            EXPECT_EQ(info.getInfoPage(), "Solver run unfinished");
+        }
+    }
+    qputenv("PATH", path);
 }
 
 }  // namespace

@@ -164,5 +164,59 @@ TEST(ConnectivityTest, GathersTheStatisticsAnew)
     EXPECT_EQ(vg.voxelCount(1), static_cast<std::uint64_t>(N * N * N - N));
 }
 
+// The closed-pores ID is the highest ID without voxels, else the highest
+// non-fluid one. Rows of odd length end in half a byte, and the other half
+// is no voxel: the cases put IDs there and leave ID 0 out.
+TEST(ConnectivityTest, MarkClosedChoosesTheHighestFreeIdOverOddRows)
+{
+    struct Case
+    {
+        int nx;
+        std::vector<int> ids;  // voxel x of a single row, padded with the last
+        std::vector<int> fluid;
+        int closed;
+    };
+    const Case cases[] = {
+        {5, {0, 1, 2, 3, 0}, {0}, 15},
+        // 15 only in the last half byte of the row.
+        {5, {0, 1, 1, 1, 15}, {0}, 14},
+        // Every ID but 0 present, fluid 1: ID 0 has no voxels.
+        {15, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {1}, 0},
+        // All IDs present: the highest one that does not flow.
+        {16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {0, 15}, 14},
+    };
+    for (const Case& c : cases) {
+        VG vg;
+        vg.resize(c.nx, 1, 1);
+        for (int x = 0; x < c.nx; ++x)
+            vg.set(x, 0, 0, static_cast<unsigned char>(c.ids[static_cast<std::size_t>(x)]));
+        std::array<bool, 16> fluid{};
+        for (int id : c.fluid)
+            fluid[static_cast<std::size_t>(id)] = true;
+        int closed = 99;
+        checkConnectivityMarkClosed(vg, {0, 0, 0, 0, 2, 3}, fluid, 0, closed);
+        EXPECT_EQ(closed, c.closed) << c.nx << " " << c.ids.back();
+    }
+}
+
+TEST(ConnectivityTest, MarkClosedRelabelsClosedPoresAndLeavesCurrentStatistics)
+{
+    // Along z: a through channel at (3, 3) and a pore pocket at (1, 1, 3).
+    for (const bool pocket : {true, false}) {
+        VG vg = solidWithPath(straight(N), 2);
+        if (pocket)
+            vg.set(1, 1, 3, 0);
+        int closed = -1;
+        EXPECT_TRUE(checkConnectivityMarkClosed(vg, {1, 1, 1, 1, 2, 3}, passableIds({0}), 0, closed));
+        EXPECT_EQ(closed, 15);
+        EXPECT_EQ(vg.get(1, 1, 3), pocket ? 15 : 1);
+        EXPECT_EQ(vg.get(3, 3, 3), 0);
+        // Gathered after the relabelling, with or without a pocket.
+        EXPECT_EQ(vg.voxelCount(0), static_cast<std::uint64_t>(N));
+        EXPECT_EQ(vg.voxelCount(15), pocket ? 1u : 0u);
+        EXPECT_EQ(vg.sliceCount('Z', 3, 15), pocket ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
