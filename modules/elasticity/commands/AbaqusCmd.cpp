@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
+#include "modules/elasticity/reports/WriteTensivarResults.h"
 #include "modules/elasticity/solvers/AbaqusSolver.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
@@ -217,7 +218,15 @@ bool AbaqusCmd::run()
         }
     }
     results.put(key("StructureFile"), getResultName() + QStringLiteral(".tst"));
-    return writeResultFile(results, QString());
+    // The one stiffness stands for both equivalences, its inverse for both
+    // compliances.
+    const ElaTensor compliance(invertMatrix(stiffness));
+    const WriteTensivarResults writer;
+    writer.storeEquivalenceTensors(results, {stiffness, stiffness, compliance, compliance}, m_loadCases,
+                                   QStringLiteral("Strain"), getResultFolder());
+    const QString report = writer.writeEffectiveStiffnessReport(results, m_loadCases, QStringLiteral("Strain"), true,
+                                                                true, true, true, 5.0, false);
+    return writeResultFile(results, report);
 }
 
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
+#include "modules/elasticity/reports/WriteTensivarResults.h"
 #include "solverrun/solvers/ParallelData.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/materials/MechanicalPropertiesTable.h"
@@ -139,6 +140,7 @@ public:
     bool analyticApproximationAllowed() const { return m_analyticAllowed; }
 
 private:
+    AverageReportOptions plotOptions() const;
     void readMaterials(SettingsMap& map);
     bool checkMaterialsPreconditions();
     // The material IDs with at least one voxel in the structure in memory.

@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "modules/elasticity/reports/WriteTensivarResults.h"
 #include "modules/elasticity/solvers/KestraneSolver.h"
 #include "solverrun/solvers/SolverEstimates.h"
 #include "structure/grid/VG.h"
@@ -95,6 +96,8 @@ bool KestraneCmd::run()
     }
     QString description;
 
+    const WriteTensivarResults writer;
+    SettingsMap postProcessing;
     if (m_variant == AF) {
         // All six are read, whichever bounds were asked for.
         static const char* const methodsRead[3] = {"Voigt", "Reuss", "Mori-Tanaka"};
@@ -103,6 +106,8 @@ bool KestraneCmd::run()
             tensors.push_back(solver.readBoundMatrix(key("Stiffness"), QLatin1String(method)));
             tensors.push_back(solver.readBoundMatrix(key("Compliance"), QLatin1String(method)));
         }
+        writer.storeEffectiveTensors(results, m_bounds, tensors);
+        description += writer.writeApproximationReport(results, m_bounds, l.directionStiffness, l.angleResolution);
     } else if (m_variant == LD) {
         std::vector<std::vector<double>> strain, deformation, stress, firstPK, cauchy;
         std::vector<double> temperatures;
@@ -125,10 +130,17 @@ bool KestraneCmd::run()
             m_plotTexts[4] = QStringLiteral("Time");
             m_plotTexts[5] = QStringLiteral("StressZDir");
         }
+        writer.storeAverageStrainStress(results, l.timeStepMode, l.deformationType, solver.timePoints,
+                                        solver.deformedGeometryFileName, getResultName(), strain, deformation, stress,
+                                        firstPK, cauchy, temperatures, m_mechanical, internals,
+                                        solver.coordinateSystem());
+        description += writer.writeAverageStrainStressReport(results, postProcessing, l.timeStepMode,
+                                                             l.deformationType, l.loadAngle, plotOptions());
     } else {
+        std::vector<ElaTensor> tensors;
         if (loadCaseCount > 0) {
             for (const char* kind : {"Stiffness:Strain", "Stiffness:Energy", "Compliance:Strain", "Compliance:Energy"})
-                solver.readEffectiveMatrix(QLatin1String(kind), l.loadCaseEnabled);
+                tensors.push_back(solver.readEffectiveMatrix(QLatin1String(kind), l.loadCaseEnabled));
         }
         if (l.thermalExpansion) {
             std::vector<double> stress;
@@ -147,6 +159,12 @@ bool KestraneCmd::run()
             if (l.thermalExpansion)
                 results.put(key("TensivarSolutionFileTE"), getResultName() + QStringLiteral("_te.zur"));
         }
+        if (loadCaseCount > 0)
+            writer.storeEquivalenceTensors(results, tensors, l.loadCaseEnabled, l.loadType, getResultFolder());
+        if (loadCaseCount > 0 || l.thermalExpansion)
+            description += writer.writeEffectiveStiffnessReport(results, l.loadCaseEnabled, l.loadType, l.norris,
+                                                                l.pma, l.originalSystem, l.directionStiffness,
+                                                                l.angleResolution, l.thermalExpansion);
     }
 
     // The log goes before a discarding run empties the folder.
@@ -156,7 +174,6 @@ bool KestraneCmd::run()
     log.resetPrefix();
     m_logMap.merge(&log);
 
-    SettingsMap postProcessing;
     if (m_variant != LD) {
         postProcessing.push(key("Parameters"));
         if (m_variant == VOX) {
@@ -208,9 +225,12 @@ bool KestraneCmd::writePostProcessingParameters(SettingsMap& map)
         map.put(key("AngleResolution"), QString::number(l.angleResolution, 'g', 10), QStringLiteral("Deg"));
         return true;
     }
+    // Written in the order strain definition, strain unit, stress
+    // definition, stress unit, x and y axis.
+    static const int order[6] = {1, 3, 0, 2, 4, 5};
     static const char* const plotKeys[6] = {"StressDefinition", "StrainDefinition", "StressUnit",
                                             "StrainUnit",       "XAxis",            "YAxis"};
-    for (int i = 0; i < 6; ++i)
+    for (int i : order)
         map.put(QLatin1String(plotKeys[i]), m_plotTexts[std::size_t(i)]);
     return true;
 }
@@ -226,15 +246,29 @@ bool KestraneCmd::checkPostProcessingParameters()
 
 bool KestraneCmd::postProcess(SettingsMap& resultMap, SettingsMap& postProcessingMap, QString& infoPage)
 {
-    (void)resultMap;
-    (void)infoPage;
+    const KestraneLoad& l = m_load;
+    const WriteTensivarResults writer;
     postProcessingMap.clear();
-    if (m_variant != LD) {
-        postProcessingMap.push(key("Parameters"));
-        writePostProcessingParameters(postProcessingMap);
-        postProcessingMap.resetPrefix();
+    if (m_variant == LD) {
+        infoPage += writer.writeAverageStrainStressReport(resultMap, postProcessingMap, l.timeStepMode,
+                                                          l.deformationType, l.loadAngle, plotOptions());
+        return true;
     }
+    postProcessingMap.push(key("Parameters"));
+    writePostProcessingParameters(postProcessingMap);
+    postProcessingMap.resetPrefix();
+    if (m_variant == AF)
+        infoPage += writer.writeApproximationReport(resultMap, m_bounds, l.directionStiffness, l.angleResolution);
+    else
+        infoPage += writer.writeEffectiveStiffnessReport(resultMap, l.loadCaseEnabled, l.loadType, l.norris, l.pma,
+                                                         l.originalSystem, l.directionStiffness, l.angleResolution,
+                                                         l.thermalExpansion);
     return true;
+}
+
+AverageReportOptions KestraneCmd::plotOptions() const
+{
+    return {m_plotTexts[0], m_plotTexts[1], m_plotTexts[2], m_plotTexts[3], m_plotTexts[4], m_plotTexts[5]};
 }
 
 }  // namespace tessaro

@@ -478,9 +478,11 @@ TEST_F(KestraneCmdTest, VoxRunReadsTheSolverResultsIntoTheResultFile)
                "grep -q '^input:GeometryDescriptionFile  *structure[0-9]*.tst$' \"$1\" || exit 4\n"
                "grep -q '^input:MaxRunTime  *2$' \"$1\" || exit 5\n"
                "printf 'Matrix:Stiffness:Strain:1 1,2,3\\nMatrix:Stiffness:Strain:3 4,5,6\\n' > effectiveMatrix.krf\n"
+               "for r in 1 2 3; do echo \"Matrix:ThermalStress:$r 0.1,0.2,0.3\" >> effectiveMatrix.krf; done\n"
                "printf '<LogMap>\\nNumberOfThreads 1\\n<Runtime>\\nTotal 0.5 [s]\\n</Runtime>\\n</LogMap>\\n'"
                " > \"$base.log\"\n");
     auto cmd = voxCommand();
+    cmd->load().thermalExpansion = true;
     install(*cmd);
     KestraneCmd run(1);
     ASSERT_TRUE(run.prepare(false)) << run.getErrorMessage().toStdString();
@@ -488,6 +490,19 @@ TEST_F(KestraneCmdTest, VoxRunReadsTheSolverResultsIntoTheResultFile)
     const ResultInfo info(QString::fromStdString((project / "Vox.tsr").string()));
     ASSERT_TRUE(info.isValid());
     SettingsMap results = info.getResultMap();
+    // Load cases 1, 3 and 5: the three values of a row land in rows 0, 2, 4.
+    const QStringList stiffness = results.getString(QStringLiteral("Strain:Stiffness")).split(QLatin1Char(','));
+    ASSERT_EQ(stiffness.size(), 36);
+    EXPECT_EQ(stiffness[0].toDouble(), 1.0);
+    EXPECT_EQ(stiffness[12].toDouble(), 2.0);
+    EXPECT_EQ(stiffness[24].toDouble(), 3.0);
+    EXPECT_EQ(stiffness[2].toDouble(), 4.0);
+    EXPECT_EQ(stiffness[26].toDouble(), 6.0);
+    EXPECT_EQ(stiffness[6].toDouble(), 0.0);
+    EXPECT_EQ(stiffness[1], QStringLiteral("nan"));
+    EXPECT_EQ(results.getDoubleVector(QStringLiteral("ThermalStress")).size(), 9u);
+    EXPECT_FALSE(results.contains(QStringLiteral("ThermalExpansion")));
+    EXPECT_FALSE(info.getInfoPage().isEmpty());
     EXPECT_TRUE(results.getString(QStringLiteral("StructureFile")).startsWith(QLatin1String("structure")));
     EXPECT_TRUE(results.contains(QStringLiteral("RuntimeKestrane")));
     EXPECT_EQ(results.getUnit(QStringLiteral("RuntimeKestrane")), QStringLiteral("s"));
@@ -497,6 +512,41 @@ TEST_F(KestraneCmdTest, VoxRunReadsTheSolverResultsIntoTheResultFile)
     EXPECT_EQ(log.getString(QStringLiteral("Computation:Runtime:Total")), QStringLiteral("0.5"));
     SettingsMap post = info.getPostProcessingMap();
     EXPECT_EQ(post.getString(QStringLiteral("Parameters:AngleResolution")), QStringLiteral("10"));
+}
+
+TEST_F(KestraneCmdTest, LoadSequenceRunStoresOneStepPerTimePoint)
+{
+    setStructure(4, 4, 4, [](int, int, int) { return 1; });
+    // Files 0 .. 5 of the six subdivided steps, each straining xx by k %.
+    fakeSolver("grep -q '^input:MacroscopicLoadType  *LinearInterpolation$' \"$1\" || exit 4\n"
+               "for k in 0 1 2 3 4 5; do echo \"Vector:AverageStrain 0.0$k,0,0,0,0,0\" > effectiveMatrix_$k.krf; done\n");
+    auto cmd = readBlock(0, Release2017,
+                         "SolverData:ResultFileName Path.tsr\nSolverData:Parallelization:Mode SEQUENTIAL\n"
+                         "SolverData:Experiment ComplexLoad\nSolverData:LoadType Path\n"
+                         "SolverData:DeformationType Small\nSolverData:Resampling Mass\n"
+                         "SolverData:IterativeMethod CG\nSolverData:TimeStepMode TimeSeries\n"
+                         "SolverData:LengthLoadSequence 2\n"
+                         "SolverData:LoadCase1:Time 1\nSolverData:LoadCase1:NumberOfTimeSteps 2\n"
+                         "SolverData:LoadCase1:MacroscopicStrain 1,0,0,0,0,0\n"
+                         "SolverData:LoadCase2:Time 3\nSolverData:LoadCase2:NumberOfTimeSteps 4\n"
+                         "SolverData:LoadCase2:MacroscopicStrain 2,0,0,0,0,0\n");
+    cmd->materials()[1].setManualSolid();
+    cmd->mechanicalProperties()[1].setCurrent(isotropic(1.0, 0.3));
+    install(*cmd);
+    KestraneCmd run(0);
+    ASSERT_TRUE(run.prepare(false)) << run.getErrorMessage().toStdString();
+    ASSERT_TRUE(run.execute()) << run.getErrorMessage().toStdString();
+    const ResultInfo info(QString::fromStdString((project / "Path.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    const double times[7] = {0, 0.5, 1, 1.5, 2, 2.5, 3};
+    for (int k = 0; k < 7; ++k) {
+        const QString step = QStringLiteral("Step%1:").arg(k);
+        EXPECT_DOUBLE_EQ(results.getDouble(step + QStringLiteral("Time")), times[k]) << k;
+        const std::vector<double> strain = results.getDoubleVector(step + QStringLiteral("Strain:Average"));
+        ASSERT_FALSE(strain.empty()) << k;
+        EXPECT_NEAR(strain[0], k == 0 ? 0.0 : 0.01 * (k - 1), 1e-12) << k;
+    }
 }
 
 TEST_F(KestraneCmdTest, FailingSolverLeavesTheUnfinishedResultFile)
