@@ -169,6 +169,59 @@ TEST_F(KestraneCmdTest, EachVariantReadsWhatItWrites)
     EXPECT_EQ(series->load().temperatureIncrements, (std::vector<double>{0, 5}));
 }
 
+// A set of any release, written and read again, keeps what was read.
+TEST_F(KestraneCmdTest, EveryReleaseComesBackFromTheCurrentLayout)
+{
+    const std::string block =
+        "EstimateMemory false\nSolverData:ResultFileName R.tsr\nSolverData:FileName R.tsr\n"
+        "SolverData:Tolerance 0.01\nSolverData:Accuracy 0.02\nSolverData:MaxNumberOfIterations 7\n"
+        "SolverData:MaximalSolverRunTime 3\nSolverData:LoadCaseEnabledXX true\nSolverData:IterativeMethod 1\n"
+        "SolverData:ProblemFormation 1\nSolverData:Homogenization 0.03\nSolverData:LoadType Strain\n"
+        "SolverData:Experiment Uniaxial\nSolverData:TimeSteps 1,2\nSolverData:LoadSteps 5,6\n"
+        "SolverData:DeformationType Small\nSolverData:Resampling Volume\nSolverData:LoadDirection X\n"
+        "SolverData:LoadPlane XY\nSolverData:MacroscopicStrain 1,2,3\nSolverData:ThermalExpansion true\n"
+        "SolverData:Voigt true\nSolverData:Reuss true\nSolverData:MoriTanaka true\n"
+        "OutputData:Stress true\nOutputData:StressEnabledXX true\nOutputData:PrintVtkFile true\n"
+        "OutputData:DiscardTemporaryFiles true\nPostProcessing:AngleResolution 20\n"
+        "PostProcessing:DirectionStiffness true\n";
+    for (int variant = 0; variant < 3; ++variant) {
+        for (int release = Release2012R1; release <= Release2018; ++release) {
+            SCOPED_TRACE(std::to_string(variant) + " release " + std::to_string(release));
+            auto first = readBlock(variant, release, block);
+            SettingsMap written;
+            first->writeParameters(written);
+            auto second = std::make_unique<KestraneCmd>(variant);
+            written.resetPrefix();
+            second->readParameters(written);
+            KestraneLoad a = first->load();
+            KestraneLoad b = second->load();
+            // Only the layouts before 2014 carry a scheme; none is written.
+            a.scheme = b.scheme;
+            EXPECT_TRUE(a == b);
+            EXPECT_EQ(first->bounds(), second->bounds());
+            EXPECT_EQ(first->getResultFileName(), second->getResultFileName());
+        }
+    }
+}
+
+TEST_F(KestraneCmdTest, PostProcessingParametersAndTheirCheck)
+{
+    auto vox = voxCommand();
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("PostProcessingFile old.tsr\nPMA true\nNorris false\n"
+                                              "OriginalSystem true\nDirectionStiffness true\nAngleResolution 0\n")));
+    vox->readPostProcessingParameters(map);
+    EXPECT_EQ(vox->getPostProcessingFile(), QStringLiteral("old.tsr"));
+    EXPECT_FALSE(vox->checkPostProcessingParameters());
+    EXPECT_EQ(vox->getErrorMessage(), QStringLiteral("The angle resolution must be positive"));
+    SettingsMap written;
+    vox->writePostProcessingParameters(written);
+    EXPECT_EQ(written.getUnit(QStringLiteral("AngleResolution")), QStringLiteral("Deg"));
+    EXPECT_TRUE(written.getBool(QStringLiteral("OriginalSystem")));
+    auto ld = readBlock(0, Release2017, "");
+    EXPECT_TRUE(ld->checkPostProcessingParameters());
+}
+
 TEST_F(KestraneCmdTest, OlderReleasesAreConverted)
 {
     {
