@@ -2,6 +2,7 @@
 
 #include "app/core/TadFileWriting.h"
 #include "app/core/TS.h"
+#include "app/generalcommands/RunShellCommandCmd.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
@@ -128,8 +129,10 @@ QString KestraneCmd::name()
 
 void KestraneCmd::resetSolverParameters()
 {
-    const double angle = m_load.angleResolution;
+    // The scheme is not reset: only old layouts carry it.
+    const QString scheme = m_load.scheme;
     m_load = KestraneLoad();
+    m_load.scheme = scheme;
     m_load.timeStepMode = QStringLiteral("OneStep");
     m_load.iterativeMethod = QStringLiteral("CG");
     m_load.loadType = QStringLiteral("Strain");
@@ -140,15 +143,11 @@ void KestraneCmd::resetSolverParameters()
     m_load.tangentialBC = QStringLiteral("Confined");
     m_load.experiment = QStringLiteral("ComplexLoad");
     m_load.angleResolution = 5.0;
-    // The scheme is not reset: only old layouts carry it.
-    (void)angle;
 }
 
 bool KestraneCmd::readParameters(SettingsMap& map)
 {
-    const QString scheme = m_load.scheme;
     resetSolverParameters();
-    m_load.scheme = scheme;
     const int release = getRelease();
     map.push(key("SolverData"));
     QString fileName = map.getString(release >= Release2013 ? key("ResultFileName") : key("FileName"));
@@ -651,6 +650,17 @@ bool KestraneCmd::checkPreconditions()
     if (TS::instance().getVG() == nullptr) {
         m_errorMessage = QStringLiteral("No geometry created yet.");
         return false;
+    }
+    // A user law is code the solver compiles and loads: not from a macro
+    // that came over the network.
+    if (RunShellCommandCmd::remoteMacroActive()) {
+        for (int i = 0; i < 16; ++i) {
+            if (currentLaw(m_mechanical[i]).type() == MaterialLawType::UMAT) {
+                m_errorMessage = QStringLiteral("User material laws (UMAT) are not allowed in macros received over "
+                                                "the network.");
+                return false;
+            }
+        }
     }
     return checkMaterialsPreconditions();
 }

@@ -1,6 +1,7 @@
 #include "modules/elasticity/commands/KestraneCmd.h"
 
 #include "app/core/TS.h"
+#include "app/generalcommands/RunShellCommandCmd.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
@@ -457,6 +458,17 @@ TEST_F(KestraneCmdTest, PreconditionsLookOnlyAtPresentMaterials)
                 << cmd->getErrorMessage().toStdString();
         }
     }
+    // Over the network no user law is accepted, with voxels or without.
+    auto remote = readBlock(1, Release2017, "SolverData:IterativeMethod NeumannSeries\n");
+    MaterialLaw umat = isotropic(1.0, 0.3);
+    umat.setType(MaterialLawType::UMAT);
+    remote->mechanicalProperties()[9].setCurrent(umat);
+    RunShellCommandCmd::setRemoteMacroActive(true);
+    EXPECT_FALSE(remote->checkPreconditions());
+    RunShellCommandCmd::setRemoteMacroActive(false);
+    EXPECT_EQ(remote->getErrorMessage(),
+              QStringLiteral("User material laws (UMAT) are not allowed in macros received over the network."));
+
     TS::instance().deleteVG();
     auto none = readBlock(1, Release2017, "");
     EXPECT_FALSE(none->checkPreconditions());
@@ -600,6 +612,42 @@ TEST_F(KestraneCmdTest, LoadSequenceRunStoresOneStepPerTimePoint)
         ASSERT_FALSE(strain.empty()) << k;
         EXPECT_NEAR(strain[0], k == 0 ? 0.0 : 0.01 * (k - 1), 1e-12) << k;
     }
+}
+
+TEST_F(KestraneCmdTest, AnalyticRunStoresTheAskedEstimates)
+{
+    setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    // The isotropic stiffness of E 1, nu 0.25 for every estimate.
+    const fs::path fake = project / "bin" / "Dovuvazo2017-AF64";
+    writeFile(fake, "#!/usr/bin/env bash\nbase=\"${1%.pde}\"\n"
+                    "grep -q '^input:MethodList  *Voigt,Reuss$' \"$1\" || exit 4\n"
+                    "grep -q '^input:VolumeFractions  *0.75,0.25,0' \"$1\" || exit 5\n"
+                    "[ -f \"$base.tad\" ] || exit 6\n"
+                    "rows=(1.2,0.4,0.4,0,0,0 0.4,1.2,0.4,0,0,0 0.4,0.4,1.2,0,0,0 0,0,0,0.4,0,0 0,0,0,0,0.4,0 "
+                    "0,0,0,0,0,0.4)\n"
+                    "for m in Voigt Reuss; do for i in 1 2 3 4 5 6; do "
+                    "echo \"Matrix:Stiffness:$m:$i ${rows[$((i-1))]}\" >> effectiveMatrix.krf; done; done\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    qputenv("PATH", QByteArray((project / "bin").c_str()) + ':' + oldPath);
+    auto cmd = readBlock(2, Release2017, "SolverData:ResultFileName Af.tsr\nSolverData:Voigt true\n"
+                                         "SolverData:Reuss true\nSolverData:MoriTanaka false\n"
+                                         "PostProcessing:AngleResolution 10\n");
+    for (int id : {0, 1}) {
+        cmd->materials()[std::size_t(id)].setManualSolid();
+        cmd->mechanicalProperties()[id].setCurrent(isotropic(id == 0 ? 1.0 : 5.0, 0.25));
+    }
+    install(*cmd);
+    KestraneCmd run(2);
+    ASSERT_TRUE(run.prepare(false)) << run.getErrorMessage().toStdString();
+    ASSERT_TRUE(run.execute()) << run.getErrorMessage().toStdString();
+    const ResultInfo info(QString::fromStdString((project / "Af.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    EXPECT_DOUBLE_EQ(results.getDouble(QStringLiteral("Voigt:Isotropic:YoungModulus")), 1.0);
+    EXPECT_DOUBLE_EQ(results.getDouble(QStringLiteral("Reuss:Isotropic:YoungModulus")), 1.0);
+    EXPECT_FALSE(results.contains(QStringLiteral("MoriTanaka:Isotropic")));
+    SettingsMap post = info.getPostProcessingMap();
+    EXPECT_EQ(post.getString(QStringLiteral("Parameters:AngleResolution")), QStringLiteral("10"));
 }
 
 TEST_F(KestraneCmdTest, FailingSolverLeavesTheUnfinishedResultFile)
