@@ -1020,6 +1020,9 @@ void KestraneCmd::fillSolver(KestraneSolver& solver)
     solver.temperatureIncrements = m_variant == LD ? l.temperatureIncrements : std::vector<double>{0.0};
     solver.useOrientationFile = l.loadTofFile;
     solver.orientationFileName = l.tofFileName;
+    for (BaseTAD* object : getTadObjects())
+        solver.orientationObjects.push_back(object);
+    solver.orientationDomain = core.getDomain();
     for (int i = 0; i < 3; ++i)
         solver.displacementFlags[std::size_t(i)] = l.displacement[std::size_t(i)];
     solver.displacementFlags[3] = false;

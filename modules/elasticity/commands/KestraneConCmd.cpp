@@ -6,6 +6,7 @@
 #include "modules/elasticity/solvers/KestraneConductivitySolver.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/BaseTAD.h"
 
 namespace tessaro {
 
@@ -171,6 +172,9 @@ bool KestraneConCmd::run()
     solver.baseName = getResultName();
     solver.useOrientationFile = m_loadTofFile;
     solver.orientationFileName = m_tofFileName;
+    for (BaseTAD* object : getTadObjects())
+        solver.orientationObjects.push_back(object);
+    solver.orientationDomain = core.getDomain();
 
     SettingsMap results;
     writeResultFile(results, QStringLiteral("Solver run unfinished"));

@@ -133,11 +133,11 @@ SettingsMap KestraneConductivitySolver::deckMap(bool orientation) const
 
 void KestraneConductivitySolver::prepareOrientationFile(const QString& startFolder) const
 {
-    KestraneSolver elastic;
-    elastic.baseName = baseName;
-    elastic.useOrientationFile = useOrientationFile;
-    elastic.orientationFileName = orientationFileName;
-    elastic.prepareOrientationFile(startFolder);
+    std::array<bool, 16> needed{};
+    for (int i = 0; i < 16; ++i)
+        needed[std::size_t(i)] = conductivities[std::size_t(i)].isAnisotropic();
+    provideOrientationFile(baseName, useOrientationFile, orientationFileName, startFolder, structure,
+                           orientationDomain, orientationObjects, needed);
 }
 
 void KestraneConductivitySolver::solve()

@@ -11,6 +11,8 @@
 
 namespace tessaro {
 
+class BaseTAD;
+class Domain;
 class SettingsMap;
 
 // One run of the FFT solver's thermal mode for the conductivity command: the
@@ -47,6 +49,9 @@ public:
     double maxRunTime = 1.0;
     bool useOrientationFile = false;
     QString orientationFileName;
+    // Borrowed: the objects and domain an orientation file is built from.
+    std::vector<const BaseTAD*> orientationObjects;
+    const Domain* orientationDomain = nullptr;
     int runTimeMs = 0;
     QStringList lastArguments;
 };

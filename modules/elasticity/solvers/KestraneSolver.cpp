@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMapVisitor.h"
 #include "core/startup/SettingsStore.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
+#include "modules/elasticity/solvers/ObjectOrientationFile.h"
 #include "modules/elasticity/solvers/UmatFiles.h"
 #include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <bitset>
 #include <cmath>
 #include <limits>
 
@@ -635,13 +637,14 @@ void KestraneSolver::writeAnalyticDeck() const
     writeFlatFile(map, baseName + QStringLiteral(".pde"));
 }
 
-void KestraneSolver::prepareOrientationFile(const QString& startFolder) const
+void provideOrientationFile(const QString& baseName, bool useGiven, const QString& givenName,
+                            const QString& startFolder, const VG* structure, const Domain* domain,
+                            const std::vector<const BaseTAD*>& objects, const std::array<bool, 16>& needed)
 {
     const QString target = QDir::current().absoluteFilePath(baseName + QStringLiteral(".tof"));
-    if (useOrientationFile) {
-        const QString given = QFileInfo(orientationFileName).isAbsolute()
-                                  ? orientationFileName
-                                  : QDir(startFolder).absoluteFilePath(orientationFileName);
+    if (useGiven) {
+        const QString given =
+            QFileInfo(givenName).isAbsolute() ? givenName : QDir(startFolder).absoluteFilePath(givenName);
         if (!QFileInfo(given).isFile())
             throw CmdError(QStringLiteral("The given tof-file name ") + QDir::cleanPath(given)
                            + QStringLiteral(" does not exist."));
@@ -654,8 +657,27 @@ void KestraneSolver::prepareOrientationFile(const QString& startFolder) const
                            + QStringLiteral("."));
         return;
     }
-    throw CmdError(QStringLiteral("The orientation of the analytic objects cannot be written yet: give an "
-                                  "orientation file (\"LoadTOFFile\")."));
+    if (structure == nullptr || domain == nullptr)
+        throw CmdError(QStringLiteral("No analytic objects to take the orientation from."));
+    std::bitset<16> covered;
+    QString error;
+    if (!writeObjectOrientationFile(target, *structure, *domain, objects, covered, error))
+        throw CmdError(error);
+    // The highest material without an orientation is the one reported.
+    for (int i = 15; i >= 0; --i) {
+        if (needed[std::size_t(i)] && !covered.test(std::size_t(i)))
+            throw CmdError(QStringLiteral("Not all voxels of material ") + QString::number(i)
+                           + QStringLiteral(" have an orientation ."));
+    }
+}
+
+void KestraneSolver::prepareOrientationFile(const QString& startFolder) const
+{
+    std::array<bool, 16> needed{};
+    for (int i = 0; i < 16; ++i)
+        needed[std::size_t(i)] = currentLaw(mechanicalProperties[i]).isAnisotropic();
+    provideOrientationFile(baseName, useOrientationFile, orientationFileName, startFolder, structure,
+                           orientationDomain, orientationObjects, needed);
 }
 
 // --- run ---

@@ -13,6 +13,8 @@
 
 namespace tessaro {
 
+class BaseTAD;
+class Domain;
 class SettingsMap;
 
 // One run of the FFT elasticity solver for the elasticity command: variant 0
@@ -132,6 +134,11 @@ public:
     // Milliseconds of the last run.
     int runTimeMs = 0;
 
+    // The analytic objects and their domain (borrowed) that an orientation
+    // file is built from when none is given.
+    std::vector<const BaseTAD*> orientationObjects;
+    const Domain* orientationDomain = nullptr;
+
     // Writes the analytic-object file of an AF run (throws CmdError); the
     // command supplies it, the objects live in the application core.
     std::function<void(const QString&)> analyticObjectWriter;
@@ -143,6 +150,13 @@ public:
 // The flat settings-map text of map, each key left-aligned in 30 columns,
 // one blank, the value. Throws CmdError when the file cannot be written.
 void writeFlatFile(SettingsMap& map, const QString& fileName);
+
+// Copies the given orientation file (a relative name against startFolder) to
+// base + ".tof", or writes it from the objects; a material of needed whose
+// voxels are not all inside objects fails. Throws CmdError.
+void provideOrientationFile(const QString& baseName, bool useGiven, const QString& givenName,
+                            const QString& startFolder, const VG* structure, const Domain* domain,
+                            const std::vector<const BaseTAD*>& objects, const std::array<bool, 16>& needed);
 
 // A copy of values with every magnitude below 1e-12 set to 0.
 std::vector<double> cleanSmallValues(const std::vector<double>& values);

@@ -6,7 +6,10 @@
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSTufLib/TufFile.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/Domain.h"
 
 #include <QDir>
 #include <QFile>
@@ -580,6 +583,56 @@ TEST_F(KestraneSolverTest, GivenOrientationFileIsCopiedOrReported)
         EXPECT_EQ(e.getMessage(), QStringLiteral("The given tof-file name ")
                                    + QString::fromStdString((folder / "start" / "nothing.tof").string())
                                    + QStringLiteral(" does not exist."));
+    }
+}
+
+TEST_F(KestraneSolverTest, OrientationFileFromObjectsCoversTheirVoxels)
+{
+    // A box over x < 2 of a 4^3 domain, its axes turned; material 2 inside,
+    // 3 outside.
+    setStructure(4, 4, 4, 2);
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 2; x < 4; ++x)
+                grid->set(x, y, z, 3);
+    grid->gatherStatistics();
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 4, 4, 4, 1e-6, {true, true, true});
+    BoxTAD box({1e-6, 2e-6, 2e-6}, {0, 1, 0}, {0, 0, 1}, 4e-6, 4e-6, 2e-6, 0.0, 0);
+    solver.orientationDomain = &domain;
+    solver.orientationObjects = {&box};
+    MaterialLaw orthotropic = isotropic(1.0, 0.3);
+    orthotropic.setType(MaterialLawType::Orthotropic);
+    solver.mechanicalProperties[2].setCurrent(orthotropic);
+    solver.prepareOrientationFile(QString::fromStdString(folder.string()));
+
+    TufFile tof((folder / "run.tof").string());
+    ASSERT_NE(tof.open(TufFile::readMode), nullptr) << tof.getErrorMessage();
+    EXPECT_EQ(tof.getVersionTag(), "tof1");
+    EXPECT_STREQ(tof.get("Image1:ObjectSystem", ""), "TP1P2");
+    EXPECT_EQ(tof.getLong("Nz", 0), 4);
+    std::vector<float> angles(4 * 4 * 4 * 3);
+    ASSERT_EQ(std::fread(angles.data(), sizeof(float), angles.size(), tof.getFile()), angles.size());
+    tof.close();
+    double phi = 0;
+    double theta = 0;
+    double psi = 0;
+    ASSERT_TRUE(box.orientationAt({1.5e-6, 2.5e-6, 3.5e-6}, phi, theta, psi));
+    EXPECT_GT(std::fabs(phi) + std::fabs(theta) + std::fabs(psi), 0.1);
+    auto at = [&](int x, int y, int z) { return 3 * std::size_t(x + 4 * (y + 4 * z)); };
+    EXPECT_FLOAT_EQ(angles[at(1, 2, 3)], float(phi));
+    EXPECT_FLOAT_EQ(angles[at(1, 2, 3) + 1], float(theta));
+    EXPECT_FLOAT_EQ(angles[at(0, 0, 0) + 2], float(psi));
+    EXPECT_EQ(angles[at(2, 1, 1)], 0.0f);
+    EXPECT_EQ(angles[at(3, 3, 3) + 1], 0.0f);
+
+    // A material needing an orientation outside every object is refused.
+    solver.mechanicalProperties[3].setCurrent(orthotropic);
+    try {
+        solver.prepareOrientationFile(QString::fromStdString(folder.string()));
+        ADD_FAILURE() << "uncovered material accepted";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage(), QStringLiteral("Not all voxels of material 3 have an orientation ."));
     }
 }
 
