@@ -426,6 +426,33 @@ TEST_F(KestraneSolverTest, AveragesOfATimeSeriesStartUnloaded)
     EXPECT_EQ(c[1].size(), 8u);
 }
 
+TEST_F(KestraneSolverTest, InternalVariablesOfPresentUserLawsOnly)
+{
+    setStructure(2, 2, 2, 1);
+    MaterialLaw umat = isotropic(1.0, 0.3);
+    umat.setType(MaterialLawType::UMAT);
+    umat.setInternalNames({QStringLiteral("damage"), QStringLiteral("slip")});
+    solver.mechanicalProperties[1].setCurrent(umat);
+    solver.mechanicalProperties[4].setCurrent(umat);  // no voxels
+    writeFile(folder / "effectiveMatrix.krf", "Scalar:InternalVariables:Averagedamage_1 0.25\n"
+                                              "Scalar:InternalVariables:Averagedamage_4 9\n");
+    std::vector<std::vector<std::vector<double>>> averages;
+    solver.readInternalVariables(averages);
+    ASSERT_EQ(averages.size(), 1u);
+    ASSERT_EQ(averages[0].size(), 16u);
+    EXPECT_EQ(averages[0][1], (std::vector<double>{0.25, 0.0}));
+    EXPECT_TRUE(averages[0][4].empty());
+
+    solver.timeStepMode = QStringLiteral("TimeSeries");
+    solver.timePoints = {0, 1};
+    writeFile(folder / "effectiveMatrix_0.krf", "Scalar:InternalVariables:Averageslip_1 2\n");
+    averages.clear();
+    solver.readInternalVariables(averages);
+    ASSERT_EQ(averages.size(), 2u);
+    EXPECT_EQ(averages[0][1], (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(averages[1][1], (std::vector<double>{0.0, 2.0}));
+}
+
 TEST_F(KestraneSolverTest, LogsOfMpiProcessesAreMerged)
 {
     const std::string log0 = "<LogMap>\n<Memory>\nEstimate 100\nReal 50\n</Memory>\n<Runtime>\nTotal 3 [s]\n"
