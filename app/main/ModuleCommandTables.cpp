@@ -5,6 +5,9 @@
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "modules/elasticity/commands/AbaqusCmd.h"
+#include "modules/elasticity/commands/KestraneCmd.h"
+#include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/flow/commands/ForchheimerCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
@@ -137,6 +140,24 @@ const CmdTableEntry flowCommands[] = {
     {"Hydrelo:SolveRamixNavierStokesBrinkman:PostProcessing", makeRamix<true, true>, true},
 };
 
+// One elasticity command class serves the three variants.
+template <int Variant>
+Cmd* makeKestrane()
+{
+    return new KestraneCmd(Variant);
+}
+
+const CmdTableEntry elasticityCommands[] = {
+    {"Tensivar:SolveKestraneLD", makeKestrane<KestraneCmd::LD>, false},
+    {"Tensivar:SolveKestraneVOX", makeKestrane<KestraneCmd::VOX>, false},
+    {"Tensivar:SolveKestraneAF", makeKestrane<KestraneCmd::AF>, false},
+    {"Tensivar:SolveKestraneLD:PostProcessing", makeKestrane<KestraneCmd::LD>, true},
+    {"Tensivar:SolveKestraneVOX:PostProcessing", makeKestrane<KestraneCmd::VOX>, true},
+    {"Tensivar:SolveKestraneAF:PostProcessing", makeKestrane<KestraneCmd::AF>, true},
+    {"Caldovar:KestraneThermo", make<KestraneConCmd>, false},
+    {"Tensivar:SolveAbaqus", make<AbaqusCmd>, false},
+};
+
 // Post-processing of results: summaries of the loaded fields and Matlab.
 const CmdTableEntry resultCommands[] = {
     {"Matlab:Execute", make<MatlabExecuteCmd>, false},
@@ -171,6 +192,7 @@ void addSolverCommands()
 {
     addCommandTable(solverCommands, std::size(solverCommands));
     addCommandTable(flowCommands, std::size(flowCommands));
+    addCommandTable(elasticityCommands, std::size(elasticityCommands));
 }
 
 void addGenerationCommands()

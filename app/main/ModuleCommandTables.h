@@ -9,7 +9,7 @@ void addFieldCommands();
 void addMaterialCommands();
 // The random structure generation commands of the three generator modules.
 void addGenerationCommands();
-// The conduction, diffusion and CFD-program solve commands.
+// The conduction, diffusion, CFD-program, flow and elasticity solve commands.
 void addSolverCommands();
 // The result-norm command and the command that runs Matlab on results.
 void addResultCommands();

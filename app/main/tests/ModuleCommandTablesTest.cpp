@@ -66,5 +66,27 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
     }
 }
 
+TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
+{
+    addSolverCommands();
+    const struct
+    {
+        const char* name;
+        bool postProcessing;
+    } rows[] = {{"Tensivar:SolveKestraneLD", false},
+                {"Tensivar:SolveKestraneVOX", false},
+                {"Tensivar:SolveKestraneAF", false},
+                {"Tensivar:SolveKestraneVOX:PostProcessing", true},
+                {"Caldovar:KestraneThermo", false},
+                {"Tensivar:SolveAbaqus", false}};
+    for (const auto& row : rows) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
+        ASSERT_NE(cmd, nullptr) << row.name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(row.name));
+        EXPECT_EQ(cmd->isPostProcessing(), row.postProcessing) << row.name;
+        EXPECT_EQ(cmd->modifiesStructure(), 0) << row.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,0 +1,127 @@
+#include "modules/elasticity/commands/KestraneCmd.h"
+
+#include "core/results/ResultInfo.h"
+#include "core/testsupport/AppProgramRun.h"
+#include "core/testsupport/TestDir.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The desktop application in command-line mode runs "Tensivar:SolveKestraneVOX"
+// from a macro through the launcher and the dispatcher of its installation
+// folder. The installation is a copy of the program with a stand-in solver
+// beside the dispatcher: it checks the deck and its files and answers with a
+// known effective-matrix file (load cases 1, 3, 5) and a log.
+TEST(ElasticityProgramTest, MacroRunsTheVoxelSolverThroughTheDispatcher)
+{
+    const fs::path root = testing::testDir() / "elasticity";
+    const fs::path install = root / "bin";
+    const fs::path project = root / "project";
+    fs::create_directories(install);
+    fs::create_directories(project);
+    const fs::path built = fs::path(TESSARO_APP_PROGRAM).parent_path();
+    fs::copy_file(TESSARO_APP_PROGRAM, install / "tessaro2017", fs::copy_options::overwrite_existing);
+    fs::copy_file(built / "TS2017_externals.sh", install / "TS2017_externals.sh", fs::copy_options::overwrite_existing);
+    for (const char* data : {"Python", "ExpertSettings", "HtmlSplashScreens", "CaseStudies"}) {
+        if (fs::exists(built / data) && !fs::exists(install / data))
+            fs::create_directory_symlink(built / data, install / data);
+    }
+    testing::writeFile(install / "Dovuvazo2017-ROD64",
+                       "#!/usr/bin/env bash\nbase=\"${1%.pde}\"\n"
+                       "for f in \"$1\" \"$base.cff\" structure*.tst; do [ -f \"$f\" ] || { echo \"missing $f\" >&2; "
+                       "exit 3; }; done\n"
+                       "grep -q '^input:ComputeLoadCaseList\\|^output:ComputeLoadCaseList  *1,3,5$' \"$1\" || exit 4\n"
+                       "grep -q '^Type2  *Isotropic' \"$base.cff\" || exit 5\n"
+                       "echo \"$@\" > arguments.txt\n"
+                       "printf 'Matrix:Stiffness:Strain:1 1.5,0.5,0.5\\nMatrix:Stiffness:Strain:3 0.5,0.5,1.5\\n"
+                       "Matrix:Stiffness:Strain:5 0,0,0.4\\n' > effectiveMatrix.krf\n"
+                       "printf '<LogMap>\\nNumberOfThreads 1\\n<Runtime>\\nTotal 0.25 [s]\\n</Runtime>\\n</LogMap>\\n'"
+                       " > \"$base.log\"\n");
+    fs::permissions(install / "Dovuvazo2017-ROD64", fs::perms::owner_all);
+
+    // Planes x < 6 of material 1, the others of material 2.
+    VG laminate;
+    laminate.resize(16, 4, 4);
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                laminate.set(x, y, z, x < 6 ? 1 : 2);
+    laminate.gatherStatistics();
+    VolumeFileTST::MaterialList materials;
+    for (auto& m : materials)
+        m.setManualSolid();
+    const QString folder = QString::fromStdString(project.string());
+    VolumeFileTST tst(folder + "/laminate.tst");
+    tst.setConstituentMaterials(materials);
+    ASSERT_TRUE(tst.writeStructure(laminate, 1e-6));
+
+    // The macro block is the command's own full parameter set.
+    SettingsMap given;
+    ASSERT_TRUE(given.readString(QStringLiteral(
+        "SolverData:ResultFileName Laminate.tsr\nSolverData:Parallelization:Mode SEQUENTIAL\n"
+        "SolverData:Tolerance 0.0001\nSolverData:MaxNumberOfIterations 100\nSolverData:MaximalSolverRunTime 2\n"
+        "SolverData:LoadCaseEnabledXX true\nSolverData:LoadCaseEnabledZZ true\nSolverData:LoadCaseEnabledXZ true\n"
+        "SolverData:IterativeMethod CG\nSolverData:LoadType Strain\nSolverData:MacroscopicStrainIncrement 0.005\n"
+        "PostProcessing:PMA true\nPostProcessing:AngleResolution 10\n")));
+    KestraneCmd command(KestraneCmd::VOX);
+    given.resetPrefix();
+    command.readParameters(given);
+    for (int id : {1, 2}) {
+        MaterialLaw law;
+        law.reset();
+        law.setAllowThermalExpansion(false);
+        law.setYoungsModuli({id == 1 ? 1.0 : 10.0, 0, 0});
+        law.setPoissonRatios({id == 1 ? 0.3 : 0.2, 0, 0});
+        command.materials()[std::size_t(id)].setManualSolid();
+        command.mechanicalProperties()[id].setCurrent(law);
+    }
+    SettingsMap parameters;
+    command.writeParameters(parameters);
+    parameters.resetPrefix();
+    const QString block = parameters.toText(true, false);
+    QFile macro(folder + "/Laminate.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n"
+                 "Tessaro:LoadFile {\n  FileName laminate.tst\n}\n"
+                 "Tensivar:SolveKestraneVOX {\n" + block + "}\n</Macro>\n")
+                    .toUtf8());
+    macro.close();
+
+    const testing::AppProgramRun run =
+        testing::runAppProgram(QString::fromStdString((install / "tessaro2017").string()), folder,
+                               {"-s", "Laminate.tmc"}, QString::fromStdString((root / "settings").string()), 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("Successfully executed Tensivar:SolveKestraneVOX.")) << run.output.toStdString();
+
+    EXPECT_EQ(testing::readFile(project / "Laminate" / "arguments.txt"), "Laminate.pde\n");
+    const ResultInfo info(folder + "/Laminate.tsr");
+    ASSERT_TRUE(info.isValid()) << run.output.toStdString();
+    SettingsMap results = info.getResultMap();
+    const QStringList stiffness = results.getString("Strain:Stiffness").split(',');
+    ASSERT_EQ(stiffness.size(), 36);
+    // Column c of the file's key c + 1, rows 0, 2, 4 from its three values.
+    EXPECT_EQ(stiffness[0].toDouble(), 1.5);
+    EXPECT_EQ(stiffness[12].toDouble(), 0.5);
+    EXPECT_EQ(stiffness[14].toDouble(), 0.5);
+    EXPECT_EQ(stiffness[26].toDouble(), 1.5);
+    EXPECT_EQ(stiffness[28].toDouble(), 0.4);
+    EXPECT_TRUE(results.contains("RuntimeKestrane"));
+    SettingsMap log = info.getLogMap();
+    EXPECT_EQ(log.getString("Computation:Runtime:Total"), "0.25");
+    EXPECT_FALSE(info.getInfoPage().isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,667 @@
+#include "modules/elasticity/solvers/KestraneSolver.h"
+#include "modules/elasticity/solvers/UmatFiles.h"
+
+#include "core/errors/CmdError.h"
+#include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
+#include "core/TSTufLib/TufFile.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/Domain.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::testing::testDir;
+using tessaro::testing::writeFile;
+
+QString deckValue(const SettingsMap& deck, const QString& key)
+{
+    SettingsMap copy = deck;
+    copy.resetPrefix();
+    return copy.getString(key);
+}
+
+MaterialLaw isotropic(double e, double nu)
+{
+    MaterialLaw law;
+    law.reset();
+    law.setAllowThermalExpansion(false);
+    law.setYoungsModuli({e, 0, 0});
+    law.setPoissonRatios({nu, 0, 0});
+    return law;
+}
+
+// Every test works in its own folder below the test directory.
+class KestraneSolverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance();
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = testDir() / (std::string(info->test_suite_name()) + "_" + info->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "bin");
+        QDir::setCurrent(QString::fromStdString(folder.string()));
+        solver.projectFolder = QString::fromStdString(folder.string());
+        solver.baseName = QStringLiteral("run");
+    }
+
+    void setStructure(int nx, int ny, int nz, std::uint8_t material)
+    {
+        grid = std::make_unique<VG>();
+        grid->resize(nx, ny, nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    grid->set(x, y, z, material);
+        grid->gatherStatistics();
+        solver.structure = grid.get();
+        solver.voxelLength = 1e-6;
+    }
+
+    fs::path folder;
+    KestraneSolver solver;
+    std::unique_ptr<VG> grid;
+};
+
+// --- load block ---
+
+struct LoadCase
+{
+    const char* name;
+    const char* loadType;
+    const char* deformation;
+    const char* experiment;
+    const char* lateral;
+    const char* direction;
+    const char* timeStepMode;
+    std::vector<std::vector<double>> steps;
+    std::vector<double> times;
+    std::vector<double> temperatures;
+    const char* evolution;
+    const char* load;
+    const char* temperature;
+    bool loaded;
+};
+
+TEST_F(KestraneSolverTest, LoadBlockFollowsLoadTypeDeformationAndTimeSteps)
+{
+    const std::vector<LoadCase> cases = {
+        {"zero", "Path", "Small", "ComplexLoad", "Free", "Z", "OneStep", {{0, 0, 0, 0, 0, 0}}, {1}, {0},
+         "Zero", "", "", false},
+        {"large path", "Path", "Large", "ComplexLoad", "Free", "Z", "OneStep", {{5, 0, 0, 0, 0, 0}}, {1}, {0},
+         "Constant", "1.05,0,0,0,1,0,0,0,1", "0", true},
+        {"small path", "Path", "Small", "ComplexLoad", "Free", "Z", "OneStep", {{5, 0, 0, 0, 0, 0}}, {1}, {0},
+         "Constant", "0.05,0,0,0,0,0", "0", true},
+        {"series", "Path", "Large", "ComplexLoad", "Free", "Z", "TimeSeries",
+         {{1, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0, 0}}, {1, 2}, {0, 10},
+         "LinearInterpolation", "0,1,0,0,0,1,0,0,0,1;1,1.01,0,0,0,1,0,0,0,1;2,1.02,0,0,0,1,0,0,0,1",
+         "0,0;1,0;2,10", true},
+        {"confined force", "Force", "Large", "Uniaxial", "Confined", "X", "OneStep", {{2, 0, 0, 0, 0, 0}}, {1},
+         {0}, "Constant", "2,0,0,0,1,0,0,0,1", "0", true},
+        {"temperature only", "Path", "Small", "ComplexLoad", "Free", "Z", "OneStep", {{0, 0, 0, 0, 0, 0}}, {1},
+         {3}, "Constant", "0,0,0,0,0,0", "3", true},
+        // Shear XY of 1 % lands in the row-order entry XY (index 1).
+        {"large shear", "Path", "Large", "ComplexLoad", "Free", "Z", "OneStep", {{0, 0, 0, 0, 0, 1, 0, 0, 0}}, {1},
+         {0}, "Constant", "1,0.01,0,0,1,0,0,0,1", "0", true},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestraneSolver s;
+        s.loadType = QLatin1String(c.loadType);
+        s.deformationType = QLatin1String(c.deformation);
+        s.experiment = QLatin1String(c.experiment);
+        s.tangentialBC = QLatin1String(c.lateral);
+        s.loadDirection = QLatin1String(c.direction);
+        s.timeStepMode = QLatin1String(c.timeStepMode);
+        (s.loadType == QLatin1String("Force") ? s.stresses : s.strains) = c.steps;
+        s.times = c.times;
+        s.temperatureIncrements = c.temperatures;
+        SettingsMap map;
+        const bool loaded = s.writeLoadBlock(map);
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(map.getString(QStringLiteral("MacroscopicLoadType")), QLatin1String(c.evolution));
+        EXPECT_EQ(map.getString(QStringLiteral("MacroscopicLoad")), QLatin1String(c.load));
+        EXPECT_EQ(map.getString(QStringLiteral("MacroscopicTemperatureChange")), QLatin1String(c.temperature));
+        EXPECT_EQ(map.getString(QStringLiteral("SolverTimeStepType")),
+                  QLatin1String(std::string(c.timeStepMode) == "OneStep" ? "None" : "UserDefined"));
+    }
+}
+
+// --- deck ---
+
+struct FormulationCase
+{
+    int variant;
+    const char* loadType;
+    const char* deformation;
+    const char* experiment;
+    const char* lateral;
+    const char* direction;
+    const char* primary;
+    const char* formulation;
+    const char* listKey;
+    const char* listValue;
+};
+
+TEST_F(KestraneSolverTest, DeckProblemFormulationByVariantAndLoad)
+{
+    const std::vector<FormulationCase> cases = {
+        {0, "Path", "Large", "Uniaxial", "Free", "Y", "Strain", "Mixed", "DeformationGradientList", "YY"},
+        {0, "Force", "Large", "Uniaxial", "Confined", "Z", "Strain", "Mixed", "DeformationGradientList", "XX,YY"},
+        {0, "Force", "Small", "ComplexLoad", "Free", "Z", "Strain", "Stress", "StrainList", ""},
+        {0, "Path", "Large", "ComplexLoad", "Free", "Z", "Strain", "DeformationGradient", "DeformationGradientList",
+         ""},
+        {0, "Force", "Large", "ComplexLoad", "Free", "Z", "Strain", "FirstPK", "DeformationGradientList", ""},
+        {1, "Stress", "Small", "ComplexLoad", "Free", "Z", "Stress", "Stress", "StrainList", ""},
+    };
+    setStructure(2, 2, 2, 1);
+    for (const FormulationCase& c : cases) {
+        SCOPED_TRACE(std::string(c.loadType) + " " + c.deformation + " " + c.experiment);
+        solver.variant = c.variant;
+        solver.loadType = QLatin1String(c.loadType);
+        solver.deformationType = QLatin1String(c.deformation);
+        solver.experiment = QLatin1String(c.experiment);
+        solver.tangentialBC = QLatin1String(c.lateral);
+        solver.loadDirection = QLatin1String(c.direction);
+        const SettingsMap deck = solver.deckMap(false, false);
+        EXPECT_EQ(deckValue(deck, QStringLiteral("input:PrimaryUnknown")), QLatin1String(c.primary));
+        EXPECT_EQ(deckValue(deck, QStringLiteral("input:ProblemFormulation")), QLatin1String(c.formulation));
+        EXPECT_TRUE(SettingsMap(deck).contains(QStringLiteral("input:") + QLatin1String(c.listKey)));
+        EXPECT_EQ(deckValue(deck, QStringLiteral("input:") + QLatin1String(c.listKey)), QLatin1String(c.listValue));
+    }
+}
+
+TEST_F(KestraneSolverTest, DeckIsWrittenFlatWithItsFilesAndFlags)
+{
+    setStructure(2, 2, 2, 1);
+    solver.structureName = QStringLiteral("structure42");
+    solver.maxRunTime = 2;
+    solver.loadCaseList = QStringLiteral("1,2,3,4,5,6");
+    solver.writeDeck(true, false);
+    const std::string text = readFile(folder / "run.pde");
+    auto line = [](const std::string& key, const std::string& value) {
+        std::string padded = key;
+        padded.resize(std::max<std::size_t>(30, key.size()), ' ');
+        return "\n" + padded + " " + value + "\n";
+    };
+    EXPECT_EQ(text.rfind("Equation", 0), 0u) << text;
+    EXPECT_NE(text.find(line("input:GeometryDescriptionFile", "structure42.tst")), std::string::npos) << text;
+    EXPECT_NE(text.find(line("input:OrientationDescriptionFile", "run.tof")), std::string::npos);
+    EXPECT_NE(text.find(line("input:MaterParamValues:MaterParamFile", "run.cff")), std::string::npos);
+    EXPECT_NE(text.find(line("input:MaxRunTime", "2")), std::string::npos);
+    EXPECT_NE(text.find(line("input:CoordinateSystem", "1,0,0,0,1,0,0,0,1")), std::string::npos);
+    EXPECT_NE(text.find(line("output:Resampling", "Symmetry")), std::string::npos);
+    EXPECT_NE(text.find(line("output:WriteZurFile", "0")), std::string::npos);
+    EXPECT_NE(text.find(line("output:WriteEffectiveMatrix", "1")), std::string::npos);
+    EXPECT_NE(text.find(line("output:SaveRestartFile", "run.zuz")), std::string::npos);
+    EXPECT_NE(text.find(line("output:ComputeLoadCaseList", "1,2,3,4,5,6")), std::string::npos);
+    EXPECT_EQ(text.find("SolutionVtkFileName"), std::string::npos);
+    EXPECT_EQ(text.find("FortranCompiler"), std::string::npos);
+    EXPECT_NE(text.find("output:SolutionOutputFile"), std::string::npos);
+
+    // The deck reads back into the values it was written from.
+    SettingsMap back;
+    ASSERT_TRUE(back.readFile(QString::fromStdString((folder / "run.pde").string())));
+    EXPECT_EQ(back.getString(QStringLiteral("input:MacroscopicLoadType")), QStringLiteral("Zero"));
+    EXPECT_EQ(back.getString(QStringLiteral("output:StdoutFile")), QStringLiteral("run.log"));
+}
+
+TEST_F(KestraneSolverTest, UserLawDeckNamesTheCompilerFoundOnThePath)
+{
+    setStructure(2, 2, 2, 1);
+    const fs::path compiler = folder / "bin" / "gfortran";
+    writeFile(compiler, "#!/bin/sh\n");
+    fs::permissions(compiler, fs::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
+    EXPECT_EQ(deckValue(solver.deckMap(false, true), QStringLiteral("input:FortranCompiler")),
+              QString::fromStdString(compiler.string()));
+    qputenv("PATH", QByteArray((folder / "none").c_str()));
+    try {
+        solver.deckMap(false, true);
+        ADD_FAILURE() << "no compiler accepted";
+    } catch (const CmdError& e) {
+        EXPECT_TRUE(e.getMessage().contains(QStringLiteral("'gfortran'"))) << e.getMessage().toStdString();
+    }
+    qputenv("PATH", oldPath);
+}
+
+TEST_F(KestraneSolverTest, UnreadableValuesAreRefusedBeforeAnyFileIsWritten)
+{
+    setStructure(2, 2, 2, 1);
+    struct Case
+    {
+        const char* name;
+        std::function<void(KestraneSolver&)> spoil;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"hash in deck", [](KestraneSolver& s) { s.iterativeMethod = QStringLiteral("CG#1"); }, "input:IterativeMethod"},
+        {"line break in deck", [](KestraneSolver& s) { s.scheme = QStringLiteral("Basic\nEquation x"); },
+         "input:Scheme"},
+        {"blank in material file",
+         [this](KestraneSolver& s) {
+             writeFile(folder / "law.f", "law");
+             MaterialLaw law;
+             law.reset();
+             law.setType(MaterialLawType::UMAT);
+             law.setUmatFile(QString::fromStdString((folder / "law.f").string()));
+             law.setMaterialLawName(QStringLiteral("my law"));
+             s.mechanicalProperties[3].setCurrent(law);
+         },
+         "NameMaterialLaw3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestraneSolver s;
+        s.projectFolder = solver.projectFolder;
+        s.baseName = QStringLiteral("spoilt");
+        s.structure = grid.get();
+        c.spoil(s);
+        try {
+            s.solve();
+            ADD_FAILURE() << "accepted";
+        } catch (const CmdError& e) {
+            EXPECT_TRUE(e.getMessage().contains(QLatin1String(c.key))) << e.getMessage().toStdString();
+        }
+        EXPECT_FALSE(fs::exists(folder / "spoilt.cff"));
+        EXPECT_FALSE(fs::exists(folder / "spoilt.pde"));
+    }
+}
+
+TEST_F(KestraneSolverTest, AnalyticDeckCarriesVolumeFractionsAndMethods)
+{
+    setStructure(4, 1, 1, 0);
+    grid->set(0, 0, 0, 2);
+    grid->gatherStatistics();
+    solver.methodList = QStringLiteral("Voigt,Reuss");
+    const SettingsMap deck = solver.analyticDeckMap();
+    EXPECT_EQ(deckValue(deck, QStringLiteral("input:VolumeFractions")),
+              QStringLiteral("0.75,0,0.25,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    EXPECT_EQ(deckValue(deck, QStringLiteral("input:InputTadFile")), QStringLiteral("run.tad"));
+    EXPECT_EQ(deckValue(deck, QStringLiteral("input:MethodList")), QStringLiteral("Voigt,Reuss"));
+    EXPECT_EQ(deckValue(deck, QStringLiteral("output:EffectiveMatrixFileName")), QStringLiteral("effectiveMatrix.krf"));
+}
+
+TEST_F(KestraneSolverTest, MaterialFileHasOneBlockPerMaterialId)
+{
+    solver.mechanicalProperties[2].setCurrent(isotropic(3.5, 0.25));
+    solver.writeMaterialFile();
+    SettingsMap back;
+    ASSERT_TRUE(back.readFile(QStringLiteral("run.cff")));
+    EXPECT_EQ(back.getString(QStringLiteral("Materials")), QStringLiteral("16"));
+    EXPECT_EQ(back.getString(QStringLiteral("Type2")), QStringLiteral("Isotropic"));
+    EXPECT_DOUBLE_EQ(back.getDouble(QStringLiteral("Young2")), 3.5);
+    EXPECT_DOUBLE_EQ(back.getDouble(QStringLiteral("Poisson2")), 0.25);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(back.contains(QStringLiteral("Type") + QString::number(i))) << i;
+}
+
+// --- output selection and coordinate system ---
+
+TEST_F(KestraneSolverTest, CoordinateSystemRotatesInTheLoadPlane)
+{
+    struct Case
+    {
+        const char* direction;
+        const char* plane;
+        double angle;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"Y", "YZ", 0.0, "1,0,0,0,1,0,0,0,1"},
+        {"X", "XY", 90.0, "6.12323e-17,1,0,-1,6.12323e-17,0,0,0,1"},
+        {"Z", "ZX", 30.0, "0.866025,0,-0.5,0,1,0,0.5,0,0.866025"},
+        {"Z", "ZY", 30.0, "1,0,0,0,0.866025,-0.5,0,0.5,0.866025"},
+        {"Y", "YX", 30.0, "0.866025,-0.5,0,0.5,0.866025,0,0,0,1"},
+    };
+    for (const Case& c : cases) {
+        solver.loadDirection = QLatin1String(c.direction);
+        solver.loadPlane = QLatin1String(c.plane);
+        solver.loadAngle = c.angle;
+        EXPECT_EQ(solver.coordinateSystem(), QLatin1String(c.expected)) << c.direction << c.plane << c.angle;
+    }
+}
+
+TEST_F(KestraneSolverTest, ComponentListsNameTheSetFlags)
+{
+    solver.stressFlags[0] = true;
+    solver.stressFlags[6] = true;
+    solver.displacementFlags = {true, false, true, false};
+    EXPECT_EQ(solver.stressComponents(), QStringLiteral("X,Mises"));
+    EXPECT_EQ(solver.displacementComponents(), QStringLiteral("X,Z"));
+    EXPECT_EQ(solver.strainComponents(), QString());
+    EXPECT_TRUE(solver.writesFieldFile());
+
+    KestraneSolver onlyInternal;
+    EXPECT_FALSE(onlyInternal.writesFieldFile());
+    onlyInternal.stateVariables = true;
+    EXPECT_TRUE(onlyInternal.writesFieldFile());
+    EXPECT_EQ(onlyInternal.stressComponents() + onlyInternal.strainComponents() + onlyInternal.displacementComponents(),
+              QString());
+}
+
+// --- readers ---
+
+TEST_F(KestraneSolverTest, EffectiveMatrixRowsOfEnabledLoadCases)
+{
+    writeFile(folder / "effectiveMatrix.krf",
+              "Matrix:Stiffness:Strain:1 1,2,3\n"
+              "Matrix:Stiffness:Strain:2 4,nan,6\n"
+              "Matrix:Stiffness:Strain:3 7,8,9\n"
+              "Matrix:Stiffness:Strain:4 1,0,0,0,0,0\n");
+    const ElaTensor c = solver.readEffectiveMatrix(QStringLiteral("Stiffness:Strain"),
+                                                   {true, false, true, false, true, false});
+    const double expected[6][6] = {{1, 4, 7, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, {2, 0, 8, 0, 0, 0},
+                                   {0, 0, 0, 0, 0, 0}, {3, 6, 9, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    for (int r = 0; r < 6; ++r)
+        for (int col = 0; col < 6; ++col)
+            EXPECT_EQ(c[r][col], expected[r][col]) << r << "," << col;
+}
+
+TEST_F(KestraneSolverTest, BoundMatrixKeysAreColumnsAndMissingOnesNaN)
+{
+    writeFile(folder / "effectiveMatrix.krf", "Matrix:Stiffness:Voigt:2 1,2,3,4,5,6\n");
+    const ElaTensor c = solver.readBoundMatrix(QStringLiteral("Stiffness"), QStringLiteral("Voigt"));
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(c[r][1], r + 1);
+        EXPECT_TRUE(std::isnan(c[r][0]));
+        EXPECT_TRUE(std::signbit(c[r][0]));
+    }
+    fs::remove(folder / "effectiveMatrix.krf");
+    EXPECT_THROW(solver.readBoundMatrix(QStringLiteral("Stiffness"), QStringLiteral("Voigt")), CmdError);
+}
+
+TEST_F(KestraneSolverTest, ThermalTensorsWithoutExpansionRows)
+{
+    writeFile(folder / "effectiveMatrix.krf",
+              "Matrix:ThermalStress:1 1,2,3\nMatrix:ThermalStress:2 4,5,6\nMatrix:ThermalStress:3 7,8,9\n");
+    std::vector<double> stress;
+    std::vector<double> expansion;
+    solver.readThermalTensors(stress, expansion);
+    EXPECT_EQ(stress, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(expansion.empty());
+}
+
+TEST_F(KestraneSolverTest, AveragesOfATimeSeriesStartUnloaded)
+{
+    solver.timeStepMode = QStringLiteral("TimeSeries");
+    solver.deformationType = QStringLiteral("Large");
+    solver.timePoints = {0, 0.5, 1};
+    writeFile(folder / "effectiveMatrix_0.krf",
+              "Parameter:Scalar:TemperatureChange 5\n"
+              "Matrix:AverageDeformationGradient:1 1,0,0\nMatrix:AverageDeformationGradient:2 0,1,0\n"
+              "Matrix:AverageDeformationGradient:3 0,0,1\nVector:AverageGreenLagrangeStrain 0.1,0.2\n"
+              "Scalar:VonMisesStrainStress:AverageVonMisesGreenLagrangeStrain 0.3\n");
+    writeFile(folder / "effectiveMatrix_1.krf", "Matrix:AverageDeformationGradient:1 1.5,0,0\n");
+    std::vector<std::vector<double>> e, f, s, p, c;
+    std::vector<double> t;
+    solver.readAverages(e, f, s, p, c, t);
+    ASSERT_EQ(e.size(), 3u);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(e[0], std::vector<double>(8, 0.0));
+    EXPECT_EQ(f[0], std::vector<double>(9, 0.0));
+    EXPECT_EQ(t, (std::vector<double>{0, 5, 0}));
+    EXPECT_EQ(f[1], std::vector<double>(9, 0.0));
+    EXPECT_EQ(e[1], (std::vector<double>{0.1, 0.2, 0, 0, 0, 0, 0.3, 0}));
+    EXPECT_DOUBLE_EQ(f[2][0], 0.5);
+    EXPECT_DOUBLE_EQ(f[2][4], -1.0);
+    EXPECT_EQ(c[1].size(), 8u);
+}
+
+TEST_F(KestraneSolverTest, InternalVariablesOfPresentUserLawsOnly)
+{
+    setStructure(2, 2, 2, 1);
+    MaterialLaw umat = isotropic(1.0, 0.3);
+    umat.setType(MaterialLawType::UMAT);
+    umat.setInternalNames({QStringLiteral("damage"), QStringLiteral("slip")});
+    solver.mechanicalProperties[1].setCurrent(umat);
+    solver.mechanicalProperties[4].setCurrent(umat);  // no voxels
+    writeFile(folder / "effectiveMatrix.krf", "Scalar:InternalVariables:Averagedamage_1 0.25\n"
+                                              "Scalar:InternalVariables:Averagedamage_4 9\n");
+    std::vector<std::vector<std::vector<double>>> averages;
+    solver.readInternalVariables(averages);
+    ASSERT_EQ(averages.size(), 1u);
+    ASSERT_EQ(averages[0].size(), 16u);
+    EXPECT_EQ(averages[0][1], (std::vector<double>{0.25, 0.0}));
+    EXPECT_TRUE(averages[0][4].empty());
+
+    solver.timeStepMode = QStringLiteral("TimeSeries");
+    solver.timePoints = {0, 1};
+    writeFile(folder / "effectiveMatrix_0.krf", "Scalar:InternalVariables:Averageslip_1 2\n");
+    averages.clear();
+    solver.readInternalVariables(averages);
+    ASSERT_EQ(averages.size(), 2u);
+    EXPECT_EQ(averages[0][1], (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(averages[1][1], (std::vector<double>{0.0, 2.0}));
+}
+
+TEST_F(KestraneSolverTest, LogsOfMpiProcessesAreMerged)
+{
+    const std::string log0 = "<LogMap>\n<Memory>\nEstimate 100\nReal 50\n</Memory>\n<Runtime>\nTotal 3 [s]\n"
+                             "</Runtime>\n</LogMap>\n";
+    const std::string log1 = "<LogMap>\n<Runtime>\nTotal 4 [s]\n</Runtime>\n</LogMap>\n";
+    writeFile(folder / "run_p0.log", log0);
+    writeFile(folder / "run_p1.log", log1);
+    solver.parallel.setMode(LOCAL_MPI);
+    solver.parallel.setNumberOfProcesses(2);
+    SettingsMap merged = solver.readLog();
+    EXPECT_EQ(merged.getString(QStringLiteral("NumberOfProcesses")), QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(merged.getDouble(QStringLiteral("Computation:Memory:Estimate")), 200.0);
+    EXPECT_EQ(merged.getString(QStringLiteral("Computation:Runtime:MPI:Total")), QStringLiteral("3,4"));
+
+    solver.parallel.setNumberOfProcesses(4);
+    SettingsMap partial = solver.readLog();
+    EXPECT_FALSE(partial.contains(QStringLiteral("NumberOfProcesses")));
+    EXPECT_DOUBLE_EQ(partial.getDouble(QStringLiteral("Computation:Memory:Estimate")), 100.0);
+}
+
+TEST_F(KestraneSolverTest, SmallValuesAreCleaned)
+{
+    EXPECT_EQ(cleanSmallValues({5e-13, -2e-12, 1.0}), (std::vector<double>{0.0, -2e-12, 1.0}));
+}
+
+// --- user material files ---
+
+TEST_F(KestraneSolverTest, UmatFilesAreFoundInOrderAndMissingOnesAllReported)
+{
+    const fs::path dataBase = folder / "db";
+    const fs::path project = folder / "project";
+    const fs::path work = folder / "work";
+    fs::create_directories(dataBase);
+    fs::create_directories(project);
+    fs::create_directories(work);
+    SettingsStore::instance().startupSettings.put(QStringLiteral("MaterialDataBase:Path"),
+                                                  QString::fromStdString(dataBase.string()));
+    writeFile(dataBase / "law.f", "database");
+    writeFile(project / "law.f", "project");
+    writeFile(work / "law.f", "stale");
+    QDir::setCurrent(QString::fromStdString(work.string()));
+    solver.projectFolder = QString::fromStdString(project.string());
+    MaterialLaw umat;
+    umat.reset();
+    umat.setType(MaterialLawType::UMAT);
+    umat.setUmatFile(QStringLiteral("law.f"));
+    solver.mechanicalProperties[1].setCurrent(umat);
+    EXPECT_TRUE(findAndCopyUmatFiles(solver));
+    // The data base wins, and the stale copy is replaced.
+    EXPECT_EQ(readFile(work / "law.f"), "database");
+
+    umat.setUmatFile(QStringLiteral("missing.f"));
+    solver.mechanicalProperties[2].setCurrent(umat);
+    solver.mechanicalProperties[5].setCurrent(umat);
+    try {
+        findAndCopyUmatFiles(solver);
+        ADD_FAILURE() << "missing files accepted";
+    } catch (const CmdError& e) {
+        const QStringList lines = e.getMessage().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << e.getMessage().toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("The UMAT file 'missing.f' for Material2 does not exist."));
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("Material5")));
+    }
+    SettingsStore::instance().startupSettings.remove(QStringLiteral("MaterialDataBase:Path"));
+}
+
+TEST_F(KestraneSolverTest, UmatFileOfTheSettingsFolderIsFoundByItsLastComponent)
+{
+    const fs::path umatFolder = fs::path(Config::instance().settingsFolder().toStdString()) / "UMAT";
+    fs::create_directories(umatFolder);
+    writeFile(umatFolder / "deep.f", "umat folder");
+    MaterialLaw umat;
+    umat.reset();
+    umat.setType(MaterialLawType::UMAT);
+    umat.setUmatFile(QStringLiteral("sub/deep.f"));
+    solver.mechanicalProperties[0].setCurrent(umat);
+    EXPECT_TRUE(findAndCopyUmatFiles(solver));
+    EXPECT_EQ(readFile(folder / "deep.f"), "umat folder");
+    fs::remove(umatFolder / "deep.f");
+
+    KestraneSolver none;
+    EXPECT_FALSE(findAndCopyUmatFiles(none));
+}
+
+// --- run ---
+
+TEST_F(KestraneSolverTest, SolveRunsTheDispatcherWithTheDeck)
+{
+    setStructure(3, 3, 3, 1);
+    solver.mechanicalProperties[1].setCurrent(isotropic(1.0, 0.3));
+    solver.structureName = QStringLiteral("structure7");
+    // The fake records its arguments and the files it was given.
+    const fs::path fake = folder / "bin" / "Dovuvazo2017-ROD64";
+    writeFile(fake, "#!/usr/bin/env bash\n"
+                    "echo \"$@\" > args.txt\n"
+                    "ls > files.txt\n"
+                    "echo '###EstimatedMemoryRequirement### 12.5 MB'\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
+    solver.estimateMemory = true;
+    solver.parallel.setMode(LOCAL_MPI);
+    solver.parallel.setNumberOfProcesses(4);
+    solver.solve();
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(solver.lastArguments,
+              (QStringList{"local", "kestraneVOX", "run.pde", "4", "1", "machines.txt"}));
+    EXPECT_EQ(readFile(folder / "args.txt"), "run.pde\n");
+    const std::string files = readFile(folder / "files.txt");
+    EXPECT_NE(files.find("run.cff"), std::string::npos);
+    EXPECT_NE(files.find("structure7.tst"), std::string::npos);
+    EXPECT_DOUBLE_EQ(solver.estimatedMemory, 50.0);
+    EXPECT_EQ(solver.estimatedMemoryUnit, QStringLiteral("MB"));
+
+    KestraneSolver sequential;
+    sequential.projectFolder = solver.projectFolder;
+    sequential.baseName = QStringLiteral("seq");
+    sequential.structure = grid.get();
+    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
+    sequential.solve();
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(sequential.lastArguments, (QStringList{"local", "kestraneVOX", "seq.pde", "1", "1", "machines.txt"}));
+}
+
+TEST_F(KestraneSolverTest, FailingSolverIsACommandError)
+{
+    setStructure(2, 2, 2, 1);
+    const fs::path fake = folder / "bin" / "Dovuvazo2017-ROD64";
+    writeFile(fake, "#!/usr/bin/env bash\necho 'Deck broken' > error.txt\nexit 1\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
+    EXPECT_THROW(solver.solve(), CmdError);
+    qputenv("PATH", oldPath);
+}
+
+TEST_F(KestraneSolverTest, GivenOrientationFileIsCopiedOrReported)
+{
+    fs::create_directories(folder / "start");
+    writeFile(folder / "start" / "given.tof", "tof");
+    solver.useOrientationFile = true;
+    solver.orientationFileName = QStringLiteral("given.tof");
+    solver.prepareOrientationFile(QString::fromStdString((folder / "start").string()));
+    EXPECT_EQ(readFile(folder / "run.tof"), "tof");
+    // An older copy is replaced.
+    writeFile(folder / "start" / "given.tof", "new");
+    solver.prepareOrientationFile(QString::fromStdString((folder / "start").string()));
+    EXPECT_EQ(readFile(folder / "run.tof"), "new");
+
+    solver.orientationFileName = QStringLiteral("nothing.tof");
+    try {
+        solver.prepareOrientationFile(QString::fromStdString((folder / "start").string()));
+        ADD_FAILURE() << "missing file accepted";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage(), QStringLiteral("The given tof-file name ")
+                                   + QString::fromStdString((folder / "start" / "nothing.tof").string())
+                                   + QStringLiteral(" does not exist."));
+    }
+}
+
+TEST_F(KestraneSolverTest, OrientationFileFromObjectsCoversTheirVoxels)
+{
+    // A box over x < 2 of a 4^3 domain, its axes turned; material 2 inside,
+    // 3 outside.
+    setStructure(4, 4, 4, 2);
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 2; x < 4; ++x)
+                grid->set(x, y, z, 3);
+    grid->gatherStatistics();
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 4, 4, 4, 1e-6, {true, true, true});
+    BoxTAD box({1e-6, 2e-6, 2e-6}, {0, 1, 0}, {0, 0, 1}, 4e-6, 4e-6, 2e-6, 0.0, 0);
+    solver.orientationDomain = &domain;
+    solver.orientationObjects = {&box};
+    MaterialLaw orthotropic = isotropic(1.0, 0.3);
+    orthotropic.setType(MaterialLawType::Orthotropic);
+    solver.mechanicalProperties[2].setCurrent(orthotropic);
+    solver.prepareOrientationFile(QString::fromStdString(folder.string()));
+
+    TufFile tof((folder / "run.tof").string());
+    ASSERT_NE(tof.open(TufFile::readMode), nullptr) << tof.getErrorMessage();
+    EXPECT_EQ(tof.getVersionTag(), "tof1");
+    EXPECT_STREQ(tof.get("Image1:ObjectSystem", ""), "TP1P2");
+    EXPECT_EQ(tof.getLong("Nz", 0), 4);
+    std::vector<float> angles(4 * 4 * 4 * 3);
+    ASSERT_EQ(std::fread(angles.data(), sizeof(float), angles.size(), tof.getFile()), angles.size());
+    tof.close();
+    double phi = 0;
+    double theta = 0;
+    double psi = 0;
+    ASSERT_TRUE(box.orientationAt({1.5e-6, 2.5e-6, 3.5e-6}, phi, theta, psi));
+    EXPECT_GT(std::fabs(phi) + std::fabs(theta) + std::fabs(psi), 0.1);
+    auto at = [&](int x, int y, int z) { return 3 * std::size_t(x + 4 * (y + 4 * z)); };
+    EXPECT_FLOAT_EQ(angles[at(1, 2, 3)], float(phi));
+    EXPECT_FLOAT_EQ(angles[at(1, 2, 3) + 1], float(theta));
+    EXPECT_FLOAT_EQ(angles[at(0, 0, 0) + 2], float(psi));
+    EXPECT_EQ(angles[at(2, 1, 1)], 0.0f);
+    EXPECT_EQ(angles[at(3, 3, 3) + 1], 0.0f);
+
+    // A material needing an orientation outside every object is refused.
+    solver.mechanicalProperties[3].setCurrent(orthotropic);
+    try {
+        solver.prepareOrientationFile(QString::fromStdString(folder.string()));
+        ADD_FAILURE() << "uncovered material accepted";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage(), QStringLiteral("Not all voxels of material 3 have an orientation ."));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
