@@ -162,11 +162,6 @@ bool AnalyticModel::allTransverselyIsotropic() const
     return allLaws(*this, [](const ElasticMaterial& law) { return lawIsTransverselyIsotropic(law); });
 }
 
-bool AnalyticModel::anyRigidLaw() const
-{
-    return !allLaws(*this, [](const ElasticMaterial& law) { return !law.isRigid(); });
-}
-
 EstimateMatrix AnalyticModel::voigtAverage() const
 {
     EstimateMatrix sum = EstimateMatrix::Zero();

@@ -36,7 +36,6 @@ struct AnalyticModel
     bool hasSoftPhase() const;
     bool allIsotropic() const;
     bool allTransverselyIsotropic() const;
-    bool anyRigidLaw() const;
     EstimateMatrix voigtAverage() const;
     EstimateMatrix reussAverage() const;
     // Whether the group estimates can run: a matrix law and every group
