@@ -33,32 +33,67 @@ Number leadingNumber(const std::string& text)
 
 TadStruct::TadStruct(std::istream& in, const std::string& endTag)
 {
+    // The blocks still open, innermost last, each with its end tag.
+    struct Open
+    {
+        TadStruct* node;
+        std::string endTag;
+    };
+    std::vector<Open> open{{this, endTag}};
     std::string raw;
     while (std::getline(in, raw)) {
         const std::string line = trimmed(raw);
+        TadStruct& node = *open.back().node;
         if (!line.empty() && line[0] == '<') {
             // The last character goes whatever it is; a lone "<" names nothing.
             const std::string name = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
-            if (name == endTag) {
-                if (!endTag.empty())
+            if (name == open.back().endTag) {
+                if (name.empty())
+                    continue;
+                open.pop_back();
+                if (open.empty())
                     return;
                 continue;
             }
-            children[name] = std::make_unique<TadStruct>(in, "/" + name);
+            // A block of a name already stored replaces it.
+            std::unique_ptr<TadStruct> child(new TadStruct());
+            TadStruct* const opened = child.get();
+            node.children[name] = std::move(child);
+            open.push_back({opened, "/" + name});
             continue;
         }
         if (line.empty())
             continue;
         const std::size_t blank = line.find(' ');
         if (blank == std::string::npos) {
-            values[line] = std::string();
+            node.values[line] = std::string();
             continue;
         }
         const std::size_t start = line.find_first_not_of(' ', blank);
-        values[line.substr(0, blank)] = start == std::string::npos ? std::string() : line.substr(start);
+        node.values[line.substr(0, blank)] = start == std::string::npos ? std::string() : line.substr(start);
     }
-    if (!endTag.empty())
-        throw TadError("Could not find end tag for tag: " + endTag);
+    if (!open.back().endTag.empty()) {
+        const std::string message = "Could not find end tag for tag: " + open.back().endTag;
+        // This node's destructor will not run: release what was built.
+        TadStruct released;
+        released.children.swap(children);
+        throw TadError(message);
+    }
+}
+
+TadStruct::~TadStruct()
+{
+    std::vector<std::unique_ptr<TadStruct>> pending;
+    for (auto& entry : children)
+        pending.push_back(std::move(entry.second));
+    children.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<TadStruct> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& entry : node->children)
+            pending.push_back(std::move(entry.second));
+        node->children.clear();
+    }
 }
 
 double textToDouble(const std::string& text)

@@ -29,10 +29,17 @@ public:
     // and its name). A stream that ends inside a block throws TadError
     // "Could not find end tag for tag: <end tag>".
     TadStruct(std::istream& in, const std::string& endTag);
-    virtual ~TadStruct() = default;
+    // Nested blocks are built and released without recursion, so no depth
+    // of nesting in a file can exhaust the stack.
+    virtual ~TadStruct();
+    TadStruct(const TadStruct&) = delete;
+    TadStruct& operator=(const TadStruct&) = delete;
 
     std::map<std::string, std::string> values;
     std::map<std::string, std::unique_ptr<TadStruct>> children;
+
+private:
+    TadStruct() = default;
 };
 
 // The leading number as a formatted stream reads it in the "C" locale;

@@ -76,6 +76,16 @@ TEST(TadParser, UnclosedBlocksNameTheirEndTag)
     EXPECT_EQ(parseError("<Domain\n</Domain>\n"), "Could not find end tag for tag: //Domain");
     EXPECT_EQ(parseError("<Domain\n</Domai>\n"), "no error");
     EXPECT_EQ(parseError("<Domain>\n</Domain>"), "no error");
+
+    // Any depth of nesting, closed or not, is read and released.
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<b>\n";
+    EXPECT_EQ(parseError(deep), "Could not find end tag for tag: /b");
+    std::string closed = deep;
+    for (int i = 0; i < 200000; ++i)
+        closed += "</b>\n";
+    EXPECT_EQ(parseError(closed), "no error");
 }
 
 TEST(TadParser, TextConversions)
