@@ -217,6 +217,15 @@ TEST_F(TadFile, DistributionEllipsoidsShrinkIntoTheGroupsShare)
     EXPECT_NEAR(d[0], 20.0, 1e-12);
     EXPECT_NEAR(d[1], 17.1475, 1e-12);
     EXPECT_NEAR(d[2], 17.1475, 1e-12);
+
+    // All along x: one spheroid group, orientation tensor e1 e1.
+    EXPECT_TRUE(tad.hasSingleSpheroidGroup());
+    const auto a = tad.orientationTensor();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(a[i][j], i == 0 && j == 0 ? 1.0 : 0.0, 1e-15);
+    EXPECT_NEAR(tad.inclusionVolumeFractions()[7], kPi / 6.0 * 80.0 / 1e6, 1e-18);
+    EXPECT_EQ(tad.inclusionMaterialIds()[299], 1);
 }
 
 TEST_F(TadFile, DomainLengthsRoundToTheNearestVoxelCount)
