@@ -193,6 +193,24 @@ TEST(AnalyticEstimates, MixedShapesAreNonSymmetricAndLineCHoldsColumnC)
     EXPECT_LT(maxDifference(file.matrices.at("Matrix:Compliance:Mori-Tanaka"), c.inverse()), 5e-6);
 }
 
+TEST(AnalyticEstimates, AGroupOfDifferentlyTurnedObjectsSharesItsFraction)
+{
+    // Two equal spheroids, along x and along y, form one group of two
+    // pieces with 0.1 each; the y piece's tensor is computed directly (by
+    // quadrature) instead of turned.
+    AnalyticRunInputs run(xmlDeck("0.8 0.2", "Mori-Tanaka", kTwoPhases),
+                          tadFile({ellipsoidObject(1, 1, 6.0, 2.0, 2.0, "1,0,0", "0,1,0"),
+                                   ellipsoidObject(2, 1, 6.0, 2.0, 2.0, "0,1,0", "-1,0,0")}));
+    ASSERT_EQ(run.objects->groups.size(), 1u);
+    const Matrix6 cm = isotropicStiffness(1.0, 0.3), c1 = isotropicStiffness(10.0, 0.2);
+    const Matrix6 i6 = Matrix6::Identity();
+    const Matrix6 ax = (i6 + eshelbyTensor(0.3, 3.0, 1.0, 1.0) * cm.inverse() * (c1 - cm)).inverse();
+    const Matrix6 ay = (i6 + eshelbyTensor(0.3, 1.0, 3.0, 1.0) * cm.inverse() * (c1 - cm)).inverse();
+    const Matrix6 b = (0.8 * i6 + 0.1 * ax + 0.1 * ay).inverse();
+    const Matrix6 expected = cm + 0.1 * (c1 - cm) * (ax + ay) * b;
+    EXPECT_LT(maxDifference(moriTanakaResult(*run.model).stiffness, expected), 1e-6);
+}
+
 TEST(AnalyticEstimates, BlocksPerCase)
 {
     const std::string sphere = tadFile({sphereObject(1, 1, 10.0)});
