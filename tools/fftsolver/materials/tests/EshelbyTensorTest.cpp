@@ -26,7 +26,7 @@ EstimateMatrix isotropicStiffness(double lambda, double mu)
 }
 
 // Eshelby's tensor of a spheroid with symmetry axis x (semi-axis a) and
-// circular section of semi-axis c, from Mura's closed forms for either
+// circular section of semi-axis c, from the spheroids' closed forms for either
 // shape: the oblate reference of the quadrature path.
 EstimateMatrix spheroidReference(double nu, double a, double c)
 {
