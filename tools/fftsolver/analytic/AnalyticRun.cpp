@@ -1,0 +1,147 @@
+#include "tools/fftsolver/analytic/AnalyticRun.h"
+
+#include "core/results/BuildInfo.h"
+#include "tools/fftsolver/analytic/AnalyticEstimates.h"
+#include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
+#include "tools/fftsolver/analytic/TadMicrostructure.h"
+#include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <new>
+
+namespace tessaro::fft {
+
+namespace {
+
+const char* const kMaterialCheckMessage =
+    "All materials need to be linear and transversal isotropic to calculate analytically the Voigt/Reuss "
+    "bounds...";
+
+void logHeader()
+{
+    std::cout << "## Log file for Kestrane-AF" << std::endl;
+    std::cout << "## Precision: Double" << std::endl;
+    std::cout << "## Revision:  " << BuildInfo::revision() << std::endl;
+    std::cout << "## Built on:  " << BuildInfo::buildDate() << std::endl;
+    std::cout << std::endl;
+}
+
+// Linear and at least transversely isotropic laws (composite-voxel laws
+// apart) when Voigt or Reuss is asked for.
+bool materialsQualify(const KeyWordsTessaroAF& keywords, const MaterialVector& table)
+{
+    if (!keywords.needsVoigtReussBounds())
+        return true;
+    for (std::size_t id = 0; id < table.lookupLength(); ++id) {
+        const ElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
+        if (law && !law->isHybrid() && !(law->isLinear() && lawIsTransverselyIsotropic(*law)))
+            return false;
+    }
+    return true;
+}
+
+void removeFile(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+int runDeck(const std::string& deckPath)
+{
+    const std::string folder = deckFolderOf(deckPath);
+    const ParameterFile deck = openParameterFile(deckPath, "kestrane");
+
+    stderrFilePath = inDeckFolder(folder, readParameter(deck, "output/StderrFile", true, "error.txt", "value", "values"));
+    stdoutLogger.setCopyFile(
+        inDeckFolder(folder, readParameter(deck, "output/StdoutFile", true, "stdout.txt", "value", "values")));
+    stderrLogger.setCopyFile(stderrFilePath);
+    stdoutLogger.start();
+    stderrLogger.start();
+    registerExitHandler();
+    logHeader();
+
+    if (std::filesystem::exists(folder + "stop"))
+        removeFile(folder + "stop");
+
+    const KeyWordsTessaroAF keywords(deck);
+    // Every key was read and each missing one reported: nothing can be
+    // computed without them.
+    if (!keywords.missingKeys().empty())
+        return 1;
+    const std::string matrixFilePath = inDeckFolder(folder, keywords.effectiveMatrixFileName());
+    if (std::ifstream(matrixFilePath).good())
+        removeFile(matrixFilePath);
+    if (keywords.getNoisy())
+        keywords.print(std::cout);
+
+    const MaterialElasticVector table(deckPath, deck, MaterialColours::withoutGeometry(), KeyWordsTessaro());
+    if (!materialsQualify(keywords, table)) {
+        std::cerr << kMaterialCheckMessage << std::endl;
+        return 1;
+    }
+    if (!keywords.useAnyMethod())
+        return 0;
+
+    std::ofstream matrixFile(matrixFilePath, std::ios::app);
+    if (!matrixFile) {
+        std::cerr << matrixFilePath << " can not be opened " << std::endl;
+        return 1;
+    }
+    const TadMicrostructure objects(inDeckFolder(folder, keywords.inputTadFile));
+    const AnalyticModel model{table, keywords.volumeFractions, keywords.matrixColor, objects};
+    writeRequestedEstimates(matrixFile, keywords, model);
+    return 0;
+}
+
+}  // namespace
+
+std::string deckFolderOf(const std::string& deckPath)
+{
+    std::size_t cut = deckPath.rfind('/');
+    if (cut == std::string::npos)
+        cut = deckPath.rfind('\\');
+    return cut == std::string::npos ? std::string() : deckPath.substr(0, cut + 1);
+}
+
+std::string inDeckFolder(const std::string& folder, const std::string& name)
+{
+    return !name.empty() && name[0] == '/' ? name : folder + name;
+}
+
+int runAnalyticProgram(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: " << (argc > 0 ? argv[0] : "") << " xml-file" << std::endl;
+        return 1;
+    }
+    installSignalHandlers();
+    int code = 0;
+    try {
+        code = runDeck(argv[1]);
+    } catch (const FatalInputError& e) {
+        std::cerr << e.what() << std::endl;
+        code = e.exitCode();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Memory allocation failed. You do not have enough free memory. Please close some "
+                     "applications and try again."
+                  << std::endl;
+        code = 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        code = 1;
+    }
+    // Stops both copies; an empty standard-error copy goes with them.
+    onExit();
+    runFinished = true;
+    return code;
+}
+
+}  // namespace tessaro::fft

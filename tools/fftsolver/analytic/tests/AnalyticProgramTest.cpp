@@ -1,0 +1,213 @@
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/analytic/AnalyticRun.h"
+#include "tools/fftsolver/analytic/tests/AnalyticFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tessaro::fft {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tessaro::fft::testing;
+using tessaro::testing::readFile;
+
+// Starts the program with the arguments, its console streams going to
+// console.out and console.err in the folder.
+pid_t startProgram(const fs::path& folder, const std::vector<std::string>& arguments,
+                   const std::string& program = ANALYTIC_PROGRAM)
+{
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+int runProgram(const fs::path& folder, const std::vector<std::string>& arguments,
+               const std::string& program = ANALYTIC_PROGRAM)
+{
+    const pid_t pid = startProgram(folder, arguments, program);
+    return pid < 0 ? -1 : waitFor(pid);
+}
+
+const char* const kCff = "Type0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+
+std::string deckKeys(const std::string& methods)
+{
+    return "input:MaterParamValues:EModulUnit GPa\n"
+           "input:VolumeFractions 0.8 0.2\n"
+           "input:InputTadFile objects.tad\n"
+           "input:MatrixColor 0\n"
+           "output:Verbose 1\n"
+           "output:EffectiveMatrixFileName matrix.txt\n"
+           "input:MethodList " + methods + "\n"
+           "input:MaterParamValues:MaterParamFile materials.cff\n";
+}
+
+// A folder with a ".pde" deck, its ".cff" file and an object file.
+fs::path analyticRun(const std::string& name, const std::string& deck, const std::string& tad)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    std::ofstream(folder / "materials.cff") << kCff;
+    std::ofstream(folder / "deck.pde") << deck;
+    if (!tad.empty())
+        std::ofstream(folder / "objects.tad") << tad;
+    return folder;
+}
+
+const std::string kSpheres = tadFile({sphereObject(1, 1, 10.0), sphereObject(2, 1, 10.0, "20,20,20")});
+
+TEST(AnalyticProgram, WritesTheRequestedBlocksAndLeavesNoEmptyErrorFile)
+{
+    const fs::path folder = analyticRun("full", deckKeys("Voigt,Reuss,Mori-Tanaka,IDD"), kSpheres);
+    std::ofstream(folder / "stop") << "";
+    std::ofstream(folder / "matrix.txt") << "old line\n";
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+    const std::string first = readFile(folder / "matrix.txt");
+    const MatrixFile file = readMatrixFile(first);
+    EXPECT_EQ(file.keys.size(), 8u);
+    EXPECT_EQ(file.lines, 48);
+    EXPECT_FALSE(fs::exists(folder / "error.txt"));
+    EXPECT_FALSE(fs::exists(folder / "stop"));
+    const std::string log = readFile(folder / "stdout.txt");
+    EXPECT_EQ(log.rfind("## Log file for Kestrane-AF\n## Precision: Double\n## Revision:  ", 0), 0u) << log;
+    EXPECT_NE(log.find("Mori-Tanaka 1\n"), std::string::npos) << log;
+    EXPECT_EQ(readFile(folder / "console.out"), log);
+
+    // A second run replaces the rows.
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0);
+    EXPECT_EQ(readFile(folder / "matrix.txt"), first);
+}
+
+TEST(AnalyticProgram, ExitCodesAndFiles)
+{
+    const std::string domainOnly = "NumberOfObjects 0\n" + domain();
+    struct Case
+    {
+        const char* name;
+        std::string deckName;
+        std::string deck;
+        std::string tad;
+        int code;
+        std::string message;  // start of console.err and of error.txt ("" for none)
+        bool errorFile;
+        bool matrixFile;
+    } cases[] = {
+        {"unreadable deck", "absent.pde", "", kSpheres, 1, " can not be opened", false, false},
+        {"broken xml", "deck.xml", "<kestrane><input>", kSpheres, 255, "", false, false},
+        {"missing key", "deck.pde", deckKeys("Voigt").substr(deckKeys("Voigt").find('\n') + 1), kSpheres, 1,
+         "Problem reading the parameter input/MaterParamValues/EModulUnit", true, false},
+        {"missing object file", "deck.pde", deckKeys("Mori-Tanaka"), "", 1, "The file ", true, true},
+        {"unclosed block", "deck.pde", deckKeys("Voigt"), "NumberOfObjects 0\n<Domain>\n", 1,
+         "Could not find end tag for tag: /Domain", true, true},
+        {"refusal", "deck.pde", deckKeys("Voigt Mori-Tanaka"),
+         "NumberOfObjects 1\n" + domain() + "<Object1>\nType Box\n</Object1>\n", 0,
+         "Mori-Tanaka prediction is not available for this microstructure", true, true},
+        {"no method", "deck.pde", deckKeys("none"), "", 0, "", false, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = analyticRun(std::string("case ") + c.name, c.deck, c.tad);
+        if (c.deckName == "deck.xml")
+            std::ofstream(folder / "deck.xml") << c.deck;
+        std::ofstream(folder / "matrix.txt") << "old line\n";
+        EXPECT_EQ(runProgram(folder, {(folder / c.deckName).string()}), c.code) << c.name;
+        const std::string err = readFile(folder / "console.err");
+        if (!c.message.empty()) {
+            EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+        }
+        EXPECT_EQ(fs::exists(folder / "error.txt"), c.errorFile) << c.name << ": " << err;
+        if (c.errorFile) {
+            EXPECT_EQ(readFile(folder / "error.txt"), err) << c.name;
+        }
+        if (c.code == 0 || c.matrixFile) {
+            EXPECT_EQ(fs::exists(folder / "matrix.txt"), c.matrixFile) << c.name;
+        }
+        if (c.matrixFile && c.code != 0) {
+            EXPECT_EQ(readFile(folder / "matrix.txt"), "") << c.name;
+        }
+    }
+    const fs::path folder = analyticRun("usage", deckKeys("Voigt"), kSpheres);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"deck.pde", "more"}}) {
+        EXPECT_EQ(runProgram(folder, args), 1);
+        EXPECT_EQ(readFile(folder / "console.err"), std::string("usage: ") + ANALYTIC_PROGRAM + " xml-file\n");
+        EXPECT_FALSE(fs::exists(folder / "stdout.txt"));
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+    }
+}
+
+TEST(AnalyticProgram, TerminationEndsWithTheSignalNumber)
+{
+    // Oblate ellipsoids of forty sizes take forty quadratures.
+    std::vector<std::string> objects;
+    for (int i = 1; i <= 40; ++i)
+        objects.push_back(ellipsoidObject(i, 1, 1.0, 2.0 + 0.1 * i, 2.0 + 0.1 * i, "1,0,0", "0,1,0"));
+    const fs::path folder = analyticRun("terminated", deckKeys("Mori-Tanaka"), tadFile(objects));
+    const pid_t pid = startProgram(folder, {(folder / "deck.pde").string()});
+    ASSERT_GT(pid, 0);
+    // Wait for the run to reach the estimates: the matrix file exists.
+    for (int i = 0; i < 500 && !fs::exists(folder / "matrix.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(folder / "matrix.txt"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid), 15);
+    EXPECT_NE(readFile(folder / "stdout.txt").find("## Log file for Kestrane-AF"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "error.txt"));
+}
+
+TEST(AnalyticProgram, DispatcherStartsItAsKestraneAF)
+{
+    const fs::path folder = analyticRun("dispatched", deckKeys("Voigt"), kSpheres);
+    ASSERT_EQ(runProgram(folder, {DISPATCHER, "local", "kestraneAF", (folder / "deck.pde").string(), folder.string()},
+                         "/bin/bash"),
+              0)
+        << readFile(folder / "console.err");
+    EXPECT_EQ(readMatrixFile(readFile(folder / "matrix.txt")).keys.size(), 2u);
+}
+
+TEST(AnalyticProgram, DeckFolderAndNames)
+{
+    EXPECT_EQ(deckFolderOf("deck.pde"), "");
+    EXPECT_EQ(deckFolderOf("a/b\\c/deck.pde"), "a/b\\c/");
+    EXPECT_EQ(deckFolderOf("a/b\\deck.pde"), "a/");
+    EXPECT_EQ(deckFolderOf("a\\b\\deck.pde"), "a\\b\\");
+    EXPECT_EQ(inDeckFolder("run/", "m.txt"), "run/m.txt");
+    EXPECT_EQ(inDeckFolder("run/", "/tmp/m.txt"), "/tmp/m.txt");
+}
+
+}  // namespace
+}  // namespace tessaro::fft
