@@ -4,6 +4,7 @@
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
+#include "modules/elasticity/panels/TensivarGUI.h"
 #include "modules/flow/panels/HydreloGUI.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl3D.h"
@@ -21,6 +22,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Case Studies"), [] { return new CaseStudyGUI; });
     registerModulePanel(QStringLiteral("Hydrelo"), [] { return new HydreloGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
+    registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
 }
 
 void registerViewControls()

@@ -1,0 +1,45 @@
+#include "modules/elasticity/panels/TensivarGUI.h"
+
+#include "app/commands/Cmd.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "gui/mainwindow/widgets/GuiComboBox.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using TensivarGUITest = testing::DefaultsProjectTest;
+
+TEST_F(TensivarGUITest, ModeKeyAndEstimateButton)
+{
+    SettingsStore::instance().startupSettings.remove(QStringLiteral("Tensivar:GUI:Mode"));
+    TensivarGUI panel;
+    EXPECT_EQ(panel.title(), QStringLiteral("Tensivar"));
+    EXPECT_EQ(panel.choice()->getCurrentKey(), 2);
+    EXPECT_FALSE(panel.estimateButton()->isHidden());
+    panel.choice()->selectKey(3);
+    EXPECT_TRUE(panel.estimateButton()->isHidden());
+    EXPECT_EQ(SettingsStore::instance().startupSettings.getInt(QStringLiteral("Tensivar:GUI:Mode")), 3);
+    panel.choice()->selectKey(4);
+    EXPECT_TRUE(panel.estimateButton()->isHidden());
+    panel.choice()->selectKey(1);
+    EXPECT_FALSE(panel.estimateButton()->isHidden());
+
+    TensivarGUI again;
+    EXPECT_EQ(again.choice()->getCurrentKey(), 1);
+    SettingsStore::instance().startupSettings.put(QStringLiteral("Tensivar:GUI:Mode"), 0);
+    TensivarGUI low;
+    EXPECT_EQ(low.choice()->getCurrentKey(), 2);
+
+    for (int key : {1, 2, 3}) {
+        const auto command = TensivarGUI::createCommand(key);
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(command->getName().startsWith(QStringLiteral("Tensivar:SolveKestrane")));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
