@@ -1,12 +1,16 @@
 #include "tools/fftsolver/analytic/AnalyticEstimates.h"
 
 #include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <cmath>
 #include <iostream>
 
 namespace tessaro::fft {
+
+EstimateMatrix stiffnessOf(const DiscretizedElasticMaterial& law);
+EstimateMatrix complianceOf(const DiscretizedElasticMaterial& law);
 
 namespace {
 
@@ -42,11 +46,11 @@ std::vector<EstimateInclusion> groupInclusions(const AnalyticModel& model, const
         withDistribution ? tad.iddDistributionDiameters() : std::vector<std::vector<double>>();
     std::vector<EstimateInclusion> inclusions;
     for (std::size_t g = 0; g < tad.groups.size() && g < ids.size() && g < diameters.size(); ++g) {
-        const ElasticMaterial* law = model.table.elasticLaw(static_cast<unsigned char>(ids[g]));
+        const DiscretizedElasticMaterial* law = model.table.elasticLaw(static_cast<unsigned char>(ids[g]));
         if (!law || !(fractions[g] > 0.0))
             continue;
         EstimateInclusion inclusion;
-        inclusion.stiffness = law->stiffness();
+        inclusion.stiffness = stiffnessOf(*law);
         inclusion.isotropic = lawIsIsotropic(*law);
         inclusion.fraction = fractions[g];
         inclusion.diameters = diametersOf(diameters[g]);
@@ -92,14 +96,26 @@ void writeOutcome(std::ostream& out, const std::string& name, const EstimateResu
 
 }  // namespace
 
-bool lawIsIsotropic(const ElasticMaterial& law)
+bool lawIsIsotropic(const DiscretizedElasticMaterial& law)
 {
-    return law.isRigid() || law.isSoft() || dynamic_cast<const IsotropicLinearElasticMaterial*>(&law) != nullptr;
+    return law.isIsotropic();
 }
 
-bool lawIsTransverselyIsotropic(const ElasticMaterial& law)
+bool lawIsTransverselyIsotropic(const DiscretizedElasticMaterial& law)
 {
-    return lawIsIsotropic(law);
+    return law.isTransversalIsotropic();
+}
+
+// A pore has zero stiffness and a rigid phase zero compliance; the laws
+// themselves have no finite matrix for the other side.
+EstimateMatrix stiffnessOf(const DiscretizedElasticMaterial& law)
+{
+    return law.isSoft() ? EstimateMatrix::Zero() : EstimateMatrix(law.getCVoigt().entries());
+}
+
+EstimateMatrix complianceOf(const DiscretizedElasticMaterial& law)
+{
+    return law.isRigid() ? EstimateMatrix::Zero() : EstimateMatrix(law.getCVoigtInverse().entries());
 }
 
 double AnalyticModel::fraction(int id) const
@@ -108,7 +124,7 @@ double AnalyticModel::fraction(int id) const
                                                                        : 0.0;
 }
 
-const ElasticMaterial* AnalyticModel::matrixLaw() const
+const DiscretizedElasticMaterial* AnalyticModel::matrixLaw() const
 {
     if (matrixColour < 0 || matrixColour > 255)
         return nullptr;
@@ -122,7 +138,7 @@ bool anyOfPhases(const AnalyticModel& model, Question question)
 {
     const std::size_t n = std::min(model.fractions.size(), model.table.lookupLength());
     for (std::size_t id = 0; id < n; ++id) {
-        const ElasticMaterial* law = model.table.elasticLaw(static_cast<unsigned char>(id));
+        const DiscretizedElasticMaterial* law = model.table.elasticLaw(static_cast<unsigned char>(id));
         if (law && !law->isHybrid() && model.fractions[id] > 0.0 && question(*law))
             return true;
     }
@@ -133,7 +149,7 @@ template <class Question>
 bool allLaws(const AnalyticModel& model, Question question)
 {
     for (std::size_t id = 0; id < model.table.lookupLength(); ++id) {
-        const ElasticMaterial* law = model.table.elasticLaw(static_cast<unsigned char>(id));
+        const DiscretizedElasticMaterial* law = model.table.elasticLaw(static_cast<unsigned char>(id));
         if (law && !law->isHybrid() && !question(*law))
             return false;
     }
@@ -144,22 +160,22 @@ bool allLaws(const AnalyticModel& model, Question question)
 
 bool AnalyticModel::hasRigidPhase() const
 {
-    return anyOfPhases(*this, [](const ElasticMaterial& law) { return law.isRigid(); });
+    return anyOfPhases(*this, [](const DiscretizedElasticMaterial& law) { return law.isRigid(); });
 }
 
 bool AnalyticModel::hasSoftPhase() const
 {
-    return anyOfPhases(*this, [](const ElasticMaterial& law) { return law.isSoft(); });
+    return anyOfPhases(*this, [](const DiscretizedElasticMaterial& law) { return law.isSoft(); });
 }
 
 bool AnalyticModel::allIsotropic() const
 {
-    return allLaws(*this, [](const ElasticMaterial& law) { return lawIsIsotropic(law); });
+    return allLaws(*this, [](const DiscretizedElasticMaterial& law) { return lawIsIsotropic(law); });
 }
 
 bool AnalyticModel::allTransverselyIsotropic() const
 {
-    return allLaws(*this, [](const ElasticMaterial& law) { return lawIsTransverselyIsotropic(law); });
+    return allLaws(*this, [](const DiscretizedElasticMaterial& law) { return lawIsTransverselyIsotropic(law); });
 }
 
 EstimateMatrix AnalyticModel::voigtAverage() const
@@ -169,9 +185,9 @@ EstimateMatrix AnalyticModel::voigtAverage() const
         return sum;
     const std::size_t n = std::min(fractions.size(), table.lookupLength());
     for (std::size_t id = 0; id < n; ++id) {
-        const ElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
+        const DiscretizedElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
         if (law && fractions[id] > 0.0)
-            sum += fractions[id] * law->stiffness();
+            sum += fractions[id] * stiffnessOf(*law);
     }
     return sum;
 }
@@ -182,9 +198,9 @@ EstimateMatrix AnalyticModel::reussAverage() const
     if (!hasSoftPhase()) {
         const std::size_t n = std::min(fractions.size(), table.lookupLength());
         for (std::size_t id = 0; id < n; ++id) {
-            const ElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
+            const DiscretizedElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
             if (law && fractions[id] > 0.0)
-                sum += fractions[id] * law->compliance();
+                sum += fractions[id] * complianceOf(*law);
         }
     }
     return inverse6(sum);
@@ -208,29 +224,29 @@ EstimateMatrix voigtEstimateOfGroups(const AnalyticModel& model)
 {
     // A rigid law of positive fraction was answered before; one of no
     // volume adds nothing.
-    const ElasticMaterial* matrix = model.matrixLaw();
+    const DiscretizedElasticMaterial* matrix = model.matrixLaw();
     const double fm = model.fraction(model.matrixColour);
-    const EstimateMatrix cm = fm > 0.0 ? matrix->stiffness() : EstimateMatrix::Zero();
+    const EstimateMatrix cm = fm > 0.0 ? stiffnessOf(*matrix) : EstimateMatrix::Zero();
     return voigtEstimate(cm, fm, groupInclusions(model, deckGroupFractions(model), false));
 }
 
 EstimateMatrix reussEstimateOfGroups(const AnalyticModel& model)
 {
-    const ElasticMaterial* matrix = model.matrixLaw();
+    const DiscretizedElasticMaterial* matrix = model.matrixLaw();
     const double fm = model.fraction(model.matrixColour);
-    const EstimateMatrix sm = fm > 0.0 ? matrix->compliance() : EstimateMatrix::Zero();
+    const EstimateMatrix sm = fm > 0.0 ? complianceOf(*matrix) : EstimateMatrix::Zero();
     return reussEstimate(sm, fm, groupInclusions(model, deckGroupFractions(model), false));
 }
 
 EstimateMatrix moriTanakaEstimateOfGroups(const AnalyticModel& model)
 {
-    return moriTanakaEstimate(model.matrixLaw()->stiffness(), model.fraction(model.matrixColour),
+    return moriTanakaEstimate(stiffnessOf(*model.matrixLaw()), model.fraction(model.matrixColour),
                               groupInclusions(model, deckGroupFractions(model), false));
 }
 
 EstimateMatrix iddEstimateOfGroups(const AnalyticModel& model)
 {
-    return iddEstimate(model.matrixLaw()->stiffness(),
+    return iddEstimate(stiffnessOf(*model.matrixLaw()),
                        groupInclusions(model, model.objects.groupVolumeFractions(), true));
 }
 
@@ -267,7 +283,7 @@ namespace {
 EstimateResult meanFieldResult(const AnalyticModel& model, bool idd)
 {
     EstimateResult result;
-    const ElasticMaterial* matrix = model.matrixLaw();
+    const DiscretizedElasticMaterial* matrix = model.matrixLaw();
     if (matrix && matrix->isRigid()) {
         result.outcome = EstimateOutcome::ZeroCompliance;
     } else if (matrix && matrix->isSoft()) {

@@ -9,14 +9,14 @@
 
 namespace tessaro::fft {
 
-class ElasticMaterial;
+class DiscretizedElasticMaterial;
 class MaterialVector;
 class KeyWordsTessaroAF;
 
 // What the estimates ask of a law beyond its stiffness. The present law
 // set (isotropic, rigid and soft laws) is isotropic throughout.
-bool lawIsIsotropic(const ElasticMaterial& law);
-bool lawIsTransverselyIsotropic(const ElasticMaterial& law);
+bool lawIsIsotropic(const DiscretizedElasticMaterial& law);
+bool lawIsTransverselyIsotropic(const DiscretizedElasticMaterial& law);
 
 // The inputs of the estimates of one run: the material table, the deck's
 // normalised volume fractions (one per material ID; IDs past the list count
@@ -30,7 +30,7 @@ struct AnalyticModel
 
     double fraction(int id) const;
     // The matrix law, or null when the colour names none.
-    const ElasticMaterial* matrixLaw() const;
+    const DiscretizedElasticMaterial* matrixLaw() const;
     // Over the material IDs below the fractions and the table.
     bool hasRigidPhase() const;
     bool hasSoftPhase() const;

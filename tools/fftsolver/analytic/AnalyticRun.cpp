@@ -2,6 +2,7 @@
 
 #include "core/results/BuildInfo.h"
 #include "tools/fftsolver/analytic/AnalyticEstimates.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
 #include "tools/fftsolver/analytic/TadMicrostructure.h"
 #include "tools/fftsolver/driver/Logger.h"
@@ -41,8 +42,8 @@ bool materialsQualify(const KeyWordsTessaroAF& keywords, const MaterialVector& t
     if (!keywords.needsVoigtReussBounds())
         return true;
     for (std::size_t id = 0; id < table.lookupLength(); ++id) {
-        const ElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
-        if (law && !law->isHybrid() && !(law->isLinear() && lawIsTransverselyIsotropic(*law)))
+        const DiscretizedElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
+        if (law && !law->isHybrid() && !(law->isLinearElastic() && lawIsTransverselyIsotropic(*law)))
             return false;
     }
     return true;
