@@ -42,6 +42,8 @@ public:
     QComboBox* directionCombo() const { return m_direction; }
     QLabel* components2D() const { return m_components2D; }
     QLabel* components3D() const { return m_components3D; }
+    QLabel* objects2D() const { return m_objects2D; }
+    QLabel* objects3D() const { return m_objects3D; }
     EditSliderBox* depthSlider() const { return m_depth; }
     VGEditSliderBox* sliceSlider() const { return m_slice; }
 
