@@ -5,6 +5,7 @@
 #include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
 #include "view/state/ColorOptions.h"
+#include "view/viewers/particles/ParticlesState.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/RenderModel2D.h"
 #include "view/view2d/Renderer2D.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <array>
 
 namespace tessaro {
 
@@ -152,6 +154,19 @@ void AppViewHost::applyViewOptions(const ViewOptions& options)
     strip.directionInfoShown.set(options.statusDirection);
     strip.depthInfoShown.set(options.statusDepth);
     strip.structureTitleShown.set(options.statusTitle);
+    // Particle colours as fractions; a list shorter than three takes the
+    // built-in colour.
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    const auto fractions = [](const std::vector<int>& list, std::vector<int> fallback) {
+        const std::vector<int> c = ViewOptions::colorOr(list, std::move(fallback));
+        std::array<float, 3> f{};
+        for (int i = 0; i < 3; ++i)
+            f[std::size_t(i)] = float(std::clamp(c[std::size_t(i)], 0, 255)) / 255.0f;
+        return f;
+    };
+    particles.flightColor = fractions(options.particleFlightColor, {0, 255, 0});
+    particles.depositedColor = fractions(options.particleDepositedColor, {128, 128, 128});
+    particles.setColor(options.particleScheme);
     if (!WindowHost::instance())
         return;
 

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMap.h"
 #include "view/host/AppViewHost.h"
 #include "view/view2d/Renderer2D.h"
+#include "view/viewers/particles/ParticlesState.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,34 @@ TEST_F(OutputOptionsCmdTest, BuiltInOptionsApplyToThe2DView)
     EXPECT_EQ(r.colorBar().background.value(), (std::vector<int>{192, 192, 192}));
     EXPECT_TRUE(r.statusBar().userInfoShown.value());
     EXPECT_EQ(r.logo().align.value(), 1);
+}
+
+TEST_F(OutputOptionsCmdTest, ParticleColoursAndSchemeReachTheParticleDisplay)
+{
+    // Command-line mode: the particle display takes them all the same.
+    AppViewHost views;
+    ViewHost::install(&views);
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    particles.setColor(0);
+    outCmd cmd;
+    cmd.options.particleScheme = 2;
+    cmd.options.particleFlightColor = {255, 51, 0};
+    cmd.options.particleDepositedColor = {0, 0, 102};
+    EXPECT_TRUE(cmd.run());
+    EXPECT_EQ(particles.color, 2);
+    EXPECT_FLOAT_EQ(particles.flightColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(particles.flightColor[1], 0.2f);
+    EXPECT_FLOAT_EQ(particles.flightColor[2], 0.0f);
+    EXPECT_FLOAT_EQ(particles.depositedColor[2], 0.4f);
+
+    // Lists too short for a colour ("NONE") take the built-in colours.
+    cmd.options.particleFlightColor.clear();
+    cmd.options.particleDepositedColor = {7};
+    EXPECT_TRUE(cmd.run());
+    ViewHost::install(nullptr);
+    EXPECT_FLOAT_EQ(particles.flightColor[1], 1.0f);
+    EXPECT_FLOAT_EQ(particles.flightColor[0], 0.0f);
+    EXPECT_FLOAT_EQ(particles.depositedColor[0], 128.0f / 255.0f);
 }
 
 }  // namespace
