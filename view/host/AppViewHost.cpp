@@ -11,6 +11,7 @@
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
+#include "view/gl/GLCapabilities.h"
 #include "view/view3d/RenderModel3D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/view3d/VGDrawable.h"
@@ -22,6 +23,7 @@
 #include "view/scene/GLCamera.h"
 
 #include <QAction>
+#include <QOpenGLContext>
 
 #include <algorithm>
 #include <array>
@@ -261,6 +263,20 @@ void AppViewHost::setMaterialVisible(int material, bool visible)
 void AppViewHost::runAsDialog(Cmd& cmd)
 {
     runInGui(cmd, true, QString());
+}
+
+bool AppViewHost::particleShadersAvailable()
+{
+    GLWidget* view = GLWidget::existingInstance();
+    // Asked before the view was first shown, it has no context of its own.
+    if (!view || !view->context() || !view->context()->isValid())
+        return false;
+    try {
+        view->makeCurrent();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return shadersSupported() && geometryShadersSupported();
 }
 
 }  // namespace tessaro
