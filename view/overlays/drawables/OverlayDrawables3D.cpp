@@ -12,15 +12,15 @@ namespace tessaro {
 
 // The view draws in list order: the outline and the arrows with the scene,
 // the scale bar on top of the faces, then the gizmo, the colour bar and the
-// material legend in the overlay pass. No renderer of the 3D view offers a
-// colour map with a field selection yet, so the colour bar has none and
-// draws nothing.
+// material legend in the overlay pass. The colour bar explains the volume
+// renderer's scalar field.
 OverlayDrawables3D::OverlayDrawables3D(ViewState3D& groups)
     : m_boundingBox(std::make_unique<DrawableBoundingBox>(groups.boundingBox)),
       m_arrows(std::make_unique<ArrowRenderer>(groups.arrow)),
       m_dimBox(std::make_unique<DimBox3D>(groups.dimBox)),
       m_axes(std::make_unique<Axes>(groups.axes)),
-      m_colorBar(std::make_unique<ColorBar3D>(groups.colorBar)),
+      m_colorBar(std::make_unique<ColorBar3D>(groups.colorBar, &groups.isosurface.colorSettings(),
+                                              &groups.isosurface.colorField)),
       m_legend(std::make_unique<MaterialLegend3D>(groups.materialLegend, groups.colorBar))
 {
 }

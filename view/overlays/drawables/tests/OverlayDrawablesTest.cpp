@@ -418,6 +418,25 @@ TEST_F(OverlayDrawablesTest, DrawsUnderAContext)
     groups.materialLegend.shown().set(true);
     EXPECT_NE(upperLeft(), without);
     groups.materialLegend.shown().set(false);
+
+    // The colour bar of the volume renderer's field: a red map at the bottom.
+    auto field = std::make_unique<VolumeField>(1, 1, 1, VolumeField::CENTERED);
+    field->setName(QStringLiteral("C"));
+    field->fill(1.0f);
+    field->updateRange();
+    TS::instance().setVolumeField(std::move(field), 3);
+    groups.isosurface().colorSettings().setColors(std::vector<std::array<float, 3>>(32, std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+    groups.isosurface().colorSettings().setThresholds(0.0, 2.0);
+    groups.colorBar.align.set(3);
+    groups.colorBar.shown().set(false);
+    EXPECT_EQ(redPixels(), 0);
+    groups.isosurface().colorField.set(QStringLiteral("C"));
+    groups.colorBar.shown().set(true);
+    EXPECT_GT(redPixels(), 0) << "the strip is drawn";
+    EXPECT_FALSE(drawables->colorBar().isDirty());
+    EXPECT_EQ(drawables->colorBar().title(), QStringLiteral("C []"));
+    groups.colorBar.shown().set(false);
+    groups.isosurface().colorField.set(QString());
 }
 
 }  // namespace
