@@ -1,6 +1,8 @@
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "view/vars/TVFColorSettings.h"
 #include "view/view3d/GLWidget.h"
 #include "view/viewers/colormaps/LabColor.h"
@@ -14,6 +16,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +96,8 @@ void ColorDialogNibble::paintEvent(QPaintEvent*)
 
 void ColorDialogNibble::mousePressEvent(QMouseEvent* event)
 {
+    if (!m_dialog->isEditable())
+        return;
     if (event->button() == Qt::RightButton) {
         const QColor chosen = m_dialog->chooseColor(color);
         if (chosen.isValid()) {
@@ -176,6 +181,9 @@ QLayout* ColorDialog::buildWidgets()
     inner->addWidget(new QLabel(QStringLiteral("Color Scheme"), this), 2, 0);
     schemeBox = new QComboBox(this);
     schemeBox->addItem(userDefined);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.resetPrefix();
+    schemeBox->addItems(current.getStringList(m_settings.key() + QStringLiteral(":Presets")));
     inner->addWidget(schemeBox, 2, 1);
     connect(schemeBox, &QComboBox::currentTextChanged, this, &ColorDialog::slotSchemeChanged);
     outer->addLayout(inner, 1, 0);
@@ -252,10 +260,29 @@ void ColorDialog::loadNibbles(SettingsMap& map)
 
 bool ColorDialog::readFromMap(SettingsMap& map)
 {
-    if (map.contains(QStringLiteral("NumberOfNibbles")) && map.getInt(QStringLiteral("NumberOfNibbles")) > 0)
-        loadNibbles(map);
-    else
-        nibbleFromTable();
+    // A listed preset is read from its file and shown read-only; anything
+    // else is the user's own points.
+    const QString scheme = map.getString(QStringLiteral("Scheme"));
+    const int preset = map.contains(QStringLiteral("Scheme")) ? schemeBox->findText(scheme, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+    if (preset > 0) {
+        SettingsMap file;
+        if (file.readFile(getInstallationFolder() + QStringLiteral("/Configurations/") + scheme + QStringLiteral(".tps"))) {
+            if (file.contains(commandName()))
+                file.push(commandName());
+            loadNibbles(file);
+        }
+        const QSignalBlocker blocker(schemeBox);
+        schemeBox->setCurrentIndex(preset);
+        m_editable = false;
+    } else {
+        if (map.contains(QStringLiteral("NumberOfNibbles")) && map.getInt(QStringLiteral("NumberOfNibbles")) > 0)
+            loadNibbles(map);
+        else
+            nibbleFromTable();
+        const QSignalBlocker blocker(schemeBox);
+        schemeBox->setCurrentIndex(0);
+        m_editable = true;
+    }
     const double lower = map.contains(QStringLiteral("LowerThreshold"))
                              ? map.getDouble(QStringLiteral("LowerThreshold"))
                              : m_settings.lowerThreshold();
@@ -328,7 +355,7 @@ int ColorDialog::segmentAt(int x) const
 
 bool ColorDialog::insertNibblePair(int x)
 {
-    if (int(m_nibbles.size()) + 2 > maxNibbles)
+    if (!m_editable || int(m_nibbles.size()) + 2 > maxNibbles)
         return false;
     const int i = segmentAt(x);
     if (i < 0)
@@ -350,7 +377,7 @@ bool ColorDialog::insertNibblePair(int x)
 void ColorDialog::removeNibble(ColorDialogNibble* nibble)
 {
     const auto found = std::find(m_nibbles.begin(), m_nibbles.end(), nibble);
-    if (found == m_nibbles.end() || found == m_nibbles.begin() || found + 1 == m_nibbles.end())
+    if (!m_editable || found == m_nibbles.end() || found == m_nibbles.begin() || found + 1 == m_nibbles.end())
         return;
     m_nibbles.erase(found);
     m_selected = -1;
@@ -363,7 +390,7 @@ void ColorDialog::removeNibble(ColorDialogNibble* nibble)
 void ColorDialog::setSegmentColor(int x, const QColor& color)
 {
     const int i = segmentAt(x);
-    if (i < 0 || !color.isValid())
+    if (!m_editable || i < 0 || !color.isValid())
         return;
     m_nibbles[std::size_t(i - 1)]->color = color;
     m_nibbles[std::size_t(i)]->color = color;
@@ -380,7 +407,7 @@ QColor ColorDialog::chooseColor(const QColor& initial)
 void ColorDialog::startDrag(int index)
 {
     // The first and the last point stay at the ends of the bar.
-    if (index <= 0 || index + 1 >= int(m_nibbles.size()))
+    if (!m_editable || index <= 0 || index + 1 >= int(m_nibbles.size()))
         return;
     m_selected = index;
     m_dragging = true;
@@ -406,7 +433,7 @@ void ColorDialog::dragTo(int x)
 void ColorDialog::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint() - QPoint(barLeft, barTop);
-    if (p.x() < 0 || p.x() > barWidth || p.y() < 0 || p.y() > barHeight) {
+    if (!m_editable || p.x() < 0 || p.x() > barWidth || p.y() < 0 || p.y() > barHeight) {
         TDialog::mousePressEvent(event);
         return;
     }

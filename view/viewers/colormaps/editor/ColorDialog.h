@@ -58,7 +58,9 @@ std::vector<std::array<float, 3>> colorTableFromControlPoints(const std::vector<
                                                               int size);
 
 // "Color Map": edits a colour map as a row of control points on a bar of
-// 480 x 64 pixels and its value range. OK and Apply write the points under
+// 480 x 64 pixels and its value range. The scheme box offers the presets
+// listed under the map's key and ":Presets", read from
+// "Configurations/<name>.tps" of the installation and shown read-only. OK and Apply write the points under
 // the map's key and let the map take them. Middle click on the bar inserts a
 // pair of points (a sharp change), right click recolours a segment, a left
 // drag moves an inner point in steps of 15 pixels; on a point the right
@@ -86,6 +88,8 @@ public:
     int colorAreaMargin() const { return 0; }
 
     int mode() const { return m_mode; }
+    // False while a preset is shown: the points cannot be edited.
+    bool isEditable() const { return m_editable; }
     QObject* owner() const { return m_owner; }
     TVFColorSettings& settings() const { return m_settings; }
     const std::vector<ColorDialogNibble*>& nibbles() const { return m_nibbles; }
@@ -141,6 +145,7 @@ private:
     bool m_cleared = false;
     int m_selected = -1;
     bool m_busy = false;
+    bool m_editable = true;
     bool m_dragging = false;
     std::vector<ColorDialogNibble*> m_nibbles;
     QLabel* m_canvas = nullptr;

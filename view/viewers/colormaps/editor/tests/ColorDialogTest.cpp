@@ -3,10 +3,14 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "view/overlays/pages/ContourViewControl.h"
 #include "view/vars/TVFColorSettings.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -155,6 +159,43 @@ TEST_F(ColorDialogTest, ApplyStoresThePointsAndGivesTheMapItsTable)
     EXPECT_EQ(again.nibbles()[2]->x, 240);
     EXPECT_EQ(again.nibbles()[2]->color, QColor(0, 0, 255));
     EXPECT_EQ(again.upperEdit->text(), QStringLiteral("7.5"));
+}
+
+TEST_F(ColorDialogTest, PresetsAreReadFromTheirFilesAndShownReadOnly)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    putBlackToWhite(settings.key());
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put(QStringLiteral("Tessaro:TestColors:Presets"), QStringLiteral("Gray,Missing"));
+    // A preset of three points in the installation's "Configurations".
+    const QString folder = getInstallationFolder() + QStringLiteral("/Configurations");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/Gray.tps");
+    put(file, "NumberOfNibbles 3\n"
+              "NibbleColorR0 0\nNibbleColorG0 0\nNibbleColorB0 0\nNibblePositionX0 0\nNibblePositionY0 63\n"
+              "NibbleColorR1 0.5\nNibbleColorG1 0.5\nNibbleColorB1 0.5\nNibblePositionX1 240\nNibblePositionY1 63\n"
+              "NibbleColorR2 1\nNibbleColorG2 1\nNibbleColorB2 1\nNibblePositionX2 480\nNibblePositionY2 63\n");
+    ColorDialog dialog(settings);
+    ASSERT_EQ(dialog.schemeBox->count(), 3);
+    EXPECT_TRUE(dialog.isEditable());
+    ASSERT_EQ(dialog.nibbles().size(), 2u);
+
+    dialog.schemeBox->setCurrentText(QStringLiteral("Gray"));
+    EXPECT_FALSE(dialog.isEditable());
+    ASSERT_EQ(dialog.nibbles().size(), 3u);
+    EXPECT_EQ(dialog.nibbles()[1]->x, 240);
+    EXPECT_FALSE(dialog.insertNibblePair(100)) << "presets are not edited";
+    QFile::remove(file);
+
+    // A listed preset without its file keeps the points, read-only as well.
+    dialog.schemeBox->setCurrentText(QStringLiteral("Missing"));
+    EXPECT_FALSE(dialog.isEditable());
+    EXPECT_EQ(dialog.nibbles().size(), 3u);
+    // Back to the user's scheme: the points shown can be edited.
+    dialog.schemeBox->setCurrentIndex(0);
+    EXPECT_TRUE(dialog.isEditable());
+    EXPECT_EQ(dialog.nibbles().size(), 3u);
+    EXPECT_TRUE(dialog.insertNibblePair(100));
 }
 
 TEST_F(ColorDialogTest, FieldPagesOpenTheEditorOnceInstalled)
