@@ -186,6 +186,7 @@ TEST_F(ColorDialogTest, PresetsAreReadFromTheirFilesAndShownReadOnly)
     EXPECT_EQ(dialog.nibbles()[1]->x, 240);
     EXPECT_FALSE(dialog.insertNibblePair(100)) << "presets are not edited";
     QFile::remove(file);
+    QDir().rmdir(folder);
 
     // A listed preset without its file keeps the points, read-only as well.
     dialog.schemeBox->setCurrentText(QStringLiteral("Missing"));
