@@ -46,6 +46,27 @@ QString statsName(const ConstituentMaterial& material)
 
 }  // namespace
 
+namespace {
+
+ViewControl2D*& currentPage2D()
+{
+    static ViewControl2D* page = nullptr;
+    return page;
+}
+
+}  // namespace
+
+ViewControl2D* ViewControl2D::current()
+{
+    return currentPage2D();
+}
+
+ViewControl2D::~ViewControl2D()
+{
+    if (currentPage2D() == this)
+        currentPage2D() = nullptr;
+}
+
 ViewControl2D::ViewControl2D(ImageScrollArea* area, QTabWidget* tabs) : RendererControl(QString(), tabs)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -116,6 +137,7 @@ ViewControl2D::ViewControl2D(ImageScrollArea* area, QTabWidget* tabs) : Renderer
         tabs->setTabEnabled(tabIndex(), true);
         show();
     }
+    currentPage2D() = this;
 }
 
 QComboBox* ViewControl2D::typeCombo() const

@@ -30,6 +30,10 @@ public:
     int direction() const;
     char directionLetter() const;
     static QString tabTitle(int direction);
+    // The page last built that still exists, or none; the view options set
+    // its "Depth" range.
+    static ViewControl2D* current();
+    ~ViewControl2D() override;
 
     // Components 2D are counted only with count2D and a counter installed by
     // the main window; otherwise "--".

@@ -4,6 +4,9 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
+#include "view/controls/ViewControl2D.h"
+#include "view/controls/ViewControl3D.h"
+#include "gui/widgets/EditSliderBox.h"
 #include "view/state/ColorOptions.h"
 #include "view/viewers/particles/ParticlesState.h"
 #include "view/view2d/ImageScrollArea.h"
@@ -24,6 +27,7 @@
 
 #include <QAction>
 #include <QOpenGLContext>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <array>
@@ -187,6 +191,14 @@ void AppViewHost::applyViewOptions(const ViewOptions& options)
         VGDrawable::setUseVertexArray(options.useVertexArray);
     r3.surface.backFaces.set(options.drawBackFaces);
     r3.surface.wireFrame.set(options.buildWireFrame);
+    // The view-control pages of the window: quaternion or angle fields, and
+    // the range of the "Depth" slider, set without signals.
+    if (ViewControl3D* page = ViewControl3D::current())
+        page->displayQuaternionEdits(options.displayQuaternion);
+    if (ViewControl2D* page = ViewControl2D::current()) {
+        const QSignalBlocker blocker(page->depthSlider());
+        page->depthSlider()->setRange(0, options.emDepth);
+    }
     if (ImageScrollArea* area = ImageScrollArea::instance()) {
         const std::vector<int> c = ViewOptions::colorOr(options.metrologyColor, {0, 0, 0});
         area->setMeasuringColor(QColor(std::clamp(c[0], 0, 255), std::clamp(c[1], 0, 255), std::clamp(c[2], 0, 255)));
