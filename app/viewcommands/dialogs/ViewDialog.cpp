@@ -341,9 +341,10 @@ QLayout* ViewDialog::buildWidgets()
         g3->addWidget(dimBox3dAxesCombo, 0, 1);
         dimBox3dAlignCombo = combo(image3d, positions);
         g3->addWidget(dimBox3dAlignCombo, 0, 2);
-        dimBox3dAngleCombo =
-            combo(image3d, {unitMarkupToText(QStringLiteral("0%deg")), unitMarkupToText(QStringLiteral("90%deg")),
-                            unitMarkupToText(QStringLiteral("180%deg")), unitMarkupToText(QStringLiteral("270%deg"))});
+        QStringList angles;
+        for (const char* angle : {"0%deg", "90%deg", "180%deg", "270%deg"})
+            angles << unitMarkupToText(QLatin1String(angle));
+        dimBox3dAngleCombo = combo(image3d, angles);
         g3->addWidget(dimBox3dAngleCombo, 0, 3);
         dimBox3dResolutionEdit = new QLineEdit(image3d);
         auto* resolutionValidator = new QDoubleValidator(0.0, 1.0, 5, dimBox3dResolutionEdit);
@@ -525,7 +526,8 @@ void ViewDialog::recordToWidgets()
     setIndex(dimBox3dAlignCombo, groups.getInt(QStringLiteral("DimBox3D:Align")));
     setIndex(dimBox3dAngleCombo, groups.getInt(QStringLiteral("DimBox3D:Orientation")));
     dimBox3dResolutionEdit->setText(QString::number(groups.getDouble(QStringLiteral("DimBox3D:Resolution")), 'g', 6));
-    boundingBoxColorButton->setColor(listColor(groupList(groups, QStringLiteral("BoundingBox:Color")), {155, 155, 155}));
+    boundingBoxColorButton->setColor(
+        listColor(groupList(groups, QStringLiteral("BoundingBox:Color")), {155, 155, 155}));
     boundingBoxThicknessSpin->setValue(groups.getInt(QStringLiteral("BoundingBox:Thickness")));
     quaternionCheck->setChecked(o.displayQuaternion);
 
