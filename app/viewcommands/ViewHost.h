@@ -88,6 +88,9 @@ public:
     // Runs a command as its dialog would: failures are shown, a written
     // result file is opened.
     virtual void runAsDialog(Cmd& cmd) = 0;
+    // Whether the 3D view draws particle spheres with shaders (OpenGL 2.0
+    // and 3.2), which have no subdivision depth; false without a view.
+    virtual bool particleShadersAvailable() { return false; }
 };
 
 }  // namespace tessaro

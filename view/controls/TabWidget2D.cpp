@@ -3,6 +3,7 @@
 #include "view/controls/ViewControl2D.h"
 #include "view/overlays/pages/ArrowViewControl.h"
 #include "view/overlays/pages/ContourViewControl.h"
+#include "view/overlays/pages/TensorViewControl.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
 
@@ -14,6 +15,7 @@ TabWidget2D::TabWidget2D(ImageScrollArea* area, QWidget* parent) : QTabWidget(pa
     Renderer2D& r = Renderer2D::instance();
     new ContourViewControl(r.contourView(), QStringLiteral("Result"), this);
     new ArrowViewControl(r.arrowRenderer(), QStringLiteral("Arrows"), this);
+    new TensorViewControl(r.tensorRenderer(), QStringLiteral("Tensors"), this);
     setCurrentIndex(0);
 }
 

@@ -8,7 +8,8 @@ class ImageScrollArea;
 class ViewControl2D;
 
 // The control pages of the 2D view: the view control, then the result field
-// ("Result") and the arrows ("Arrows"), the first page selected.
+// ("Result"), the arrows ("Arrows") and the tensor glyphs ("Tensors"), the
+// first page selected.
 class TabWidget2D : public QTabWidget
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "gui/widgets/VGEditSliderBox.h"
 #include "gui/widgets/VoxelStatsComboBox.h"
 #include "structure/grid/VG.h"
+#include "structure/voxelizer/VoxelStacks.h"
 #include "view/state/ColorOptions.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
@@ -44,6 +45,27 @@ QString statsName(const ConstituentMaterial& material)
 }
 
 }  // namespace
+
+namespace {
+
+ViewControl2D*& currentPage2D()
+{
+    static ViewControl2D* page = nullptr;
+    return page;
+}
+
+}  // namespace
+
+ViewControl2D* ViewControl2D::current()
+{
+    return currentPage2D();
+}
+
+ViewControl2D::~ViewControl2D()
+{
+    if (currentPage2D() == this)
+        currentPage2D() = nullptr;
+}
 
 ViewControl2D::ViewControl2D(ImageScrollArea* area, QTabWidget* tabs) : RendererControl(QString(), tabs)
 {
@@ -115,6 +137,7 @@ ViewControl2D::ViewControl2D(ImageScrollArea* area, QTabWidget* tabs) : Renderer
         tabs->setTabEnabled(tabIndex(), true);
         show();
     }
+    currentPage2D() = this;
 }
 
 QComboBox* ViewControl2D::typeCombo() const
@@ -191,7 +214,13 @@ void ViewControl2D::update2DStats(bool count2D, bool poreOnce)
     // The slice's component graph belongs to the main window.
     if (!count2D || !TS::instance().getVG())
         m_components2D->setText(QStringLiteral("--"));
-    m_objects2D->setText(QStringLiteral("--"));
+    // Objects cutting the current slice, from the object statistics.
+    const VoxelStacks* stats = TS::instance().getTADStats();
+    if (stats && TS::instance().getVG())
+        m_objects2D->setText(QString::number(
+            stats->sliceCount(std::clamp(direction(), 0, 2), Renderer2D::instance().state().slice.value() - 1)));
+    else
+        m_objects2D->setText(QStringLiteral("--"));
 }
 
 void ViewControl2D::update3DStats(bool count3D, int count)

@@ -30,6 +30,10 @@ public:
     int direction() const;
     char directionLetter() const;
     static QString tabTitle(int direction);
+    // The page last built that still exists, or none; the view options set
+    // its "Depth" range.
+    static ViewControl2D* current();
+    ~ViewControl2D() override;
 
     // Components 2D are counted only with count2D and a counter installed by
     // the main window; otherwise "--".
@@ -42,6 +46,8 @@ public:
     QComboBox* directionCombo() const { return m_direction; }
     QLabel* components2D() const { return m_components2D; }
     QLabel* components3D() const { return m_components3D; }
+    QLabel* objects2D() const { return m_objects2D; }
+    QLabel* objects3D() const { return m_objects3D; }
     EditSliderBox* depthSlider() const { return m_depth; }
     VGEditSliderBox* sliceSlider() const { return m_slice; }
 

@@ -43,6 +43,27 @@ QString fixed(double value)
 
 }  // namespace
 
+namespace {
+
+ViewControl3D*& currentPage3D()
+{
+    static ViewControl3D* page = nullptr;
+    return page;
+}
+
+}  // namespace
+
+ViewControl3D* ViewControl3D::current()
+{
+    return currentPage3D();
+}
+
+ViewControl3D::~ViewControl3D()
+{
+    if (currentPage3D() == this)
+        currentPage3D() = nullptr;
+}
+
 ViewControl3D::ViewControl3D(QTabWidget* tabs, GLMovable* camera)
     : RendererControl(QStringLiteral("Structure"), tabs),
       m_camera(camera ? camera : &GLWidget::instance()->getCamera())
@@ -109,6 +130,7 @@ ViewControl3D::ViewControl3D(QTabWidget* tabs, GLMovable* camera)
         tabs->setTabEnabled(tabIndex(), true);
         show();
     }
+    currentPage3D() = this;
 }
 
 void ViewControl3D::displayQuaternionEdits(bool on)

@@ -35,6 +35,10 @@ public:
 
     // The message "Sync" sends: the 3D view state as a one-command macro.
     static QString syncMessage();
+    // The page last built that still exists, or none; the view options switch
+    // its quaternion fields.
+    static ViewControl3D* current();
+    ~ViewControl3D() override;
 
 public slots:
     void translationRotationEdited();

@@ -4,12 +4,17 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/windowhost/RunInGui.h"
 #include "gui/windowhost/WindowHost.h"
+#include "view/controls/ViewControl2D.h"
+#include "view/controls/ViewControl3D.h"
+#include "gui/widgets/EditSliderBox.h"
 #include "view/state/ColorOptions.h"
+#include "view/viewers/particles/ParticlesState.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/RenderModel2D.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
+#include "view/gl/GLCapabilities.h"
 #include "view/view3d/RenderModel3D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/view3d/VGDrawable.h"
@@ -21,8 +26,11 @@
 #include "view/scene/GLCamera.h"
 
 #include <QAction>
+#include <QOpenGLContext>
+#include <QSignalBlocker>
 
 #include <algorithm>
+#include <array>
 
 namespace tessaro {
 
@@ -152,6 +160,19 @@ void AppViewHost::applyViewOptions(const ViewOptions& options)
     strip.directionInfoShown.set(options.statusDirection);
     strip.depthInfoShown.set(options.statusDepth);
     strip.structureTitleShown.set(options.statusTitle);
+    // Particle colours as fractions; a list shorter than three takes the
+    // built-in colour.
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    const auto fractions = [](const std::vector<int>& list, std::vector<int> fallback) {
+        const std::vector<int> c = ViewOptions::colorOr(list, std::move(fallback));
+        std::array<float, 3> f{};
+        for (int i = 0; i < 3; ++i)
+            f[std::size_t(i)] = float(std::clamp(c[std::size_t(i)], 0, 255)) / 255.0f;
+        return f;
+    };
+    particles.flightColor = fractions(options.particleFlightColor, {0, 255, 0});
+    particles.depositedColor = fractions(options.particleDepositedColor, {128, 128, 128});
+    particles.setColor(options.particleScheme);
     if (!WindowHost::instance())
         return;
 
@@ -170,6 +191,14 @@ void AppViewHost::applyViewOptions(const ViewOptions& options)
         VGDrawable::setUseVertexArray(options.useVertexArray);
     r3.surface.backFaces.set(options.drawBackFaces);
     r3.surface.wireFrame.set(options.buildWireFrame);
+    // The view-control pages of the window: quaternion or angle fields, and
+    // the range of the "Depth" slider, set without signals.
+    if (ViewControl3D* page = ViewControl3D::current())
+        page->displayQuaternionEdits(options.displayQuaternion);
+    if (ViewControl2D* page = ViewControl2D::current()) {
+        const QSignalBlocker blocker(page->depthSlider());
+        page->depthSlider()->setRange(0, options.emDepth);
+    }
     if (ImageScrollArea* area = ImageScrollArea::instance()) {
         const std::vector<int> c = ViewOptions::colorOr(options.metrologyColor, {0, 0, 0});
         area->setMeasuringColor(QColor(std::clamp(c[0], 0, 255), std::clamp(c[1], 0, 255), std::clamp(c[2], 0, 255)));
@@ -246,6 +275,20 @@ void AppViewHost::setMaterialVisible(int material, bool visible)
 void AppViewHost::runAsDialog(Cmd& cmd)
 {
     runInGui(cmd, true, QString());
+}
+
+bool AppViewHost::particleShadersAvailable()
+{
+    GLWidget* view = GLWidget::existingInstance();
+    // Asked before the view was first shown, it has no context of its own.
+    if (!view || !view->context() || !view->context()->isValid())
+        return false;
+    try {
+        view->makeCurrent();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return shadersSupported() && geometryShadersSupported();
 }
 
 }  // namespace tessaro

@@ -32,6 +32,7 @@ public:
     void switchView(bool threeD) override;
     void setMaterialVisible(int material, bool visible) override;
     void runAsDialog(Cmd& cmd) override;
+    bool particleShadersAvailable() override;
 };
 
 }  // namespace tessaro

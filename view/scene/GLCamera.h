@@ -57,6 +57,7 @@ public:
     int tileY() const { return m_tileY; }
     // Off-screen pictures leave out the screen-only halo around texts.
     void setOffscreen(bool offscreen) { m_offscreen = offscreen; }
+    bool isOffscreen() const { return m_offscreen; }
 
     // Text overlays; x from the left, y from the top of the whole picture,
     // both as fractions of it.

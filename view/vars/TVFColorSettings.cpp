@@ -43,17 +43,23 @@ void TVFColorSettings::setColors(std::vector<std::array<float, 3>> colors)
         m_colors = std::move(colors);
 }
 
-QRgb TVFColorSettings::colorAt(double value) const
+QRgb TVFColorSettings::rgbAt(int index) const
 {
-    const int n = static_cast<int>(m_colors.size());
-    int index = 0;
-    if (m_upper != m_lower) {
-        const double v = std::clamp(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
-        index = static_cast<int>((v - m_lower) / (m_upper - m_lower) * (n - 1));
-        index = std::clamp(index, 0, n - 1);
-    }
     const std::array<float, 3>& c = m_colors[static_cast<std::size_t>(index)];
     return qRgb(static_cast<int>(c[0] * 255), static_cast<int>(c[1] * 255), static_cast<int>(c[2] * 255));
+}
+
+QRgb TVFColorSettings::colorAt(double value) const
+{
+    return rgbAt(indexAt(value));
+}
+
+std::vector<QRgb> TVFColorSettings::rgbTable() const
+{
+    std::vector<QRgb> table(m_colors.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = rgbAt(static_cast<int>(i));
+    return table;
 }
 
 void TVFColorSettings::write(SettingsMap& map) const

@@ -4,6 +4,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -31,6 +32,17 @@ public:
     // Entry for a value, clamped into the range; the first entry for an
     // empty range.
     QRgb colorAt(double value) const;
+    // The table entry colorAt takes for a value, and the entries as colours:
+    // colorAt(v) == rgbTable()[indexAt(v)].
+    int indexAt(double value) const
+    {
+        const int n = static_cast<int>(m_colors.size());
+        if (m_upper == m_lower)
+            return 0;
+        const double v = std::clamp(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+        return std::clamp(static_cast<int>((v - m_lower) / (m_upper - m_lower) * (n - 1)), 0, n - 1);
+    }
+    std::vector<QRgb> rgbTable() const;
 
     // The map is positioned at the colour map's block.
     void write(SettingsMap& map) const;
@@ -57,6 +69,8 @@ signals:
     void vfClipChanged();
 
 private:
+    QRgb rgbAt(int index) const;
+
     QString m_key;
     double m_lower = 0.0;
     double m_upper = 1.0;

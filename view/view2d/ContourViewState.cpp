@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tessaro {
@@ -126,23 +127,60 @@ bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slic
     const VolumeField& colors = *colorField.components()[0];
     const VolumeField* lines = linesField.isValid() ? linesField.components()[0] : nullptr;
     const int layer = slice - 1;
-    for (int iu = 0; iu < n[u]; ++iu) {
-        for (int iv = 0; iv < n[v]; ++iv) {
-            std::int64_t p[3];
-            p[a] = layer;
-            p[u] = iu;
-            p[v] = iv;
-            const double c = valueAt(colors, p[0], p[1], p[2]);
-            QRgb& pixel = pixels[static_cast<std::size_t>(n[v] - 1 - iv) * n[u] + iu];
-            if (!useClipping.value() || (c >= lowerIsovalue.value() && c <= upperIsovalue.value()))
-                pixel = colorSettings().colorAt(c);
-            if (lines) {
-                const double l = valueAt(*lines, p[0], p[1], p[2]);
-                const double width = lines->max - lines->min;
-                const double f = (l - lines->min) / (width == 0.0 ? 1.0 : width) * numberOfLines.value();
+    const TVFColorSettings& settings = colorSettings();
+    const std::vector<QRgb> table = settings.rgbTable();
+    if (table.empty())
+        return false;
+    const bool clipping = useClipping.value();
+    const double lowerClip = lowerIsovalue.value();
+    const double upperClip = upperIsovalue.value();
+    const int lineCount = numberOfLines.value();
+    const double drop = dropFactor.value();
+    const double lower = settings.lowerThreshold();
+    const double upper = settings.upperThreshold();
+    const bool flat = upper == lower;
+    const double lowest = std::min(lower, upper);
+    const double highest = std::max(lower, upper);
+    const double range = upper - lower;
+    const int last = static_cast<int>(table.size()) - 1;
+    const QRgb* tableData = table.data();
+    const int width = n[u];
+    const int height = n[v];
+    // Rows of the picture are rows of constant v, so reads and writes run
+    // along u. A field value at a voxel has its indices clamped to the
+    // field's extents: per row one base index, along the row the stride of u.
+    const auto strides = [](const VolumeField& f) {
+        return std::array<std::int64_t, 3>{1, f.valueNx(), f.valueNx() * f.valueNy()};
+    };
+    const auto extents = [](const VolumeField& f) {
+        return std::array<std::int64_t, 3>{f.valueNx(), f.valueNy(), f.valueNz()};
+    };
+    const std::array<std::int64_t, 3> cs = strides(colors), ce = extents(colors);
+    const std::array<std::int64_t, 3> ls = lines ? strides(*lines) : cs, le = lines ? extents(*lines) : ce;
+    const auto clampTo = [](std::int64_t i, std::int64_t n) { return std::clamp<std::int64_t>(i, 0, n - 1); };
+    const float* colorValues = colors.values.get();
+    const float* lineValues = lines ? lines->values.get() : nullptr;
+    for (int iv = 0; iv < height; ++iv) {
+        const std::int64_t colorBase = clampTo(layer, ce[a]) * cs[a] + clampTo(iv, ce[v]) * cs[v];
+        const std::int64_t lineBase = clampTo(layer, le[a]) * ls[a] + clampTo(iv, le[v]) * ls[v];
+        QRgb* row = pixels + static_cast<std::size_t>(height - 1 - iv) * static_cast<std::size_t>(width);
+        for (int iu = 0; iu < width; ++iu) {
+            const double c = colorValues[colorBase + std::min<std::int64_t>(iu, ce[u] - 1) * cs[u]];
+            QRgb& pixel = row[iu];
+            // The colour map's index rule (TVFColorSettings::indexAt) on
+            // local copies, which stay in registers.
+            if (!clipping || (c >= lowerClip && c <= upperClip))
+                pixel = tableData[flat ? 0
+                                       : std::clamp(static_cast<int>((std::clamp(c, lowest, highest) - lower) / range
+                                                                     * last),
+                                                    0, last)];
+            if (lineValues) {
+                const double l = lineValues[lineBase + std::min<std::int64_t>(iu, le[u] - 1) * ls[u]];
+                const double lineRange = lines->max - lines->min;
+                const double f = (l - lines->min) / (lineRange == 0.0 ? 1.0 : lineRange) * lineCount;
                 const double t = f - std::trunc(f);
                 const double d = std::min(t, 1.0 - t);
-                const double k = 1.0 - std::exp(-2.0 * d * dropFactor.value());
+                const double k = 1.0 - std::exp(-2.0 * d * drop);
                 pixel = qRgba(static_cast<int>(qRed(pixel) * k), static_cast<int>(qGreen(pixel) * k),
                               static_cast<int>(qBlue(pixel) * k), 255);
             }

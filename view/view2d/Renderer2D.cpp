@@ -1,5 +1,6 @@
 #include "view/view2d/Renderer2D.h"
 
+
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/Release.h"
@@ -437,16 +438,26 @@ const QImage* Renderer2D::compose()
                     visible[id] = m_structure.isShown() && visibility.isVisible(id);
                 const int ah = sliceAxis(direction, 1);
                 const int av = sliceAxis(direction, 2);
-                int p[3];
-                p[a] = layer;
+                // The packed grid read directly: per row one base index and
+                // the stride of the horizontal axis; the voxel's nibble is
+                // chosen by the parity of its x.
+                const unsigned char* data = m_vg->data();
+                const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
+                const std::int64_t step = strides[ah];
                 for (int row = 0; row < h; ++row) {
+                    int p[3];
+                    p[a] = layer;
                     p[av] = h - 1 - row;
+                    p[ah] = 0;
+                    const std::int64_t base = p[0] + p[1] * strides[1] + p[2] * strides[2];
                     QRgb* out = buffer.data() + static_cast<std::size_t>(row) * w;
                     const QRgb* in = field.data() + static_cast<std::size_t>(row) * w;
                     for (int i = 0; i < w; ++i) {
-                        p[ah] = i;
-                        const bool solid = visible[m_vg->get(p[0], p[1], p[2]) & 15];
-                        out[i] = (solid ? out[i] : in[i]) | 0xff000000u;
+                        const std::int64_t index = base + i * step;
+                        const int x = ah == 0 ? i : p[0];
+                        const unsigned char byte = data[index >> 1];
+                        const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
+                        out[i] = (visible[id] ? out[i] : in[i]) | 0xff000000u;
                     }
                 }
             }
@@ -510,12 +521,27 @@ const QImage* Renderer2D::compose()
     image.fill(0u);
     const auto back = [shift](int pixel) { return shift >= 0 ? pixel >> shift : pixel << -shift; };
     const bool flipped = m_state.orientation.value() == 1;
+    // The buffer column of every picture column, once.
+    std::vector<int>& columns = m_columnIndex;
+    columns.resize(static_cast<std::size_t>(std::max(width, 0)));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<std::size_t>(x)] = std::clamp(back(x), 0, w - 1);
+    const bool sameColumns = shift == 0 && width <= w;
+    const QPoint offset = m_imageOffset;
+    // Detached once here, not per row.
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     for (int y = 0; y < height; ++y) {
         const int row = flipped ? back(height - 1) - back(y) : back(y);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y + m_imageOffset.y())) + m_imageOffset.x();
+        auto* line = reinterpret_cast<QRgb*>(bits + bytesPerLine * (y + offset.y())) + offset.x();
         const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
-        for (int x = 0; x < width; ++x)
-            line[x] = source[std::clamp(back(x), 0, w - 1)] | 0xff000000u;
+        if (sameColumns) {
+            for (int x = 0; x < width; ++x)
+                line[x] = source[x] | 0xff000000u;
+        } else {
+            for (int x = 0; x < width; ++x)
+                line[x] = source[columns[static_cast<std::size_t>(x)]] | 0xff000000u;
+        }
     }
 
     // Outline the selected voxels of this slice.

@@ -144,6 +144,7 @@ private:
     bool m_hasImage = false;
     std::vector<QRgb> m_sliceBuffer;
     std::vector<QRgb> m_fieldBuffer;
+    std::vector<int> m_columnIndex;
 };
 
 }  // namespace tessaro

@@ -3,8 +3,19 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/resources/BuiltinDefaults.h"
 #include "core/settings/SettingsMap.h"
+#include "gui/widgets/EditSliderBox.h"
+#include "gui/windowhost/WindowHost.h"
+#include "view/controls/TabWidget2D.h"
+#include "view/controls/ViewControl2D.h"
+#include "view/controls/ViewControl3D.h"
 #include "view/host/AppViewHost.h"
 #include "view/view2d/Renderer2D.h"
+#include "view/viewers/particles/ParticlesState.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +23,18 @@ namespace tessaro {
 namespace {
 
 using OutputOptionsCmdTest = testing::ProjectTest;
+
+// A main window that only is one: the options then reach the window's pages.
+class PlainWindow : public WindowHost
+{
+public:
+    void raiseAfterProgress(QWidget*) override {}
+    QAction* show2DViewAction() const override { return nullptr; }
+    QAction* show3DViewAction() const override { return nullptr; }
+    void beginModuleRun(const QString&) override {}
+    void endModuleRun(const QString&) override {}
+    void refresh() override {}
+};
 
 TEST_F(OutputOptionsCmdTest, OlderReleasesFixFontsAndNearPlane)
 {
@@ -104,6 +127,62 @@ TEST_F(OutputOptionsCmdTest, BuiltInOptionsApplyToThe2DView)
     EXPECT_EQ(r.colorBar().background.value(), (std::vector<int>{192, 192, 192}));
     EXPECT_TRUE(r.statusBar().userInfoShown.value());
     EXPECT_EQ(r.logo().align.value(), 1);
+}
+
+TEST_F(OutputOptionsCmdTest, ParticleColoursAndSchemeReachTheParticleDisplay)
+{
+    // Command-line mode: the particle display takes them all the same.
+    AppViewHost views;
+    ViewHost::install(&views);
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    particles.setColor(0);
+    outCmd cmd;
+    cmd.options.particleScheme = 2;
+    cmd.options.particleFlightColor = {255, 51, 0};
+    cmd.options.particleDepositedColor = {0, 0, 102};
+    EXPECT_TRUE(cmd.run());
+    EXPECT_EQ(particles.color, 2);
+    EXPECT_FLOAT_EQ(particles.flightColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(particles.flightColor[1], 0.2f);
+    EXPECT_FLOAT_EQ(particles.flightColor[2], 0.0f);
+    EXPECT_FLOAT_EQ(particles.depositedColor[2], 0.4f);
+
+    // Lists too short for a colour ("NONE") take the built-in colours.
+    cmd.options.particleFlightColor.clear();
+    cmd.options.particleDepositedColor = {7};
+    EXPECT_TRUE(cmd.run());
+    ViewHost::install(nullptr);
+    EXPECT_FLOAT_EQ(particles.flightColor[1], 1.0f);
+    EXPECT_FLOAT_EQ(particles.flightColor[0], 0.0f);
+    EXPECT_FLOAT_EQ(particles.depositedColor[0], 128.0f / 255.0f);
+}
+
+TEST_F(OutputOptionsCmdTest, WindowPagesTakeQuaternionFieldsAndTheDepthRange)
+{
+    AppViewHost views;
+    ViewHost::install(&views);
+    PlainWindow window;
+    TabWidget2D tabs2d;
+    QTabWidget tabs3d;
+    ViewControl3D page3d(&tabs3d);
+    ASSERT_EQ(ViewControl2D::current(), tabs2d.viewControl());
+    ASSERT_EQ(ViewControl3D::current(), &page3d);
+    QSignalSpy depthChanges(tabs2d.viewControl()->depthSlider(), &EditSliderBox::signalValueChanged);
+
+    outCmd cmd;
+    cmd.options.displayQuaternion = true;
+    cmd.options.emDepth = 250;
+    EXPECT_TRUE(cmd.run());
+    EXPECT_FALSE(page3d.quaternion[0]->isHidden());
+    EXPECT_TRUE(page3d.angles[0]->isHidden());
+    EXPECT_EQ(tabs2d.viewControl()->depthSlider()->spinBox()->maximum(), 250);
+    EXPECT_EQ(depthChanges.count(), 0) << "the range is set without signals";
+
+    cmd.options.displayQuaternion = false;
+    EXPECT_TRUE(cmd.run());
+    ViewHost::install(nullptr);
+    EXPECT_TRUE(page3d.quaternion[0]->isHidden());
+    EXPECT_FALSE(page3d.angles[0]->isHidden());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "gui/plots/GraphWidget.h"
 #include "gui/results/plots/CurvePoints.h"
+#include "gui/results/tabs/TabDispatch.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -52,11 +53,10 @@ void MasterRun::set(const QStringList& variables, const QStringList& results)
 }
 
 MasterTsrVisTab::MasterTsrVisTab(ResultPage page)
-    : m_page(std::move(page))
+    : VisualisationTab(std::move(page))
 {
-    m_resultMap = m_page.resultMap;
     logDebug("MasterTsrVisTab...\n");
-    if (!m_page.valid)
+    if (!resultPage.valid)
         return;
     buildPage();
     readRuns();
@@ -93,8 +93,8 @@ void MasterTsrVisTab::buildPage()
     m_graph->show();
     logDebug("gr...\n");
 
-    const QStringList variables = trimmed(m_resultMap.getStringList(QStringLiteral("VariableNames")));
-    const QStringList results = trimmed(m_resultMap.getStringList(QStringLiteral("ResultNames")));
+    const QStringList variables = trimmed(resultMap.getStringList(QStringLiteral("VariableNames")));
+    const QStringList results = trimmed(resultMap.getStringList(QStringLiteral("ResultNames")));
     m_xAxisBox->addItems(variables);
     m_yAxisBox->addItems(results);
     m_varyBox->addItem(QStringLiteral("NONE"));
@@ -104,7 +104,7 @@ void MasterTsrVisTab::buildPage()
     m_fixedBoxes.clear();
     for (int i = 0; i < variables.size(); ++i) {
         QStringList distinct;
-        for (const QString& value : m_resultMap.getStringList(variables[i])) {
+        for (const QString& value : resultMap.getStringList(variables[i])) {
             const QString text = trimBlanks(value);
             if (!distinct.contains(text))
                 distinct << text;
@@ -122,10 +122,10 @@ void MasterTsrVisTab::readRuns()
 {
     std::vector<QStringList> variableLists;
     for (int i = 0; i < m_xAxisBox->count(); ++i)
-        variableLists.push_back(m_resultMap.getStringList(m_xAxisBox->itemText(i)));
+        variableLists.push_back(resultMap.getStringList(m_xAxisBox->itemText(i)));
     std::vector<QStringList> resultLists;
     for (int k = 1; k <= m_yAxisBox->count(); ++k)
-        resultLists.push_back(m_resultMap.getStringList(QStringLiteral("Question") + QString::number(k)));
+        resultLists.push_back(resultMap.getStringList(QStringLiteral("Question") + QString::number(k)));
     if (variableLists.empty())
         return;
     // A shorter list ends the runs there rather than being read past its end.
@@ -203,6 +203,13 @@ void MasterTsrVisTab::ShowPlot()
     m_graph->setAxisCaptions(true, m_xAxisBox->currentText(), m_yAxisBox->currentText());
     m_graph->show();
     m_graph->update();
+}
+
+void registerMasterTsrVisTab()
+{
+    registerVisualisationTab(QStringLiteral("MasterTsrVisTab"), [](ResultPage page, int) -> VisualisationTab* {
+        return new MasterTsrVisTab(std::move(page));
+    });
 }
 
 }  // namespace tessaro

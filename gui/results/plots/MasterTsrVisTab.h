@@ -2,6 +2,7 @@
 
 #include "core/results/ResultPage.h"
 #include "core/settings/SettingsMap.h"
+#include "gui/results/tabs/VisualisationTab.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -32,7 +33,7 @@ QString trimBlanks(const QString& text);
 // The master result of a parameter variation: one result quantity over one
 // varied parameter, every other parameter at a chosen value, optionally one
 // curve per value of a further parameter.
-class MasterTsrVisTab : public QWidget
+class MasterTsrVisTab : public VisualisationTab
 {
     Q_OBJECT
 
@@ -55,8 +56,6 @@ private:
     void buildPage();
     void readRuns();
 
-    ResultPage m_page;
-    SettingsMap m_resultMap;
     GraphWidget* m_graph = nullptr;
     QGridLayout* m_layout = nullptr;
     std::vector<MasterRun> m_runs;
@@ -66,5 +65,9 @@ private:
     std::vector<QComboBox*> m_fixedBoxes;
     bool m_ready = false;
 };
+
+// Makes the dispatch create this tab for master results; the result viewer
+// calls it before its first tab.
+void registerMasterTsrVisTab();
 
 }  // namespace tessaro

@@ -1,14 +1,21 @@
 #include "gui/results/tabs/TwoPhaseTabs.h"
 
+#include "app/core/TS.h"
 #include "app/generalcommands/LoadFileCmd.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/windowhost/RunInGui.h"
+#include "structure/fields/VolumeField.h"
 #include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
+#include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/RcScalarKernelState.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+
+#include <cstdint>
 
 namespace tessaro {
 
@@ -98,6 +105,33 @@ ImbuvarVTab::ImbuvarVTab(ResultPage page)
     grid->addWidget(steps, 1, 0);
     grid->addWidget(loadTstButton, 1, 1);
     connect(loadTstButton, &QPushButton::clicked, this, &ImbuvarVTab::loadTstFile);
+    // After the button's own loading, which was connected first.
+    connect(loadResultsButton, &QPushButton::clicked, this, &ImbuvarVTab::loadFile);
+}
+
+void ImbuvarVTab::loadFile()
+{
+    if (!resultPage.dataFolderExists)
+        return;
+    if (resultPage.geometryHash != static_cast<std::int32_t>(TS::instance().getStructureHash())) {
+        messageBoxCritical(this, QStringLiteral("Tessaro"), QStringLiteral("Results do not fit to current geometry."),
+                           MsgOk, MsgOk);
+        return;
+    }
+    const QString solutionKey = QStringLiteral("SolutionFile");
+    if (!resultMap.contains(solutionKey) || !isExistingFile(resultFile(resultMap.getString(solutionKey))))
+        return;
+    // Moving the volume renderer's clip slider then replays the process.
+    RcScalarKernelState& volume = Renderer3D::instance().isosurface();
+    volume.colorField.set(QStringLiteral("Pressure"));
+    const QString nonWetting = QStringLiteral("Saturation (NWP)");
+    volume.clipField.set(TS::findVolumeFields(nonWetting, 1).empty() ? QStringLiteral("Saturation") : nonWetting);
+    const bool imbibition = resultPage.variantText.contains(QStringLiteral("Imbibition"));
+    volume.clipMode.set(RcIsovalueKernel::clipModeTexts()[imbibition ? RcIsovalueKernel::GREATER_EQUAL
+                                                                     : RcIsovalueKernel::SMALLER_EQUAL]);
+    const std::vector<VolumeField*>& clip = volume.clipField.components();
+    if (!clip.empty() && clip.front())
+        volume.isovalue.set(double(imbibition ? clip.front()->max : clip.front()->min));
 }
 
 void ImbuvarVTab::loadTstFile()

@@ -26,6 +26,9 @@ public:
     static QString stepToken(const QString& file);
 
 public slots:
+    // After "Load Results" loaded the saturation file: the volume renderer
+    // colours by pressure and clips by saturation.
+    void loadFile();
     void loadTstFile();
 };
 

@@ -21,6 +21,7 @@
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
 #include "gui/results/viewer/ResultPageBuilders.h"
+#include "gui/results/plots/MasterTsrVisTab.h"
 #include "gui/results/tabs/TabDispatch.h"
 #include "gui/results/tabs/VisualisationTab.h"
 #include "gui/results/viewer/ShowResultViewer.h"
@@ -309,6 +310,9 @@ bool ResultViewer::buildPages(ResultPage page)
     m_outerTabs->setTabEnabled(results, hasKeys(m_page.resultMap));
     updateButtons();
 
+    // The master tab lives above the dispatch and joins it once.
+    static const bool masterRegistered = (registerMasterTsrVisTab(), true);
+    Q_UNUSED(masterRegistered);
     if (VisualisationTab* tab = createVisualisationTab(m_page)) {
         const int visualisation = m_outerTabs->addTab(tab, QStringLiteral("Visualization"));
         if (!hasKeys(m_page.resultMap))

@@ -6,6 +6,7 @@
 #include "gui/widgets/VGEditSliderBox.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/voxelizer/VoxelStacks.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
 
@@ -41,7 +42,11 @@ protected:
         TS::instance().setConstituentMaterial(0, pore);
         TS::instance().setConstituentMaterial(1, fibre);
     }
-    void TearDown() override { TS::instance().deleteVG(); }
+    void TearDown() override
+    {
+        TS::instance().setTADStats(nullptr);
+        TS::instance().deleteVG();
+    }
 };
 
 TEST_F(ViewControl2DTest, DirectionFollowsTheRendererBothWays)
@@ -50,7 +55,8 @@ TEST_F(ViewControl2DTest, DirectionFollowsTheRendererBothWays)
     TabWidget2D tabs(&area);
     ViewControl2D* control = tabs.viewControl();
     EXPECT_EQ(tabs.currentIndex(), 0);
-    EXPECT_EQ(tabs.count(), 3);
+    ASSERT_EQ(tabs.count(), 4);
+    EXPECT_EQ(tabs.tabText(3), QStringLiteral("Tensors"));
     EXPECT_EQ(tabs.tabText(0), QStringLiteral("Structure (X horizontal, Y vertical)"));
     control->directionCombo()->setCurrentIndex(0);
     EXPECT_EQ(Renderer2D::instance().state().direction.value(), 0);
@@ -88,6 +94,36 @@ TEST_F(ViewControl2DTest, StatisticsListMaterialsThenNames)
     EXPECT_EQ(control->components3D()->text(), QStringLiteral("1234567"));
     control->update3DStats(false, 5);
     EXPECT_EQ(control->components3D()->text(), QStringLiteral("--"));
+}
+
+TEST_F(ViewControl2DTest, ObjectCountsFollowTheSliceOfTheDirection)
+{
+    TabWidget2D tabs(nullptr);
+    ViewControl2D* control = tabs.viewControl();
+    control->update2DStats(false, false);
+    EXPECT_EQ(control->objects2D()->text(), QStringLiteral("--"));
+
+    // Two objects; x-slices 3 and 4 are cut by both, the only z-slice by both.
+    auto stats = std::make_unique<VoxelStacks>(20, 10, 1);
+    stats->changeObjectCount(2);
+    stats->changeSliceCount(0, 3, 2);
+    stats->changeSliceCount(0, 4, 1);
+    stats->changeSliceCount(1, 0, 1);
+    stats->changeSliceCount(2, 0, 2);
+    TS::instance().setTADStats(std::move(stats));
+    struct Case
+    {
+        int direction;
+        int slice;
+        const char* expected;
+    };
+    for (const Case& c : {Case{0, 4, "2"}, Case{0, 5, "1"}, Case{0, 6, "0"}, Case{1, 1, "1"}, Case{2, 1, "2"}}) {
+        control->directionCombo()->setCurrentIndex(c.direction);
+        Renderer2D::instance().state().slice.set(c.slice);
+        control->update2DStats(false, false);
+        EXPECT_EQ(control->objects2D()->text(), QString::fromLatin1(c.expected))
+            << "direction " << c.direction << " slice " << c.slice;
+    }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@ namespace tessaro {
 
 class ArrowRenderer;
 class Axes;
+class ColorBar3D;
 class DimBox3D;
 class DrawableBoundingBox;
+class MaterialLegend3D;
 class ViewState3D;
 
 // The overlay drawables of the 3D view, made on the live groups of the 3D
@@ -26,6 +28,8 @@ public:
     Axes& axes() { return *m_axes; }
     DrawableBoundingBox& boundingBox() { return *m_boundingBox; }
     DimBox3D& dimBox() { return *m_dimBox; }
+    ColorBar3D& colorBar() { return *m_colorBar; }
+    MaterialLegend3D& materialLegend() { return *m_legend; }
 
     // The drawables on the groups of the one 3D renderer group.
     static std::unique_ptr<OverlayDrawables3D> createForRenderer3D();
@@ -35,6 +39,8 @@ private:
     std::unique_ptr<ArrowRenderer> m_arrows;
     std::unique_ptr<DimBox3D> m_dimBox;
     std::unique_ptr<Axes> m_axes;
+    std::unique_ptr<ColorBar3D> m_colorBar;
+    std::unique_ptr<MaterialLegend3D> m_legend;
 };
 
 }  // namespace tessaro

@@ -4,6 +4,7 @@
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
+#include "view/overlays/ArrowRendererState.h"
 #include "view/view2d/RenderModel2D.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,83 @@ TEST_F(Renderer2DTest, DirectionZoomAndSliceRangeFollowTheStructure)
     // Pixels show voxels 0 and 2 of the top row kept (y = 3): x < 1 is fibre.
     EXPECT_EQ(image->pixel(0, 0), fibre);
     EXPECT_EQ(image->pixel(1, 0), pore);
+}
+
+TEST_F(Renderer2DTest, FieldSlicePixelsTakeTheMapColourOfTheirVoxelInEveryDirection)
+{
+    makeStructure(3, 4, 5);
+    auto colour = std::make_unique<VolumeField>(3, 4, 5, VolumeField::CENTERED);
+    colour->setName(QStringLiteral("P"));
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x)
+                colour->values[static_cast<std::size_t>((z * 4 + y) * 3 + x)] = float(x + 10 * y + 100 * z);
+    colour->updateRange();
+    TS::instance().setVolumeField(std::move(colour), 0);
+    ContourViewRenderer& contour = Renderer2D::instance().contourView();
+    contour.colorField.set(QStringLiteral("P"));
+    contour.useClipping.set(false);
+    contour.colorSettings().setThresholds(0.0, 432.0);
+    const int n[3] = {3, 4, 5};
+    for (int direction = 0; direction < 3; ++direction) {
+        const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1), v = sliceAxis(direction, 2);
+        const int layer = n[a] - 2;
+        std::vector<QRgb> pixels(static_cast<std::size_t>(n[u] * n[v]), 0u);
+        ASSERT_TRUE(contour.fillContourImage(pixels.data(), direction, layer + 1));
+        for (int iv = 0; iv < n[v]; ++iv)
+            for (int iu = 0; iu < n[u]; ++iu) {
+                int p[3];
+                p[a] = layer;
+                p[u] = iu;
+                p[v] = iv;
+                const double value = p[0] + 10 * p[1] + 100 * p[2];
+                // The vertical axis runs upwards: row 0 is the top.
+                EXPECT_EQ(pixels[static_cast<std::size_t>((n[v] - 1 - iv) * n[u] + iu)],
+                          contour.colorSettings().colorAt(value))
+                    << "direction " << direction << " voxel " << p[0] << "," << p[1] << "," << p[2];
+            }
+    }
+}
+
+TEST_F(Renderer2DTest, FieldShowsThroughHiddenMaterialsInEveryDirection)
+{
+    makeStructure(3, 4, 5);
+    ColorOptions::instance().visibility.setVisible(0, false);
+    auto colour = std::make_unique<VolumeField>(3, 4, 5, VolumeField::CENTERED);
+    colour->setName(QStringLiteral("P"));
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x)
+                colour->values[static_cast<std::size_t>((z * 4 + y) * 3 + x)] = float(x + 10 * y + 100 * z);
+    colour->updateRange();
+    TS::instance().setVolumeField(std::move(colour), 0);
+    Renderer2D& r = Renderer2D::instance();
+    ContourViewRenderer& contour = r.contourView();
+    contour.shown().set(true);
+    contour.colorField.set(QStringLiteral("P"));
+    contour.useClipping.set(false);
+    contour.colorSettings().setThresholds(0.0, 432.0);
+    const int n[3] = {3, 4, 5};
+    for (int direction = 0; direction < 3; ++direction) {
+        r.state().direction.set(direction);
+        const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1), v = sliceAxis(direction, 2);
+        r.state().slice.set(n[a] - 1);
+        const QImage* image = r.getImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->size(), QSize(n[u], n[v])) << direction;
+        for (int row = 0; row < n[v]; ++row)
+            for (int col = 0; col < n[u]; ++col) {
+                int p[3];
+                p[a] = n[a] - 2;
+                p[u] = col;
+                p[v] = n[v] - 1 - row;
+                const bool solid = p[0] < 4 - p[1];
+                const QRgb expected =
+                    solid ? fibre : contour.colorSettings().colorAt(p[0] + 10 * p[1] + 100 * p[2]) | 0xff000000u;
+                EXPECT_EQ(image->pixel(col, row), expected)
+                    << "direction " << direction << " voxel " << p[0] << "," << p[1] << "," << p[2];
+            }
+    }
 }
 
 TEST_F(Renderer2DTest, ContourLinesDarkenByTheDistanceToTheNearestLevel)

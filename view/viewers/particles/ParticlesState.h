@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -100,6 +101,10 @@ public:
     int structureHash = 0;
     bool enabled = false;
     bool showOverlay = true;
+    // Drawing colours of colour mode 0 (red, green, blue in 0..1), set by the
+    // view options; not part of the view state.
+    std::array<float, 3> flightColor{0.0f, 1.0f, 0.0f};
+    std::array<float, 3> depositedColor{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f};
 
 signals:
     void signalTimeChanged(double t);

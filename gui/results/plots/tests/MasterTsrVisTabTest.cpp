@@ -1,10 +1,13 @@
 #include "gui/results/plots/MasterTsrVisTab.h"
 
 #include "gui/plots/GraphWidget.h"
+#include "gui/results/tabs/TabDispatch.h"
 
 #include <QComboBox>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tessaro {
 namespace {
@@ -66,6 +69,22 @@ TEST(MasterTsrVisTabTest, TextsThatAreNoNumbersPlotAtZeroAndShortListsEndTheRuns
     MasterTsrVisTab empty(unread);
     EXPECT_EQ(empty.graph(), nullptr);
     EXPECT_EQ(empty.layout(), nullptr);
+}
+
+TEST(MasterTsrVisTabTest, DispatchCreatesItForMasterResultsOnceRegistered)
+{
+    const QString result = QStringLiteral("VariableNames A\nResultNames R\nA 1,2\nQuestion1 10,20\n");
+    registerMasterTsrVisTab();
+    std::unique_ptr<VisualisationTab> tab(createVisualisationTab(masterPage(result)));
+    auto* master = dynamic_cast<MasterTsrVisTab*>(tab.get());
+    ASSERT_NE(master, nullptr);
+    ASSERT_EQ(master->graph()->curveCount(), 1);
+    EXPECT_EQ(master->graph()->curve(0), (Curve{{1, 10}, {2, 20}}));
+    EXPECT_EQ(master->resultPage.commandName, QStringLiteral("createMasterTsr.m"));
+
+    ResultPage other = masterPage(result);
+    other.commandName = QStringLiteral("createmastertsr.m");
+    EXPECT_EQ(createVisualisationTab(other), nullptr);
 }
 
 }  // namespace

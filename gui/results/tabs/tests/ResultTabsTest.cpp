@@ -9,6 +9,9 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "structure/fields/VolumeField.h"
+#include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/RcScalarKernelState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -635,6 +638,56 @@ TEST_F(ResultTabsTest, TwoPhaseTabsListStepsWithPressuresAndStates)
     EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), relative.dataFolder + "/S070.tst");
     EXPECT_FALSE(settings.contains("Tessaro:LoadVolumeField:FileName"));
     EXPECT_EQ(RelativePropVTab(pageFor("Imbuvar:RelativeDiffusivity")).fieldSuffix, ".hht");
+}
+
+TEST_F(ResultTabsTest, SaturationResultsSetTheVolumeRendererToReplayTheProcess)
+{
+    ResultPage page = result("Imbuvar:CapillaryPressure", "cpr", {"sat.pas"});
+    page.resultMap.put("SolutionFile", "sat.pas");
+    const auto addField = [](const QString& name, float lo, float hi, int slot) {
+        auto f = std::make_unique<VolumeField>(1, 1, 1, VolumeField::CENTERED);
+        f->setName(name);
+        f->fill(lo);
+        f->min = lo;
+        f->max = hi;
+        TS::instance().setVolumeField(std::move(f), slot);
+    };
+    addField("Pressure", 0.0f, 5.0f, 0);
+    addField("Saturation", 0.25f, 0.75f, 1);
+    RcScalarKernelState& volume = Renderer3D::instance().isosurface();
+    struct Case
+    {
+        const char* variant;
+        bool nonWettingField;
+        const char* clipField;
+        const char* clipMode;
+        double isovalue;
+    };
+    for (const Case& c : {Case{"Imbibition II - True Curvature, SB", false, "Saturation", "GREATER_EQUAL", 0.75},
+                          Case{"Drainage I", false, "Saturation", "SMALLER_EQUAL", 0.25},
+                          Case{"Drainage II", true, "Saturation (NWP)", "SMALLER_EQUAL", 0.125}}) {
+        if (c.nonWettingField)
+            addField("Saturation (NWP)", 0.125f, 0.5f, 2);
+        page.variantText = c.variant;
+        ImbuvarVTab tab(page);
+        tab.loadFile();
+        EXPECT_EQ(volume.colorField.value(), "Pressure") << c.variant;
+        EXPECT_EQ(volume.clipField.value(), c.clipField) << c.variant;
+        EXPECT_EQ(volume.clipMode.value(), c.clipMode) << c.variant;
+        EXPECT_DOUBLE_EQ(volume.isovalue.value(), c.isovalue) << c.variant;
+    }
+
+    // Another structure: the box, and the renderer keeps its settings.
+    page.geometryHash = 77;
+    volume.isovalue.set(3.0);
+    ImbuvarVTab other(page);
+    {
+        BoxLog log;
+        other.loadFile();
+        EXPECT_TRUE(log.text().contains("Results do not fit to current geometry.")) << log.text().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(volume.isovalue.value(), 3.0);
+    TS::instance().clearVolumeFields();
 }
 
 TEST_F(ResultTabsTest, FilterTabResolvesTheChosenTimeAndLoadsTheBatchRange)

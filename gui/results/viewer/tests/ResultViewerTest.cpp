@@ -256,6 +256,22 @@ TEST_F(ResultViewerTest, PagesFollowTheMapsOfTheRecord)
     EXPECT_EQ(description->editor()->toPlainText(), "sample A");
 }
 
+TEST_F(ResultViewerTest, MasterResultsGetTheVariationTab)
+{
+    ResultViewer master(ResultPage(writeResult("master", [](ResultPage& page) {
+        page.commandName = "createMasterTsr.m";
+        page.resultMap.clear();
+        page.resultMap.put("VariableNames", QStringLiteral("A"));
+        page.resultMap.put("ResultNames", QStringLiteral("R"));
+        page.resultMap.put("A", QStringLiteral("1,2"));
+        page.resultMap.put("Question1", QStringLiteral("10,20"));
+    })));
+    const int tab = tabIndex(master.outerTabs(), "Visualization");
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(QString::fromLatin1(master.outerTabs()->widget(tab)->metaObject()->className()),
+              QStringLiteral("tessaro::MasterTsrVisTab"));
+}
+
 TEST_F(ResultViewerTest, PackAndUnpackFollowResultFolderAndArchive)
 {
     struct Case

@@ -1,13 +1,18 @@
 #include "view/overlays/drawables/ArrowRenderer.h"
 #include "view/overlays/drawables/Axes.h"
+#include "view/overlays/drawables/ColorBar3D.h"
 #include "view/overlays/drawables/DimBox3D.h"
 #include "view/overlays/drawables/DrawableBoundingBox.h"
+#include "view/overlays/drawables/MaterialLegend3D.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
 
 #include "app/core/TS.h"
 #include "app/viewcommands/ResolutionSettings.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
+#include "view/vars/TVFColorSettings.h"
+#include "view/viewers/colormaps/ColorBarState.h"
+#include "view/vars/VarField.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
@@ -210,7 +215,7 @@ TEST_F(OverlayDrawablesTest, DrawablesSitOnTheLiveGroupsAndFollowTheirShownFlags
     {
         const std::unique_ptr<OverlayDrawables3D> drawables = OverlayDrawables3D::createForRenderer3D();
         const std::vector<GLDrawable*>& list = GLWidget::instance()->drawables();
-        ASSERT_EQ(list.size(), before + 4);
+        ASSERT_EQ(list.size(), before + 6);
         EXPECT_EQ(list[before], &drawables->boundingBox());
         EXPECT_EQ(list[before + 3], &drawables->axes());
         EXPECT_EQ(&drawables->arrows().state(), &groups.arrow);
@@ -226,8 +231,111 @@ TEST_F(OverlayDrawablesTest, DrawablesSitOnTheLiveGroupsAndFollowTheirShownFlags
         // A setting change marks the arrows for a rebuild.
         groups.arrow.maxLength.set(4.0);
         EXPECT_TRUE(drawables->arrows().isRebuildPending());
+        // Colour bar and legend follow the shown flags of their states.
+        EXPECT_EQ(list[before + 4], &drawables->colorBar());
+        EXPECT_EQ(list[before + 5], &drawables->materialLegend());
+        const bool barShown = groups.colorBar.isShown();
+        groups.colorBar.shown().set(!barShown);
+        EXPECT_EQ(drawables->colorBar().isVisible(), !barShown);
+        groups.colorBar.shown().set(barShown);
+        groups.materialLegend.shown().set(false);
+        EXPECT_FALSE(drawables->materialLegend().isVisible());
+        groups.materialLegend.shown().set(true);
+        EXPECT_TRUE(drawables->materialLegend().isVisible());
     }
     EXPECT_EQ(GLWidget::instance()->drawables().size(), before);
+}
+
+TEST_F(OverlayDrawablesTest, ColourBarScaleUsesNiceNumbers)
+{
+    struct Nice
+    {
+        double x;
+        bool round;
+        double expected;
+    };
+    for (const Nice& c : {Nice{1.4, true, 1}, Nice{1.5, true, 2}, Nice{2.9, true, 2}, Nice{3.0, true, 5},
+                          Nice{6.9, true, 5}, Nice{7.0, true, 10}, Nice{0.9, false, 1}, Nice{1.0, false, 2},
+                          Nice{2.0, false, 5}, Nice{5.0, false, 10}, Nice{230.0, false, 500}, Nice{0.031, true, 0.05}})
+        EXPECT_NEAR(ColorBar3D::niceNumber(c.x, c.round), c.expected, 1e-12) << c.x << " " << c.round;
+
+    // 0..1 in about 6 ticks: step nice(nice(1, no rounding) / 5) = nice(0.4) = 0.5.
+    const std::vector<double> ticks = ColorBar3D::tickValues(0.0, 1.0, 6);
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_DOUBLE_EQ(ticks[1], 0.5);
+    // The first candidate -0.5 lies below -0.3..0.7 and is left out.
+    const std::vector<double> shifted = ColorBar3D::tickValues(-0.3, 0.7, 6);
+    ASSERT_EQ(shifted.size(), 2u);
+    EXPECT_NEAR(shifted.front(), 0.0, 1e-12);
+    EXPECT_NEAR(shifted.back(), 0.5, 1e-12);
+    EXPECT_TRUE(ColorBar3D::tickValues(1.0, 1.0, 5).empty());
+
+    EXPECT_EQ(ColorBar3D::gradientLength(600, 0.4), 256);
+    EXPECT_EQ(ColorBar3D::gradientLength(640, 0.4), 256);
+    EXPECT_EQ(ColorBar3D::gradientLength(641, 0.4), 512);
+    EXPECT_EQ(ColorBar3D::gradientLength(5000, 0.4), 2);
+    // Eight pixels of a four-entry table: two pixels per entry.
+    const std::vector<QRgb> pixels = ColorBar3D::gradient(
+        {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f}}, 8);
+    ASSERT_EQ(pixels.size(), 8u);
+    EXPECT_EQ(pixels[1], qRgb(255, 0, 0));
+    EXPECT_EQ(pixels[2], qRgb(0, 255, 0));
+    EXPECT_EQ(pixels[7], qRgb(255, 255, 255));
+}
+
+TEST_F(OverlayDrawablesTest, ColourBarIsMarkedForRebuildByItsSources)
+{
+    ColorBarState state(3);
+    TVFColorSettings colors(QStringLiteral("Tessaro:TestColors"));
+    VarField field(QStringLiteral("ColorField"), 1);
+    ColorBar3D bar(state, &colors, &field);
+    EXPECT_TRUE(bar.isDirty());
+    EXPECT_EQ(bar.isVisible(), state.isShown());
+    state.shown().set(false);
+    EXPECT_FALSE(bar.isVisible());
+    // Nothing to draw without a loaded field: the overlay pass leaves it.
+    bar.drawOverlay();
+    EXPECT_TRUE(bar.isDirty());
+}
+
+TEST_F(OverlayDrawablesTest, MaterialLegendListsPresentMaterialsAwayFromTheBar)
+{
+    EXPECT_EQ(MaterialLegend3D::rows().size(), 1u) << "the heading alone without a structure";
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 1, 1);
+    vg->set(0, 0, 0, 1);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    const std::vector<MaterialLegend3D::Row> rows = MaterialLegend3D::rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, QStringLiteral("Material Information:"));
+    EXPECT_FALSE(rows[0].color.has_value());
+    EXPECT_TRUE(rows[1].text.startsWith(QStringLiteral("ID 00: ")));
+    EXPECT_TRUE(rows[2].text.startsWith(QStringLiteral("ID 01: ")));
+    ASSERT_TRUE(rows[2].color.has_value());
+
+    // Texts 0.01 wide per character; rows with a colour add one row height.
+    const auto width = [](const QString& text) { return 0.01f * float(text.size()); };
+    ColorBarState bar(3);
+    bar.textSize.set(10);
+    struct Case
+    {
+        bool shown;
+        int align;
+        bool right;
+        bool lowered;
+    };
+    for (const Case& c : {Case{true, 0, true, false}, Case{true, 1, false, false}, Case{true, 2, false, true},
+                          Case{true, 3, false, false}, Case{false, 0, false, false}, Case{false, 2, false, false}}) {
+        bar.shown().set(c.shown);
+        bar.align.set(c.align);
+        const MaterialLegend3D::Layout l = MaterialLegend3D::layout(rows, bar, width);
+        EXPECT_FLOAT_EQ(l.h, 0.03f);
+        const float widest = std::max(width(rows[0].text), width(rows[2].text) + 0.03f);
+        EXPECT_FLOAT_EQ(l.width, widest);
+        EXPECT_FLOAT_EQ(l.x, c.right ? 1.0f - widest - 0.02f : 0.02f) << c.shown << c.align;
+        EXPECT_FLOAT_EQ(l.y, c.lowered ? 0.18f : 0.02f) << c.shown << c.align;
+    }
 }
 
 }  // namespace
@@ -269,6 +377,7 @@ TEST_F(OverlayDrawablesTest, DrawsUnderAContext)
     fixed.fixedWidth = 64;
     fixed.fixedHeight = 48;
     groups.axes.shown().set(false);
+    groups.materialLegend.shown().set(false);
     // Strongly red pixels of the picture, or of its lower left quarter.
     const auto redPixels = [&](bool cornerOnly = false) {
         const QImage image = GLWidget::instance()->renderImage(fixed, false);
@@ -296,6 +405,38 @@ TEST_F(OverlayDrawablesTest, DrawsUnderAContext)
     // The gizmo's red x arrow sits in the lower left corner.
     groups.axes.shown().set(true);
     EXPECT_GT(redPixels(true), 0);
+
+    // The legend's panel and rows fill the upper left corner, in white on
+    // the black background.
+    groups.axes.shown().set(false);
+    groups.colorBar.color.set(std::vector<int>{255, 255, 255});
+    const auto upperLeft = [&] {
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        return image.copy(0, 0, image.width() / 3, image.height() / 4);
+    };
+    const QImage without = upperLeft();
+    groups.materialLegend.shown().set(true);
+    EXPECT_NE(upperLeft(), without);
+    groups.materialLegend.shown().set(false);
+
+    // The colour bar of the volume renderer's field: a red map at the bottom.
+    auto field = std::make_unique<VolumeField>(1, 1, 1, VolumeField::CENTERED);
+    field->setName(QStringLiteral("C"));
+    field->fill(1.0f);
+    field->updateRange();
+    TS::instance().setVolumeField(std::move(field), 3);
+    groups.isosurface().colorSettings().setColors(std::vector<std::array<float, 3>>(32, std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+    groups.isosurface().colorSettings().setThresholds(0.0, 2.0);
+    groups.colorBar.align.set(3);
+    groups.colorBar.shown().set(false);
+    EXPECT_EQ(redPixels(), 0);
+    groups.isosurface().colorField.set(QStringLiteral("C"));
+    groups.colorBar.shown().set(true);
+    EXPECT_GT(redPixels(), 0) << "the strip is drawn";
+    EXPECT_FALSE(drawables->colorBar().isDirty());
+    EXPECT_EQ(drawables->colorBar().title(), QStringLiteral("C []"));
+    groups.colorBar.shown().set(false);
+    groups.isosurface().colorField.set(QString());
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include "view/overlays/pages/ArrowViewControl.h"
 #include "view/overlays/pages/ContourViewControl.h"
+#include "view/overlays/pages/TensorViewControl.h"
 
 #include "app/core/TS.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/EditRangeSlider.h"
+#include "gui/widgets/EditSliderBox.h"
+#include "gui/widgets/LineDoubleSliderBox.h"
 #include "gui/widgets/LineRangeSlider.h"
 #include "structure/grid/VG.h"
 #include "view/overlays/ArrowRendererState.h"
 #include "view/view2d/ContourViewState.h"
+#include "view/viewers/tensors/TensorRendererState.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -113,6 +119,33 @@ TEST_F(ViewControlsTest, ContourPageBindsClipNumbersAndColourMapHook)
     ASSERT_TRUE(page.colorMapButton()->isEnabled());
     page.colorMapButton()->click();
     EXPECT_EQ(asked, &state.colorSettings());
+}
+
+TEST_F(ViewControlsTest, TensorPageBindsLengthAndGlyphShape)
+{
+    QTabWidget tabs;
+    TensorRendererState state(2);
+    TensorViewControl page(state, QStringLiteral("Tensors"), &tabs);
+    EXPECT_EQ(tabs.tabText(page.tabIndex()), QStringLiteral("Tensors"));
+    EXPECT_EQ(page.lengthBox()->label()->text(), QStringLiteral("Length [s]"));
+    EXPECT_EQ(page.lengthBox()->slider(), nullptr);
+    EXPECT_DOUBLE_EQ(page.lengthBox()->value(), state.maxLength.value());
+    state.maxLength.set(7.5);
+    EXPECT_DOUBLE_EQ(page.lengthBox()->value(), 7.5);
+
+    QComboBox* glyph = page.glyphBox();
+    ASSERT_EQ(glyph->count(), 2);
+    EXPECT_EQ(glyph->itemText(0), QStringLiteral("Box"));
+    EXPECT_EQ(glyph->itemText(1), QStringLiteral("Ellipsoid"));
+    EXPECT_EQ(glyph->currentIndex(), 0);
+    state.glyph.set(1);
+    EXPECT_EQ(glyph->currentIndex(), 1);
+    emit glyph->activated(0);
+    EXPECT_EQ(state.glyph.value(), 0);
+
+    EXPECT_EQ(page.scalingBox()->spinBox()->minimum(), 1);
+    EXPECT_EQ(page.scalingBox()->spinBox()->maximum(), 999);
+    EXPECT_EQ(page.scalingBox()->getValue(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "view/view3d/GLDrawable.h"
+
+#include <QRgb>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace tessaro {
+
+class ColorBarState;
+class TVFColorSettings;
+class VarField;
+
+// The colour bar of the field shown in the 3D view: a strip of the map's
+// colours with tick values, the range and the field's name, drawn in the
+// overlay pass. The state belongs to the 3D view state; the colour map and
+// the field selection belong to the renderer that shows the field. Without
+// a map or a complete selection nothing is drawn.
+class ColorBar3D : public GLDrawable
+{
+    Q_OBJECT
+
+public:
+    ColorBar3D(ColorBarState& state, TVFColorSettings* colors = nullptr, VarField* field = nullptr);
+    ~ColorBar3D() override;
+
+    void draw() override {}
+    void drawOverlay() override;
+
+    bool isDirty() const { return m_dirty; }
+    const QString& title() const { return m_title; }
+
+    // Nice numbers for a scale (1, 2, 5 or 10 times a power of ten).
+    static double niceNumber(double x, bool round);
+    // The candidates within lower..upper of the scale with about count ticks.
+    static std::vector<double> tickValues(double lower, double upper, int count);
+    // Smallest power of two not below size * stretch, 2 for views above
+    // 4096 pixels.
+    static int gradientLength(int viewSize, double stretch);
+    // Opaque pixel i takes entry floor(i * entries / length) of the table.
+    static std::vector<QRgb> gradient(const std::vector<std::array<float, 3>>& table, int length);
+
+public slots:
+    void slotColorBarChanged();
+    void slotUpdate();
+
+private:
+    bool ready() const;
+    void rebuild(int viewWidth, int viewHeight);
+
+    ColorBarState& m_state;
+    TVFColorSettings* m_colors;
+    VarField* m_field;
+    bool m_dirty = true;
+    QString m_title;
+    std::vector<QRgb> m_picture;
+    unsigned m_texture = 0;
+    bool m_textureStale = true;
+};
+
+}  // namespace tessaro

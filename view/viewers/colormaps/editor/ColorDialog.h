@@ -1,0 +1,154 @@
+#pragma once
+
+#include "gui/dialogs/TDialog.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace tessaro {
+
+class ColorDialog;
+class TVFColorSettings;
+
+// One control point of the colour-map editor: a 7 x 7 marker on the bar.
+// x is the place along the bar (0..480), y the vertical place below the bar
+// top (its opacity stands for -y / 64).
+class ColorDialogNibble : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ColorDialogNibble(ColorDialog* dialog, int r, int g, int b);
+
+    int x = 0;
+    int y = 0;
+    QColor color;
+    float opacity = 1.0f;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    ColorDialog* m_dialog;
+};
+
+// A control point as the colour table is made from it: place along the bar
+// (0..480) and colour.
+struct ColorControlPoint
+{
+    int x;
+    QColor color;
+};
+
+// The table of size entries sampled evenly from the first to the last point,
+// the colours between two points blended in CIE L*a*b*; a sample on a point
+// takes its colour unchanged. Points are in order of place; none gives an
+// empty table.
+std::vector<std::array<float, 3>> colorTableFromControlPoints(const std::vector<ColorControlPoint>& points,
+                                                              int size);
+
+// "Color Map": edits a colour map as a row of control points on a bar of
+// 480 x 64 pixels and its value range. The scheme box offers the presets
+// listed under the map's key and ":Presets", read from
+// "Configurations/<name>.tps" of the installation and shown read-only. OK and Apply write the points under
+// the map's key and let the map take them. Middle click on the bar inserts a
+// pair of points (a sharp change), right click recolours a segment, a left
+// drag moves an inner point in steps of 15 pixels; on a point the right
+// button recolours it and the middle button removes it.
+class ColorDialog : public TDialog
+{
+    Q_OBJECT
+
+public:
+    // Mode 1: the map of an owner (a field renderer state or a colour bar
+    // owner), remembered.
+    ColorDialog(QObject* owner, TVFColorSettings& settings, QWidget* parent = nullptr);
+    // Mode 2: a map without owner.
+    explicit ColorDialog(TVFColorSettings& settings, QWidget* parent = nullptr);
+    ~ColorDialog() override;
+
+    static constexpr int barWidth = 480;
+    static constexpr int barHeight = 64;
+    static constexpr int step = 15;
+    static constexpr int maxNibbles = 33;
+    // Where the bar sits in the dialog.
+    static constexpr int barLeft = 45;
+    static constexpr int barTop = 100;
+    int colorAreaHeight() const { return barHeight; }
+    int colorAreaMargin() const { return 0; }
+
+    int mode() const { return m_mode; }
+    // False while a preset is shown: the points cannot be edited.
+    bool isEditable() const { return m_editable; }
+    QObject* owner() const { return m_owner; }
+    TVFColorSettings& settings() const { return m_settings; }
+    const std::vector<ColorDialogNibble*>& nibbles() const { return m_nibbles; }
+    std::vector<ColorControlPoint> controlPoints() const;
+
+    QString commandName() override;
+    bool readFromMap(SettingsMap& map) override;
+    bool writeToMap(SettingsMap& map) override;
+    // The map takes the control points and the range; the views redraw.
+    bool applySettings() override;
+
+    // Inserts two points at x snapped to the 15-pixel steps between the
+    // points around it; false when refused (33 points, or no segment).
+    bool insertNibblePair(int x);
+    // Only inner points are removed.
+    void removeNibble(ColorDialogNibble* nibble);
+    // Gives both ends of the segment around x the colour.
+    void setSegmentColor(int x, const QColor& color);
+    // Index of the segment (its right point) strictly around x, or -1.
+    int segmentAt(int x) const;
+
+    QLineEdit* lowerEdit = nullptr;
+    QLineEdit* upperEdit = nullptr;
+    QComboBox* schemeBox = nullptr;
+
+public slots:
+    void slotColorsChanged();
+    void slotSchemeChanged(QString scheme);
+
+protected:
+    QLayout* buildWidgets() override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    friend class ColorDialogNibble;
+    void init();
+    void clearNibbles();
+    ColorDialogNibble* addNibble(int index, int x, int y, const QColor& color);
+    void placeNibble(ColorDialogNibble* nibble);
+    void loadNibbles(SettingsMap& map);
+    void nibbleFromTable();
+    QColor chooseColor(const QColor& initial);
+    void startDrag(int index);
+    void dragTo(int x);
+
+    TVFColorSettings& m_settings;
+    QObject* m_owner;
+    int m_mode;
+    QString m_name;
+    bool m_cleared = false;
+    int m_selected = -1;
+    bool m_busy = false;
+    bool m_editable = true;
+    bool m_dragging = false;
+    std::vector<ColorDialogNibble*> m_nibbles;
+    QLabel* m_canvas = nullptr;
+};
+
+}  // namespace tessaro
