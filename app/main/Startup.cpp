@@ -35,6 +35,10 @@
 #include "core/startup/SettingsStore.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "gui/mainwindow/MainWnd.h"
+#include "app/viewcommands/dialogs/ViewDialog.h"
+#include "core/startup/FileDialogs.h"
+#include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
+#include "view/viewers/colormaps/editor/InstallColorDialog.h"
 #include "gui/windowhost/RunInGui.h"
 #include "gui/mainwindow/UpdateCheck.h"
 #include "core/results/commands/LoadTadCmd.h"
@@ -237,6 +241,19 @@ QWidget* createMainWindow()
                 guarded->update2DStats();
             }
         });
+        main->installEntry(QStringLiteral("View Options ..."), [] {
+            ViewDialog dialog(programMainWindow());
+            dialog.exec();
+        });
+        main->installEntry(QStringLiteral("Analyze Matrix"), [] {
+            const QString file =
+                selectFile(QStringLiteral("Analyze File"), QStringLiteral("Kestrane Result Files (*.krf)"));
+            if (file.isEmpty())
+                return;
+            AnalyzeMatrixCmd command(file);
+            runInGui(command, true, QString());
+        });
+        installColorDialog();
     }
     return window;
 }

@@ -68,7 +68,11 @@ std::vector<int> ViewOptions::colorOr(const std::vector<int>& color, std::vector
 
 void ViewOptions::read(SettingsMap& map, int release)
 {
-    const auto flag = [&map](const char* key) { return map.getBool(QLatin1String(key), false); };
+    // An empty value reads as false (the built-in "UseVoxels" has one).
+    const auto flag = [&map](const char* key) {
+        const QString k = QLatin1String(key);
+        return map.contains(k) && map.getString(k).trimmed().isEmpty() ? false : map.getBool(k, false);
+    };
     const auto integer = [&map](const char* key) { return map.getInt(QLatin1String(key), 0); };
     const auto real = [&map](const char* key) { return map.getDouble(QLatin1String(key), 0.0); };
     if (release < 5) {

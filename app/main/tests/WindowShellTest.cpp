@@ -161,7 +161,8 @@ TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
     {
         ViewDrawables3D drawables;
         const std::vector<GLDrawable*>& list = view->drawables();
-        ASSERT_EQ(list.size(), before + 6);
+        // The surface, the six overlays (with colour bar and legend), the logo.
+        ASSERT_EQ(list.size(), before + 8);
         EXPECT_EQ(list[before], drawables.surface.get());
         EXPECT_EQ(list.back(), drawables.logo.get());
         // The surface shows while it is the structure's renderer.

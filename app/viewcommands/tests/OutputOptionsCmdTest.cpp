@@ -92,6 +92,9 @@ TEST_F(OutputOptionsCmdTest, BuiltInOptionsApplyToThe2DView)
     outCmd cmd;
     cmd.setRelease(5);
     ASSERT_TRUE(cmd.readParameters(builtin));
+    // The built-in "UseVoxels" is empty: false, and no conversion error left.
+    EXPECT_FALSE(cmd.options.useVoxels);
+    EXPECT_FALSE(builtin.hasError()) << builtin.errorText().toStdString();
     EXPECT_FLOAT_EQ(cmd.options.emDecay, 256.0f);
     EXPECT_EQ(cmd.options.emDepth, 400);
     EXPECT_EQ(cmd.options.neighbourhoodMode(), 2);
