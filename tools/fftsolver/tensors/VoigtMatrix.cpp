@@ -161,17 +161,6 @@ void VoigtMatrix::rotateComplianceZX(double a, double b)
     rotateComplianceAboutX(a);
 }
 
-void VoigtMatrix::rotateEulerSymmetric(double a, double b, double c)
-{
-    auto turn = [this](void (*fill)(Voigt6x6&, double), double t) {
-        const Entries turned = rotationOf(fill, -t) * m_entries * rotationOf(fill, t);
-        m_entries = turned;
-    };
-    turn(&VoigtRotation::aboutXStrain, c);
-    turn(&VoigtRotation::aboutZStrain, b);
-    turn(&VoigtRotation::aboutXStrain, a);
-}
-
 void VoigtMatrix::pseudoInverse(VoigtMatrix& out) const
 {
     out.m_entries = pseudoInverseOf<Eigen::Matrix<double, 6, 6>>(m_entries);

@@ -63,10 +63,6 @@ public:
     void rotateComplianceAboutZ(double angle);
     void rotateComplianceEuler(double a, double b, double c);
     void rotateComplianceZX(double a, double b);
-    // For a map of engineering strain to engineering strain (an Eshelby
-    // matrix): about X by c, then Z by b, then X by a, each turn by t the
-    // similarity M = T_strain(-t) M T_strain(t).
-    void rotateEulerSymmetric(double a, double b, double c);
 
     // See pseudoInverseOf: out = pinv(this), or this = pinv(this).
     void pseudoInverse(VoigtMatrix& out) const;
