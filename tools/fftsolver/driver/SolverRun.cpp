@@ -248,9 +248,13 @@ int runDeck(const std::string& deckPath)
 
     watches[RunPhase::InitializeMaterials].start();
     const MaterialColours colours = coloursOf(*geometry, *keywords);
-    const MaterialElasticVector materials(deckPath, deck, colours, *keywords);
+    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), rules.first,
+                                          rules.second);
     if (!materials.coversAllColours(colours))
         fatalInputError("Not for all colors are the material parameters defined!");
+    if (materials.hasAnisotropicMaterial(colours))
+        notAvailable("The orientation of the materials in material axes (input/OrientationDescriptionFile)");
+    materials.initializeLaws();
     if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
         std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"
                   << std::endl;
