@@ -233,4 +233,9 @@ QString makeHtmlTensorTable(const QStringList& cells)
     return htmlTable(3, 3, cells, 1, 5, [&](int r, int c) { return boldRow[c] == r; });
 }
 
+QString makeHtmlAxesTable(const QStringList& cells)
+{
+    return makeHtmlTensorTable(cells);
+}
+
 }  // namespace tessaro

@@ -37,5 +37,9 @@ QString tauSign();
 QString makeHtmlTable(int rows, int columns, QStringList cells, bool highlightTensor, int border, int padding);
 // Nine cells in row order; each column's largest magnitude is bold.
 QString makeHtmlTensorTable(const QStringList& cells);
+// The same 3x3 table under the name the principal-axes reports use: border 1,
+// padding 5, in each column the first cell of largest magnitude (the cell
+// read as a number) bold, row 0 for a column of zeros.
+QString makeHtmlAxesTable(const QStringList& cells);
 
 }  // namespace tessaro

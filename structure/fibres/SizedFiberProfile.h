@@ -211,6 +211,9 @@ protected:
     static Vec3<double> ringPoint(const Vec3<double>& c, const Vec3<double>& v, double rho, const Vec3<double>& n)
     {
         using namespace vecops;
+        // A ring of radius 0 (the apex of a cone) is its centre; v / rho has no direction.
+        if (rho == 0.0)
+            return c;
         const V3 e = v * (1.0 / rho);
         V3 q = cross(n, cross(e, n));
         normalize(q);

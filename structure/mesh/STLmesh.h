@@ -25,6 +25,12 @@ public:
     // Adds the triangles of an ASCII or binary STL file; false (and a debug
     // line) when it cannot be opened or is not STL.
     bool readSTL(const QString& path);
+    // Writes every triangle with its coordinates times scale: ASCII ("solid 0"
+    // ... "endsolid 0 " and the comment) or binary (the 80-byte header with the
+    // unit, the count, per triangle the stored normal, the corners as 32-bit
+    // floats and the label, 0 without labels). False when the file cannot be
+    // opened or written; nothing is written then to another file.
+    bool writeSTL(const QString& path, bool ascii, T scale, const QString& comment) const;
 
     Vec3<T> getMin() const { return bbMin; }
     Vec3<T> getMax() const { return bbMax; }

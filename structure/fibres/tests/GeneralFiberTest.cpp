@@ -56,6 +56,23 @@ TEST(GeneralFiber, SegmentsCarryTheirOwnProfiles)
     EXPECT_EQ(error, QStringLiteral("Object parameters error: Radius2/Diameter2 is missing"));
 }
 
+TEST(GeneralFiber, ConeEndingInAPointTriangulatesToFiniteCorners)
+{
+    GeneralFiberTAD fibre(QStringLiteral("Circular"));
+    fibre.addSegment(V(0, 0, 0), V(0, 0, 4), cone(1.0, 1.0));
+    fibre.addSegment(V(0, 0, 4), V(0, 0, 6), cone(1.0, 0.0));
+    PolygonList polygons;
+    fibre.triangulate(polygons, 16);
+    ASSERT_FALSE(polygons.empty());
+    double top = 0.0;
+    for (const Polygon& p : polygons)
+        for (const V& c : p.corners) {
+            ASSERT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+            top = std::max(top, c.z);
+        }
+    EXPECT_EQ(top, 6.0);
+}
+
 TEST(GeneralFiber, JoiningSplittingAndFilling)
 {
     GeneralFiberTAD first(Flat, Flat, std::make_unique<CircularFiberProfile>(1.0));

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/geometry/Geometry.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/output/DataWriter.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 #include "tools/fftsolver/output/VtkWriter.h"
@@ -39,6 +40,8 @@ void Geometry::addVolumeNormalInformationToFile(DataWriter& writer) const
 void Geometry::writeFields(DataWriter& writer) const
 {
     m_realVoxelImage.addMaterialsField(writer);
+    if (writeEulerAngles)
+        m_eulerAnglesImage.write(writer);
     if (writeHybridMarker)
         m_realVoxelImage.addHybridMarkerField(writer, m_materialColors);
     addVolumeNormalInformationToFile(writer);
@@ -48,6 +51,8 @@ void Geometry::writeFields(DataWriter& writer) const
 void Geometry::addFieldsToWriter(DataWriter& writer, bool fromStructure) const
 {
     (fromStructure ? m_originalVoxelImage : m_realVoxelImage).addMaterialsField(writer);
+    if (writeEulerAngles)
+        m_eulerAnglesImage.write(writer);
 }
 
 void Geometry::writeVtiFile(const std::string& fileName, bool compress, bool pointData) const
@@ -115,6 +120,29 @@ void Geometry::setRealVoxelImage(const Image& image)
     voxelLength = {m_realVoxelImage.getResolutionX(), m_realVoxelImage.getResolutionY(),
                    m_realVoxelImage.getResolutionZ()};
     m_realVoxelImage.assignKeepingLabel(image);
+}
+
+void Geometry::readEulerAngles(const std::map<unsigned char, bool>& orientationFlags, const std::string& fileName,
+                               const std::string& directory, bool twoAngles)
+{
+    if (fileName.empty())
+        fatalInputError("Orientation file (*.tof) not specified but necessary for anisotropic material parameters.");
+    const std::uint64_t nx = m_realVoxelImage.getGlobalExtentX();
+    const std::uint64_t ny = m_realVoxelImage.getGlobalExtentY();
+    const std::uint64_t nz = m_realVoxelImage.getGlobalExtentZ();
+    const std::uint64_t components = twoAngles ? 2 : 3;
+    if (estimateMemoryOnly) {
+        EulerAnglesImage counted(components, nx, ny, nz, "EulerAnglesImageMemoryEstimate");
+        return;
+    }
+    fetchOrientationFile(m_eulerAnglesImage, fileName, directory, nx, twoAngles);
+    if (m_eulerAnglesImage.getExtentX() == m_realVoxelImage.getExtentX() &&
+        m_eulerAnglesImage.fullExtentX() == nx && m_eulerAnglesImage.getExtentY() == ny &&
+        m_eulerAnglesImage.getExtentZ() == nz)
+        return;
+    EulerAnglesImage resampled("EulerAnglesResampledFromTof");
+    resampleEulerAngles(m_eulerAnglesImage, *this, orientationFlags, resampled);
+    m_eulerAnglesImage.assignFrom(resampled);
 }
 
 }  // namespace tessaro::fft

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/geometry/EulerAnglesImage.h"
 #include "tools/fftsolver/images/ColorImage.h"
 
 #include <boost/rational.hpp>
@@ -130,6 +131,15 @@ public:
     void setRealVoxelImage(const Image& image);
     void releaseOriginalVoxelImage() { m_originalVoxelImage.release(); }
 
+    // The orientation file ("input/Mesh/InputTofFile", copied into the
+    // directory) on the solver grid; resampled when the grids differ, with
+    // the angles of the first flagged colour of each block. A memory estimate
+    // only counts an image of the solver grid's size.
+    void readEulerAngles(const std::map<unsigned char, bool>& orientationFlags, const std::string& fileName,
+                         const std::string& directory, bool twoAngles);
+    EulerAnglesImage& eulerAnglesImage() { return m_eulerAnglesImage; }
+    const EulerAnglesImage& eulerAnglesImage() const { return m_eulerAnglesImage; }
+
     std::array<double, 3> voxelLength{1.0, 1.0, 1.0};
     bool writeVolumeInformation = false;
     bool writeNormalInformation = false;
@@ -146,6 +156,7 @@ protected:
 
     Image m_originalVoxelImage;
     Image m_realVoxelImage;
+    EulerAnglesImage m_eulerAnglesImage{"EulerAnglesImage"};
     std::map<unsigned char, std::pair<unsigned char, unsigned char>> m_hybridPairs;
     std::vector<unsigned char> m_hybridColors;
     std::map<unsigned char, std::uint64_t> m_materialIndex;

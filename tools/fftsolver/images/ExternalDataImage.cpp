@@ -3,11 +3,19 @@
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageReader.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
+#include "tools/fftsolver/kernels/ResamplingKernels.h"
 #include "tools/fftsolver/output/DataWriter.h"
 #include "tools/fftsolver/output/VtiReader.h"
 #include "tools/fftsolver/output/ZurWriter.h"
 
+#include <boost/rational.hpp>
+
+#include <cstring>
+#include <fstream>
 #include <numeric>
+#include <sstream>
 #include <vector>
 
 namespace tessaro::fft {
@@ -99,6 +107,198 @@ void ExternalDataImage::saveTQF(const std::string& fileName, double voxelLength)
         },
         {0, 1, 2}, "GPa,GPa,GPa", "VolumeForceDensityX,VolumeForceDensityY,VolumeForceDensityZ");
     writer.announceExport();
+}
+
+void ExternalDataImage::allocateScaledSlab(std::uint64_t components, std::uint64_t nx, std::uint64_t ny,
+                                           std::uint64_t nz, std::uint64_t structureNx)
+{
+    m_scaledNx = nx;
+    m_scaledNy = ny;
+    m_scaledNz = nz;
+    if (structureNx == 0 || structureNx == nx) {
+        setExtents(components, nx, ny, nz);
+        return;
+    }
+    std::uint64_t sizes[1] = {structureNx};
+    std::uint64_t lo = 0, hi = 0;
+    localSlabRange(sizes, &lo, &hi);
+    const kernels::Fraction q(nx, structureNx);
+    const std::uint64_t start = kernels::floorOf(lo, q);
+    const std::uint64_t end = std::min(nx, kernels::ceilOf(hi, q));
+    m_globalNx = nx;
+    m_globalNy = ny;
+    m_globalNz = nz;
+    resizeLayout(components, end - start, ny, nz, components * (end - start) * ny * nz);
+    std::fill(data(), data() + size(), 0.0);
+    setRealExtentZ(nz);
+    setSlab(nx, start, end);
+}
+
+void ExternalDataImage::resampleToGeometry(const ColorImage<unsigned char>& structure, ExternalDataImage& target)
+{
+    const std::uint64_t gx = structure.getGlobalExtentX(), gy = structure.getGlobalExtentY(),
+                        gz = structure.getGlobalExtentZ();
+    const std::array<kernels::Fraction, 3> ratios{kernels::Fraction(getGlobalExtentX(), gx),
+                                                  kernels::Fraction(getExtentY(), gy),
+                                                  kernels::Fraction(getRealExtentZ(), gz)};
+    target.setExtents(getComponents(), gx, gy, gz);
+    FieldView source = fieldView();
+    const FieldView out = target.fieldView();
+    kernels::FFTImageResampling::overlapAverageKernel(source, out, gy, gz, ratios);
+}
+
+namespace {
+
+std::vector<std::string> tokensOf(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+std::string repeatedType(const char* word, int entries)
+{
+    std::string list = word;
+    for (int i = 1; i < entries; ++i)
+        list += std::string(",") + word;
+    return list;
+}
+
+void stage(const std::string& source, const std::string& target)
+{
+    if (!copyFile(source, target))
+        fatalInputError("File " + source + " can not be opened");
+}
+
+}  // namespace
+
+void ExternalDataImage::loadFromTsj(const std::string& fileName, const std::string& deckFolder,
+                                    std::uint64_t structureNx)
+{
+    const std::string staged = deckFolder + fileNameOf(fileName);
+    stage(makeAbsolutePath(deckFolder, fileName), staged);
+    readFromTsj(staged, structureNx);
+}
+
+void ExternalDataImage::readFromTsj(const std::string& path, std::uint64_t structureNx)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        fatalInputError("File " + path + " can not be opened");
+    std::uint64_t headerLength = 512;
+    for (std::string line; std::getline(file, line);) {
+        const auto t = tokensOf(line);
+        if (t.size() == 2 && t[0] == "HeaderLength") {
+            headerLength = std::strtoull(t[1].c_str(), nullptr, 10);
+            break;
+        }
+    }
+    file.clear();
+    file.seekg(0);
+    std::string header(headerLength, '\0');
+    file.read(header.data(), static_cast<std::streamsize>(headerLength));
+    header.resize(static_cast<std::size_t>(file.gcount()));
+    if (const auto zero = header.find('\0'); zero != std::string::npos)
+        header.resize(zero);
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::istringstream lines(header);
+    for (std::string line; std::getline(lines, line);) {
+        const auto t = tokensOf(line);
+        if (t.size() == 2)
+            entries.emplace_back(t[0], t[1]);
+    }
+    auto lookup = [&](const std::string& key) {
+        for (const auto& [k, v] : entries)
+            if (k == key)
+                return v;
+        fatalInputError("Keyword " + key + " not found in the header");
+    };
+    const long long nx = std::atoll(lookup("Nx").c_str());
+    const long long ny = std::atoll(lookup("Ny").c_str());
+    const long long nz = std::atoll(lookup("Nz").c_str());
+    const int components = std::atoi(lookup("EntriesOfImages").c_str());
+    const std::string types = lookup("Image1:Types");
+    if (nx < 0 || ny < 0 || nz < 0 || components < 0)
+        fatalInputError("File " + path + " is too short");
+
+    std::size_t bytes = 0;
+    if (types == repeatedType("float", components))
+        bytes = 4;
+    else if (types == repeatedType("double", components))
+        bytes = 8;
+    else if (types == repeatedType("quadruple", components))
+        bytes = 16;
+    else
+        fatalInputError("unknown data type in tsj file: " + types);
+    allocateScaledSlab(std::uint64_t(components), std::uint64_t(nx), std::uint64_t(ny), std::uint64_t(nz),
+                       structureNx);
+
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(headerLength));
+    std::vector<unsigned char> row(std::size_t(nx) * std::size_t(components) * bytes);
+    for (long long z = 0; z < nz; ++z)
+        for (long long y = 0; y < ny; ++y) {
+            if (!row.empty() && !file.read(reinterpret_cast<char*>(row.data()), std::streamsize(row.size())))
+                fatalInputError("File " + path + " is too short");
+            for (std::uint64_t x = getSlabStartX(); x < getSlabEndX(); ++x)
+                for (int c = 0; c < components; ++c) {
+                    const unsigned char* p = row.data() + (x * std::uint64_t(components) + std::uint64_t(c)) * bytes;
+                    double v = 0.0;
+                    if (bytes == 4) {
+                        float f;
+                        std::memcpy(&f, p, 4);
+                        v = f;
+                    } else if (bytes == 8) {
+                        std::memcpy(&v, p, 8);
+                    } else {
+                        __float128 q;
+                        std::memcpy(&q, p, 16);
+                        v = static_cast<double>(q);
+                    }
+                    at(std::uint64_t(c), x, std::uint64_t(y), std::uint64_t(z)) = v;
+                }
+        }
+}
+
+void ExternalDataImage::loadFromVti(const std::string& fileName, const std::string& deckFolder,
+                                    const std::string& arrayName, std::uint64_t structureNx)
+{
+    // The source is opened where it lies, so a .pvti finds its pieces beside
+    // it; master and pieces are then staged under their base names and the
+    // staged copy is read.
+    std::string staged;
+    {
+        VtiReader source(makeAbsolutePath(deckFolder, fileName));
+        staged = deckFolder + fileNameOf(source.fileName());
+        if (mpiRank() == 0) {
+            stage(source.fileName(), staged);
+            // Pieces go where the staged master looks for them.
+            const std::string sourceFolder = directoryOf(source.fileName());
+            for (const auto& piece : source.pieces())
+                if (piece.reader)
+                    stage(piece.reader->fileName(),
+                          deckFolder + piece.reader->fileName().substr(sourceFolder.size()));
+        }
+    }
+    mpiBarrier(0);
+    readFromVti(staged, arrayName, structureNx);
+}
+
+void ExternalDataImage::readFromVti(const std::string& path, const std::string& arrayName, std::uint64_t structureNx)
+{
+    VtiReader reader(path);
+    reader.readField(arrayName);
+    const auto& e = reader.wholeExtent();
+    const std::uint64_t nx = e[1] - e[0], ny = e[3] - e[2], nz = e[5] - e[4];
+    const std::uint64_t components = reader.selected().components;
+    allocateScaledSlab(components, nx, ny, nz, structureNx);
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = getSlabStartX(); x < getSlabEndX(); ++x)
+                for (std::uint64_t c = 0; c < components; ++c)
+                    at(c, x, y, z) = reader.getValue<double>(c, x, y, z);
 }
 
 }  // namespace tessaro::fft

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/images/FFTImage.h"
 
 #include <cstdint>
@@ -33,6 +34,26 @@ public:
     // saveTQF writes.
     void readTqf(const std::string& path);
 
+    // A field of nx x ny x nz voxels whose x slab covers the structure's slab
+    // of structureNx planes (0 or nx: the transform's own slab). Without
+    // z padding unless the plain layout is taken.
+    void allocateScaledSlab(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                            std::uint64_t structureNx);
+    // The overlap-volume-weighted mean of this field on the structure's grid
+    // (exact fractions); this field is not changed.
+    void resampleToGeometry(const ColorImage<unsigned char>& structure, ExternalDataImage& target);
+
+    // The external force file staged into the deck's folder under its base
+    // name, then read. Sources that cannot be opened are fatal.
+    void loadFromTsj(const std::string& fileName, const std::string& deckFolder, std::uint64_t structureNx);
+    void loadFromVti(const std::string& fileName, const std::string& deckFolder, const std::string& arrayName,
+                     std::uint64_t structureNx);
+    // A tsj container: "HeaderLength" (default 512), "Nx", "Ny", "Nz",
+    // "EntriesOfImages", "Image1:Types"; values x fastest, components
+    // innermost, stored as far as the slab reaches.
+    void readFromTsj(const std::string& path, std::uint64_t structureNx);
+    void readFromVti(const std::string& path, const std::string& arrayName, std::uint64_t structureNx);
+
     // Registers the data as the field "ExternalForce".
     void addDataToFile(DataWriter& writer, std::function<void()> beforeWrite, std::function<void()> afterWrite);
     // The data as "VolumeForceDensity" in a zur container.
@@ -42,6 +63,10 @@ private:
     std::uint64_t m_globalNx = 0;
     std::uint64_t m_globalNy = 0;
     std::uint64_t m_globalNz = 0;
+    // The extents allocateScaledSlab was given.
+    std::uint64_t m_scaledNx = 0;
+    std::uint64_t m_scaledNy = 0;
+    std::uint64_t m_scaledNz = 0;
 };
 
 }  // namespace tessaro::fft

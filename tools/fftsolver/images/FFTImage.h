@@ -66,6 +66,15 @@ public:
 
 protected:
     void setRealExtentZ(std::uint64_t nz) { m_realExtentZ = nz; }
+    // A slab [start, end) of a global x extent chosen by the caller, for
+    // storage that is never transformed in place.
+    void setSlab(std::uint64_t globalNx, std::uint64_t start, std::uint64_t end)
+    {
+        m_globalExtentX = globalNx;
+        m_slabStartX = start;
+        m_slabEndX = end;
+        setOffsetX(start);
+    }
 
 private:
     std::uint64_t spectrumIndex(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t kz) const

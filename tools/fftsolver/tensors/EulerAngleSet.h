@@ -23,6 +23,15 @@ struct EulerAngleSet
     // matrix (16 values, rows of four). Near gimbal lock (the decisive sine or
     // cosine below 2^-19) the third angle is 0.
     EulerAngleSet(const std::array<double, 16>& rowMajor4x4, int orderCode);
+
+    // The rotation of the three angles read by the order code, as a 4 x 4
+    // homogeneous matrix (rows of four); the inverse of the constructor above.
+    std::array<double, 16> toHomogeneousMatrix() const;
 };
+
+// Order codes of the two conventions of orientation files: static-frame
+// Z-X-Z and X-Z-X.
+inline constexpr int kEulerOrderZXZStatic = 18;
+inline constexpr int kEulerOrderXZXStatic = 6;
 
 }  // namespace tessaro::fft

@@ -2,8 +2,13 @@
 
 #include "tools/fftsolver/output/VtiWriter.h"
 
+#include "tools/fftsolver/images/tests/FatalExit.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace tessaro::fft {
 namespace {
@@ -49,6 +54,185 @@ TEST(ExternalDataImageTest, KeepsItsExtentsAndReadsVtiAndZurFiles)
                 for (std::uint64_t z = 0; z < 5; ++z)
                     for (std::uint64_t c = 0; c < 3; ++c)
                         ASSERT_EQ(back.at(c, x, y, z), value(c, x, y, z)) << vti << x << y << z << c;
+    }
+}
+
+void writeTsj(const std::string& path, const std::string& lines, std::size_t headerLength, const void* data,
+              std::size_t bytes)
+{
+    std::string header = lines;
+    header.resize(headerLength, '\0');
+    std::ofstream out(path, std::ios::binary);
+    out.write(header.data(), std::streamsize(header.size()));
+    out.write(static_cast<const char*>(data), std::streamsize(bytes));
+}
+
+double tsjValue(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    return 1000.0 * double(z) + 100.0 * double(y) + 10.0 * double(x) + double(c);
+}
+
+std::vector<double> tsjData(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
+{
+    std::vector<double> d;
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                for (std::uint64_t c = 0; c < 3; ++c)
+                    d.push_back(tsjValue(c, x, y, z));
+    return d;
+}
+
+TEST(ExternalDataImageTest, TsjHeadersAndValuesAsTheContainerHoldsThem)
+{
+    const auto d = tsjData(4, 3, 2);
+    // Two images: the leading count is image 1's; a three-token line is no key.
+    writeTsj("a.tsj",
+             "HeaderLength 1024\nNx 9 9\nNx 4\nNy 3\nNz 2\nEntriesOfImages 3,1\n"
+             "Image1:Types double,double,double\n",
+             1024, d.data(), d.size() * sizeof(double));
+    ExternalDataImage force("ExternalForce");
+    force.readFromTsj("a.tsj", 0);
+    ASSERT_EQ(force.getComponents(), 3u);
+    ASSERT_EQ(force.getGlobalExtentX(), 4u);
+    for (std::uint64_t z = 0; z < 2; ++z)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t x = 0; x < 4; ++x)
+                for (std::uint64_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(force.at(c, x, y, z), tsjValue(c, x, y, z));
+
+    // No HeaderLength line: 512 bytes; quadruple values through binary128.
+    std::vector<__float128> q;
+    for (double v : tsjData(1, 1, 1))
+        q.push_back(v + 0.25);
+    writeTsj("q.tsj", "Nx 1\nNy 1\nNz 1\nEntriesOfImages 3\nImage1:Types quadruple,quadruple,quadruple\n", 512,
+             q.data(), q.size() * sizeof(__float128));
+    ExternalDataImage quad("ExternalForce");
+    quad.readFromTsj("q.tsj", 0);
+    EXPECT_EQ(quad.at(2, 0, 0, 0), 2.25);
+
+    // A structure of other x extent sizes the slab without z padding.
+    ExternalDataImage scaled("ExternalForce");
+    scaled.readFromTsj("a.tsj", 8);
+    EXPECT_EQ(scaled.strideY(), 3u * 2u);
+    EXPECT_EQ(scaled.getSlabStartX(), 0u);
+    EXPECT_EQ(scaled.getSlabEndX(), 4u);
+    EXPECT_EQ(scaled.at(1, 3, 2, 1), tsjValue(1, 3, 2, 1));
+}
+
+TEST(ExternalDataImageTest, BrokenTsjFilesAreFatal)
+{
+    const auto d = tsjData(2, 1, 1);
+    writeTsj("mixed.tsj", "Nx 2\nNy 1\nNz 1\nEntriesOfImages 3\nImage1:Types float,double,float\n", 512, d.data(),
+             d.size() * sizeof(double));
+    writeTsj("short.tsj", "Nx 2\nNy 1\nNz 1\nEntriesOfImages 3\nImage1:Types double,double,double\n", 512,
+             d.data(), 4 * sizeof(double));
+    writeTsj("nokey.tsj", "Nx 2\nNy 1\nNz 1\nImage1:Types double,double,double\n", 512, d.data(), 0);
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"none.tsj", "File none.tsj can not be opened"},
+        {"mixed.tsj", "unknown data type in tsj file: float,double,float"},
+        {"short.tsj", "File short.tsj is too short"},
+        {"nokey.tsj", "Keyword EntriesOfImages not found in the header"},
+    };
+    for (const auto& c : cases) {
+        ExternalDataImage force("ExternalForce");
+        EXPECT_FATAL_EXIT(force.readFromTsj(c.file, 0), c.text) << c.file;
+    }
+    // Staging from a source that does not exist never reads a stale copy.
+    std::filesystem::create_directories("deck");
+    std::filesystem::copy_file("mixed.tsj", "deck/gone.tsj");
+    ExternalDataImage force("ExternalForce");
+    EXPECT_FATAL_EXIT(force.loadFromTsj("../elsewhere/gone.tsj", "deck/", 0),
+                      "File deck/../elsewhere/gone.tsj can not be opened");
+}
+
+TEST(ExternalDataImageTest, LoadersStageTheFileIntoTheDeckFolder)
+{
+    std::filesystem::create_directories("deck");
+    std::filesystem::create_directories("data");
+    const auto d = tsjData(2, 2, 2);
+    writeTsj("data/f.tsj", "Nx 2\nNy 2\nNz 2\nEntriesOfImages 3\nImage1:Types double,double,double\n", 512,
+             d.data(), d.size() * sizeof(double));
+    ExternalDataImage force("ExternalForce");
+    force.loadFromTsj("../data/f.tsj", "deck/", 0);
+    EXPECT_TRUE(std::filesystem::exists("deck/f.tsj"));
+    EXPECT_EQ(force.at(2, 1, 1, 1), tsjValue(2, 1, 1, 1));
+    ExternalDataImage again("ExternalForce");
+    again.loadFromTsj("f.tsj", "deck/", 0);  // already there: read as it is
+    EXPECT_EQ(again.at(0, 1, 0, 1), tsjValue(0, 1, 0, 1));
+
+    // A .pvti in pieces, elsewhere: master and pieces are staged.
+    ExternalDataImage source("ExternalForce");
+    source.setExtents(3, 4, 2, 3);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 3; ++z)
+                for (std::uint64_t c = 0; c < 3; ++c)
+                    source.at(c, x, y, z) = tsjValue(c, x, y, z);
+    ::testing::internal::CaptureStdout();
+    {
+        VtiWriter writer("data/p.vti", false, false, 4, 2, 3);
+        writer.setPieceByteLimit(64);
+        source.addDataToFile(writer, nullptr, nullptr);
+        writer.announceExport();
+    }
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(std::filesystem::exists("data/p.pvti"));
+    ExternalDataImage loaded("ExternalForce");
+    loaded.loadFromVti("../data/p.vti", "deck/", "ExternalForce", 0);
+    EXPECT_TRUE(std::filesystem::exists("deck/p.pvti"));
+    ASSERT_EQ(loaded.getComponents(), 3u);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 3; ++z)
+                ASSERT_EQ(loaded.at(1, x, y, z), tsjValue(1, x, y, z)) << x << y << z;
+    std::filesystem::remove_all("data");
+    ExternalDataImage staged("ExternalForce");
+    staged.readFromVti("deck/p.pvti", "ExternalForce", 0);
+    EXPECT_EQ(staged.at(2, 3, 1, 2), tsjValue(2, 3, 1, 2));
+}
+
+TEST(ExternalDataImageTest, ResamplingWeighsTheCoveredVolume)
+{
+    // 4 x 2 x 2 source onto 2 x 1 x 1 (means of 8), onto 8 x 4 x 4 (parents)
+    // and 3 -> 2 along x (middle cell shared at 1/2).
+    ExternalDataImage source("ExternalForce");
+    source.setExtents(3, 4, 2, 2);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t c = 0; c < 3; ++c)
+                    source.at(c, x, y, z) = tsjValue(c, x, y, z);
+    {
+        ColorImage<unsigned char> structure(2, 1, 1, "s", 0);
+        ExternalDataImage target("NewExternalForce");
+        source.resampleToGeometry(structure, target);
+        EXPECT_DOUBLE_EQ(target.at(0, 0, 0, 0), 500.0 + 50.0 + 5.0);
+        EXPECT_DOUBLE_EQ(target.at(2, 1, 0, 0), 500.0 + 50.0 + 25.0 + 2.0);
+    }
+    {
+        ColorImage<unsigned char> structure(8, 4, 4, "s", 0);
+        ExternalDataImage target("NewExternalForce");
+        source.resampleToGeometry(structure, target);
+        EXPECT_EQ(target.at(1, 7, 2, 3), tsjValue(1, 3, 1, 1));
+        EXPECT_EQ(target.at(0, 0, 1, 0), tsjValue(0, 0, 0, 0));
+    }
+    {
+        ExternalDataImage three("ExternalForce");
+        three.setExtents(1, 3, 1, 1);
+        three.at(0, 0, 0, 0) = 1.0;
+        three.at(0, 1, 0, 0) = 4.0;
+        three.at(0, 2, 0, 0) = 16.0;
+        ColorImage<unsigned char> structure(2, 1, 1, "s", 0);
+        ExternalDataImage target("NewExternalForce");
+        three.resampleToGeometry(structure, target);
+        EXPECT_DOUBLE_EQ(target.at(0, 0, 0, 0), (1.0 + 0.5 * 4.0) / 1.5);
+        EXPECT_DOUBLE_EQ(target.at(0, 1, 0, 0), (0.5 * 4.0 + 16.0) / 1.5);
+        EXPECT_EQ(three.at(0, 1, 0, 0), 4.0);  // the source stays
     }
 }
 
