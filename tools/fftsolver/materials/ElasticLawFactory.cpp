@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/FluidMaterials.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
@@ -44,6 +45,9 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "MR")
         return std::make_unique<MooneyRivlinMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                       a.firstRule, a.secondRule);
+    if (code == "LED")
+        return std::make_unique<IsotropicLinearElasticDamageMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                      a.keywords, a.firstRule, a.secondRule);
     return nullptr;
 }
 
