@@ -1,4 +1,5 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
+#include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 
 #include "tools/fftsolver/images/tests/FatalExit.h"
@@ -142,8 +143,8 @@ TEST_F(NonlinearLawTest, MeansAndRangesUseTheStoredStrains)
     EXPECT_NEAR(hi, 2.0 * (2.0 + 15.0 * 0.16), 1e-12);  // Mandel doubles the shear entry of 0.4
     // A law without voxels keeps the start values.
     auto empty = testing::makeGeometry(1, 1, 1, {0});
-    CubicNonlinear none2(2.0, 5.0, empty.get(), 5, 1e-6);
-    none2.getMinMaxEigenvalueEigenstrain(none, none, lo, hi);
+    CubicNonlinear noVoxels(2.0, 5.0, empty.get(), 5, 1e-6);
+    noVoxels.getMinMaxEigenvalueEigenstrain(none, none, lo, hi);
     EXPECT_EQ(lo, std::numeric_limits<double>::max());
     EXPECT_EQ(hi, -std::numeric_limits<double>::infinity());
 }
@@ -235,6 +236,64 @@ TEST(DamageLawTest, EquivalentStrainWeighsShearAQuarter)
     std::vector<std::string> names, units;
     law.getOutputVariables(sets, names, units);
     EXPECT_EQ(names, (std::vector<std::string>{"Damage"}));
+}
+
+XmlNode viscoParameters(const std::string& gamma, const std::string& tau)
+{
+    return XmlNode::parse("<P><E>10</E><nu>0.25</nu><gamma>" + gamma + "</gamma><tau>" + tau + "</tau></P>", "test");
+}
+
+TEST(ViscoelasticLawTest, HeldStrainRelaxesAsTheProneySeries)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    IsotropicLinearViscoElasticMaterial law("v", viscoParameters("0.5, 2", "1.5;0.25"), 1, g.get(), nullptr,
+                                            nullptr, nullptr);
+    ASSERT_EQ(law.getNumberOfBranches(), 2u);
+    EXPECT_EQ(law.totalNumberOfInternalVariablesPerVoxelStrain(0), 24u);
+    law.initInternalVariablesStrain({});
+    law.initializeInternalVariablesStrain(0, 0, 0, 0);
+    const VoigtVector eps = voigt({0.01, -0.002, 0.003, 0.004, 0, 0.001});
+    const VoigtVector s0 = VoigtVector(law.getCVoigt().entries() * eps);
+    const double gamma[2] = {0.5, 2.0}, tau[2] = {1.5, 0.25};
+    // Ramp to eps over the first step (length t1), then hold over steps
+    // of several lengths.
+    const double t1 = 0.4;
+    const double steps[] = {t1, 0.1, 0.7, 0.05, 1.3};
+    double t = 0.0;
+    for (double dt : steps) {
+        t += dt;
+        law.setTimeIncrement(dt);
+        VoigtVector s, again;
+        law.S(0, 0, 0, 0, VoigtVector(), eps, s);
+        law.S(0, 0, 0, 0, VoigtVector(), eps, again);
+        EXPECT_EQ(s, again);  // evaluations keep the state
+        double factor = 1.0;
+        for (int i = 0; i < 2; ++i)
+            factor += gamma[i] * tau[i] / t1 * (1.0 - std::exp(-t1 / tau[i])) * std::exp(-(t - t1) / tau[i]);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(s[k], factor * s0[k], 1e-12) << t << " " << k;
+        // The tangent is the step factor times C.
+        EXPECT_NEAR(law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), eps).entries()(0, 0),
+                    law.getTangentFactor() * law.getCVoigt().entries()(0, 0), 1e-12);
+        law.updateInternalVariablesStrain(0, 0, 0, 0, VoigtVector(), eps);
+    }
+    // A step of zero length takes the limits: the factor 1 + sum gamma.
+    law.setTimeIncrement(0.0);
+    EXPECT_DOUBLE_EQ(law.getTangentFactor(), 3.5);
+    VoigtVector s;
+    law.S(0, 0, 0, 0, VoigtVector(), eps, s);
+    EXPECT_TRUE(s.allFinite());
+
+    // Without branches the law is linear elastic.
+    IsotropicLinearViscoElasticMaterial elastic("e", viscoParameters("", ""), 1, g.get(), nullptr, nullptr, nullptr);
+    elastic.initInternalVariablesStrain({});
+    elastic.initializeInternalVariablesStrain(0, 0, 0, 0);
+    elastic.setTimeIncrement(0.3);
+    elastic.S(0, 0, 0, 0, VoigtVector(), eps, s);
+    EXPECT_LT((s - s0).norm(), 1e-15);
+    EXPECT_FATAL_EXIT(IsotropicLinearViscoElasticMaterial("bad", viscoParameters("1, 2", "3"), 1, g.get(), nullptr,
+                                                          nullptr, nullptr),
+                      "The material bad gives 2 values of gamma and 1 of tau.");
 }
 
 }  // namespace
