@@ -2,7 +2,9 @@
 
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/FluidMaterials.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
@@ -44,6 +46,12 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "MR")
         return std::make_unique<MooneyRivlinMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                       a.firstRule, a.secondRule);
+    if (code == "LVE")
+        return std::make_unique<IsotropicLinearViscoElasticMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                     a.keywords, a.firstRule, a.secondRule);
+    if (code == "LED")
+        return std::make_unique<IsotropicLinearElasticDamageMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                      a.keywords, a.firstRule, a.secondRule);
     return nullptr;
 }
 

@@ -1,0 +1,161 @@
+#include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/input/TextConversions.h"
+
+#include <cmath>
+
+namespace tessaro::fft {
+
+namespace {
+
+std::vector<double> listOf(const std::string& text)
+{
+    std::vector<double> values;
+    std::string piece;
+    for (char c : text + ' ') {
+        if (c == ' ' || c == ',' || c == ';' || c == '\n') {
+            if (!piece.empty())
+                values.push_back(toDouble(piece, 0.0));
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    return values;
+}
+
+VoigtVector read(const InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    VoigtVector v;
+    for (int k = 0; k < 6; ++k)
+        v[k] = *store.at(q, x, y, z, static_cast<std::uint64_t>(k));
+    return v;
+}
+
+void write(InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+           const VoigtVector& v)
+{
+    for (int k = 0; k < 6; ++k)
+        *store.at(q, x, y, z, static_cast<std::uint64_t>(k)) = v[k];
+}
+
+}  // namespace
+
+IsotropicLinearViscoElasticMaterial::IsotropicLinearViscoElasticMaterial(
+    std::string name, const XmlNode& parameters, int colour, Geometry* geometry, const KeywordsElasticity* keywords,
+    RulePtr firstRule, RulePtr secondRule)
+    : NonlinearElasticMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule),
+                               std::move(secondRule))
+{
+    auto text = [&](const char* key) { return readParameter(parameters, key, false, "", "value", "values"); };
+    m_youngsModulus = toDouble(text("E"), 0.0);
+    m_poisson = toDouble(text("nu"), 0.0);
+    m_gamma = listOf(text("gamma"));
+    m_tau = listOf(text("tau"));
+    if (m_gamma.size() != m_tau.size())
+        fatalInputError("The material " + m_name + " gives " + std::to_string(m_gamma.size()) +
+                        " values of gamma and " + std::to_string(m_tau.size()) + " of tau.");
+    const double lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));
+    const double mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
+    auto& c = m_stiffness.entries();
+    auto& d = m_compliance.entries();
+    c.setZero();
+    d.setZero();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            c(i, j) = lambda;
+            d(i, j) = -m_poisson / m_youngsModulus;
+        }
+        c(i, i) = lambda + 2.0 * mu;
+        c(i + 3, i + 3) = mu;
+        d(i, i) = 1.0 / m_youngsModulus;
+        d(i + 3, i + 3) = 2.0 * (1.0 + m_poisson) / m_youngsModulus;
+    }
+}
+
+void IsotropicLinearViscoElasticMaterial::getOutputVariables(std::vector<InternalVariables*>& sets,
+                                                             std::vector<std::string>& names,
+                                                             std::vector<std::string>& units)
+{
+    sets = {&m_sigma0New};
+    names = {"Sigma0"};
+    units = {"GPa"};
+}
+
+void IsotropicLinearViscoElasticMaterial::branchFactors(std::size_t i, double& e, double& u) const
+{
+    const double dt = m_timeIncrement;
+    if (dt == 0.0) {
+        e = 1.0;
+        u = m_gamma[i];
+        return;
+    }
+    e = std::exp(-dt / m_tau[i]);
+    u = m_gamma[i] * m_tau[i] * (1.0 - e) / dt;
+}
+
+double IsotropicLinearViscoElasticMaterial::getTangentFactor() const
+{
+    double f = 1.0;
+    for (std::size_t i = 0; i < m_gamma.size(); ++i) {
+        double e = 0.0, u = 0.0;
+        branchFactors(i, e, u);
+        f += u;
+    }
+    return f;
+}
+
+void IsotropicLinearViscoElasticMaterial::initInternalVariablesStrain(const Colours& colours)
+{
+    sizeInternalVariables(m_sigma0, 6, colours);
+    sizeInternalVariables(m_sigma0New, 6, colours);
+    m_branches.clear();
+    for (std::size_t i = 0; i < m_gamma.size(); ++i) {
+        m_branches.push_back(std::make_unique<InternalVariables>("ILVEM_h_" + std::to_string(i) + "_IV"));
+        sizeInternalVariables(*m_branches.back(), 6);
+    }
+}
+
+void IsotropicLinearViscoElasticMaterial::initializeInternalVariablesStrain(Index q, Index x, Index y, Index z)
+{
+    write(m_sigma0, q, x, y, z, VoigtVector::Zero());
+    for (auto& branch : m_branches)
+        write(*branch, q, x, y, z, VoigtVector::Zero());
+}
+
+void IsotropicLinearViscoElasticMaterial::S(Index q, Index x, Index y, Index z, const VoigtVector&,
+                                            const VoigtVector& e, VoigtVector& out)
+{
+    const VoigtVector s0 = m_stiffness.entries() * e;
+    write(m_sigma0New, q, x, y, z, s0);
+    const VoigtVector c = read(m_sigma0, q, x, y, z);
+    out = getTangentFactor() * s0;
+    for (std::size_t i = 0; i < m_branches.size(); ++i) {
+        double ei = 0.0, ui = 0.0;
+        branchFactors(i, ei, ui);
+        out += ei * read(*m_branches[i], q, x, y, z) - ui * c;
+    }
+}
+
+VoigtMatrix IsotropicLinearViscoElasticMaterial::getCVoigtOfVoxel(Index, Index, Index, Index, const VoigtVector&,
+                                                                  const VoigtVector&)
+{
+    return VoigtMatrix(VoigtMatrix::Entries(getTangentFactor() * m_stiffness.entries()));
+}
+
+void IsotropicLinearViscoElasticMaterial::updateInternalVariablesStrain(Index q, Index x, Index y, Index z,
+                                                                        const VoigtVector&, const VoigtVector& e)
+{
+    const VoigtVector s0 = m_stiffness.entries() * e;
+    const VoigtVector c = read(m_sigma0, q, x, y, z);
+    write(m_sigma0, q, x, y, z, s0);
+    for (std::size_t i = 0; i < m_branches.size(); ++i) {
+        double ei = 0.0, ui = 0.0;
+        branchFactors(i, ei, ui);
+        write(*m_branches[i], q, x, y, z, VoigtVector(ei * read(*m_branches[i], q, x, y, z) + ui * (s0 - c)));
+    }
+}
+
+}  // namespace tessaro::fft

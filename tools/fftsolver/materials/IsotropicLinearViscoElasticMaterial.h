@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
+
+#include <memory>
+#include <vector>
+
+namespace tessaro::fft {
+
+// "LVE": a generalized Maxwell model. An isotropic spring C (E, nu) in
+// parallel with branches of relative stiffness gamma_i and relaxation time
+// tau_i; the branch stresses h_i carry the history from load step to load
+// step, time entering through the step length dt. Small strains only.
+class IsotropicLinearViscoElasticMaterial : public NonlinearElasticMaterial
+{
+public:
+    using NonlinearElasticMaterial::S;
+
+    IsotropicLinearViscoElasticMaterial(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
+                                        const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
+
+    void getOutputVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names,
+                            std::vector<std::string>& units) override;
+    bool allowsSmallDeformations() const override { return true; }
+    bool allowsLargeDeformations() const override { return false; }
+    bool isSoft() const override { return m_youngsModulus == 0.0; }
+    bool isIncompressible() const override { return m_poisson == 0.5; }
+    bool isIsotropic() const override { return true; }
+    bool hasInternalVariablesStrain() const override { return true; }
+    std::uint64_t totalNumberOfInternalVariablesPerVoxelStrain(unsigned char) const override
+    {
+        return 6 * m_gamma.size() + 12;
+    }
+    void initInternalVariablesStrain(const Colours& colours) override;
+    void initializeInternalVariablesStrain(Index q, Index x, Index y, Index z) override;
+    void updateInternalVariablesStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eref,
+                                       const VoigtVector& E) override;
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E,
+           VoigtVector& out) override;
+    VoigtMatrix getCVoigtOfVoxel(Index q, Index x, Index y, Index z, const VoigtVector& Eref,
+                                 const VoigtVector& E) override;
+    VoigtMatrix getCVoigt() const override { return m_stiffness; }
+    VoigtMatrix getCVoigtInverse() const override { return m_compliance; }
+
+    std::size_t getNumberOfBranches() const { return m_gamma.size(); }
+    // 1 + sum gamma_i tau_i (1 - exp(-dt / tau_i)) / dt; 1 + sum gamma_i at
+    // dt = 0 (its limit).
+    double getTangentFactor() const;
+    const InternalVariables& branchStress(std::size_t i) const { return *m_branches[i]; }
+
+private:
+    // exp(-dt / tau_i) and gamma_i tau_i (1 - e_i) / dt, with their limits
+    // 1 and gamma_i at dt = 0.
+    void branchFactors(std::size_t i, double& e, double& u) const;
+
+    double m_youngsModulus = 0.0;
+    double m_poisson = 0.0;
+    std::vector<double> m_gamma;
+    std::vector<double> m_tau;
+    VoigtMatrix m_stiffness;
+    VoigtMatrix m_compliance;
+    std::vector<std::unique_ptr<InternalVariables>> m_branches;
+    InternalVariables m_sigma0New{"ILVEM_sigma0_new_IV"};
+    InternalVariables m_sigma0{"ILVEM_sigma0_IV"};
+};
+
+}  // namespace tessaro::fft

@@ -1,0 +1,429 @@
+#include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
+
+#include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro::fft {
+
+namespace {
+
+using Matrix6 = Eigen::Matrix<double, 6, 6>;
+
+Matrix6 luInverse(const Matrix6& a)
+{
+    return Eigen::PartialPivLU<Matrix6>(a).inverse();
+}
+
+const VoigtVector kZero = VoigtVector::Zero();
+
+}  // namespace
+
+VoigtMatrix::Entries inverseOrZero(const VoigtMatrix::Entries& a)
+{
+    const Eigen::PartialPivLU<Matrix6> lu(a);
+    if (lu.determinant() == 0.0)
+        return VoigtMatrix::Entries::Zero();
+    return lu.inverse();
+}
+
+NonlinearElasticMaterial::NonlinearElasticMaterial(std::string name, int colour, Geometry* geometry,
+                                                   const KeywordsElasticity* keywords, RulePtr firstRule,
+                                                   RulePtr secondRule)
+    : DiscretizedElasticMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule),
+                                 std::move(secondRule))
+{
+}
+
+// ---- stores ----------------------------------------------------------------
+
+VoigtVector NonlinearElasticMaterial::storedStrain(const InternalVariables& store, Index q, Index x, Index y,
+                                                   Index z) const
+{
+    VoigtVector e;
+    for (int k = 0; k < 6; ++k)
+        e[k] = *store.at(q, x, y, z, static_cast<std::uint64_t>(k));
+    return e;
+}
+
+void NonlinearElasticMaterial::storeStrain(InternalVariables& store, Index q, Index x, Index y, Index z,
+                                           const VoigtVector& e)
+{
+    for (int k = 0; k < 6; ++k)
+        *store.at(q, x, y, z, static_cast<std::uint64_t>(k)) = e[k];
+}
+
+std::uint64_t NonlinearElasticMaterial::totalNumberOfInternalVariablesPerVoxelStress(unsigned char flag) const
+{
+    return totalNumberOfInternalVariablesPerVoxelStrain(flag) + 12;
+}
+
+std::uint64_t NonlinearElasticMaterial::totalNumberOfInternalVariablesPerVoxelPolarization(unsigned char flag) const
+{
+    return totalNumberOfInternalVariablesPerVoxelStrain(flag) + 12;
+}
+
+std::uint64_t NonlinearElasticMaterial::totalNumberOfInternalVariablesPerVoxelEigenstrain(unsigned char flag) const
+{
+    return totalNumberOfInternalVariablesPerVoxelStrain(flag) + 12;
+}
+
+void NonlinearElasticMaterial::allocateStrains(const Colours& colours)
+{
+    initInternalVariablesStrain(colours);
+    sizeInternalVariables(m_epsOld, 6, colours);
+    sizeInternalVariables(m_eps, 6, colours);
+}
+
+void NonlinearElasticMaterial::initInternalVariablesStress(const Colours& colours)
+{
+    allocateStrains(colours);
+}
+
+void NonlinearElasticMaterial::initInternalVariablesPolarization(const Colours& colours)
+{
+    allocateStrains(colours);
+}
+
+void NonlinearElasticMaterial::initInternalVariablesEigenstrain(const Colours& colours)
+{
+    allocateStrains(colours);
+}
+
+void NonlinearElasticMaterial::initializeStrains(Index q, Index x, Index y, Index z)
+{
+    storeStrain(m_eps, q, x, y, z, kZero);
+    storeStrain(m_epsOld, q, x, y, z, kZero);
+    initializeInternalVariablesStrain(q, x, y, z);
+}
+
+void NonlinearElasticMaterial::initializeInternalVariablesStress(Index q, Index x, Index y, Index z)
+{
+    initializeStrains(q, x, y, z);
+}
+
+void NonlinearElasticMaterial::initializeInternalVariablesPolarization(Index q, Index x, Index y, Index z)
+{
+    initializeStrains(q, x, y, z);
+}
+
+void NonlinearElasticMaterial::initializeInternalVariablesEigenstrain(Index q, Index x, Index y, Index z)
+{
+    initializeStrains(q, x, y, z);
+}
+
+void NonlinearElasticMaterial::updateInternalSolutionStress(Index q, Index x, Index y, Index z,
+                                                            const VoigtVector& Sref, const VoigtVector& S)
+{
+    VoigtVector e = kZero;
+    E(q, x, y, z, Sref, S, e);
+    storeStrain(m_eps, q, x, y, z, e);
+}
+
+void NonlinearElasticMaterial::updateInternalSolutionPolarization(const Reference& context,
+                                                                  const Reference& reference, Index q, Index x,
+                                                                  Index y, Index z, const VoigtVector& tauRef,
+                                                                  const VoigtVector& tau)
+{
+    VoigtVector e = kZero;
+    EPolarization(context, reference, q, x, y, z, tauRef, tau, e);
+    storeStrain(m_eps, q, x, y, z, e);
+}
+
+void NonlinearElasticMaterial::updateInternalSolutionEigenstrain(const Reference& context,
+                                                                 const Reference& reference, Index q, Index x,
+                                                                 Index y, Index z, const VoigtVector& etaRef,
+                                                                 const VoigtVector& eta)
+{
+    VoigtVector e = kZero;
+    strainFromEigenstrain(context, reference, q, x, y, z, etaRef, eta, e);
+    storeStrain(m_eps, q, x, y, z, e);
+}
+
+void NonlinearElasticMaterial::commit(Index q, Index x, Index y, Index z)
+{
+    const VoigtVector e = storedStrain(m_eps, q, x, y, z);
+    const VoigtVector eOld = storedStrain(m_epsOld, q, x, y, z);
+    updateInternalVariablesStrain(q, x, y, z, eOld, e);
+    storeStrain(m_epsOld, q, x, y, z, e);
+}
+
+void NonlinearElasticMaterial::updateInternalVariablesStress(Index q, Index x, Index y, Index z,
+                                                             const VoigtVector&, const VoigtVector&)
+{
+    commit(q, x, y, z);
+}
+
+void NonlinearElasticMaterial::updateInternalVariablesPolarization(const Reference&, const Reference&, Index q,
+                                                                   Index x, Index y, Index z, const VoigtVector&,
+                                                                   const VoigtVector&)
+{
+    commit(q, x, y, z);
+}
+
+void NonlinearElasticMaterial::updateInternalVariablesEigenstrain(const Reference&, const Reference&, Index q,
+                                                                  Index x, Index y, Index z, const VoigtVector&,
+                                                                  const VoigtVector&)
+{
+    commit(q, x, y, z);
+}
+
+// ---- evaluations -----------------------------------------------------------
+
+void NonlinearElasticMaterial::S(Index q, Index x, Index y, Index z, const VoigtVector& e, VoigtVector& out)
+{
+    S(q, x, y, z, kZero, e, out);
+}
+
+void NonlinearElasticMaterial::E(Index q, Index x, Index y, Index z, const VoigtVector& s, VoigtVector& out)
+{
+    E(q, x, y, z, kZero, s, out);
+}
+
+void NonlinearElasticMaterial::EPolarization(const Reference& reference, Index q, Index x, Index y, Index z,
+                                             const VoigtVector& tau, VoigtVector& out)
+{
+    EPolarization(reference, reference, q, x, y, z, kZero, tau, out);
+}
+
+void NonlinearElasticMaterial::SEigenstrain(const Reference& reference, Index q, Index x, Index y, Index z,
+                                            const VoigtVector& eta, VoigtVector& out)
+{
+    SEigenstrain(reference, reference, q, x, y, z, kZero, eta, out);
+}
+
+void NonlinearElasticMaterial::newton(Kind kind, const Reference* context, const Reference* reference, Index q,
+                                      Index x, Index y, Index z, const VoigtVector& target, VoigtVector& e)
+{
+    const std::int32_t limit = m_maxIterNRMaterialLaw;
+    const double tolerance = m_convergenceCriterionNRMaterialLaw;
+    const VoigtVector saved = storedStrain(m_eps, q, x, y, z);
+    const VoigtVector eOld = storedStrain(m_epsOld, q, x, y, z);
+    e = saved;
+    Matrix6 c0 = Matrix6::Zero(), d0 = Matrix6::Zero();
+    if (kind == Kind::Polarization)
+        c0 = reference->getCVoigt().entries();
+    if (kind == Kind::Eigenstrain)
+        d0 = reference->getCVoigtInverse().entries();
+    for (std::int32_t it = 0; it < limit; ++it) {
+        VoigtVector sc;
+        S(q, x, y, z, eOld, e, sc);
+        VoigtVector de;
+        switch (kind) {
+        case Kind::Stress: {
+            const VoigtVector r = target - sc;
+            de = getCVoigtInverseOfVoxel(q, x, y, z, kZero, target).entries() * r;
+            break;
+        }
+        case Kind::Polarization: {
+            const VoigtVector r = target - (sc - c0 * e);
+            de = getCVoigtMinusC0Inverse(*context, *reference, q, x, y, z, kZero, target).entries() * r;
+            break;
+        }
+        case Kind::Eigenstrain: {
+            const VoigtVector r = target - (e - d0 * sc);
+            const Matrix6 m1 = getDVoigtMinusD0Inverse(*context, *reference, q, x, y, z, kZero, target).entries();
+            const Matrix6 c = getCVoigtOfVoxel(q, x, y, z, eOld, e).entries();
+            de = luInverse(c) * (m1 * r);
+            break;
+        }
+        }
+        e += de;
+        storeStrain(m_eps, q, x, y, z, e);
+        const double dE2 = de.squaredNorm();
+        const double e2 = e.squaredNorm();
+        bool converged;
+        if (kind == Kind::Stress && e2 == 0.0)
+            converged = dE2 == 0.0;
+        else
+            converged = std::sqrt(dE2 / e2) < tolerance || dE2 < 1e-16;
+        if (converged)
+            break;
+        if (it == limit - 1) {
+            storeStrain(m_eps, q, x, y, z, saved);
+            stop("Maximal number of Newton-Raphson-Iterations in material law exceeded", false);
+        }
+    }
+    storeStrain(m_eps, q, x, y, z, saved);
+}
+
+void NonlinearElasticMaterial::E(Index q, Index x, Index y, Index z, const VoigtVector&, const VoigtVector& s,
+                                 VoigtVector& out)
+{
+    newton(Kind::Stress, nullptr, nullptr, q, x, y, z, s, out);
+}
+
+void NonlinearElasticMaterial::EPolarization(const Reference& context, const Reference& reference, Index q, Index x,
+                                             Index y, Index z, const VoigtVector&, const VoigtVector& tau,
+                                             VoigtVector& out)
+{
+    newton(Kind::Polarization, &context, &reference, q, x, y, z, tau, out);
+}
+
+void NonlinearElasticMaterial::strainFromEigenstrain(const Reference& context, const Reference& reference, Index q,
+                                                     Index x, Index y, Index z, const VoigtVector&,
+                                                     const VoigtVector& eta, VoigtVector& out)
+{
+    newton(Kind::Eigenstrain, &context, &reference, q, x, y, z, eta, out);
+}
+
+void NonlinearElasticMaterial::SEigenstrain(const Reference& context, const Reference& reference, Index q, Index x,
+                                            Index y, Index z, const VoigtVector& etaRef, const VoigtVector& eta,
+                                            VoigtVector& out)
+{
+    const VoigtVector eOld = storedStrain(m_epsOld, q, x, y, z);
+    VoigtVector e = kZero;
+    strainFromEigenstrain(context, reference, q, x, y, z, etaRef, eta, e);
+    S(q, x, y, z, eOld, e, out);
+}
+
+// ---- inverse tangents ------------------------------------------------------
+
+VoigtMatrix NonlinearElasticMaterial::getCVoigtInverseOfVoxel(Index q, Index x, Index y, Index z,
+                                                              const VoigtVector&, const VoigtVector&)
+{
+    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
+                                           storedStrain(m_eps, q, x, y, z));
+    return VoigtMatrix(inverseOrZero(c.entries()));
+}
+
+VoigtMatrix NonlinearElasticMaterial::getCVoigtMinusC0Inverse(const Reference&, const Reference& reference, Index q,
+                                                              Index x, Index y, Index z, const VoigtVector&,
+                                                              const VoigtVector&)
+{
+    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
+                                           storedStrain(m_eps, q, x, y, z));
+    return VoigtMatrix(inverseOrZero(c.entries() - reference.getCVoigt().entries()));
+}
+
+VoigtMatrix NonlinearElasticMaterial::getDVoigtMinusD0Inverse(const Reference&, const Reference& reference, Index q,
+                                                              Index x, Index y, Index z, const VoigtVector&,
+                                                              const VoigtVector&)
+{
+    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
+                                           storedStrain(m_eps, q, x, y, z));
+    const Matrix6 d = luInverse(c.entries());
+    return VoigtMatrix(inverseOrZero(d - reference.getCVoigtInverse().entries()));
+}
+
+// ---- means and ranges ------------------------------------------------------
+
+VoigtMatrix NonlinearElasticMaterial::tangentMean(bool inverse)
+{
+    VoigtMatrix result;
+    if (!m_geometry || (inverse ? isSoft() : isRigid()))
+        return result;
+    const auto& grid = m_geometry->realVoxelImage();
+    const std::uint64_t begin = grid.getSlabStartX(), end = grid.getSlabEndX();
+    const std::uint64_t ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
+    const QuadratureRule& rule = *m_quadratureRule;
+    // One partial per x plane, added in plane order: any thread count gives
+    // the same bits.
+    std::vector<Matrix6> partial(end > begin ? end - begin : 0, Matrix6::Zero());
+    runKernel(begin, end, [&](const Block& b) {
+        for (std::uint64_t x = b.begin; x < b.end; ++x)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t z = 0; z < nz; ++z) {
+                    if (grid.at(x, y, z) != m_colour)
+                        continue;
+                    for (std::uint64_t q = 0; q < rule.pointCount; ++q) {
+                        const Matrix6 c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
+                                                           storedStrain(m_eps, q, x, y, z))
+                                              .entries();
+                        partial[x - begin] += rule.weights[q] * (inverse ? luInverse(c) : c);
+                    }
+                }
+    });
+    Matrix6 sum = Matrix6::Zero();
+    for (const Matrix6& p : partial)
+        sum += p;
+    mpiAllReduce(nullptr, sum.data(), 36, 0, 0, 0);
+    const std::uint64_t count = grid.countColor(m_colour);
+    if (count != 0)
+        result.entries() = sum / static_cast<double>(count);
+    return result;
+}
+
+VoigtMatrix NonlinearElasticMaterial::getCVoigtAveragePolarization(const FieldView&, const FieldView&)
+{
+    return tangentMean(false);
+}
+
+VoigtMatrix NonlinearElasticMaterial::getCVoigtAverageEigenstrain(const FieldView&, const FieldView&)
+{
+    return tangentMean(false);
+}
+
+VoigtMatrix NonlinearElasticMaterial::getCVoigtInverseAveragePolarization(const FieldView&, const FieldView&)
+{
+    return tangentMean(true);
+}
+
+VoigtMatrix NonlinearElasticMaterial::getCVoigtInverseAverageEigenstrain(const FieldView&, const FieldView&)
+{
+    return tangentMean(true);
+}
+
+void NonlinearElasticMaterial::tangentRange(bool compliance, double& minimum, double& maximum)
+{
+    minimum = std::numeric_limits<double>::max();
+    maximum = -std::numeric_limits<double>::infinity();
+    if (!m_geometry)
+        return;
+    const auto& grid = m_geometry->realVoxelImage();
+    const std::uint64_t begin = grid.getSlabStartX(), end = grid.getSlabEndX();
+    const std::uint64_t ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
+    const QuadratureRule& rule = *m_quadratureRule;
+    const double r2 = std::sqrt(2.0);
+    const Eigen::Matrix<double, 6, 1> w = (Eigen::Matrix<double, 6, 1>() << 1, 1, 1, r2, r2, r2).finished();
+    std::vector<std::pair<double, double>> planes(end > begin ? end - begin : 0,
+                                                  {std::numeric_limits<double>::infinity(),
+                                                   -std::numeric_limits<double>::infinity()});
+    runKernel(begin, end, [&](const Block& b) {
+        for (std::uint64_t x = b.begin; x < b.end; ++x)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t z = 0; z < nz; ++z) {
+                    if (grid.at(x, y, z) != m_colour)
+                        continue;
+                    for (std::uint64_t q = 0; q < rule.pointCount; ++q) {
+                        Matrix6 t = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
+                                                     storedStrain(m_eps, q, x, y, z))
+                                        .entries();
+                        if (compliance)
+                            t = luInverse(t);
+                        for (int i = 0; i < 6; ++i)
+                            for (int j = 0; j < 6; ++j)
+                                t(i, j) = compliance ? t(i, j) / (w[i] * w[j]) : t(i, j) * w[i] * w[j];
+                        const Eigen::SelfAdjointEigenSolver<Matrix6> solver(t, Eigen::EigenvaluesOnly);
+                        auto& range = planes[x - begin];
+                        range.first = std::min(range.first, solver.eigenvalues().minCoeff());
+                        range.second = std::max(range.second, solver.eigenvalues().maxCoeff());
+                    }
+                }
+    });
+    for (const auto& [lo, hi] : planes) {
+        minimum = std::min(minimum, lo);
+        maximum = std::max(maximum, hi);
+    }
+}
+
+void NonlinearElasticMaterial::getMinMaxEigenvaluePolarisation(const FieldView&, const FieldView&, double& minimum,
+                                                               double& maximum)
+{
+    tangentRange(false, minimum, maximum);
+}
+
+void NonlinearElasticMaterial::getMinMaxEigenvalueEigenstrain(const FieldView&, const FieldView&, double& minimum,
+                                                              double& maximum)
+{
+    tangentRange(true, minimum, maximum);
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,300 @@
+#include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
+#include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+#include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
+
+#include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro::fft {
+namespace {
+
+using Index = DiscretizedElasticMaterial::Index;
+
+VoigtVector voigt(std::initializer_list<double> v)
+{
+    VoigtVector out;
+    int i = 0;
+    for (double d : v)
+        out[i++] = d;
+    return out;
+}
+
+// Per component S_i = a E_i + b E_i^3: a known inverse for every formulation.
+class CubicNonlinear : public NonlinearElasticMaterial
+{
+public:
+    using NonlinearElasticMaterial::S;
+    CubicNonlinear(double a, double b, Geometry* geometry, int iterations, double tolerance)
+        : NonlinearElasticMaterial("cubic", 1, geometry, nullptr, nullptr, nullptr)
+        , a(a)
+        , b(b)
+    {
+        m_maxIterNRMaterialLaw = iterations;
+        m_convergenceCriterionNRMaterialLaw = tolerance;
+    }
+    bool allowsSmallDeformations() const override { return true; }
+    bool allowsLargeDeformations() const override { return false; }
+    bool isSoft() const override { return a == 0.0; }
+    bool isIncompressible() const override { return false; }
+    bool isIsotropic() const override { return false; }
+    bool hasInternalVariablesStrain() const override { return false; }
+    std::uint64_t totalNumberOfInternalVariablesPerVoxelStrain(unsigned char) const override { return 0; }
+    void initInternalVariablesStrain(const Colours&) override {}
+    void initializeInternalVariablesStrain(Index, Index, Index, Index) override {}
+    void updateInternalVariablesStrain(Index, Index, Index, Index, const VoigtVector&, const VoigtVector&) override
+    {
+        ++commits;
+    }
+    void S(Index, Index, Index, Index, const VoigtVector&, const VoigtVector& e, VoigtVector& out) override
+    {
+        for (int i = 0; i < 6; ++i)
+            out[i] = a * e[i] + b * e[i] * e[i] * e[i];
+    }
+    VoigtMatrix getCVoigtOfVoxel(Index, Index, Index, Index, const VoigtVector&, const VoigtVector& e) override
+    {
+        VoigtMatrix t;
+        for (int i = 0; i < 6; ++i)
+            t.entries()(i, i) = a + 3.0 * b * e[i] * e[i];
+        return t;
+    }
+    double a, b;
+    int commits = 0;
+};
+
+struct Isotropic : IsotropicLinearElasticMaterial
+{
+    Isotropic(double lambda, double mu) { setLameParameters(lambda, mu); }
+};
+
+class NonlinearLawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        geometry = testing::makeGeometry(2, 1, 1, {1, 1});
+        law = std::make_unique<CubicNonlinear>(2.0, 5.0, geometry.get(), 60, 1e-13);
+        law->initInternalVariablesStress({});
+        for (Index x = 0; x < 2; ++x)
+            law->initializeInternalVariablesStress(0, x, 0, 0);
+    }
+    VoigtVector stored(Index x) const
+    {
+        VoigtVector e;
+        for (int k = 0; k < 6; ++k)
+            e[k] = *law->currentStrain().at(0, x, 0, 0, k);
+        return e;
+    }
+    std::unique_ptr<StaticGeometry> geometry;
+    std::unique_ptr<CubicNonlinear> law;
+    const VoigtVector target = voigt({0.3, -0.2, 0.1, 0.05, -0.4, 0.25});
+};
+
+TEST_F(NonlinearLawTest, NewtonIterationsInvertEveryFormulation)
+{
+    VoigtVector s;
+    law->S(0, 0, 0, 0, target, s);
+    VoigtVector e;
+    law->E(0, 0, 0, 0, s, e);
+    EXPECT_LT((e - target).norm(), 1e-12);
+    EXPECT_EQ(stored(0), VoigtVector::Zero().eval());  // the stored strain is restored
+
+    // A reference softer than every tangent: one solution in each formulation.
+    const Isotropic reference(0.2, 0.5);
+    const VoigtVector tau = VoigtVector(s - reference.getCVoigt().entries() * target);
+    law->EPolarization(reference, 0, 0, 0, 0, tau, e);
+    EXPECT_LT((e - target).norm(), 1e-12);
+
+    const VoigtVector eta = VoigtVector(target - reference.getCVoigtInverse().entries() * s);
+    VoigtVector back;
+    law->SEigenstrain(reference, 0, 0, 0, 0, eta, back);
+    EXPECT_LT((back - s).norm(), 1e-11);
+    EXPECT_EQ(stored(0), VoigtVector::Zero().eval());
+
+    // Storing the local solution and committing it.
+    law->updateInternalSolutionStress(0, 1, 0, 0, VoigtVector(), s);
+    EXPECT_LT((stored(1) - target).norm(), 1e-12);
+    law->updateInternalVariablesStress(0, 1, 0, 0, VoigtVector(), s);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(*law->committedStrain().at(0, 1, 0, 0, k), stored(1)[k]);
+    EXPECT_EQ(law->commits, 1);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelStress(0), 12u);
+}
+
+TEST_F(NonlinearLawTest, MeansAndRangesUseTheStoredStrains)
+{
+    VoigtVector s;
+    law->S(0, 0, 0, 0, target, s);
+    law->updateInternalSolutionStress(0, 1, 0, 0, VoigtVector(), s);
+    const FieldView none;
+    const VoigtMatrix mean = law->getCVoigtAveragePolarization(none, none);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(mean.entries()(i, i), 2.0 + 1.5 * 5.0 * target[i] * target[i], 1e-13) << i;
+    const VoigtMatrix inverse = law->getCVoigtInverseAverageEigenstrain(none, none);
+    EXPECT_NEAR(inverse.entries()(0, 0), 0.5 * (0.5 + 1.0 / (2.0 + 15.0 * 0.09)), 1e-13);
+    double lo = 0, hi = 0;
+    law->getMinMaxEigenvaluePolarisation(none, none, lo, hi);
+    EXPECT_NEAR(lo, 2.0, 1e-12);                      // the unstrained voxel, normal entries
+    EXPECT_NEAR(hi, 2.0 * (2.0 + 15.0 * 0.16), 1e-12);  // Mandel doubles the shear entry of 0.4
+    // A law without voxels keeps the start values.
+    auto empty = testing::makeGeometry(1, 1, 1, {0});
+    CubicNonlinear noVoxels(2.0, 5.0, empty.get(), 5, 1e-6);
+    noVoxels.getMinMaxEigenvalueEigenstrain(none, none, lo, hi);
+    EXPECT_EQ(lo, std::numeric_limits<double>::max());
+    EXPECT_EQ(hi, -std::numeric_limits<double>::infinity());
+}
+
+TEST_F(NonlinearLawTest, IterationLimits)
+{
+    VoigtVector s;
+    law->S(0, 0, 0, 0, target, s);
+    // No iterations: the stored strain is the answer.
+    CubicNonlinear none(2.0, 5.0, geometry.get(), 0, 1e-12);
+    none.initInternalVariablesStress({});
+    none.initializeInternalVariablesStress(0, 0, 0, 0);
+    VoigtVector e = target;
+    none.E(0, 0, 0, 0, s, e);
+    EXPECT_EQ(e, VoigtVector::Zero().eval());
+    // One iteration against a tight tolerance ends the run.
+    CubicNonlinear once(2.0, 5.0, geometry.get(), 1, 1e-12);
+    once.initInternalVariablesStress({});
+    once.initializeInternalVariablesStress(0, 0, 0, 0);
+    EXPECT_FATAL_EXIT(once.E(0, 0, 0, 0, s, e),
+                      "Maximal number of Newton-Raphson-Iterations in material law exceeded");
+    // A singular tangent gives no correction: the stored strain stays.
+    CubicNonlinear flat(0.0, 0.0, geometry.get(), 3, 1e-12);
+    flat.initInternalVariablesStress({});
+    flat.initializeInternalVariablesStress(0, 0, 0, 0);
+    flat.E(0, 0, 0, 0, s, e);
+    EXPECT_EQ(e, VoigtVector::Zero().eval());
+}
+
+XmlNode damageParameters(double e, double nu, double kappa0, double h)
+{
+    return XmlNode::parse("<P><E>" + std::to_string(e) + "</E><nu>" + std::to_string(nu) +
+                              "</nu><DamageThreshold>" + std::to_string(kappa0) +
+                              "</DamageThreshold><DamageHardeningModulus>" + std::to_string(h) +
+                              "</DamageHardeningModulus></P>",
+                          "test");
+}
+
+TEST(DamageLawTest, UniaxialStrainFollowsTheClosedForm)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    const double E = 10.0, nu = 0.25, kappa0 = 0.05, h = 20.0;
+    IsotropicLinearElasticDamageMaterial law("d", damageParameters(E, nu, kappa0, h), 1, g.get(), nullptr, nullptr,
+                                             nullptr);
+    law.initInternalVariablesStrain({});
+    law.initializeInternalVariablesStrain(0, 0, 0, 0);
+    const double lambda = E * nu / ((1 + nu) * (1 - 2 * nu)), mu = E / (2 * (1 + nu));
+    const double m = lambda + 2 * mu;
+    const double e0 = kappa0 / std::sqrt(m);
+    for (double e : {0.5 * e0, e0, 1.5 * e0, 3.0 * e0}) {
+        VoigtVector s;
+        law.S(0, 0, 0, 0, VoigtVector(), voigt({e, 0, 0, 0, 0, 0}), s);
+        const double expected = e <= e0 ? m * e : m * e * std::exp(h * (kappa0 - e * std::sqrt(m)));
+        EXPECT_NEAR(s[0], expected, 1e-12 * m) << e / e0;
+        EXPECT_NEAR(s[1], (e <= e0 ? 1.0 : expected / (m * e)) * lambda * e, 1e-12 * m);
+    }
+    // The tangent is the derivative of the stress while damage grows.
+    const double e = 1.5 * e0, step = 1e-7;
+    VoigtVector plus, minus;
+    law.S(0, 0, 0, 0, VoigtVector(), voigt({e + step, 0, 0, 0, 0, 0}), plus);
+    law.S(0, 0, 0, 0, VoigtVector(), voigt({e - step, 0, 0, 0, 0, 0}), minus);
+    const VoigtMatrix t = law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), voigt({e, 0, 0, 0, 0, 0}));
+    EXPECT_NEAR(t.entries()(0, 0), (plus[0] - minus[0]) / (2 * step), 1e-6 * m);
+    EXPECT_NEAR(t.entries()(1, 0), (plus[1] - minus[1]) / (2 * step), 1e-6 * m);
+
+    // Far above the threshold the damage is capped and the tangent secant.
+    const VoigtMatrix capped = law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), voigt({100 * e0, 0, 0, 0, 0, 0}));
+    EXPECT_DOUBLE_EQ(law.damage(0, 0, 0, 0), 0.99);
+    EXPECT_NEAR(capped.entries()(0, 0), 0.01 * m, 1e-12);
+    // Loaded to 3 e0 and committed, smaller strains keep that damage.
+    law.updateInternalVariablesStrain(0, 0, 0, 0, VoigtVector(), voigt({3 * e0, 0, 0, 0, 0, 0}));
+    const double d = law.committedDamage(0, 0, 0, 0);
+    EXPECT_NEAR(d, 1.0 - std::exp(h * (kappa0 - 3 * e0 * std::sqrt(m))), 1e-14);
+    const VoigtMatrix unloading = law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), voigt({e0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(law.damage(0, 0, 0, 0), d);
+    EXPECT_NEAR(unloading.entries()(0, 0), (1 - d) * m, 1e-12);
+    EXPECT_EQ(law.getCVoigt().entries()(0, 0), m);
+}
+
+TEST(DamageLawTest, EquivalentStrainWeighsShearAQuarter)
+{
+    IsotropicLinearElasticDamageMaterial law("d", damageParameters(10.0, 0.25, 0.0, 0.0), 1, nullptr, nullptr,
+                                             nullptr, nullptr);
+    const double mu = 4.0;
+    EXPECT_NEAR(law.equivalentStrain(voigt({0, 0, 0, 0, 0, 0.2})), 0.2 * std::sqrt(mu / 2), 1e-15);
+    EXPECT_FALSE(law.isSoft());
+    EXPECT_EQ(law.totalNumberOfInternalVariablesPerVoxelEigenstrain(0), 14u);
+    std::vector<InternalVariables*> sets;
+    std::vector<std::string> names, units;
+    law.getOutputVariables(sets, names, units);
+    EXPECT_EQ(names, (std::vector<std::string>{"Damage"}));
+}
+
+XmlNode viscoParameters(const std::string& gamma, const std::string& tau)
+{
+    return XmlNode::parse("<P><E>10</E><nu>0.25</nu><gamma>" + gamma + "</gamma><tau>" + tau + "</tau></P>", "test");
+}
+
+TEST(ViscoelasticLawTest, HeldStrainRelaxesAsTheProneySeries)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    IsotropicLinearViscoElasticMaterial law("v", viscoParameters("0.5, 2", "1.5;0.25"), 1, g.get(), nullptr,
+                                            nullptr, nullptr);
+    ASSERT_EQ(law.getNumberOfBranches(), 2u);
+    EXPECT_EQ(law.totalNumberOfInternalVariablesPerVoxelStrain(0), 24u);
+    law.initInternalVariablesStrain({});
+    law.initializeInternalVariablesStrain(0, 0, 0, 0);
+    const VoigtVector eps = voigt({0.01, -0.002, 0.003, 0.004, 0, 0.001});
+    const VoigtVector s0 = VoigtVector(law.getCVoigt().entries() * eps);
+    const double gamma[2] = {0.5, 2.0}, tau[2] = {1.5, 0.25};
+    // Ramp to eps over the first step (length t1), then hold over steps
+    // of several lengths.
+    const double t1 = 0.4;
+    const double steps[] = {t1, 0.1, 0.7, 0.05, 1.3};
+    double t = 0.0;
+    for (double dt : steps) {
+        t += dt;
+        law.setTimeIncrement(dt);
+        VoigtVector s, again;
+        law.S(0, 0, 0, 0, VoigtVector(), eps, s);
+        law.S(0, 0, 0, 0, VoigtVector(), eps, again);
+        EXPECT_EQ(s, again);  // evaluations keep the state
+        double factor = 1.0;
+        for (int i = 0; i < 2; ++i)
+            factor += gamma[i] * tau[i] / t1 * (1.0 - std::exp(-t1 / tau[i])) * std::exp(-(t - t1) / tau[i]);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(s[k], factor * s0[k], 1e-12) << t << " " << k;
+        // The tangent is the step factor times C.
+        EXPECT_NEAR(law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), eps).entries()(0, 0),
+                    law.getTangentFactor() * law.getCVoigt().entries()(0, 0), 1e-12);
+        law.updateInternalVariablesStrain(0, 0, 0, 0, VoigtVector(), eps);
+    }
+    // A step of zero length takes the limits: the factor 1 + sum gamma.
+    law.setTimeIncrement(0.0);
+    EXPECT_DOUBLE_EQ(law.getTangentFactor(), 3.5);
+    VoigtVector s;
+    law.S(0, 0, 0, 0, VoigtVector(), eps, s);
+    EXPECT_TRUE(s.allFinite());
+
+    // Without branches the law is linear elastic.
+    IsotropicLinearViscoElasticMaterial elastic("e", viscoParameters("", ""), 1, g.get(), nullptr, nullptr, nullptr);
+    elastic.initInternalVariablesStrain({});
+    elastic.initializeInternalVariablesStrain(0, 0, 0, 0);
+    elastic.setTimeIncrement(0.3);
+    elastic.S(0, 0, 0, 0, VoigtVector(), eps, s);
+    EXPECT_LT((s - s0).norm(), 1e-15);
+    EXPECT_FATAL_EXIT(IsotropicLinearViscoElasticMaterial("bad", viscoParameters("1, 2", "3"), 1, g.get(), nullptr,
+                                                          nullptr, nullptr),
+                      "The material bad gives 2 values of gamma and 1 of tau.");
+}
+
+}  // namespace
+}  // namespace tessaro::fft
