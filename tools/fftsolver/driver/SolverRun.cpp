@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 #include <streambuf>
@@ -252,8 +253,22 @@ int runDeck(const std::string& deckPath)
                                           rules.second);
     if (!materials.coversAllColours(colours))
         fatalInputError("Not for all colors are the material parameters defined!");
-    if (materials.hasAnisotropicMaterial(colours))
-        notAvailable("The orientation of the materials in material axes (input/OrientationDescriptionFile)");
+    // Laws in material axes read the voxels' orientations; the view must
+    // live as long as the laws.
+    FieldView orientations;
+    if (materials.hasAnisotropicMaterial(colours)) {
+        std::map<unsigned char, bool> needsOrientation;
+        for (unsigned char c : colours.present) {
+            const DiscretizedElasticMaterial* law = materials.elasticLaw(c);
+            needsOrientation[c] = law && !law->isHybrid() && law->isAnisotropic();
+        }
+        geometry->readEulerAngles(needsOrientation, keywords->getInputTofFile(), runFolder(), false);
+        geometry->writeEulerAngles = true;
+        if (!estimateMemory) {
+            orientations = geometry->eulerAnglesImage().fieldView();
+            materials.setOrientations(&orientations);
+        }
+    }
     materials.initializeLaws();
     if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
         std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"

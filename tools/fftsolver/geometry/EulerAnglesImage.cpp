@@ -213,6 +213,25 @@ void EulerAnglesImage::readOrientationFile(const std::string& path, std::uint64_
         }
 }
 
+FieldView EulerAnglesImage::fieldView() const
+{
+    FieldView v;
+    v.data = const_cast<double*>(data());
+    v.size = size();
+    v.components = getComponents();
+    v.componentsPerPoint = getComponents();
+    v.rows = getExtentY();
+    v.storedColumns = getExtentZ();
+    v.columns = getExtentZ();
+    v.rowStride = strideY();
+    v.sliceStride = strideX();
+    v.firstSlice = offsetX();
+    v.sliceBegin = offsetX();
+    v.sliceEnd = offsetX() + getExtentX();
+    v.slices = m_fullExtentX;
+    return v;
+}
+
 void EulerAnglesImage::write(DataWriter& writer) const
 {
     writer.addField<double>(
@@ -268,24 +287,8 @@ void resampleEulerAngles(const EulerAnglesImage& source, const Geometry& geometr
         if (needs)
             table.set(colour);
 
-    auto view = [](const EulerAnglesImage& image) {
-        FieldView v;
-        v.data = const_cast<double*>(image.data());
-        v.size = image.size();
-        v.components = image.getComponents();
-        v.componentsPerPoint = image.getComponents();
-        v.rows = image.getExtentY();
-        v.storedColumns = image.getExtentZ();
-        v.columns = image.getExtentZ();
-        v.rowStride = image.strideY();
-        v.sliceStride = image.strideX();
-        v.firstSlice = image.offsetX();
-        v.sliceBegin = image.offsetX();
-        v.sliceEnd = image.offsetX() + image.getExtentX();
-        v.slices = image.fullExtentX();
-        return v;
-    };
-    kernels::EulerAnglesImage::resampleKernel(view(source), colours.byteView(), table, view(target), ny, nz, ratios,
+    kernels::EulerAnglesImage::resampleKernel(source.fieldView(), colours.byteView(), table, target.fieldView(), ny,
+                                              nz, ratios,
                                               begin, end);
 }
 

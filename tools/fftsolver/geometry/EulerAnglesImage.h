@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/images/Image.h"
+#include "tools/fftsolver/kernels/ImageViews.h"
 
 #include <cstdint>
 #include <map>
@@ -58,6 +59,9 @@ public:
     void write(DataWriter& writer) const;
 
     std::uint64_t fullExtentX() const { return m_fullExtentX; }
+    // The angles as the kernels and the laws read them: one point of C
+    // values per voxel, over the image's slab.
+    FieldView fieldView() const;
     // Takes data and layout of another image; the label stays.
     void assignFrom(const EulerAnglesImage& other);
     void setSlab(std::uint64_t firstColumn, std::uint64_t fullExtentX)
