@@ -10,6 +10,7 @@
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/TransversalIsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/umat/UMAT.h"
 
 namespace tessaro::fft {
 
@@ -46,6 +47,9 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "MR")
         return std::make_unique<MooneyRivlinMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                       a.firstRule, a.secondRule);
+    if (code == "UMAT")
+        return std::make_unique<UMAT>(a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule,
+                                      a.secondRule, a.compiler, a.compilerOptions, a.deckFolder);
     if (code == "LVE")
         return std::make_unique<IsotropicLinearViscoElasticMaterial>(a.name, a.parameters, a.colour, a.geometry,
                                                                      a.keywords, a.firstRule, a.secondRule);

@@ -18,6 +18,11 @@ struct ElasticLawArguments
     const KeywordsElasticity* keywords = nullptr;
     DiscretizedMaterial::RulePtr firstRule;
     DiscretizedMaterial::RulePtr secondRule;
+    // User material routines: the compiler command and options of the deck
+    // and the deck's folder, where copies and libraries go.
+    std::string compiler;
+    std::string compilerOptions;
+    std::string deckFolder;
 };
 
 // The law of a material-table code ("LE", "SOFT", ...), or null when this

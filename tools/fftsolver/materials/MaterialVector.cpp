@@ -152,6 +152,7 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
 {
     const std::string extension = extensionOf(deckPath);
     const std::string folder = directoryOf(deckPath);
+    m_deckFolder = folder;
     XmlNode blocks;
     if (extension == "xml") {
         m_paramFilePath =
@@ -211,7 +212,8 @@ void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colo
     auto material = std::make_unique<Material>();
     const std::string name = blockText(block, kMaterialNameElement);
     material->elastic = createElasticLaw(
-        code, ElasticLawArguments{name, parameters, colour, m_geometry, &keywords, m_firstRule, m_secondRule});
+        code, ElasticLawArguments{name, parameters, colour, m_geometry, &keywords, m_firstRule, m_secondRule,
+                                   m_compiler, m_compilerOptions, m_deckFolder});
     if (!material->elastic) {
         if (code == "FLUID" && colour != colours.fluidColour)
             std::cerr << "Warning: IncompressibleFluid used for color " << static_cast<int>(colour) << "\n"

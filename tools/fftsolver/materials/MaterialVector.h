@@ -137,6 +137,7 @@ protected:
     std::string m_paramFilePath;
     std::string m_compiler;
     std::string m_compilerOptions;
+    std::string m_deckFolder;
     Geometry* m_geometry = nullptr;
     DiscretizedMaterial::RulePtr m_firstRule;
     DiscretizedMaterial::RulePtr m_secondRule;
