@@ -9,6 +9,7 @@
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
+#include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 #include "tools/fftsolver/materials/TransversalIsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/umat/UMAT.h"
 
@@ -47,6 +48,21 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "MR")
         return std::make_unique<MooneyRivlinMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                       a.firstRule, a.secondRule);
+    if (code == "LETE")
+        return std::make_unique<IsotropicLinearElasticMaterialWithThermalExpansion>(
+            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);
+    if (code == "LETITE")
+        return std::make_unique<TransversalIsotropicLinearElasticMaterialWithThermalExpansion>(
+            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule, true);
+    if (code == "LEORTHTE")
+        return std::make_unique<OrthotropicLinearElasticMaterialWithThermalExpansion>(
+            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule, false);
+    if (code == "LEANISOTE")
+        return std::make_unique<AnisotropicLinearElasticMaterialWithThermalExpansion>(
+            a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule, false);
+    if (code == "MRTE")
+        return std::make_unique<MooneyRivlinMaterialWithThermalExpansion>(a.name, a.parameters, a.colour, a.geometry,
+                                                                          a.keywords, a.firstRule, a.secondRule);
     if (code == "UMAT")
         return std::make_unique<UMAT>(a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule,
                                       a.secondRule, a.compiler, a.compilerOptions, a.deckFolder);

@@ -1,0 +1,116 @@
+#include "tools/fftsolver/materials/ThermalExpansionLaws.h"
+
+#include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro::fft {
+namespace {
+
+XmlNode node(const std::string& body)
+{
+    return XmlNode::parse("<P>" + body + "</P>", "t");
+}
+
+// A one-voxel angle field of three components.
+struct Angles
+{
+    explicit Angles(double a0, double a1, double a2)
+        : values{a0, a1, a2}
+    {
+        view.data = values;
+        view.size = 3;
+        view.components = 3;
+        view.componentsPerPoint = 3;
+        view.rows = view.columns = view.storedColumns = view.slices = 1;
+        view.sliceStride = view.rowStride = 3;
+        view.sliceEnd = 1;
+    }
+    double values[3];
+    FieldView view;
+};
+
+const char* kTransversal = "<E1>10</E1><E2>2</E2><nu12>0.3</nu12><nu23>0.4</nu23><G12>1</G12>";
+const char* kOrthotropic =
+    "<E1>10</E1><E2>5</E2><E3>3</E3><nu12>0.2</nu12><nu13>0.2</nu13><nu23>0.3</nu23><G12>1</G12><G13>1</G13>"
+    "<G23>1</G23>";
+
+TEST(ThermalExpansionLawsTest, OrientedExpansionTurnsWithTheMaterialAxes)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    const double pi = std::acos(-1.0);
+    {
+        // Symmetry axis turned by pi/4 about z.
+        TransversalIsotropicLinearElasticMaterialWithThermalExpansion law(
+            "t", node(std::string(kTransversal) + "<alpha1>3</alpha1><alpha2>1</alpha2>"), 1, g.get(), nullptr,
+            nullptr, nullptr, true);
+        Angles angles(0.0, pi / 4, 1.0);  // the third angle is not the law's
+        law.setOrientations(&angles.view);
+        VoigtVector e;
+        law.thermalStrain(0, 0, 0, 0, 1.0, e);
+        const double expected[6] = {2, 2, 1, 0, 0, 2};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(e[i], expected[i], 1e-14) << i;
+        Tensor3x3 t;
+        law.thermalStrain(0, 0, 0, 0, 1.0, t);
+        EXPECT_NEAR(t(0, 1), 1.0, 1e-14);
+        EXPECT_NEAR(t(1, 0), 1.0, 1e-14);
+        EXPECT_NEAR(t(2, 2), 1.0, 1e-14);
+        EXPECT_TRUE(law.hasThermalExpansion());
+        EXPECT_FALSE(law.isLinearStrain());
+    }
+    {
+        OrthotropicLinearElasticMaterialWithThermalExpansion law(
+            "o", node(std::string(kOrthotropic) + "<alpha1>3</alpha1><alpha2>1</alpha2><alpha3>2</alpha3>"), 1,
+            g.get(), nullptr, nullptr, nullptr, false);
+        Angles angles(pi / 4, 0.0, 0.0);
+        law.setOrientations(&angles.view);
+        VoigtVector e;
+        law.thermalStrain(0, 0, 0, 0, 1.0, e);
+        const double expected[6] = {3, 1.5, 1.5, -1, 0, 0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(e[i], expected[i], 1e-14) << i;
+        // Without orientations the axes are the grid's.
+        law.setOrientations(nullptr);
+        law.thermalStrain(0, 0, 0, 0, 2.0, e);
+        EXPECT_NEAR(e[1], 2.0, 1e-15);
+        EXPECT_NEAR(e[2], 4.0, 1e-15);
+    }
+}
+
+TEST(ThermalExpansionLawsTest, CoefficientsDecideTheExpansion)
+{
+    IsotropicLinearElasticMaterialWithThermalExpansion none("n", node("<E>1</E><nu>0.3</nu>"), 1, nullptr, nullptr,
+                                                            nullptr, nullptr);
+    EXPECT_FALSE(none.hasThermalExpansion());
+    EXPECT_TRUE(none.isLinearStrain());
+    VoigtVector e;
+    none.thermalStrain(0, 0, 0, 0, 5.0, e);
+    EXPECT_EQ(e, VoigtVector::Zero().eval());
+
+    IsotropicLinearElasticMaterialWithThermalExpansion hot("h", node("<E>1</E><nu>0.3</nu><alpha>1e-5</alpha>"), 1,
+                                                           nullptr, nullptr, nullptr, nullptr);
+    VoigtVector unit;
+    hot.thermalExpansionCoefficients(0, 0, 0, 0, unit);
+    EXPECT_DOUBLE_EQ(unit[0], 1e-5);
+    EXPECT_EQ(unit[3], 0.0);
+    hot.thermalStrain(0, 0, 0, 0, 100.0, e);
+    EXPECT_DOUBLE_EQ(e[2], 1e-3);
+
+    // The Mooney-Rivlin variant has the tensor form only.
+    MooneyRivlinMaterialWithThermalExpansion mr("m", node("<E>1</E><nu>0.3</nu><alpha>2</alpha>"), 1, nullptr,
+                                                nullptr, nullptr, nullptr);
+    Tensor3x3 t;
+    mr.thermalStrain(0, 0, 0, 0, 0.5, t);
+    EXPECT_EQ(t(1, 1), 1.0);
+    EXPECT_EQ(t(0, 1), 0.0);
+    EXPECT_FATAL_EXIT(mr.thermalStrain(0, 0, 0, 0, 0.5, e),
+                      "The thermal expansion has not be implemented for all used thermoelastic materials!");
+}
+
+}  // namespace
+}  // namespace tessaro::fft
