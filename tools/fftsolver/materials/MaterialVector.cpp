@@ -121,9 +121,17 @@ void MaterialVector::addHeatMaterial(const XmlNode& block, unsigned char colour)
     auto material = std::make_unique<Material>();
     const std::string name = blockText(block, kMaterialNameElement);
     if (code == "LH" || code == "LEH")
-        material->heat = std::make_unique<IsotropicLinearHeatMaterial>(name, parameters, colour);
+        material->heat = std::make_unique<IsotropicLinearHeatMaterial>(name, parameters, colour, m_geometry, nullptr,
+                                                                       m_firstRule, m_secondRule);
+    else if (code == "LHTI" || code == "LEHTI")
+        material->heat = std::make_unique<TransversalIsotropicLinearHeatMaterial>(
+            name, parameters, colour, m_geometry, nullptr, m_firstRule, m_secondRule);
     else if (code == "ISOLATE")
-        material->heat = std::make_unique<IsolatingMaterial>(name, colour);
+        material->heat =
+            std::make_unique<IsolatingMaterial>(name, colour, m_geometry, nullptr, m_firstRule, m_secondRule);
+    else if (code == "PERFECTCONDUCTING")
+        material->heat =
+            std::make_unique<PerfectConductingMaterial>(name, colour, m_geometry, nullptr, m_firstRule, m_secondRule);
     else
         fatalInputError("The material law \"" + code + "\" (" + where + ") is not available yet");
     store(std::move(material), colour);

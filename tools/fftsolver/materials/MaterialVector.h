@@ -2,7 +2,7 @@
 
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
-#include "tools/fftsolver/materials/HeatMaterial.h"
+#include "tools/fftsolver/materials/HeatLaws.h"
 
 #include <Eigen/Core>
 
@@ -26,7 +26,7 @@ using Voigt6x6 = Eigen::Matrix<double, 6, 6>;
 struct Material
 {
     std::unique_ptr<DiscretizedElasticMaterial> elastic;
-    std::unique_ptr<HeatMaterial> heat;
+    std::unique_ptr<DiscretizedHeatMaterial> heat;
 };
 
 // Selects the heat form of the material table.
@@ -90,7 +90,7 @@ public:
         const Material* m = find(colour);
         return m ? m->elastic.get() : nullptr;
     }
-    const HeatMaterial* heatLaw(unsigned char colour) const
+    const DiscretizedHeatMaterial* heatLaw(unsigned char colour) const
     {
         const Material* m = find(colour);
         return m ? m->heat.get() : nullptr;

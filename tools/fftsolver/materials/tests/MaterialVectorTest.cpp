@@ -204,11 +204,11 @@ TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
                               present({0, 1, 2}));
     EXPECT_EQ(heat.createdCount(), 4u);
     EXPECT_EQ(heat.elasticLaw(0), nullptr);
-    EXPECT_EQ(heat.heatLaw(0)->conductivity(), 2.5 * Eigen::Matrix3d::Identity());
+    EXPECT_EQ(heat.heatLaw(0)->getMatrixOfVoxel(0, 0, 0, 0), 2.5 * Eigen::Matrix3d::Identity());
     EXPECT_FALSE(heat.heatLaw(1)->isIsolating());
-    EXPECT_EQ(heat.heatLaw(1)->conductivity()(2, 2), 4.0);
+    EXPECT_EQ(heat.heatLaw(1)->getMatrixOfVoxel(0, 0, 0, 0)(2, 2), 4.0);
     EXPECT_TRUE(heat.heatLaw(2)->isIsolating());
-    EXPECT_EQ(heat.heatLaw(2)->conductivity(), Eigen::Matrix3d::Zero());
+    EXPECT_EQ(heat.heatLaw(2)->getMatrixOfVoxel(0, 0, 0, 0), Eigen::Matrix3d::Zero());
 
     // Only "xml" decks carry heat blocks.
     EXPECT_EQ(MaterialVector(HeatForm{}, "deck.pde", deckWith(block(0, "LH")), present({0})).createdCount(), 0u);

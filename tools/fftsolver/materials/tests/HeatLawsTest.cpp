@@ -1,0 +1,137 @@
+#include "tools/fftsolver/materials/HeatLaws.h"
+
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro::fft {
+namespace {
+
+Point3 v(double a, double b, double c)
+{
+    Point3 p;
+    p << a, b, c;
+    return p;
+}
+
+XmlNode node(const std::string& body)
+{
+    return XmlNode::parse("<P>" + body + "</P>", "t");
+}
+
+TEST(HeatLawsTest, IsotropicConductorAnswersEveryQuestionWithItsScalar)
+{
+    const IsotropicLinearHeatMaterial law("k", node("<kappa>2</kappa>"), 1, nullptr, nullptr, nullptr, nullptr);
+    QVector f;
+    law.Q(0, 0, 0, 0, v(1, 2, 3), f);
+    EXPECT_EQ(f, v(2, 4, 6));
+    TVector g;
+    law.T(0, 0, 0, 0, v(1, 2, 3), g);
+    EXPECT_EQ(g, v(0.5, 1, 1.5));
+    EXPECT_EQ(law.getMatrixAverageFlux(), 2.0 * Matrix3x3(Matrix3x3::Identity()));
+    EXPECT_EQ(law.getMatrixInverseMinEigengradient(), 0.5 * Matrix3x3(Matrix3x3::Identity()));
+    double lo = 0, hi = 0;
+    law.getMinMaxEigenvalueGradient(0, lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 2.0);
+    EXPECT_DOUBLE_EQ(hi, 2.0);
+    law.getMinMaxEigenvalueFlux(0, lo, hi);
+    EXPECT_DOUBLE_EQ(hi, 0.5);
+    EXPECT_FALSE(law.isAnisotropic());
+
+    // Polarization and eigengradient solves against a reference of kappa 1.
+    const IsotropicLinearHeatMaterial reference(1.0);
+    law.gradientFromPolarization(reference, 0, 0, 0, 0, v(1, 2, 3), g);  // (2 - 1) g = p
+    EXPECT_EQ(g, v(1, 2, 3));
+    law.fluxFromEigengradient(reference, 0, 0, 0, 0, v(1, 1, 1), f);  // (1/2 - 1) f = e
+    EXPECT_EQ(f, v(-2, -2, -2));
+}
+
+TEST(HeatLawsTest, TransversalConductorTurnsItsAxisAndAverages)
+{
+    // Two voxels: the first unturned, the second with its axis along y.
+    auto g = testing::makeGeometry(2, 1, 1, {1, 1});
+    EulerAnglesImage& angles = g->eulerAnglesImage();
+    angles.resize(2, 2, 1, 1);
+    angles.setSlab(0, 2);
+    angles.at(0, 0, 0, 0) = 0.0;
+    angles.at(1, 0, 0, 0) = 0.0;
+    angles.at(0, 1, 0, 0) = 0.0;
+    angles.at(1, 1, 0, 0) = std::acos(-1.0) / 2;
+    const TransversalIsotropicLinearHeatMaterial law("t", node("<kappa1>1</kappa1><kappa2>4</kappa2>"), 1, g.get(),
+                                                     nullptr, nullptr, nullptr);
+    const Matrix3x3 k0 = law.getMatrixOfVoxel(0, 0, 0, 0), k1 = law.getMatrixOfVoxel(0, 1, 0, 0);
+    EXPECT_NEAR(k0(0, 0), 1.0, 1e-15);
+    EXPECT_NEAR(k1(0, 0), 4.0, 1e-14);
+    EXPECT_NEAR(k1(1, 1), 1.0, 1e-14);
+    EXPECT_NEAR(k1(2, 2), 4.0, 1e-14);
+    const Matrix3x3 mean = law.getMatrixAverageGradient();
+    EXPECT_NEAR(mean(0, 0), 2.5, 1e-14);
+    EXPECT_NEAR(mean(1, 1), 2.5, 1e-14);
+    EXPECT_NEAR(law.getMatrixInverseAverageFlux()(2, 2), 0.25, 1e-14);
+    EXPECT_EQ(law.getMatrixInverseMax(), Matrix3x3(Matrix3x3::Identity()));  // the smaller conductivity
+    QVector f;
+    law.Q(0, 1, 0, 0, v(0, 1, 0), f);
+    EXPECT_NEAR(f[1], 1.0, 1e-14);
+    EXPECT_TRUE(law.isAnisotropic());
+    // Without angles the axis stays x.
+    auto plain = testing::makeGeometry(1, 1, 1, {1});
+    const TransversalIsotropicLinearHeatMaterial unturned("t", node("<kappa1>1</kappa1><kappa2>4</kappa2>"), 1,
+                                                          plain.get(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(unturned.getMatrixOfVoxel(0, 0, 0, 0).diagonal(), v(1, 4, 4));
+}
+
+TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
+{
+    const IsolatingMaterial isolator("i", 1, nullptr, nullptr, nullptr, nullptr);
+    QVector f = v(1, 1, 1);
+    isolator.Q(0, 0, 0, 0, v(1, 2, 3), f);
+    EXPECT_EQ(f, QVector::Zero().eval());
+    EXPECT_EQ(isolator.getMatrixOfVoxel(0, 0, 0, 0), Matrix3x3::Zero().eval());
+    EXPECT_TRUE(isolator.isIsolating());
+    EXPECT_FALSE(isolator.isPerfectConducting());
+    const PerfectConductingMaterial conductor("p", 1, nullptr, nullptr, nullptr, nullptr);
+    TVector g = v(1, 1, 1);
+    conductor.T(0, 0, 0, 0, v(1, 2, 3), g);
+    EXPECT_EQ(g, TVector::Zero().eval());
+    g = v(1, 1, 1);
+    const IsotropicLinearHeatMaterial reference(2.0);
+    conductor.gradientFromPolarization(reference, 0, 0, 0, 0, v(1, 2, 3), g);
+    EXPECT_EQ(g, TVector::Zero().eval());
+    conductor.fluxFromEigengradient(reference, 0, 0, 0, 0, v(1, 0, 0), f);
+    EXPECT_NEAR(f[0], -2.0, 1e-15);
+    EXPECT_EQ(conductor.getMatrixInverseAverageFlux(), Matrix3x3::Zero().eval());
+
+    const struct
+    {
+        std::function<void()> call;
+        const char* text;
+    } refusals[] = {
+        {[&] { isolator.getMatrixInverseAverageFlux(); },
+         "It is not allowed to call the function IsolatingMaterial::getMatrixInverseOfVoxel\\(\\)"},
+        {[&] {
+             TVector t;
+             isolator.T(0, 0, 0, 0, QVector(), t);
+         },
+         "It is not allowed to call the function IsolatingMaterial::T\\(QVector,TVector\\)"},
+        {[&] { isolator.getMatrixInverseMin(); },
+         "It is not allowed to call the function IsolatingMaterial::getMatrixInverseMin\\(\\)"},
+        {[&] {
+             QVector q;
+             conductor.Q(0, 0, 0, 0, TVector(), q);
+         },
+         "It is not allowed to call the function PerfectConductingMaterial::Q\\(TVector,QVector\\)"},
+        {[&] { conductor.getMatrixAverageGradient(); },
+         "It is not allowed to call the function PerfectConductingMaterial::getMatrixOfVoxel\\(\\)"},
+        {[&] { conductor.getMatrixMaxFlux(); },
+         "It is not allowed to call the function PerfectConductingMaterial::getMatrixMax\\(\\)"},
+    };
+    for (const auto& r : refusals)
+        EXPECT_FATAL_EXIT(r.call(), r.text);
+}
+
+}  // namespace
+}  // namespace tessaro::fft
