@@ -621,4 +621,51 @@ TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
     EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
 }
 
+// The same laminate solved for its compliance by the stress formulation, and
+// each formulation under load cases of the other kind (the matrix of the
+// cases is inverted): all match the exact laminate. Under strain control the
+// stress scheme's default medium sits on the edge of convergence (the mean
+// update has the factor 1 - C0 S = -1 for the most compliant mode); the
+// alpha of the choice (read whether or not the regularisation is on) halves
+// the medium.
+TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
+{
+    struct Case {
+        const char* name;
+        const char* keys;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"stressFormulation", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                              "input:MacroscopicStressIncrement 0.01\n", "Compliance", "Stiffness"},
+        {"stressLoads", "input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0.01\n", "Stiffness",
+         "Compliance"},
+        {"strainLoads", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n"
+                        "input:MacroscopicStrainIncrement 0.01\ninput:TikhonovRegularizationAlpha 1\n",
+         "Compliance", "Stiffness"},
+    };
+    const Matrix6 exact = laminateStiffness();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = laminateRun(c.name, "3",
+                                            std::string(c.keys) + "output:WriteEffectiveMatrix 1\n"
+                                                                  "output:ComputeAllLoadCases 1\n"
+                                                                  "output:EquivalencePrinciple EnergyAndStrain\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        for (const char* principle : {":Energy", ":Strain"}) {
+            SCOPED_TRACE(principle);
+            const std::string first = std::string("Matrix:") + c.first + principle;
+            const std::string second = std::string("Matrix:") + c.second + principle;
+            ASSERT_TRUE(matrices.count(first) && matrices.count(second)) << readFile(folder / "matrix.krf");
+            const Matrix6 stiffness = std::string(c.first) == "Stiffness" ? matrices.at(first) : matrices.at(second);
+            const Matrix6 compliance = std::string(c.first) == "Stiffness" ? matrices.at(second) : matrices.at(first);
+            EXPECT_LT(maxDifference(stiffness, exact), 1e-8) << stiffness;
+            EXPECT_LT(maxDifference(compliance, exact.inverse()), 1e-8) << compliance;
+        }
+    }
+}
+
 }  // namespace
