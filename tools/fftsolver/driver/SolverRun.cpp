@@ -248,7 +248,8 @@ int runDeck(const std::string& deckPath)
 
     watches[RunPhase::InitializeMaterials].start();
     const MaterialColours colours = coloursOf(*geometry, *keywords);
-    const MaterialElasticVector materials(deckPath, deck, colours, *keywords);
+    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), rules.first,
+                                          rules.second);
     if (!materials.coversAllColours(colours))
         fatalInputError("Not for all colors are the material parameters defined!");
     if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {

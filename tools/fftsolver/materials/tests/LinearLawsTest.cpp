@@ -1,0 +1,304 @@
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+
+#include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/materials/RigidMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tessaro::fft {
+namespace {
+
+using testing::stopMessage;
+using Matrix6 = Eigen::Matrix<double, 6, 6>;
+
+VoigtVector voigt(std::initializer_list<double> v)
+{
+    VoigtVector out;
+    int i = 0;
+    for (double d : v)
+        out[i++] = d;
+    return out;
+}
+
+XmlNode parameters(const std::string& xml)
+{
+    return XmlNode::parse("<MaterParams>" + xml + "</MaterParams>", "test");
+}
+
+struct Isotropic : IsotropicLinearElasticMaterial
+{
+    Isotropic(double lambda, double mu) { setLameParameters(lambda, mu); }
+};
+
+std::unique_ptr<IsotropicLinearElasticMaterial> fromFile(double e, double nu)
+{
+    return std::make_unique<IsotropicLinearElasticMaterial>(
+        "steel", parameters("<E><value>" + std::to_string(e) + "</value></E><nu><value>" + std::to_string(nu) +
+                            "</value></nu>"),
+        1, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(IsotropicLinearElasticMaterialTest, ReadsYoungsModulusAndPoissonsRatio)
+{
+    const auto law = fromFile(210000.0, 0.3);
+    EXPECT_NEAR(law->lambda(), 121153.84615384615, 1e-8);
+    EXPECT_NEAR(law->mu(), 80769.230769230766, 1e-8);
+    VoigtVector s;
+    law->S(0, 0, 0, 0, voigt({1, 0, 0, 0, 0, 0}), s);
+    EXPECT_NEAR(s[0], 282692.30769230769, 1e-7);
+    EXPECT_NEAR(s[1], 121153.84615384615, 1e-7);
+    EXPECT_NEAR(s[2], 121153.84615384615, 1e-7);
+    EXPECT_EQ(s[3], 0.0);
+    // Shear takes mu per engineering strain.
+    law->S(0, 0, 0, 0, voigt({0, 0, 0, 0, 2, 0}), s);
+    EXPECT_NEAR(s[4], 2 * 80769.230769230766, 1e-7);
+    // Stiffness and compliance are inverse.
+    EXPECT_TRUE((law->getCVoigt().entries() * law->getCVoigtInverse().entries()).isIdentity(1e-12));
+    VoigtVector e;
+    law->E(0, 0, 0, 0, s, e);
+    EXPECT_TRUE(e.isApprox(voigt({0, 0, 0, 0, 2, 0}), 1e-12));
+
+    // A missing parameter reads as 0: a soft law.
+    IsotropicLinearElasticMaterial empty("void", parameters(""), 2, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(empty.isSoft());
+    EXPECT_FALSE(law->isSoft());
+    EXPECT_TRUE(fromFile(1.0, 0.5)->isIncompressible());
+}
+
+TEST(IsotropicLinearElasticMaterialTest, LameParametersGiveTheEngineeringConstants)
+{
+    Isotropic law(0.0, 1.0);
+    EXPECT_EQ(law.youngsModulus(), 2.0);
+    EXPECT_EQ(law.poissonRatio(), 0.0);
+    EXPECT_EQ(law.getCVoigt()(0, 0), 2.0);
+    EXPECT_EQ(law.getCVoigtInverse()(3, 3), 1.0);
+    // The 9x9 forms follow the stiffness.
+    const Matrix9x9 t = law.getCTensorOfVoxel(0, 0, 0, 0);
+    EXPECT_EQ(t(1, 1), 1.0);
+    EXPECT_EQ(t(1, 3), 1.0);
+}
+
+TEST(IsotropicLinearElasticMaterialTest, CapabilityAnswersOfTheLinearLaws)
+{
+    Isotropic iso(1.0, 1.0);
+    RigidMaterial rigid("r", 1, nullptr, nullptr, nullptr, nullptr);
+    SoftMaterial pore("p", parameters(""), 2, nullptr, nullptr, nullptr, nullptr);
+    SoftMaterial pressurised("p", parameters("<p><value>-1</value></p>"), 2, nullptr, nullptr, nullptr, nullptr);
+    struct Row
+    {
+        const char* name;
+        const LinearElasticMaterial& law;
+        bool linearSmall, affineSmall, linearLarge, affineLarge, soft, rigid, stressAtZero;
+    };
+    const std::vector<Row> rows = {
+        {"isotropic", iso, true, true, false, false, false, false, false},
+        {"rigid", rigid, true, true, true, true, false, true, false},
+        {"pore", pore, true, true, true, true, true, false, false},
+        {"pressurised pore", pressurised, false, true, false, true, true, false, true},
+    };
+    for (const Row& r : rows) {
+        const LinearElasticMaterial& l = r.law;
+        for (bool v : {l.isLinearStrain(), l.isLinearStress(), l.isLinearPolarization(), l.isLinearEigenstrain()})
+            EXPECT_EQ(v, r.linearSmall) << r.name;
+        for (bool v : {l.isAffineLinearStrain(), l.isAffineLinearStress(), l.isAffineLinearPolarization(),
+                       l.isAffineLinearEigenstrain()})
+            EXPECT_EQ(v, r.affineSmall) << r.name;
+        EXPECT_EQ(l.isLinearDeformationGradient(), r.linearLarge) << r.name;
+        EXPECT_EQ(l.isAffineLinearDeformationGradient(), r.affineLarge) << r.name;
+        EXPECT_EQ(l.isSoft(), r.soft) << r.name;
+        EXPECT_EQ(l.isRigid(), r.rigid) << r.name;
+        EXPECT_EQ(l.hasStressAtZeroStrain(), r.stressAtZero) << r.name;
+        EXPECT_EQ(l.hasStressAtZeroDeformation(), r.stressAtZero) << r.name;
+        EXPECT_TRUE(l.isIsotropic()) << r.name;
+        EXPECT_FALSE(l.isAnisotropic()) << r.name;
+        EXPECT_FALSE(l.hasInternalVariablesStrain()) << r.name;
+        EXPECT_EQ(l.totalNumberOfInternalVariablesPerVoxelDeformationGradient(0), 0u) << r.name;
+        EXPECT_TRUE(l.isLinearElastic()) << r.name;
+        EXPECT_FALSE(l.isHybrid()) << r.name;
+    }
+    EXPECT_TRUE(rigid.isIncompressible());
+}
+
+TEST(IsotropicLinearElasticMaterialTest, MandelEigenvaluesAreThreeLambdaPlusTwoMuAndTwoMu)
+{
+    Isotropic law(1.5, 0.7);
+    const FieldView none;
+    double lo = 0, hi = 0;
+    law.getMinMaxEigenvalueStrain(none, none, lo, hi);
+    EXPECT_NEAR(lo, 1.4, 1e-13);
+    EXPECT_NEAR(hi, 5.9, 1e-13);
+    law.getMinMaxEigenvaluePolarisation(none, none, lo, hi);
+    EXPECT_NEAR(hi, 5.9, 1e-13);
+    law.getMinMaxEigenvalueStress(none, none, lo, hi);
+    EXPECT_NEAR(lo, 1.0 / 5.9, 1e-13);
+    EXPECT_NEAR(hi, 1.0 / 1.4, 1e-13);
+}
+
+// (C - C0) E = tau - S(0) and (D - D0) S = eta - E(0), against the
+// matrices of both laws; the cache answers while its keys hold.
+TEST(IsotropicLinearElasticMaterialTest, InverseDifferencesSolveThePolarizationAndEigenstrainEquations)
+{
+    Isotropic law(2.0, 3.0);
+    Isotropic reference(1.0, 0.5);
+    Isotropic other(0.4, 1.1);
+    const Matrix6 C = law.getCVoigt().entries(), D = law.getCVoigtInverse().entries();
+    auto check = [&](const IsotropicLinearElasticMaterial& r, const char* what) {
+        const Matrix6 C0 = r.getCVoigt().entries(), D0 = r.getCVoigtInverse().entries();
+        EXPECT_TRUE(((C - C0) * law.getCVoigtMinusC0Inverse(r, 0, 0, 0, 0).entries()).isIdentity(1e-12)) << what;
+        EXPECT_TRUE(((D - D0) * law.getDVoigtMinusD0Inverse(r, 0, 0, 0, 0).entries()).isIdentity(1e-12)) << what;
+        const VoigtVector tau = voigt({1, -2, 0.5, 0.3, 0, 1});
+        VoigtVector e, s;
+        law.EPolarization(r, 0, 0, 0, 0, tau, e);
+        EXPECT_TRUE(VoigtVector((C - C0) * e).isApprox(tau, 1e-12)) << what;
+        law.SEigenstrain(r, 0, 0, 0, 0, tau, s);
+        EXPECT_TRUE(VoigtVector((D - D0) * s).isApprox(tau, 1e-12)) << what;
+    };
+    check(reference, "without cache");
+    law.setReferenceMaterial(reference);
+    check(reference, "from the cache");
+    check(other, "another reference");
+    // The cache keeps the first reference's matrices.
+    EXPECT_EQ(law.getCVoigtMinusC0Inverse(reference, 0, 0, 0, 0).entries(),
+              law.getCVoigtMinusC0Inverse(reference, 5, 1, 2, 3).entries());
+    check(reference, "first reference again");
+    law.setReferenceMaterial(other);
+    check(other, "replaced cache");
+
+    // Changed own constants do not answer from a stale cache.
+    law.setReferenceMaterial(reference);
+    law.setLameParameters(4.0, 2.0);
+    EXPECT_TRUE(((law.getCVoigtInverse().entries() - reference.getCVoigtInverse().entries()) *
+                 law.getDVoigtMinusD0Inverse(reference, 0, 0, 0, 0).entries())
+                    .isIdentity(1e-12));
+    EXPECT_TRUE(((law.getCVoigt().entries() - reference.getCVoigt().entries()) *
+                 law.getCVoigtMinusC0Inverse(reference, 0, 0, 0, 0).entries())
+                    .isIdentity(1e-12));
+}
+
+TEST(IsotropicLinearElasticMaterialTest, LinearFormsIgnoreTheReferenceAndEvaluateAtTheIncrementedInput)
+{
+    Isotropic law(1.0, 2.0);
+    const VoigtVector e = voigt({0.1, 0.2, 0, 0.3, 0, 0});
+    const VoigtVector dE = voigt({0, 0.1, 0.1, 0, 0.2, 0});
+    VoigtVector a, b;
+    law.S(0, 0, 0, 0, voigt({9, 9, 9, 9, 9, 9}), e, dE, a);
+    law.S(0, 0, 0, 0, VoigtVector(e + dE), b);
+    EXPECT_TRUE(a.isApprox(b, 1e-15));
+    law.S(0, 0, 0, 0, voigt({9, 9, 9, 9, 9, 9}), e, a);
+    law.S(0, 0, 0, 0, e, b);
+    EXPECT_EQ(a, b);
+
+    // Green-Lagrange strain with e12 gives 2 mu e12 on both off-diagonals,
+    // the stress of its Voigt form.
+    Tensor3x3 g;
+    g(0, 0) = 0.01;
+    g(0, 1) = g(1, 0) = 0.05;
+    Tensor3x3 pk2;
+    law.SecondPK(0, 0, 0, 0, g, pk2);
+    EXPECT_NEAR(pk2(0, 1), 2 * 2.0 * 0.05, 1e-15);
+    EXPECT_NEAR(pk2(1, 0), 2 * 2.0 * 0.05, 1e-15);
+    law.S(0, 0, 0, 0, VoigtVector::strainFrom(g), a);
+    EXPECT_TRUE(VoigtVector::stressFrom(pk2).isApprox(a, 1e-15));
+}
+
+TEST(SoftMaterialTest, StressIsThePressureWhateverTheStrain)
+{
+    SoftMaterial pore("pore", parameters(""), 2, nullptr, nullptr, nullptr, nullptr);
+    VoigtVector s;
+    pore.S(0, 0, 0, 0, voigt({1, 2, 3, 4, 5, 6}), s);
+    EXPECT_TRUE(s.isZero(0));
+    SoftMaterial pressurised("pore", parameters("<p><value>-1</value></p>"), 2, nullptr, nullptr, nullptr,
+                             nullptr);
+    pressurised.S(0, 0, 0, 0, voigt({1, 2, 3, 4, 5, 6}), s);
+    EXPECT_EQ(s, voigt({-1, -1, -1, 0, 0, 0}));
+    Tensor3x3 pk2;
+    pressurised.SecondPK(0, 0, 0, 0, Tensor3x3(), Tensor3x3::identity(), pk2);
+    EXPECT_EQ(pk2, Tensor3x3(-Tensor3x3::identity()));
+
+    // A reference of lambda0 = 0, mu0 = 1 (E0 = 2, nu0 = 0): tau = e1 gives
+    // the strain -D0 tau = -0.5 e1.
+    Isotropic reference(0.0, 1.0);
+    VoigtVector e;
+    pore.EPolarization(reference, 0, 0, 0, 0, voigt({1, 0, 0, 0, 0, 0}), e);
+    EXPECT_EQ(e, voigt({-0.5, 0, 0, 0, 0, 0}));
+    // Through the general rule: (C - C0)^-1 (tau - p) with C = 0.
+    pressurised.EPolarization(reference, 0, 0, 0, 0, voigt({1, 0, 0, 0, 0, 0}), e);
+    EXPECT_EQ(e, voigt({-1, -0.5, -0.5, 0, 0, 0}));
+    EXPECT_EQ(pore.getCVoigtMinusC0Inverse(reference, 0, 0, 0, 0).entries(), -reference.getCVoigtInverse().entries());
+    pressurised.SEigenstrain(reference, 0, 0, 0, 0, voigt({1, 2, 3, 0, 0, 0}), s);
+    EXPECT_EQ(s, voigt({-1, -1, -1, 0, 0, 0}));
+    EXPECT_TRUE(pore.getCVoigtAverageStrain(FieldView(), FieldView()).entries().isZero(0));
+}
+
+TEST(RigidMaterialTest, StrainIsZeroAndAnEigenstrainIsResistedByTheReference)
+{
+    RigidMaterial rigid("rigid", 1, nullptr, nullptr, nullptr, nullptr);
+    Isotropic reference(1.0, 2.0);
+    VoigtVector e, s;
+    rigid.E(0, 0, 0, 0, voigt({1, 2, 3, 4, 5, 6}), e);
+    EXPECT_TRUE(e.isZero(0));
+    rigid.EPolarization(reference, 0, 0, 0, 0, voigt({1, 2, 3, 4, 5, 6}), e);
+    EXPECT_TRUE(e.isZero(0));
+    const VoigtVector eta = voigt({1, 0, 0, 0, 2, 0});
+    rigid.SEigenstrain(reference, 0, 0, 0, 0, eta, s);
+    EXPECT_EQ(s, VoigtVector(-(reference.getCVoigt().entries() * eta)));
+    EXPECT_EQ(rigid.getDVoigtMinusD0Inverse(reference, 0, 0, 0, 0).entries(), -reference.getCVoigt().entries());
+    EXPECT_TRUE(rigid.getCVoigt().entries().isZero(0));
+    EXPECT_TRUE(rigid.getCVoigtInverseAverageStress(FieldView(), FieldView()).entries().isZero(0));
+}
+
+TEST(SoftAndRigidMaterialTest, OperationsWithoutALimitStopNamingThemselves)
+{
+    SoftMaterial pore("pore", parameters(""), 2, nullptr, nullptr, nullptr, nullptr);
+    RigidMaterial rigid("rigid", 1, nullptr, nullptr, nullptr, nullptr);
+    const VoigtVector v;
+    VoigtVector out;
+    Tensor3x3 t;
+    const FieldView f;
+    struct Case
+    {
+        std::string message;
+        std::function<void()> call;
+    };
+    const std::string soft = "It is not allowed to call the function SoftMaterial::";
+    const std::string hard = "It is not allowed to call the function RigidMaterial::";
+    const std::vector<Case> cases = {
+        {soft + "E(x,y,z,SVoigt,EVoigt)", [&] { pore.E(0, 0, 0, 0, v, out); }},
+        {soft + "E(x,y,z,SoldVoigt,SVoigt,deltaSVoigt,EVoigt)", [&] { pore.E(0, 0, 0, 0, v, v, v, out); }},
+        {soft + "getCVoigtInverseOfVoxel()", [&] { pore.getCVoigtInverseOfVoxel(0, 0, 0, 0); }},
+        {soft + "getCVoigtInverseAverageStrain()", [&] { pore.getCVoigtInverseAverageStrain(f, f); }},
+        {soft + "getCVoigtInverseAverageStress()", [&] { pore.getCVoigtInverseAverageStress(f, f); }},
+        {soft + "getCVoigtInverseAveragePolarization()", [&] { pore.getCVoigtInverseAveragePolarization(f, f); }},
+        {soft + "getCVoigtInverseAverageEigenstrain()", [&] { pore.getCVoigtInverseAverageEigenstrain(f, f); }},
+        {hard + "S(x,y,z,EVoigt,SVoigt)", [&] { rigid.S(0, 0, 0, 0, v, out); }},
+        {hard + "S(x,y,z,EoldVoigt,EVoigt,deltaEVoigt,SVoigt)", [&] { rigid.S(0, 0, 0, 0, v, v, v, out); }},
+        {hard + "getCVoigtOfVoxel()", [&] { rigid.getCVoigtOfVoxel(0, 0, 0, 0); }},
+        {hard + "getCVoigtOfVoxel()", [&] { rigid.SecondPK(0, 0, 0, 0, t, t); }},
+        {hard + "getCVoigtOfVoxel()", [&] { rigid.dSdE(0, 0, 0, 0, t, t); }},
+        {hard + "getCVoigtAverageStrain()", [&] { rigid.getCVoigtAverageStrain(f, f); }},
+        {hard + "getCVoigtAverageStress()", [&] { rigid.getCVoigtAverageStress(f, f); }},
+        {hard + "getCVoigtAveragePolarization()", [&] { rigid.getCVoigtAveragePolarization(f, f); }},
+        {hard + "getCVoigtAverageEigenstrain()", [&] { rigid.getCVoigtAverageEigenstrain(f, f); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stopMessage(c.call), c.message);
+}
+
+TEST(SoftAndRigidMaterialDeathTest, EOfASoftPhaseAndSOfARigidOneEndTheRun)
+{
+    SoftMaterial pore("pore", parameters(""), 2, nullptr, nullptr, nullptr, nullptr);
+    RigidMaterial rigid("rigid", 1, nullptr, nullptr, nullptr, nullptr);
+    VoigtVector out;
+    EXPECT_FATAL_EXIT(pore.E(0, 0, 0, 0, VoigtVector(), out),
+                      "It is not allowed to call the function SoftMaterial::E\\(x,y,z,SVoigt,EVoigt\\)");
+    EXPECT_FATAL_EXIT(rigid.S(0, 0, 0, 0, VoigtVector(), out),
+                      "It is not allowed to call the function RigidMaterial::S\\(x,y,z,EVoigt,SVoigt\\)");
+}
+
+}  // namespace
+}  // namespace tessaro::fft
