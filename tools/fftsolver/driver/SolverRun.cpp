@@ -8,6 +8,7 @@
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
@@ -125,9 +126,9 @@ void logProgress(const std::string& text)
     stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
 }
 
-// What the solve routines built so far cover: the fixed point of linear
-// strain or stress problems with the continuous Green operator and the
-// Simple test. Anything else ends the run before the first step, naming it.
+// What the solve routines built so far cover: the fixed point and the
+// conjugate gradients of linear strain or stress problems with the
+// continuous Green operator and the Simple test. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain)
 {
@@ -135,7 +136,7 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
     if (std::find(std::begin(known), std::end(known), method) == std::end(known))
         fatalInputError("Unknown iterative method " + method);
-    if (method != "NeumannSeries")
+    if (method != "NeumannSeries" && method != "CG")
         notAvailable("The solution of the load steps with " + method + " (input/IterativeMethod)");
     if (settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
@@ -351,12 +352,24 @@ int runDeck(const std::string& deckPath)
             restartFiles.push_back(name);
     };
     int solvedCasesStep = -1, solvedCases = 0;
+    // The conjugate gradients' work fields, as the run made them.
+    ConjugateGradientFields cgFields;
+    if (keywords->getIterativeMethod() == "CG") {
+        cgFields.iterate = fields.slot("Ad_k").get();
+        cgFields.direction = fields.slot("d_k").get();
+        cgFields.residual = fields.slot("g_k").get();
+        cgFields.constantPart = fields.slot("e0").get();
+    }
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
             solution->updateElasticity(keywords->getTime(step), keywords->getTime(step + 1));
-            solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
+            if (cgFields.iterate)
+                solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
+                                      cgFields);
+            else
+                solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
             solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
@@ -386,8 +399,13 @@ int runDeck(const std::string& deckPath)
                 solvedCases = 0;
             }
             int finished = solvedCases + finishedCases;
-            solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, thermalActive || eigenstrainActive,
-                                             loadCase, finished, step, stopEnvironment);
+            const bool baseFlag = thermalActive || eigenstrainActive || !fieldSettings.allLinear;
+            if (cgFields.iterate)
+                solveLoadCaseCG(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
+                                step, stopEnvironment, cgFields);
+            else
+                solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
+                                                 stopEnvironment);
             ++solvedCases;
             solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));

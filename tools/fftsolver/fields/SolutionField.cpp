@@ -1,6 +1,8 @@
 #include "tools/fftsolver/fields/SolutionField.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
 
 #include <vector>
 
@@ -57,6 +59,27 @@ void SolutionField::saveLoadCaseSolution(const std::string& fileName)
     m_loadCaseMode = true;
     m_state = BufferState::LoadCaseSolution;
     writeToFile(m_loadCaseFile);
+}
+
+double SolutionField::totalWeightedComponentSum()
+{
+    return kernels::ElasticityImage::squaredNormKernel(pointView(), componentsPerPoint());
+}
+
+double SolutionField::totalWeightedInnerProduct(SolutionField& other)
+{
+    if (other.size() != size())
+        fatalInputError("The inner product of " + name() + " and " + other.name() + " needs fields of one layout");
+    const FieldView a = pointView(), b = other.pointView();
+    const std::uint64_t n = componentsPerPoint();
+    return kernels::sumOverPoints(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const double* x = a.point(i, j, k, l);
+        const double* y = b.point(i, j, k, l);
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < n; ++m)
+            s += x[m] * y[m];
+        return a.weights[l] * s;
+    });
 }
 
 void SolutionField::linearSchemeStep(const SchemeContext&, const double*)

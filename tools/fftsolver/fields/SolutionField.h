@@ -82,6 +82,11 @@ public:
     double cachedValue() const { return m_cachedValue; }
     void setCachedValue(double v) { m_cachedValue = v; }
 
+    // Quadrature-weighted sums over every voxel, point and component of the
+    // squares of this field and of its products with another of the layout.
+    double totalWeightedComponentSum();
+    double totalWeightedInnerProduct(SolutionField& other);
+
     // The scheme operations; a formulation without them ends the run.
     // One basic-scheme step of the linear problem under the macroscopic load
     // (componentsPerPoint values), in place.

@@ -95,6 +95,26 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
     return {context.colours, context.laws.data()};
 }
 
+// A coefficient on a Nyquist plane of an even extent whose conjugate
+// partner is another stored coefficient. Both are taken at the frequency
+// -n/2, where the operator is not the conjugate of its value at the
+// partner; left in, that breaks the symmetry of a real field and lets the
+// fixed point diverge at high contrast. Such coefficients get no
+// fluctuation; those that are their own partner (every index 0 or n/2)
+// keep the operator.
+bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t kc)
+{
+    const std::uint64_t index[3] = {i, j, kc};
+    const std::uint64_t n[3] = {f.slices, f.rows, f.columns};
+    bool nyquist = false, ownPartner = true;
+    for (int d = 0; d < 3; ++d) {
+        const bool atNyquist = n[d] % 2 == 0 && index[d] == n[d] / 2;
+        nyquist = nyquist || atNyquist;
+        ownPartner = ownPartner && (index[d] == 0 || atNyquist);
+    }
+    return nyquist && !ownPartner;
+}
+
 template <typename Ops>
 void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops)
 {
@@ -117,14 +137,24 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
     if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+               const AxisFactors*, std::complex<double>* v) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
+                basicGreenOperator(r, xi, v);
+            });
     } else {
         // The stress fluctuation is -Delta0 applied to the strain polarization.
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                const AxisFactors*, std::complex<double>* v) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
                 basicStressGreenOperator(r, xi, v);
                 for (int m = 0; m < 6; ++m)
                     v[m] = -v[m];

@@ -317,13 +317,21 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
     }
     EXPECT_EQ(estimates["CG"] - estimates["slowCG"], 432);
 
-    // Without the estimate the same run needs a solve routine.
+    // Without the estimate the same run solves its load cases (by CG with
+    // the continuous Green operator).
     const fs::path folder = twoPhaseRun("solve", "VOX", "2", kTwoIsotropicPhases,
-                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n");
-    EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
-    EXPECT_EQ(readFile(folder / "error.txt"),
-              "The solution of the load steps with CG (input/IterativeMethod) is not available yet\n");
-    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
+                                        "input:Scheme Basic\n");
+    EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    EXPECT_NE(readFile(folder / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
+    // A method without a solve routine yet still ends the run naming it.
+    const fs::path other = twoPhaseRun("solveOther", "VOX", "2", kTwoIsotropicPhases,
+                                       "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
+                                       "input:IterativeMethod BiCGSTAB\n");
+    EXPECT_EQ(runProgram(other, {(other / "deck.pde").string()}), 1);
+    EXPECT_EQ(readFile(other / "error.txt"),
+              "The solution of the load steps with BiCGSTAB (input/IterativeMethod) is not available yet\n");
+    EXPECT_FALSE(fs::exists(other / "matrix.krf"));
 }
 
 TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
@@ -666,6 +674,36 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
             EXPECT_LT(maxDifference(compliance, exact.inverse()), 1e-8) << compliance;
         }
     }
+}
+
+// Conjugate gradients through the program: the laminate's six load cases
+// give the fixed point's matrices, and a time step under a constant strain
+// (with a stiffer layer off the reference mean) ends with the exact mean
+// stress of the laminate.
+TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
+{
+    std::map<std::string, std::map<std::string, Matrix6>> byMethod;
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        const fs::path folder =
+            laminateRun(std::string("cg") + method, "2",
+                        std::string("input:IterativeMethod ") + method +
+                            "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                            "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n"
+                            "input:MacroscopicLoad 0.01,0,0,0,0,0\noutput:AverageStrainStress 1\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
+        const std::string text = readFile(folder / "matrix.krf");
+        byMethod[method] = matricesOf(text);
+        const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(stress.size(), 6u) << text;
+        EXPECT_NEAR(stress[0], 0.01 * laminateStiffness()(0, 0), 1e-12) << method;
+        EXPECT_NEAR(stress[1], 0.01 * laminateStiffness()(0, 1), 1e-12) << method;
+    }
+    for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain"}) {
+        ASSERT_TRUE(byMethod["CG"].count(key)) << key;
+        EXPECT_LT(maxDifference(byMethod["CG"].at(key), byMethod["NeumannSeries"].at(key)), 1e-9) << key;
+    }
+    EXPECT_LT(maxDifference(byMethod["CG"].at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9);
 }
 
 }  // namespace
