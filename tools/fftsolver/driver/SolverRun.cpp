@@ -128,7 +128,8 @@ void logProgress(const std::string& text)
 
 // What the solve routines built so far cover: the fixed point and the
 // conjugate gradients of linear strain or stress problems with the
-// continuous Green operator and the Simple test. Anything else ends the run before the first step, naming it.
+// continuous, finite-difference, staggered and trilinear element
+// discretisations and the Simple test. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain)
 {
@@ -142,7 +143,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
     if (!settings.allLinear || keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
-    if (keywords.getGreenOperator() != GreenOperatorType::Basic)
+    const int kind = static_cast<int>(keywords.getGreenOperator());
+    if (kind < 0 || kind > 6)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
     if (keywords.getFilter() != FilterType::None)
         notAvailable("The filter " + keywords.getFilterName() + " (input/Filter)");

@@ -676,16 +676,16 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
     }
 }
 
-// Conjugate gradients through the program: the laminate's six load cases
-// give the fixed point's matrices, and a time step under a constant strain
-// (with a stiffer layer off the reference mean) ends with the exact mean
-// stress of the laminate.
+// Conjugate gradients through the program, with the continuous, the
+// eight-point element and the staggered discretisation: the laminate's six
+// load cases give the fixed point's matrices, and a time step under a
+// constant strain ends with the exact mean stress of the laminate.
 TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
 {
     std::map<std::string, std::map<std::string, Matrix6>> byMethod;
-    for (const char* method : {"NeumannSeries", "CG"}) {
+    for (const std::string method : {"NeumannSeries", "CG", "CG\ninput:Scheme Q1FE", "CG\ninput:Scheme StaggeredGrid"}) {
         const fs::path folder =
-            laminateRun(std::string("cg") + method, "2",
+            laminateRun("cg" + std::to_string(byMethod.size()), "2",
                         std::string("input:IterativeMethod ") + method +
                             "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                             "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n"
@@ -699,10 +699,12 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
         EXPECT_NEAR(stress[0], 0.01 * laminateStiffness()(0, 0), 1e-12) << method;
         EXPECT_NEAR(stress[1], 0.01 * laminateStiffness()(0, 1), 1e-12) << method;
     }
-    for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain"}) {
-        ASSERT_TRUE(byMethod["CG"].count(key)) << key;
-        EXPECT_LT(maxDifference(byMethod["CG"].at(key), byMethod["NeumannSeries"].at(key)), 1e-9) << key;
-    }
+    // The laminate's solution is compatible in every discretisation.
+    for (const auto& [method, matrices] : byMethod)
+        for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain"}) {
+            ASSERT_TRUE(matrices.count(key)) << key << " " << method;
+            EXPECT_LT(maxDifference(matrices.at(key), byMethod["NeumannSeries"].at(key)), 1e-9) << key << " " << method;
+        }
     EXPECT_LT(maxDifference(byMethod["CG"].at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9);
 }
 
