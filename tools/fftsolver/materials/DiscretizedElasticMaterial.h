@@ -321,7 +321,7 @@ public:
     virtual VoigtMatrix getCVoigtAverageEigenstrain(const FieldView& reference, const FieldView& field);
     // Extreme eigenvalues of the Mandel form of the point stiffness
     // (compliance) over the law's points. Start values: the largest double
-    // for the minimum, the smallest positive normal double for the maximum.
+    // for the minimum, the lowest double for the maximum.
     virtual void getMinMaxEigenvalueStrain(const FieldView& reference, const FieldView& field, double& minimum,
                                            double& maximum);
     virtual void getMinMaxEigenvalueStress(const FieldView& reference, const FieldView& field, double& minimum,

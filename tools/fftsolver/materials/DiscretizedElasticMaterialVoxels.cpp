@@ -25,7 +25,7 @@ using Kernels = kernels::DiscretizedElasticMaterial;
 using kernels::MinMax;
 
 constexpr double kLargestDouble = std::numeric_limits<double>::max();
-constexpr double kSmallestPositiveDouble = std::numeric_limits<double>::min();
+constexpr double kLowestDouble = std::numeric_limits<double>::lowest();
 
 VoigtVector voigtOf(const Eigen::Matrix<double, 6, 1>& v)
 {
@@ -200,9 +200,9 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageDeformationGradie
 
 namespace {
 
-// The shared extremes start at the largest double and the smallest positive
-// normal double, so a law without points, or with only negative eigenvalues,
-// reports those.
+// The shared extremes start at the largest and the lowest double, so a law
+// without points reports those; a maximum starting at the smallest positive
+// double would hide negative eigenvalues of an unstable tangent.
 void finishExtremes(const MinMax& range, double& minimum, double& maximum)
 {
     minimum = range.minimum;
@@ -215,7 +215,7 @@ MinMax startExtremes()
 {
     MinMax range;
     range.minimum = kLargestDouble;
-    range.maximum = kSmallestPositiveDouble;
+    range.maximum = kLowestDouble;
     return range;
 }
 

@@ -1,8 +1,13 @@
 #include "tools/fftsolver/materials/ElasticLawFactory.h"
 
+#include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/FluidMaterials.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
+#include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
+#include "tools/fftsolver/materials/TransversalIsotropicLinearElasticMaterial.h"
 
 namespace tessaro::fft {
 
@@ -17,6 +22,28 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "SOFT")
         return std::make_unique<SoftMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule,
                                               a.secondRule);
+    // "LEHTI" is the elastic side of the transversely isotropic elastic-heat law.
+    if (code == "LETI" || code == "LEHTI")
+        return std::make_unique<TransversalIsotropicLinearElasticMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                           a.keywords, a.firstRule, a.secondRule);
+    if (code == "LEORTH")
+        return std::make_unique<OrthotropicLinearElasticMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                  a.keywords, a.firstRule, a.secondRule);
+    if (code == "LEANISO")
+        return std::make_unique<AnisotropicLinearElasticMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                  a.keywords, a.firstRule, a.secondRule);
+    if (code == "FLUID")
+        return std::make_unique<IncompressibleFluid>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                     a.firstRule, a.secondRule);
+    if (code == "COMPRESSIBLE_FLUID")
+        return std::make_unique<CompressibleFluid>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                   a.firstRule, a.secondRule);
+    if (code == "COMPRESSIBLE_FLUID_TE")
+        return std::make_unique<CompressibleFluidWithThermalExpansion>(a.name, a.parameters, a.colour, a.geometry,
+                                                                       a.keywords, a.firstRule, a.secondRule);
+    if (code == "MR")
+        return std::make_unique<MooneyRivlinMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                      a.firstRule, a.secondRule);
     return nullptr;
 }
 

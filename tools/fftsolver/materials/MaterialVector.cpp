@@ -7,6 +7,7 @@
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/materials/ElasticLawFactory.h"
 #include "tools/fftsolver/materials/MaterialParameterFile.h"
+#include "tools/fftsolver/materials/OrientedLinearElasticMaterial.h"
 
 #include <Eigen/LU>
 
@@ -271,6 +272,25 @@ bool MaterialVector::coversAllColours(const MaterialColours& colours) const
         if (!elasticLaw(c))
             return false;
     return true;
+}
+
+bool MaterialVector::hasAnisotropicMaterial(const MaterialColours& colours) const
+{
+    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isAnisotropic(); });
+}
+
+void MaterialVector::setOrientations(const FieldView* angles) const
+{
+    for (const auto& material : m_created)
+        if (auto* oriented = dynamic_cast<OrientedLinearElasticMaterial*>(material->elastic.get()))
+            oriented->setOrientations(angles);
+}
+
+void MaterialVector::initializeLaws() const
+{
+    for (const auto& material : m_created)
+        if (material->elastic)
+            material->elastic->initialize();
 }
 
 Voigt6x6 MaterialVector::voigtStiffness(const MaterialColours& colours) const

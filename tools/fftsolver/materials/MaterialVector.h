@@ -110,6 +110,14 @@ public:
     bool allLinearInGeometry(const MaterialColours& colours) const;
     // Whether every present colour has an elastic law.
     bool coversAllColours(const MaterialColours& colours) const;
+    // Whether a present colour's law needs per-voxel orientations.
+    bool hasAnisotropicMaterial(const MaterialColours& colours) const;
+
+    // The orientation angles of the grid for the laws in material axes (not
+    // owned; null: every voxel unturned), then the one-time set-up of every
+    // law once geometry and orientations are complete.
+    void setOrientations(const FieldView* angles) const;
+    void initializeLaws() const;
 
     // Volume-weighted mean of the stiffnesses (Voigt) and of the
     // compliances (Reuss) of the present colours.

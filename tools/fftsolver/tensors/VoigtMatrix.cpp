@@ -134,6 +134,33 @@ void VoigtMatrix::rotateZX(double a, double b)
     rotateAboutX(a);
 }
 
+void VoigtMatrix::rotateComplianceAboutX(double angle)
+{
+    const Entries rotated = rotationOf(&VoigtRotation::aboutXStrain, -angle) * m_entries
+                            * rotationOf(&VoigtRotation::aboutX, angle);
+    m_entries = rotated;
+}
+
+void VoigtMatrix::rotateComplianceAboutZ(double angle)
+{
+    const Entries rotated = rotationOf(&VoigtRotation::aboutZStrain, -angle) * m_entries
+                            * rotationOf(&VoigtRotation::aboutZ, angle);
+    m_entries = rotated;
+}
+
+void VoigtMatrix::rotateComplianceEuler(double a, double b, double c)
+{
+    rotateComplianceAboutX(c);
+    rotateComplianceAboutZ(b);
+    rotateComplianceAboutX(a);
+}
+
+void VoigtMatrix::rotateComplianceZX(double a, double b)
+{
+    rotateComplianceAboutZ(b);
+    rotateComplianceAboutX(a);
+}
+
 void VoigtMatrix::pseudoInverse(VoigtMatrix& out) const
 {
     out.m_entries = pseudoInverseOf<Eigen::Matrix<double, 6, 6>>(m_entries);

@@ -57,6 +57,12 @@ public:
     void rotateEuler(double a, double b, double c);
     // About Z by b, then X by a.
     void rotateZX(double a, double b);
+    // The compliance rules: S = R_strain(-angle) S R(angle), so a compliance
+    // turned by the same angles stays the inverse of the turned stiffness.
+    void rotateComplianceAboutX(double angle);
+    void rotateComplianceAboutZ(double angle);
+    void rotateComplianceEuler(double a, double b, double c);
+    void rotateComplianceZX(double a, double b);
 
     // See pseudoInverseOf: out = pinv(this), or this = pinv(this).
     void pseudoInverse(VoigtMatrix& out) const;

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/images/tests/FatalExit.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
+#include "tools/fftsolver/output/VtiWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -551,7 +552,7 @@ TEST_F(VoxelMeansTest, DeformationGradientMeanTakesTheSmallerOfTwoMinorSymmetric
     EXPECT_DOUBLE_EQ(hi, 2.0);
 }
 
-TEST_F(VoxelMeansTest, EigenvalueExtremesStartAtTheLargestAndSmallestPositiveDouble)
+TEST_F(VoxelMeansTest, EigenvalueExtremesStartAtTheLargestAndLowestDouble)
 {
     double lo = 0, hi = 0;
     CubicLaw law(2.0, 3.0, 0.0, 0.0, 1, geometry.get(), rule);
@@ -577,15 +578,16 @@ TEST_F(VoxelMeansTest, EigenvalueExtremesStartAtTheLargestAndSmallestPositiveDou
     CubicLaw absent(2.0, 3.0, 0.0, 0.0, 7, geometry.get(), rule);
     absent.getMinMaxEigenvalueStrain(field, field, lo, hi);
     EXPECT_EQ(lo, 1.7976931348623157e308);
-    EXPECT_EQ(hi, 2.2250738585072014e-308);
+    EXPECT_EQ(hi, -1.7976931348623157e308);
 
+    // Only negative eigenvalues: the maximum is the largest of them.
     CubicLaw negative(-2.0, 0.0, 0.0, 0.0, 1, geometry.get(), rule);
     negative.getMinMaxEigenvalueStrain(field, field, lo, hi);
     EXPECT_DOUBLE_EQ(lo, -4.0);
-    EXPECT_EQ(hi, 2.2250738585072014e-308);
+    EXPECT_DOUBLE_EQ(hi, -2.0);
 }
 
-// A law with one internal-variable set "S" of two values per point.
+// A law with one internal-variable set "S" of three values per point.
 class LawWithState : public CubicLaw
 {
 public:
@@ -595,11 +597,12 @@ public:
     {
     }
     bool hasInternalVariablesStrain() const override { return true; }
-    void initInternalVariablesStrain(const Colours& colours) override { sizeInternalVariables(state, 2, colours); }
+    void initInternalVariablesStrain(const Colours& colours) override { sizeInternalVariables(state, 3, colours); }
     void initializeInternalVariablesStrain(Index q, Index x, Index y, Index z) override
     {
         *state.at(q, x, y, z, 0) = double(100 * x + 10 * y + z);
         *state.at(q, x, y, z, 1) = -1.0;
+        *state.at(q, x, y, z, 2) = 0.5;
     }
     void getRestartVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names) override
     {
@@ -649,6 +652,44 @@ TEST(InternalVariableFilesTest, RestartFilesRoundTripUnderTheSetAndColourName)
     EXPECT_TRUE(absent.fileHasOutputVariables("run/nothing.vti"));
 }
 
+TEST(InternalVariableFilesTest, OutputFieldsAreNamedBySetAndColourAndReadBack)
+{
+    auto g = testing::makeGeometry(2, 2, 1, {3, 0, 3, 3});
+    LawWithState law(3, g.get());
+    law.initInternalVariables(testing::FormulationKeywords("Strain"), {});
+    law.initializeInternalVariables(testing::FormulationKeywords("Strain"));
+    VtiWriter writer("out.vti", false, false, 2, 2, 1);
+    law.addOutputVariables(writer, 0, 0);
+    ASSERT_EQ(writer.fields().size(), 1u);
+    EXPECT_EQ(writer.fields()[0].name, "S_3");
+    ::testing::internal::CaptureStdout();
+    writer.announceExport();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(law.fileHasOutputVariables("out.vti"));
+
+    // A restart from the image-data file reads the same field.
+    LawWithState other(3, g.get());
+    other.initInternalVariables(testing::FormulationKeywords("Strain"), {});
+    other.readRestartVariables("out.vti");
+    EXPECT_EQ(*other.state.at(0, 1, 1, 0, 0), 110.0);
+    EXPECT_EQ(*other.state.at(0, 1, 1, 0, 2), 0.5);
+
+    // A second set that the file lacks.
+    class TwoSets : public LawWithState
+    {
+    public:
+        using LawWithState::LawWithState;
+        void getOutputVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names,
+                                std::vector<std::string>& units) override
+        {
+            sets = {&state, &state};
+            names = {"S", "Q"};
+            units = {"MPa", "1"};
+        }
+    } twoSets(3, g.get());
+    EXPECT_FALSE(twoSets.fileHasOutputVariables("out.vti"));
+}
+
 TEST(InternalVariableFilesTest, SizingCoversTheGivenColoursAndTheLawsOwn)
 {
     auto g = testing::makeGeometry(2, 2, 1, {3, 5, 3, 6});
@@ -656,7 +697,7 @@ TEST(InternalVariableFilesTest, SizingCoversTheGivenColoursAndTheLawsOwn)
     law.initInternalVariablesStrain({5, 6});
     EXPECT_EQ(law.state.getVoxelCount(), 4u);
     EXPECT_EQ(law.state.getOwnerColor(), 3);
-    EXPECT_EQ(law.state.getVariableCount(), 2u);
+    EXPECT_EQ(law.state.getVariableCount(), 3u);
 }
 
 }  // namespace

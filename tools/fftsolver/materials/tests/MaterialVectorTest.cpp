@@ -3,13 +3,21 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/FluidMaterials.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
+#include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/RigidMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
+#include "tools/fftsolver/materials/TransversalIsotropicLinearElasticMaterial.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace tessaro::fft {
@@ -99,6 +107,44 @@ TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
 
     const MaterialElasticVector none("deck.txt", deckWith(block(0, "LE")), present({0}), keywords);
     EXPECT_EQ(none.createdCount(), 0u);
+}
+
+// Each code of the factory builds its law class, handed the geometry and the
+// table's rules.
+TEST(MaterialVectorTest, BuildsTheLawOfEachCode)
+{
+    const KeyWordsTessaro keywords;
+    auto rule = std::make_shared<QuadratureRule>(2);
+    const std::vector<std::pair<std::string, std::function<bool(const DiscretizedElasticMaterial*)>>> codes = {
+        {"LE", [](auto* l) { return dynamic_cast<const IsotropicLinearElasticMaterial*>(l) != nullptr; }},
+        {"SOFT", [](auto* l) { return dynamic_cast<const SoftMaterial*>(l) != nullptr; }},
+        {"RIGID", [](auto* l) { return dynamic_cast<const RigidMaterial*>(l) != nullptr; }},
+        {"LETI", [](auto* l) { return dynamic_cast<const TransversalIsotropicLinearElasticMaterial*>(l) != nullptr; }},
+        {"LEHTI", [](auto* l) { return dynamic_cast<const TransversalIsotropicLinearElasticMaterial*>(l) != nullptr; }},
+        {"LEORTH", [](auto* l) { return dynamic_cast<const OrthotropicLinearElasticMaterial*>(l) != nullptr; }},
+        {"LEANISO", [](auto* l) { return dynamic_cast<const AnisotropicLinearElasticMaterial*>(l) != nullptr; }},
+        {"FLUID", [](auto* l) { return dynamic_cast<const IncompressibleFluid*>(l) != nullptr; }},
+        {"COMPRESSIBLE_FLUID",
+         [](auto* l) {
+             return dynamic_cast<const CompressibleFluid*>(l) != nullptr &&
+                    dynamic_cast<const CompressibleFluidWithThermalExpansion*>(l) == nullptr;
+         }},
+        {"COMPRESSIBLE_FLUID_TE",
+         [](auto* l) { return dynamic_cast<const CompressibleFluidWithThermalExpansion*>(l) != nullptr; }},
+        {"MR", [](auto* l) { return dynamic_cast<const MooneyRivlinMaterial*>(l) != nullptr; }},
+    };
+    ::testing::internal::CaptureStderr();  // the parameter reader's messages of missing constants
+    for (const auto& [code, isItsClass] : codes) {
+        const MaterialElasticVector table("deck.xml", deckWith(block(4, code, elastic(2, 0.3))), present({4}),
+                                          keywords, nullptr, rule, rule);
+        const DiscretizedElasticMaterial* law = table.elasticLaw(4);
+        ASSERT_NE(law, nullptr) << code;
+        EXPECT_TRUE(isItsClass(law)) << code;
+        EXPECT_EQ(law->colour(), 4) << code;
+        EXPECT_EQ(law->quadratureRule(), rule) << code;
+        EXPECT_EQ(law->name(), "m4") << code;
+    }
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)

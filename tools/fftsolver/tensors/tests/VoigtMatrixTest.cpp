@@ -190,6 +190,33 @@ TEST(VoigtMatrixTest, RotationsTurnTheStiffnessAsTheFourthOrderTensor)
     EXPECT_NEAR(ortho(0, 1), 0.0, 1e-14);
 }
 
+// Turned by the same angles, the compliance stays the inverse of the stiffness.
+TEST(VoigtMatrixTest, ComplianceRotationsKeepTheInverse)
+{
+    const VoigtMatrix c = anisotropicSample();
+    const VoigtMatrix d(VoigtMatrix::Entries(c.entries().inverse()));
+    struct Turn
+    {
+        const char* what;
+        void (*stiffness)(VoigtMatrix&);
+        void (*compliance)(VoigtMatrix&);
+    };
+    const Turn turns[] = {
+        {"x", [](VoigtMatrix& m) { m.rotateAboutX(0.7); }, [](VoigtMatrix& m) { m.rotateComplianceAboutX(0.7); }},
+        {"z", [](VoigtMatrix& m) { m.rotateAboutZ(-1.9); }, [](VoigtMatrix& m) { m.rotateComplianceAboutZ(-1.9); }},
+        {"euler", [](VoigtMatrix& m) { m.rotateEuler(0.3, 1.1, -0.7); },
+         [](VoigtMatrix& m) { m.rotateComplianceEuler(0.3, 1.1, -0.7); }},
+        {"zx", [](VoigtMatrix& m) { m.rotateZX(2.1, 0.4); }, [](VoigtMatrix& m) { m.rotateComplianceZX(2.1, 0.4); }},
+    };
+    for (const Turn& t : turns) {
+        VoigtMatrix turnedC = c, turnedD = d;
+        t.stiffness(turnedC);
+        t.compliance(turnedD);
+        EXPECT_TRUE((turnedC.entries() * turnedD.entries()).isIdentity(1e-12)) << t.what;
+        EXPECT_GT((turnedD.entries() - d.entries()).norm(), 1e-3) << t.what;
+    }
+}
+
 TEST(VoigtMatrixTest, PseudoInverseDropsTheIllConditionedPart)
 {
     auto diagonal = [](std::initializer_list<double> values) {

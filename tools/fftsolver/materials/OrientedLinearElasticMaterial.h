@@ -1,0 +1,79 @@
+#pragma once
+
+#include "tools/fftsolver/materials/LinearElasticMaterial.h"
+
+#include <array>
+#include <cstddef>
+#include <unordered_map>
+
+namespace tessaro::fft {
+
+// A linear law whose stiffness is given in material axes and turned per
+// voxel by the voxel's orientation angles (phi1, Phi, phi2) in radians:
+// with three angles about x by phi2, then z by Phi, then x by phi1, so that
+// C_ijkl = Q_ip Q_jq Q_kr Q_ls C0_pqrs with Q = Rx(phi1) Rz(Phi) Rx(phi2)
+// (material axis k along column k of Q); with two angles Q = Rx(phi1) Rz(Phi).
+//
+// The turned stiffness and compliance are computed once per distinct
+// orientation in initialize and looked up per query: all voxels of one
+// fibre share one entry. The orientations are an angle field of 0 to 3
+// components per voxel (absent components read 0), set before initialize.
+class OrientedLinearElasticMaterial : public LinearElasticMaterial
+{
+public:
+    using LinearElasticMaterial::E;
+    using LinearElasticMaterial::getCVoigtInverseOfVoxel;
+    using LinearElasticMaterial::getCVoigtOfVoxel;
+    using LinearElasticMaterial::S;
+    using Key = std::array<double, 3>;
+
+    explicit OrientedLinearElasticMaterial(int angleCount)
+        : m_angleCount(angleCount)
+    {
+    }
+    OrientedLinearElasticMaterial(int angleCount, std::string name, int colour, Geometry* geometry,
+                                  const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
+
+    // The angle field, laid out like a solution field of the grid (not
+    // owned; it outlives the queries). Without one every key is (0, 0, 0).
+    void setOrientations(const FieldView* angles) { m_angles = angles; }
+
+    // Fills the caches for every voxel in which the law has volume. A
+    // non-finite angle ends the run naming the law and the voxel.
+    void initialize() override;
+
+    // sigma = C(x, y, z) eps and eps = D(x, y, z) sigma.
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& E, VoigtVector& out) override;
+    void E(Index q, Index x, Index y, Index z, const VoigtVector& S, VoigtVector& out) override;
+    // The turned matrices of the voxel's orientation; an orientation that
+    // was not cached ends the run naming the law and the voxel.
+    VoigtMatrix getCVoigtOfVoxel(Index q, Index x, Index y, Index z) const override;
+    VoigtMatrix getCVoigtInverseOfVoxel(Index q, Index x, Index y, Index z) const override;
+
+    // The angles of a voxel, as many as the law reads (the rest 0).
+    Key orientationKey(Index x, Index y, Index z) const;
+    std::size_t cachedOrientationCount() const { return m_rotatedStiffness.size(); }
+
+protected:
+    // Whether the voxel matrices are turned at all (the anisotropic law may
+    // use its matrix unturned).
+    virtual bool usesOrientations() const { return true; }
+
+    // Means of the voxel matrices over the voxels of the law's colour.
+    VoigtMatrix voxelMean(bool compliance) const;
+
+private:
+    struct KeyHash
+    {
+        std::size_t operator()(const Key& k) const;
+    };
+    const VoigtMatrix& lookup(const std::unordered_map<Key, VoigtMatrix, KeyHash>& cache, Index x, Index y,
+                              Index z) const;
+
+    int m_angleCount;
+    const FieldView* m_angles = nullptr;
+    std::unordered_map<Key, VoigtMatrix, KeyHash> m_rotatedStiffness;
+    std::unordered_map<Key, VoigtMatrix, KeyHash> m_rotatedCompliance;
+};
+
+}  // namespace tessaro::fft
