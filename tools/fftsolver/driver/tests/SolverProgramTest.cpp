@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -706,6 +708,81 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
             EXPECT_LT(maxDifference(matrices.at(key), byMethod["NeumannSeries"].at(key)), 1e-9) << key << " " << method;
         }
     EXPECT_LT(maxDifference(byMethod["CG"].at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9);
+}
+
+// Overlapping spheres of radius 4 at random centres (fixed seed) on a
+// periodic n^3 grid until the stiff colour 1 fills about `target`; returns
+// the realised fraction.
+double writeSphereComposite(const fs::path& path, std::uint64_t n, double target)
+{
+    tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> position(0.0, double(n));
+    const double radius = 4.0;
+    std::uint64_t filled = 0;
+    while (double(filled) < target * double(n * n * n)) {
+        const double c[3] = {position(random), position(random), position(random)};
+        for (std::uint64_t x = 0; x < n; ++x)
+            for (std::uint64_t y = 0; y < n; ++y)
+                for (std::uint64_t z = 0; z < n; ++z) {
+                    const double p[3] = {x + 0.5, y + 0.5, z + 0.5};
+                    double d2 = 0.0;
+                    for (int k = 0; k < 3; ++k) {
+                        double d = std::fabs(p[k] - c[k]);
+                        d = std::min(d, double(n) - d);
+                        d2 += d * d;
+                    }
+                    if (d2 <= radius * radius && image.at(x, y, z) == 0) {
+                        image.at(x, y, z) = 1;
+                        ++filled;
+                    }
+                }
+    }
+    image.exportTst(path.string());
+    return double(filled) / double(n * n * n);
+}
+
+// A random composite of (E 10, nu 0.2) spheres in (E 1, nu 0.3), solved by
+// conjugate gradients for all six load cases: the isotropic parts of the
+// effective stiffness lie within the Hashin-Shtrikman bounds of the
+// realised fraction, and one and four threads agree to 1e-12.
+TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
+{
+    std::map<std::string, Matrix6> byThreads;
+    double f = 0.0;
+    for (const char* threads : {"1", "4"}) {
+        const fs::path folder = twoPhaseRun(std::string("spheres") + threads, "VOX", threads, kLaminatePhases,
+                                            "input:IterativeMethod CG\ninput:Scheme Basic\n"
+                                            "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                                            "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                            "input:MacroscopicStrainIncrement 0.01\n");
+        f = writeSphereComposite(folder / "structure.tst", 32, 0.30);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+        byThreads[threads] = matrices.at("Matrix:Stiffness:Energy");
+    }
+    EXPECT_LT(maxDifference(byThreads["1"], byThreads["4"]), 1e-12);
+    const Matrix6& c = byThreads["1"];
+    const double normal = c(0, 0) + c(1, 1) + c(2, 2), cross = c(0, 1) + c(0, 2) + c(1, 2);
+    const double shear = c(3, 3) + c(4, 4) + c(5, 5);
+    const double k = (normal + 2 * cross) / 9, g = (normal - cross + 3 * shear) / 15;
+    const auto moduli = [](double e, double nu) { return std::pair{e / (3 * (1 - 2 * nu)), e / (2 * (1 + nu))}; };
+    const auto [k1, g1] = moduli(1.0, 0.3);
+    const auto [k2, g2] = moduli(10.0, 0.2);
+    const double kLower = k1 + f / (1 / (k2 - k1) + 3 * (1 - f) / (3 * k1 + 4 * g1));
+    const double kUpper = k2 + (1 - f) / (1 / (k1 - k2) + 3 * f / (3 * k2 + 4 * g2));
+    const double gLower = g1 + f / (1 / (g2 - g1) + 6 * (1 - f) * (k1 + 2 * g1) / (5 * g1 * (3 * k1 + 4 * g1)));
+    const double gUpper = g2 + (1 - f) / (1 / (g1 - g2) + 6 * f * (k2 + 2 * g2) / (5 * g2 * (3 * k2 + 4 * g2)));
+    EXPECT_GT(f, 0.29);
+    EXPECT_LT(f, 0.32);
+    EXPECT_GT(k, kLower);
+    EXPECT_LT(k, kUpper);
+    EXPECT_GT(g, gLower);
+    EXPECT_LT(g, gUpper);
+    // Nearly isotropic: the three normal entries agree to a few per cent.
+    EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
 }  // namespace
