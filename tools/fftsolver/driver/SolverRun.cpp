@@ -129,7 +129,7 @@ void logProgress(const std::string& text)
 // What the solve routines built so far cover: the fixed point and the
 // conjugate gradients of linear strain or stress problems with the
 // continuous, finite-difference, staggered and trilinear element
-// discretisations and the Simple test. Anything else ends the run before the first step, naming it.
+// discretisations. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain)
 {
@@ -148,9 +148,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
     if (keywords.getFilter() != FilterType::None)
         notAvailable("The filter " + keywords.getFilterName() + " (input/Filter)");
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm() ||
-        keywords.useStressConvergenceNorm())
-        notAvailable("The convergence norm " + keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm)");
     if (thermal)
         notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
     if (eigenstrain)
@@ -350,6 +347,7 @@ int runDeck(const std::string& deckPath)
     stopEnvironment.stopFile = stopFileName();
     stopEnvironment.out = &std::cout;
     stopEnvironment.err = &std::cerr;
+    stopEnvironment.solutionFile = [&](int loadCase) { return getRestartFileName(*keywords, loadCase, Companion::None); };
     std::vector<std::string> restartFiles;
     const auto restartFile = [&](int loadCase) { return getRestartFileName(*keywords, loadCase, Companion::None); };
     const auto remember = [&](const std::string& name) {

@@ -103,6 +103,11 @@ double SolutionField::squaredDistanceFromZeroLoad()
     fatalInputError("The convergence measure of the field " + name() + " is not available yet");
 }
 
+double SolutionField::stressConvergenceMeasure(const SchemeContext&)
+{
+    fatalInputError("The stress measure of the field " + name() + " is not available yet");
+}
+
 void SolutionField::convertToDualField(const SchemeContext&)
 {
     fatalInputError("The dual of the field " + name() + " is not available yet");

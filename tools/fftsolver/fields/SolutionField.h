@@ -99,6 +99,9 @@ public:
     virtual double squaredDistanceFromZeroLoad();
     // Every point value replaced by the material response (the dual field).
     virtual void convertToDualField(const SchemeContext& context);
+    // The quadrature-weighted sum of squares of the stress the field stands
+    // for (the field itself when it is a stress).
+    virtual double stressConvergenceMeasure(const SchemeContext& context);
 
 private:
     BufferState m_state = BufferState::Solution;
@@ -146,6 +149,7 @@ public:
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
 };
 
 class PolarizationImage : public StrainLikeField
@@ -180,6 +184,7 @@ public:
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
 };
 
 class EigenstrainImage : public StressLikeField
@@ -191,6 +196,13 @@ public:
     {
     }
 };
+
+// The relative equilibrium residuum of a solved strain or stress field:
+// the norm of the divergence of its stress over the norm of the mean stress
+// times the voxel count (Nyquist planes of even extents left out). The
+// buffer is left holding the divergence (state Divergence) and the value is
+// kept; a field in that state answers the kept value.
+double relativeDivergence(SolutionField& field, const SchemeContext& context);
 
 // A field of the class of the formulation ("Strain", "Stress",
 // "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.

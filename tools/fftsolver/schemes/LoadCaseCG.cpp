@@ -11,14 +11,6 @@
 
 namespace tessaro::fft {
 
-namespace {
-
-bool unavailableTest(const char* what)
-{
-    fatalInputError(std::string("The ") + what + " convergence test (input/Solution/ConvergenceNorm) is not available yet");
-}
-
-}  // namespace
 
 void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
                      bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
@@ -37,25 +29,28 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
     const std::vector<double>& mean = load;
     const bool useSimple = keywords.useSimpleConvergenceNorm();
 
+    const bool useStress = keywords.useStressConvergenceNorm();
+    const auto measure = [&](SolutionField& f) {
+        return useSimple ? f.squaredDistanceFromZeroLoad() : useStress ? f.stressConvergenceMeasure(context) : 0.0;
+    };
     double reference = 0.0;
     if (keywords.isMacroscopicLoadZero() && !baseFlag)
         w.resetToZeroLoad();
-    else if (useSimple)
-        reference = w.squaredDistanceFromZeroLoad();
+    else
+        reference = measure(w);
     w.linearSchemeStep(context, load.data());
     ++counters.operatorApplications;
     StopStores stores;
-    double c = 0.0;
-    if (useSimple) {
-        stores.running = w.squaredDistanceFromZeroLoad();
-        const long double d = std::sqrt(static_cast<long double>(stores.running)) -
-                              std::sqrt(static_cast<long double>(reference));
-        c = double(d * d);
-    }
-    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),
+    stores.running = measure(w);
+    const long double root = std::sqrt(static_cast<long double>(stores.running)) -
+                             std::sqrt(static_cast<long double>(reference));
+    const double c = double(root * root);
+    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
                         keywords.getCheckIntervallLength());
+    DivergenceStores divergence;
     if (chain.needsDivergenceSetup())
-        unavailableTest("Divergence");
+        divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step, -1, divergence, env,
+                                   loadCase);
 
     x = w;
     if (!linearLaws) {
@@ -109,7 +104,21 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
                     --finishedSolves;
                 return passed;
             },
-            [&] { return unavailableTest("Divergence"); }, [&] { return unavailableTest("Stress"); });
+            [&] {
+                w = x;
+                const bool passed = divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step,
+                                                               i, divergence, env, loadCase);
+                if (passed)
+                    --finishedSolves;
+                return passed;
+            },
+            [&] {
+                const bool passed =
+                    stressStopTestLoadCase(x, context, keywords, finishedSolves, baseFlag, step, i, stores, c, env);
+                if (passed)
+                    --finishedSolves;
+                return passed;
+            });
         rho = rhoNew;
         if (done) {
             ++finishedSolves;
@@ -139,14 +148,18 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
     ++counters.operatorApplications;
 
     const bool useSimple = keywords.useSimpleConvergenceNorm();
+    const bool useStress = keywords.useStressConvergenceNorm();
     StopStores stores;
     if (useSimple)
         stores.running = w.squaredDistanceFromZeroLoad();
+    else if (useStress)
+        stores.running = w.stressConvergenceMeasure(context);
     const double reference = stores.running;
-    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),
+    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
                         keywords.getCheckIntervallLength());
+    DivergenceStores divergence;
     if (chain.needsDivergenceSetup())
-        unavailableTest("Divergence");
+        divergenceStopTest(w, context, keywords, step, -1, divergence, env);
 
     x = w;
     if (!linearLaws) {
@@ -194,7 +207,11 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
         d -= g;
         const bool done = chain.iterate(
             [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
-            [&] { return unavailableTest("Divergence"); }, [&] { return unavailableTest("Stress"); });
+            [&] {
+                w = x;
+                return divergenceStopTest(w, context, keywords, step, i, divergence, env);
+            },
+            [&] { return stressStopTest(x, context, keywords, step, i, stores, reference, env); });
         gamma = gammaNew;
         if (done)
             break;

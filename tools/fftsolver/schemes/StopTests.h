@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -8,6 +9,7 @@ namespace tessaro::fft {
 class KeyWordsTessaro;
 class SolutionField;
 class StopWatch;
+struct SchemeContext;
 
 // The measure stores one solve hands to its Simple (and Stress) tests.
 struct StopStores
@@ -25,6 +27,16 @@ struct StopEnvironment
     std::string stopFile;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    // The file that holds a solve's solution: the step's for -1, else the
+    // load case's; the Divergence test parks the field there.
+    std::function<std::string(int loadCase)> solutionFile;
+};
+
+// The stores of a Divergence test: its reference and its previous residuum.
+struct DivergenceStores
+{
+    double reference = 0.0;
+    double previous = 0.0;
 };
 
 // The Simple test of a time-step solve: finishes the iteration's line with
@@ -42,6 +54,23 @@ bool simpleStopTest(SolutionField& field, const KeyWordsTessaro& keywords, int s
 bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keywords, int& finishedSolves,
                             bool zeroLoadSuppressed, int step, int iteration, StopStores& stores, double reference,
                             const StopEnvironment& env);
+
+// The Stress tests: the Simple tests' change on the stress measure of the
+// field; they share the Simple test's stores.
+bool stressStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                    int iteration, StopStores& stores, double reference, const StopEnvironment& env);
+bool stressStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                            int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration, StopStores& stores,
+                            double reference, const StopEnvironment& env);
+
+// The Divergence tests: the change of the relative equilibrium residuum
+// against the first one (" - relative Error Divergence = "). Iteration -1
+// records the reference and prints nothing. The field's values survive.
+bool divergenceStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                        int step, int iteration, DivergenceStores& stores, const StopEnvironment& env);
+bool divergenceStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration,
+                                DivergenceStores& stores, const StopEnvironment& env, int loadCase);
 
 // How the tests of one solve are combined: the Simple, Divergence and Stress
 // tests in use are passed one after the other, each checkIntervallLength
