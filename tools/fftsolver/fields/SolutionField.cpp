@@ -108,6 +108,26 @@ double SolutionField::stressConvergenceMeasure(const SchemeContext&)
     fatalInputError("The stress measure of the field " + name() + " is not available yet");
 }
 
+Voigt6x6 SolutionField::getCVoigtAverage(SolutionField&, const SchemeContext&)
+{
+    fatalInputError("The average stiffness of the field " + name() + " is not available yet");
+}
+
+void SolutionField::updateInternalVariables(SolutionField&, bool, const SchemeContext&)
+{
+    fatalInputError("The internal variables of the field " + name() + " are not available yet");
+}
+
+void SolutionField::initMaterialStates(const SchemeContext&)
+{
+    fatalInputError("The material states of the field " + name() + " are not available yet");
+}
+
+void SolutionField::updateLinearizations(SolutionField&, const SchemeContext&)
+{
+    fatalInputError("The linearisations of the field " + name() + " are not available yet");
+}
+
 void SolutionField::convertToDualField(const SchemeContext&)
 {
     fatalInputError("The dual of the field " + name() + " is not available yet");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/fields/ElasticityLaplaceStokesBrinkmanImage.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,18 @@ public:
     // for (the field itself when it is a stress).
     virtual double stressConvergenceMeasure(const SchemeContext& context);
 
+    // The sweeps that hand the field to the laws of its voxels.
+    // The volume average of the laws' stiffnesses (compliances for a stress
+    // field), each law's average weighted by its voxel count; zero when a
+    // rigid law is present. The reference field and this one go to the laws.
+    virtual Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context);
+    // The internal variables of every point whose law keeps them, from this
+    // field and the other (zeros in its place with zeroOther).
+    virtual void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context);
+    // The linearisation of the laws that are not linear in the formulation.
+    virtual void initMaterialStates(const SchemeContext& context);
+    virtual void updateLinearizations(SolutionField& other, const SchemeContext& context);
+
 private:
     BufferState m_state = BufferState::Solution;
     bool m_loadCaseMode = false;
@@ -150,6 +163,10 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context) override;
+    void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
 };
 
 class PolarizationImage : public StrainLikeField
@@ -185,6 +202,10 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context) override;
+    void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
 };
 
 class EigenstrainImage : public StressLikeField

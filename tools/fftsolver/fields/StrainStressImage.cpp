@@ -489,6 +489,160 @@ double relativeDivergence(SolutionField& field, const SchemeContext& context)
     return result;
 }
 
+namespace {
+
+// The strain field asks the laws' strain hooks, the stress field their
+// stress hooks; the sweeps are otherwise one.
+struct StrainHooks
+{
+    static bool linear(DiscretizedElasticMaterial& l) { return l.isLinearStrain(); }
+    static bool internal(DiscretizedElasticMaterial& l) { return l.hasInternalVariablesStrain(); }
+    static VoigtMatrix average(DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b)
+    {
+        return l.getCVoigtAverageStrain(a, b);
+    }
+    static void update(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                       std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateInternalVariablesStrain(q, x, y, z, other, v);
+    }
+    static void linearise(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateLinearizationStrain(q, x, y, z, other, v);
+    }
+    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStrain(); }
+};
+
+struct StressHooks
+{
+    static bool linear(DiscretizedElasticMaterial& l) { return l.isLinearStress(); }
+    static bool internal(DiscretizedElasticMaterial& l) { return l.hasInternalVariablesStress(); }
+    static VoigtMatrix average(DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b)
+    {
+        return l.getCVoigtAverageStress(a, b);
+    }
+    static void update(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                       std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateInternalVariablesStress(q, x, y, z, other, v);
+    }
+    static void linearise(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateLinearizationStress(q, x, y, z, other, v);
+    }
+    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStress(); }
+};
+
+template <typename Hooks>
+Voigt6x6 averageOf(SolutionField& self, SolutionField& reference, const SchemeContext& context)
+{
+    Voigt6x6 out = Voigt6x6::Zero();
+    for (const SmallStrainLaw& entry : context.lawStorage)
+        if (entry.law->isRigid() && !entry.law->isHybrid())
+            return out;
+    const FieldView a = reference.pointView(), b = self.pointView();
+    for (std::size_t i = 0; i < context.presentColours.size(); ++i) {
+        SmallStrainLaw* entry = context.laws[context.presentColours[i]];
+        if (entry == nullptr || entry->law == nullptr)
+            continue;
+        const double n = i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0;
+        out += n * Hooks::average(*entry->law, a, b).entries();
+    }
+    return out / double(self.voxelCount());
+}
+
+template <typename Hooks, typename Visit>
+void sweep(SolutionField& self, SolutionField& other, const SchemeContext& context, Visit&& visit)
+{
+    const FieldView f = self.pointView(), o = other.pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
+        visit(*entry->law, l, i, j, k, f.point(i, j, k, l), o.point(i, j, k, l));
+    });
+}
+
+template <typename Hooks>
+void updateInternals(SolutionField& self, SolutionField& other, bool zeroOther, const SchemeContext& context)
+{
+    sweep<Hooks>(self, other, context,
+                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                     std::uint64_t z, const double* v, const double* w) {
+                     if (!Hooks::internal(law))
+                         return;
+                     const VoigtVector values = voigt(kernels::load6(v));
+                     const VoigtVector others = zeroOther ? VoigtVector(VoigtVector::Zero()) : voigt(kernels::load6(w));
+                     Hooks::update(law, q, x, y, z, others, values);
+                 });
+}
+
+template <typename Hooks>
+void updateLinearisations(SolutionField& self, SolutionField& other, const SchemeContext& context)
+{
+    sweep<Hooks>(self, other, context,
+                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                     std::uint64_t z, const double* v, const double* w) {
+                     if (Hooks::linear(law))
+                         return;
+                     Hooks::linearise(law, q, x, y, z, voigt(kernels::load6(w)), voigt(kernels::load6(v)));
+                 });
+}
+
+template <typename Hooks>
+void initStates(const SchemeContext& context)
+{
+    for (unsigned char c : context.presentColours) {
+        SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && !Hooks::linear(*entry->law))
+            Hooks::init(*entry->law);
+    }
+}
+
+}  // namespace
+
+Voigt6x6 StrainImage::getCVoigtAverage(SolutionField& reference, const SchemeContext& context)
+{
+    return averageOf<StrainHooks>(*this, reference, context);
+}
+
+Voigt6x6 StressImage::getCVoigtAverage(SolutionField& reference, const SchemeContext& context)
+{
+    return averageOf<StressHooks>(*this, reference, context);
+}
+
+void StrainImage::updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context)
+{
+    updateInternals<StrainHooks>(*this, other, zeroOther, context);
+}
+
+void StressImage::updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context)
+{
+    updateInternals<StressHooks>(*this, other, zeroOther, context);
+}
+
+void StrainImage::initMaterialStates(const SchemeContext& context)
+{
+    initStates<StrainHooks>(context);
+}
+
+void StressImage::initMaterialStates(const SchemeContext& context)
+{
+    initStates<StressHooks>(context);
+}
+
+void StrainImage::updateLinearizations(SolutionField& other, const SchemeContext& context)
+{
+    updateLinearisations<StrainHooks>(*this, other, context);
+}
+
+void StressImage::updateLinearizations(SolutionField& other, const SchemeContext& context)
+{
+    updateLinearisations<StressHooks>(*this, other, context);
+}
+
 void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
 {
     context.laws.fill(nullptr);
