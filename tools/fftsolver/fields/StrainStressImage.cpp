@@ -1,3 +1,4 @@
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 
@@ -116,105 +117,6 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     return nyquist && !ownPartner;
 }
 
-using Complex = std::complex<double>;
-using Complex3 = std::array<Complex, 3>;
-
-// The gradient symbol of the discretisation at point (x, y, z) of the
-// voxel (unit-cube coordinates), from the per-axis factors of the kind.
-Complex3 gradientSymbol(int kind, const AxisFactors* f, const double* xi, const double* h, double x, double y,
-                        double z)
-{
-    Complex3 g{};
-    switch (kind) {
-    case 1:
-    case 3:
-        for (int d = 0; d < 3; ++d)
-            g[d] = Complex(-f[d].real, f[d].imaginary);
-        break;
-    case 2:
-        for (int d = 0; d < 3; ++d)
-            g[d] = Complex(0.0, f[d].imaginary);
-        break;
-    case 4:
-        for (int d = 0; d < 3; ++d)
-            g[d] = Complex(f[d].real, f[d].imaginary);
-        break;
-    case 5: {
-        const double w = (xi[0] * h[0] + xi[1] * h[1] + xi[2] * h[2]) / 2.0;
-        const double p[3] = {f[0].imaginary * f[1].real * f[2].real, f[0].real * f[1].imaginary * f[2].real,
-                             f[0].real * f[1].real * f[2].imaginary};
-        for (int d = 0; d < 3; ++d)
-            g[d] = Complex(-2.0 * std::sin(w) * p[d], 2.0 * std::cos(w) * p[d]);
-        break;
-    }
-    case 6: {
-        // The gradient of the trilinear interpolation of the vertex values,
-        // each vertex with the Fourier factor of its offset.
-        const double X[2] = {1.0 - x, x}, Y[2] = {1.0 - y, y}, Z[2] = {1.0 - z, z};
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b)
-                for (int c = 0; c < 2; ++c) {
-                    const double phi = xi[0] * h[0] * a + xi[1] * h[1] * b + xi[2] * h[2] * c;
-                    const double w[3] = {(2 * a - 1) / h[0] * Y[b] * Z[c], (2 * b - 1) / h[1] * Z[c] * X[a],
-                                         (2 * c - 1) / h[2] * X[a] * Y[b]};
-                    for (int d = 0; d < 3; ++d)
-                        g[d] += Complex(w[d] * std::cos(phi), w[d] * std::sin(-phi));
-                }
-        break;
-    }
-    default:
-        break;
-    }
-    return g;
-}
-
-// The strain fluctuation of the polarizations tau_q (tensor shears) of the
-// P points of one coefficient: the displacement u solves the acoustic
-// system K u = -sum_q w_q conj(G_q) . tau_q with K = sum_q w_q K(G_q),
-// K(G)_ik = lambda0 conj(G_i) G_k + mu0 (delta_ik conj(G).G + conj(G_k) G_i);
-// each point gets sym(G_q (x) u) with engineering shears. A symbol that
-// vanishes against the wave vector gets no fluctuation.
-void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
-                               std::uint64_t points, const double* xi, const Complex* tau, Complex* eps)
-{
-    Eigen::Matrix3cd k = Eigen::Matrix3cd::Zero();
-    Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
-    double size = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
-        const Complex3& G = g[q];
-        const double w = weights[q];
-        double gg = 0.0;
-        for (int d = 0; d < 3; ++d)
-            gg += std::norm(G[d]);
-        size += w * gg;
-        for (int i = 0; i < 3; ++i)
-            for (int m = 0; m < 3; ++m)
-                k(i, m) += w * (ref.lambda0 * std::conj(G[i]) * G[m] + ref.mu0 * std::conj(G[m]) * G[i] +
-                                (i == m ? ref.mu0 * gg : 0.0));
-        const Complex* t = tau + 6 * q;
-        const Complex T[3][3] = {{t[0], t[5], t[4]}, {t[5], t[1], t[3]}, {t[4], t[3], t[2]}};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                f(i) -= w * std::conj(G[j]) * T[i][j];
-    }
-    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-    if (!(size > 1e-20 * xi2)) {
-        std::fill(eps, eps + 6 * points, Complex());
-        return;
-    }
-    const Eigen::Vector3cd u = k.partialPivLu().solve(f);
-    for (std::uint64_t q = 0; q < points; ++q) {
-        const Complex3& G = g[q];
-        Complex* e = eps + 6 * q;
-        e[0] = G[0] * u(0);
-        e[1] = G[1] * u(1);
-        e[2] = G[2] * u(2);
-        e[3] = G[1] * u(2) + G[2] * u(1);
-        e[4] = G[0] * u(2) + G[2] * u(0);
-        e[5] = G[0] * u(1) + G[1] * u(0);
-    }
-}
-
 // The general road: the coefficient's points as 6 x P real and imaginary
 // parts, replaced by the strain fluctuation (strain field) or by the
 // stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
@@ -232,7 +134,7 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
             const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // Per-thread scratch of at most 8 points: no allocation per coefficient.
             Complex3 g[8];
-            Complex tau[48], eps[48];
+            ComplexValue tau[48], eps[48];
             for (std::uint64_t q = 0; q < points; ++q)
                 g[q] = gradientSymbol(kind, factors, xi, h, rule.x[q], rule.y[q], rule.z[q]);
             for (std::uint64_t q = 0; q < points; ++q) {
@@ -247,7 +149,7 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
                     b = referenceStiffness(ref, b);
                 }
                 for (int m = 0; m < 6; ++m)
-                    tau[6 * q + m] = Complex(a[m], b[m]);
+                    tau[6 * q + m] = ComplexValue(a[m], b[m]);
             }
             discreteStrainFluctuation(ref, g, rule.weights.data(), points, xi, tau, eps);
             for (std::uint64_t q = 0; q < points; ++q) {
@@ -801,5 +703,99 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
     stiffness.setIsotropicStiffness(lambda0, mu0);
     stiffness.toTensor9x9Shear(context.control.K);
 }
+
+
+Complex3 gradientSymbol(int kind, const AxisFactors* f, const double* xi, const double* h, double x, double y,
+                        double z)
+{
+    Complex3 g{};
+    switch (kind) {
+    case 0:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(0.0, xi[d]);
+        break;
+    case 1:
+    case 3:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(-f[d].real, f[d].imaginary);
+        break;
+    case 2:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(0.0, f[d].imaginary);
+        break;
+    case 4:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(f[d].real, f[d].imaginary);
+        break;
+    case 5: {
+        const double w = (xi[0] * h[0] + xi[1] * h[1] + xi[2] * h[2]) / 2.0;
+        const double p[3] = {f[0].imaginary * f[1].real * f[2].real, f[0].real * f[1].imaginary * f[2].real,
+                             f[0].real * f[1].real * f[2].imaginary};
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(-2.0 * std::sin(w) * p[d], 2.0 * std::cos(w) * p[d]);
+        break;
+    }
+    case 6: {
+        // The gradient of the trilinear interpolation of the vertex values,
+        // each vertex with the Fourier factor of its offset.
+        const double X[2] = {1.0 - x, x}, Y[2] = {1.0 - y, y}, Z[2] = {1.0 - z, z};
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                for (int c = 0; c < 2; ++c) {
+                    const double phi = xi[0] * h[0] * a + xi[1] * h[1] * b + xi[2] * h[2] * c;
+                    const double w[3] = {(2 * a - 1) / h[0] * Y[b] * Z[c], (2 * b - 1) / h[1] * Z[c] * X[a],
+                                         (2 * c - 1) / h[2] * X[a] * Y[b]};
+                    for (int d = 0; d < 3; ++d)
+                        g[d] += ComplexValue(w[d] * std::cos(phi), w[d] * std::sin(-phi));
+                }
+        break;
+    }
+    default:
+        break;
+    }
+    return g;
+}
+
+void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
+                               std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps)
+{
+    Eigen::Matrix3cd k = Eigen::Matrix3cd::Zero();
+    Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        const double w = weights[q];
+        double gg = 0.0;
+        for (int d = 0; d < 3; ++d)
+            gg += std::norm(G[d]);
+        size += w * gg;
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m < 3; ++m)
+                k(i, m) += w * (ref.lambda0 * std::conj(G[i]) * G[m] + ref.mu0 * std::conj(G[m]) * G[i] +
+                                (i == m ? ref.mu0 * gg : 0.0));
+        const ComplexValue* t = tau + 6 * q;
+        const ComplexValue T[3][3] = {{t[0], t[5], t[4]}, {t[5], t[1], t[3]}, {t[4], t[3], t[2]}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                f(i) -= w * std::conj(G[j]) * T[i][j];
+    }
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(eps, eps + 6 * points, ComplexValue());
+        return;
+    }
+    const Eigen::Vector3cd u = k.partialPivLu().solve(f);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        ComplexValue* e = eps + 6 * q;
+        e[0] = G[0] * u(0);
+        e[1] = G[1] * u(1);
+        e[2] = G[2] * u(2);
+        e[3] = G[1] * u(2) + G[2] * u(1);
+        e[4] = G[0] * u(2) + G[2] * u(0);
+        e[5] = G[0] * u(1) + G[1] * u(0);
+    }
+}
+
 
 }  // namespace tessaro::fft
