@@ -253,7 +253,7 @@ int runDeck(const std::string& deckPath)
     if (!materials.coversAllColours(colours))
         fatalInputError("Not for all colors are the material parameters defined!");
     if (materials.hasAnisotropicMaterial(colours))
-        notAvailable("Orientations of the materials in material axes (input/OrientationDescriptionFile)");
+        notAvailable("The orientation of the materials in material axes (input/OrientationDescriptionFile)");
     materials.initializeLaws();
     if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
         std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"

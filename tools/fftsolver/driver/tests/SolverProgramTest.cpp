@@ -343,6 +343,11 @@ TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
          "Not for all colors are the material parameters defined!\n"},
         {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 NeoHooke\nYoung1 2\n",
          "The material law \"NH\" (Type of material 1) is not available yet\n"},
+        // A law in material axes needs the voxel orientations, which are not read yet.
+        {"Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\nType1 TransverseIsotropic\n"
+         "YoungInDirection1 10\nYoungOrthogonal1 2\nPoissonsParallel1 0.3\nPoissonsOrthogonal1 0.4\nShear1 1\n",
+         "The orientation of the materials in material axes (input/OrientationDescriptionFile) is not available "
+         "yet\n"},
     };
     int n = 0;
     for (const auto& [cff, message] : cases) {

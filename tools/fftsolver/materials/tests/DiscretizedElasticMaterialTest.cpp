@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -501,6 +503,25 @@ TEST_F(VoxelMeansTest, MeansWeighThePointsAndDivideByTheVoxelCount)
     EXPECT_TRUE(law.getCVoigtInverseAverageEigenstrain(field, field).entries().isZero(0));
 }
 
+TEST_F(VoxelMeansTest, OneAndSeveralThreadsGiveTheSameBits)
+{
+    CubicLaw law(2.0, 3.0, 0.0, 0.0, 1, geometry.get(), rule);
+    law.pointOffset = 0.25;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const VoigtMatrix one = law.getCVoigtAverageStrain(field, field);
+    double lo1 = 0, hi1 = 0;
+    law.getMinMaxEigenvalueStress(field, field, lo1, hi1);
+    omp_set_num_threads(3);
+    const VoigtMatrix three = law.getCVoigtAverageStrain(field, field);
+    double lo3 = 0, hi3 = 0;
+    law.getMinMaxEigenvalueStress(field, field, lo3, hi3);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(one.entries(), three.entries());
+    EXPECT_EQ(lo1, lo3);
+    EXPECT_EQ(hi1, hi3);
+}
+
 TEST_F(VoxelMeansTest, RigidAndSoftLawsAndLawsWithoutVoxelsHaveZeroMeans)
 {
     CubicLaw rigid(2.0, 3.0, 0.0, 0.0, 1, geometry.get(), rule);
@@ -539,6 +560,17 @@ TEST_F(VoxelMeansTest, DeformationGradientMeanTakesTheSmallerOfTwoMinorSymmetric
     EXPECT_DOUBLE_EQ(mean(3, 3), 1.0);
     law.skew = -0.5;
     EXPECT_DOUBLE_EQ(law.getCVoigtAverageDeformationGradient(F, F)(5, 5), 0.5);
+
+    // At F = I the tangent of an isotropic law is its stiffness tensor:
+    // eigenvalues 3 lambda + 2 mu, 2 mu (deviatoric) and 0 (rotations).
+    IsotropicLinearElasticMaterial iso("iso",
+                                       XmlNode::parse("<P><E><value>2.5</value></E><nu><value>0.25</value></nu></P>",
+                                                      "test"),
+                                       1, geometry.get(), nullptr, rule, rule);
+    double tangentLo = 1, tangentHi = 0;
+    iso.getMinMaxEigenvalueDeformationGradient(F, F, tangentLo, tangentHi);
+    EXPECT_NEAR(tangentLo, 0.0, 1e-13);
+    EXPECT_NEAR(tangentHi, 3 * iso.lambda() + 2 * iso.mu(), 1e-13);
 
     // Stretches of F = I are 1; of diag(2, 1, 0.5) they run from 1/2 to 2.
     double lo = 0, hi = 0;
