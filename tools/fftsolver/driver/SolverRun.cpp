@@ -129,7 +129,7 @@ void logProgress(const std::string& text)
 // What the solve routines built so far cover: the fixed point and the
 // conjugate gradients of linear strain or stress problems with the
 // continuous, finite-difference, staggered and trilinear element
-// discretisations. Anything else ends the run before the first step, naming it.
+// discretisations and their filters. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain)
 {
@@ -146,8 +146,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
-    if (keywords.getFilter() != FilterType::None)
-        notAvailable("The filter " + keywords.getFilterName() + " (input/Filter)");
     if (thermal)
         notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
     if (eigenstrain)

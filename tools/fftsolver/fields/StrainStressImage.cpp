@@ -120,23 +120,34 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
 // The general road: the coefficient's points as 6 x P real and imaginary
 // parts, replaced by the strain fluctuation (strain field) or by the
 // stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
+int signedIndex(std::int64_t k, std::int64_t n)
+{
+    return int((k + n / 2) % n + n * (k / n) - n / 2);
+}
+
 void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
     const ReferenceMaterial ref = context.reference;
     const int kind = context.greenOperatorType;
+    const int filter = context.filterType;
     const bool strain = context.strainBased;
     const double* h = context.lengths.h;
+    const std::int64_t n[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
+    const double pi = 3.141592653589793;
     kernels::StrainStressImage::greenOperatorKernel(
         view, ref.record(), context.lengths, kind, false,
-        [&](const ReferenceRecord&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+        [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // Per-thread scratch of at most 8 points: no allocation per coefficient.
             Complex3 g[8];
-            ComplexValue tau[48], eps[48];
-            for (std::uint64_t q = 0; q < points; ++q)
-                g[q] = gradientSymbol(kind, factors, xi, h, rule.x[q], rule.y[q], rule.z[q]);
+            ComplexValue tau[48], eps[48], result[48], sum[48];
+            if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
+                re.setZero();
+                im.setZero();
+                return;
+            }
             for (std::uint64_t q = 0; q < points; ++q) {
                 kernels::Vector6 a, b;
                 for (int m = 0; m < 6; ++m) {
@@ -151,25 +162,77 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
                 for (int m = 0; m < 6; ++m)
                     tau[6 * q + m] = ComplexValue(a[m], b[m]);
             }
-            discreteStrainFluctuation(ref, g, rule.weights.data(), points, xi, tau, eps);
-            for (std::uint64_t q = 0; q < points; ++q) {
-                kernels::Vector6 a, b;
-                for (int m = 0; m < 6; ++m) {
-                    a[m] = eps[6 * q + m].real();
-                    b[m] = eps[6 * q + m].imag();
-                }
-                if (!strain) {
-                    const kernels::Vector6 ca = referenceStiffness(ref, a), cb = referenceStiffness(ref, b);
+            // The fluctuation (strain, or stress -Delta0 eta) at wave vector w.
+            const auto evaluate = [&](const double* w, const AxisFactors* f) {
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(kind, f, w, h, rule.x[q], rule.y[q], rule.z[q]);
+                discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, eps);
+                for (std::uint64_t q = 0; q < points; ++q) {
+                    kernels::Vector6 a, b;
                     for (int m = 0; m < 6; ++m) {
-                        a[m] = -tau[6 * q + m].real() - ca[m];
-                        b[m] = -tau[6 * q + m].imag() - cb[m];
+                        a[m] = eps[6 * q + m].real();
+                        b[m] = eps[6 * q + m].imag();
                     }
+                    if (!strain) {
+                        const kernels::Vector6 ca = referenceStiffness(ref, a), cb = referenceStiffness(ref, b);
+                        for (int m = 0; m < 6; ++m) {
+                            a[m] = -tau[6 * q + m].real() - ca[m];
+                            b[m] = -tau[6 * q + m].imag() - cb[m];
+                        }
+                    }
+                    for (int m = 0; m < 6; ++m)
+                        result[6 * q + m] = ComplexValue(a[m], b[m]);
                 }
-                for (int m = 0; m < 6; ++m) {
-                    re(m, Eigen::Index(q)) = a[m];
-                    im(m, Eigen::Index(q)) = b[m];
-                }
+            };
+            const std::uint64_t index[3] = {i, j, kc};
+            const std::size_t size = 6 * points;
+            evaluate(xi, factors);
+            if (filter == 1) {
+                double w = 1.0;
+                for (int d = 0; d < 3; ++d)
+                    if (index[d] != 0) {
+                        const double x = signedIndex(std::int64_t(index[d]), n[d]) * pi / double(n[d]);
+                        w *= (std::sin(x) / x) * (std::sin(x) / x);
+                    }
+                for (std::size_t m = 0; m < size; ++m)
+                    result[m] *= w;
+            } else if (filter == 2) {
+                // Alias summation: the base frequency and its seven shifts by -N,
+                // each weighted by the squared cosines of its direction.
+                const auto weight = [&](int d, int shift) {
+                    const double x = (signedIndex(std::int64_t(index[d]), n[d]) + shift * n[d]) * pi / (2.0 * n[d]);
+                    return std::cos(x) * std::cos(x);
+                };
+                const double w0 = weight(0, 0) * weight(1, 0) * weight(2, 0);
+                for (std::size_t m = 0; m < size; ++m)
+                    sum[m] = w0 * result[m];
+                for (int sx = -1; sx <= 0; ++sx)
+                    for (int sy = -1; sy <= 0; ++sy)
+                        for (int sz = -1; sz <= 0; ++sz) {
+                            if (sx == 0 && sy == 0 && sz == 0)
+                                continue;
+                            const int shift[3] = {sx, sy, sz};
+                            double w[3];
+                            AxisFactors f[3];
+                            double weightProduct = 1.0;
+                            for (int d = 0; d < 3; ++d) {
+                                const std::int64_t k = std::int64_t(index[d]) + shift[d] * n[d];
+                                w[d] = 2 * pi * signedIndex(k, n[d]) / (double(n[d]) * h[d]);
+                                weightProduct *= weight(d, shift[d]);
+                            }
+                            for (int d = 0; d < 3; ++d)
+                                axisFactors(f, w[d], h[d], nullptr, points, kind, true, d);
+                            evaluate(w, f);
+                            for (std::size_t m = 0; m < size; ++m)
+                                sum[m] += weightProduct * result[m];
+                        }
+                std::copy(sum, sum + size, result);
             }
+            for (std::uint64_t q = 0; q < points; ++q)
+                for (int m = 0; m < 6; ++m) {
+                    re(m, Eigen::Index(q)) = result[6 * q + m].real();
+                    im(m, Eigen::Index(q)) = result[6 * q + m].imag();
+                }
         });
 }
 
@@ -192,7 +255,7 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
     else
         means = kernels::stressMixedControlMeanValues(control, view, voxels);
     const ReferenceRecord record = context.reference.record();
-    if (context.greenOperatorType != 0) {
+    if (context.greenOperatorType != 0 || context.filterType != 0) {
         discreteGreenOperator(field, view, context);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
@@ -579,6 +642,9 @@ void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords)
 {
     context.keywords = &keywords;
     context.greenOperatorType = static_cast<int>(keywords.getGreenOperator());
+    context.filterType = static_cast<int>(keywords.getFilter());
+    if (context.filterType < 0 || context.filterType > 2)
+        fatalInputError("The filter is not known.");
     const std::vector<bool> mask = keywords.getDeformationGradientControlledComponents();
     std::array<bool, 9> controlled{};
     bool allStrain = true, allStress = true;

@@ -122,4 +122,73 @@ TEST_F(DiscretisationTest, HomogeneousCubeIsExactForEveryKind)
     }
 }
 
+// The filters damp the high frequencies of the operator: on a random
+// two-phase grid each filtered scheme converges to a C11 other than the
+// unfiltered one, all below the Voigt value of the mixture and near or above
+// its Reuss value; the fixed point and the conjugate gradients agree.
+TEST_F(DiscretisationTest, FiltersChangeTheOperatorWithinTheBounds)
+{
+    SchemeGrid grid(8, 6, 4);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 6; ++j)
+            for (std::uint64_t k = 0; k < 4; ++k)
+                grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 4 == 0 ? 1 : 0;
+    std::vector<double> c11;
+    for (const char* filter : {"None", "Periodize", "NonConsistent"}) {
+        SCOPED_TRACE(filter);
+        std::vector<double> byMethod;
+        for (const char* method : {"NeumannSeries", "CG"}) {
+            const auto keywords = keywordsOf(std::string("input:Filter ") + filter + "\ninput:IterativeMethod " +
+                                             method + "\ninput:MacroscopicLoadType Zero\n"
+                                             "input:MacroscopicStrainIncrement 0.01\ninput:StoppingTolerance 1e-14\n"
+                                             "input:MaxIterationNumber 3000\n");
+            SchemeGrid g(8, 6, 4);
+            g.colours = grid.colours;
+            g.laws.push_back(isotropic(1.0, 0.3));
+            g.laws.push_back(isotropic(10.0, 0.2));
+            g.finish(*keywords);
+            auto rule = std::make_shared<QuadratureRule>();
+            auto field = fieldOf(g, rule);
+            std::vector<std::unique_ptr<SolutionField>> work;
+            for (int i = 0; i < 4; ++i)
+                work.push_back(fieldOf(g, rule));
+            int finished = 0;
+            if (std::string(method) == "CG")
+                solveLoadCaseCG(*field, g.context, *keywords, false, true, 0, finished, 0, env,
+                                {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
+            else
+                solveLoadCaseNeumannSeriesLinear(*field, g.context, *keywords, false, 0, finished, 0, env);
+            EXPECT_EQ(err.str(), "");
+            field->convertToDualField(g.context);
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 6; ++j)
+                    for (std::uint64_t k = 0; k < 4; ++k)
+                        mean += field->valueAt(0, 0, i, j, k) / (192.0 * 0.01);
+            byMethod.push_back(mean);
+        }
+        // The aliased sum of "NonConsistent" pairs a frequency with shifts
+        // that are not the conjugates of its partner's: the operator is not
+        // symmetric, which conjugate gradients need; only the fixed point
+        // stands for it.
+        if (std::string(filter) != "NonConsistent")
+            EXPECT_NEAR(byMethod[0], byMethod[1], 1e-6 * byMethod[0]);
+        c11.push_back(byMethod[0]);
+    }
+    // Voigt and Reuss of C11 for the realised fraction.
+    double f = 0.0;
+    for (unsigned char c : grid.colours)
+        f += c;
+    f /= double(grid.colours.size());
+    const auto m = [](double e, double nu) { return e * (1 - nu) / ((1 + nu) * (1 - 2 * nu)); };
+    const double voigt = (1 - f) * m(1.0, 0.3) + f * m(10.0, 0.2);
+    const double reuss = 1.0 / ((1 - f) / 1.0 + f / 10.0) * (1 - 0.3) / ((1 + 0.3) * (1 - 0.6));
+    for (std::size_t k = 0; k < c11.size(); ++k) {
+        EXPECT_LT(c11[k], voigt) << k;
+        EXPECT_GT(c11[k], 0.9 * reuss) << k;
+    }
+    EXPECT_GT(std::fabs(c11[1] - c11[0]), 1e-6);
+    EXPECT_GT(std::fabs(c11[2] - c11[0]), 1e-6);
+}
+
 }  // namespace
