@@ -790,4 +790,34 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
+// The homogenisation window: on a laminate of 3 + 5 layers the centred half
+// along x holds one soft and three stiff layers. The strain principle sees
+// the constant normal stress, C11 = 1/<1/M>; the energy principle weighs
+// the window's strains, C11^2 (1/M_soft + 3/M_stiff)/4 (M = lambda + 2 mu).
+TEST(SolverProgram, SubvolumeWindowWeighsTheLayersInside)
+{
+    const fs::path folder = laminateRun("window", "2",
+                                        "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                        "output:ComputeAllLoadCases 0\noutput:EquivalencePrinciple EnergyAndStrain\n"
+                                        "input:MacroscopicStrainIncrement 0.01\n"
+                                        "Postprocessing:UseSubvolumeForHomogenization 1\n"
+                                        "Postprocessing:SubvolumeForHomogenizationSizeX 0.5\n");
+    tessaro::fft::ColorImage<unsigned char> image(8, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < 8; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = x < 3 ? 0 : 1;
+    image.exportTst((folder / "structure.tst").string());
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string text = readFile(folder / "matrix.krf");
+    const double soft = isotropicStiffness(1.0, 0.3)(0, 0), stiff = isotropicStiffness(10.0, 0.2)(0, 0);
+    const double c11 = 1.0 / (3.0 / 8.0 / soft + 5.0 / 8.0 / stiff);
+    const std::vector<double> energy = lineValues(text, "Matrix:Stiffness:Energy:1 ");
+    const std::vector<double> strain = lineValues(text, "Matrix:Stiffness:Strain:1 ");
+    ASSERT_EQ(energy.size(), 1u) << text;
+    ASSERT_EQ(strain.size(), 6u) << text;
+    EXPECT_NEAR(energy[0], c11 * c11 * (1.0 / soft + 3.0 / stiff) / 4.0, 1e-9);
+    EXPECT_NEAR(strain[0], c11, 1e-9);
+}
+
 }  // namespace
