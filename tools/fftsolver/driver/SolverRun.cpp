@@ -131,13 +131,15 @@ void logProgress(const std::string& text)
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
-                          bool eigenstrain)
+                          bool eigenstrain, bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
     if (std::find(std::begin(known), std::end(known), method) == std::end(known))
         fatalInputError("Unknown iterative method " + method);
-    if (method != "NeumannSeries" && method != "CG")
+    // MINRES and LSQR solve load cases only; a driven step needs another method.
+    const bool loadCaseOnly = method == "MINRES" || method == "LSQR";
+    if ((method != "NeumannSeries" && method != "CG" && !loadCaseOnly) || (loadCaseOnly && drivenStep))
         notAvailable("The solution of the load steps with " + method + " (input/IterativeMethod)");
     if (settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
@@ -315,7 +317,8 @@ int runDeck(const std::string& deckPath)
     SchemeContext context;
     int threadCount = keywords->getNThreads();
     if (needsSolve) {
-        refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive);
+        refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
+                             !loadZero || keywords->getNumberOfTimeSteps() > 1);
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
@@ -361,6 +364,20 @@ int runDeck(const std::string& deckPath)
         cgFields.residual = fields.slot("g_k").get();
         cgFields.constantPart = fields.slot("e0").get();
     }
+    LsqrFields lsqrFields;
+    MinresFields minresFields;
+    if (needsSolve && keywords->getIterativeMethod() == "LSQR") {
+        lsqrFields = {fields.slot("u_k").get(), fields.slot("v_k").get(), fields.slot("w_k").get(),
+                      fields.slot("Auv_k").get(), fields.slot("e0").get()};
+        // The unloaded steps act on the work field: it needs its own plans.
+        lsqrFields.work->createPlans(keywords->getPlannerFlag());
+    }
+    if (needsSolve && keywords->getIterativeMethod() == "MINRES") {
+        minresFields = {fields.slot("s_k").get(),      fields.slot("r_k").get(),     fields.slot("p_k").get(),
+                        fields.slot("p_k_old").get(),  fields.slot("s_k_old").get(), fields.slot("p_k_oldest").get(),
+                        fields.slot("s_k_oldest").get(), fields.slot("e0").get()};
+        minresFields.work->createPlans(keywords->getPlannerFlag());
+    }
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
@@ -404,6 +421,12 @@ int runDeck(const std::string& deckPath)
             if (cgFields.iterate)
                 solveLoadCaseCG(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
                                 step, stopEnvironment, cgFields);
+            else if (lsqrFields.work)
+                solveLoadCaseLSQR(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                  finished, step, stopEnvironment, lsqrFields);
+            else if (minresFields.work)
+                solveLoadCaseMINRES(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                    finished, step, stopEnvironment, minresFields);
             else
                 solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
                                                  stopEnvironment);
@@ -452,6 +475,9 @@ int runDeck(const std::string& deckPath)
         record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
+        for (SolutionField* work : {lsqrFields.work, minresFields.work})
+            if (work && work->plansCreated())
+                work->destroyPlans();
         if (solution && solution->plansCreated())
             solution->finishThreads();
     };

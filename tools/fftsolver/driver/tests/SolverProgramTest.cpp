@@ -684,23 +684,29 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
 }
 
 // Conjugate gradients through the program, with the continuous, the
-// eight-point element and the staggered discretisation: the laminate's six
-// load cases give the fixed point's matrices, and a time step under a
-// constant strain ends with the exact mean stress of the laminate.
+// eight-point element and the staggered discretisation, and MINRES and LSQR:
+// the laminate's six load cases give the fixed point's matrices, and a time
+// step under a constant strain ends with the exact mean stress of the
+// laminate.
 TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
 {
     std::map<std::string, std::map<std::string, Matrix6>> byMethod;
-    for (const std::string method : {"NeumannSeries", "CG", "CG\ninput:Scheme Q1FE", "CG\ninput:Scheme StaggeredGrid"}) {
+    for (const std::string method : {"NeumannSeries", "CG", "CG\ninput:Scheme Q1FE", "CG\ninput:Scheme StaggeredGrid",
+                                     "MINRES", "LSQR"}) {
+        // MINRES and LSQR solve load cases only.
+        const bool loadCasesOnly = method == "MINRES" || method == "LSQR";
         const fs::path folder =
             laminateRun("cg" + std::to_string(byMethod.size()), "2",
                         std::string("input:IterativeMethod ") + method +
                             "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
-                            "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n"
-                            "input:MacroscopicLoad 0.01,0,0,0,0,0\noutput:AverageStrainStress 1\n");
+                            "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n" +
+                            (loadCasesOnly ? "" : "input:MacroscopicLoad 0.01,0,0,0,0,0\noutput:AverageStrainStress 1\n"));
         ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
         EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
         const std::string text = readFile(folder / "matrix.krf");
         byMethod[method] = matricesOf(text);
+        if (loadCasesOnly)
+            continue;
         const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
         ASSERT_EQ(stress.size(), 6u) << text;
         EXPECT_NEAR(stress[0], 0.01 * laminateStiffness()(0, 0), 1e-12) << method;

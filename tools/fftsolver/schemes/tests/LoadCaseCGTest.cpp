@@ -50,9 +50,12 @@ protected:
 };
 
 // A random two-phase grid (contrast 100, even extents, so the Nyquist planes
-// carry coefficients with distinct partners) solved by conjugate gradients
-// and by the fixed point gives the same load-case solution, CG in far fewer
-// iterations; the constant-part road (affine laws) gives the same answer.
+// carry coefficients with distinct partners) solved by the fixed point, by
+// conjugate gradients (also on the constant-part road of affine laws) and by
+// LSQR gives one load-case solution, conjugate gradients in far fewer
+// iterations. (MINRES's three-term recurrence assumes a symmetric operator,
+// which this one is not in the plain inner product: the program's laminate
+// test covers it.)
 TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
 {
     const auto keywords = keywordsOf("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
@@ -69,15 +72,20 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
 
     std::vector<std::vector<double>> solutions;
     std::vector<std::uint64_t> iterations;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 4; ++run) {
         auto field = grid.field(*keywords);
         Work work(grid, *keywords);
         runCounters() = RunCounters{};
         int finished = 0;
         if (run == 0)
             solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 3, finished, 0, env);
-        else
+        else if (run <= 2)
             solveLoadCaseCG(*field, grid.context, *keywords, false, run == 1, 3, finished, 0, env, work.view);
+        else
+            solveLoadCaseLSQR(*field, grid.context, *keywords, false, true, 3, finished, 0, env,
+                              {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(), work.fields[3].get(),
+                               nullptr});
+
         EXPECT_EQ(finished, 1) << run;
         iterations.push_back(runCounters().iterations);
         field->convertToDualField(grid.context);
@@ -86,12 +94,14 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
     EXPECT_EQ(err.str(), "");
     EXPECT_LT(3 * iterations[1], iterations[0]);
     EXPECT_EQ(iterations[1], iterations[2]);
-    double worst = 0.0, scale = 0.0;
-    for (std::size_t i = 0; i < solutions[0].size(); ++i) {
-        worst = std::max({worst, std::fabs(solutions[0][i] - solutions[1][i]), std::fabs(solutions[2][i] - solutions[1][i])});
-        scale = std::max(scale, std::fabs(solutions[0][i]));
+    for (int run = 1; run < 4; ++run) {
+        double worst = 0.0, scale = 0.0;
+        for (std::size_t i = 0; i < solutions[0].size(); ++i) {
+            worst = std::max(worst, std::fabs(solutions[0][i] - solutions[run][i]));
+            scale = std::max(scale, std::fabs(solutions[0][i]));
+        }
+        EXPECT_LT(worst, 1e-6 * scale) << run;
     }
-    EXPECT_LT(worst, 1e-6 * scale);
 }
 
 // A field that the first step already solves has no residual: the solve
