@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <cmath>
 

@@ -345,14 +345,4 @@ bool stressStopTestLoadCase(SolutionField& field, const SchemeContext& context, 
                               env);
 }
 
-StoppingChain::StoppingChain(bool useSimple, bool useDivergence, bool useStress, int intervalLength)
-    : m_useSimple(useSimple)
-    , m_useDivergence(useDivergence)
-    , m_simpleDone(!useSimple)
-    , m_divergenceDone(!useDivergence)
-    , m_stressDone(!useStress)
-    , m_interval(std::max(1, intervalLength))
-{
-}
-
 }  // namespace tessaro::fft

@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/StopTests.h"
-
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
