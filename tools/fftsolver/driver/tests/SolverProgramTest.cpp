@@ -826,4 +826,47 @@ TEST(SolverProgram, SubvolumeWindowWeighsTheLayersInside)
     EXPECT_NEAR(strain[0], c11, 1e-9);
 }
 
+// Two load steps along a strain table: each step's file holds the strain
+// and the laminate's stress of its end time, and the load case of each step
+// starts again from that step's solution.
+TEST(SolverProgram, LoadStepsFollowTheStrainTable)
+{
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = laminateRun(std::string("steps") + method, "2",
+                                            std::string("input:IterativeMethod ") + method +
+                                                "\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                                                "input:MacroscopicLoadType LinearInterpolation\n"
+                                                "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0.02,0,0,0,0,0\n"
+                                                "output:AverageStrainStress 1\noutput:WriteEffectiveMatrix 1\n"
+                                                "output:ComputeLoadCaseList 1\noutput:ComputeAllLoadCases 0\n"
+                                                "input:MacroscopicStrainIncrement 0.01\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const Matrix6 c = laminateStiffness();
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(step);
+            const fs::path file = folder / ("matrix_" + std::to_string(step) + ".krf");
+            ASSERT_TRUE(fs::exists(file)) << [&] {
+                std::string names;
+                for (const auto& e : fs::directory_iterator(folder))
+                    names += e.path().filename().string() + " ";
+                return names;
+            }();
+            const std::string text = readFile(file);
+            const double e = 0.01 * (step + 1);
+            const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
+            const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+            ASSERT_EQ(strain.size(), 6u) << text;
+            ASSERT_EQ(stress.size(), 6u) << text;
+            EXPECT_NEAR(strain[0], e, 1e-12);
+            EXPECT_NEAR(stress[0], e * c(0, 0), 1e-10);
+            // The load case adds the increment to the step's strain, so its
+            // difference to the step solution is the stiffness column.
+            const auto matrices = matricesOf(text);
+            ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy")) << text;
+            EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0), c(0, 0), 1e-9);
+        }
+    }
+}
+
 }  // namespace
