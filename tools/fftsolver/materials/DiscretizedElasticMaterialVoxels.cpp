@@ -13,6 +13,8 @@
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
+#include <Eigen/Eigenvalues>
+
 #include <algorithm>
 #include <iostream>
 #include <limits>
@@ -266,18 +268,35 @@ void DiscretizedElasticMaterial::getMinMaxEigenvalueDeformationGradient(const Fi
                                                                         double& maximum)
 {
     MinMax range = startExtremes();
-    if (m_geometry)
-        Kernels::tangentEigenvalueRangeKernel(voxelsOf(*m_geometry, m_colour, *m_quadratureRule), reference, field,
-                                              range, [this](auto q, auto x, auto y, auto z, const auto& a,
-                                                            const auto& b) {
-                                                  Matrix9x9 t;
-                                                  dPdF(q, x, y, z, tensorOf(a), tensorOf(b), t);
-                                                  // The symmetric solver reads the lower triangle only.
-                                                  const Eigen::Matrix<double, 9, 9> lower = t;
-                                                  Eigen::Matrix<double, 9, 9> m = lower;
-                                                  m.triangularView<Eigen::StrictlyUpper>() = lower.transpose();
-                                                  return m;
-                                              });
+    if (m_geometry) {
+        // The symmetric solver, which reads the lower triangle of dP/dF only;
+        // one partial per x-plane, merged in plane order.
+        using Matrix9 = Eigen::Matrix<double, 9, 9>;
+        const kernels::MaterialVoxels law = voxelsOf(*m_geometry, m_colour, *m_quadratureRule);
+        const ByteImageView& c = law.colours;
+        IndexPartials<MinMax> partials(c.sliceBegin, c.sliceEnd, MinMax{});
+        runKernel(c.sliceBegin, c.sliceEnd, [&](const Block& b) {
+            Eigen::SelfAdjointEigenSolver<Matrix9> solver;
+            for (Index x = b.begin; x < b.end; ++x) {
+                MinMax plane;
+                Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
+                    for (Index q = 0; q < field.pointCount; ++q) {
+                        Matrix9x9 t;
+                        dPdF(q, x, y, z, tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
+                             tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
+                        solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
+                        if (solver.info() != Eigen::Success)
+                            continue;
+                        plane.add(solver.eigenvalues()[0]);
+                        plane.add(solver.eigenvalues()[8]);
+                    }
+                });
+                partials[x] = plane;
+            }
+        });
+        for (Index x = c.sliceBegin; x < c.sliceEnd; ++x)
+            range.merge(partials[x]);
+    }
     finishExtremes(range, minimum, maximum);
 }
 
