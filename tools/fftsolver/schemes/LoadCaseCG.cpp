@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
@@ -11,6 +12,22 @@
 #include <cmath>
 
 namespace tessaro::fft {
+
+namespace {
+
+// y <- a y + b x over the whole storage, one pass instead of a scaling and
+// an update.
+void combine(SolutionField& y, double a, SolutionField& x, double b)
+{
+    double* yv = y.data();
+    const double* xv = x.data();
+    runKernel(0, y.size(), [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            yv[i] = a * yv[i] + b * xv[i];
+    });
+}
+
+}  // namespace
 
 
 void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
@@ -78,8 +95,7 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
         w = p;
         w.applyLinearSchemeStepUnloaded(context);
         ++counters.operatorApplications;
-        w *= -1.0;
-        w += p;
+        combine(w, -1.0, p, 1.0);
         if (!linearLaws)
             w += *work.constantPart;
         const double d = p.totalWeightedInnerProduct(w);
@@ -95,8 +111,7 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
         r.addScaled(w, alpha);
         const double rhoNew = r.totalWeightedInnerProduct(r);
         const double beta = rhoNew / rho;
-        p *= beta;
-        p -= r;
+        combine(p, beta, r, -1.0);
         const bool done = chain.iterate(
             [&] {
                 const bool passed =
@@ -432,8 +447,7 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
         w = d;
         w.applyLinearSchemeStepUnloaded(context);
         ++counters.operatorApplications;
-        w *= -1.0;
-        w += d;
+        combine(w, -1.0, d, 1.0);
         if (!linearLaws)
             w += *work.constantPart;
         const double delta = d.totalWeightedInnerProduct(w);
@@ -450,8 +464,7 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
         x.addScaled(d, alpha);
         g.addScaled(w, alpha);
         const double gammaNew = g.totalWeightedComponentSum();
-        d *= gammaNew / gamma;
-        d -= g;
+        combine(d, gammaNew / gamma, g, -1.0);
         const bool done = chain.iterate(
             [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
             [&] {
