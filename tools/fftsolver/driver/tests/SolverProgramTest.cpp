@@ -869,4 +869,74 @@ TEST(SolverProgram, LoadStepsFollowTheStrainTable)
     }
 }
 
+// A run stopped by the stop file while it solves load case 4 ends with 0 and
+// keeps the markers and restart files of cases 1 to 3; started again it
+// skips them, reads their solutions and writes the matrices of an
+// uninterrupted run; afterwards no restart file or marker is left.
+TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
+{
+    const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                             "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 5000\n"
+                             "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                             "input:MacroscopicStrainIncrement 0.01\n";
+    const fs::path whole = twoPhaseRun("whole", "VOX", "2", kLaminatePhases, keys);
+    writeSphereComposite(whole / "structure.tst", 24, 0.30);
+    ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
+
+    const fs::path folder = twoPhaseRun("stopped", "VOX", "2", kLaminatePhases, keys);
+    fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
+    // Started in the background; the stop file appears once case 4 is running.
+    std::vector<std::string> args{SOLVER_PROGRAM, (folder / "deck.pde").string()};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool stopped = false;
+    for (int poll = 0; poll < 6000 && !stopped; ++poll) {
+        if (readFile(folder / "stdout.txt").find("Loadcase = 4") != std::string::npos) {
+            std::ofstream(folder / "stop") << "\n";
+            stopped = true;
+        }
+        usleep(5000);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int markers = 0, restartFiles = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        markers += name.size() > 9 && name.substr(name.size() - 9) == ".finished";
+        restartFiles += name.size() > 4 && name.substr(name.size() - 4) == ".zuz";
+    }
+    ASSERT_EQ(markers, 3) << readFile(folder / "stdout.txt").substr(0, 2000);
+    EXPECT_GE(restartFiles, 3);
+    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+
+    fs::remove(folder / "stop");
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string log = readFile(folder / "stdout.txt");
+    EXPECT_EQ(log.find("Loadcase = 1\n"), std::string::npos);
+    EXPECT_NE(log.find("Loadcase = 4\n"), std::string::npos);
+    const auto resumed = matricesOf(readFile(folder / "matrix.krf"));
+    const auto reference = matricesOf(readFile(whole / "matrix.krf"));
+    ASSERT_TRUE(resumed.count("Matrix:Stiffness:Energy"));
+    EXPECT_LT(maxDifference(resumed.at("Matrix:Stiffness:Energy"), reference.at("Matrix:Stiffness:Energy")), 1e-12);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".zuz"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".finished"), std::string::npos) << name;
+    }
+}
+
 }  // namespace
