@@ -879,6 +879,9 @@ TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
                              "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 5000\n"
                              "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                              "input:MacroscopicStrainIncrement 0.01\n";
+    // Fresh folders: the poll below must not read an earlier run's log.
+    fs::remove_all("whole");
+    fs::remove_all("stopped");
     const fs::path whole = twoPhaseRun("whole", "VOX", "2", kLaminatePhases, keys);
     writeSphereComposite(whole / "structure.tst", 24, 0.30);
     ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
