@@ -266,7 +266,8 @@ bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, Div
     const double h = std::fabs(std::fabs(previous) - std::fabs(residuum));
     if (i < 1)
         s.reference = std::fabs(residuum);
-    const double rel = h / std::fabs(s.reference);
+    // A zero reference (a field already in equilibrium) reads as no change.
+    const double rel = s.reference == 0.0 && h == 0.0 ? 0.0 : h / std::fabs(s.reference);
     if (i == -1) {
         if (!std::isfinite(residuum))
             fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
