@@ -8,6 +8,7 @@
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
@@ -126,29 +127,28 @@ void logProgress(const std::string& text)
     stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
 }
 
-// What the solve routines built so far cover: the fixed point of linear
-// strain or stress problems with the continuous Green operator and the
-// Simple test. Anything else ends the run before the first step, naming it.
+// What the solve routines built so far cover: the fixed point and the
+// conjugate gradients of linear strain or stress problems with the
+// continuous, finite-difference, staggered and trilinear element
+// discretisations and their filters. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
-                          bool eigenstrain)
+                          bool eigenstrain, bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
     if (std::find(std::begin(known), std::end(known), method) == std::end(known))
         fatalInputError("Unknown iterative method " + method);
-    if (method != "NeumannSeries")
+    // MINRES and LSQR solve load cases only; a driven step needs another method.
+    const bool loadCaseOnly = method == "MINRES" || method == "LSQR";
+    if ((method != "NeumannSeries" && method != "CG" && !loadCaseOnly) || (loadCaseOnly && drivenStep))
         notAvailable("The solution of the load steps with " + method + " (input/IterativeMethod)");
     if (settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
     if (!settings.allLinear || keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
-    if (keywords.getGreenOperator() != GreenOperatorType::Basic)
+    const int kind = static_cast<int>(keywords.getGreenOperator());
+    if (kind < 0 || kind > 6)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
-    if (keywords.getFilter() != FilterType::None)
-        notAvailable("The filter " + keywords.getFilterName() + " (input/Filter)");
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm() ||
-        keywords.useStressConvergenceNorm())
-        notAvailable("The convergence norm " + keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm)");
     if (thermal)
         notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
     if (eigenstrain)
@@ -332,7 +332,8 @@ int runDeck(const std::string& deckPath)
     SchemeContext context;
     int threadCount = keywords->getNThreads();
     if (needsSolve) {
-        refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive);
+        refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
+                             !loadZero || keywords->getNumberOfTimeSteps() > 1);
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
@@ -362,6 +363,7 @@ int runDeck(const std::string& deckPath)
     stopEnvironment.stopFile = stopFileName();
     stopEnvironment.out = &std::cout;
     stopEnvironment.err = &std::cerr;
+    stopEnvironment.solutionFile = [&](int loadCase) { return getRestartFileName(*keywords, loadCase, Companion::None); };
     std::vector<std::string> restartFiles;
     const auto restartFile = [&](int loadCase) { return getRestartFileName(*keywords, loadCase, Companion::None); };
     const auto remember = [&](const std::string& name) {
@@ -369,12 +371,38 @@ int runDeck(const std::string& deckPath)
             restartFiles.push_back(name);
     };
     int solvedCasesStep = -1, solvedCases = 0;
+    // The conjugate gradients' work fields, as the run made them.
+    ConjugateGradientFields cgFields;
+    if (keywords->getIterativeMethod() == "CG") {
+        cgFields.iterate = fields.slot("Ad_k").get();
+        cgFields.direction = fields.slot("d_k").get();
+        cgFields.residual = fields.slot("g_k").get();
+        cgFields.constantPart = fields.slot("e0").get();
+    }
+    LsqrFields lsqrFields;
+    MinresFields minresFields;
+    if (needsSolve && keywords->getIterativeMethod() == "LSQR") {
+        lsqrFields = {fields.slot("u_k").get(), fields.slot("v_k").get(), fields.slot("w_k").get(),
+                      fields.slot("Auv_k").get(), fields.slot("e0").get()};
+        // The unloaded steps act on the work field: it needs its own plans.
+        lsqrFields.work->createPlans(keywords->getPlannerFlag());
+    }
+    if (needsSolve && keywords->getIterativeMethod() == "MINRES") {
+        minresFields = {fields.slot("s_k").get(),      fields.slot("r_k").get(),     fields.slot("p_k").get(),
+                        fields.slot("p_k_old").get(),  fields.slot("s_k_old").get(), fields.slot("p_k_oldest").get(),
+                        fields.slot("s_k_oldest").get(), fields.slot("e0").get()};
+        minresFields.work->createPlans(keywords->getPlannerFlag());
+    }
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
             solution->updateElasticity(keywords->getTime(step), keywords->getTime(step + 1));
-            solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
+            if (cgFields.iterate)
+                solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
+                                      cgFields);
+            else
+                solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
             solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
@@ -404,8 +432,19 @@ int runDeck(const std::string& deckPath)
                 solvedCases = 0;
             }
             int finished = solvedCases + finishedCases;
-            solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, thermalActive || eigenstrainActive,
-                                             loadCase, finished, step, stopEnvironment);
+            const bool baseFlag = thermalActive || eigenstrainActive || !fieldSettings.allLinear;
+            if (cgFields.iterate)
+                solveLoadCaseCG(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
+                                step, stopEnvironment, cgFields);
+            else if (lsqrFields.work)
+                solveLoadCaseLSQR(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                  finished, step, stopEnvironment, lsqrFields);
+            else if (minresFields.work)
+                solveLoadCaseMINRES(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
+                                    finished, step, stopEnvironment, minresFields);
+            else
+                solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
+                                                 stopEnvironment);
             ++solvedCases;
             solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
@@ -451,6 +490,9 @@ int runDeck(const std::string& deckPath)
         record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
+        for (SolutionField* work : {lsqrFields.work, minresFields.work})
+            if (work && work->plansCreated())
+                work->destroyPlans();
         if (solution && solution->plansCreated())
             solution->finishThreads();
     };

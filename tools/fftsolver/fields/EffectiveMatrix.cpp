@@ -303,6 +303,15 @@ Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContex
         return out;
     }
     m /= nw * keywords.getMacroscopicLoadIncrement();
+    // A shear load of the other kind is met at the scale of the formulation's
+    // shear convention (half a stress shear under strain control, twice a
+    // strain shear under stress control): the rows of those cases are scaled
+    // back as the energy form scales them.
+    if (!match) {
+        const double x = s.formulation == "Strain" ? 2.0 : s.formulation == "Stress" ? 0.5 : 1.0;
+        for (int k = 3; k < 6; ++k)
+            m.row(k) *= x;
+    }
     if (match)
         out = m;
     else if (s.formulation == "Strain" || s.formulation == "Stress")

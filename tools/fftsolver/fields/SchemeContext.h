@@ -54,6 +54,9 @@ struct SchemeContext
     // reference stiffness in tensor form; the load itself is set per step.
     kernels::MixedControlInputs control;
     int greenOperatorType = 0;
+    // 0 none, 1 "Periodize" (squared sinc weights), 2 "NonConsistent"
+    // (squared cosine weights with the seven aliased frequencies).
+    int filterType = 0;
     bool strainBased = true;
     // All load components strain-controlled (strain formulation) or stress-
     // controlled (stress formulation): the mean is the load itself.

@@ -1,6 +1,8 @@
 #include "tools/fftsolver/fields/SolutionField.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
 
 #include <vector>
 
@@ -59,6 +61,27 @@ void SolutionField::saveLoadCaseSolution(const std::string& fileName)
     writeToFile(m_loadCaseFile);
 }
 
+double SolutionField::totalWeightedComponentSum()
+{
+    return kernels::ElasticityImage::squaredNormKernel(pointView(), componentsPerPoint());
+}
+
+double SolutionField::totalWeightedInnerProduct(SolutionField& other)
+{
+    if (other.size() != size())
+        fatalInputError("The inner product of " + name() + " and " + other.name() + " needs fields of one layout");
+    const FieldView a = pointView(), b = other.pointView();
+    const std::uint64_t n = componentsPerPoint();
+    return kernels::sumOverPoints(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const double* x = a.point(i, j, k, l);
+        const double* y = b.point(i, j, k, l);
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < n; ++m)
+            s += x[m] * y[m];
+        return a.weights[l] * s;
+    });
+}
+
 void SolutionField::linearSchemeStep(const SchemeContext&, const double*)
 {
     fatalInputError("The scheme step of the field " + name() + " is not available yet");
@@ -78,6 +101,31 @@ void SolutionField::resetToZeroLoad()
 double SolutionField::squaredDistanceFromZeroLoad()
 {
     fatalInputError("The convergence measure of the field " + name() + " is not available yet");
+}
+
+double SolutionField::stressConvergenceMeasure(const SchemeContext&)
+{
+    fatalInputError("The stress measure of the field " + name() + " is not available yet");
+}
+
+Voigt6x6 SolutionField::getCVoigtAverage(SolutionField&, const SchemeContext&)
+{
+    fatalInputError("The average stiffness of the field " + name() + " is not available yet");
+}
+
+void SolutionField::updateInternalVariables(SolutionField&, bool, const SchemeContext&)
+{
+    fatalInputError("The internal variables of the field " + name() + " are not available yet");
+}
+
+void SolutionField::initMaterialStates(const SchemeContext&)
+{
+    fatalInputError("The material states of the field " + name() + " are not available yet");
+}
+
+void SolutionField::updateLinearizations(SolutionField&, const SchemeContext&)
+{
+    fatalInputError("The linearisations of the field " + name() + " are not available yet");
 }
 
 void SolutionField::convertToDualField(const SchemeContext&)

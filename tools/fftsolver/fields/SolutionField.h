@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/fields/ElasticityLaplaceStokesBrinkmanImage.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,11 @@ public:
     double cachedValue() const { return m_cachedValue; }
     void setCachedValue(double v) { m_cachedValue = v; }
 
+    // Quadrature-weighted sums over every voxel, point and component of the
+    // squares of this field and of its products with another of the layout.
+    double totalWeightedComponentSum();
+    double totalWeightedInnerProduct(SolutionField& other);
+
     // The scheme operations; a formulation without them ends the run.
     // One basic-scheme step of the linear problem under the macroscopic load
     // (componentsPerPoint values), in place.
@@ -94,6 +100,21 @@ public:
     virtual double squaredDistanceFromZeroLoad();
     // Every point value replaced by the material response (the dual field).
     virtual void convertToDualField(const SchemeContext& context);
+    // The quadrature-weighted sum of squares of the stress the field stands
+    // for (the field itself when it is a stress).
+    virtual double stressConvergenceMeasure(const SchemeContext& context);
+
+    // The sweeps that hand the field to the laws of its voxels.
+    // The volume average of the laws' stiffnesses (compliances for a stress
+    // field), each law's average weighted by its voxel count; zero when a
+    // rigid law is present. The reference field and this one go to the laws.
+    virtual Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context);
+    // The internal variables of every point whose law keeps them, from this
+    // field and the other (zeros in its place with zeroOther).
+    virtual void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context);
+    // The linearisation of the laws that are not linear in the formulation.
+    virtual void initMaterialStates(const SchemeContext& context);
+    virtual void updateLinearizations(SolutionField& other, const SchemeContext& context);
 
 private:
     BufferState m_state = BufferState::Solution;
@@ -141,6 +162,11 @@ public:
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context) override;
+    void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
 };
 
 class PolarizationImage : public StrainLikeField
@@ -175,6 +201,11 @@ public:
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context) override;
+    void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
 };
 
 class EigenstrainImage : public StressLikeField
@@ -186,6 +217,13 @@ public:
     {
     }
 };
+
+// The relative equilibrium residuum of a solved strain or stress field:
+// the norm of the divergence of its stress over the norm of the mean stress
+// times the voxel count (Nyquist planes of even extents left out). The
+// buffer is left holding the divergence (state Divergence) and the value is
+// kept; a field in that state answers the kept value.
+double relativeDivergence(SolutionField& field, const SchemeContext& context);
 
 // A field of the class of the formulation ("Strain", "Stress",
 // "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.

@@ -1,3 +1,4 @@
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 
@@ -5,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
@@ -95,6 +97,145 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
     return {context.colours, context.laws.data()};
 }
 
+// A coefficient on a Nyquist plane of an even extent whose conjugate
+// partner is another stored coefficient. Both are taken at the frequency
+// -n/2, where the operator is not the conjugate of its value at the
+// partner; left in, that breaks the symmetry of a real field and lets the
+// fixed point diverge at high contrast. Such coefficients get no
+// fluctuation; those that are their own partner (every index 0 or n/2)
+// keep the operator.
+bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t kc)
+{
+    const std::uint64_t index[3] = {i, j, kc};
+    const std::uint64_t n[3] = {f.slices, f.rows, f.columns};
+    bool nyquist = false, ownPartner = true;
+    for (int d = 0; d < 3; ++d) {
+        const bool atNyquist = n[d] % 2 == 0 && index[d] == n[d] / 2;
+        nyquist = nyquist || atNyquist;
+        ownPartner = ownPartner && (index[d] == 0 || atNyquist);
+    }
+    return nyquist && !ownPartner;
+}
+
+// The general road: the coefficient's points as 6 x P real and imaginary
+// parts, replaced by the strain fluctuation (strain field) or by the
+// stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
+int signedIndex(std::int64_t k, std::int64_t n)
+{
+    return int((k + n / 2) % n + n * (k / n) - n / 2);
+}
+
+void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context)
+{
+    const std::uint64_t points = field.pointCount();
+    const QuadratureRule& rule = *field.primaryRule();
+    const ReferenceMaterial ref = context.reference;
+    const int kind = context.greenOperatorType;
+    const int filter = context.filterType;
+    const bool strain = context.strainBased;
+    const double* h = context.lengths.h;
+    const std::int64_t n[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
+    const double pi = 3.141592653589793;
+    kernels::StrainStressImage::greenOperatorKernel(
+        view, ref.record(), context.lengths, kind, false,
+        [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+            const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
+            // Per-thread scratch of at most 8 points: no allocation per coefficient.
+            Complex3 g[8];
+            ComplexValue tau[48], eps[48], result[48], sum[48];
+            if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
+                re.setZero();
+                im.setZero();
+                return;
+            }
+            for (std::uint64_t q = 0; q < points; ++q) {
+                kernels::Vector6 a, b;
+                for (int m = 0; m < 6; ++m) {
+                    a[m] = re(m, Eigen::Index(q));
+                    b[m] = im(m, Eigen::Index(q));
+                }
+                if (!strain) {
+                    // The polarization is a strain: its reference stress drives the system.
+                    a = referenceStiffness(ref, a);
+                    b = referenceStiffness(ref, b);
+                }
+                for (int m = 0; m < 6; ++m)
+                    tau[6 * q + m] = ComplexValue(a[m], b[m]);
+            }
+            // The fluctuation (strain, or stress -Delta0 eta) at wave vector w.
+            const auto evaluate = [&](const double* w, const AxisFactors* f) {
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(kind, f, w, h, rule.x[q], rule.y[q], rule.z[q]);
+                discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, eps);
+                for (std::uint64_t q = 0; q < points; ++q) {
+                    kernels::Vector6 a, b;
+                    for (int m = 0; m < 6; ++m) {
+                        a[m] = eps[6 * q + m].real();
+                        b[m] = eps[6 * q + m].imag();
+                    }
+                    if (!strain) {
+                        const kernels::Vector6 ca = referenceStiffness(ref, a), cb = referenceStiffness(ref, b);
+                        for (int m = 0; m < 6; ++m) {
+                            a[m] = -tau[6 * q + m].real() - ca[m];
+                            b[m] = -tau[6 * q + m].imag() - cb[m];
+                        }
+                    }
+                    for (int m = 0; m < 6; ++m)
+                        result[6 * q + m] = ComplexValue(a[m], b[m]);
+                }
+            };
+            const std::uint64_t index[3] = {i, j, kc};
+            const std::size_t size = 6 * points;
+            evaluate(xi, factors);
+            if (filter == 1) {
+                double w = 1.0;
+                for (int d = 0; d < 3; ++d)
+                    if (index[d] != 0) {
+                        const double x = signedIndex(std::int64_t(index[d]), n[d]) * pi / double(n[d]);
+                        w *= (std::sin(x) / x) * (std::sin(x) / x);
+                    }
+                for (std::size_t m = 0; m < size; ++m)
+                    result[m] *= w;
+            } else if (filter == 2) {
+                // Alias summation: the base frequency and its seven shifts by -N,
+                // each weighted by the squared cosines of its direction.
+                const auto weight = [&](int d, int shift) {
+                    const double x = (signedIndex(std::int64_t(index[d]), n[d]) + shift * n[d]) * pi / (2.0 * n[d]);
+                    return std::cos(x) * std::cos(x);
+                };
+                const double w0 = weight(0, 0) * weight(1, 0) * weight(2, 0);
+                for (std::size_t m = 0; m < size; ++m)
+                    sum[m] = w0 * result[m];
+                for (int sx = -1; sx <= 0; ++sx)
+                    for (int sy = -1; sy <= 0; ++sy)
+                        for (int sz = -1; sz <= 0; ++sz) {
+                            if (sx == 0 && sy == 0 && sz == 0)
+                                continue;
+                            const int shift[3] = {sx, sy, sz};
+                            double w[3];
+                            AxisFactors f[3];
+                            double weightProduct = 1.0;
+                            for (int d = 0; d < 3; ++d) {
+                                const std::int64_t k = std::int64_t(index[d]) + shift[d] * n[d];
+                                w[d] = 2 * pi * signedIndex(k, n[d]) / (double(n[d]) * h[d]);
+                                weightProduct *= weight(d, shift[d]);
+                            }
+                            for (int d = 0; d < 3; ++d)
+                                axisFactors(f, w[d], h[d], nullptr, points, kind, true, d);
+                            evaluate(w, f);
+                            for (std::size_t m = 0; m < size; ++m)
+                                sum[m] += weightProduct * result[m];
+                        }
+                std::copy(sum, sum + size, result);
+            }
+            for (std::uint64_t q = 0; q < points; ++q)
+                for (int m = 0; m < 6; ++m) {
+                    re(m, Eigen::Index(q)) = result[6 * q + m].real();
+                    im(m, Eigen::Index(q)) = result[6 * q + m].imag();
+                }
+        });
+}
+
 template <typename Ops>
 void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops)
 {
@@ -114,17 +255,29 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
     else
         means = kernels::stressMixedControlMeanValues(control, view, voxels);
     const ReferenceRecord record = context.reference.record();
-    if (context.strainBased) {
+    if (context.greenOperatorType != 0 || context.filterType != 0) {
+        discreteGreenOperator(field, view, context);
+    } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+               const AxisFactors*, std::complex<double>* v) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
+                basicGreenOperator(r, xi, v);
+            });
     } else {
         // The stress fluctuation is -Delta0 applied to the strain polarization.
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                const AxisFactors*, std::complex<double>* v) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
                 basicStressGreenOperator(r, xi, v);
                 for (int m = 0; m < 6; ++m)
                     v[m] = -v[m];
@@ -137,9 +290,13 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
 
 void checkSchemeSupported(const SolutionField& field, const SchemeContext& context)
 {
-    if (context.greenOperatorType != 0 || field.pointCount() != 1)
+    const int kind = context.greenOperatorType;
+    const bool onePoint = field.pointCount() == 1;
+    const bool supported = (kind == 0 && onePoint) || (kind >= 1 && kind <= 5 && onePoint) ||
+                           (kind == 6 && field.pointCount() <= 8);
+    if (!supported)
         fatalInputError("The Green operator " + context.keywords->getGreenOperatorName() +
-                        " (input/Solution/GreenOperator) is not available yet");
+                        " (input/Scheme) is not available yet");
 }
 
 template <typename Ops>
@@ -205,6 +362,252 @@ void StressImage::convertToDualField(const SchemeContext& context)
     toDual(*this, context, StressOps{context.reference});
 }
 
+double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
+{
+    const FieldView view = pointView();
+    const StrainOps ops{context.reference};
+    const auto dispatch = dispatchOf(context);
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        Vector6 s;
+        ops.responseWithHistory(law, colour, l, i, j, k, Vector6{}, kernels::load6(view.point(i, j, k, l)), s, false);
+        double sum = 0.0;
+        for (double v : s)
+            sum += v * v;
+        return view.weights[l] * sum;
+    });
+}
+
+double StressImage::stressConvergenceMeasure(const SchemeContext&)
+{
+    return squaredDistance(*this);
+}
+
+double relativeDivergence(SolutionField& field, const SchemeContext& context)
+{
+    if (field.bufferState() == BufferState::Divergence)
+        return field.cachedValue();
+    field.flushPendingStepSave();
+    field.ensureSolutionInBuffer();
+    if (field.isStrainBased())
+        field.convertToDualField(context);
+    field.forwardFFT();
+    const double n = double(field.voxelCount());
+    const std::uint64_t points = field.pointCount();
+    const std::vector<double>& w = field.primaryRule()->weights;
+    double meanNorm = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < 6; ++m) {
+            const double v = field.realPartAt(q, m, 0, 0, 0);
+            s += (m < 3 ? 1.0 : 2.0) * v * v;
+        }
+        meanNorm += w[q] * s;
+    }
+    const double r = std::sqrt(meanNorm) / n;
+    FieldView view = field.pointView();
+    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
+    const double* h = context.lengths.h;
+    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+        const double pi = 3.141592653589793;
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
+                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
+                                         (nz % 2 == 0 && kc == nz / 2);
+                    const auto centred = [](std::uint64_t k, std::uint64_t len) {
+                        return double(std::int64_t((len / 2 + k) % len) - std::int64_t(len / 2));
+                    };
+                    const double xi[3] = {2 * pi * centred(i, nx) / (double(nx) * h[0]),
+                                          2 * pi * centred(j, ny) / (double(ny) * h[1]),
+                                          2 * pi * centred(kc, nz) / (double(nz) * h[2])};
+                    for (std::uint64_t q = 0; q < points; ++q) {
+                        double* c = view.coefficient(i, j, kc, q);
+                        if (nyquist) {
+                            for (int m = 0; m < 6; ++m)
+                                c[2 * m] = c[2 * m + 1] = 0.0;
+                            continue;
+                        }
+                        using C = std::complex<double>;
+                        const C s[6] = {{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]},
+                                        {c[6], c[7]}, {c[8], c[9]}, {c[10], c[11]}};
+                        const C rows[3][3] = {{s[0], s[5], s[4]}, {s[5], s[1], s[3]}, {s[4], s[3], s[2]}};
+                        for (int d = 0; d < 3; ++d) {
+                            const C f = C(0.0, 1.0) *
+                                              (rows[d][0] * xi[0] + rows[d][1] * xi[1] + rows[d][2] * xi[2]);
+                            c[2 * d] = f.real();
+                            c[2 * d + 1] = f.imag();
+                        }
+                    }
+                }
+    });
+    field.backwardFFT();
+    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                      std::uint64_t l) {
+        const double* p = view.point(i, j, k, l);
+        return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    });
+    const double result = std::sqrt(e) / (n * r);
+    field.setCachedValue(result);
+    field.setBufferState(BufferState::Divergence);
+    return result;
+}
+
+namespace {
+
+// The strain field asks the laws' strain hooks, the stress field their
+// stress hooks; the sweeps are otherwise one.
+struct StrainHooks
+{
+    static bool linear(DiscretizedElasticMaterial& l) { return l.isLinearStrain(); }
+    static bool internal(DiscretizedElasticMaterial& l) { return l.hasInternalVariablesStrain(); }
+    static VoigtMatrix average(DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b)
+    {
+        return l.getCVoigtAverageStrain(a, b);
+    }
+    static void update(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                       std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateInternalVariablesStrain(q, x, y, z, other, v);
+    }
+    static void linearise(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateLinearizationStrain(q, x, y, z, other, v);
+    }
+    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStrain(); }
+};
+
+struct StressHooks
+{
+    static bool linear(DiscretizedElasticMaterial& l) { return l.isLinearStress(); }
+    static bool internal(DiscretizedElasticMaterial& l) { return l.hasInternalVariablesStress(); }
+    static VoigtMatrix average(DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b)
+    {
+        return l.getCVoigtAverageStress(a, b);
+    }
+    static void update(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                       std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateInternalVariablesStress(q, x, y, z, other, v);
+    }
+    static void linearise(DiscretizedElasticMaterial& l, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const VoigtVector& other, const VoigtVector& v)
+    {
+        l.updateLinearizationStress(q, x, y, z, other, v);
+    }
+    static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStress(); }
+};
+
+template <typename Hooks>
+Voigt6x6 averageOf(SolutionField& self, SolutionField& reference, const SchemeContext& context)
+{
+    Voigt6x6 out = Voigt6x6::Zero();
+    for (const SmallStrainLaw& entry : context.lawStorage)
+        if (entry.law->isRigid() && !entry.law->isHybrid())
+            return out;
+    const FieldView a = reference.pointView(), b = self.pointView();
+    for (std::size_t i = 0; i < context.presentColours.size(); ++i) {
+        SmallStrainLaw* entry = context.laws[context.presentColours[i]];
+        if (entry == nullptr || entry->law == nullptr)
+            continue;
+        const double n = i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0;
+        out += n * Hooks::average(*entry->law, a, b).entries();
+    }
+    return out / double(self.voxelCount());
+}
+
+template <typename Hooks, typename Visit>
+void sweep(SolutionField& self, SolutionField& other, const SchemeContext& context, Visit&& visit)
+{
+    const FieldView f = self.pointView(), o = other.pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
+        visit(*entry->law, l, i, j, k, f.point(i, j, k, l), o.point(i, j, k, l));
+    });
+}
+
+template <typename Hooks>
+void updateInternals(SolutionField& self, SolutionField& other, bool zeroOther, const SchemeContext& context)
+{
+    sweep<Hooks>(self, other, context,
+                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                     std::uint64_t z, const double* v, const double* w) {
+                     if (!Hooks::internal(law))
+                         return;
+                     const VoigtVector values = voigt(kernels::load6(v));
+                     const VoigtVector others = zeroOther ? VoigtVector(VoigtVector::Zero()) : voigt(kernels::load6(w));
+                     Hooks::update(law, q, x, y, z, others, values);
+                 });
+}
+
+template <typename Hooks>
+void updateLinearisations(SolutionField& self, SolutionField& other, const SchemeContext& context)
+{
+    sweep<Hooks>(self, other, context,
+                 [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                     std::uint64_t z, const double* v, const double* w) {
+                     if (Hooks::linear(law))
+                         return;
+                     Hooks::linearise(law, q, x, y, z, voigt(kernels::load6(w)), voigt(kernels::load6(v)));
+                 });
+}
+
+template <typename Hooks>
+void initStates(const SchemeContext& context)
+{
+    for (unsigned char c : context.presentColours) {
+        SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && !Hooks::linear(*entry->law))
+            Hooks::init(*entry->law);
+    }
+}
+
+}  // namespace
+
+Voigt6x6 StrainImage::getCVoigtAverage(SolutionField& reference, const SchemeContext& context)
+{
+    return averageOf<StrainHooks>(*this, reference, context);
+}
+
+Voigt6x6 StressImage::getCVoigtAverage(SolutionField& reference, const SchemeContext& context)
+{
+    return averageOf<StressHooks>(*this, reference, context);
+}
+
+void StrainImage::updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context)
+{
+    updateInternals<StrainHooks>(*this, other, zeroOther, context);
+}
+
+void StressImage::updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context)
+{
+    updateInternals<StressHooks>(*this, other, zeroOther, context);
+}
+
+void StrainImage::initMaterialStates(const SchemeContext& context)
+{
+    initStates<StrainHooks>(context);
+}
+
+void StressImage::initMaterialStates(const SchemeContext& context)
+{
+    initStates<StressHooks>(context);
+}
+
+void StrainImage::updateLinearizations(SolutionField& other, const SchemeContext& context)
+{
+    updateLinearisations<StrainHooks>(*this, other, context);
+}
+
+void StressImage::updateLinearizations(SolutionField& other, const SchemeContext& context)
+{
+    updateLinearisations<StressHooks>(*this, other, context);
+}
+
 void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
 {
     context.laws.fill(nullptr);
@@ -239,6 +642,9 @@ void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords)
 {
     context.keywords = &keywords;
     context.greenOperatorType = static_cast<int>(keywords.getGreenOperator());
+    context.filterType = static_cast<int>(keywords.getFilter());
+    if (context.filterType < 0 || context.filterType > 2)
+        fatalInputError("The filter is not known.");
     const std::vector<bool> mask = keywords.getDeformationGradientControlledComponents();
     std::array<bool, 9> controlled{};
     bool allStrain = true, allStress = true;
@@ -363,5 +769,99 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
     stiffness.setIsotropicStiffness(lambda0, mu0);
     stiffness.toTensor9x9Shear(context.control.K);
 }
+
+
+Complex3 gradientSymbol(int kind, const AxisFactors* f, const double* xi, const double* h, double x, double y,
+                        double z)
+{
+    Complex3 g{};
+    switch (kind) {
+    case 0:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(0.0, xi[d]);
+        break;
+    case 1:
+    case 3:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(-f[d].real, f[d].imaginary);
+        break;
+    case 2:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(0.0, f[d].imaginary);
+        break;
+    case 4:
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(f[d].real, f[d].imaginary);
+        break;
+    case 5: {
+        const double w = (xi[0] * h[0] + xi[1] * h[1] + xi[2] * h[2]) / 2.0;
+        const double p[3] = {f[0].imaginary * f[1].real * f[2].real, f[0].real * f[1].imaginary * f[2].real,
+                             f[0].real * f[1].real * f[2].imaginary};
+        for (int d = 0; d < 3; ++d)
+            g[d] = ComplexValue(-2.0 * std::sin(w) * p[d], 2.0 * std::cos(w) * p[d]);
+        break;
+    }
+    case 6: {
+        // The gradient of the trilinear interpolation of the vertex values,
+        // each vertex with the Fourier factor of its offset.
+        const double X[2] = {1.0 - x, x}, Y[2] = {1.0 - y, y}, Z[2] = {1.0 - z, z};
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                for (int c = 0; c < 2; ++c) {
+                    const double phi = xi[0] * h[0] * a + xi[1] * h[1] * b + xi[2] * h[2] * c;
+                    const double w[3] = {(2 * a - 1) / h[0] * Y[b] * Z[c], (2 * b - 1) / h[1] * Z[c] * X[a],
+                                         (2 * c - 1) / h[2] * X[a] * Y[b]};
+                    for (int d = 0; d < 3; ++d)
+                        g[d] += ComplexValue(w[d] * std::cos(phi), w[d] * std::sin(-phi));
+                }
+        break;
+    }
+    default:
+        break;
+    }
+    return g;
+}
+
+void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
+                               std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps)
+{
+    Eigen::Matrix3cd k = Eigen::Matrix3cd::Zero();
+    Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        const double w = weights[q];
+        double gg = 0.0;
+        for (int d = 0; d < 3; ++d)
+            gg += std::norm(G[d]);
+        size += w * gg;
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m < 3; ++m)
+                k(i, m) += w * (ref.lambda0 * std::conj(G[i]) * G[m] + ref.mu0 * std::conj(G[m]) * G[i] +
+                                (i == m ? ref.mu0 * gg : 0.0));
+        const ComplexValue* t = tau + 6 * q;
+        const ComplexValue T[3][3] = {{t[0], t[5], t[4]}, {t[5], t[1], t[3]}, {t[4], t[3], t[2]}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                f(i) -= w * std::conj(G[j]) * T[i][j];
+    }
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(eps, eps + 6 * points, ComplexValue());
+        return;
+    }
+    const Eigen::Vector3cd u = k.partialPivLu().solve(f);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        ComplexValue* e = eps + 6 * q;
+        e[0] = G[0] * u(0);
+        e[1] = G[1] * u(1);
+        e[2] = G[2] * u(2);
+        e[3] = G[1] * u(2) + G[2] * u(1);
+        e[4] = G[0] * u(2) + G[2] * u(0);
+        e[5] = G[0] * u(1) + G[1] * u(0);
+    }
+}
+
 
 }  // namespace tessaro::fft

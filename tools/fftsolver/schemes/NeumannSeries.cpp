@@ -4,19 +4,13 @@
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <cmath>
 
 namespace tessaro::fft {
 
 namespace {
-
-// The Divergence and Stress tests are refused before a solve starts; a
-// chain that asks for them anyway ends the run instead of passing.
-bool unavailableTest(const char* what)
-{
-    fatalInputError(std::string("The ") + what + " convergence test (input/Solution/ConvergenceNorm) is not available yet");
-}
 
 std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t components, int step)
 {
@@ -43,12 +37,17 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
     ++counters.operatorApplications;
 
     StopStores stores;
-    const double reference = keywords.useSimpleConvergenceNorm() ? field.squaredDistanceFromZeroLoad() : 0.0;
+    DivergenceStores divergence;
+    double reference = 0.0;
+    if (keywords.useSimpleConvergenceNorm())
+        reference = field.squaredDistanceFromZeroLoad();
+    else if (keywords.useStressConvergenceNorm())
+        reference = field.stressConvergenceMeasure(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
     if (chain.needsDivergenceSetup())
-        unavailableTest("Divergence");
+        divergenceStopTest(field, context, keywords, step, -1, divergence, env);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterations;
@@ -56,7 +55,8 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
         ++counters.operatorApplications;
         const bool done = chain.iterate(
             [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
-            [&] { return unavailableTest("Divergence"); }, [&] { return unavailableTest("Stress"); });
+            [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },
+            [&] { return stressStopTest(field, context, keywords, step, i, stores, reference, env); });
         if (done)
             break;
     }
@@ -95,14 +95,18 @@ void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext&
     RunCounters& counters = runCounters();
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     const bool useSimple = keywords.useSimpleConvergenceNorm();
+    const bool useStress = keywords.useStressConvergenceNorm();
+    const auto measure = [&] {
+        return useSimple ? field.squaredDistanceFromZeroLoad() : useStress ? field.stressConvergenceMeasure(context) : 0.0;
+    };
     double mu0 = 0.0;
     if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
         field.resetToZeroLoad();
-    else if (useSimple)
-        mu0 = field.squaredDistanceFromZeroLoad();
+    else
+        mu0 = measure();
     field.linearSchemeStep(context, load.data());
     ++counters.operatorApplications;
-    const double mu1 = useSimple ? field.squaredDistanceFromZeroLoad() : 0.0;
+    const double mu1 = measure();
     const long double root = std::sqrt(static_cast<long double>(mu1)) - std::sqrt(static_cast<long double>(mu0));
     const double reference = double(root * root);
     StopStores stores;
@@ -111,8 +115,10 @@ void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext&
 
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),
                         keywords.getCheckIntervallLength());
+    DivergenceStores divergence;
     if (chain.needsDivergenceSetup())
-        unavailableTest("Divergence");
+        divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed, step, -1, divergence,
+                                   env, loadCase);
     // Each passed test is taken back from the count and the completed chain
     // counts once, so a solve adds one whatever its tests added.
     const auto counted = [&](bool passed) {
@@ -130,7 +136,14 @@ void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext&
                 return counted(simpleStopTestLoadCase(field, keywords, finishedSolves, zeroLoadSuppressed, step, i,
                                                       stores, reference, env));
             },
-            [&] { return unavailableTest("Divergence"); }, [&] { return unavailableTest("Stress"); });
+            [&] {
+                return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
+                                                          step, i, divergence, env, loadCase));
+            },
+            [&] {
+                return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
+                                                      step, i, stores, reference, env));
+            });
         if (done) {
             ++finishedSolves;
             break;

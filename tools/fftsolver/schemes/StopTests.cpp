@@ -1,5 +1,6 @@
 #include "tools/fftsolver/schemes/StopTests.h"
 
+#include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace tessaro::fft {
 
@@ -61,11 +63,61 @@ bool runLimits(const KeyWordsTessaro& keywords, const StopEnvironment& env)
 
 }  // namespace
 
-bool simpleStopTest(SolutionField& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
+namespace {
+
+// The progress of a time-step test that passed (true) or, unsatisfied, of
+// iteration 0 or of a later one with the fraction phi.
+void stepProgressSatisfied(const KeyWordsTessaro& keywords, int n, int i, double rel)
+{
+    const bool wem = keywords.getWriteEffectiveMatrix();
+    const int L = keywords.getNumberOfLoadCasesWithThermal();
+    const int T = std::max(1, keywords.getNumberOfTimeSteps());
+    if (keywords.isTimeStepTypeNone()) {
+        Field::logProgressPoint(wem ? 90 / (L + 1) + 5 : 95, i, rel);
+    } else {
+        const int p = wem ? ((n * (L + 1) + 1) * 90) / ((L + 1) * T) : ((n + 1) * 90) / T;
+        Field::logProgressPoint(p + 5, i, rel);
+        Field::logSubProgressPercent(100);
+    }
+}
+
+void stepProgressUnsatisfied(const KeyWordsTessaro& keywords, int n, int i, double rel, double phi)
+{
+    const bool wem = keywords.getWriteEffectiveMatrix();
+    const int L = keywords.getNumberOfLoadCasesWithThermal();
+    const int T = std::max(1, keywords.getNumberOfTimeSteps());
+    const bool single = keywords.isTimeStepTypeNone();
+    if (i == 0) {
+        if (single) {
+            Field::logProgressPoint(5, 0, rel);
+        } else {
+            const int p = wem ? n * (L + 1) * 90 / ((L + 1) * T) : n * 90 / T;
+            Field::logProgressPoint(p + 5, 0, rel);
+            Field::logSubProgressPercent(0);
+        }
+    } else if (single) {
+        Field::logProgressPoint(wem ? truncated(double(90 / (L + 1)) * phi + 5) : truncated(90 * phi + 5), i, rel);
+    } else {
+        Field::logSubProgressPercent(truncated(100 * phi));
+    }
+}
+
+// The limits of an unsatisfied test: the last permitted iteration passes.
+bool stepLimits(const KeyWordsTessaro& keywords, int i, const StopEnvironment& env)
+{
+    if (i == keywords.getMaxIter() - 1) {
+        *env.err << "Maximal number of iterations exceeded" << std::endl;
+        return true;
+    }
+    return runLimits(keywords, env);
+}
+
+// The relative-change test of a time step on an already measured value.
+bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
                     const StopEnvironment& env)
 {
     s.previous = s.running;
-    s.running = field.squaredDistanceFromZeroLoad();
+    s.running = measure;
     double d = 0.0;
     if (r != 0.0)
         d = r;
@@ -81,55 +133,104 @@ bool simpleStopTest(SolutionField& field, const KeyWordsTessaro& keywords, int n
     const double rel = reportChange(e, d, i, env);
     const double tol = keywords.getConvergenceCriterion();
     const bool nr = keywords.getLinearizeWithNR();
-    const bool wem = keywords.getWriteEffectiveMatrix();
-    const bool single = keywords.isTimeStepTypeNone();
-    const int L = keywords.getNumberOfLoadCasesWithThermal();
-    const int T = std::max(1, keywords.getNumberOfTimeSteps());
-    const int maxIter = keywords.getMaxIter();
     if (!(e > tol * d)) {
-        if (nr)
-            return true;
-        if (single) {
-            Field::logProgressPoint(wem ? 90 / (L + 1) + 5 : 95, i, rel);
-        } else {
-            const int p = wem ? ((n * (L + 1) + 1) * 90) / ((L + 1) * T) : ((n + 1) * 90) / T;
-            Field::logProgressPoint(p + 5, i, rel);
-            Field::logSubProgressPercent(100);
-        }
+        if (!nr)
+            stepProgressSatisfied(keywords, n, i, rel);
         return true;
     }
     if (i == 0)
         s.firstError = e;
-    if (!nr) {
-        if (i == 0) {
-            if (single) {
-                Field::logProgressPoint(5, 0, rel);
-            } else {
-                const int p = wem ? n * (L + 1) * 90 / ((L + 1) * T) : n * 90 / T;
-                Field::logProgressPoint(p + 5, 0, rel);
-                Field::logSubProgressPercent(0);
-            }
-        } else {
-            const double phi = progressFraction(e, s.firstError, tol * d, i, maxIter);
-            if (single)
-                Field::logProgressPoint(wem ? truncated(double(90 / (L + 1)) * phi + 5) : truncated(90 * phi + 5), i,
-                                        rel);
-            else
-                Field::logSubProgressPercent(truncated(100 * phi));
-        }
-    }
-    if (i == maxIter - 1) {
-        *env.err << "Maximal number of iterations exceeded" << std::endl;
-        return true;
-    }
-    return runLimits(keywords, env);
+    if (!nr)
+        stepProgressUnsatisfied(keywords, n, i, rel,
+                                progressFraction(e, s.firstError, tol * d, i, keywords.getMaxIter()));
+    return stepLimits(keywords, i, env);
 }
 
-bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed,
-                            int n, int i, StopStores& s, double r, const StopEnvironment& env)
+}  // namespace
+
+bool simpleStopTest(SolutionField& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
+                    const StopEnvironment& env)
+{
+    return stepChangeTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env);
+}
+
+bool stressStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int n, int i,
+                    StopStores& s, double r, const StopEnvironment& env)
+{
+    return stepChangeTest(field.stressConvergenceMeasure(context), keywords, n, i, s, r, env);
+}
+
+namespace {
+
+// The progress of a load-case test; c is the count of finished solves.
+struct LoadCaseProgress
+{
+    const KeyWordsTessaro& keywords;
+    int& c;
+    bool zeroForm;
+    int n;
+    int L = std::max(1, keywords.getNumberOfLoadCasesWithThermal());
+    int T = std::max(1, keywords.getNumberOfTimeSteps());
+    bool single = keywords.isTimeStepTypeNone();
+
+    bool counting() const
+    {
+        return !keywords.getLinearizeWithNR() || keywords.getUsingLinearizedMaterialLawForHomogenization();
+    }
+    int stepPercent() const
+    {
+        return zeroForm ? ((n * L + c) * 90) / (L * T) : ((c + n * (L + 1) + 1) * 90) / (T * (L + 1));
+    }
+    int singlePercent() const { return zeroForm ? 90 * c / L + 5 : (90 * c + 90) / (L + 1) + 5; }
+
+    bool satisfied(int i, double rel)
+    {
+        if (counting())
+            ++c;
+        if (single) {
+            Field::logProgressPoint(singlePercent(), i, rel);
+        } else {
+            Field::logProgressPoint(stepPercent() + 5, i, rel);
+            Field::logSubProgressPoint(100, i, rel);
+        }
+        return true;
+    }
+    void unsatisfied(int i, double rel, double phi)
+    {
+        if (!counting())
+            return;
+        if (i == 0) {
+            if (single) {
+                Field::logProgressPoint(singlePercent(), 0, rel);
+            } else {
+                Field::logProgressPoint(stepPercent() + 5, 0, rel);
+                Field::logSubProgressPoint(0, 0, rel);
+            }
+        } else if (single) {
+            Field::logProgressPoint(zeroForm ? truncated(double(90 / L) * (phi + c) + 5)
+                                             : truncated(double(90 / (L + 1)) * (phi + c + 1) + 5),
+                                    i, rel);
+        } else {
+            Field::logSubProgressPoint(truncated(100 * phi), i, rel);
+        }
+    }
+    bool limits(int i, const StopEnvironment& env)
+    {
+        if (i == keywords.getMaxIter() - 1) {
+            if (!keywords.getLinearizeWithNR())
+                ++c;
+            *env.err << "Maximal number of iterations exceeded" << std::endl;
+            return true;
+        }
+        return runLimits(keywords, env);
+    }
+};
+
+bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n,
+                        int i, StopStores& s, double r, const StopEnvironment& env)
 {
     s.previous = s.running;
-    s.running = field.squaredDistanceFromZeroLoad();
+    s.running = measure;
     double d = 0.0;
     if (r != 0.0)
         d = r;
@@ -144,65 +245,105 @@ bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keyword
     else
         rel = reportChange(e, d, i, env);
     const double tol = keywords.getConvergenceCriterion();
-    const bool nr = keywords.getLinearizeWithNR();
-    const bool counting = !nr || keywords.getUsingLinearizedMaterialLawForHomogenization();
-    const bool single = keywords.isTimeStepTypeNone();
-    // Without load cases no load-case solve runs; one keeps the divisions defined.
-    const int L = std::max(1, keywords.getNumberOfLoadCasesWithThermal());
-    const int T = std::max(1, keywords.getNumberOfTimeSteps());
-    const int maxIter = keywords.getMaxIter();
-    const bool zeroForm = !zeroLoadSuppressed && keywords.isMacroscopicLoadZero();
-    const auto stepPercent = [&] {
-        return zeroForm ? ((n * L + c) * 90) / (L * T) : ((c + n * (L + 1) + 1) * 90) / (T * (L + 1));
-    };
-    const auto singlePercent = [&] { return zeroForm ? 90 * c / L + 5 : (90 * c + 90) / (L + 1) + 5; };
-    if (!(e > tol * d) || !(d > 1e-16)) {
-        if (counting)
-            ++c;
-        if (single) {
-            Field::logProgressPoint(singlePercent(), i, rel);
-        } else {
-            Field::logProgressPoint(stepPercent() + 5, i, rel);
-            Field::logSubProgressPoint(100, i, rel);
-        }
-        return true;
-    }
-    if (i == 0) {
+    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
+    if (!(e > tol * d) || !(d > 1e-16))
+        return progress.satisfied(i, rel);
+    if (i == 0)
         s.firstError = e;
-        if (counting) {
-            if (single) {
-                Field::logProgressPoint(singlePercent(), 0, rel);
-            } else {
-                Field::logProgressPoint(stepPercent() + 5, 0, rel);
-                Field::logSubProgressPoint(0, 0, rel);
-            }
-        }
-    } else if (counting) {
-        const double phi = progressFraction(e, s.firstError, tol * d, i, maxIter);
-        if (single)
-            Field::logProgressPoint(zeroForm ? truncated(double(90 / L) * (phi + c) + 5)
-                                             : truncated(double(90 / (L + 1)) * (phi + c + 1) + 5),
-                                    i, rel);
-        else
-            Field::logSubProgressPoint(truncated(100 * phi), i, rel);
-    }
-    if (i == maxIter - 1) {
-        if (!nr)
-            ++c;
-        *env.err << "Maximal number of iterations exceeded" << std::endl;
-        return true;
-    }
-    return runLimits(keywords, env);
+    progress.unsatisfied(i, rel, progressFraction(e, s.firstError, tol * d, i, keywords.getMaxIter()));
+    return progress.limits(i, env);
 }
 
-StoppingChain::StoppingChain(bool useSimple, bool useDivergence, bool useStress, int intervalLength)
-    : m_useSimple(useSimple)
-    , m_useDivergence(useDivergence)
-    , m_simpleDone(!useSimple)
-    , m_divergenceDone(!useDivergence)
-    , m_stressDone(!useStress)
-    , m_interval(std::max(1, intervalLength))
+// The Divergence test on a residuum already measured. Iteration -1 only
+// records the reference.
+bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
+                    const StopEnvironment& env, const std::function<bool(double rel)>& satisfied,
+                    const std::function<void(double rel, double phi)>& unsatisfied,
+                    const std::function<bool()>& limits)
 {
+    const double previous = s.previous;
+    s.previous = residuum;
+    const double h = std::fabs(std::fabs(previous) - std::fabs(residuum));
+    if (i < 1)
+        s.reference = std::fabs(residuum);
+    // A zero reference (a field already in equilibrium) reads as no change.
+    const double rel = s.reference == 0.0 && h == 0.0 ? 0.0 : h / std::fabs(s.reference);
+    if (i == -1) {
+        if (!std::isfinite(residuum))
+            fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
+        return false;
+    }
+    *env.out << " - relative Error Divergence = " << rel << std::endl;
+    if (!std::isfinite(rel))
+        fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
+    const double tol = keywords.getConvergenceCriterion();
+    if (!(h > tol * s.reference))
+        return satisfied(rel);
+    // q on the log scale from the reference down to the tolerance.
+    const double phi = i == 0 ? 0.0 : progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter());
+    unsatisfied(rel, phi);
+    return limits();
+}
+
+// Keeps the field's values through the measure: they are parked in the
+// solution file and read back.
+double measuredDivergence(SolutionField& field, const SchemeContext& context, const std::string& file)
+{
+    const BufferState state = field.bufferState();
+    const BufferState own = field.loadCaseMode() ? BufferState::LoadCaseSolution : BufferState::Solution;
+    field.writeToFile(file);
+    field.setBufferState(own);
+    const double r = relativeDivergence(field, context);
+    field.readFromFile(file);
+    field.setBufferState(state == BufferState::Divergence ? own : state);
+    return r;
+}
+
+}  // namespace
+
+bool divergenceStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int n,
+                        int i, DivergenceStores& s, const StopEnvironment& env)
+{
+    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
+    const bool nr = keywords.getLinearizeWithNR();
+    return divergenceCore(
+        r, keywords, i, s, env,
+        [&](double rel) {
+            if (!nr)
+                stepProgressSatisfied(keywords, n, i, rel);
+            return true;
+        },
+        [&](double rel, double phi) {
+            if (!nr)
+                stepProgressUnsatisfied(keywords, n, i, rel, phi);
+        },
+        [&] { return stepLimits(keywords, i, env); });
+}
+
+bool divergenceStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                int& c, bool zeroLoadSuppressed, int n, int i, DivergenceStores& s,
+                                const StopEnvironment& env, int loadCase)
+{
+    const double r =
+        measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
+    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
+    return divergenceCore(
+        r, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
+        [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
+}
+
+bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed,
+                            int n, int i, StopStores& s, double r, const StopEnvironment& env)
+{
+    return loadCaseChangeTest(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
+}
+
+bool stressStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                            int& c, bool zeroLoadSuppressed, int n, int i, StopStores& s, double r,
+                            const StopEnvironment& env)
+{
+    return loadCaseChangeTest(field.stressConvergenceMeasure(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
+                              env);
 }
 
 }  // namespace tessaro::fft

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -8,6 +9,7 @@ namespace tessaro::fft {
 class KeyWordsTessaro;
 class SolutionField;
 class StopWatch;
+struct SchemeContext;
 
 // The measure stores one solve hands to its Simple (and Stress) tests.
 struct StopStores
@@ -25,6 +27,16 @@ struct StopEnvironment
     std::string stopFile;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    // The file that holds a solve's solution: the step's for -1, else the
+    // load case's; the Divergence test parks the field there.
+    std::function<std::string(int loadCase)> solutionFile;
+};
+
+// The stores of a Divergence test: its reference and its previous residuum.
+struct DivergenceStores
+{
+    double reference = 0.0;
+    double previous = 0.0;
 };
 
 // The Simple test of a time-step solve: finishes the iteration's line with
@@ -43,77 +55,21 @@ bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keyword
                             bool zeroLoadSuppressed, int step, int iteration, StopStores& stores, double reference,
                             const StopEnvironment& env);
 
-// How the tests of one solve are combined: the Simple, Divergence and Stress
-// tests in use are passed one after the other, each checkIntervallLength
-// times in a row (values below 1 count as 1), sharing one success counter.
-class StoppingChain
-{
-public:
-    StoppingChain(bool useSimple, bool useDivergence, bool useStress, int intervalLength);
+// The Stress tests: the Simple tests' change on the stress measure of the
+// field; they share the Simple test's stores.
+bool stressStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                    int iteration, StopStores& stores, double reference, const StopEnvironment& env);
+bool stressStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                            int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration, StopStores& stores,
+                            double reference, const StopEnvironment& env);
 
-    // Whether the Divergence test gets its set-up call before the loop.
-    bool needsDivergenceSetup() const { return m_useSimple && m_useDivergence; }
-
-    // One iteration's tests, each a callable returning whether it passed;
-    // only the tests the chain asks for are called. True: the solve is done.
-    template <typename Simple, typename Divergence, typename Stress>
-    bool iterate(Simple&& simple, Divergence&& divergence, Stress&& stress)
-    {
-        if (!m_simpleDone) {
-            count(simple());
-            if (m_successes >= m_interval) {
-                m_successes = 0;
-                m_simpleDone = true;
-            } else {
-                return stressStep(stress);
-            }
-        }
-        if (!m_divergenceDone) {
-            count(divergence());
-            if (m_successes >= m_interval) {
-                m_successes = 0;
-                m_divergenceDone = true;
-                if (m_stressDone)
-                    return finish();
-            } else {
-                return stressStep(stress);
-            }
-        }
-        return stressStep(stress);
-    }
-
-    bool simpleDone() const { return m_simpleDone; }
-    bool divergenceDone() const { return m_divergenceDone; }
-    bool stressDone() const { return m_stressDone; }
-
-private:
-    void count(bool passed) { m_successes = passed ? m_successes + 1 : 0; }
-    template <typename Stress>
-    bool stressStep(Stress& stress)
-    {
-        if (!m_stressDone) {
-            count(stress());
-            if (m_successes < m_interval)
-                return false;
-            m_successes = 0;
-        }
-        return finish();
-    }
-    bool finish()
-    {
-        if (m_simpleDone && m_divergenceDone)
-            return true;
-        m_stressDone = true;
-        return false;
-    }
-
-    bool m_useSimple;
-    bool m_useDivergence;
-    bool m_simpleDone;
-    bool m_divergenceDone;
-    bool m_stressDone;
-    int m_interval;
-    int m_successes = 0;
-};
+// The Divergence tests: the change of the relative equilibrium residuum
+// against the first one (" - relative Error Divergence = "). Iteration -1
+// records the reference and prints nothing. The field's values survive.
+bool divergenceStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                        int step, int iteration, DivergenceStores& stores, const StopEnvironment& env);
+bool divergenceStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration,
+                                DivergenceStores& stores, const StopEnvironment& env, int loadCase);
 
 }  // namespace tessaro::fft

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -317,13 +319,21 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
     }
     EXPECT_EQ(estimates["CG"] - estimates["slowCG"], 432);
 
-    // Without the estimate the same run needs a solve routine.
+    // Without the estimate the same run solves its load cases (by CG with
+    // the continuous Green operator).
     const fs::path folder = twoPhaseRun("solve", "VOX", "2", kTwoIsotropicPhases,
-                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n");
-    EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
-    EXPECT_EQ(readFile(folder / "error.txt"),
-              "The solution of the load steps with CG (input/IterativeMethod) is not available yet\n");
-    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
+                                        "input:Scheme Basic\n");
+    EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    EXPECT_NE(readFile(folder / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
+    // A method without a solve routine yet still ends the run naming it.
+    const fs::path other = twoPhaseRun("solveOther", "VOX", "2", kTwoIsotropicPhases,
+                                       "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
+                                       "input:IterativeMethod BiCGSTAB\n");
+    EXPECT_EQ(runProgram(other, {(other / "deck.pde").string()}), 1);
+    EXPECT_EQ(readFile(other / "error.txt"),
+              "The solution of the load steps with BiCGSTAB (input/IterativeMethod) is not available yet\n");
+    EXPECT_FALSE(fs::exists(other / "matrix.krf"));
 }
 
 TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
@@ -624,6 +634,312 @@ TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
     ASSERT_EQ(s1.size(), 6u);
     EXPECT_NEAR(s0[0], 0.01 * c(0, 0), 1e-12);
     EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
+}
+
+// The same laminate solved for its compliance by the stress formulation, and
+// each formulation under load cases of the other kind (the matrix of the
+// cases is inverted): all match the exact laminate. Under strain control the
+// stress scheme's default medium sits on the edge of convergence (the mean
+// update has the factor 1 - C0 S = -1 for the most compliant mode); the
+// alpha of the choice (read whether or not the regularisation is on) halves
+// the medium.
+TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
+{
+    struct Case {
+        const char* name;
+        const char* keys;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"stressFormulation", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                              "input:MacroscopicStressIncrement 0.01\n", "Compliance", "Stiffness"},
+        {"stressLoads", "input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0.01\n", "Stiffness",
+         "Compliance"},
+        {"strainLoads", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n"
+                        "input:MacroscopicStrainIncrement 0.01\ninput:TikhonovRegularizationAlpha 1\n",
+         "Compliance", "Stiffness"},
+    };
+    const Matrix6 exact = laminateStiffness();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = laminateRun(c.name, "3",
+                                            std::string(c.keys) + "output:WriteEffectiveMatrix 1\n"
+                                                                  "output:ComputeAllLoadCases 1\n"
+                                                                  "output:EquivalencePrinciple EnergyAndStrain\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        for (const char* principle : {":Energy", ":Strain"}) {
+            SCOPED_TRACE(principle);
+            const std::string first = std::string("Matrix:") + c.first + principle;
+            const std::string second = std::string("Matrix:") + c.second + principle;
+            ASSERT_TRUE(matrices.count(first) && matrices.count(second)) << readFile(folder / "matrix.krf");
+            const Matrix6 stiffness = std::string(c.first) == "Stiffness" ? matrices.at(first) : matrices.at(second);
+            const Matrix6 compliance = std::string(c.first) == "Stiffness" ? matrices.at(second) : matrices.at(first);
+            EXPECT_LT(maxDifference(stiffness, exact), 1e-8) << stiffness;
+            EXPECT_LT(maxDifference(compliance, exact.inverse()), 1e-8) << compliance;
+        }
+    }
+}
+
+// Conjugate gradients through the program, with the continuous, the
+// eight-point element and the staggered discretisation, and MINRES and LSQR:
+// the laminate's six load cases give the fixed point's matrices, and a time
+// step under a constant strain ends with the exact mean stress of the
+// laminate.
+TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
+{
+    std::map<std::string, std::map<std::string, Matrix6>> byMethod;
+    for (const std::string method : {"NeumannSeries", "CG", "CG\ninput:Scheme Q1FE", "CG\ninput:Scheme StaggeredGrid",
+                                     "MINRES", "LSQR"}) {
+        // MINRES and LSQR solve load cases only.
+        const bool loadCasesOnly = method == "MINRES" || method == "LSQR";
+        const fs::path folder =
+            laminateRun("cg" + std::to_string(byMethod.size()), "2",
+                        std::string("input:IterativeMethod ") + method +
+                            "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                            "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n" +
+                            (loadCasesOnly ? "" : "input:MacroscopicLoad 0.01,0,0,0,0,0\noutput:AverageStrainStress 1\n"));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
+        const std::string text = readFile(folder / "matrix.krf");
+        byMethod[method] = matricesOf(text);
+        if (loadCasesOnly)
+            continue;
+        const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(stress.size(), 6u) << text;
+        EXPECT_NEAR(stress[0], 0.01 * laminateStiffness()(0, 0), 1e-12) << method;
+        EXPECT_NEAR(stress[1], 0.01 * laminateStiffness()(0, 1), 1e-12) << method;
+    }
+    // The laminate's solution is compatible in every discretisation.
+    for (const auto& [method, matrices] : byMethod)
+        for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Compliance:Energy", "Matrix:Stiffness:Strain"}) {
+            ASSERT_TRUE(matrices.count(key)) << key << " " << method;
+            EXPECT_LT(maxDifference(matrices.at(key), byMethod["NeumannSeries"].at(key)), 1e-9) << key << " " << method;
+        }
+    EXPECT_LT(maxDifference(byMethod["CG"].at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9);
+}
+
+// Overlapping spheres of radius 4 at random centres (fixed seed) on a
+// periodic n^3 grid until the stiff colour 1 fills about `target`; returns
+// the realised fraction.
+double writeSphereComposite(const fs::path& path, std::uint64_t n, double target)
+{
+    tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> position(0.0, double(n));
+    const double radius = 4.0;
+    std::uint64_t filled = 0;
+    while (double(filled) < target * double(n * n * n)) {
+        const double c[3] = {position(random), position(random), position(random)};
+        for (std::uint64_t x = 0; x < n; ++x)
+            for (std::uint64_t y = 0; y < n; ++y)
+                for (std::uint64_t z = 0; z < n; ++z) {
+                    const double p[3] = {x + 0.5, y + 0.5, z + 0.5};
+                    double d2 = 0.0;
+                    for (int k = 0; k < 3; ++k) {
+                        double d = std::fabs(p[k] - c[k]);
+                        d = std::min(d, double(n) - d);
+                        d2 += d * d;
+                    }
+                    if (d2 <= radius * radius && image.at(x, y, z) == 0) {
+                        image.at(x, y, z) = 1;
+                        ++filled;
+                    }
+                }
+    }
+    image.exportTst(path.string());
+    return double(filled) / double(n * n * n);
+}
+
+// A random composite of (E 10, nu 0.2) spheres in (E 1, nu 0.3), solved by
+// conjugate gradients for all six load cases: the isotropic parts of the
+// effective stiffness lie within the Hashin-Shtrikman bounds of the
+// realised fraction, and one and four threads agree to 1e-12.
+TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
+{
+    std::map<std::string, Matrix6> byThreads;
+    double f = 0.0;
+    for (const char* threads : {"1", "4"}) {
+        const fs::path folder = twoPhaseRun(std::string("spheres") + threads, "VOX", threads, kLaminatePhases,
+                                            "input:IterativeMethod CG\ninput:Scheme Basic\n"
+                                            "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                                            "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                            "input:MacroscopicStrainIncrement 0.01\n");
+        f = writeSphereComposite(folder / "structure.tst", 32, 0.30);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+        byThreads[threads] = matrices.at("Matrix:Stiffness:Energy");
+    }
+    EXPECT_LT(maxDifference(byThreads["1"], byThreads["4"]), 1e-12);
+    const Matrix6& c = byThreads["1"];
+    const double normal = c(0, 0) + c(1, 1) + c(2, 2), cross = c(0, 1) + c(0, 2) + c(1, 2);
+    const double shear = c(3, 3) + c(4, 4) + c(5, 5);
+    const double k = (normal + 2 * cross) / 9, g = (normal - cross + 3 * shear) / 15;
+    const auto moduli = [](double e, double nu) { return std::pair{e / (3 * (1 - 2 * nu)), e / (2 * (1 + nu))}; };
+    const auto [k1, g1] = moduli(1.0, 0.3);
+    const auto [k2, g2] = moduli(10.0, 0.2);
+    const double kLower = k1 + f / (1 / (k2 - k1) + 3 * (1 - f) / (3 * k1 + 4 * g1));
+    const double kUpper = k2 + (1 - f) / (1 / (k1 - k2) + 3 * f / (3 * k2 + 4 * g2));
+    const double gLower = g1 + f / (1 / (g2 - g1) + 6 * (1 - f) * (k1 + 2 * g1) / (5 * g1 * (3 * k1 + 4 * g1)));
+    const double gUpper = g2 + (1 - f) / (1 / (g1 - g2) + 6 * f * (k2 + 2 * g2) / (5 * g2 * (3 * k2 + 4 * g2)));
+    EXPECT_GT(f, 0.29);
+    EXPECT_LT(f, 0.32);
+    EXPECT_GT(k, kLower);
+    EXPECT_LT(k, kUpper);
+    EXPECT_GT(g, gLower);
+    EXPECT_LT(g, gUpper);
+    // Nearly isotropic: the three normal entries agree to a few per cent.
+    EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
+}
+
+// The homogenisation window: on a laminate of 3 + 5 layers the centred half
+// along x holds one soft and three stiff layers. The strain principle sees
+// the constant normal stress, C11 = 1/<1/M>; the energy principle weighs
+// the window's strains, C11^2 (1/M_soft + 3/M_stiff)/4 (M = lambda + 2 mu).
+TEST(SolverProgram, SubvolumeWindowWeighsTheLayersInside)
+{
+    const fs::path folder = laminateRun("window", "2",
+                                        "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                        "output:ComputeAllLoadCases 0\noutput:EquivalencePrinciple EnergyAndStrain\n"
+                                        "input:MacroscopicStrainIncrement 0.01\n"
+                                        "Postprocessing:UseSubvolumeForHomogenization 1\n"
+                                        "Postprocessing:SubvolumeForHomogenizationSizeX 0.5\n");
+    tessaro::fft::ColorImage<unsigned char> image(8, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < 8; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = x < 3 ? 0 : 1;
+    image.exportTst((folder / "structure.tst").string());
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string text = readFile(folder / "matrix.krf");
+    const double soft = isotropicStiffness(1.0, 0.3)(0, 0), stiff = isotropicStiffness(10.0, 0.2)(0, 0);
+    const double c11 = 1.0 / (3.0 / 8.0 / soft + 5.0 / 8.0 / stiff);
+    const std::vector<double> energy = lineValues(text, "Matrix:Stiffness:Energy:1 ");
+    const std::vector<double> strain = lineValues(text, "Matrix:Stiffness:Strain:1 ");
+    ASSERT_EQ(energy.size(), 1u) << text;
+    ASSERT_EQ(strain.size(), 6u) << text;
+    EXPECT_NEAR(energy[0], c11 * c11 * (1.0 / soft + 3.0 / stiff) / 4.0, 1e-9);
+    EXPECT_NEAR(strain[0], c11, 1e-9);
+}
+
+// Two load steps along a strain table: each step's file holds the strain
+// and the laminate's stress of its end time, and the load case of each step
+// starts again from that step's solution.
+TEST(SolverProgram, LoadStepsFollowTheStrainTable)
+{
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = laminateRun(std::string("steps") + method, "2",
+                                            std::string("input:IterativeMethod ") + method +
+                                                "\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                                                "input:MacroscopicLoadType LinearInterpolation\n"
+                                                "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0.02,0,0,0,0,0\n"
+                                                "output:AverageStrainStress 1\noutput:WriteEffectiveMatrix 1\n"
+                                                "output:ComputeLoadCaseList 1\noutput:ComputeAllLoadCases 0\n"
+                                                "input:MacroscopicStrainIncrement 0.01\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const Matrix6 c = laminateStiffness();
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(step);
+            const fs::path file = folder / ("matrix_" + std::to_string(step) + ".krf");
+            ASSERT_TRUE(fs::exists(file)) << [&] {
+                std::string names;
+                for (const auto& e : fs::directory_iterator(folder))
+                    names += e.path().filename().string() + " ";
+                return names;
+            }();
+            const std::string text = readFile(file);
+            const double e = 0.01 * (step + 1);
+            const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
+            const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+            ASSERT_EQ(strain.size(), 6u) << text;
+            ASSERT_EQ(stress.size(), 6u) << text;
+            EXPECT_NEAR(strain[0], e, 1e-12);
+            EXPECT_NEAR(stress[0], e * c(0, 0), 1e-10);
+            // The load case adds the increment to the step's strain, so its
+            // difference to the step solution is the stiffness column.
+            const auto matrices = matricesOf(text);
+            ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy")) << text;
+            EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0), c(0, 0), 1e-9);
+        }
+    }
+}
+
+// A run stopped by the stop file while it solves load case 4 ends with 0 and
+// keeps the markers and restart files of cases 1 to 3; started again it
+// skips them, reads their solutions and writes the matrices of an
+// uninterrupted run; afterwards no restart file or marker is left.
+TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
+{
+    const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                             "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 5000\n"
+                             "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                             "input:MacroscopicStrainIncrement 0.01\n";
+    // Fresh folders: the poll below must not read an earlier run's log.
+    fs::remove_all("whole");
+    fs::remove_all("stopped");
+    const fs::path whole = twoPhaseRun("whole", "VOX", "2", kLaminatePhases, keys);
+    writeSphereComposite(whole / "structure.tst", 24, 0.30);
+    ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
+
+    const fs::path folder = twoPhaseRun("stopped", "VOX", "2", kLaminatePhases, keys);
+    fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
+    // Started in the background; the stop file appears once case 4 is running.
+    std::vector<std::string> args{SOLVER_PROGRAM, (folder / "deck.pde").string()};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool stopped = false;
+    for (int poll = 0; poll < 6000 && !stopped; ++poll) {
+        if (readFile(folder / "stdout.txt").find("Loadcase = 4") != std::string::npos) {
+            std::ofstream(folder / "stop") << "\n";
+            stopped = true;
+        }
+        usleep(5000);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int markers = 0, restartFiles = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        markers += name.size() > 9 && name.substr(name.size() - 9) == ".finished";
+        restartFiles += name.size() > 4 && name.substr(name.size() - 4) == ".zuz";
+    }
+    ASSERT_EQ(markers, 3) << readFile(folder / "stdout.txt").substr(0, 2000);
+    EXPECT_GE(restartFiles, 3);
+    EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+
+    fs::remove(folder / "stop");
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string log = readFile(folder / "stdout.txt");
+    EXPECT_EQ(log.find("Loadcase = 1\n"), std::string::npos);
+    EXPECT_NE(log.find("Loadcase = 4\n"), std::string::npos);
+    const auto resumed = matricesOf(readFile(folder / "matrix.krf"));
+    const auto reference = matricesOf(readFile(whole / "matrix.krf"));
+    ASSERT_TRUE(resumed.count("Matrix:Stiffness:Energy"));
+    EXPECT_LT(maxDifference(resumed.at("Matrix:Stiffness:Energy"), reference.at("Matrix:Stiffness:Energy")), 1e-12);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".zuz"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".finished"), std::string::npos) << name;
+    }
 }
 
 }  // namespace

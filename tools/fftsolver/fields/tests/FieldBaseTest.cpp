@@ -1,9 +1,11 @@
+#include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -234,6 +236,36 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
     f.setStepFile("step2.zuz", true);
     EXPECT_FALSE(f.loadCaseMode());
     EXPECT_TRUE(std::filesystem::exists("step2.zuz"));
+}
+
+// A stress field s_xx = 1 + a sin(2 pi x / n) has the divergence
+// a (2 pi / n) cos(2 pi x / n) along x and the mean stress 1: the relative
+// residuum is a (2 pi / n) / sqrt(2 N) for N voxels. A second call answers
+// the kept value without touching the buffer.
+TEST(FieldBaseTest, RelativeDivergenceOfASineStress)
+{
+    auto rule = std::make_shared<QuadratureRule>();
+    StressImage f(8, 2, 2, rule, rule, "S");
+    f.createPlans("Estimate");
+    const double a = 0.1, pi = 3.141592653589793;
+    for (std::uint64_t x = 0; x < 8; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                f.valueAt(0, 0, x, y, z) = 1.0 + a * std::sin(2 * pi * double(x) / 8.0);
+    SchemeContext context;
+    context.strainBased = false;
+    const double expected = a * (2 * pi / 8.0) / std::sqrt(2.0 * 32.0);
+    EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
+    EXPECT_EQ(f.bufferState(), BufferState::Divergence);
+    f.assignScalar(5.0);
+    EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
+    EXPECT_EQ(f[0], 5.0);
+    // A uniform stress is in equilibrium.
+    StressImage g(4, 4, 4, rule, rule, "G");
+    g.createPlans("Estimate");
+    const double s[6] = {1, 2, 3, 0.5, 0.25, 0.125};
+    g.assignComponents(s);
+    EXPECT_NEAR(relativeDivergence(g, context), 0.0, 1e-15);
 }
 
 }  // namespace

@@ -195,4 +195,40 @@ TEST_F(NeumannSeriesTest, ThreadCountDoesNotChangeTheResult)
     EXPECT_EQ(results[0], results[1]);
 }
 
+// The convergence norms choose the tests: "Stress" runs the Stress test
+// alone, "SimpleAndDivergence" the Simple test until it passes and then the
+// Divergence test, whose residuum after convergence is small. Each ends
+// with the laminate's exact mean stress.
+TEST_F(NeumannSeriesTest, ConvergenceNormsChooseTheTests)
+{
+    struct Case {
+        const char* norm;
+        bool divergenceLines;
+    };
+    for (const Case& c : {Case{"Stress", false}, Case{"SimpleAndDivergence", true}, Case{"Divergence", true}}) {
+        SCOPED_TRACE(c.norm);
+        out.str("");
+        const auto keywords = keywordsOf(std::string("input:Solution:ConvergenceNorm ") + c.norm +
+                                         "\ninput:StoppingTolerance 1e-10\ninput:MaxIterationNumber 2000\n");
+        SchemeGrid grid(8, 2, 2);
+        layerAlongX(grid, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        grid.context.reference.mu0 *= 1.5;
+        auto field = grid.field(*keywords);
+        solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+        EXPECT_EQ(err.str(), "");
+        const std::string text = out.str();
+        EXPECT_EQ(text.find(" - relative Error Divergence = ") != std::string::npos, c.divergenceLines) << text;
+        if (std::string(c.norm) == "SimpleAndDivergence")
+            EXPECT_LT(text.find(" - relative Error = "), text.find(" - relative Error Divergence = "));
+        field->setStepFile("step.zuz", true);
+        EXPECT_LT(relativeDivergence(*field, grid.context), 1e-6);
+        EXPECT_TRUE(field->applyPendingUpdate());
+        field->convertToDualField(grid.context);
+        EXPECT_NEAR(meanOf(*field)[0], 0.024013722126929674, 1e-8);
+    }
+}
+
 }  // namespace

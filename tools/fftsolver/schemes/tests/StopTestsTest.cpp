@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/StopTests.h"
-
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +236,36 @@ TEST(StoppingChainTest, StressAloneRunsEveryIteration)
     EXPECT_TRUE(done);
     EXPECT_EQ(iterations, 4);
     EXPECT_EQ(calls, 4);
+}
+
+// The Divergence test of a field in equilibrium: the residuum and with it
+// the reference are zero, the change prints as 0 and the test passes.
+TEST_F(StopTestsTest, DivergenceOfAFieldInEquilibriumPrintsZero)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Divergence\ninput:PrimaryUnknown Stress\n"
+                                     "input:ProblemFormulation Stress\n");
+    auto rule = std::make_shared<QuadratureRule>();
+    StressImage field(4, 4, 4, rule, rule, "S");
+    field.createPlans("Estimate");
+    const double uniform[6] = {1, 0, 0, 0, 0, 0};
+    field.assignComponents(uniform);
+    SchemeContext context;
+    context.strainBased = false;
+    env.solutionFile = [](int) { return std::string("parked.zuz"); };
+    {
+        // The case needs a transform that keeps a constant exactly constant.
+        StressImage probe(4, 4, 4, rule, rule, "probe");
+        probe.createPlans("Estimate");
+        probe.assignComponents(uniform);
+        if (relativeDivergence(probe, context) != 0.0)
+            GTEST_SKIP() << "the transform leaves rounding on a constant field";
+    }
+    DivergenceStores stores;
+    EXPECT_TRUE(divergenceStopTest(field, context, *keywords, 0, 0, stores, env));
+    EXPECT_EQ(out.str(), " - relative Error Divergence = 0\n");
+    // The field's values survive the measure.
+    EXPECT_EQ(field.valueAt(0, 0, 1, 2, 3), 1.0);
+    EXPECT_EQ(field.valueAt(0, 1, 1, 2, 3), 0.0);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tools/fftsolver/kernels/GreenOperators.h"
+
+#include <array>
+#include <complex>
+#include <cstdint>
+
+namespace tessaro::fft {
+
+struct ReferenceMaterial;
+
+using ComplexValue = std::complex<double>;
+using Complex3 = std::array<ComplexValue, 3>;
+
+// The gradient symbol of discretisation `kind` (0 to 6) at point (x, y, z)
+// of the voxel (unit-cube coordinates), from the per-axis factors of the
+// kind at wave vector xi and voxel lengths h.
+Complex3 gradientSymbol(int kind, const AxisFactors* factors, const double* xi, const double* h, double x, double y,
+                        double z);
+
+// The strain fluctuation of the polarizations tau_q (tensor shears, six
+// per point) of the P points of one coefficient: the displacement u solves
+// the acoustic system K u = -sum_q w_q conj(G_q) . tau_q with
+// K = sum_q w_q K(G_q), K(G)_ik = lambda0 conj(G_i) G_k + mu0 (delta_ik
+// conj(G).G + conj(G_k) G_i); each point gets sym(G_q (x) u) with
+// engineering shears. A symbol that vanishes against the wave vector
+// (sum w |G|^2 <= 1e-20 |xi|^2) gets no fluctuation.
+void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                               std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps);
+
+}  // namespace tessaro::fft

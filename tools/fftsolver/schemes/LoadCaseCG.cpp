@@ -1,0 +1,482 @@
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro::fft {
+
+namespace {
+
+// y <- a y + b x over the whole storage, one pass instead of a scaling and
+// an update.
+void combine(SolutionField& y, double a, SolutionField& x, double b)
+{
+    double* yv = y.data();
+    const double* xv = x.data();
+    runKernel(0, y.size(), [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            yv[i] = a * yv[i] + b * xv[i];
+    });
+}
+
+}  // namespace
+
+
+void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
+                     bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                     const ConjugateGradientFields& work)
+{
+    if (!context.loadMatchesFormulation)
+        fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "
+                        "available yet");
+    RunCounters& counters = runCounters();
+    SolutionField& x = *work.iterate;
+    SolutionField& p = *work.direction;
+    SolutionField& r = *work.residual;
+    const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
+    // The mean of the solve is the load itself when the formulation controls
+    // every component.
+    const std::vector<double>& mean = load;
+    const bool useSimple = keywords.useSimpleConvergenceNorm();
+
+    const bool useStress = keywords.useStressConvergenceNorm();
+    const auto measure = [&](SolutionField& f) {
+        return useSimple ? f.squaredDistanceFromZeroLoad() : useStress ? f.stressConvergenceMeasure(context) : 0.0;
+    };
+    double reference = 0.0;
+    if (keywords.isMacroscopicLoadZero() && !baseFlag)
+        w.resetToZeroLoad();
+    else
+        reference = measure(w);
+    w.linearSchemeStep(context, load.data());
+    ++counters.operatorApplications;
+    StopStores stores;
+    stores.running = measure(w);
+    const long double root = std::sqrt(static_cast<long double>(stores.running)) -
+                             std::sqrt(static_cast<long double>(reference));
+    const double c = double(root * root);
+    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
+                        keywords.getCheckIntervallLength());
+    DivergenceStores divergence;
+    if (chain.needsDivergenceSetup())
+        divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step, -1, divergence, env,
+                                   loadCase);
+
+    x = w;
+    if (!linearLaws) {
+        w.assignScalar(0.0);
+        w.applyLinearSchemeStepUnloaded(context);
+        ++counters.operatorApplications;
+        *work.constantPart = w;
+        w = x;
+    }
+    w.applyLinearSchemeStepUnloaded(context);
+    ++counters.operatorApplications;
+    // p = mean - x0 + S(x0): the residual of y = mean + S(y) at x0.
+    p.assignScalar(0.0);
+    p.assignComponents(mean.data());
+    p -= x;
+    p += w;
+    r = p;
+    r *= -1.0;
+    double rho = r.totalWeightedInnerProduct(r);
+
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        w = p;
+        w.applyLinearSchemeStepUnloaded(context);
+        ++counters.operatorApplications;
+        combine(w, -1.0, p, 1.0);
+        if (!linearLaws)
+            w += *work.constantPart;
+        const double d = p.totalWeightedInnerProduct(w);
+        if (std::fabs(d) < 1e-16) {
+            if (!keywords.getLinearizeWithNR()) {
+                *env.out << std::endl;
+                ++finishedSolves;
+            }
+            break;
+        }
+        const double alpha = rho / d;
+        x.addScaled(p, alpha);
+        r.addScaled(w, alpha);
+        const double rhoNew = r.totalWeightedInnerProduct(r);
+        const double beta = rhoNew / rho;
+        combine(p, beta, r, -1.0);
+        const bool done = chain.iterate(
+            [&] {
+                const bool passed =
+                    simpleStopTestLoadCase(x, keywords, finishedSolves, baseFlag, step, i, stores, c, env);
+                if (passed)
+                    --finishedSolves;
+                return passed;
+            },
+            [&] {
+                w = x;
+                const bool passed = divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step,
+                                                               i, divergence, env, loadCase);
+                if (passed)
+                    --finishedSolves;
+                return passed;
+            },
+            [&] {
+                const bool passed =
+                    stressStopTestLoadCase(x, context, keywords, finishedSolves, baseFlag, step, i, stores, c, env);
+                if (passed)
+                    --finishedSolves;
+                return passed;
+            });
+        rho = rhoNew;
+        if (done) {
+            ++finishedSolves;
+            break;
+        }
+    }
+    w = x;
+}
+
+namespace {
+
+// The start that the Krylov load-case solves share: the load, the
+// reference value, the first loaded step, the stop rules and their stores.
+struct KrylovStart
+{
+    std::vector<double> load;
+    StopStores stores;
+    DivergenceStores divergence;
+    double c = 0.0;
+    bool useSimple = false;
+    bool useStress = false;
+};
+
+KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                          StoppingChain& chain)
+{
+    if (!context.loadMatchesFormulation)
+        fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
+                        "not available yet");
+    KrylovStart s;
+    s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    s.useSimple = keywords.useSimpleConvergenceNorm();
+    s.useStress = keywords.useStressConvergenceNorm();
+    const auto measure = [&] {
+        return s.useSimple ? field.squaredDistanceFromZeroLoad()
+                           : s.useStress ? field.stressConvergenceMeasure(context) : 0.0;
+    };
+    double reference = 0.0;
+    if (keywords.isMacroscopicLoadZero() && !baseFlag)
+        field.resetToZeroLoad();
+    else
+        reference = measure();
+    field.linearSchemeStep(context, s.load.data());
+    ++runCounters().operatorApplications;
+    s.stores.running = measure();
+    const long double root = std::sqrt(static_cast<long double>(s.stores.running)) -
+                             std::sqrt(static_cast<long double>(reference));
+    s.c = double(root * root);
+    if (chain.needsDivergenceSetup())
+        divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, -1, s.divergence, env,
+                                   loadCase);
+    return s;
+}
+
+// The checks of one iteration on the solution field; each passed test is
+// taken back from the count, the completed chain counts once.
+bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                    int i, KrylovStart& s, const StopEnvironment& env)
+{
+    const auto counted = [&](bool passed) {
+        if (passed)
+            --finishedSolves;
+        return passed;
+    };
+    const bool done = chain.iterate(
+        [&] {
+            return counted(
+                simpleStopTestLoadCase(field, keywords, finishedSolves, baseFlag, step, i, s.stores, s.c, env));
+        },
+        [&] {
+            return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
+                                                      s.divergence, env, loadCase));
+        },
+        [&] {
+            return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
+                                                  s.stores, s.c, env));
+        });
+    if (done)
+        ++finishedSolves;
+    return done;
+}
+
+// The breakdown exit: the iteration's line ends and the solve counts.
+void breakdown(const KeyWordsTessaro& keywords, int& finishedSolves, const StopEnvironment& env)
+{
+    if (!keywords.getLinearizeWithNR()) {
+        *env.out << std::endl;
+        ++finishedSolves;
+    }
+}
+
+}  // namespace
+
+void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
+                       bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                       const LsqrFields& f)
+{
+    RunCounters& counters = runCounters();
+    SolutionField& u = *f.u;
+    SolutionField& v = *f.v;
+    SolutionField& w = *f.w;
+    SolutionField& W = *f.work;
+    StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
+                        keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
+    KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
+    const auto unloaded = [&] {
+        W.applyLinearSchemeStepUnloaded(context);
+        ++counters.operatorApplications;
+    };
+    if (!linearLaws) {
+        W.assignScalar(0.0);
+        unloaded();
+        *f.constantPart = W;
+    }
+    W = x;
+    unloaded();
+    u.assignScalar(0.0);
+    u.assignComponents(s.load.data());
+    u -= x;
+    u += W;
+    if (!linearLaws)
+        u += *f.constantPart;
+    double beta = std::sqrt(u.totalWeightedComponentSum());
+    if (beta < 1e-16) {
+        breakdown(keywords, finishedSolves, env);
+        return;
+    }
+    u /= beta;
+    W = u;
+    unloaded();
+    v = u;
+    v -= W;
+    if (!linearLaws)
+        v += *f.constantPart;
+    double alpha = std::sqrt(v.totalWeightedComponentSum());
+    if (alpha < 1e-16) {
+        breakdown(keywords, finishedSolves, env);
+        return;
+    }
+    v /= alpha;
+    w = v;
+    double phiBar = beta, rhoBar = alpha;
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        W = v;
+        unloaded();
+        u *= -alpha;
+        u += v;
+        u -= W;
+        beta = std::sqrt(u.totalWeightedComponentSum());
+        if (beta < 1e-16) {
+            breakdown(keywords, finishedSolves, env);
+            return;
+        }
+        u /= beta;
+        W = u;
+        unloaded();
+        v *= -beta;
+        v += u;
+        v -= W;
+        alpha = std::sqrt(v.totalWeightedComponentSum());
+        if (alpha < 1e-16) {
+            breakdown(keywords, finishedSolves, env);
+            return;
+        }
+        v /= alpha;
+        const double rho = std::sqrt(rhoBar * rhoBar + beta * beta);
+        const double cs = rhoBar / rho, sn = beta / rho;
+        const double theta = sn * alpha;
+        rhoBar = -cs * alpha;
+        const double phi = cs * phiBar;
+        phiBar = sn * phiBar;
+        x.addScaled(w, phi / rho);
+        w *= -(theta / rho);
+        w += v;
+        if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))
+            return;
+    }
+}
+
+void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                         bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                         const StopEnvironment& env, const MinresFields& f)
+{
+    RunCounters& counters = runCounters();
+    SolutionField& W = *f.work;
+    SolutionField& r = *f.residual;
+    SolutionField& p0 = *f.p0;
+    SolutionField& p1 = *f.p1;
+    SolutionField& s1 = *f.s1;
+    SolutionField& p2 = *f.p2;
+    SolutionField& s2 = *f.s2;
+    StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
+                        keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
+    KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
+    const auto unloaded = [&] {
+        W.applyLinearSchemeStepUnloaded(context);
+        ++counters.operatorApplications;
+    };
+    if (!linearLaws) {
+        W.assignScalar(0.0);
+        unloaded();
+        *f.constantPart = W;
+    }
+    W = x;
+    unloaded();
+    r.assignScalar(0.0);
+    r.assignComponents(s.load.data());
+    r -= x;
+    r += W;
+    p0 = r;
+    p1 = r;
+    W = p0;
+    unloaded();
+    s1 = p0;
+    s1 -= W;
+    if (!linearLaws)
+        s1 += *f.constantPart;
+    W = s1;
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        s2 = s1;
+        s1 = W;
+        p2 = p1;
+        p1 = p0;
+        const double n = r.totalWeightedInnerProduct(s1);
+        const double d = s1.totalWeightedComponentSum();
+        if (std::fabs(d) < 1e-16) {
+            breakdown(keywords, finishedSolves, env);
+            return;
+        }
+        const double alpha = n / d;
+        x.addScaled(p1, alpha);
+        r.addScaled(s1, -alpha);
+        p0 = s1;
+        unloaded();
+        W -= s1;
+        W *= -1.0;
+        const double beta1 = W.totalWeightedInnerProduct(s1) / d;
+        p0.addScaled(p1, -beta1);
+        W.addScaled(s1, -beta1);
+        if (i > 0) {
+            const double beta2 = W.totalWeightedInnerProduct(s2) / s2.totalWeightedComponentSum();
+            p0.addScaled(p2, -beta2);
+            W.addScaled(s2, -beta2);
+        }
+        if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))
+            return;
+    }
+}
+
+void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                           bool linearLaws, int step, const StopEnvironment& env, const ConjugateGradientFields& work)
+{
+    if (!context.loadMatchesFormulation)
+        fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "
+                        "available yet");
+    RunCounters& counters = runCounters();
+    SolutionField& x = *work.iterate;
+    SolutionField& d = *work.direction;
+    SolutionField& g = *work.residual;
+    std::vector<double> load(std::max<std::uint64_t>(w.componentsPerPoint(), 9), 0.0);
+    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
+    load.resize(w.componentsPerPoint());
+    const std::vector<double>& mean = load;
+    if (step == 0)
+        w.resetToZeroLoad();
+    w.linearSchemeStep(context, load.data());
+    ++counters.operatorApplications;
+
+    const bool useSimple = keywords.useSimpleConvergenceNorm();
+    const bool useStress = keywords.useStressConvergenceNorm();
+    StopStores stores;
+    if (useSimple)
+        stores.running = w.squaredDistanceFromZeroLoad();
+    else if (useStress)
+        stores.running = w.stressConvergenceMeasure(context);
+    const double reference = stores.running;
+    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
+                        keywords.getCheckIntervallLength());
+    DivergenceStores divergence;
+    if (chain.needsDivergenceSetup())
+        divergenceStopTest(w, context, keywords, step, -1, divergence, env);
+
+    x = w;
+    if (!linearLaws) {
+        w.assignScalar(0.0);
+        w.applyLinearSchemeStepUnloaded(context);
+        ++counters.operatorApplications;
+        *work.constantPart = w;
+        w = x;
+    }
+    w.applyLinearSchemeStepUnloaded(context);
+    ++counters.operatorApplications;
+    d.assignScalar(0.0);
+    d.assignComponents(mean.data());
+    d -= x;
+    d += w;
+    g = d;
+    g *= -1.0;
+    double gamma = g.totalWeightedComponentSum();
+
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        w = d;
+        w.applyLinearSchemeStepUnloaded(context);
+        ++counters.operatorApplications;
+        combine(w, -1.0, d, 1.0);
+        if (!linearLaws)
+            w += *work.constantPart;
+        const double delta = d.totalWeightedInnerProduct(w);
+        // Scale-free: the product against the sizes of its two factors.
+        const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
+        if (!(std::fabs(delta) > 1e-16 * sizes)) {
+            if (!keywords.getLinearizeWithNR())
+                *env.out << std::endl;
+            if (gamma != 0.0)
+                *env.err << "breakdown in iteration " << i << std::endl;
+            break;
+        }
+        const double alpha = gamma / delta;
+        x.addScaled(d, alpha);
+        g.addScaled(w, alpha);
+        const double gammaNew = g.totalWeightedComponentSum();
+        combine(d, gammaNew / gamma, g, -1.0);
+        const bool done = chain.iterate(
+            [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
+            [&] {
+                w = x;
+                return divergenceStopTest(w, context, keywords, step, i, divergence, env);
+            },
+            [&] { return stressStopTest(x, context, keywords, step, i, stores, reference, env); });
+        gamma = gammaNew;
+        if (done)
+            break;
+    }
+    w = x;
+}
+
+}  // namespace tessaro::fft

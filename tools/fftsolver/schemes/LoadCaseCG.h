@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tools/fftsolver/schemes/StopTests.h"
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+struct SchemeContext;
+
+// The work fields of the conjugate-gradient load-case solve, owned by the
+// run and reused for every case: the iterate, the direction, the residual
+// and (only for affine laws) the constant part of the step.
+struct ConjugateGradientFields
+{
+    SolutionField* iterate = nullptr;
+    SolutionField* direction = nullptr;
+    SolutionField* residual = nullptr;
+    SolutionField* constantPart = nullptr;
+};
+
+// Load case K after time step M by conjugate gradients on y = E + S(y),
+// S the unloaded scheme step, started from one loaded fixed-point step of
+// the field as the caller leaves it (from zero under a zero load unless
+// baseFlag). The solution is left in the field. A vanishing p.Ap ends the
+// solve as finished.
+void solveLoadCaseCG(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                     const StopEnvironment& env, const ConjugateGradientFields& work);
+
+// The work fields of LSQR: the two bidiagonalisation vectors, the update
+// direction, the field the unloaded steps act on (planned for transforms)
+// and the constant part.
+struct LsqrFields
+{
+    SolutionField* u = nullptr;
+    SolutionField* v = nullptr;
+    SolutionField* w = nullptr;
+    SolutionField* work = nullptr;
+    SolutionField* constantPart = nullptr;
+};
+
+// The work fields of MINRES: the field the unloaded steps act on (the
+// newest operator image, planned for transforms), the residual, the three
+// directions and the two older operator images, and the constant part.
+struct MinresFields
+{
+    SolutionField* work = nullptr;
+    SolutionField* residual = nullptr;
+    SolutionField* p0 = nullptr;
+    SolutionField* p1 = nullptr;
+    SolutionField* s1 = nullptr;
+    SolutionField* p2 = nullptr;
+    SolutionField* s2 = nullptr;
+    SolutionField* constantPart = nullptr;
+};
+
+// Load case K by LSQR (Golub-Kahan bidiagonalisation with Givens updates)
+// and by MINRES (three-term minimal residual) on the operator y - S(y); the
+// field is the iterate, updated in place. A bidiagonal entry or image norm
+// below 1e-16 ends the solve as finished.
+void solveLoadCaseLSQR(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                       bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                       const StopEnvironment& env, const LsqrFields& work);
+void solveLoadCaseMINRES(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                         bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                         const StopEnvironment& env, const MinresFields& work);
+
+// Time step M by conjugate gradients on the same equation with the step's
+// load: started from zero at the first step, else from the previous step's
+// solution. A vanishing d.Ad (relative to |d| |Ad|) ends the solve; with a
+// residual left it also writes "breakdown in iteration i" on standard error.
+void solveTimeStepCGLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                           bool linearLaws, int step, const StopEnvironment& env, const ConjugateGradientFields& work);
+
+}  // namespace tessaro::fft

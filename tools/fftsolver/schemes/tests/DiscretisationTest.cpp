@@ -1,0 +1,194 @@
+#include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+class DiscretisationTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(initFftThreads());
+        setFftThreadCount(3);
+    }
+    void SetUp() override
+    {
+        ElasticityLaplaceStokesBrinkmanImage::setProgressSink([](const std::string&) {});
+        env.watch = &watch;
+        env.stopFile = "stop";
+        env.out = &out;
+        env.err = &err;
+    }
+    void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
+
+    std::unique_ptr<SolutionField> fieldOf(const SchemeGrid& grid, const std::shared_ptr<QuadratureRule>& rule)
+    {
+        auto f = std::make_unique<StrainImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
+        f->createPlans("Estimate");
+        return f;
+    }
+
+    StopWatch watch;
+    std::ostringstream out, err;
+    StopEnvironment env;
+};
+
+// In a laminate every compatible discretisation holds the exact solution
+// (strain constant in each layer), so each kind gives the exact column of
+// load case xx (C11 2.401372, C12 0.814751) and of the shear across the
+// layers (C55 = 1/<1/mu>); the eight-point element kind as well.
+TEST_F(DiscretisationTest, EveryKindSolvesTheLaminateExactly)
+{
+    const double c11 = 2.4013722126929675, c12 = 0.8147512864493998, c66 = 0.7042253521126761;
+    struct Kind {
+        const char* word;
+        std::uint64_t rulePoints;  // per direction
+    };
+    const Kind kinds[] = {{"ForwardDifference", 1}, {"CentralDifference", 1}, {"BackwardDifference", 1},
+                          {"StaggeredGrid", 1},     {"TrilinearFE", 1},       {"Q1FE", 2}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.word);
+        const auto keywords =
+            keywordsOf(std::string("input:Scheme ") + kind.word +
+                       "\ninput:IterativeMethod CG\ninput:MacroscopicLoadType Zero\n"
+                       "input:MacroscopicStrainIncrement 0.01\ninput:StoppingTolerance 1e-14\n"
+                       "input:MaxIterationNumber 400\n");
+        SchemeGrid grid(8, 4, 2);
+        layerAlongX(grid, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        auto rule = kind.rulePoints == 1 ? std::make_shared<QuadratureRule>()
+                                         : std::make_shared<QuadratureRule>(kind.rulePoints);
+        for (const auto& [loadCase, column] : {std::pair<int, std::array<double, 3>>{0, {c11, c12, c12}},
+                                                std::pair<int, std::array<double, 3>>{5, {0, 0, 0}}}) {
+            auto field = fieldOf(grid, rule);
+            std::vector<std::unique_ptr<SolutionField>> work;
+            for (int i = 0; i < 4; ++i)
+                work.push_back(fieldOf(grid, rule));
+            const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get()};
+            int finished = 0;
+            solveLoadCaseCG(*field, grid.context, *keywords, false, true, loadCase, finished, 0, env, cg);
+            EXPECT_EQ(err.str(), "") << loadCase;
+            field->convertToDualField(grid.context);
+            std::array<double, 6> mean{};
+            for (std::uint64_t i = 0; i < grid.nx; ++i)
+                for (std::uint64_t j = 0; j < grid.ny; ++j)
+                    for (std::uint64_t k = 0; k < grid.nz; ++k)
+                        for (int m = 0; m < 6; ++m)
+                            mean[m] += field->weightedComponentSum(std::uint64_t(m), i, j, k) / 64.0;
+            if (loadCase == 0) {
+                for (int m = 0; m < 3; ++m)
+                    EXPECT_NEAR(mean[m], 0.01 * column[m], 1e-11) << m;
+            } else {
+                EXPECT_NEAR(mean[5], 0.01 * c66, 1e-11);
+                EXPECT_NEAR(mean[0], 0.0, 1e-11);
+            }
+        }
+    }
+}
+
+// A homogeneous cube needs no fluctuation whatever the kind: one fixed-point
+// iteration reports no change and every point holds the load.
+TEST_F(DiscretisationTest, HomogeneousCubeIsExactForEveryKind)
+{
+    for (const char* word : {"StaggeredGrid", "Q1FE", "TrilinearFE"}) {
+        SCOPED_TRACE(word);
+        const auto keywords = keywordsOf(std::string("input:Scheme ") + word + "\ninput:StoppingTolerance 1e-14\n");
+        SchemeGrid grid(8, 8, 8);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto rule = std::string(word) == "Q1FE" ? std::make_shared<QuadratureRule>(2) : std::make_shared<QuadratureRule>();
+        auto field = fieldOf(grid, rule);
+        runCounters() = RunCounters{};
+        solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+        EXPECT_EQ(runCounters().iterations, 1u);
+        double worst = 0.0;
+        for (std::uint64_t q = 0; q < field->pointCount(); ++q)
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t k = 0; k < 8; ++k)
+                    worst = std::max(worst, std::fabs(field->valueAt(q, 0, i, 3, k) - 0.01) +
+                                                std::fabs(field->valueAt(q, 1, i, 3, k)));
+        EXPECT_LT(worst, 1e-12);
+    }
+}
+
+// The filters damp the high frequencies of the operator: on a random
+// two-phase grid each filtered scheme converges to a C11 other than the
+// unfiltered one, all below the Voigt value of the mixture and near or above
+// its Reuss value; the fixed point and the conjugate gradients agree.
+TEST_F(DiscretisationTest, FiltersChangeTheOperatorWithinTheBounds)
+{
+    SchemeGrid grid(8, 6, 4);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 6; ++j)
+            for (std::uint64_t k = 0; k < 4; ++k)
+                grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 4 == 0 ? 1 : 0;
+    std::vector<double> c11;
+    for (const char* filter : {"None", "Periodize", "NonConsistent"}) {
+        SCOPED_TRACE(filter);
+        std::vector<double> byMethod;
+        for (const char* method : {"NeumannSeries", "CG"}) {
+            const auto keywords = keywordsOf(std::string("input:Filter ") + filter + "\ninput:IterativeMethod " +
+                                             method + "\ninput:MacroscopicLoadType Zero\n"
+                                             "input:MacroscopicStrainIncrement 0.01\ninput:StoppingTolerance 1e-14\n"
+                                             "input:MaxIterationNumber 3000\n");
+            SchemeGrid g(8, 6, 4);
+            g.colours = grid.colours;
+            g.laws.push_back(isotropic(1.0, 0.3));
+            g.laws.push_back(isotropic(10.0, 0.2));
+            g.finish(*keywords);
+            auto rule = std::make_shared<QuadratureRule>();
+            auto field = fieldOf(g, rule);
+            std::vector<std::unique_ptr<SolutionField>> work;
+            for (int i = 0; i < 4; ++i)
+                work.push_back(fieldOf(g, rule));
+            int finished = 0;
+            if (std::string(method) == "CG")
+                solveLoadCaseCG(*field, g.context, *keywords, false, true, 0, finished, 0, env,
+                                {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
+            else
+                solveLoadCaseNeumannSeriesLinear(*field, g.context, *keywords, false, 0, finished, 0, env);
+            EXPECT_EQ(err.str(), "");
+            field->convertToDualField(g.context);
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 6; ++j)
+                    for (std::uint64_t k = 0; k < 4; ++k)
+                        mean += field->valueAt(0, 0, i, j, k) / (192.0 * 0.01);
+            byMethod.push_back(mean);
+        }
+        // The aliased sum of "NonConsistent" pairs a frequency with shifts
+        // that are not the conjugates of its partner's: the operator is not
+        // symmetric, which conjugate gradients need; only the fixed point
+        // stands for it.
+        if (std::string(filter) != "NonConsistent")
+            EXPECT_NEAR(byMethod[0], byMethod[1], 1e-6 * byMethod[0]);
+        c11.push_back(byMethod[0]);
+    }
+    // Voigt and Reuss of C11 for the realised fraction.
+    double f = 0.0;
+    for (unsigned char c : grid.colours)
+        f += c;
+    f /= double(grid.colours.size());
+    const auto m = [](double e, double nu) { return e * (1 - nu) / ((1 + nu) * (1 - 2 * nu)); };
+    const double voigt = (1 - f) * m(1.0, 0.3) + f * m(10.0, 0.2);
+    const double reuss = 1.0 / ((1 - f) / 1.0 + f / 10.0) * (1 - 0.3) / ((1 + 0.3) * (1 - 0.6));
+    for (std::size_t k = 0; k < c11.size(); ++k) {
+        EXPECT_LT(c11[k], voigt) << k;
+        EXPECT_GT(c11[k], 0.9 * reuss) << k;
+    }
+    EXPECT_GT(std::fabs(c11[1] - c11[0]), 1e-6);
+    EXPECT_GT(std::fabs(c11[2] - c11[0]), 1e-6);
+}
+
+}  // namespace
