@@ -123,5 +123,97 @@ TEST(ElasticityProgramTest, MacroRunsTheVoxelSolverThroughTheDispatcher)
     EXPECT_FALSE(info.getInfoPage().isEmpty());
 }
 
+// The same road with the real voxel solver: a 16 x 4 x 4 laminate normal to
+// x (6 planes of E 1, nu 0.3, then 10 of E 10, nu 0.2) has the closed-form
+// laminate stiffness, which the result file must hold.
+TEST(ElasticityProgramTest, RealVoxelSolverGivesTheLaminateStiffness)
+{
+    const fs::path built = fs::path(TESSARO_APP_PROGRAM).parent_path();
+    if (!fs::exists(built / "Dovuvazo2017-ROD64"))
+        GTEST_SKIP() << "no voxel solver beside the program";
+    const fs::path root = testing::testDir() / "elasticity-real";
+    const fs::path project = root / "project";
+    fs::create_directories(project);
+
+    VG laminate;
+    laminate.resize(16, 4, 4);
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                laminate.set(x, y, z, x < 6 ? 1 : 2);
+    laminate.gatherStatistics();
+    VolumeFileTST::MaterialList materials;
+    for (auto& m : materials)
+        m.setManualSolid();
+    const QString folder = QString::fromStdString(project.string());
+    VolumeFileTST tst(folder + "/laminate.tst");
+    tst.setConstituentMaterials(materials);
+    ASSERT_TRUE(tst.writeStructure(laminate, 1e-6));
+
+    SettingsMap given;
+    ASSERT_TRUE(given.readString(QStringLiteral(
+        "SolverData:ResultFileName Laminate.tsr\nSolverData:Parallelization:Mode SEQUENTIAL\n"
+        "SolverData:Tolerance 1e-10\nSolverData:MaxNumberOfIterations 2000\nSolverData:MaximalSolverRunTime 2\n"
+        "SolverData:LoadCaseEnabledXX true\nSolverData:LoadCaseEnabledYY true\nSolverData:LoadCaseEnabledZZ true\n"
+        "SolverData:LoadCaseEnabledYZ true\nSolverData:LoadCaseEnabledXZ true\nSolverData:LoadCaseEnabledXY true\n"
+        "SolverData:IterativeMethod CG\nSolverData:LoadType Strain\nSolverData:MacroscopicStrainIncrement 0.005\n"
+        "PostProcessing:PMA true\nPostProcessing:AngleResolution 10\n")));
+    KestraneCmd command(KestraneCmd::VOX);
+    given.resetPrefix();
+    command.readParameters(given);
+    const double youngs[3] = {0, 1.0, 10.0}, poisson[3] = {0, 0.3, 0.2};
+    for (int id : {1, 2}) {
+        MaterialLaw law;
+        law.reset();
+        law.setAllowThermalExpansion(false);
+        law.setYoungsModuli({youngs[id], 0, 0});
+        law.setPoissonRatios({poisson[id], 0, 0});
+        command.materials()[std::size_t(id)].setManualSolid();
+        command.mechanicalProperties()[id].setCurrent(law);
+    }
+    SettingsMap parameters;
+    command.writeParameters(parameters);
+    parameters.resetPrefix();
+    QFile macro(folder + "/Laminate.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n"
+                 "Tessaro:LoadFile {\n  FileName laminate.tst\n}\n"
+                 "Tensivar:SolveKestraneVOX {\n" + parameters.toText(true, false) + "}\n</Macro>\n")
+                    .toUtf8());
+    macro.close();
+    const testing::AppProgramRun run = testing::runAppProgram(
+        QString::fromStdString(TESSARO_APP_PROGRAM), folder, {"-s", "Laminate.tmc"},
+        QString::fromStdString((root / "settings").string()), 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const ResultInfo info(folder + "/Laminate.tsr");
+    ASSERT_TRUE(info.isValid()) << run.output.toStdString();
+    const QStringList stiffness = info.getResultMap().getString("Strain:Stiffness").split(',');
+    ASSERT_EQ(stiffness.size(), 36) << run.output.toStdString();
+
+    // The laminate's closed form: averages over the thickness fractions.
+    double inverseM = 0, lambdaOverM = 0, mSchur = 0, lSchur = 0, meanMu = 0, inverseMu = 0;
+    for (int id : {1, 2}) {
+        const double f = id == 1 ? 6.0 / 16.0 : 10.0 / 16.0;
+        const double e = youngs[id], nu = poisson[id];
+        const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu)), m = lambda + 2 * mu;
+        inverseM += f / m;
+        lambdaOverM += f * lambda / m;
+        mSchur += f * (m - lambda * lambda / m);
+        lSchur += f * (lambda - lambda * lambda / m);
+        meanMu += f * mu;
+        inverseMu += f / mu;
+    }
+    double c[6][6] = {};
+    c[0][0] = 1 / inverseM;
+    c[0][1] = c[0][2] = c[1][0] = c[2][0] = lambdaOverM / inverseM;
+    c[1][1] = c[2][2] = mSchur + lambdaOverM * lambdaOverM / inverseM;
+    c[1][2] = c[2][1] = lSchur + lambdaOverM * lambdaOverM / inverseM;
+    c[3][3] = meanMu;
+    c[4][4] = c[5][5] = 1 / inverseMu;
+    for (int r = 0; r < 6; ++r)
+        for (int col = 0; col < 6; ++col)
+            EXPECT_NEAR(stiffness[6 * r + col].toDouble(), c[r][col], 1e-5) << r << " " << col;
+}
+
 }  // namespace
 }  // namespace tessaro
