@@ -6,6 +6,7 @@
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/kernels/ResamplingKernels.h"
 #include "tools/fftsolver/output/DataWriter.h"
+#include "tools/fftsolver/output/HeaderText.h"
 #include "tools/fftsolver/tensors/EulerAngleSet.h"
 
 #include <boost/rational.hpp>
@@ -22,16 +23,6 @@ namespace tessaro::fft {
 namespace {
 
 using Fraction = boost::rational<std::uint64_t>;
-
-std::vector<std::string> wordsOf(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w)
-        words.push_back(w);
-    return words;
-}
 
 [[noreturn]] void failedToRead(const std::string& path)
 {
@@ -112,33 +103,12 @@ void EulerAnglesImage::readOrientationFile(const std::string& path, std::uint64_
     if (!file)
         fatalInputError("File " + path + " can not be opened");
 
-    std::uint64_t headerLength = 512;
-    for (std::string line; std::getline(file, line);) {
-        const auto words = wordsOf(line);
-        if (words.size() == 2 && words[0] == "HeaderLength") {
-            headerLength = positiveDecimal(words[1], path);
-            break;
-        }
-    }
-    file.clear();
-    file.seekg(0);
-    std::string header(headerLength, '\0');
-    file.read(header.data(), static_cast<std::streamsize>(headerLength));
-    header.resize(static_cast<std::size_t>(file.gcount()));
-    if (const auto zero = header.find('\0'); zero != std::string::npos)
-        header.resize(zero);
-
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::istringstream lines(header);
-    for (std::string line; std::getline(lines, line);) {
-        const auto words = wordsOf(line);
-        if (words.size() == 2)
-            pairs.emplace_back(words[0], words[1]);
-    }
+    const KeyValueHeader header =
+        readKeyValueHeader(file, [&path](const std::string& text) { return positiveDecimal(text, path); });
+    const std::uint64_t headerLength = header.length;
     auto lookup = [&](const std::string& key) {
-        for (const auto& [k, v] : pairs)
-            if (k == key)
-                return v;
+        if (const std::string* value = header.find(key))
+            return *value;
         fatalInputError("Keyword " + key + " not found in the header");
     };
     const std::uint64_t nx = positiveDecimal(lookup("Nx"), path);

@@ -7,6 +7,7 @@
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/kernels/ResamplingKernels.h"
 #include "tools/fftsolver/output/DataWriter.h"
+#include "tools/fftsolver/output/HeaderText.h"
 #include "tools/fftsolver/output/VtiReader.h"
 #include "tools/fftsolver/output/ZurWriter.h"
 
@@ -149,15 +150,6 @@ void ExternalDataImage::resampleToGeometry(const ColorImage<unsigned char>& stru
 
 namespace {
 
-std::vector<std::string> tokensOf(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
 std::string repeatedType(const char* word, int entries)
 {
     std::string list = word;
@@ -187,32 +179,12 @@ void ExternalDataImage::readFromTsj(const std::string& path, std::uint64_t struc
     std::ifstream file(path, std::ios::binary);
     if (!file)
         fatalInputError("File " + path + " can not be opened");
-    std::uint64_t headerLength = 512;
-    for (std::string line; std::getline(file, line);) {
-        const auto t = tokensOf(line);
-        if (t.size() == 2 && t[0] == "HeaderLength") {
-            headerLength = std::strtoull(t[1].c_str(), nullptr, 10);
-            break;
-        }
-    }
-    file.clear();
-    file.seekg(0);
-    std::string header(headerLength, '\0');
-    file.read(header.data(), static_cast<std::streamsize>(headerLength));
-    header.resize(static_cast<std::size_t>(file.gcount()));
-    if (const auto zero = header.find('\0'); zero != std::string::npos)
-        header.resize(zero);
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::istringstream lines(header);
-    for (std::string line; std::getline(lines, line);) {
-        const auto t = tokensOf(line);
-        if (t.size() == 2)
-            entries.emplace_back(t[0], t[1]);
-    }
+    const KeyValueHeader header = readKeyValueHeader(
+        file, [](const std::string& text) { return static_cast<std::uint64_t>(std::strtoull(text.c_str(), nullptr, 10)); });
+    const std::uint64_t headerLength = header.length;
     auto lookup = [&](const std::string& key) {
-        for (const auto& [k, v] : entries)
-            if (k == key)
-                return v;
+        if (const std::string* value = header.find(key))
+            return *value;
         fatalInputError("Keyword " + key + " not found in the header");
     };
     const long long nx = std::atoll(lookup("Nx").c_str());

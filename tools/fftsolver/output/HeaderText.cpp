@@ -37,4 +37,53 @@ std::vector<std::string> splitAtSeparator(const std::string& text, const std::st
     }
 }
 
+namespace {
+
+std::vector<std::string> wordsOf(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+}  // namespace
+
+const std::string* KeyValueHeader::find(const std::string& key) const
+{
+    for (const auto& [k, v] : entries)
+        if (k == key)
+            return &v;
+    return nullptr;
+}
+
+KeyValueHeader readKeyValueHeader(std::istream& file, const std::function<std::uint64_t(const std::string&)>& length)
+{
+    KeyValueHeader header;
+    for (std::string line; std::getline(file, line);) {
+        const auto words = wordsOf(line);
+        if (words.size() == 2 && words[0] == "HeaderLength") {
+            header.length = length(words[1]);
+            break;
+        }
+    }
+    file.clear();
+    file.seekg(0);
+    std::string text(header.length, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(header.length));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (const auto zero = text.find('\0'); zero != std::string::npos)
+        text.resize(zero);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto words = wordsOf(line);
+        if (words.size() == 2)
+            header.entries.emplace_back(words[0], words[1]);
+    }
+    file.clear();
+    file.seekg(0);
+    return header;
+}
+
 }  // namespace tessaro::fft
