@@ -1,10 +1,11 @@
 #include "tools/fftsolver/materials/HeatLaws.h"
 
+#include "tools/fftsolver/materials/LawVoxelSum.h"
+
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
-#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <Eigen/Eigenvalues>
@@ -55,27 +56,9 @@ Matrix3x3 DiscretizedHeatMaterial::voxelMean(VoxelMatrix&& matrix) const
     Matrix3x3 result = Matrix3x3::Zero();
     if (!m_geometry)
         return result;
-    const auto& grid = m_geometry->realVoxelImage();
-    const std::uint64_t begin = grid.getSlabStartX(), end = grid.getSlabEndX();
-    const std::uint64_t ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
-    const QuadratureRule& rule = *m_quadratureRule;
-    // One partial per x plane, added in plane order: the same bits for any
-    // thread count.
-    std::vector<Matrix3x3> partial(end > begin ? end - begin : 0, Matrix3x3::Zero());
-    runKernel(begin, end, [&](const Block& b) {
-        for (std::uint64_t x = b.begin; x < b.end; ++x)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t z = 0; z < nz; ++z) {
-                    if (grid.at(x, y, z) != m_colour)
-                        continue;
-                    for (std::uint64_t q = 0; q < rule.pointCount; ++q)
-                        partial[x - begin] += rule.weights[q] * matrix(q, x, y, z);
-                }
-    });
-    for (const Matrix3x3& p : partial)
-        result += p;
+    result = sumOverLawPoints<Matrix3x3>(*m_geometry, m_colour, *m_quadratureRule, matrix);
     mpiAllReduce(nullptr, result.data(), 9, 0, 0, 0);
-    const std::uint64_t count = grid.countColor(m_colour);
+    const std::uint64_t count = m_geometry->realVoxelImage().countColor(m_colour);
     if (count != 0)
         result /= static_cast<double>(count);
     return result;

@@ -22,20 +22,8 @@ IsotropicLinearElasticDamageMaterial::IsotropicLinearElasticDamageMaterial(
     m_threshold = read("DamageThreshold");
     m_lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));
     m_mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
-    auto& c = m_stiffness.entries();
-    auto& d = m_compliance.entries();
-    c.setZero();
-    d.setZero();
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c(i, j) = m_lambda;
-            d(i, j) = -m_poisson / m_youngsModulus;
-        }
-        c(i, i) = m_lambda + 2.0 * m_mu;
-        c(i + 3, i + 3) = m_mu;
-        d(i, i) = 1.0 / m_youngsModulus;
-        d(i + 3, i + 3) = 2.0 * (1.0 + m_poisson) / m_youngsModulus;
-    }
+    m_stiffness.setIsotropicStiffness(m_lambda, m_mu);
+    m_compliance.setIsotropicCompliance(m_youngsModulus, m_poisson);
 }
 
 void IsotropicLinearElasticDamageMaterial::getOutputVariables(std::vector<InternalVariables*>& sets,

@@ -59,20 +59,8 @@ IsotropicLinearViscoElasticMaterial::IsotropicLinearViscoElasticMaterial(
                         " values of gamma and " + std::to_string(m_tau.size()) + " of tau.");
     const double lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));
     const double mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
-    auto& c = m_stiffness.entries();
-    auto& d = m_compliance.entries();
-    c.setZero();
-    d.setZero();
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c(i, j) = lambda;
-            d(i, j) = -m_poisson / m_youngsModulus;
-        }
-        c(i, i) = lambda + 2.0 * mu;
-        c(i + 3, i + 3) = mu;
-        d(i, i) = 1.0 / m_youngsModulus;
-        d(i + 3, i + 3) = 2.0 * (1.0 + m_poisson) / m_youngsModulus;
-    }
+    m_stiffness.setIsotropicStiffness(lambda, mu);
+    m_compliance.setIsotropicCompliance(m_youngsModulus, m_poisson);
 }
 
 void IsotropicLinearViscoElasticMaterial::getOutputVariables(std::vector<InternalVariables*>& sets,

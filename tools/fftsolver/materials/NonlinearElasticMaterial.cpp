@@ -4,6 +4,7 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/LawVoxelSum.h"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
@@ -320,32 +321,16 @@ VoigtMatrix NonlinearElasticMaterial::tangentMean(bool inverse)
     VoigtMatrix result;
     if (!m_geometry || (inverse ? isSoft() : isRigid()))
         return result;
-    const auto& grid = m_geometry->realVoxelImage();
-    const std::uint64_t begin = grid.getSlabStartX(), end = grid.getSlabEndX();
-    const std::uint64_t ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
-    const QuadratureRule& rule = *m_quadratureRule;
-    // One partial per x plane, added in plane order: any thread count gives
-    // the same bits.
-    std::vector<Matrix6> partial(end > begin ? end - begin : 0, Matrix6::Zero());
-    runKernel(begin, end, [&](const Block& b) {
-        for (std::uint64_t x = b.begin; x < b.end; ++x)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t z = 0; z < nz; ++z) {
-                    if (grid.at(x, y, z) != m_colour)
-                        continue;
-                    for (std::uint64_t q = 0; q < rule.pointCount; ++q) {
-                        const Matrix6 c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
-                                                           storedStrain(m_eps, q, x, y, z))
-                                              .entries();
-                        partial[x - begin] += rule.weights[q] * (inverse ? luInverse(c) : c);
-                    }
-                }
-    });
-    Matrix6 sum = Matrix6::Zero();
-    for (const Matrix6& p : partial)
-        sum += p;
+    Matrix6 sum = sumOverLawPoints<Matrix6>(*m_geometry, m_colour, *m_quadratureRule,
+                                            [&](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+                                                const Matrix6 c =
+                                                    getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
+                                                                     storedStrain(m_eps, q, x, y, z))
+                                                        .entries();
+                                                return inverse ? luInverse(c) : c;
+                                            });
     mpiAllReduce(nullptr, sum.data(), 36, 0, 0, 0);
-    const std::uint64_t count = grid.countColor(m_colour);
+    const std::uint64_t count = m_geometry->realVoxelImage().countColor(m_colour);
     if (count != 0)
         result.entries() = sum / static_cast<double>(count);
     return result;
