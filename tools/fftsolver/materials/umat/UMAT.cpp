@@ -199,7 +199,7 @@ void UMAT::callRoutine(Index q, Index x, Index y, Index z, const VoigtVector& Eo
     Real energies[3] = {0, 0, 0};
     for (std::size_t i = 0; i < m_energy.size(); ++i)
         energies[i] = static_cast<Real>(*m_energy[i]->at(q, x, y, z, 0));
-    Real zero = 0, time[2] = {0, 0}, dtime = static_cast<Real>(m_timeIncrement), predef = 0, dpred = 0;
+    Real time[2] = {0, 0}, dtime = static_cast<Real>(m_timeIncrement), predef = 0, dpred = 0;
     Real coords[3] = {0, 0, 0}, drot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, dfgrd0[9] = {}, dfgrd1[9] = {};
     std::int32_t ndi = 3, nshr = 3, ntens = 6, nstatv32 = static_cast<std::int32_t>(nstatv);
     std::int32_t nprops32 = static_cast<std::int32_t>(nprops);
@@ -209,7 +209,6 @@ void UMAT::callRoutine(Index q, Index x, Index y, Index z, const VoigtVector& Eo
     char name[kUmatNameLength];
     std::memcpy(name, m_cmname, kUmatNameLength);
     Real zeroRpl = 0, zeroDrpldt = 0, zeroTemp = 0, zeroDtemp = 0, zeroPnewdt = 0, zeroCelent = 0;
-    (void)zero;
     if constexpr (std::is_same_v<Real, double>)
         m_library->doubleRoutine()(stressIn, statev, ddsdde, &energies[0], &energies[1], &energies[2], &zeroRpl,
                                    ddsddt, drplde, &zeroDrpldt, stran, dstran, time, &dtime, &zeroTemp, &zeroDtemp,
