@@ -40,6 +40,12 @@ for result in FlowEJ.tsr FlowDurozoZUV.tsr; do
 done
 echo
 
+cp "$root/scripts/mainjob/fibres-elasticity.tmc" .
+"$app" -s fibres-elasticity.tmc > elasticity.log 2>&1 || { cat elasticity.log; exit 1; }
+echo "== effective stiffness of the fibre composite (Tensivar:SolveKestraneVOX, Elasticity.tsr; matrix E 1 GPa, fibres E 10 GPa) =="
+grep -m1 -E "^ *Stiffness " Elasticity.tsr | awk '{split($2, c, ","); printf "C11 %s  C22 %s  C33 %s  C44 %s  C55 %s  C66 %s  C12 %s  C21 %s [GPa]\n", c[1], c[8], c[15], c[22], c[29], c[36], c[2], c[7]}'
+echo
+
 /usr/bin/python3 "$root/scripts/mainjob/make_composite.py" 48 40 6 2017 composite.tst
 cp "$root/scripts/mainjob/composite.tmc" .
 "$app" -s composite.tmc > macro.log 2>&1 || { cat macro.log; exit 1; }
