@@ -215,5 +215,280 @@ TEST(ElasticityProgramTest, RealVoxelSolverGivesTheLaminateStiffness)
             EXPECT_NEAR(stiffness[6 * r + col].toDouble(), c[r][col], 1e-5) << r << " " << col;
 }
 
+// A generated fibre composite (24^3 voxels, 15 % fibres of E 10 GPa, nu 0.2
+// in a matrix of E 1 GPa, nu 0.3) through the desktop program and the real
+// voxel solver: the stiffness is symmetric, its strain and energy forms
+// agree, and its diagonal lies between the Reuss and Voigt bounds of the
+// realised fibre fraction.
+const char* kFibreCompositeMacro = R"MACRO(<Header>
+  Release 2017
+</Header>
+<Macro>
+Nemavo:CreateTAD {
+  <Domain>
+    DomainMode VoxelNumber
+    NX 24
+    NY 24
+    NZ 24
+    VoxelLength 1e-06
+    PeriodicX true
+    PeriodicY true
+    PeriodicZ true
+    OverlapMode OverlapMaterial
+    <Material>
+      Name Matrix
+      Type Solid
+    </Material>
+  </Domain>
+  MaximalTime 0.05
+  OverlapMode AllowOverlap
+  StoppingCriterion SolidVolumePercentage
+  SolidVolumePercentage 15
+  RandomSeed 2017
+  SaveStructure true
+  ResultFileName ElasticFibres.tsr
+  NumberOfGenerators 1
+  <Generator1>
+    <Material>
+      Name Fibre
+      Type Solid
+    </Material>
+    Probability 1
+    SpecificWeight 1.38
+    Type ShortCircularFiberGenerator
+    UseDTex false
+    DiameterLengthCoupling false
+    IsRounded false
+    <CenterDistribution>
+      Type 0
+    </CenterDistribution>
+    <DiameterDistribution>
+      Type 0
+      Value 3e-06
+    </DiameterDistribution>
+    <LengthDistribution>
+      Type 0
+      Value 1.2e-05
+    </LengthDistribution>
+    <OrientationDistribution>
+      Type Isotropic
+    </OrientationDistribution>
+  </Generator1>
+}
+Tensivar:SolveKestraneVOX {
+  <SolverData>
+    ResultFileName Elasticity.tsr
+    <Parallelization>
+      Mode SEQUENTIAL
+    </Parallelization>
+    Tolerance 1e-06
+    MaxNumberOfIterations 1000
+    MaximalSolverRunTime 2
+    LoadCaseEnabledXX true
+    LoadCaseEnabledYY true
+    LoadCaseEnabledZZ true
+    LoadCaseEnabledYZ true
+    LoadCaseEnabledXZ true
+    LoadCaseEnabledXY true
+    IterativeMethod CG
+    LoadType Strain
+    MacroscopicStrainIncrement 0.005
+    MacroscopicStressIncrement 0
+    ThermalExpansion false
+    TemperatureIncrement 0
+    LoadTOFFile false
+    TOFFileName 
+    UseDownSampling false
+  </SolverData>
+  EstimateMemory false
+  <OutputData>
+    StateVariables false
+    PrintVtkFile false
+    DiscardTemporaryFiles false
+    DisplacementEnabledU false
+    DisplacementEnabledV false
+    DisplacementEnabledW false
+    StressEnabledXX false
+    StressEnabledYY false
+    StressEnabledZZ false
+    StressEnabledYZ false
+    StressEnabledXZ false
+    StressEnabledXY false
+    StressEnabledVonMises false
+    StrainEnabledXX false
+    StrainEnabledYY false
+    StrainEnabledZZ false
+    StrainEnabledYZ false
+    StrainEnabledXZ false
+    StrainEnabledXY false
+    StrainEnabledVonMises false
+  </OutputData>
+  <PostProcessing>
+    PMA false
+    OriginalSystem false
+    Norris false
+    DirectionStiffness false
+    AngleResolution 10 [Deg]
+  </PostProcessing>
+  <ConstituentMaterials>
+    <Material00>
+      Name Manual
+      Type Solid
+      Information 
+      <MechanicalProperties>
+        Current 1
+        <MaterialLaw1>
+          Name 
+          Type Isotropic
+          AllowThermalExpansion false
+          YoungsModulus 1 [GPa]
+          PoissonsRatio 0.3 [1]
+        </MaterialLaw1>
+      </MechanicalProperties>
+    </Material00>
+    <Material01>
+      Name Manual
+      Type Solid
+      Information 
+      <MechanicalProperties>
+        Current 1
+        <MaterialLaw1>
+          Name 
+          Type Isotropic
+          AllowThermalExpansion false
+          YoungsModulus 10 [GPa]
+          PoissonsRatio 0.2 [1]
+        </MaterialLaw1>
+      </MechanicalProperties>
+    </Material01>
+    <Material02>
+      Name Manual
+      Type Solid
+      Information 
+      <MechanicalProperties>
+        Current 1
+        <MaterialLaw1>
+          Name 
+          Type Isotropic
+          AllowThermalExpansion false
+          YoungsModulus 10 [GPa]
+          PoissonsRatio 0.2 [1]
+        </MaterialLaw1>
+      </MechanicalProperties>
+    </Material02>
+    <Material03>
+      Type Undefined
+    </Material03>
+    <Material04>
+      Type Undefined
+    </Material04>
+    <Material05>
+      Type Undefined
+    </Material05>
+    <Material06>
+      Type Undefined
+    </Material06>
+    <Material07>
+      Type Undefined
+    </Material07>
+    <Material08>
+      Type Undefined
+    </Material08>
+    <Material09>
+      Type Undefined
+    </Material09>
+    <Material10>
+      Type Undefined
+    </Material10>
+    <Material11>
+      Type Undefined
+    </Material11>
+    <Material12>
+      Type Undefined
+    </Material12>
+    <Material13>
+      Type Undefined
+    </Material13>
+    <Material14>
+      Type Undefined
+    </Material14>
+    <Material15>
+      Type Undefined
+    </Material15>
+  </ConstituentMaterials>
+}
+</Macro>
+)MACRO";
+
+QStringList mapList(const SettingsMap& map, const char* key)
+{
+    SettingsMap copy = map;
+    return copy.getString(QString::fromLatin1(key)).split(',');
+}
+
+TEST(ElasticityProgramTest, FibreCompositeStiffnessLiesBetweenItsBounds)
+{
+    const fs::path built = fs::path(TESSARO_APP_PROGRAM).parent_path();
+    if (!fs::exists(built / "Dovuvazo2017-ROD64"))
+        GTEST_SKIP() << "no voxel solver beside the program";
+    const fs::path root = testing::testDir() / "elasticity-fibres";
+    const fs::path project = root / "project";
+    fs::create_directories(project);
+    const QString folder = QString::fromStdString(project.string());
+    QFile macro(folder + "/fibres.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+    macro.write(kFibreCompositeMacro);
+    macro.close();
+    const testing::AppProgramRun run = testing::runAppProgram(
+        QString::fromStdString(TESSARO_APP_PROGRAM), folder, {"-s", "fibres.tmc"},
+        QString::fromStdString((root / "settings").string()), 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    const ResultInfo generated(folder + "/ElasticFibres.tsr");
+    ASSERT_TRUE(generated.isValid());
+    SettingsMap generation = generated.getResultMap();
+    const double f = generation.getDouble(QStringLiteral("SolidVolumePercentage")) / 100.0;
+    ASSERT_GT(f, 0.1);
+    ASSERT_LT(f, 0.2);
+    const ResultInfo info(folder + "/Elasticity.tsr");
+    ASSERT_TRUE(info.isValid()) << run.output.toStdString();
+    const SettingsMap results = info.getResultMap();
+    const QStringList strain = mapList(results, "Strain:Stiffness");
+    const QStringList energy = mapList(results, "Energy:Stiffness");
+    ASSERT_EQ(strain.size(), 36);
+    ASSERT_EQ(energy.size(), 36);
+    auto c = [&](int r, int k) { return strain[6 * r + k].toDouble(); };
+    const double scale = c(0, 0);
+    for (int r = 0; r < 6; ++r)
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_NEAR(c(r, k), c(k, r), 1e-3 * scale) << r << " " << k;
+            EXPECT_NEAR(c(r, k), energy[6 * r + k].toDouble(), 1e-3 * scale) << r << " " << k;
+        }
+
+    // Voigt: the mean stiffness; Reuss: the inverse of the mean compliance,
+    // both isotropic in form.
+    struct Phase
+    {
+        double e, nu, fraction;
+    };
+    const Phase phases[2] = {{1.0, 0.3, 1.0 - f}, {10.0, 0.2, f}};
+    double normal = 0, shear = 0, a = 0, b = 0, s = 0;
+    for (const Phase& p : phases) {
+        const double lambda = p.e * p.nu / ((1 + p.nu) * (1 - 2 * p.nu)), mu = p.e / (2 * (1 + p.nu));
+        normal += p.fraction * (lambda + 2 * mu);
+        shear += p.fraction * mu;
+        a += p.fraction / p.e;
+        b += p.fraction * -p.nu / p.e;
+        s += p.fraction * 2 * (1 + p.nu) / p.e;
+    }
+    const double reussNormal = (a + b) / ((a - b) * (a + 2 * b)), reussShear = 1 / s;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(c(i, i), reussNormal) << i;
+        EXPECT_LT(c(i, i), normal) << i;
+        EXPECT_GT(c(i + 3, i + 3), reussShear) << i;
+        EXPECT_LT(c(i + 3, i + 3), shear) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
