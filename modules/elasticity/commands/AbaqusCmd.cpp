@@ -182,13 +182,7 @@ bool AbaqusCmd::run()
 {
     TS& core = TS::instance();
     AbaqusSolver solver;
-    solver.solverType = m_solverType;
-    solver.displacement = m_displacement;
-    solver.accuracy = m_accuracy;
-    solver.abaqusVersion = m_abaqusVersion;
-    solver.periodic = m_periodic;
-    solver.discardTemporaryFiles = true;
-    solver.loadCases = m_loadCases;
+    solver.setAbaqusOptions(m_displacement, m_solverType, m_abaqusVersion, m_accuracy, m_periodic, true, m_loadCases);
     solver.projectFolder = getResultFolder();
     solver.structure = core.getVG();
     solver.voxelLength = core.getVoxelLength();

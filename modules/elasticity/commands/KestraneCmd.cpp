@@ -977,24 +977,12 @@ void KestraneCmd::fillSolver(KestraneSolver& solver)
     solver.checkIntervalLength = checkIntervalLength();
     solver.mechanicalProperties = m_mechanical;
     solver.parallel = m_parallel;
-    solver.tolerance = l.tolerance;
-    solver.maxIterations = l.maxIterations;
-    solver.maxRunTime = double(int(l.maxRunTime));
-    solver.timeStepMode = l.timeStepMode;
-    solver.times = l.times;
-    solver.timePoints = timePoints();
-    solver.strainIncrement = l.strainIncrement;
-    solver.stressIncrement = l.stressIncrement;
-    solver.strains = l.strains;
-    solver.stresses = l.stresses;
-    solver.deformedGeometryFileName = QStringLiteral("deformedGeometry.tst");
-    solver.writeDeformedGeometry = l.writeDeformedGeometry;
-    solver.writeDeformedFields = l.writeDeformedField;
-    solver.experiment = l.experiment;
-    solver.tangentialBC = l.tangentialBC;
-    solver.loadDirection = l.loadDirection;
-    solver.loadPlane = l.loadPlane;
-    solver.loadAngle = l.loadAngle;
+    solver.setStoppingCriteria(l.tolerance, l.maxIterations, int(l.maxRunTime));
+    solver.setLoadSequence(l.timeStepMode, l.times, timePoints());
+    solver.setIncrements(l.strainIncrement, l.stressIncrement);
+    solver.setLoads(l.strains, l.stresses);
+    solver.setDeformedOutput(l.writeDeformedGeometry, QStringLiteral("deformedGeometry.tst"), l.writeDeformedField);
+    solver.setUniaxialLoad(l.experiment, l.tangentialBC, l.loadDirection, l.loadPlane, l.loadAngle);
     solver.projectFolder = getResultFolder();
     solver.structure = core.getVG();
     solver.voxelLength = core.getVoxelLength();
@@ -1010,25 +998,23 @@ void KestraneCmd::fillSolver(KestraneSolver& solver)
     solver.loadCaseList = loadCaseList();
     solver.deformPeriodic = l.deformPeriodic;
     solver.writeSolutionVtk = l.printVtkFile;
-    solver.tikhonovRegularization = m_tikhonov ? 1 : 0;
-    solver.tikhonovAlpha = m_tikhonovAlpha;
+    solver.setTikhonovRegularization(m_tikhonov, m_tikhonovAlpha);
     solver.analyticApproximationAllowed = m_analyticAllowed;
     solver.downSampling = l.useDownSampling;
     solver.writeVolumeInformation = m_volumeFractions;
     solver.thermalExpansion = l.thermalExpansion ? 1 : 0;
     solver.temperatureIncrement = l.temperatureIncrement;
     solver.temperatureIncrements = m_variant == LD ? l.temperatureIncrements : std::vector<double>{0.0};
-    solver.useOrientationFile = l.loadTofFile;
-    solver.orientationFileName = l.tofFileName;
+    solver.setTofFile(l.loadTofFile, l.tofFileName);
     for (BaseTAD* object : getTadObjects())
         solver.orientationObjects.push_back(object);
     solver.orientationDomain = core.getDomain();
     for (int i = 0; i < 3; ++i)
-        solver.displacementFlags[std::size_t(i)] = l.displacement[std::size_t(i)];
-    solver.displacementFlags[3] = false;
+        solver.setOutputFlag(KestraneSolver::DisplacementOutput, i, l.displacement[std::size_t(i)]);
+    solver.setOutputFlag(KestraneSolver::DisplacementOutput, 3, false);
     for (int i = 0; i < 7; ++i) {
-        solver.stressFlags[std::size_t(i)] = l.stress[std::size_t(i)];
-        solver.strainFlags[std::size_t(i)] = l.strain[std::size_t(i)];
+        solver.setOutputFlag(KestraneSolver::StressOutput, i, l.stress[std::size_t(i)]);
+        solver.setOutputFlag(KestraneSolver::StrainOutput, i, l.strain[std::size_t(i)]);
     }
     solver.stateVariables = l.stateVariables;
     solver.analyticObjectWriter = [](const QString& fileName) {

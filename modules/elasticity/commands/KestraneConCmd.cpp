@@ -162,16 +162,13 @@ bool KestraneConCmd::run()
     solver.structureName = QStringLiteral("structure") + QString::number(core.getStructureHash());
     solver.conductivities = m_conductivities;
     solver.parallel = m_parallel;
-    solver.tolerance = m_tolerance;
-    solver.maxIterations = m_maxIterations;
-    solver.maxRunTime = double(int(m_maxRunTime));
+    solver.setStoppingCriteria(m_tolerance, m_maxIterations, int(m_maxRunTime));
     solver.projectFolder = getResultFolder();
     solver.structure = core.getVG();
     solver.voxelLength = core.getVoxelLength();
     solver.materials = core.getConstituentMaterials();
     solver.baseName = getResultName();
-    solver.useOrientationFile = m_loadTofFile;
-    solver.orientationFileName = m_tofFileName;
+    solver.setTofFile(m_loadTofFile, m_tofFileName);
     for (BaseTAD* object : getTadObjects())
         solver.orientationObjects.push_back(object);
     solver.orientationDomain = core.getDomain();

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 namespace tessaro {
 
@@ -54,6 +55,25 @@ QString repeated(const char* word)
 AbaqusSolver::AbaqusSolver() = default;
 
 AbaqusSolver::~AbaqusSolver() = default;
+
+void AbaqusSolver::setAbaqusOptions(double displacement_, int solverType_, int version, double accuracy_,
+                                    bool periodic_, bool discardTemporaryFiles_, const std::array<bool, 6>& loadCases_)
+{
+    displacement = displacement_;
+    solverType = solverType_;
+    abaqusVersion = version;
+    accuracy = accuracy_;
+    periodic = periodic_;
+    discardTemporaryFiles = discardTemporaryFiles_;
+    loadCases = loadCases_;
+}
+
+void AbaqusSolver::setConstituentMaterial(int index, const ConstituentMaterial& material)
+{
+    if (index < 0)
+        throw std::out_of_range("material index below 0");
+    constituentMaterials.at(std::size_t(index)) = material;
+}
 
 void AbaqusSolver::parseOutput(QTextStream& stream, const QString& fileName)
 {

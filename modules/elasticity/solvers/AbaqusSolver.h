@@ -51,6 +51,11 @@ public:
     // twice it for face loads (both faces move).
     double appliedStrain() const { return periodic ? displacement : 2.0 * displacement; }
 
+    void setAbaqusOptions(double displacement, int solverType, int version, double accuracy, bool periodic,
+                          bool discardTemporaryFiles, const std::array<bool, 6>& loadCases);
+    // Index 0-15; another throws std::out_of_range.
+    void setConstituentMaterial(int index, const ConstituentMaterial& material);
+
     MaterialTable constituentMaterials;
     MechanicalPropertiesTable mechanicalProperties;
     double displacement = 0.005;

@@ -34,6 +34,19 @@ void KestraneConductivitySolver::reset()
     runTimeMs = 0;
 }
 
+void KestraneConductivitySolver::setStoppingCriteria(double tolerance_, int maxIterations_, int maxRunTime_)
+{
+    tolerance = tolerance_;
+    maxIterations = maxIterations_;
+    maxRunTime = double(maxRunTime_);
+}
+
+void KestraneConductivitySolver::setTofFile(bool use, const QString& fileName)
+{
+    useOrientationFile = use;
+    orientationFileName = fileName;
+}
+
 bool KestraneConductivitySolver::orientationNeeded() const
 {
     for (int m = 0; m < 16; ++m) {

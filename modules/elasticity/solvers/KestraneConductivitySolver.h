@@ -41,6 +41,10 @@ public:
     void readConductivity(std::vector<double>& values) const;
     SettingsMap readLog() const;
 
+    // The run-time limit is a whole number of hours.
+    void setStoppingCriteria(double tolerance, int maxIterations, int maxRunTime);
+    void setTofFile(bool use, const QString& fileName);
+
     ConductivityTable conductivities;
     ParallelData parallel;
     QString structureName;

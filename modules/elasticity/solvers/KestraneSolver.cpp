@@ -20,6 +20,7 @@
 #include <bitset>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace tessaro {
 
@@ -272,6 +273,82 @@ void KestraneSolver::reset()
     temperatureIncrements = {0.0};
     useOrientationFile = false;
     orientationFileName.clear();
+}
+
+// --- setters ---
+
+void KestraneSolver::setStoppingCriteria(double tolerance_, int maxIterations_, int maxRunTime_)
+{
+    tolerance = tolerance_;
+    maxIterations = maxIterations_;
+    maxRunTime = double(maxRunTime_);
+}
+
+void KestraneSolver::setUniaxialLoad(const QString& experiment_, const QString& tangentialBC_,
+                                     const QString& direction, const QString& plane, double angle)
+{
+    experiment = experiment_;
+    tangentialBC = tangentialBC_;
+    loadDirection = direction;
+    loadPlane = plane;
+    loadAngle = angle;
+}
+
+void KestraneSolver::setLoadSequence(const QString& timeStepMode_, std::vector<double> times_,
+                                     std::vector<double> timePoints_)
+{
+    timeStepMode = timeStepMode_;
+    times = std::move(times_);
+    timePoints = std::move(timePoints_);
+}
+
+void KestraneSolver::setLoads(std::vector<std::vector<double>> strains_, std::vector<std::vector<double>> stresses_)
+{
+    strains = std::move(strains_);
+    stresses = std::move(stresses_);
+}
+
+void KestraneSolver::setIncrements(double strain, double stress)
+{
+    strainIncrement = strain;
+    stressIncrement = stress;
+}
+
+void KestraneSolver::setDeformedOutput(bool geometry, const QString& fileName, bool fields)
+{
+    writeDeformedGeometry = geometry;
+    deformedGeometryFileName = fileName;
+    writeDeformedFields = fields;
+}
+
+void KestraneSolver::setTikhonovRegularization(bool on, double alpha)
+{
+    tikhonovRegularization = on ? 1 : 0;
+    tikhonovAlpha = alpha;
+}
+
+void KestraneSolver::setTofFile(bool use, const QString& fileName)
+{
+    useOrientationFile = use;
+    orientationFileName = fileName;
+}
+
+void KestraneSolver::setOutputFlag(OutputGroup group, int index, bool value)
+{
+    if (index < 0)
+        throw std::out_of_range("output flag index below 0");
+    const auto i = std::size_t(index);
+    switch (group) {
+    case DisplacementOutput:
+        displacementFlags.at(i) = value;
+        break;
+    case StressOutput:
+        stressFlags.at(i) = value;
+        break;
+    case StrainOutput:
+        strainFlags.at(i) = value;
+        break;
+    }
 }
 
 // --- deck values ---

@@ -79,6 +79,27 @@ public:
     void readInternalVariables(std::vector<std::vector<std::vector<double>>>& averages) const;
     SettingsMap readLog() const;
 
+    // Group setters the commands fill a run with. The run-time limit is a
+    // whole number of hours, so a fraction given by the caller is cut off.
+    void setStoppingCriteria(double tolerance, int maxIterations, int maxRunTime);
+    void setUniaxialLoad(const QString& experiment, const QString& tangentialBC, const QString& direction,
+                         const QString& plane, double angle);
+    void setLoadSequence(const QString& timeStepMode, std::vector<double> times, std::vector<double> timePoints);
+    void setLoads(std::vector<std::vector<double>> strains, std::vector<std::vector<double>> stresses);
+    void setIncrements(double strain, double stress);
+    void setDeformedOutput(bool geometry, const QString& fileName, bool fields);
+    void setTikhonovRegularization(bool on, double alpha);
+    void setTofFile(bool use, const QString& fileName);
+    enum OutputGroup
+    {
+        DisplacementOutput,
+        StressOutput,
+        StrainOutput
+    };
+    // Index as in the flag arrays below; one outside the group throws
+    // std::out_of_range.
+    void setOutputFlag(OutputGroup group, int index, bool value);
+
     int variant = VOX;
     MechanicalPropertiesTable mechanicalProperties;
     int maxIterations = 100;

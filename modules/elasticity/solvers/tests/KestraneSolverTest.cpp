@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace tessaro {
 namespace {
@@ -192,7 +193,7 @@ TEST_F(KestraneSolverTest, DeckIsWrittenFlatWithItsFilesAndFlags)
 {
     setStructure(2, 2, 2, 1);
     solver.structureName = QStringLiteral("structure42");
-    solver.maxRunTime = 2;
+    solver.setStoppingCriteria(0.0001, 250, 2);
     solver.loadCaseList = QStringLiteral("1,2,3,4,5,6");
     solver.writeDeck(true, false);
     const std::string text = readFile(folder / "run.pde");
@@ -206,6 +207,8 @@ TEST_F(KestraneSolverTest, DeckIsWrittenFlatWithItsFilesAndFlags)
     EXPECT_NE(text.find(line("input:OrientationDescriptionFile", "run.tof")), std::string::npos);
     EXPECT_NE(text.find(line("input:MaterParamValues:MaterParamFile", "run.cff")), std::string::npos);
     EXPECT_NE(text.find(line("input:MaxRunTime", "2")), std::string::npos);
+    EXPECT_NE(text.find(line("input:MaxIterationNumber", "250")), std::string::npos) << text;
+    EXPECT_NE(text.find(line("input:StoppingTolerance", "0.0001")), std::string::npos) << text;
     EXPECT_NE(text.find(line("input:CoordinateSystem", "1,0,0,0,1,0,0,0,1")), std::string::npos);
     EXPECT_NE(text.find(line("output:Resampling", "Symmetry")), std::string::npos);
     EXPECT_NE(text.find(line("output:WriteZurFile", "0")), std::string::npos);
@@ -342,9 +345,12 @@ TEST_F(KestraneSolverTest, CoordinateSystemRotatesInTheLoadPlane)
 
 TEST_F(KestraneSolverTest, ComponentListsNameTheSetFlags)
 {
-    solver.stressFlags[0] = true;
-    solver.stressFlags[6] = true;
-    solver.displacementFlags = {true, false, true, false};
+    solver.setOutputFlag(KestraneSolver::StressOutput, 0, true);
+    solver.setOutputFlag(KestraneSolver::StressOutput, 6, true);
+    solver.setOutputFlag(KestraneSolver::DisplacementOutput, 0, true);
+    solver.setOutputFlag(KestraneSolver::DisplacementOutput, 2, true);
+    EXPECT_THROW(solver.setOutputFlag(KestraneSolver::DisplacementOutput, 4, true), std::out_of_range);
+    EXPECT_THROW(solver.setOutputFlag(KestraneSolver::StrainOutput, -1, true), std::out_of_range);
     EXPECT_EQ(solver.stressComponents(), QStringLiteral("X,Mises"));
     EXPECT_EQ(solver.displacementComponents(), QStringLiteral("X,Z"));
     EXPECT_EQ(solver.strainComponents(), QString());
