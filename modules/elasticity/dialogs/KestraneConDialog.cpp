@@ -118,6 +118,12 @@ void KestraneConDialog::writeMaterialsToMap(SettingsMap& map)
     m_materials->dialogToMap(map);
 }
 
+bool KestraneConDialog::applySettings()
+{
+    m_materials->applyConstituentMaterials();
+    return true;
+}
+
 bool KestraneConDialog::checkInputs()
 {
     message.clear();

@@ -27,6 +27,8 @@ public:
     bool writeToMap(SettingsMap& map) override;
     void writeMaterialsToMap(SettingsMap& map) override;
     bool checkInputs() override;
+    // The chosen constituent materials become those of the structure.
+    bool applySettings() override;
 
     BoolInput* loadTofFile() const { return m_loadTof; }
     FileInput* tofFileName() const { return m_tofName; }

@@ -270,6 +270,12 @@ void TensivarDialog::writeMaterialsToMap(SettingsMap& map)
     m_materials->dialogToMap(map);
 }
 
+bool TensivarDialog::applySettings()
+{
+    m_materials->applyConstituentMaterials();
+    return true;
+}
+
 bool TensivarDialog::checkInputs()
 {
     message.clear();

@@ -38,6 +38,8 @@ public:
     bool writeToMap(SettingsMap& map) override;
     void writeMaterialsToMap(SettingsMap& map) override;
     bool checkInputs() override;
+    // The chosen constituent materials become those of the structure.
+    bool applySettings() override;
 
     bool isVox() const { return m_vox; }
     bool isLd() const { return m_ld; }

@@ -137,5 +137,41 @@ TEST_F(ElasticityDialogsTest, ThermalDialogWritesItsSolverBlockOnly)
     EXPECT_TRUE(dialog.message.contains(QStringLiteral("Tolerance"))) << dialog.message.toStdString();
 }
 
+// OK hands the panel's materials to the structure's table, Apply too; a
+// dialog whose check fails hands nothing.
+TEST_F(ElasticityDialogsTest, OkAndApplyInstallThePanelsMaterials)
+{
+    TS& core = TS::instance();
+    ConstituentMaterialsHost::install(&core);
+    for (int mode : {0, 1}) {
+        ConstituentMaterial marked;
+        marked.makeSolid(QStringLiteral("MarkedBeforeTheDialog"));
+        core.setConstituentMaterial(3, marked);
+        BoxLog log;
+        if (mode == 0) {
+            TensivarDialog dialog(QStringLiteral("Tensivar"), QStringLiteral("SolveKestraneVOX"));
+            dialog.clickedApply();
+        } else {
+            KestraneConDialog dialog;
+            dialog.clickedOk();
+        }
+        EXPECT_NE(core.getConstituentMaterial(3).name(), QStringLiteral("MarkedBeforeTheDialog"))
+            << mode << log.text().toStdString();
+    }
+
+    ConstituentMaterial marked;
+    marked.makeSolid(QStringLiteral("MarkedBeforeTheDialog"));
+    core.setConstituentMaterial(3, marked);
+    current().put(QStringLiteral("Caldovar:KestraneThermo:SolverData:Tolerance"), 0.0);
+    {
+        BoxLog log;
+        KestraneConDialog dialog;
+        dialog.clickedOk();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(core.getConstituentMaterial(3).name(), QStringLiteral("MarkedBeforeTheDialog"));
+    ConstituentMaterialsHost::install(nullptr);
+}
+
 }  // namespace
 }  // namespace tessaro
