@@ -9,6 +9,7 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/dialogs/TensivarDialog.h"
+#include "modules/export/gui/dialogs/AbaqusSolverOptionsDLG.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
@@ -99,10 +100,8 @@ void TensivarGUI::editSolverParam()
             return;
         }
     if (key == 4) {
-        // The finite-element export's options dialog is not part of this build.
-        messageBoxInformation(nullptr, kModuleWord,
-                              QStringLiteral("The options of the finite-element run are set by its command "
-                                             "\"Tensivar:SolveAbaqus\" in a parameter macro."));
+        AbaqusSolverOptionsDLG dialog(1);
+        dialog.exec();
     }
 }
 

@@ -2,11 +2,17 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/tests/CmdTestSupport.h"
+#include "gui/dialogs/TDialog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -38,6 +44,27 @@ TEST_F(TensivarGUITest, ModeKeyAndEstimateButton)
         const auto command = TensivarGUI::createCommand(key);
         ASSERT_NE(command, nullptr);
         EXPECT_TRUE(command->getName().startsWith(QStringLiteral("Tensivar:SolveKestrane")));
+    }
+}
+
+TEST_F(TensivarGUITest, EditOpensTheOptionsDialogOfTheChosenSolver)
+{
+    TensivarGUI panel;
+    for (const auto& [key, command] : std::vector<std::pair<int, QString>>{
+             {1, "Tensivar:SolveKestraneLD"},
+             {2, "Tensivar:SolveKestraneVOX"},
+             {3, "Tensivar:SolveKestraneAF"},
+             {4, "Tensivar:SolveAbaqus"}}) {
+        panel.choice()->selectKey(key);
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->commandName();
+                dialog->reject();
+            }
+        });
+        panel.editSolverParam();
+        EXPECT_EQ(opened, command) << key;
     }
 }
 
