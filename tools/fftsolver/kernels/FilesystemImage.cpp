@@ -33,6 +33,19 @@ void FilesystemImage::open()
     }
 }
 
+void FilesystemImage::openSubtrahend(const std::string& fileName)
+{
+    m_secondName = fileName;
+    if (m_second.is_open())
+        m_second.close();
+    m_second.clear();
+    m_second.open(m_secondName, std::ios::binary);
+    if (!m_second)
+        failKernel("Could not open the image file " + m_secondName);
+    // Both files advance together from the reads made so far.
+    m_second.seekg(static_cast<std::streamoff>(m_position * sizeof(double)), std::ios::beg);
+}
+
 std::uint64_t FilesystemImage::index(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l,
                                      std::uint64_t m) const
 {

@@ -32,6 +32,11 @@ public:
     FilesystemImage(const FilesystemImage& other);
     FilesystemImage& operator=(const FilesystemImage&) = delete;
 
+    // Attaches the file whose values are subtracted from the first file's,
+    // value by value; call before the first read.
+    void openSubtrahend(const std::string& fileName);
+    const std::string& subtrahendFileName() const { return m_secondName; }
+
     std::uint64_t index(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m) const;
     // The value at a position not before the previous read's; a file that
     // ends first fails with "Failed to read the file <name>".
