@@ -13,6 +13,7 @@
 
 #include <boost/rational.hpp>
 
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <numeric>
@@ -49,6 +50,78 @@ void ExternalDataImage::readVti(const std::string& path)
             for (std::uint64_t x = getSlabStartX(); x < getSlabEndX(); ++x)
                 for (std::uint64_t c = 0; c < info.components; ++c)
                     at(c, x, y, z) = reader.getValue<double>(c, x, y, z);
+}
+
+void ExternalDataImage::readVtk(const std::string& path)
+{
+    if (mpiSize() > 1)
+        fatalInputError("Cannot load a VTK file with more than one MPI process");
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+        fatalInputError(path + " can not be opened ");
+    auto damaged = [&path](const std::string& why) {
+        fatalInputError("The VTK file " + path + " can not be read: " + why + ".");
+    };
+    std::string line, word;
+    for (int i = 0; i < 4; ++i)
+        std::getline(in, line);
+    long long d[3] = {0, 0, 0};
+    double ignored = 0.0;
+    in >> word >> d[0] >> d[1] >> d[2];
+    if (word != "DIMENSIONS")
+        damaged("DIMENSIONS is missing");
+    for (int i = 0; i < 2; ++i)
+        in >> word >> ignored >> ignored >> ignored;
+    std::string keyword, kind, name, type;
+    long long count = 0;
+    in >> keyword >> count;
+    std::getline(in, line);
+    in >> kind >> name >> type;
+    std::getline(in, line);
+    if (!in)
+        damaged("its header is incomplete");
+    if (d[0] < 2 || d[1] < 2 || d[2] < 2)
+        damaged("its DIMENSIONS are not all at least 2");
+    if (keyword != "POINT_DATA" && keyword != "CELL_DATA")
+        damaged("it holds neither POINT_DATA nor CELL_DATA");
+    if (kind != "VECTORS")
+        damaged("its data are not VECTORS");
+    const std::size_t size = type == "float" ? 4 : type == "double" ? 8 : 0;
+    if (size == 0)
+        damaged("the value type " + type + " is neither float nor double");
+    const bool points = keyword == "POINT_DATA";
+    const std::uint64_t nx = std::uint64_t(d[0] - 1), ny = std::uint64_t(d[1] - 1), nz = std::uint64_t(d[2] - 1);
+    const std::uint64_t fx = points ? nx + 1 : nx, fy = points ? ny + 1 : ny, fz = points ? nz + 1 : nz;
+    if (std::uint64_t(count) != fx * fy * fz)
+        damaged("its data count " + std::to_string(count) + " is not " + std::to_string(fx * fy * fz));
+
+    setExtents(3, nx, ny, nz);
+    std::vector<unsigned char> row(fx * 3 * size);
+    for (std::uint64_t z = 0; z < fz; ++z)
+        for (std::uint64_t y = 0; y < fy; ++y) {
+            in.read(reinterpret_cast<char*>(row.data()), std::streamsize(row.size()));
+            if (!in)
+                damaged("it ends before its " + std::to_string(fx * fy * fz) + " vectors");
+            if (z >= nz || y >= ny)
+                continue;
+            for (std::uint64_t x = getSlabStartX(); x < getSlabEndX(); ++x)
+                for (std::uint64_t c = 0; c < 3; ++c) {
+                    // Legacy VTK stores big-endian.
+                    unsigned char bytes[8];
+                    const unsigned char* v = row.data() + (3 * x + c) * size;
+                    for (std::size_t b = 0; b < size; ++b)
+                        bytes[b] = std::endian::native == std::endian::big ? v[b] : v[size - 1 - b];
+                    double value = 0.0;
+                    if (size == 4) {
+                        float f = 0.0f;
+                        std::memcpy(&f, bytes, 4);
+                        value = f;
+                    } else {
+                        std::memcpy(&value, bytes, 8);
+                    }
+                    at(c, x, y, z) = value;
+                }
+        }
 }
 
 void ExternalDataImage::readTqf(const std::string& path)

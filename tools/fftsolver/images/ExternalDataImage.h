@@ -33,6 +33,11 @@ public:
     // The first field of a zur container with the three components that
     // saveTQF writes.
     void readTqf(const std::string& path);
+    // A legacy VTK structured-points file with one VECTORS array (float or
+    // double, big-endian) of point or cell data. Point data covers one
+    // point more per axis than voxels: voxel (x, y, z) takes point (x, y, z).
+    // Single process only.
+    void readVtk(const std::string& path);
 
     // A field of nx x ny x nz voxels whose x slab covers the structure's slab
     // of structureNx planes (0 or nx: the transform's own slab). Without

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace tessaro::fft {
@@ -118,6 +121,74 @@ TEST(ExternalDataImageTest, TsjHeadersAndValuesAsTheContainerHoldsThem)
     EXPECT_EQ(scaled.getSlabStartX(), 0u);
     EXPECT_EQ(scaled.getSlabEndX(), 4u);
     EXPECT_EQ(scaled.at(1, 3, 2, 1), tsjValue(1, 3, 2, 1));
+}
+
+// A legacy structured-points file with big-endian vectors of the given
+// value type; value (c, px, py, pz) = c + 10 px + 100 py + 1000 pz.
+template <class Value>
+void writeLegacyVtk(const std::string& name, const char* keyword, int dx, int dy, int dz, int fx, int fy, int fz,
+                    const char* type)
+{
+    std::ofstream out(name, std::ios::binary);
+    out << "# vtk DataFile Version 5.2\nVolume Image\nBINARY\nDATASET STRUCTURED_POINTS\n";
+    out << "DIMENSIONS " << dx << ' ' << dy << ' ' << dz << "\nORIGIN 0 0 0\nSPACING 1 1 1\n\n";
+    out << keyword << ' ' << fx * fy * fz << "\nVECTORS ExternalForce " << type << '\n';
+    for (int z = 0; z < fz; ++z)
+        for (int y = 0; y < fy; ++y)
+            for (int x = 0; x < fx; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const Value v = Value(c + 10 * x + 100 * y + 1000 * z);
+                    char bytes[sizeof(Value)];
+                    std::memcpy(bytes, &v, sizeof v);
+                    for (std::size_t b = sizeof v; b-- > 0;)
+                        out.put(bytes[b]);
+                }
+}
+
+TEST(ExternalDataImageTest, LegacyVtkVectorsOfPointsAndCells)
+{
+    // Point data: 4 x 3 x 3 points are 3 x 2 x 2 voxels, voxel (x, y, z) the
+    // point with the same indices.
+    writeLegacyVtk<double>("points.vtk", "POINT_DATA", 4, 3, 3, 4, 3, 3, "double");
+    ExternalDataImage points("ExternalForce");
+    points.readVtk("points.vtk");
+    EXPECT_EQ(points.getGlobalNx(), 3u);
+    EXPECT_EQ(points.getGlobalNy(), 2u);
+    EXPECT_EQ(points.getGlobalNz(), 2u);
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t c = 0; c < 3; ++c)
+                    EXPECT_EQ(points.at(c, x, y, z), double(c + 10 * x + 100 * y + 1000 * z));
+
+    writeLegacyVtk<float>("cells.vtk", "CELL_DATA", 3, 2, 2, 2, 1, 1, "float");
+    ExternalDataImage cells("ExternalForce");
+    cells.readVtk("cells.vtk");
+    EXPECT_EQ(cells.getGlobalNx(), 2u);
+    EXPECT_EQ(cells.at(2, 1, 0, 0), 12.0);
+
+    writeLegacyVtk<double>("count.vtk", "POINT_DATA", 4, 3, 3, 3, 2, 2, "double");
+    writeLegacyVtk<int>("ints.vtk", "CELL_DATA", 3, 2, 2, 2, 1, 1, "int");
+    {
+        std::ofstream cut("cut.vtk", std::ios::binary);
+        std::ifstream whole("points.vtk", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        cut << text.substr(0, text.size() - 8);
+    }
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"none.vtk", "none.vtk can not be opened"},
+        {"count.vtk", "its data count 12 is not 36"},
+        {"ints.vtk", "the value type int is neither float nor double"},
+        {"cut.vtk", "it ends before its 36 vectors"},
+    };
+    for (const auto& c : cases) {
+        ExternalDataImage force("ExternalForce");
+        EXPECT_FATAL_EXIT(force.readVtk(c.file), c.text) << c.file;
+    }
 }
 
 TEST(ExternalDataImageTest, BrokenTsjFilesAreFatal)
