@@ -6,6 +6,7 @@
 #include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
 #include "tools/fftsolver/analytic/TadMicrostructure.h"
 #include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
@@ -78,8 +79,7 @@ int runDeck(const std::string& deckPath)
     if (!keywords.missingKeys().empty())
         return 1;
     const std::string matrixFilePath = inDeckFolder(folder, keywords.effectiveMatrixFileName());
-    if (std::ifstream(matrixFilePath).good())
-        removeFile(matrixFilePath);
+    removeOldEffectiveMatrixFile(keywords, folder);
     if (keywords.getNoisy())
         keywords.print(std::cout);
 

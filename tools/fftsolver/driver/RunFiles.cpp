@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace tessaro::fft {
@@ -202,6 +203,18 @@ std::string deformedGeometryFileName(const KeywordsElasticity& keywords, int ste
 std::string effectiveMatrixFileName(const Keywords& keywords, int step)
 {
     return effectiveMatrixFileName(keywords.getEffectiveMatrixFilename(), step, keywords.isTimeStepTypeNone());
+}
+
+void removeOldEffectiveMatrixFile(const Keywords& keywords, const std::string& deckFolder)
+{
+    const std::string name = keywords.getEffectiveMatrixFilename();
+    if (name.empty())
+        return;
+    const std::string path = name[0] == '/' ? name : deckFolder + name;
+    if (std::ifstream(path).good()) {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+    }
 }
 
 void openEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step,

@@ -58,6 +58,10 @@ std::string resultFileName(const Keywords& keywords, int step, bool hht, int loa
 std::string deformedGeometryFileName(const KeywordsElasticity& keywords, int step, int loadCase);
 std::string effectiveMatrixFileName(const Keywords& keywords, int step);
 
+// Deletes deck folder + the effective-matrix file name when that file opens
+// for reading; silent either way.
+void removeOldEffectiveMatrixFile(const Keywords& keywords, const std::string& deckFolder);
+
 // Opens the effective-matrix file of step k unless the stream is open
 // already (fatal "<name> can not be opened " when it cannot), sets the
 // precision and lets writeHeading write the heading of step k + 1.

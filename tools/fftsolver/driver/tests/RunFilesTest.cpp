@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -129,6 +130,22 @@ TEST(RunFiles, KeywordTableNamesAndTheMatrixFile)
     std::ofstream unopenable;
     EXPECT_EQ(fatalMessage([&] { openEffectiveMatrixFile(unopenable, keywords, 0, nullptr); }),
               folder + "missing/matrix.krf can not be opened ");
+}
+
+TEST(RunFiles, AnOldEffectiveMatrixFileOfTheDeckFolderIsRemoved)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = tessaro::testing::testDir().string() + "/";
+    const KeyWordsTessaro keywords(parseKeyValueDeck("output:EffectiveMatrixFileName matrix.krf\n"));
+    { std::ofstream(folder + "matrix.krf") << "old"; }
+    { std::ofstream(folder + "other.krf") << "kept"; }
+    removeOldEffectiveMatrixFile(keywords, folder);
+    EXPECT_FALSE(fs::exists(folder + "matrix.krf"));
+    EXPECT_TRUE(fs::exists(folder + "other.krf"));
+    // Nothing there, and no name: silent.
+    removeOldEffectiveMatrixFile(keywords, folder);
+    removeOldEffectiveMatrixFile(KeyWordsTessaro(parseKeyValueDeck("input:Scheme Basic\n")), folder);
+    EXPECT_TRUE(fs::exists(folder + "other.krf"));
 }
 
 TEST(RunFiles, WrittenNamesStayInTheRunFolderAndSpareTheInputs)
