@@ -4,6 +4,7 @@
 #include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/VGEditSliderBox.h"
 #include "gui/widgets/VoxelStatsComboBox.h"
+#include "modules/statistics/components/ComponentGraph.h"
 #include "structure/grid/VG.h"
 #include "structure/voxelizer/VoxelStacks.h"
 #include "view/state/ColorOptions.h"
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -54,7 +56,37 @@ ViewControl2D*& currentPage2D()
     return page;
 }
 
+ViewControl2D::ComponentGraphSource& componentGraphSource()
+{
+    static ViewControl2D::ComponentGraphSource source;
+    return source;
+}
+
+// The components of one slice of the direction, or -1 when they cannot be
+// labelled.
+int sliceComponentCount(ComponentGraph& graph, const VG& vg, int direction, int slice, bool poreOnce)
+{
+    int origin[3] = {0, 0, 0};
+    int extent[3] = {vg.nx(), vg.ny(), vg.nz()};
+    origin[direction] = std::min(slice, extent[direction]) - 1;
+    extent[direction] = 1;
+    if (origin[direction] < 0)
+        return -1;
+    graph.setWindow(origin[0], origin[1], origin[2], extent[0], extent[1], extent[2]);
+    try {
+        graph.build(false);
+    } catch (const std::invalid_argument&) {
+        return -1;
+    }
+    return graph.countComponents(poreOnce, structurePoreIDs());
+}
+
 }  // namespace
+
+void ViewControl2D::setComponentGraphSource(ComponentGraphSource source)
+{
+    componentGraphSource() = std::move(source);
+}
 
 ViewControl2D* ViewControl2D::current()
 {
@@ -205,15 +237,19 @@ void ViewControl2D::fillStatsComboBox(QComboBox* box, bool svf3D, int mode)
 
 void ViewControl2D::update2DStats(bool count2D, bool poreOnce)
 {
-    Q_UNUSED(poreOnce);
     const int index = m_stats2D->currentIndex();
     m_stats2D->clear();
     m_stats2D->setEnabled(true);
     fillStatsComboBox(m_stats2D, false, m_type->currentIndex());
     m_stats2D->setCurrentIndex(index >= 0 && index < m_stats2D->count() ? index : 0);
     // The slice's component graph belongs to the main window.
-    if (!count2D || !TS::instance().getVG())
-        m_components2D->setText(QStringLiteral("--"));
+    int components = -1;
+    const VG* vg = TS::instance().getVG();
+    if (count2D && vg && componentGraphSource())
+        if (const std::shared_ptr<ComponentGraph> graph = componentGraphSource()())
+            components = sliceComponentCount(*graph, *vg, std::clamp(direction(), 0, 2),
+                                             Renderer2D::instance().state().slice.value(), poreOnce);
+    m_components2D->setText(components >= 0 ? QString::number(components, 'g', 6) : QStringLiteral("--"));
     // Objects cutting the current slice, from the object statistics.
     const VoxelStacks* stats = TS::instance().getTADStats();
     if (stats && TS::instance().getVG())

@@ -4,12 +4,16 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QTabWidget;
 
 namespace tessaro {
 
+class ComponentGraph;
 class EditSliderBox;
 class ImageScrollArea;
 class VGEditSliderBox;
@@ -35,8 +39,14 @@ public:
     static ViewControl2D* current();
     ~ViewControl2D() override;
 
-    // Components 2D are counted only with count2D and a counter installed by
-    // the main window; otherwise "--".
+    // The main window's component graph of the structure in memory, with its
+    // connectivity, periodicity and material classes; none without one.
+    using ComponentGraphSource = std::function<std::shared_ptr<ComponentGraph>()>;
+    static void setComponentGraphSource(ComponentGraphSource source);
+
+    // Components 2D are counted in the current slice only with count2D and a
+    // graph from the installed source; otherwise "--". poreOnce: all pore
+    // components count as one.
     void update2DStats(bool count2D, bool poreOnce);
     void update3DStats(bool count3D, int count);
 

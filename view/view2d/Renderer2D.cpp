@@ -71,7 +71,6 @@ Renderer2D& Renderer2D::instance()
 
 Renderer2D::Renderer2D()
     : Vars(QString()),
-      m_tensors(2),
       m_colorBar(&m_contour.colorSettings(), &m_contour.colorField, 32),
       m_materialColors(&ColorOptions::instance().colors),
       m_materialVisibility(&ColorOptions::instance().visibility)
@@ -569,6 +568,8 @@ const QImage* Renderer2D::compose()
         const QSignalBlocker blocker(m_arrows);
         drawArrows2D(m_arrows, image, m_imageRect, direct, direction, layer + 1);
     }
+    if (m_tensors.isShown())
+        paintTensorGlyphs2D(m_tensors, image, m_imageRect, direct, direction, layer + 1);
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
     bool stripDrawn = false;

@@ -10,10 +10,10 @@
 #include "view/view2d/DimBox2D.h"
 #include "view/view2d/EMSliceRenderer.h"
 #include "view/view2d/StatusBar2D.h"
+#include "view/view2d/TensorRenderer2D.h"
 #include "view/vars/Vars.h"
 #include "view/viewers/colormaps/ColorBar2D.h"
 #include "view/viewers/colormaps/MaterialLegend2D.h"
-#include "view/viewers/tensors/TensorRendererState.h"
 
 #include <QImage>
 #include <QRect>
@@ -78,7 +78,7 @@ public:
 
     ContourViewRenderer& contourView() { return m_contour; }
     ArrowRenderer2D& arrowRenderer() { return m_arrows; }
-    TensorRendererState& tensorRenderer() { return m_tensors; }
+    TensorRenderer2D& tensorRenderer() { return m_tensors; }
     EMSliceRenderer& structureRenderer() { return m_structure; }
     ColorBar2D& colorBar() { return m_colorBar; }
     MaterialLegend2D& materialLegend() { return m_materialLegend; }
@@ -124,7 +124,7 @@ private:
 
     ContourViewRenderer m_contour;
     ArrowRenderer2D m_arrows;
-    TensorRendererState m_tensors;
+    TensorRenderer2D m_tensors;
     EMSliceRenderer m_structure;
     ColorBar2D m_colorBar;
     MaterialLegend2D m_materialLegend;

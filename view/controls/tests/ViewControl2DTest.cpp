@@ -4,6 +4,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "gui/widgets/VGEditSliderBox.h"
+#include "modules/statistics/components/ComponentGraph.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/voxelizer/VoxelStacks.h"
@@ -124,6 +125,52 @@ TEST_F(ViewControl2DTest, ObjectCountsFollowTheSliceOfTheDirection)
         EXPECT_EQ(control->objects2D()->text(), QString::fromLatin1(c.expected))
             << "direction " << c.direction << " slice " << c.slice;
     }
+}
+
+TEST_F(ViewControl2DTest, ComponentsCountInTheCurrentSliceOnly)
+{
+    // 6 x 6 x 2: two fibres along y at x = 1 and x = 4 in the lower layer.
+    auto vg = std::make_unique<VG>();
+    vg->resize(6, 6, 2);
+    for (int y = 0; y < 6; ++y) {
+        vg->set(1, y, 0, 1);
+        vg->set(4, y, 0, 1);
+    }
+    TS::instance().setVG(std::move(vg), 1e-6);
+    TabWidget2D tabs(nullptr);
+    ViewControl2D* control = tabs.viewControl();
+    int built = 0;
+    ViewControl2D::setComponentGraphSource([&built]() -> std::shared_ptr<ComponentGraph> {
+        ++built;
+        return std::make_shared<ComponentGraph>(*TS::instance().getVG(), structurePoreIDs(), true, false, false,
+                                                false, 0);
+    });
+    struct Case
+    {
+        int direction;
+        int slice;
+        bool poreOnce;
+        const char* expected;
+    };
+    // z = 0: two fibres between three pore strips; z = 1: one pore; a y-slice
+    // joins the strips through the upper layer; a slice beyond the extent
+    // counts the last one.
+    const Case cases[] = {{2, 1, true, "3"}, {2, 1, false, "5"}, {2, 2, false, "1"},
+                          {1, 1, false, "3"}, {2, 9, true, "1"}, {0, 2, true, "2"}};
+    for (const Case& c : cases) {
+        control->directionCombo()->setCurrentIndex(c.direction);
+        Renderer2D::instance().state().slice.set(c.slice);
+        control->update2DStats(true, c.poreOnce);
+        EXPECT_EQ(control->components2D()->text(), QString::fromLatin1(c.expected))
+            << "direction " << c.direction << " slice " << c.slice << " pores once " << c.poreOnce;
+    }
+    const int calls = built;
+    control->update2DStats(false, true);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("--"));
+    EXPECT_EQ(built, calls) << "no graph is built while counting is off";
+    ViewControl2D::setComponentGraphSource(nullptr);
+    control->update2DStats(true, true);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("--"));
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ TEST(QuaternionTest, EulerAnglesMatchKnownRotations)
     EXPECT_NEAR(heading.x, 0.0, 1e-15);
     EXPECT_NEAR(heading.y, std::sqrt(0.5), 1e-15);
     EXPECT_NEAR(heading.z, 0.0, 1e-15);
+    // An attitude of 90 degrees turns about z: (cos 45°, 0, 0, sin 45°).
+    const Quaternion attitude = Quaternion::fromEuler(0.0, std::numbers::pi / 2.0, 0.0);
+    EXPECT_NEAR(attitude.w, std::sqrt(0.5), 1e-15);
+    EXPECT_NEAR(attitude.x, 0.0, 1e-15);
+    EXPECT_NEAR(attitude.y, 0.0, 1e-15);
+    EXPECT_NEAR(attitude.z, std::sqrt(0.5), 1e-15);
     // A bank of 90 degrees turns about x.
     const Quaternion bank = Quaternion::fromEuler(0.0, 0.0, std::numbers::pi / 2.0);
     EXPECT_NEAR(bank.x, std::sqrt(0.5), 1e-15);
@@ -34,6 +40,11 @@ TEST(QuaternionTest, EulerAnglesMatchKnownRotations)
     Quaternion::toEuler(Quaternion::fromEuler(0.3, std::numbers::pi / 2.0, 0.0), h, a, b);
     EXPECT_NEAR(h, 0.3, 1e-9);
     EXPECT_NEAR(a, std::numbers::pi / 2.0, 1e-12);
+    EXPECT_EQ(b, 0.0);
+    // The other pole.
+    Quaternion::toEuler(Quaternion::fromEuler(-0.4, -std::numbers::pi / 2.0, 0.0), h, a, b);
+    EXPECT_NEAR(h, -0.4, 1e-9);
+    EXPECT_NEAR(a, -std::numbers::pi / 2.0, 1e-12);
     EXPECT_EQ(b, 0.0);
 }
 

@@ -106,12 +106,14 @@ TEST(ResultTabDispatch, EveryRowGivesItsClassAndOtherLetterCaseNone)
         EXPECT_EQ(argument, c.argument) << c.command;
         // A tab of this build is made with the class of its row.
         const std::unique_ptr<VisualisationTab> tab(createVisualisationTab(pageFor(c.command)));
-        if (tab)
+        if (tab) {
             EXPECT_EQ(QString(tab->metaObject()->className()), QString("tessaro::") + c.tab) << c.command;
+        }
         // The same name in other letter case names no row.
         for (const QString& other : {QString(c.command).toLower(), QString(c.command).toUpper()})
-            if (other != QLatin1String(c.command))
+            if (other != QLatin1String(c.command)) {
                 EXPECT_EQ(visualisationTabClass(pageFor(other)), "") << other.toStdString();
+            }
     }
     for (const char* none : {"", "Hydrelo:SolveStokes", "Tessaro:Hash", "Stratavo:Other", "Lacuvar:GeometricPSD "})
         EXPECT_EQ(visualisationTabClass(pageFor(none)), "") << none;
@@ -239,8 +241,9 @@ TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
                   c.structure.endsWith(".tad") ? c.structure : "")
             << c.what;
         EXPECT_EQ(settings.contains("Tessaro:LoadVolumeField:FileName"), c.fieldLoaded) << c.what;
-        if (!c.box.isEmpty())
+        if (!c.box.isEmpty()) {
             EXPECT_TRUE(log.text().contains(c.box)) << c.what << log.text().toStdString();
+        }
     }
 
     // Deleting first, or loading a named structure first, skips the check.

@@ -299,8 +299,9 @@ TEST_F(ResultViewerTest, PackAndUnpackFollowResultFolderAndArchive)
         EXPECT_EQ(!viewer.packButton()->isHidden(), c.packShown) << c.what;
         EXPECT_EQ(!viewer.unpackButton()->isHidden(), c.unpackShown) << c.what;
         // With folder and archive both gone there is nothing to pack.
-        if (c.packShown)
+        if (c.packShown) {
             EXPECT_EQ(viewer.packButton()->isEnabled(), c.folder) << c.what;
+        }
     }
 }
 
