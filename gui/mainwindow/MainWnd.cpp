@@ -157,6 +157,8 @@ MainWnd::MainWnd()
     setMainCaption();
     connect(&TS::instance(), &TS::StructureFileNameChanged, this, &MainWnd::setMainCaption);
     connect(&TS::instance(), &TS::TitelChanged, this, &MainWnd::setMainCaption);
+    // The 2D statistics count components in the slice with the window's options.
+    ViewControl2D::setComponentGraphSource([this] { return makeComponentGraph(); });
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setOpaqueResize(false);
@@ -244,8 +246,10 @@ MainWnd::~MainWnd()
         target->setParent(m_pages);
     if (programMainWindow() == this)
         setProgramMainWindow(nullptr);
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        ViewControl2D::setComponentGraphSource(nullptr);
+    }
 }
 
 MainWnd* MainWnd::instance()

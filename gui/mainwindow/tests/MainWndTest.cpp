@@ -9,10 +9,14 @@
 
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "view/controls/TabWidget2D.h"
+#include "view/controls/ViewControl2D.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/Renderer3D.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -191,7 +195,31 @@ TEST_F(MainWndTest, ComponentCountIsComputedOnlyWhenEnabled)
     window.poreSpaceAsOneComponent = false;
     window.updateStructure();
     EXPECT_EQ(window.componentCount, 4);
+
+    // The 2D statistics count with the window's graph: the z slice of this
+    // row holds all four components; the window's options decide.
+    TabWidget2D tabs(nullptr);
+    ViewControl2D* control = tabs.viewControl();
+    control->directionCombo()->setCurrentIndex(2);
+    Renderer2D::instance().state().slice.set(1);
+    control->update2DStats(true, false);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("4"));
+    control->update2DStats(true, true);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("3"));
     TS::instance().deleteVG();
+}
+
+TEST_F(MainWndTest, TheWindowsComponentGraphLeavesWithTheWindow)
+{
+    setStructure(2);
+    TabWidget2D tabs(nullptr);
+    {
+        MainWnd window;
+        tabs.viewControl()->update2DStats(true, true);
+        EXPECT_NE(tabs.viewControl()->components2D()->text(), QStringLiteral("--"));
+    }
+    tabs.viewControl()->update2DStats(true, true);
+    EXPECT_EQ(tabs.viewControl()->components2D()->text(), QStringLiteral("--"));
 }
 
 TEST_F(MainWndTest, GeometryFollowsTheStoredKeysWithinTheScreen)
