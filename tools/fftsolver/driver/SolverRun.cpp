@@ -129,8 +129,10 @@ void logProgress(const std::string& text)
     stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
 }
 
-// What the solve routines built so far cover: the fixed point and the
-// conjugate gradients of linear strain or stress problems with the
+// What the solve routines built so far cover: the fixed point, the
+// conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
+// unknowns only) of linear strain or stress problems, MINRES and LSQR for
+// their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
