@@ -733,7 +733,8 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
             ASSERT_TRUE(matrices.count(key)) << key << " " << method;
             EXPECT_LT(maxDifference(matrices.at(key), byMethod["NeumannSeries"].at(key)), 1e-9) << key << " " << method;
         }
-    EXPECT_LT(maxDifference(byMethod["CG"].at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9);
+    for (const auto& [method, matrices] : byMethod)
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9) << method;
 }
 
 // Overlapping spheres of radius 4 at random centres (fixed seed) on a
