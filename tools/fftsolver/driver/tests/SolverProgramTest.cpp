@@ -646,9 +646,10 @@ TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
     EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
 }
 
-// The same laminate solved for its compliance by the stress formulation, and
-// each formulation under load cases of the other kind (the matrix of the
-// cases is inverted): all match the exact laminate. Under strain control the
+// The same laminate solved for its compliance by the stress formulation (by
+// the fixed point and by BiCGSTAB), and each formulation under load cases of
+// the other kind (the matrix of the cases is inverted): all match the exact
+// laminate. Under strain control the
 // stress scheme's default medium sits on the edge of convergence (the mean
 // update has the factor 1 - C0 S = -1 for the most compliant mode); the
 // alpha of the choice (read whether or not the regularisation is on) halves
@@ -666,6 +667,9 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
                               "input:MacroscopicStressIncrement 0.01\n", "Compliance", "Stiffness"},
         {"stressLoads", "input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0.01\n", "Stiffness",
          "Compliance"},
+        {"stressBiCGSTAB", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                           "input:MacroscopicStressIncrement 0.01\ninput:IterativeMethod BiCGSTAB\n", "Compliance",
+         "Stiffness"},
         {"strainLoads", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n"
                         "input:MacroscopicStrainIncrement 0.01\ninput:TikhonovRegularizationAlpha 1\n",
          "Compliance", "Stiffness"},
