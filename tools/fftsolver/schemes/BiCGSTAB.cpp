@@ -100,13 +100,11 @@ void startResidual(SolutionField& x, const SchemeContext& context, const std::ve
     *f.shadow = r;
 }
 
-// The recursion both solves share. `checks` runs the iteration's stop
-// tests (true: done); `lineEnd` ends the iteration's line at a breakdown
-// and counts the solve where the caller does so.
-template <typename Checks, typename LineEnd>
-void iterate(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-             const BiCGStabFields& f, bool linearLaws, const StopEnvironment& env, Checks&& checks,
-             LineEnd&& lineEnd)
+}  // namespace
+
+void runBiCGStab(SolutionField& x, const BiCGStabFields& f, int maxIter, const StopEnvironment& env,
+                 const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
+                 const std::function<void()>& lineEnd)
 {
     RunCounters& counters = runCounters();
     SolutionField& r = *f.r;
@@ -117,10 +115,10 @@ void iterate(SolutionField& x, const SchemeContext& context, const KeyWordsTessa
     SolutionField& as = *f.As;
     const double shadowSquared = shadow.totalWeightedComponentSum();
     double rho = r.totalWeightedInnerProduct(shadow);
-    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+    for (int i = 0; i < maxIter; ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterations;
-        applyOperator(ap, p, context, f, linearLaws);
+        apply(ap, p);
         const double delta = ap.totalWeightedInnerProduct(shadow);
         const double residualSquared = r.totalWeightedComponentSum();
         if (!std::isfinite(delta) || !std::isfinite(rho) || !std::isfinite(residualSquared))
@@ -135,7 +133,7 @@ void iterate(SolutionField& x, const SchemeContext& context, const KeyWordsTessa
         const double alpha = rho / delta;
         s = r;
         s.addScaled(ap, -alpha);
-        applyOperator(as, s, context, f, linearLaws);
+        apply(as, s);
         const double asSquared = as.totalWeightedComponentSum();
         const double product = as.totalWeightedInnerProduct(s);
         if (!std::isfinite(asSquared) || !std::isfinite(product))
@@ -168,6 +166,16 @@ void iterate(SolutionField& x, const SchemeContext& context, const KeyWordsTessa
     }
 }
 
+namespace {
+
+// The scheme operator of the linear problem for the recursion.
+BiCGStabOperator schemeOperator(const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
+{
+    return [&context, &f, linearLaws](SolutionField& image, SolutionField& v) {
+        applyOperator(image, v, context, f, linearLaws);
+    };
+}
+
 }  // namespace
 
 void solveLoadCaseBiCGSTABLinear(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
@@ -178,8 +186,8 @@ void solveLoadCaseBiCGSTABLinear(SolutionField& x, const SchemeContext& context,
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain);
     startResidual(x, context, start.load, f, linearLaws);
-    iterate(
-        x, context, keywords, f, linearLaws, env,
+    runBiCGStab(
+        x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
         [&](int i) {
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env);
@@ -193,8 +201,8 @@ void solveTimeStepBiCGSTABLinear(SolutionField& x, const SchemeContext& context,
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
     startResidual(x, context, start.load, f, linearLaws);
-    iterate(
-        x, context, keywords, f, linearLaws, env,
+    runBiCGStab(
+        x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
         [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); },
         [&] {
             if (!keywords.getLinearizeWithNR())

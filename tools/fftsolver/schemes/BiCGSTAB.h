@@ -2,6 +2,8 @@
 
 #include "tools/fftsolver/schemes/StopTests.h"
 
+#include <functional>
+
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
@@ -45,5 +47,16 @@ void solveLoadCaseBiCGSTABLinear(SolutionField& field, const SchemeContext& cont
 // the zero load at the first step, else from the previous step's solution.
 void solveTimeStepBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                                  bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& work);
+
+// The recursion of every BiCGSTAB solve on fields: x the iterate, the
+// residual r = b - A x already in the work fields' r, p and shadow; `apply`
+// writes A v into its first field. Each iteration writes "Iteration i",
+// counts itself and ends with `checks` (true: done); `lineEnd` is the
+// solve's breakdown exit. Breakdowns, a vanishing A s and non-finite
+// products are handled as described above.
+using BiCGStabOperator = std::function<void(SolutionField& image, SolutionField& v)>;
+void runBiCGStab(SolutionField& x, const BiCGStabFields& work, int maxIter, const StopEnvironment& env,
+                 const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
+                 const std::function<void()>& lineEnd);
 
 }  // namespace tessaro::fft

@@ -236,3 +236,99 @@ TEST_F(BiCGSTABSlowCGTest, NonFiniteProductsEndTheRunAsDiverged)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tessaro::fft;
+
+// The recursion's exits on a two-voxel field with small operators of known
+// behaviour: a skew operator (<A v, v> = 0) breaks down at once with a
+// residual left, a zero residual ends quietly, twice the identity is solved
+// exactly by the half step (A s = 0) at any scale, and a non-finite residual
+// ends the run as diverged.
+TEST(BiCGStabRecursion, ExitsOfTheIteration)
+{
+    enum class Op { Skew, Twice };
+    struct Case
+    {
+        const char* name;
+        Op op;
+        double b;  // every component of the right-hand side
+        const char* err;
+        bool diverges;
+    };
+    const Case cases[] = {
+        {"skew", Op::Skew, 0.25, "breakdown in iteration 0\n", false},
+        {"zero residual", Op::Twice, 0.0, "", false},
+        {"twice the identity", Op::Twice, 0.25, "", false},
+        // Scale-free: a tiny system is solved the same way.
+        {"twice the identity, tiny", Op::Twice, 1e-15, "", false},
+        {"not finite", Op::Twice, std::nan(""), "", true},
+    };
+    auto rule = std::make_shared<QuadratureRule>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<StrainImage>> fields;
+        for (int i = 0; i < 7; ++i)
+            fields.push_back(std::make_unique<StrainImage>(1, 1, 2, rule, rule, "v"));
+        const BiCGStabFields f{fields[0].get(), fields[1].get(), fields[2].get(), fields[3].get(),
+                               fields[4].get(), fields[5].get(), nullptr};
+        StrainImage x(1, 1, 2, rule, rule, "x");
+        x.assignScalar(0.0);
+        // x0 = 0, so r0 = b; p and the shadow start there.
+        for (SolutionField* v : {f.r, f.p, f.shadow}) {
+            v->assignScalar(0.0);
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t k = 0; k < 6; ++k)
+                    v->valueAt(0, k, 0, 0, z) = c.b * double(k + 1) * (z == 0 ? 1.0 : -0.5);
+        }
+        const BiCGStabOperator apply = [&](SolutionField& image, SolutionField& v) {
+            image.assignScalar(0.0);
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t k = 0; k < 6; ++k) {
+                    const double w = v.valueAt(0, k, 0, 0, z);
+                    if (c.op == Op::Twice)
+                        image.valueAt(0, k, 0, 0, z) = 2.0 * w;
+                    else
+                        image.valueAt(0, k ^ 1u, 0, 0, z) = (k % 2 == 0 ? 1.0 : -1.0) * w;
+                }
+        };
+        std::ostringstream out, err;
+        StopEnvironment env;
+        env.out = &out;
+        env.err = &err;
+        int checks = 0, lineEnds = 0;
+        const auto run = [&] {
+            runBiCGStab(
+                x, f, 10, env, apply,
+                [&](int) {
+                    ++checks;
+                    return false;
+                },
+                [&] {
+                    ++lineEnds;
+                    out << "\n";
+                });
+        };
+        if (c.diverges) {
+            try {
+                run();
+                ADD_FAILURE() << "no divergence";
+            } catch (const FatalInputError& e) {
+                EXPECT_STREQ(e.what(), "Solution diverged (non-finite error) in iteration 0");
+            }
+            continue;
+        }
+        run();
+        EXPECT_EQ(out.str(), "Iteration 0\n");
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(checks, 0);
+        EXPECT_EQ(lineEnds, 1);
+        // The breakdowns keep x0; the half step solves 2 x = b exactly.
+        for (std::uint64_t z = 0; z < 2; ++z)
+            for (std::uint64_t k = 0; k < 6; ++k)
+                EXPECT_EQ(x.valueAt(0, k, 0, 0, z), c.op == Op::Twice ? f.shadow->valueAt(0, k, 0, 0, z) / 2 : 0.0);
+    }
+}
+
+}  // namespace
