@@ -8,8 +8,10 @@
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
@@ -127,8 +129,10 @@ void logProgress(const std::string& text)
     stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
 }
 
-// What the solve routines built so far cover: the fixed point and the
-// conjugate gradients of linear strain or stress problems with the
+// What the solve routines built so far cover: the fixed point, the
+// conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
+// unknowns only) of linear strain or stress problems, MINRES and LSQR for
+// their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
@@ -140,10 +144,13 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         fatalInputError("Unknown iterative method " + method);
     // MINRES and LSQR solve load cases only; a driven step needs another method.
     const bool loadCaseOnly = method == "MINRES" || method == "LSQR";
-    if ((method != "NeumannSeries" && method != "CG" && !loadCaseOnly) || (loadCaseOnly && drivenStep))
+    if (loadCaseOnly && drivenStep)
         notAvailable("The solution of the load steps with " + method + " (input/IterativeMethod)");
     if (settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
+    if (method == "slowCG" && settings.formulation != "Strain" && settings.formulation != "DeformationGradient")
+        fatalInputError("The Nesterov method (slowCG) can only be used for the strain or deformation gradient "
+                        "formulation.");
     if (!settings.allLinear || keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
@@ -393,6 +400,18 @@ int runDeck(const std::string& deckPath)
                         fields.slot("s_k_oldest").get(), fields.slot("e0").get()};
         minresFields.work->createPlans(keywords->getPlannerFlag());
     }
+    BiCGStabFields bicgFields;
+    SolutionField* slowCGAuxiliary = nullptr;
+    if (needsSolve && keywords->getIterativeMethod() == "BiCGSTAB") {
+        bicgFields = {fields.slot("s_k").get(),  fields.slot("r_k").get(),  fields.slot("r_0").get(),
+                      fields.slot("p_k").get(),  fields.slot("Ap_k").get(), fields.slot("As_k").get(),
+                      fields.slot("e0").get()};
+        // The unloaded steps act on the two images.
+        bicgFields.Ap->createPlans(keywords->getPlannerFlag());
+        bicgFields.As->createPlans(keywords->getPlannerFlag());
+    }
+    if (needsSolve && keywords->getIterativeMethod() == "slowCG")
+        slowCGAuxiliary = fields.slot("Ad_k").get();
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
@@ -401,6 +420,11 @@ int runDeck(const std::string& deckPath)
             if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);
+            else if (bicgFields.Ap)
+                solveTimeStepBiCGSTABLinear(*solution, context, *keywords, fieldSettings.allLinear, step,
+                                            stopEnvironment, bicgFields);
+            else if (slowCGAuxiliary)
+                solveTimeStepSlowCGLinear(*solution, *slowCGAuxiliary, context, *keywords, step, stopEnvironment);
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
             solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
@@ -442,6 +466,12 @@ int runDeck(const std::string& deckPath)
             else if (minresFields.work)
                 solveLoadCaseMINRES(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase,
                                     finished, step, stopEnvironment, minresFields);
+            else if (bicgFields.Ap)
+                solveLoadCaseBiCGSTABLinear(*solution, context, *keywords, baseFlag, fieldSettings.allLinear,
+                                            loadCase, finished, step, stopEnvironment, bicgFields);
+            else if (slowCGAuxiliary)
+                solveLoadCaseSlowCGLinear(*solution, *slowCGAuxiliary, context, *keywords, baseFlag, loadCase,
+                                          finished, step, stopEnvironment);
             else
                 solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
                                                  stopEnvironment);
@@ -490,7 +520,7 @@ int runDeck(const std::string& deckPath)
         record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
-        for (SolutionField* work : {lsqrFields.work, minresFields.work})
+        for (SolutionField* work : {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As})
             if (work && work->plansCreated())
                 work->destroyPlans();
         if (solution && solution->plansCreated())

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
@@ -99,11 +100,11 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
         if (!linearLaws)
             w += *work.constantPart;
         const double d = p.totalWeightedInnerProduct(w);
-        if (std::fabs(d) < 1e-16) {
-            if (!keywords.getLinearizeWithNR()) {
-                *env.out << std::endl;
-                ++finishedSolves;
-            }
+        // Scale-free: the product against the sizes of its two factors.
+        if (!(std::fabs(d) > 1e-16 * std::sqrt(p.totalWeightedComponentSum() * w.totalWeightedComponentSum()))) {
+            loadCaseBreakdown(keywords, finishedSolves, env);
+            if (rho != 0.0)
+                *env.err << "breakdown in iteration " << i << std::endl;
             break;
         }
         const double alpha = rho / d;
@@ -144,92 +145,6 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
     w = x;
 }
 
-namespace {
-
-// The start that the Krylov load-case solves share: the load, the
-// reference value, the first loaded step, the stop rules and their stores.
-struct KrylovStart
-{
-    std::vector<double> load;
-    StopStores stores;
-    DivergenceStores divergence;
-    double c = 0.0;
-    bool useSimple = false;
-    bool useStress = false;
-};
-
-KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain)
-{
-    if (!context.loadMatchesFormulation)
-        fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
-                        "not available yet");
-    KrylovStart s;
-    s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
-    s.useSimple = keywords.useSimpleConvergenceNorm();
-    s.useStress = keywords.useStressConvergenceNorm();
-    const auto measure = [&] {
-        return s.useSimple ? field.squaredDistanceFromZeroLoad()
-                           : s.useStress ? field.stressConvergenceMeasure(context) : 0.0;
-    };
-    double reference = 0.0;
-    if (keywords.isMacroscopicLoadZero() && !baseFlag)
-        field.resetToZeroLoad();
-    else
-        reference = measure();
-    field.linearSchemeStep(context, s.load.data());
-    ++runCounters().operatorApplications;
-    s.stores.running = measure();
-    const long double root = std::sqrt(static_cast<long double>(s.stores.running)) -
-                             std::sqrt(static_cast<long double>(reference));
-    s.c = double(root * root);
-    if (chain.needsDivergenceSetup())
-        divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, -1, s.divergence, env,
-                                   loadCase);
-    return s;
-}
-
-// The checks of one iteration on the solution field; each passed test is
-// taken back from the count, the completed chain counts once.
-bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
-                    const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
-                    int i, KrylovStart& s, const StopEnvironment& env)
-{
-    const auto counted = [&](bool passed) {
-        if (passed)
-            --finishedSolves;
-        return passed;
-    };
-    const bool done = chain.iterate(
-        [&] {
-            return counted(
-                simpleStopTestLoadCase(field, keywords, finishedSolves, baseFlag, step, i, s.stores, s.c, env));
-        },
-        [&] {
-            return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
-                                                      s.divergence, env, loadCase));
-        },
-        [&] {
-            return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
-                                                  s.stores, s.c, env));
-        });
-    if (done)
-        ++finishedSolves;
-    return done;
-}
-
-// The breakdown exit: the iteration's line ends and the solve counts.
-void breakdown(const KeyWordsTessaro& keywords, int& finishedSolves, const StopEnvironment& env)
-{
-    if (!keywords.getLinearizeWithNR()) {
-        *env.out << std::endl;
-        ++finishedSolves;
-    }
-}
-
-}  // namespace
-
 void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
                        bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
                        const LsqrFields& f)
@@ -239,8 +154,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
     SolutionField& v = *f.v;
     SolutionField& w = *f.w;
     SolutionField& W = *f.work;
-    StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
-                        keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
+    StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
         W.applyLinearSchemeStepUnloaded(context);
@@ -261,7 +175,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
         u += *f.constantPart;
     double beta = std::sqrt(u.totalWeightedComponentSum());
     if (beta < 1e-16) {
-        breakdown(keywords, finishedSolves, env);
+        loadCaseBreakdown(keywords, finishedSolves, env);
         return;
     }
     u /= beta;
@@ -273,7 +187,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
         v += *f.constantPart;
     double alpha = std::sqrt(v.totalWeightedComponentSum());
     if (alpha < 1e-16) {
-        breakdown(keywords, finishedSolves, env);
+        loadCaseBreakdown(keywords, finishedSolves, env);
         return;
     }
     v /= alpha;
@@ -289,7 +203,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
         u -= W;
         beta = std::sqrt(u.totalWeightedComponentSum());
         if (beta < 1e-16) {
-            breakdown(keywords, finishedSolves, env);
+            loadCaseBreakdown(keywords, finishedSolves, env);
             return;
         }
         u /= beta;
@@ -300,7 +214,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
         v -= W;
         alpha = std::sqrt(v.totalWeightedComponentSum());
         if (alpha < 1e-16) {
-            breakdown(keywords, finishedSolves, env);
+            loadCaseBreakdown(keywords, finishedSolves, env);
             return;
         }
         v /= alpha;
@@ -330,8 +244,7 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
     SolutionField& s1 = *f.s1;
     SolutionField& p2 = *f.p2;
     SolutionField& s2 = *f.s2;
-    StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
-                        keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
+    StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
         W.applyLinearSchemeStepUnloaded(context);
@@ -367,7 +280,7 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
         const double n = r.totalWeightedInnerProduct(s1);
         const double d = s1.totalWeightedComponentSum();
         if (std::fabs(d) < 1e-16) {
-            breakdown(keywords, finishedSolves, env);
+            loadCaseBreakdown(keywords, finishedSolves, env);
             return;
         }
         const double alpha = n / d;

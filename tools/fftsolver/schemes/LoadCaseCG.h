@@ -22,8 +22,9 @@ struct ConjugateGradientFields
 // Load case K after time step M by conjugate gradients on y = E + S(y),
 // S the unloaded scheme step, started from one loaded fixed-point step of
 // the field as the caller leaves it (from zero under a zero load unless
-// baseFlag). The solution is left in the field. A vanishing p.Ap ends the
-// solve as finished.
+// baseFlag). The solution is left in the field. A vanishing p.Ap (relative
+// to |p| |Ap|) ends the solve as finished; with a residual left it also
+// writes "breakdown in iteration i" on standard error.
 void solveLoadCaseCG(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                      bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
                      const StopEnvironment& env, const ConjugateGradientFields& work);

@@ -326,14 +326,13 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
                                         "input:Scheme Basic\n");
     EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
     EXPECT_NE(readFile(folder / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
-    // A method without a solve routine yet still ends the run naming it.
+    // So does BiCGSTAB with its own work fields.
     const fs::path other = twoPhaseRun("solveOther", "VOX", "2", kTwoIsotropicPhases,
                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
                                        "input:IterativeMethod BiCGSTAB\n");
-    EXPECT_EQ(runProgram(other, {(other / "deck.pde").string()}), 1);
-    EXPECT_EQ(readFile(other / "error.txt"),
-              "The solution of the load steps with BiCGSTAB (input/IterativeMethod) is not available yet\n");
-    EXPECT_FALSE(fs::exists(other / "matrix.krf"));
+    EXPECT_EQ(runProgram(other, {(other / "deck.pde").string()}), 0) << readFile(other / "error.txt");
+    EXPECT_FALSE(fs::exists(other / "error.txt"));
+    EXPECT_NE(readFile(other / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
 }
 
 TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
@@ -566,13 +565,24 @@ TEST(SolverProgram, IterationLimitsAndDivergence)
         EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
         EXPECT_EQ(readFile(folder / "error.txt"), "Maximal runtime exceeded\n");
     }
-    {
-        const fs::path folder = laminateRun("diverged", "2", load);
+    for (const std::string method : {"NeumannSeries", "BiCGSTAB", "slowCG"}) {
+        const fs::path folder = laminateRun("diverged" + method, "2", "input:IterativeMethod " + method + "\n" + load);
         std::ofstream(folder / "materials.cff") << "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
                                                    "Type1 Isotropic\nYoung1 1e308\nPoisson1 0.3\n";
-        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1) << method;
         EXPECT_EQ(readFile(folder / "error.txt").rfind("Solution diverged (non-finite error) in iteration ", 0), 0u)
-            << readFile(folder / "error.txt");
+            << method << ": " << readFile(folder / "error.txt");
+    }
+    {
+        // The accelerated fixed point needs a strain-type unknown.
+        const fs::path folder = laminateRun("slowStress", "2",
+                                            "input:IterativeMethod slowCG\ninput:PrimaryUnknown Stress\n"
+                                            "input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0.01\n" +
+                                                load);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_EQ(readFile(folder / "error.txt"), "The Nesterov method (slowCG) can only be used for the strain or "
+                                                  "deformation gradient formulation.\n");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
     }
     {
         const fs::path folder = laminateRun("unknown", "2", "input:IterativeMethod Jacobi\n" + load);
@@ -636,9 +646,10 @@ TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
     EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
 }
 
-// The same laminate solved for its compliance by the stress formulation, and
-// each formulation under load cases of the other kind (the matrix of the
-// cases is inverted): all match the exact laminate. Under strain control the
+// The same laminate solved for its compliance by the stress formulation (by
+// the fixed point and by BiCGSTAB), and each formulation under load cases of
+// the other kind (the matrix of the cases is inverted): all match the exact
+// laminate. Under strain control the
 // stress scheme's default medium sits on the edge of convergence (the mean
 // update has the factor 1 - C0 S = -1 for the most compliant mode); the
 // alpha of the choice (read whether or not the regularisation is on) halves
@@ -656,6 +667,9 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
                               "input:MacroscopicStressIncrement 0.01\n", "Compliance", "Stiffness"},
         {"stressLoads", "input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0.01\n", "Stiffness",
          "Compliance"},
+        {"stressBiCGSTAB", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                           "input:MacroscopicStressIncrement 0.01\ninput:IterativeMethod BiCGSTAB\n", "Compliance",
+         "Stiffness"},
         {"strainLoads", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n"
                         "input:MacroscopicStrainIncrement 0.01\ninput:TikhonovRegularizationAlpha 1\n",
          "Compliance", "Stiffness"},
@@ -684,7 +698,8 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
 }
 
 // Conjugate gradients through the program, with the continuous, the
-// eight-point element and the staggered discretisation, and MINRES and LSQR:
+// eight-point element and the staggered discretisation, MINRES, LSQR,
+// BiCGSTAB (continuous and staggered) and the accelerated fixed point:
 // the laminate's six load cases give the fixed point's matrices, and a time
 // step under a constant strain ends with the exact mean stress of the
 // laminate.
@@ -692,9 +707,13 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
 {
     std::map<std::string, std::map<std::string, Matrix6>> byMethod;
     for (const std::string method : {"NeumannSeries", "CG", "CG\ninput:Scheme Q1FE", "CG\ninput:Scheme StaggeredGrid",
-                                     "MINRES", "LSQR"}) {
-        // MINRES and LSQR solve load cases only.
-        const bool loadCasesOnly = method == "MINRES" || method == "LSQR";
+                                     "MINRES", "LSQR", "BiCGSTAB", "BiCGSTAB\ninput:Scheme StaggeredGrid", "slowCG"}) {
+        // MINRES and LSQR solve load cases only. The accelerated fixed point
+        // takes its cases from the zero load: its medium barely changes the
+        // fluctuation in a first step, and a case that starts from the one
+        // before with a mean of the same norm would have no reference change
+        // for its Simple test (its time steps are in the strain-table test).
+        const bool loadCasesOnly = method == "MINRES" || method == "LSQR" || method == "slowCG";
         const fs::path folder =
             laminateRun("cg" + std::to_string(byMethod.size()), "2",
                         std::string("input:IterativeMethod ") + method +
@@ -718,7 +737,8 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
             ASSERT_TRUE(matrices.count(key)) << key << " " << method;
             EXPECT_LT(maxDifference(matrices.at(key), byMethod["NeumannSeries"].at(key)), 1e-9) << key << " " << method;
         }
-    EXPECT_LT(maxDifference(byMethod["CG"].at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9);
+    for (const auto& [method, matrices] : byMethod)
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), laminateStiffness()), 1e-9) << method;
 }
 
 // Overlapping spheres of radius 4 at random centres (fixed seed) on a
@@ -796,6 +816,42 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
+// A 16^3 sphere composite (contrast 10) solved for all six load cases by
+// BiCGSTAB and by the accelerated fixed point: one and four threads write
+// the same matrix file, and the stiffness is that of the conjugate
+// gradients to 1e-8 of its largest entry.
+TEST(SolverProgram, BiCGSTABAndSlowCGMatchConjugateGradientsOnAnyThreadCount)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string method : {"CG", "BiCGSTAB", "slowCG"})
+        for (const std::string threads : {"1", "4"}) {
+            if (method == "CG" && threads == "4")
+                continue;
+            const fs::path folder =
+                twoPhaseRun("spheres" + method + threads, "VOX", threads, kLaminatePhases,
+                            "input:IterativeMethod " + method +
+                                "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-14\ninput:MaxIterationNumber 2000\n"
+                                "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                "input:MacroscopicStrainIncrement 0.01\n",
+                            16);
+            writeSphereComposite(folder / "structure.tst", 16, 0.25);
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+                << method << ": " << readFile(folder / "error.txt");
+            EXPECT_FALSE(fs::exists(folder / "error.txt")) << method << ": " << readFile(folder / "error.txt");
+            files[method + threads] = readFile(folder / "matrix.krf");
+        }
+    const Matrix6 cg = matricesOf(files["CG1"]).at("Matrix:Stiffness:Energy");
+    for (const std::string method : {"BiCGSTAB", "slowCG"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(files[method + "1"], files[method + "4"]);
+        const auto matrices = matricesOf(files[method + "1"]);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy")) << files[method + "1"];
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), cg), 1e-8 * cg.cwiseAbs().maxCoeff())
+            << matrices.at("Matrix:Stiffness:Energy") << "\n" << cg;
+    }
+}
+
+
 // The homogenisation window: on a laminate of 3 + 5 layers the centred half
 // along x holds one soft and three stiff layers. The strain principle sees
 // the constant normal stress, C11 = 1/<1/M>; the energy principle weighs
@@ -831,7 +887,7 @@ TEST(SolverProgram, SubvolumeWindowWeighsTheLayersInside)
 // starts again from that step's solution.
 TEST(SolverProgram, LoadStepsFollowTheStrainTable)
 {
-    for (const char* method : {"NeumannSeries", "CG"}) {
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
         SCOPED_TRACE(method);
         const fs::path folder = laminateRun(std::string("steps") + method, "2",
                                             std::string("input:IterativeMethod ") + method +

@@ -1,9 +1,9 @@
 // Times the schemes on a random sphere composite (fixed seed, about 30 % of
 // E 10, nu 0.2 spheres in E 1, nu 0.3; edge 128 or the first argument):
 // one forward plus backward transform of the six-component field, one
-// NeumannSeries step, one conjugate-gradient load-case iteration, on all
-// cores and on one, and the peak working set against the fields' tracked
-// bytes.
+// NeumannSeries step, one conjugate-gradient and one BiCGSTAB load-case
+// iteration, on all cores and on one, and the peak working set against the
+// fields' tracked bytes.
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
@@ -14,6 +14,7 @@
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 
 #include <omp.h>
@@ -169,6 +170,22 @@ int main(int argc, char** argv)
     // The set-up of the solve costs about three steps; the rest are iterations.
     const double perCg = (cgSeconds - 3 * stepAll) / double(std::max<std::uint64_t>(cgIterations, 1));
 
+    // BiCGSTAB: two unloaded steps per iteration on its two images.
+    std::vector<std::unique_ptr<StrainImage>> bicgWork;
+    for (int i = 0; i < 3; ++i)
+        bicgWork.push_back(std::make_unique<StrainImage>(n, n, n, rule, rule, "work"));
+    work[1]->createPlans("Estimate");
+    work[2]->createPlans("Estimate");
+    const BiCGStabFields bicg{work[0].get(),     bicgWork[0].get(), bicgWork[1].get(), bicgWork[2].get(),
+                              work[1].get(),     work[2].get(),     nullptr};
+    runCounters() = RunCounters{};
+    finished = 0;
+    field.assignScalar(0.0);
+    const double bicgSeconds = seconds(
+        [&] { solveLoadCaseBiCGSTABLinear(field, context, keywords, false, true, 0, finished, 0, env, bicg); });
+    const std::uint64_t bicgIterations = runCounters().iterations;
+    const double perBicg = (bicgSeconds - 2 * stepAll) / double(std::max<std::uint64_t>(bicgIterations, 1));
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peak = double(usage.ru_maxrss) * 1024.0;
@@ -179,6 +196,9 @@ int main(int argc, char** argv)
                 stepAll, stepAll / fftAll, stepOne, stepOne / stepAll);
     std::printf("CG load case: %llu iterations in %.3f s, %.4f s per iteration = %.2fx the FFT pair (target 2.5)\n",
                 (unsigned long long)cgIterations, cgSeconds, perCg, perCg / fftAll);
+    std::printf("BiCGSTAB load case: %llu iterations in %.3f s, %.4f s per iteration = %.2fx the FFT pair, %.2fx "
+                "its two pairs (target 2.5)\n",
+                (unsigned long long)bicgIterations, bicgSeconds, perBicg, perBicg / fftAll, perBicg / (2 * fftAll));
     std::printf("memory: fields %.1f MB tracked, peak working set %.1f MB (%.2fx; the rest is the program and the "
                 "grid)\n",
                 double(tracked) / 1048576.0, peak / 1048576.0, peak / double(tracked));

@@ -1,0 +1,213 @@
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/schemes/KrylovFrame.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+namespace {
+
+// y <- a y + b x over the whole storage in one pass.
+void combine(SolutionField& y, double a, SolutionField& x, double b)
+{
+    double* yv = y.data();
+    const double* xv = x.data();
+    runKernel(0, y.size(), [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            yv[i] = a * yv[i] + b * xv[i];
+    });
+}
+
+// x <- x + a p + b s in one pass.
+void update(SolutionField& x, SolutionField& p, double a, SolutionField& s, double b)
+{
+    double* xv = x.data();
+    const double* pv = p.data();
+    const double* sv = s.data();
+    runKernel(0, x.size(), [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            xv[i] += a * pv[i] + b * sv[i];
+    });
+}
+
+// p <- beta (p - omega Ap) + r in one pass.
+void newDirection(SolutionField& p, SolutionField& ap, double omega, double beta, SolutionField& r)
+{
+    double* pv = p.data();
+    const double* av = ap.data();
+    const double* rv = r.data();
+    runKernel(0, p.size(), [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            pv[i] = beta * (pv[i] - omega * av[i]) + rv[i];
+    });
+}
+
+[[noreturn]] void diverged(int iteration)
+{
+    fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(iteration));
+}
+
+// Whether the product of two fields is too small for their sizes (squared
+// norms given) to divide by.
+bool vanishes(double product, double squaredA, double squaredB)
+{
+    return !(std::fabs(product) > 1e-16 * std::sqrt(squaredA * squaredB));
+}
+
+// The operator of the linear problem: image <- v - S(v) (+ e0), one counted
+// unloaded step on the image field.
+void applyOperator(SolutionField& image, SolutionField& v, const SchemeContext& context, const BiCGStabFields& f,
+                   bool linearLaws)
+{
+    image = v;
+    image.applyLinearSchemeStepUnloaded(context);
+    ++runCounters().operatorApplications;
+    combine(image, -1.0, v, 1.0);
+    if (!linearLaws)
+        image += *f.e0;
+}
+
+// The set-up after the first step: e0 = S(0) when the laws are affine, then
+// the residual r0 = L - x0 + S(x0) (the mean of the solve is the load), the
+// direction and the shadow residual.
+void startResidual(SolutionField& x, const SchemeContext& context, const std::vector<double>& mean,
+                   const BiCGStabFields& f, bool linearLaws)
+{
+    SolutionField& ap = *f.Ap;
+    if (!linearLaws) {
+        ap.assignScalar(0.0);
+        ap.applyLinearSchemeStepUnloaded(context);
+        ++runCounters().operatorApplications;
+        *f.e0 = ap;
+    }
+    ap = x;
+    ap.applyLinearSchemeStepUnloaded(context);
+    ++runCounters().operatorApplications;
+    SolutionField& r = *f.r;
+    r.assignScalar(0.0);
+    r.assignComponents(mean.data());
+    r -= x;
+    r += ap;
+    *f.p = r;
+    *f.shadow = r;
+}
+
+}  // namespace
+
+void runBiCGStab(SolutionField& x, const BiCGStabFields& f, int maxIter, const StopEnvironment& env,
+                 const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
+                 const std::function<void()>& lineEnd)
+{
+    RunCounters& counters = runCounters();
+    SolutionField& r = *f.r;
+    SolutionField& shadow = *f.shadow;
+    SolutionField& p = *f.p;
+    SolutionField& s = *f.s;
+    SolutionField& ap = *f.Ap;
+    SolutionField& as = *f.As;
+    const double shadowSquared = shadow.totalWeightedComponentSum();
+    double rho = r.totalWeightedInnerProduct(shadow);
+    for (int i = 0; i < maxIter; ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        apply(ap, p);
+        const double delta = ap.totalWeightedInnerProduct(shadow);
+        const double residualSquared = r.totalWeightedComponentSum();
+        if (!std::isfinite(delta) || !std::isfinite(rho) || !std::isfinite(residualSquared))
+            diverged(i);
+        if (vanishes(delta, ap.totalWeightedComponentSum(), shadowSquared) ||
+            vanishes(rho, residualSquared, shadowSquared)) {
+            lineEnd();
+            if (residualSquared != 0.0)
+                *env.err << "breakdown in iteration " << i << std::endl;
+            return;
+        }
+        const double alpha = rho / delta;
+        s = r;
+        s.addScaled(ap, -alpha);
+        apply(as, s);
+        const double asSquared = as.totalWeightedComponentSum();
+        const double product = as.totalWeightedInnerProduct(s);
+        if (!std::isfinite(asSquared) || !std::isfinite(product))
+            diverged(i);
+        if (asSquared == 0.0) {
+            // A s = 0 with s = b - A(x + alpha p): the half step is the solution.
+            x.addScaled(p, alpha);
+            lineEnd();
+            return;
+        }
+        const double omega = product / asSquared;
+        if (omega == 0.0) {
+            // No stabilising step: the half step is taken, the next direction
+            // cannot be formed.
+            x.addScaled(p, alpha);
+            lineEnd();
+            if (s.totalWeightedComponentSum() != 0.0)
+                *env.err << "breakdown in iteration " << i << std::endl;
+            return;
+        }
+        update(x, p, alpha, s, omega);
+        r = s;
+        r.addScaled(as, -omega);
+        const double rhoNew = r.totalWeightedInnerProduct(shadow);
+        const double beta = (rhoNew * (alpha / omega)) / rho;
+        newDirection(p, ap, omega, beta, r);
+        rho = rhoNew;
+        if (checks(i))
+            return;
+    }
+}
+
+namespace {
+
+// The scheme operator of the linear problem for the recursion.
+BiCGStabOperator schemeOperator(const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
+{
+    return [&context, &f, linearLaws](SolutionField& image, SolutionField& v) {
+        applyOperator(image, v, context, f, linearLaws);
+    };
+}
+
+}  // namespace
+
+void solveLoadCaseBiCGSTABLinear(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                 bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
+                                 int step, const StopEnvironment& env, const BiCGStabFields& f)
+{
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart start =
+        startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain);
+    startResidual(x, context, start.load, f, linearLaws);
+    runBiCGStab(
+        x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
+        [&](int i) {
+            return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
+                                  start, env);
+        },
+        [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
+}
+
+void solveTimeStepBiCGSTABLinear(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                 bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& f)
+{
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
+    startResidual(x, context, start.load, f, linearLaws);
+    runBiCGStab(
+        x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
+        [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); },
+        [&] {
+            if (!keywords.getLinearizeWithNR())
+                *env.out << std::endl;
+        });
+}
+
+}  // namespace tessaro::fft

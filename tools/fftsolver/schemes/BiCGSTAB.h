@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tools/fftsolver/schemes/StopTests.h"
+
+#include <functional>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+struct SchemeContext;
+
+// The work fields of the stabilised bi-conjugate gradients, owned by the
+// run and reused for every solve: the half-step residual s, the residual r,
+// the fixed shadow residual, the direction p, the images A p and A s (the
+// unloaded steps act on these two, so they need transform plans) and, for
+// affine laws, the constant part of the step.
+struct BiCGStabFields
+{
+    SolutionField* s = nullptr;
+    SolutionField* r = nullptr;
+    SolutionField* shadow = nullptr;
+    SolutionField* p = nullptr;
+    SolutionField* Ap = nullptr;
+    SolutionField* As = nullptr;
+    SolutionField* e0 = nullptr;
+};
+
+// Load case K after time step M by BiCGSTAB on A v = v - S(v) + e0, S the
+// unloaded scheme step and e0 = S(0) (only without linearLaws), started
+// from one loaded fixed-point step of the field as the caller leaves it
+// (from zero under a zero load unless zeroLoadSuppressed). The field is the
+// iterate and holds the solution on return.
+//
+// Both solves end when the chain of stop tests completes. A product below
+// 1e-16 of the sizes of its two factors is a breakdown: the iteration's
+// line ends (outside a Newton-Raphson run) and, unless the residual is
+// exactly zero, standard error gets "breakdown in iteration i". An image
+// A s of norm zero means the half step solved the system: x <- x + alpha p
+// ends the solve. A non-finite product ends the run with the divergence
+// text (exit 1).
+void solveLoadCaseBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                 bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
+                                 int step, const StopEnvironment& env, const BiCGStabFields& work);
+
+// Time step M by the same iteration under the step's load: started from
+// the zero load at the first step, else from the previous step's solution.
+void solveTimeStepBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                 bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& work);
+
+// The recursion of every BiCGSTAB solve on fields: x the iterate, the
+// residual r = b - A x already in the work fields' r, p and shadow; `apply`
+// writes A v into its first field. Each iteration writes "Iteration i",
+// counts itself and ends with `checks` (true: done); `lineEnd` is the
+// solve's breakdown exit. Breakdowns, a vanishing A s and non-finite
+// products are handled as described above.
+using BiCGStabOperator = std::function<void(SolutionField& image, SolutionField& v)>;
+void runBiCGStab(SolutionField& x, const BiCGStabFields& work, int maxIter, const StopEnvironment& env,
+                 const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
+                 const std::function<void()>& lineEnd);
+
+}  // namespace tessaro::fft

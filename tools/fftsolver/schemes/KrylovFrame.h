@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tools/fftsolver/schemes/StopTests.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
+
+#include <vector>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+struct SchemeContext;
+
+// What the accelerated and Krylov solves of one load case or time step
+// share: the load, the stop rules with their stores, and the reference
+// value of the Simple and Stress tests.
+struct KrylovStart
+{
+    std::vector<double> load;
+    StopStores stores;
+    DivergenceStores divergence;
+    double reference = 0.0;
+};
+
+// The load-case start: the load of case K after step M, the reference
+// measure (zero after a reset to the zero load unless baseFlag), the first
+// loaded step (counted), the chain's set-up and the reference value
+// (sqrt(after) - sqrt(before))^2 of the first step. Refuses mixed or
+// rotated loads, whose mean is not the load itself.
+KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                          StoppingChain& chain);
+
+// The time-step start: the load at the step's end, the reset to the zero
+// load at step 0, the first loaded step (counted) and the chain's set-up;
+// the reference is the measure after the first step.
+KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                          int step, const StopEnvironment& env, StoppingChain& chain);
+
+// A chain over the keywords' convergence norm.
+StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords);
+
+// One iteration's load-case tests on the solution field; each passed test
+// is taken back from the count, the completed chain counts once.
+bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                    int iteration, KrylovStart& start, const StopEnvironment& env);
+
+// One iteration's time-step tests on the solution field.
+bool timeStepChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, int step, int iteration, KrylovStart& start,
+                    const StopEnvironment& env);
+
+// The breakdown exit of a load case: outside a Newton-Raphson run the
+// iteration's line ends and the solve counts as finished.
+void loadCaseBreakdown(const KeyWordsTessaro& keywords, int& finishedSolves, const StopEnvironment& env);
+
+}  // namespace tessaro::fft

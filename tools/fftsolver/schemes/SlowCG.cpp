@@ -1,0 +1,98 @@
+#include "tools/fftsolver/schemes/SlowCG.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/schemes/KrylovFrame.h"
+
+namespace tessaro::fft {
+
+namespace {
+
+// x <-> a without a third field.
+void exchange(SolutionField& x, SolutionField& a)
+{
+    double* xv = x.data();
+    double* av = a.data();
+    runKernel(0, x.size(), [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            std::swap(xv[i], av[i]);
+    });
+}
+
+// a <- x - w a: with a = last - new and x = new, the next extrapolated
+// point new + w (new - last).
+void extrapolate(SolutionField& a, SolutionField& x, double w)
+{
+    double* av = a.data();
+    const double* xv = x.data();
+    runKernel(0, a.size(), [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            av[i] = xv[i] - w * av[i];
+    });
+}
+
+// The loop both solves share; `checks` runs the iteration's stop tests.
+template <typename Checks>
+void iterate(SolutionField& x, SolutionField& a, const SchemeContext& context, const KeyWordsTessaro& keywords,
+             const std::vector<double>& load, const StopEnvironment& env, Checks&& checks)
+{
+    RunCounters& counters = runCounters();
+    const int restartMinIter = keywords.getRestartMinIter();
+    double previousLength = 0.0;
+    int m = 0;
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        ++m;
+        ++counters.iterations;
+        // x takes the extrapolated point, a keeps the last iterate.
+        exchange(x, a);
+        x.linearSchemeStep(context, load.data());
+        ++counters.operatorApplications;
+        a -= x;
+        const double length = a.totalWeightedComponentSum();
+        if (m >= restartMinIter && previousLength > length) {
+            m = 0;
+            a = x;
+        } else {
+            extrapolate(a, x, slowCGWeight(m));
+        }
+        *env.out << "Iteration " << i;
+        if (checks(i))
+            return;
+        previousLength = length;
+    }
+}
+
+}  // namespace
+
+double slowCGWeight(int m)
+{
+    return double((static_cast<long double>(m) - 1.0L) / (static_cast<long double>(m) + 2.0L));
+}
+
+void solveLoadCaseSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                               int& finishedSolves, int step, const StopEnvironment& env)
+{
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart start =
+        startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain);
+    a = x;
+    iterate(x, a, context, keywords, start.load, env, [&](int i) {
+        return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
+                              start, env);
+    });
+}
+
+void solveTimeStepSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+{
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
+    a = x;
+    iterate(x, a, context, keywords, start.load, env,
+            [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); });
+}
+
+}  // namespace tessaro::fft

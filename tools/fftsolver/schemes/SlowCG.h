@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tools/fftsolver/schemes/StopTests.h"
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+struct SchemeContext;
+
+// The accelerated fixed point ("slowCG"): the scheme step is applied to an
+// extrapolated point x + (m - 1)/(m + 2) (x - x_previous), m counting the
+// iterations since the last restart; the extrapolation restarts when the
+// step length shrinks, but not before restartMinIter iterations. The one
+// auxiliary field holds the extrapolated point between iterations. The
+// field is the iterate.
+
+// Load case K after time step M, started from one loaded step of the field
+// as the caller leaves it (from zero under a zero load unless
+// zeroLoadSuppressed).
+void solveLoadCaseSlowCGLinear(SolutionField& field, SolutionField& auxiliary, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                               int& finishedSolves, int step, const StopEnvironment& env);
+
+// Time step M under the step's load, from the zero load at the first step.
+void solveTimeStepSlowCGLinear(SolutionField& field, SolutionField& auxiliary, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
+
+// The momentum weight (m - 1)/(m + 2) after the m-th iteration since a
+// restart, formed in extended precision.
+double slowCGWeight(int m);
+
+}  // namespace tessaro::fft
