@@ -14,7 +14,12 @@
 #include "structure/grid/ops/VGOperations.h"
 #include "app/generalcommands/ChangeProjCmd.h"
 #include "app/macros/MacroRecorder.h"
+#include "app/macros/dialogs/MacroConvertDialog.h"
+#include "app/macros/dialogs/MacroExeDialog.h"
+#include "app/macros/dialogs/MacroStartDialog.h"
+#include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/macros/dialogs/ScriptFileRunner.h"
+#include "app/macros/dialogs/SessionMacroDialog.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/results/BuildInfo.h"
@@ -37,6 +42,7 @@
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
 #include "modules/statistics/components/Connectivity.h"
@@ -53,6 +59,7 @@
 #include "app/viewcommands/ResolutionSettings.h"
 #include "app/viewcommands/ViewImageCmds.h"
 #include "app/viewcommands/dialogs/ResolutionDialog.h"
+#include "app/viewcommands/dialogs/ViewDialog.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/widgets/PackResultsDialog.h"
 #include "view/controls/TabWidget2D.h"
@@ -64,6 +71,7 @@
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 
 #include <QAction>
@@ -85,6 +93,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -279,6 +288,14 @@ void MainWnd::createViewArea()
     m_tabs3D->setMinimumWidth(500);
     m_rightGrid->addWidget(m_tabs3D, 0, 1, Qt::AlignTop);
     m_colorsDialog = new ColorsDialog(this);
+    m_viewDialog = new ViewDialog(this);
+    // A changed counting choice makes the stored 3D component count unknown.
+    const QPointer<MainWnd> guarded(this);
+    ViewDialog::setComponentCountReset([guarded] {
+        if (guarded)
+            guarded->componentCount = -1;
+    });
+    m_macroExeDialog = new MacroExeDialog(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = createViewControlTabs2D(this);
@@ -504,7 +521,7 @@ void MainWnd::createActions()
                               QStringLiteral("Smooth with Raycasting (main processor)"));
 
     // Options
-    pendingEntry(QStringLiteral("View Options ..."), ":/ViewOptions");
+    connectTo(makeAction(QStringLiteral("View Options ..."), this, ":/ViewOptions"), &MainWnd::output_op);
     connectTo(makeAction(QStringLiteral("Color && Visibility Options ..."), this, ":/ColorOptionsIcon"),
               &MainWnd::color_op);
     pendingEntry(QStringLiteral("Status Options ..."));
@@ -525,8 +542,13 @@ void MainWnd::createActions()
     m_convertMacro = makeAction(QStringLiteral("Convert Macro to Current Version"), this);
     m_rerunScript = makeAction(QStringLiteral("Re-execute last python script"), this);
     m_rerunScript->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(m_preferences, &QAction::triggered, this, &MainWnd::editMacroOptions);
+    connect(m_sessionMacro, &QAction::triggered, this, &MainWnd::ShowSessionMacroDialog);
+    connect(m_startRecording, &QAction::triggered, this, &MainWnd::startMacroRecording);
     connect(m_endRecording, &QAction::triggered, this, &MainWnd::endMacroRecording);
-    connect(m_rerunScript, &QAction::triggered, this, [this] { runScriptFile(QString()); });
+    connect(m_executeMacro, &QAction::triggered, this, &MainWnd::executeMacro);
+    connect(m_convertMacro, &QAction::triggered, this, &MainWnd::convertMacro);
+    connect(m_rerunScript, &QAction::triggered, this, &MainWnd::reExecPython);
     connect(m_remote, &QAction::triggered, this, &MainWnd::StartTCPIP);
 
     // Mouse modes, edit entries, undo and redo stand on the main toolbar.
@@ -810,6 +832,8 @@ void MainWnd::createMenus()
         {"Label Components ...", &MainWnd::labelComponents},
         {"Show Component-Graph ...", &MainWnd::showComponentGraph},
         {"Compute Result Norm", &MainWnd::testResultNorm},
+        {"Analyze Matrix", &MainWnd::analyzeMatrix},
+        {"Color Dialog", &MainWnd::ShowColorDialog},
         {"Test ComponentGraphNew", &MainWnd::testComponentGraphNew},
         {"Removed red components w/o green nbors", &MainWnd::removeNonOverlapping},
         {"STlibTest", &MainWnd::STlibTest},
@@ -1087,6 +1111,13 @@ void MainWnd::keyPressEvent(QKeyEvent* event)
         }
     }
     QMainWindow::keyPressEvent(event);
+}
+
+void MainWnd::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_viewDialog)
+        m_viewDialog->setGuiArea(event->size().width(), event->size().height());
 }
 
 void MainWnd::closeEvent(QCloseEvent* event)
@@ -2174,9 +2205,33 @@ void MainWnd::testResultNorm()
     runInGui(cmd, true, QString());
 }
 
+void MainWnd::output_op()
+{
+    // Loads the current settings into the widgets, then shows (not modal).
+    m_viewDialog->show();
+}
+
 void MainWnd::color_op()
 {
     m_colorsDialog->show();
+}
+
+void MainWnd::ShowColorDialog()
+{
+    // The colour-map editor on the map of the 2D result view.
+    ColorDialog dialog(Renderer2D::instance().contourView().colorSettings(), this);
+    dialog.setWindowTitle(QStringLiteral("Color Dialog"));
+    dialog.exec();
+}
+
+void MainWnd::analyzeMatrix()
+{
+    const QString file =
+        selectFile(QStringLiteral("Analyze File"), QStringLiteral("Kestrane Result Files (*.krf)"), nullptr, this);
+    if (file.isEmpty())
+        return;
+    AnalyzeMatrixCmd command(file);
+    runInGui(command, true, QString());
 }
 
 void MainWnd::editExpertSettings()
@@ -2313,15 +2368,64 @@ void MainWnd::endMacroRecording()
     setMacroRecording(false);
 }
 
-void MainWnd::runScriptFile(const QString& path)
+void MainWnd::startMacroRecording()
 {
-    if (!path.isEmpty())
-        m_lastScript = QFileInfo(path).absoluteFilePath();
+    // The dialog starts the recording itself when accepted.
+    MacroStartDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        macroRecordingStarted();
+}
+
+void MainWnd::convertMacro()
+{
+    MacroConvertDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::executeMacro()
+{
+    // Its show refreshes the lists first.
+    m_macroExeDialog->show();
+}
+
+void MainWnd::ShowSessionMacroDialog()
+{
+    if (!m_sessionDialog)
+        m_sessionDialog = new SessionMacroDialog(this);
+    // Refills from the session macro, then shows.
+    m_sessionDialog->show();
+}
+
+void MainWnd::editMacroOptions()
+{
+    PreferencesDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::execPython(QString path)
+{
+    if (path.isEmpty())
+        return;
+    m_lastScript = QFileInfo(path).absoluteFilePath();
+    reExecPython();
+}
+
+void MainWnd::execPython()
+{
+    const QString chosen = selectFile(QStringLiteral("Python"), QStringLiteral("Python script (*.py)"), nullptr, this);
+    if (chosen.isEmpty())
+        return;
+    m_lastScript = QFileInfo(chosen).absoluteFilePath();
+    // A chosen file that is not there would only ask again.
+    if (QFileInfo::exists(m_lastScript))
+        runScriptShowingErrors(m_lastScript);
+}
+
+void MainWnd::reExecPython()
+{
     if (m_lastScript.isEmpty() || !QFileInfo::exists(m_lastScript)) {
-        const QString chosen = selectFile(QStringLiteral("Python"), QStringLiteral("Python script (*.py)"), nullptr, this);
-        if (chosen.isEmpty())
-            return;
-        m_lastScript = QFileInfo(chosen).absoluteFilePath();
+        execPython();
+        return;
     }
     runScriptShowingErrors(m_lastScript);
 }
