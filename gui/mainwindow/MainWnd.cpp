@@ -150,6 +150,13 @@ QString escapeTitle(const QString& title)
     return title.size() > 70 ? QStringLiteral("...") + title.right(70) : title;
 }
 
+// Pore components count once when poreOnce is set. Without the per-material
+// choice the graph knows only pore (colour 0) against the rest.
+int countOf(const ComponentGraph& graph, bool perMaterial, bool poreOnce)
+{
+    return graph.countComponents(poreOnce, perMaterial ? structurePoreIDs() : std::vector<int>{0});
+}
+
 QString splashFolder()
 {
     return getInstallationFolder() + QStringLiteral("/HtmlSplashScreens");
@@ -296,6 +303,9 @@ void MainWnd::createViewArea()
             guarded->componentCount = -1;
     });
     m_macroExeDialog = new MacroExeDialog(this);
+    ViewControl2D::setSliceComponentCounter([guarded](int axis, int slice, bool poreOnce) {
+        return guarded ? guarded->sliceComponentCount(axis, slice, poreOnce) : -1;
+    });
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = createViewControlTabs2D(this);
@@ -978,6 +988,25 @@ std::shared_ptr<ComponentGraph> MainWnd::makeComponentGraph()
                                             componentPeriodicY, componentPeriodicZ, componentConnectivity);
 }
 
+int MainWnd::sliceComponentCount(int axis, int slice, bool poreOnce)
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg || axis < 0 || axis > 2)
+        return -1;
+    const std::array<int, 3> extent = {vg->nx(), vg->ny(), vg->nz()};
+    if (slice < 0 || slice >= extent[static_cast<std::size_t>(axis)])
+        return -1;
+    ComponentGraph graph(*vg, structurePoreIDs(), !componentPerMaterial, componentPeriodicX && axis != 0,
+                         componentPeriodicY && axis != 1, componentPeriodicZ && axis != 2, componentConnectivity);
+    std::array<int, 3> origin = {0, 0, 0};
+    std::array<int, 3> size = extent;
+    origin[static_cast<std::size_t>(axis)] = slice;
+    size[static_cast<std::size_t>(axis)] = 1;
+    graph.setWindow(origin[0], origin[1], origin[2], size[0], size[1], size[2]);
+    graph.build(false);
+    return countOf(graph, componentPerMaterial, poreOnce);
+}
+
 void MainWnd::setStructureItemsEnabled(bool enabled)
 {
     for (const char* text : {"Save Structure as...", "Delete Structure", "Save Image as...", "Load Particles ..."})
@@ -997,16 +1026,7 @@ void MainWnd::updateStructure()
     if (present && componentCountEnabled) {
         if (auto graph = makeComponentGraph()) {
             graph->build(false);
-            const std::vector<int> pores = structurePoreIDs();
-            int poreCount = 0;
-            int solidCount = 0;
-            for (const ComponentGraph::Component& c : graph->getComponents()) {
-                const bool pore = componentPerMaterial
-                                      ? std::find(pores.begin(), pores.end(), c.colour) != pores.end()
-                                      : c.colour == 0;
-                (pore ? poreCount : solidCount) += 1;
-            }
-            componentCount = solidCount + ((poreSpaceAsOneComponent && poreCount > 0) ? 1 : poreCount);
+            componentCount = countOf(*graph, componentPerMaterial, poreSpaceAsOneComponent);
         }
     }
     setStructureItemsEnabled(present);

@@ -141,6 +141,10 @@ public:
 
     int getCurrentView() const;
     std::shared_ptr<ComponentGraph> makeComponentGraph();
+    // Components of one slice of the structure (normal axis 0..2, slice from
+    // 0) with the window's counting choices; -1 without a structure or for a
+    // slice outside it. The slice has no neighbours along its normal.
+    int sliceComponentCount(int axis, int slice, bool poreOnce);
 
 public slots:
     void quit();

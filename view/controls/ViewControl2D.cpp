@@ -203,17 +203,34 @@ void ViewControl2D::fillStatsComboBox(QComboBox* box, bool svf3D, int mode)
         box->addItem(name + text(sum, true));
 }
 
+namespace {
+
+ViewControl2D::SliceComponentCounter& sliceComponentCounter()
+{
+    static ViewControl2D::SliceComponentCounter counter;
+    return counter;
+}
+
+}  // namespace
+
+void ViewControl2D::setSliceComponentCounter(SliceComponentCounter counter)
+{
+    sliceComponentCounter() = std::move(counter);
+}
+
 void ViewControl2D::update2DStats(bool count2D, bool poreOnce)
 {
-    Q_UNUSED(poreOnce);
     const int index = m_stats2D->currentIndex();
     m_stats2D->clear();
     m_stats2D->setEnabled(true);
     fillStatsComboBox(m_stats2D, false, m_type->currentIndex());
     m_stats2D->setCurrentIndex(index >= 0 && index < m_stats2D->count() ? index : 0);
     // The slice's component graph belongs to the main window.
-    if (!count2D || !TS::instance().getVG())
-        m_components2D->setText(QStringLiteral("--"));
+    int components = -1;
+    if (count2D && TS::instance().getVG() && sliceComponentCounter())
+        components = sliceComponentCounter()(std::clamp(direction(), 0, 2),
+                                             Renderer2D::instance().state().slice.value() - 1, poreOnce);
+    m_components2D->setText(components >= 0 ? QString::number(components) : QStringLiteral("--"));
     // Objects cutting the current slice, from the object statistics.
     const VoxelStacks* stats = TS::instance().getTADStats();
     if (stats && TS::instance().getVG())

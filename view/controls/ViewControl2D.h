@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -38,6 +40,11 @@ public:
     // Components 2D are counted only with count2D and a counter installed by
     // the main window; otherwise "--".
     void update2DStats(bool count2D, bool poreOnce);
+    // Counts the components of one slice: the axis it is normal to (0..2),
+    // the slice from 0 and whether the pore space counts once; below 0 when
+    // it cannot count. The main window owns the counting choices.
+    using SliceComponentCounter = std::function<int(int axis, int slice, bool poreOnce)>;
+    static void setSliceComponentCounter(SliceComponentCounter counter);
     void update3DStats(bool count3D, int count);
 
     QComboBox* typeCombo() const;
