@@ -136,21 +136,9 @@ private:
     ResultViewerWindows m_windows;
 };
 
-// The main window's Undo and Redo actions.
+// The main window's Undo and Redo follow the session's stacks.
 void connectSessionActions(MainWnd& window, SessionMacro& session)
 {
-    // A failed replay shows its reason instead of passing by silently.
-    const auto guarded = [&window](const QString& what, const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const std::exception& error) {
-            messageBoxWarning(&window, what, QString::fromUtf8(error.what()), MsgOk, MsgOk);
-        }
-    };
-    QObject::connect(window.undoAction(), &QAction::triggered, &session,
-                     [&session, guarded] { guarded(QStringLiteral("Undo"), [&session] { session.undo(); }); });
-    QObject::connect(window.redoAction(), &QAction::triggered, &session,
-                     [&session, guarded] { guarded(QStringLiteral("Redo"), [&session] { session.redo(); }); });
     QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
     QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
     window.setUndoEnabled(session.isUndoEnabled());

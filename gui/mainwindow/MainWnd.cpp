@@ -14,6 +14,7 @@
 #include "structure/grid/ops/VGOperations.h"
 #include "app/generalcommands/ChangeProjCmd.h"
 #include "app/macros/MacroRecorder.h"
+#include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/MacroConvertDialog.h"
 #include "app/macros/dialogs/MacroExeDialog.h"
 #include "app/macros/dialogs/MacroStartDialog.h"
@@ -613,6 +614,8 @@ void MainWnd::createActions()
         entry->setEnabled(false);
         addAction(entry);
     }
+    connect(m_undo, &QAction::triggered, this, &MainWnd::Undo);
+    connect(m_redo, &QAction::triggered, this, &MainWnd::Redo);
 }
 
 void MainWnd::createToolBars()
@@ -2448,6 +2451,33 @@ void MainWnd::reExecPython()
         return;
     }
     runScriptShowingErrors(m_lastScript);
+}
+
+namespace {
+
+// Replaying the session may fail (a file it reads is gone): the user learns why.
+void sessionStep(QWidget* parent, const QString& what, void (SessionMacro::*step)())
+{
+    SessionMacro* session = SessionMacro::instance();
+    if (!session)
+        return;
+    try {
+        (session->*step)();
+    } catch (const std::exception& error) {
+        messageBoxWarning(parent, what, QString::fromUtf8(error.what()), MsgOk, MsgOk);
+    }
+}
+
+}  // namespace
+
+void MainWnd::Undo()
+{
+    sessionStep(this, QStringLiteral("Undo"), &SessionMacro::undo);
+}
+
+void MainWnd::Redo()
+{
+    sessionStep(this, QStringLiteral("Redo"), &SessionMacro::redo);
 }
 
 void MainWnd::setRemoteDialogRunner(RemoteDialogRunner runner)

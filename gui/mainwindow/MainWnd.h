@@ -218,6 +218,10 @@ public slots:
     // The last script again, or the question for one when there is none.
     void reExecPython();
     void StartTCPIP();
+    // Structure changes of the session macro back and forth; a failed step
+    // shows its reason.
+    void Undo();
+    void Redo();
     void editFinClicked();
     void output_op();
     void color_op();

@@ -173,6 +173,29 @@ TEST_P(WindowRecordingTest, ReplaysOfTheRecordingAndOfTheSessionGiveTheSameStruc
     EXPECT_EQ(replayedHash({"session.tmc"}), hash);
 }
 
+TEST_F(WindowRecordingTest, UndoAndRedoStepTheSessionsStructureChanges)
+{
+    SessionMacro session;
+    session.setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true); });
+    MainWnd window;
+    runAsDialog("Nemavo:CreateTAD", QString::fromLatin1(generation));
+    const std::uint32_t generated = TS::instance().getStructureHash();
+    runAsDialog("Tessaro:Invert", QString());
+    const std::uint32_t inverted = TS::instance().getStructureHash();
+    ASSERT_NE(inverted, generated);
+    QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
+    QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
+    window.setUndoEnabled(session.isUndoEnabled());
+    ASSERT_TRUE(window.undoAction()->isEnabled());
+
+    window.undoAction()->trigger();
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(TS::instance().getStructureHash(), generated);
+    EXPECT_TRUE(window.redoAction()->isEnabled());
+    window.redoAction()->trigger();
+    EXPECT_EQ(TS::instance().getStructureHash(), inverted);
+}
+
 INSTANTIATE_TEST_SUITE_P(TaggedAndScripting, WindowRecordingTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Script") : std::string("Tagged");
