@@ -10,6 +10,7 @@
 #include "app/macros/MacroRecorder.h"
 #include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/MacroStartDialog.h"
+#include "app/macros/dialogs/SessionMacroDialog.h"
 #include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
 #include "core/results/ResultInfo.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTimer>
@@ -194,6 +196,21 @@ TEST_F(WindowRecordingTest, UndoAndRedoStepTheSessionsStructureChanges)
     EXPECT_TRUE(window.redoAction()->isEnabled());
     window.redoAction()->trigger();
     EXPECT_EQ(TS::instance().getStructureHash(), inverted);
+
+    // The session dialog lists the session's commands when shown, and
+    // follows the next one while it is open.
+    window.sessionMacroAction()->trigger();
+    SessionMacroDialog* dialog = window.sessionDialog();
+    ASSERT_NE(dialog, nullptr);
+    const auto listed = [dialog] {
+        QStringList names;
+        for (int row = 0; row < dialog->sessionList->count(); ++row)
+            names << dialog->sessionList->item(row)->text();
+        return names;
+    };
+    EXPECT_EQ(listed().count("Tessaro:Invert"), 1) << listed().join(", ").toStdString();
+    runAsDialog("Tessaro:Invert", QString());
+    EXPECT_EQ(listed().count("Tessaro:Invert"), 2) << listed().join(", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(TaggedAndScripting, WindowRecordingTest, ::testing::Values(false, true),
