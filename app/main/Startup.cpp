@@ -24,7 +24,6 @@
 #include "app/macros/MacroFile.h"
 #include "app/macros/MacroRecorder.h"
 #include "app/macros/SessionMacro.h"
-#include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/ScriptingCommandTable.h"
 #include "app/remote/commands/RemoteCommandTable.h"
@@ -35,9 +34,7 @@
 #include "core/startup/SettingsStore.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "gui/mainwindow/MainWnd.h"
-#include "app/viewcommands/dialogs/ViewDialog.h"
 #include "core/startup/FileDialogs.h"
-#include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "view/viewers/colormaps/editor/InstallColorDialog.h"
 #include "gui/windowhost/RunInGui.h"
 #include "gui/mainwindow/UpdateCheck.h"
@@ -139,29 +136,13 @@ private:
     ResultViewerWindows m_windows;
 };
 
-// The main window's Undo, Redo and "Default Options ..." actions.
+// The main window's Undo and Redo follow the session's stacks.
 void connectSessionActions(MainWnd& window, SessionMacro& session)
 {
-    // A failed replay shows its reason instead of passing by silently.
-    const auto guarded = [&window](const QString& what, const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const std::exception& error) {
-            messageBoxWarning(&window, what, QString::fromUtf8(error.what()), MsgOk, MsgOk);
-        }
-    };
-    QObject::connect(window.undoAction(), &QAction::triggered, &session,
-                     [&session, guarded] { guarded(QStringLiteral("Undo"), [&session] { session.undo(); }); });
-    QObject::connect(window.redoAction(), &QAction::triggered, &session,
-                     [&session, guarded] { guarded(QStringLiteral("Redo"), [&session] { session.redo(); }); });
     QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
     QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
     window.setUndoEnabled(session.isUndoEnabled());
     window.setRedoEnabled(session.isRedoEnabled());
-    QObject::connect(window.preferencesAction(), &QAction::triggered, &window, [&window] {
-        PreferencesDialog dialog(&window);
-        dialog.exec();
-    });
 }
 
 std::function<QWidget*()>& mainWindowFactory()
@@ -240,18 +221,6 @@ QWidget* createMainWindow()
                 guarded->update3DStats();
                 guarded->update2DStats();
             }
-        });
-        main->installEntry(QStringLiteral("View Options ..."), [] {
-            ViewDialog dialog(programMainWindow());
-            dialog.exec();
-        });
-        main->installEntry(QStringLiteral("Analyze Matrix"), [] {
-            const QString file =
-                selectFile(QStringLiteral("Analyze File"), QStringLiteral("Kestrane Result Files (*.krf)"));
-            if (file.isEmpty())
-                return;
-            AnalyzeMatrixCmd command(file);
-            runInGui(command, true, QString());
         });
         installColorDialog();
     }

@@ -14,7 +14,13 @@
 #include "structure/grid/ops/VGOperations.h"
 #include "app/generalcommands/ChangeProjCmd.h"
 #include "app/macros/MacroRecorder.h"
+#include "app/macros/SessionMacro.h"
+#include "app/macros/dialogs/MacroConvertDialog.h"
+#include "app/macros/dialogs/MacroExeDialog.h"
+#include "app/macros/dialogs/MacroStartDialog.h"
+#include "app/macros/dialogs/PreferencesDialog.h"
 #include "app/macros/dialogs/ScriptFileRunner.h"
+#include "app/macros/dialogs/SessionMacroDialog.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/results/BuildInfo.h"
@@ -37,6 +43,7 @@
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
 #include "modules/statistics/components/Connectivity.h"
@@ -53,6 +60,7 @@
 #include "app/viewcommands/ResolutionSettings.h"
 #include "app/viewcommands/ViewImageCmds.h"
 #include "app/viewcommands/dialogs/ResolutionDialog.h"
+#include "app/viewcommands/dialogs/ViewDialog.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/widgets/PackResultsDialog.h"
 #include "view/controls/TabWidget2D.h"
@@ -64,6 +72,7 @@
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 
 #include <QAction>
@@ -85,6 +94,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -139,6 +149,13 @@ const char* const tagline = "digital material design";
 QString escapeTitle(const QString& title)
 {
     return title.size() > 70 ? QStringLiteral("...") + title.right(70) : title;
+}
+
+// Pore components count once when poreOnce is set. Without the per-material
+// choice the graph knows only pore (colour 0) against the rest.
+int countOf(const ComponentGraph& graph, bool perMaterial, bool poreOnce)
+{
+    return graph.countComponents(poreOnce, perMaterial ? structurePoreIDs() : std::vector<int>{0});
 }
 
 QString splashFolder()
@@ -283,6 +300,14 @@ void MainWnd::createViewArea()
     m_tabs3D->setMinimumWidth(500);
     m_rightGrid->addWidget(m_tabs3D, 0, 1, Qt::AlignTop);
     m_colorsDialog = new ColorsDialog(this);
+    m_viewDialog = new ViewDialog(this);
+    // A changed counting choice makes the stored 3D component count unknown.
+    const QPointer<MainWnd> guarded(this);
+    ViewDialog::setComponentCountReset([guarded] {
+        if (guarded)
+            guarded->componentCount = -1;
+    });
+    m_macroExeDialog = new MacroExeDialog(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = createViewControlTabs2D(this);
@@ -508,7 +533,7 @@ void MainWnd::createActions()
                               QStringLiteral("Smooth with Raycasting (main processor)"));
 
     // Options
-    pendingEntry(QStringLiteral("View Options ..."), ":/ViewOptions");
+    connectTo(makeAction(QStringLiteral("View Options ..."), this, ":/ViewOptions"), &MainWnd::output_op);
     connectTo(makeAction(QStringLiteral("Color && Visibility Options ..."), this, ":/ColorOptionsIcon"),
               &MainWnd::color_op);
     pendingEntry(QStringLiteral("Status Options ..."));
@@ -529,8 +554,13 @@ void MainWnd::createActions()
     m_convertMacro = makeAction(QStringLiteral("Convert Macro to Current Version"), this);
     m_rerunScript = makeAction(QStringLiteral("Re-execute last python script"), this);
     m_rerunScript->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(m_preferences, &QAction::triggered, this, &MainWnd::editMacroOptions);
+    connect(m_sessionMacro, &QAction::triggered, this, &MainWnd::ShowSessionMacroDialog);
+    connect(m_startRecording, &QAction::triggered, this, &MainWnd::startMacroRecording);
     connect(m_endRecording, &QAction::triggered, this, &MainWnd::endMacroRecording);
-    connect(m_rerunScript, &QAction::triggered, this, [this] { runScriptFile(QString()); });
+    connect(m_executeMacro, &QAction::triggered, this, &MainWnd::executeMacro);
+    connect(m_convertMacro, &QAction::triggered, this, &MainWnd::convertMacro);
+    connect(m_rerunScript, &QAction::triggered, this, &MainWnd::reExecPython);
     connect(m_remote, &QAction::triggered, this, &MainWnd::StartTCPIP);
 
     // Mouse modes, edit entries, undo and redo stand on the main toolbar.
@@ -585,6 +615,8 @@ void MainWnd::createActions()
         entry->setEnabled(false);
         addAction(entry);
     }
+    connect(m_undo, &QAction::triggered, this, &MainWnd::Undo);
+    connect(m_redo, &QAction::triggered, this, &MainWnd::Redo);
 }
 
 void MainWnd::createToolBars()
@@ -814,6 +846,8 @@ void MainWnd::createMenus()
         {"Label Components ...", &MainWnd::labelComponents},
         {"Show Component-Graph ...", &MainWnd::showComponentGraph},
         {"Compute Result Norm", &MainWnd::testResultNorm},
+        {"Analyze Matrix", &MainWnd::analyzeMatrix},
+        {"Color Dialog", &MainWnd::ShowColorDialog},
         {"Test ComponentGraphNew", &MainWnd::testComponentGraphNew},
         {"Removed red components w/o green nbors", &MainWnd::removeNonOverlapping},
         {"STlibTest", &MainWnd::STlibTest},
@@ -977,16 +1011,7 @@ void MainWnd::updateStructure()
     if (present && componentCountEnabled) {
         if (auto graph = makeComponentGraph()) {
             graph->build(false);
-            const std::vector<int> pores = structurePoreIDs();
-            int poreCount = 0;
-            int solidCount = 0;
-            for (const ComponentGraph::Component& c : graph->getComponents()) {
-                const bool pore = componentPerMaterial
-                                      ? std::find(pores.begin(), pores.end(), c.colour) != pores.end()
-                                      : c.colour == 0;
-                (pore ? poreCount : solidCount) += 1;
-            }
-            componentCount = solidCount + ((poreSpaceAsOneComponent && poreCount > 0) ? 1 : poreCount);
+            componentCount = countOf(*graph, componentPerMaterial, poreSpaceAsOneComponent);
         }
     }
     setStructureItemsEnabled(present);
@@ -1091,6 +1116,13 @@ void MainWnd::keyPressEvent(QKeyEvent* event)
         }
     }
     QMainWindow::keyPressEvent(event);
+}
+
+void MainWnd::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_viewDialog)
+        m_viewDialog->setGuiArea(event->size().width(), event->size().height());
 }
 
 void MainWnd::closeEvent(QCloseEvent* event)
@@ -2178,9 +2210,33 @@ void MainWnd::testResultNorm()
     runInGui(cmd, true, QString());
 }
 
+void MainWnd::output_op()
+{
+    // Loads the current settings into the widgets, then shows (not modal).
+    m_viewDialog->show();
+}
+
 void MainWnd::color_op()
 {
     m_colorsDialog->show();
+}
+
+void MainWnd::ShowColorDialog()
+{
+    // The colour-map editor on the map of the 2D result view.
+    ColorDialog dialog(Renderer2D::instance().contourView().colorSettings(), this);
+    dialog.setWindowTitle(QStringLiteral("Color Dialog"));
+    dialog.exec();
+}
+
+void MainWnd::analyzeMatrix()
+{
+    const QString file =
+        selectFile(QStringLiteral("Analyze File"), QStringLiteral("Kestrane Result Files (*.krf)"), nullptr, this);
+    if (file.isEmpty())
+        return;
+    AnalyzeMatrixCmd command(file);
+    runInGui(command, true, QString());
 }
 
 void MainWnd::editExpertSettings()
@@ -2317,17 +2373,93 @@ void MainWnd::endMacroRecording()
     setMacroRecording(false);
 }
 
-void MainWnd::runScriptFile(const QString& path)
+void MainWnd::startMacroRecording()
 {
-    if (!path.isEmpty())
-        m_lastScript = QFileInfo(path).absoluteFilePath();
+    // The dialog starts the recording itself when accepted.
+    MacroStartDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        macroRecordingStarted();
+}
+
+void MainWnd::convertMacro()
+{
+    MacroConvertDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::executeMacro()
+{
+    // Its show refreshes the lists first.
+    m_macroExeDialog->show();
+}
+
+void MainWnd::ShowSessionMacroDialog()
+{
+    if (!m_sessionDialog)
+        m_sessionDialog = new SessionMacroDialog(this);
+    // Refills from the session macro, then shows.
+    m_sessionDialog->show();
+}
+
+void MainWnd::editMacroOptions()
+{
+    PreferencesDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::execPython(QString path)
+{
+    if (path.isEmpty())
+        return;
+    m_lastScript = QFileInfo(path).absoluteFilePath();
+    reExecPython();
+}
+
+void MainWnd::execPython()
+{
+    const QString chosen = selectFile(QStringLiteral("Python"), QStringLiteral("Python script (*.py)"), nullptr, this);
+    if (chosen.isEmpty())
+        return;
+    m_lastScript = QFileInfo(chosen).absoluteFilePath();
+    // A chosen file that is not there would only ask again.
+    if (QFileInfo::exists(m_lastScript))
+        runScriptShowingErrors(m_lastScript);
+}
+
+void MainWnd::reExecPython()
+{
     if (m_lastScript.isEmpty() || !QFileInfo::exists(m_lastScript)) {
-        const QString chosen = selectFile(QStringLiteral("Python"), QStringLiteral("Python script (*.py)"), nullptr, this);
-        if (chosen.isEmpty())
-            return;
-        m_lastScript = QFileInfo(chosen).absoluteFilePath();
+        execPython();
+        return;
     }
     runScriptShowingErrors(m_lastScript);
+}
+
+namespace {
+
+// Replaying the session may fail (a file it reads is gone): the user learns why.
+void sessionStep(QWidget* parent, const QString& what, void (SessionMacro::*step)())
+{
+    SessionMacro* session = SessionMacro::instance();
+    if (!session)
+        return;
+    try {
+        (session->*step)();
+    } catch (const std::exception& error) {
+        messageBoxWarning(parent, what, QString::fromUtf8(error.what()), MsgOk, MsgOk);
+    }
+}
+
+}  // namespace
+
+void MainWnd::Undo()
+{
+    sessionStep(this, QStringLiteral("Undo"), &SessionMacro::undo);
+}
+
+void MainWnd::Redo()
+{
+    sessionStep(this, QStringLiteral("Redo"), &SessionMacro::redo);
 }
 
 void MainWnd::setRemoteDialogRunner(RemoteDialogRunner runner)

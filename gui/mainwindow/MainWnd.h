@@ -26,10 +26,13 @@ namespace tessaro {
 class ColorsDialog;
 class ComponentGraph;
 class LastProjDirMenu;
+class MacroExeDialog;
+class SessionMacroDialog;
 class ProgressDialog;
 class RenderMenu;
 class StatusBox;
 class VarBool;
+class ViewDialog;
 class ViewStatusMenu;
 
 // The one main window of window mode. The left pane holds the status panel
@@ -69,6 +72,7 @@ public:
     QAction* convertMacroAction() const { return m_convertMacro; }
     QAction* rerunScriptAction() const { return m_rerunScript; }
     QAction* remoteAction() const { return m_remote; }
+    // The script run last (absolute path); empty until one ran.
     const QString& lastScript() const { return m_lastScript; }
 
     using RemoteDialogRunner = std::function<void(QWidget* parent)>;
@@ -102,6 +106,11 @@ public:
     QMenu* videoMenu() const { return m_videoMenu; }
     QMenu* viewFeaturesMenu() const { return m_viewFeatures; }
     ColorsDialog* colorsDialog() const { return m_colorsDialog; }
+    ViewDialog* viewDialog() const { return m_viewDialog; }
+    MacroExeDialog* macroExeDialog() const { return m_macroExeDialog; }
+    // Made when first shown: the session macro it follows comes after the
+    // window at start-up.
+    SessionMacroDialog* sessionDialog() const { return m_sessionDialog; }
     ViewStatusMenu* viewStatusMenu() const { return m_viewStatusMenu; }
     QToolButton* viewStatusButton() const { return m_viewStatusButton; }
 
@@ -191,12 +200,29 @@ public slots:
     void set3DAspectRatioTo16By9();
 
     void setMacroRecording(bool recording);
+    void startMacroRecording();
     void macroRecordingStarted();
     void endMacroRecording();
-    void runScriptFile(const QString& path);
+    void convertMacro();
+    void executeMacro();
+    void ShowSessionMacroDialog();
+    void editMacroOptions();
+    // A script path (relative to the working folder) becomes the last script
+    // and runs; without one the user is asked for it.
+    void execPython(QString path);
+    void execPython();
+    // The last script again, or the question for one when there is none.
+    void reExecPython();
     void StartTCPIP();
+    // Structure changes of the session macro back and forth; a failed step
+    // shows its reason.
+    void Undo();
+    void Redo();
     void editFinClicked();
+    void output_op();
     void color_op();
+    void ShowColorDialog();
+    void analyzeMatrix();
     void resetAllCurrentToStartup();
     void resetAllCurrentToBuiltin();
     void resetAllStartupToBuiltin();
@@ -219,6 +245,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -256,6 +283,9 @@ private:
     QTabWidget* m_tabs2D = nullptr;
     StatusBox* m_statusBox = nullptr;
     ColorsDialog* m_colorsDialog = nullptr;
+    ViewDialog* m_viewDialog = nullptr;
+    MacroExeDialog* m_macroExeDialog = nullptr;
+    SessionMacroDialog* m_sessionDialog = nullptr;
     std::vector<QWidget*> m_panelList;
     QHash<QString, QWidget*> m_panels;
 

@@ -10,6 +10,7 @@
 #include "app/macros/MacroRecorder.h"
 #include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/MacroStartDialog.h"
+#include "app/macros/dialogs/SessionMacroDialog.h"
 #include "app/main/MacroActions.h"
 #include "app/main/ModuleCommandTables.h"
 #include "core/results/ResultInfo.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTimer>
@@ -171,6 +173,44 @@ TEST_P(WindowRecordingTest, ReplaysOfTheRecordingAndOfTheSessionGiveTheSameStruc
     // The session macro holds the same commands.
     ASSERT_TRUE(QFile::copy(session.fileName(), project + "/session.tmc"));
     EXPECT_EQ(replayedHash({"session.tmc"}), hash);
+}
+
+TEST_F(WindowRecordingTest, UndoAndRedoStepTheSessionsStructureChanges)
+{
+    SessionMacro session;
+    session.setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true); });
+    MainWnd window;
+    runAsDialog("Nemavo:CreateTAD", QString::fromLatin1(generation));
+    const std::uint32_t generated = TS::instance().getStructureHash();
+    runAsDialog("Tessaro:Invert", QString());
+    const std::uint32_t inverted = TS::instance().getStructureHash();
+    ASSERT_NE(inverted, generated);
+    QObject::connect(&session, &SessionMacro::undoEnabledChanged, &window, &MainWnd::setUndoEnabled);
+    QObject::connect(&session, &SessionMacro::redoEnabledChanged, &window, &MainWnd::setRedoEnabled);
+    window.setUndoEnabled(session.isUndoEnabled());
+    ASSERT_TRUE(window.undoAction()->isEnabled());
+
+    window.undoAction()->trigger();
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(TS::instance().getStructureHash(), generated);
+    EXPECT_TRUE(window.redoAction()->isEnabled());
+    window.redoAction()->trigger();
+    EXPECT_EQ(TS::instance().getStructureHash(), inverted);
+
+    // The session dialog lists the session's commands when shown, and
+    // follows the next one while it is open.
+    window.sessionMacroAction()->trigger();
+    SessionMacroDialog* dialog = window.sessionDialog();
+    ASSERT_NE(dialog, nullptr);
+    const auto listed = [dialog] {
+        QStringList names;
+        for (int row = 0; row < dialog->sessionList->count(); ++row)
+            names << dialog->sessionList->item(row)->text();
+        return names;
+    };
+    EXPECT_EQ(listed().count("Tessaro:Invert"), 1) << listed().join(", ").toStdString();
+    runAsDialog("Tessaro:Invert", QString());
+    EXPECT_EQ(listed().count("Tessaro:Invert"), 2) << listed().join(", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(TaggedAndScripting, WindowRecordingTest, ::testing::Values(false, true),

@@ -19,6 +19,7 @@
 #include "view/overlays/pages/ArrowViewControl.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
 #include "view/vars/RenderGroup.h"
+#include "view/view2d/Renderer2D.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
@@ -150,6 +151,47 @@ TEST_F(WindowShellTest, StartupFillsTheViewControlsAndHandsThemTheStatistics)
     window->componentCountEnabled = false;
     window->updateStructure();
     EXPECT_EQ(structure->components3D->text(), "--");
+}
+
+TEST_F(WindowShellTest, TheSliceStatisticsCountTheComponentsOfTheShownSlice)
+{
+    std::unique_ptr<QWidget> built(createMainWindow());
+    auto* window = qobject_cast<MainWnd*>(built.get());
+    ASSERT_NE(window, nullptr);
+    auto* tabs2D = qobject_cast<TabWidget2D*>(window->tabs2D());
+    ASSERT_NE(tabs2D, nullptr);
+    // z = 0 (rows y = 0, 1, 2):  1 0 1 / 1 1 1 / 0 1 0: one solid, three
+    // pores, two of them joined across x when x is periodic. z = 1: solid.
+    auto vg = std::make_unique<VG>();
+    vg->resize(3, 3, 2);
+    const char* rows[] = {"101", "111", "010"};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            vg->set(x, y, 0, rows[y][x] == '1' ? 1 : 0);
+            vg->set(x, y, 1, 1);
+        }
+    vg->gatherStatistics();
+    ConstituentMaterial pore;
+    pore.materialType = 0;
+    ConstituentMaterial solid;
+    solid.materialType = 1;
+    TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>{pore, solid});
+    TS::instance().setVG(std::move(vg), 1e-6);
+
+    // The label shows the count of the view's slice when counting is on.
+    ViewControl2D* control = tabs2D->viewControl();
+    control->directionCombo()->setCurrentIndex(2);
+    Renderer2D::instance().state().slice.set(1);
+    window->sliceComponentCountEnabled = true;
+    window->poreSpaceAsOneComponent = false;
+    window->update2DStats();
+    EXPECT_EQ(control->components2D()->text(), "4");
+    window->poreSpaceAsOneComponent = true;
+    window->update2DStats();
+    EXPECT_EQ(control->components2D()->text(), "2");
+    window->sliceComponentCountEnabled = false;
+    window->update2DStats();
+    EXPECT_EQ(control->components2D()->text(), "--");
 }
 
 TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
