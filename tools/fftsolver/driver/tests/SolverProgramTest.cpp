@@ -1228,4 +1228,70 @@ print("ok")
     }
 }
 
+// Force files the run cannot use end it before the solve with their texts
+// and code 1, as do the combinations the body force has no term for.
+TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
+{
+    struct Case
+    {
+        const char* what;
+        std::string keys;
+        const char* error;
+    };
+    const std::string force = "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n";
+    const Case cases[] = {
+        {"no file", "input:Mesh:ExternalForce 1\n", "\nExternal force file not specified but necessary.\n\n"},
+        {"other extension", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.dat\n",
+         "\nExternal force file has 0 components.\n\n"},
+        {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
+        {"discretisation", force + "input:Scheme StaggeredGrid\n", "~(input/Scheme) is not available yet"},
+        {"scaled", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
+                           "input:SolverTimeSteps 0,1,2\n",
+         "~(input/Mesh/ScaleExternalForce) is not available yet"},
+        {"residuum", force + "input:Solution:CalculateResiduum 1\n",
+         "~(input/Solution/CalculateResiduum) is not available yet"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = solidCubeRun("force" + std::to_string(n++), c.keys, 4, 2, 2);
+        writeForceFile(folder / "force.tsj", 4, 2, 2, [](std::uint64_t, int) { return 1.0; });
+        std::ofstream(folder / "force.dat") << "1 2 3\n";
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        const std::string err = readFile(folder / "error.txt");
+        if (c.error[0] == '~')
+            EXPECT_NE(err.find(c.error + 1), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, c.error);
+    }
+}
+
+// A pure homogenisation run writes one field file per load case, named by
+// its suffix, with the load case's strain, and no step file or lock.
+TEST(SolverProgram, LoadCasesWriteTheirOwnFieldFiles)
+{
+    const fs::path folder = solidCubeRun("loadcasefiles",
+                                         "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1,6\n"
+                                         "output:ComputeAllLoadCases 0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                         "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                                         "output:StrainComponents X XY\n",
+                                         4, 3, 2);
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    EXPECT_FALSE(fs::exists(folder / "result.vti"));
+    EXPECT_FALSE(fs::exists(folder / "outputLock"));
+    const std::pair<const char*, std::array<double, 2>> cases[] = {{"result_xx.vti", {0.01, 0.0}},
+                                                                    {"result_xy.vti", {0.0, 0.01}}};
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(folder / name));
+        tessaro::fft::VtiReader xx((folder / name).string()), xy((folder / name).string());
+        xx.readField("StrainXX");
+        xy.readField("StrainXY");
+        for (std::uint64_t x = 0; x < 4; ++x) {
+            EXPECT_NEAR(xx.getValue<double>(0, x, 2, 1), expected[0], 1e-9);
+            EXPECT_NEAR(xy.getValue<double>(0, x, 1, 0), expected[1], 1e-9);
+        }
+    }
+}
+
 }  // namespace
