@@ -1294,4 +1294,25 @@ TEST(SolverProgram, LoadCasesWriteTheirOwnFieldFiles)
     }
 }
 
+// A force file on a grid half as fine along x is refined onto the solver
+// grid: each voxel takes its parent's force, as the written field shows.
+TEST(SolverProgram, CoarserForceFileIsRefinedOntoTheGrid)
+{
+    const fs::path folder =
+        solidCubeRun("coarseforce",
+                     "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                     "Postprocessing:WriteExternalForce 1\n"
+                     "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n",
+                     8, 2, 2);
+    writeForceFile(folder / "force.tsj", 4, 2, 2,
+                   [](std::uint64_t x, int c) { return c == 1 ? 100.0 * double(x + 1) : 0.0; });
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    tessaro::fft::VtiReader reader((folder / "result.vti").string());
+    reader.readField("ExternalForce");
+    for (std::uint64_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(reader.getValue<double>(1, x, 1, 0), 100.0 * double(x / 2 + 1)) << x;
+        EXPECT_EQ(reader.getValue<double>(0, x, 0, 1), 0.0) << x;
+    }
+}
+
 }  // namespace
