@@ -582,8 +582,8 @@ int runDeck(const std::string& deckPath)
         writeStepOutputs(*keywords, step, false, writers);
     };
     // Field files per load case only for a pure homogenisation run.
-    const bool loadCaseFiles = keywords->getNumberOfTimeSteps() == 1 && loadZero && !eigenstrainActive &&
-                               !thermalActive && !keywords->getExternalForce();
+    const bool loadCaseFiles =
+        keywords->getNumberOfTimeSteps() == 1 && loadZero && !eigenstrainActive && !thermalActive;
     routines.writeLoadCaseOutputs = [&](int step, int loadCase) {
         if (!needsSolve || !loadCaseFiles)
             return;
