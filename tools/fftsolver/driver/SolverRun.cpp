@@ -488,6 +488,7 @@ int runDeck(const std::string& deckPath)
                         fields.slot("s_k_oldest").get(), fields.slot("e0").get()};
         minresFields.work->createPlans(keywords->getPlannerFlag());
     }
+    std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
@@ -503,7 +504,8 @@ int runDeck(const std::string& deckPath)
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
-        routines.writeStepAverages = [&](std::ofstream& matrixFile, int step) {
+        // Written with the step's files, under their lock.
+        stepAverages = [&](std::ofstream& matrixFile, int step) {
             if (!keywords->getAverageStrainStress())
                 return;
             watches[RunPhase::AveragingStrainStress].start();
@@ -574,12 +576,14 @@ int runDeck(const std::string& deckPath)
         writers.writeDeformedZur = timed(RunPhase::OutputZUR, writers.writeDeformedZur);
         writers.writeDeformedVtk = timed(RunPhase::OutputVTK, writers.writeDeformedVtk);
     }
-    routines.writeStepOutputs = [&](int step) {
+    routines.writeStepOutputs = [&](std::ofstream& matrixFile, int step) {
         if (!needsSolve)
             return;
         if (keywords->getCalculateResiduum())
             std::cout << "relative Residuum = " << relativeDivergence(*solution, context) << std::endl;
-        writeStepOutputs(*keywords, step, false, writers);
+        StepOutputWriters withAverages = writers;
+        withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };
+        writeStepOutputs(*keywords, step, false, withAverages);
     };
     // Field files per load case only for a pure homogenisation run.
     const bool loadCaseFiles =
