@@ -1066,11 +1066,12 @@ std::vector<double> vtiStrain(const fs::path& file)
     return values;
 }
 
-// A run of three steps whose last step's files are missing resumes at that
-// step from the strain of the step before and solves it alone: its fields
-// and averages equal those of the uninterrupted run (averages to 1e-12),
-// with the same number of iterations; the earlier steps' files stay as they
-// were. A run whose steps are all written starts afresh.
+// A run of three steps whose last step's files are missing (as a run
+// stopped during that step leaves them) resumes at that step from the
+// strain of the step before and solves it alone: its fields and averages
+// equal those of the uninterrupted run (averages to 1e-12), with the same
+// number of iterations; the earlier steps' files stay as they were and no
+// restart state is left. A run whose steps are all written starts afresh.
 TEST(SolverProgram, RunResumesAtTheFirstStepWithoutFiles)
 {
     const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
@@ -1097,6 +1098,8 @@ TEST(SolverProgram, RunResumesAtTheFirstStepWithoutFiles)
     EXPECT_EQ(log.find("Timestep = 2\n"), std::string::npos);
     EXPECT_NE(log.find("Timestep = 3\n"), std::string::npos);
     EXPECT_EQ(fs::last_write_time(folder / "result_1.vti"), written);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();
 
     const auto iterations = [](const std::string& text) {
         std::size_t count = 0;
