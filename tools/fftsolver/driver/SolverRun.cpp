@@ -506,19 +506,25 @@ int runDeck(const std::string& deckPath)
         };
         // Written with the step's files, under their lock.
         stepAverages = [&](std::ofstream& matrixFile, int step) {
-            if (!keywords->getAverageStrainStress())
-                return;
-            watches[RunPhase::AveragingStrainStress].start();
-            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
-            const bool strain = solution->isStrainBased();
-            std::vector<double> fractions;
-            const double voxels = double(solution->voxelCount());
-            for (std::uint64_t count : colours.voxelCounts)
-                fractions.push_back(double(count) / voxels);
-            writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", strain ? "Stress" : "Strain", averages,
-                                      colours.present, fractions);
-            watches[RunPhase::AveragingStrainStress].stop();
+            if (keywords->getAverageStrainStress()) {
+                watches[RunPhase::AveragingStrainStress].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
+                const bool strain = solution->isStrainBased();
+                std::vector<double> fractions;
+                const double voxels = double(solution->voxelCount());
+                for (std::uint64_t count : colours.voxelCounts)
+                    fractions.push_back(double(count) / voxels);
+                writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", strain ? "Stress" : "Strain",
+                                          averages, colours.present, fractions);
+                watches[RunPhase::AveragingStrainStress].stop();
+            }
+            if (keywords->getAverageSurfaceForces()) {
+                watches[RunPhase::AveragingStrainStress].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeSurfaceForces(matrixFile, surfaceForcesOf(*solution, context));
+                watches[RunPhase::AveragingStrainStress].stop();
+            }
         };
         routines.solveLoadCase = [&](int step, int loadCase, int finishedCases) {
             watches[RunPhase::IterativeSolver].start();

@@ -984,7 +984,8 @@ fs::path solidCubeRun(const std::string& name, const std::string& keys, std::uin
 // A step of a homogeneous cube under a mixed strain writes exactly the
 // selected fields into its .vti and .zur, as vtk and numpy read them: the
 // strain is the load in every voxel, the stress C eps, the residuum zero
-// and the displacement's gradient the load; no lock is left behind.
+// and the displacement's gradient the load; the face forces are the stress
+// times the face areas; no lock is left behind.
 TEST(SolverProgram, StepFilesHoldTheSelectedFields)
 {
     const fs::path folder = solidCubeRun("stepfiles",
@@ -995,11 +996,31 @@ TEST(SolverProgram, StepFilesHoldTheSelectedFields)
                                          "output:StressComponents X XY Mises\n"
                                          "output:DisplacementComponents X Y Z\n"
                                          "input:Solution:CalculateResiduum 1\n"
-                                         "Postprocessing:ResiduumComponents X Y Z\n",
+                                         "Postprocessing:ResiduumComponents X Y Z\n"
+                                         "output:AverageSurfaceForces 1\n",
                                          6, 4, 3);
     ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
     EXPECT_FALSE(fs::exists(folder / "outputLock"));
     EXPECT_NE(readFile(folder / "stdout.txt").find("relative Residuum = "), std::string::npos);
+    // The face forces of the uniform stress: its rows times the face areas,
+    // outward normals.
+    {
+        const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+        const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6, trace = e[0] + e[1] + e[2];
+        const double s[3][3] = {{lambda * trace + 2 * mu * e[0], mu * e[5], mu * e[4]},
+                                {mu * e[5], lambda * trace + 2 * mu * e[1], mu * e[3]},
+                                {mu * e[4], mu * e[3], lambda * trace + 2 * mu * e[2]}};
+        const double area[3] = {4 * 3 * 1e-12, 6 * 3 * 1e-12, 6 * 4 * 1e-12};
+        const std::string matrix = readFile(folder / "matrix.krf");
+        const std::pair<const char*, int> faces[6] = {{"X+", 0}, {"X-", 0}, {"Y-", 1}, {"Y+", 1}, {"Z-", 2}, {"Z+", 2}};
+        for (const auto& [face, axis] : faces) {
+            const std::vector<double> f = lineValues(matrix, std::string("Vector:AverageSurfaceForce") + face);
+            ASSERT_EQ(f.size(), 3u) << face << "\n" << matrix;
+            const double sign = face[1] == '+' ? 1.0 : -1.0;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(f[std::size_t(c)], sign * s[axis][c] * area[axis], 1e-12 * 1e-12) << face << c;
+        }
+    }
     std::string output;
     const int rc = runCheck(folder, R"(
 e = np.array([0.01, -0.002, 0.003, 0.004, -0.005, 0.006])
