@@ -1202,7 +1202,7 @@ void writeForceFile(const fs::path& path, std::uint64_t nx, std::uint64_t ny, st
 // force is written as read.
 TEST(SolverProgram, BodyForceGivesTheClosedFormDisplacement)
 {
-    const double pi = 3.141592653589793, b0 = 5000.0, h = 1e-6;
+    const double pi = 3.141592653589793, b0 = 5000.0;
     const std::uint64_t n = 16;
     for (const char* method : {"NeumannSeries", "CG"}) {
         SCOPED_TRACE(method);
