@@ -1339,4 +1339,27 @@ TEST(SolverProgram, CoarserForceFileIsRefinedOntoTheGrid)
     }
 }
 
+// An estimate with an external force reads no force file and counts the
+// force (3 components) and its strain (6 components) on the padded 16^3
+// grid: 9 * 16 * 16 * 18 * 8 bytes = 324 KB more.
+TEST(SolverProgram, EstimateCountsTheExternalForce)
+{
+    std::map<bool, long> estimates;
+    for (bool force : {false, true}) {
+        const fs::path folder =
+            twoPhaseRun(std::string("estimateForce") + (force ? "1" : "0"), "VOX", "2", kTwoIsotropicPhases,
+                        std::string("input:EstimateMemory 1\noutput:ComputeAllLoadCases 1\n"
+                                    "output:WriteEffectiveMatrix 1\ninput:IterativeMethod CG\ninput:Scheme Basic\n") +
+                            (force ? "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile missing.tsj\n" : ""),
+                        16);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        estimates[force] = std::stol(log.substr(at + tag.size()));
+    }
+    EXPECT_EQ(estimates[true] - estimates[false], 324);
+}
+
 }  // namespace
