@@ -1,6 +1,9 @@
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
 
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 
 #include <Eigen/LU>
 
@@ -82,6 +85,43 @@ void writeVectorLines(std::ostream& out, const std::string& word, const std::str
 }
 
 }  // namespace
+
+std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const SchemeContext& context)
+{
+    if (field.loadCaseMode())
+        field.ensureSolutionInBuffer();
+    else
+        field.applyPendingUpdate();
+    if (field.isStrainBased())
+        field.convertToDualField(context);
+    const FieldView view = field.pointView();
+    using Kernels = kernels::ElasticityImage;
+    std::array<std::array<double, 3>, 6> forces{Kernels::surfaceForceLowerXKernel(view),
+                                                Kernels::surfaceForceUpperXKernel(view),
+                                                Kernels::surfaceForceLowerYKernel(view),
+                                                Kernels::surfaceForceUpperYKernel(view),
+                                                Kernels::surfaceForceLowerZKernel(view),
+                                                Kernels::surfaceForceUpperZKernel(view)};
+    const double* h = context.lengths.h;
+    const double areas[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+    for (int face = 0; face < 6; ++face)
+        for (double& f : forces[std::size_t(face)])
+            f *= areas[face / 2];
+    // A stress unknown's buffer still holds the solution.
+    if (field.isStrainBased())
+        field.setBufferState(BufferState::Derived);
+    return forces;
+}
+
+void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces)
+{
+    // Lines in the order of the file, faces in the order of the forces.
+    const std::pair<const char*, int> lines[6] = {{"X+", 1}, {"X-", 0}, {"Y-", 2}, {"Y+", 3}, {"Z-", 4}, {"Z+", 5}};
+    for (const auto& [face, index] : lines) {
+        const auto& f = forces[std::size_t(index)];
+        out << "Vector:AverageSurfaceForce" << face << " " << f[0] << "," << f[1] << "," << f[2] << "\n";
+    }
+}
 
 void writeStrainStressAverages(std::ostream& out, const std::string& first, const std::string& second,
                                const StrainStressAverages& averages, const std::vector<unsigned char>& colours,

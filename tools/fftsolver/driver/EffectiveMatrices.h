@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
 void writeStrainStressAverages(std::ostream& out, const std::string& first, const std::string& second,
                                const StrainStressAverages& averages, const std::vector<unsigned char>& colours,
                                const std::vector<double>& volumeFractions);
+
+class SolutionField;
+struct SchemeContext;
+
+// The resultant forces on the six faces of the cell, lower x, upper x, lower
+// y, upper y, lower z, upper z: the stress of the solution (the field itself
+// for a stress unknown) summed over the face's voxels times the voxel face
+// area, with the sign of the outward normal. The buffer holds the stress
+// afterwards; the solution comes back from its file when next used.
+std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const SchemeContext& context);
+
+// The six lines "Vector:AverageSurfaceForceX+ " ... of those forces, in the
+// order X+, X-, Y-, Y+, Z-, Z+.
+void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces);
 
 // (a + b + c) / 3 and sqrt(|a^2 + b^2 + c^2 - ab - bc - ac + 3 (d^2 + e^2 + f^2)|).
 double hydrostaticOf(const Voigt6& v);

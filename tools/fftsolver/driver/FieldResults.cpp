@@ -6,6 +6,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/geometry/InternalVariables.h"
+#include "tools/fftsolver/images/ExternalDataImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/output/FieldReading.h"
 #include "tools/fftsolver/fields/SolutionField.h"
@@ -71,8 +72,11 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
             six[m] = out(m);
     };
     s.restoreSolution = [f] { restore(*f); };
-    s.prepareResiduum = [] {
-        fatalInputError("The residuum (Postprocessing/ResiduumComponents) is not available yet");
+    // The divergence of the stress in components 0 to 2, kept until the
+    // solution returns.
+    s.prepareResiduum = [f, c] {
+        if (f->bufferState() != BufferState::Divergence)
+            relativeDivergence(*f, *c);
     };
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
     s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
@@ -129,7 +133,7 @@ std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& 
 
 StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         DeformationBuffers& buffers)
+                                         DeformationBuffers& buffers, ExternalDataImage* externalForce)
 {
     const std::array<std::uint64_t, 3> solver{field.extentX(), field.extentY(), field.extentZ()};
     const auto& original = geometry.originalVoxelImage();
@@ -148,6 +152,10 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
     contextOf->geometry = &geometry;
     contextOf->reconstruct = reconstruct;
     contextOf->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
+    if (externalForce)
+        contextOf->addExternalForce = [externalForce](DataWriter& writer) {
+            externalForce->addDataToFile(writer, nullptr, nullptr);
+        };
     const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
     const KeyWordsTessaro* kw = &keywords;
     SolutionField* f = &field;
@@ -177,8 +185,7 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
     return w;
 }
 
-int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
-                       const std::function<bool(const std::string&)>& accepted)
+int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted)
 {
     const std::string folder = runFolder();
     const int finished = findLastOutputStep(keywords, folder);
@@ -188,12 +195,27 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution,
         removeOldResults(keywords, folder);
         return 0;
     }
+    return first;
+}
+
+void readResumedSolution(const KeyWordsTessaro& keywords, int first, SolutionField& solution, SolutionField* previous)
+{
+    if (first <= 0)
+        return;
+    const std::string folder = runFolder();
     const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.extentY(), 0, solution.extentZ()};
     readVtiArray(solution, solution.componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 1),
                  "Strain");
     if (first > 1 && previous)
         readVtiArray(*previous, previous->componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 2),
                      "Strain");
+}
+
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
+                       const std::function<bool(const std::string&)>& accepted)
+{
+    const int first = resumeDecision(keywords, accepted);
+    readResumedSolution(keywords, first, solution, previous);
     return first;
 }
 

@@ -19,7 +19,8 @@ struct SchemeContext;
 // buffer from the strain (a stress field is turned into strains first),
 // once per solution: the buffer state marks it until the solution returns.
 // The step solution must be saved (or savable) in the field's step file.
-// The residuum is not computed here: asking for it ends the run.
+// The residuum is the divergence of the stress (relativeDivergence), left
+// in the buffer's first three components.
 // With the structure image (the reconstruct option) the evaluation sees the
 // colour of the output voxel in it; the law stays the solver voxel's.
 ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& context,
@@ -44,6 +45,7 @@ std::uint64_t iterationCount();
 namespace tessaro::fft {
 
 class DataWriter;
+class ExternalDataImage;
 class Geometry;
 class KeyWordsTessaro;
 struct DeformationBuffers;
@@ -58,9 +60,10 @@ std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const
 // files on the solver grid (or the input structure's, for a resampled run),
 // the deformed geometry and the result files on it. The averages are left
 // to the caller. Everything given is borrowed while the writers live.
+// The external force, when given, is written as it is stored (real space).
 StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         DeformationBuffers& buffers);
+                                         DeformationBuffers& buffers, ExternalDataImage* externalForce = nullptr);
 
 // The start of a run of several steps: the step a previous run's result
 // files let it resume at, with the strain of the step before read into the
@@ -69,5 +72,10 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
 // `accepted` is the material table's judgement of the VTI file.
 int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
                        const std::function<bool(const std::string&)>& accepted);
+// The same in the two stages of a run: the decision (and the deletion of
+// old results for a fresh start) before anything of the run is written,
+// the reading once the fields exist; a first step of 0 reads nothing.
+int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted);
+void readResumedSolution(const KeyWordsTessaro& keywords, int first, SolutionField& solution, SolutionField* previous);
 
 }  // namespace tessaro::fft

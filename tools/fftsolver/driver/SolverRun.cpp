@@ -1,20 +1,21 @@
 #include "tools/fftsolver/driver/SolverRun.h"
 
 #include "core/results/BuildInfo.h"
+#include "tools/fftsolver/driver/DeformedOutputs.h"
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
+#include "tools/fftsolver/driver/FieldResults.h"
 #include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/driver/RunControl.h"
 #include "tools/fftsolver/driver/RunFields.h"
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/driver/StepLoop.h"
+#include "tools/fftsolver/driver/StepOutputs.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/schemes/BiCGSTAB.h"
-#include "tools/fftsolver/schemes/LoadCaseCG.h"
-#include "tools/fftsolver/schemes/NeumannSeries.h"
-#include "tools/fftsolver/schemes/SlowCG.h"
-#include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/images/ExternalDataImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -23,6 +24,10 @@
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 
 #include <algorithm>
 #include <array>
@@ -115,6 +120,40 @@ void applyVoxelLength(const Keywords& keywords, Geometry& geometry)
     geometry.voxelLength = {x, y, z};
 }
 
+// The body force of the deck on the solver grid (3 components per voxel,
+// real space): read from its tsj or VTI file and, on another grid,
+// resampled onto the structure. An estimate only sizes it.
+std::unique_ptr<ExternalDataImage> readExternalForce(const KeyWordsTessaro& keywords, const Geometry& geometry,
+                                                     bool estimateOnly)
+{
+    const auto& grid = geometry.realVoxelImage();
+    const std::uint64_t nx = grid.getGlobalExtentX(), ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
+    auto force = std::make_unique<ExternalDataImage>("ExternalForce");
+    if (estimateOnly) {
+        auto sized = std::make_unique<ExternalDataImage>("NewExternalForce");
+        sized->setExtents(3, nx, ny, nz);
+        return sized;
+    }
+    const std::string file = keywords.getExternalForceFile();
+    if (file.empty())
+        fatalInputError("\nExternal force file not specified but necessary.\n");
+    const std::string extension = extensionOf(file);
+    if (extension == "tsj")
+        force->loadFromTsj(file, runFolder(), nx);
+    else if (extension == "vti" || extension == "pvti")
+        force->loadFromVti(file, runFolder(), keywords.getExternalForceField(), nx);
+    const std::uint64_t components = force->size() ? force->getComponents() : 0;
+    if (components != 3)
+        fatalInputError("\nExternal force file has " + std::to_string(components) + " components.\n");
+    if (force->getGlobalExtentX() != nx || force->getExtentY() != ny || force->getRealExtentZ() != nz ||
+        force->getSlabStartX() != 0 || force->getSlabEndX() != nx) {
+        auto resampled = std::make_unique<ExternalDataImage>("NewExternalForce");
+        force->resampleToGeometry(grid, *resampled);
+        return resampled;
+    }
+    return force;
+}
+
 void logHeader()
 {
     std::cout << "## Log file for Kestrane-VOX\n"
@@ -164,6 +203,25 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion())
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
+}
+
+// The body-force term exists for the strain unknown of the fixed point and
+// the conjugate gradients with the continuous operator; the residuum and the
+// divergence test do not yet see the force.
+void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
+{
+    if (!context.strainBased)
+        fatalInputError("falsch");
+    const std::string method = keywords.getIterativeMethod();
+    if (method != "NeumannSeries" && method != "CG")
+        notAvailable("The external force with " + method + " (input/IterativeMethod)");
+    if (context.greenOperatorType != 0 || context.filterType != 0)
+        notAvailable("The external force with the " + keywords.getGreenOperatorName() +
+                     " discretisation or a filter (input/Scheme)");
+    if (keywords.useDivergenceConvergenceNorm())
+        notAvailable("The divergence convergence test with an external force (input/Solution/ConvergenceCriterion)");
+    if (keywords.getCalculateResiduum())
+        notAvailable("The residuum with an external force (input/Solution/CalculateResiduum)");
 }
 
 // The homogenisation blocks of a step: by energy and by strain as the
@@ -285,8 +343,17 @@ int runDeck(const std::string& deckPath)
     }
     watches[RunPhase::InitializeMaterials].stop();
 
-    if (keywords->getExternalForce())
-        notAvailable("The external force (input/Mesh/ExternalForce)");
+    // Resume or fresh start, before the run writes anything.
+    const int firstStep = resumeDecision(*keywords, {});
+
+    watches[RunPhase::ExternalForce].start();
+    std::unique_ptr<ExternalDataImage> externalForce;
+    if (keywords->getExternalForce()) {
+        if (keywords->getScaleExternalForce() && keywords->getNumberOfTimeSteps() > 1)
+            notAvailable("The scaled external force (input/Mesh/ScaleExternalForce)");
+        externalForce = readExternalForce(*keywords, *geometry, estimateMemory);
+    }
+    watches[RunPhase::ExternalForce].stop();
     if (toBool(readParameter(deck, "input/MaterialData/LoadState", true, "0", "value", "values")))
         notAvailable("Loading a saved material state (input/MaterialData/LoadState)");
     if (!keywords->getReconstructSolution())
@@ -325,8 +392,16 @@ int runDeck(const std::string& deckPath)
     RunFields fields(fieldSettings, extents, rules.first, rules.second);
     fields.createBasicSchemeFields();
     fields.createWorkFields();
-    if (keywords->getDeformGeometry())
-        notAvailable("The deformed geometry output (input/WriteDeformedGeometry)");
+    std::shared_ptr<SolutionField> solution = fields.slot("E");
+    DeformationBuffers deformation;
+    if (needsSolve && keywords->getDeformGeometry())
+        allocateDeformationBuffers(deformation, *solution, colours.present.size(),
+                                   keywords->getWriteVolumeInformationOnDeformedGeometry(),
+                                   keywords->getWriteDeformedSolutionFields());
+    // The strain the body force causes in the reference medium.
+    FFTImage bodyForce("_bodyForceStrain");
+    if (externalForce)
+        bodyForce.allocate(6, extents[0], extents[1], extents[2]);
 
     if (estimateMemory) {
         std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;
@@ -335,7 +410,6 @@ int runDeck(const std::string& deckPath)
         fields.release();
         return 0;
     }
-    std::shared_ptr<SolutionField> solution = fields.slot("E");
     SchemeContext context;
     int threadCount = keywords->getNThreads();
     if (needsSolve) {
@@ -348,6 +422,8 @@ int runDeck(const std::string& deckPath)
         context.lengths.h[2] = geometry->voxelLength[2];
         fillSchemeLaws(context, materials, colours);
         setSchemeControl(context, *keywords);
+        if (externalForce)
+            refuseUnbuiltBodyForce(*keywords, context);
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
@@ -356,6 +432,22 @@ int runDeck(const std::string& deckPath)
         setupReferenceMaterial(context, *keywords, std::cout);
         watches[RunPhase::ReferenceMaterial].stop();
     }
+    if (externalForce) {
+        // Linear in the force and fixed with the reference medium: made once.
+        watches[RunPhase::ExternalForce].start();
+        externalForce->createPlans(keywords->getPlannerFlag());
+        bodyForce.createPlans(keywords->getPlannerFlag());
+        externalForce->forwardFFT();
+        bodyForceStrain(externalForce->fieldView(), context, bodyForce);
+        externalForce->backwardFFT();
+        externalForce->destroyPlans();
+        bodyForce.destroyPlans();
+        watches[RunPhase::ExternalForce].stop();
+    }
+    if (needsSolve) {
+        readResumedSolution(*keywords, firstStep, *solution,
+                            fields.slot("E_old") != solution ? fields.slot("E_old").get() : nullptr);
+    }
 
     logProgress("5");
     StepLoopFlags loopFlags;
@@ -363,6 +455,7 @@ int runDeck(const std::string& deckPath)
     loopFlags.eigenstrainActive = eigenstrainActive;
     loopFlags.thermalActive = thermalActive;
     loopFlags.externalForce = keywords->getExternalForce();
+    loopFlags.firstStep = firstStep;
     StepRoutines routines;
     const auto heading = [&](std::ostream& out, int step) { writeResultHeader(out, *keywords, step); };
     StopEnvironment stopEnvironment;
@@ -385,6 +478,8 @@ int runDeck(const std::string& deckPath)
         cgFields.direction = fields.slot("d_k").get();
         cgFields.residual = fields.slot("g_k").get();
         cgFields.constantPart = fields.slot("e0").get();
+        if (externalForce)
+            cgFields.bodyForce = &bodyForce;
     }
     LsqrFields lsqrFields;
     MinresFields minresFields;
@@ -412,6 +507,7 @@ int runDeck(const std::string& deckPath)
     }
     if (needsSolve && keywords->getIterativeMethod() == "slowCG")
         slowCGAuxiliary = fields.slot("Ad_k").get();
+    std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
@@ -426,25 +522,33 @@ int runDeck(const std::string& deckPath)
             else if (slowCGAuxiliary)
                 solveTimeStepSlowCGLinear(*solution, *slowCGAuxiliary, context, *keywords, step, stopEnvironment);
             else
-                solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
+                solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
+                                         externalForce ? &bodyForce : nullptr);
             solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
-        routines.writeStepAverages = [&](std::ofstream& matrixFile, int step) {
-            if (!keywords->getAverageStrainStress())
-                return;
-            watches[RunPhase::AveragingStrainStress].start();
-            openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
-            const bool strain = solution->isStrainBased();
-            std::vector<double> fractions;
-            const double voxels = double(solution->voxelCount());
-            for (std::uint64_t count : colours.voxelCounts)
-                fractions.push_back(double(count) / voxels);
-            writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", strain ? "Stress" : "Strain", averages,
-                                      colours.present, fractions);
-            watches[RunPhase::AveragingStrainStress].stop();
+        // Written with the step's files, under their lock.
+        stepAverages = [&](std::ofstream& matrixFile, int step) {
+            if (keywords->getAverageStrainStress()) {
+                watches[RunPhase::AveragingStrainStress].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
+                const bool strain = solution->isStrainBased();
+                std::vector<double> fractions;
+                const double voxels = double(solution->voxelCount());
+                for (std::uint64_t count : colours.voxelCounts)
+                    fractions.push_back(double(count) / voxels);
+                writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", strain ? "Stress" : "Strain",
+                                          averages, colours.present, fractions);
+                watches[RunPhase::AveragingStrainStress].stop();
+            }
+            if (keywords->getAverageSurfaceForces()) {
+                watches[RunPhase::AveragingStrainStress].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeSurfaceForces(matrixFile, surfaceForcesOf(*solution, context));
+                watches[RunPhase::AveragingStrainStress].stop();
+            }
         };
         routines.solveLoadCase = [&](int step, int loadCase, int finishedCases) {
             watches[RunPhase::IterativeSolver].start();
@@ -491,6 +595,40 @@ int runDeck(const std::string& deckPath)
             watches[RunPhase::Homogenization].stop();
         };
     }
+    StepOutputWriters writers;
+    if (needsSolve) {
+        writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, deformation, externalForce.get());
+        // Each writer under the stopwatch of its kind.
+        const auto timed = [&](RunPhase phase, auto write) {
+            return [&watches, phase, write](auto&&... arguments) {
+                watches[phase].start();
+                write(arguments...);
+                watches[phase].stop();
+            };
+        };
+        writers.writeZur = timed(RunPhase::OutputZUR, writers.writeZur);
+        writers.writeVtk = timed(RunPhase::OutputVTK, writers.writeVtk);
+        writers.deformGeometry = timed(RunPhase::Deformation, writers.deformGeometry);
+        writers.writeDeformedZur = timed(RunPhase::OutputZUR, writers.writeDeformedZur);
+        writers.writeDeformedVtk = timed(RunPhase::OutputVTK, writers.writeDeformedVtk);
+    }
+    routines.writeStepOutputs = [&](std::ofstream& matrixFile, int step) {
+        if (!needsSolve)
+            return;
+        if (keywords->getCalculateResiduum())
+            std::cout << "relative Residuum = " << relativeDivergence(*solution, context) << std::endl;
+        StepOutputWriters withAverages = writers;
+        withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };
+        writeStepOutputs(*keywords, step, false, withAverages);
+    };
+    // Field files per load case only for a pure homogenisation run.
+    const bool loadCaseFiles =
+        keywords->getNumberOfTimeSteps() == 1 && loadZero && !eigenstrainActive && !thermalActive;
+    routines.writeLoadCaseOutputs = [&](int step, int loadCase) {
+        if (!needsSolve || !loadCaseFiles)
+            return;
+        writeLoadCaseOutputs(*keywords, step, loadCase, false, writers);
+    };
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
@@ -527,6 +665,13 @@ int runDeck(const std::string& deckPath)
             solution->finishThreads();
     };
     hooks.removeTemporaryRestartFiles = [&] {
+        RestartCleanup cleanup;
+        cleanup.allLinear = fieldSettings.allLinear;
+        cleanup.allLinearInGeometry = fieldSettings.allLinearInGeometry;
+        cleanup.eigenstrainOrThermal = thermalActive || eigenstrainActive;
+        removeTemporaryRestartFiles(*keywords, cleanup);
+        // Also the states of solves the rule above does not name (a body
+        // force on a single unloaded step).
         for (const std::string& name : restartFiles)
             if (std::filesystem::exists(name))
                 std::filesystem::remove(name);

@@ -51,7 +51,7 @@ int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, con
         if (driven && routines.solveStep)
             routines.solveStep(n);
         if ((steps > 1 || driven) && routines.writeStepOutputs)
-            routines.writeStepOutputs(n);
+            routines.writeStepOutputs(matrixFile, n);
         if ((steps > 1 || driven) && routines.writeStepAverages)
             routines.writeStepAverages(matrixFile, n);
         if (keywords.getWriteEffectiveMatrix()) {

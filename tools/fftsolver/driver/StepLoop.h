@@ -16,7 +16,8 @@ struct StepRoutines
     std::function<void(int step)> solveStep;
     // The load case 0..6 of the step, with the count of cases found finished.
     std::function<void(int step, int loadCase, int finishedCases)> solveLoadCase;
-    std::function<void(int step)> writeStepOutputs;
+    // The step's field files; its averages may join them under the lock.
+    std::function<void(std::ofstream& matrixFile, int step)> writeStepOutputs;
     // The step's averages in its effective-matrix file, after the outputs.
     std::function<void(std::ofstream& matrixFile, int step)> writeStepAverages;
     std::function<void(int step, int loadCase)> writeLoadCaseOutputs;

@@ -321,6 +321,8 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
         w.resetToZeroLoad();
     w.linearSchemeStep(context, load.data());
     ++counters.operatorApplications;
+    if (work.bodyForce)
+        addBodyForceStrain(w, *work.bodyForce);
 
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
@@ -350,6 +352,9 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
     d.assignComponents(mean.data());
     d -= x;
     d += w;
+    // The body force's strain is part of the right-hand side.
+    if (work.bodyForce)
+        addBodyForceStrain(d, *work.bodyForce);
     g = d;
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();

@@ -4,6 +4,7 @@
 
 namespace tessaro::fft {
 
+class FFTImage;
 class KeyWordsTessaro;
 class SolutionField;
 struct SchemeContext;
@@ -17,6 +18,8 @@ struct ConjugateGradientFields
     SolutionField* direction = nullptr;
     SolutionField* residual = nullptr;
     SolutionField* constantPart = nullptr;
+    // The strain of a body force (see bodyForceStrain), for the time steps.
+    FFTImage* bodyForce = nullptr;
 };
 
 // Load case K after time step M by conjugate gradients on y = E + S(y),

@@ -3,10 +3,13 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <cmath>
+#include <complex>
 
 namespace tessaro::fft {
 
@@ -22,8 +25,57 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t comp
 
 }  // namespace
 
+void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& context, FFTImage& out)
+{
+    if (forceSpectrum.componentsPerPoint < 3)
+        fatalInputError("External force file has " + std::to_string(forceSpectrum.componentsPerPoint) +
+                        " components.");
+    std::fill(out.data(), out.data() + out.size(), 0.0);
+    const FieldView view = out.fieldView();
+    const std::uint64_t n[3] = {view.slices, view.rows, view.columns};
+    kernels::StrainImage::externalForceSpecializedKernel(
+        view, forceSpectrum, context.reference.record(), context.lengths, 0, false,
+        [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+            const AxisFactors*, const double* fRe, const double* fIm, std::complex<double>* v) {
+            const std::uint64_t index[3] = {i, j, kc};
+            for (int d = 0; d < 3; ++d)
+                if (n[d] % 2 == 0 && index[d] == n[d] / 2) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
+            using C = std::complex<double>;
+            const C f[3] = {{fRe[0], fIm[0]}, {fRe[1], fIm[1]}, {fRe[2], fIm[2]}};
+            const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+            const C xif = xi[0] * f[0] + xi[1] * f[1] + xi[2] * f[2];
+            // K0^-1 = (1/(mu0 |xi|^2)) (I - (lambda0 + mu0)/(lambda0 + 2 mu0) xi xi^T / |xi|^2).
+            C u[3];
+            for (int d = 0; d < 3; ++d)
+                u[d] = (4.0 * r.quarterInverseMu0() * f[d] - r.longitudinalFactor() * xi[d] * xif / xi2) / xi2;
+            const C I(0.0, 1.0);
+            v[0] = I * xi[0] * u[0];
+            v[1] = I * xi[1] * u[1];
+            v[2] = I * xi[2] * u[2];
+            v[3] = I * (xi[1] * u[2] + xi[2] * u[1]);
+            v[4] = I * (xi[0] * u[2] + xi[2] * u[0]);
+            v[5] = I * (xi[0] * u[1] + xi[1] * u[0]);
+        });
+    out.backwardFFT();
+}
+
+void addBodyForceStrain(SolutionField& field, FFTImage& strain)
+{
+    const FieldView target = field.pointView();
+    const FieldView source = strain.fieldView();
+    kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* p = target.point(i, j, k, l);
+        const double* b = source.point(i, j, k, 0);
+        for (int m = 0; m < 6; ++m)
+            p[m] += b[m];
+    });
+}
+
 void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              int step, const StopEnvironment& env)
+                              int step, const StopEnvironment& env, FFTImage* bodyForce)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
@@ -35,6 +87,8 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
     }
     field.linearSchemeStep(context, load.data());
     ++counters.operatorApplications;
+    if (bodyForce)
+        addBodyForceStrain(field, *bodyForce);
 
     StopStores stores;
     DivergenceStores divergence;
@@ -53,6 +107,8 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
         ++counters.iterations;
         field.linearSchemeStep(context, load.data());
         ++counters.operatorApplications;
+        if (bodyForce)
+            addBodyForceStrain(field, *bodyForce);
         const bool done = chain.iterate(
             [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
             [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },

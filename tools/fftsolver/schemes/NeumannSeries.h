@@ -2,20 +2,39 @@
 
 #include "tools/fftsolver/schemes/StopTests.h"
 
+#include "tools/fftsolver/kernels/ImageViews.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace tessaro::fft {
 
+class FFTImage;
 class KeyWordsTessaro;
 class SolutionField;
 struct SchemeContext;
 
+// The strain a body force f causes in the reference medium, with the
+// continuous operator: at every non-zero frequency u = K0(xi)^-1 f and the
+// strain sym(i xi (x) u) with engineering shears, K0 the acoustic tensor
+// of lambda0, mu0. The mean is zero and so are the Nyquist planes of even
+// extents (their response is not a real field). forceSpectrum holds the
+// three components in Fourier space; out (six components, the grid of the
+// force, plans made) receives the strain in real space. Being linear in f
+// and independent of the iterate, it is the fixed point's constant term
+// of the force.
+void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& context, FFTImage& out);
+
 // The basic fixed point of a linear time step: the load at the step's end
 // time, the start from the load at step 0, a first scheme step, then one
 // step per iteration until the stop tests of the convergence norm pass.
+// With a body force, its strain (bodyForceStrain, one point per voxel) is
+// added after every scheme step.
 void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              int step, const StopEnvironment& env);
+                              int step, const StopEnvironment& env, FFTImage* bodyForce = nullptr);
+
+// Adds the body-force strain to every point of the field.
+void addBodyForceStrain(SolutionField& field, FFTImage& strain);
 
 // The load of load case K (0..5 raise one Voigt component by the load
 // increment, 6 adds nothing) at the end of time step M, componentsPerPoint

@@ -64,13 +64,48 @@ TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
     context.source.restoreSolution();
     EXPECT_EQ(field->bufferState(), BufferState::Solution);
     EXPECT_DOUBLE_EQ(field->valueAt(0, 0, 3, 2, 1), 0.01);
+}
 
-    context.selection = ResultFieldSelection{};
-    context.selection.residuum[0] = true;
-    EXPECT_NE(testing::fatalMessage([&] { writeResultFile(ResultFileKind::Zur, "r.zur", fileGrid, context, "GPa",
-                                                           "m", false); })
-                  .find("not available yet"),
-              std::string::npos);
+// The residuum fields hold the divergence of the stress: for a strain
+// exx = a cos(2 pi x / L) of a homogeneous law, -(lambda + 2 mu) a (2 pi / L)
+// sin(2 pi x / L) along x and nothing along y and z; the solution comes back
+// for the strain written after it.
+TEST(FieldResultsTest, ResiduumIsTheDivergenceOfTheStress)
+{
+    ASSERT_TRUE(initFftThreads());
+    auto keywords = test::keywordsOf("");
+    test::SchemeGrid grid(8, 2, 2);
+    grid.laws.push_back(test::isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    const double a = 0.01, pi = 3.141592653589793, k = 2 * pi / 8.0;
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t l = 0; l < 2; ++l)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field->valueAt(0, c, i, j, l) = c == 0 ? a * std::cos(k * double(i)) : 0.0;
+    field->setStepFile("step.zuz", true);
+
+    ResultFileContext context;
+    context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+    context.selection.residuum = {true, true, true};
+    context.selection.primary[0] = true;
+    ResultGrid fileGrid;
+    fileGrid.solver = {8, 2, 2};
+    writeResultFile(ResultFileKind::Vti, "res.vti", fileGrid, context, "GPa", "m", false);
+
+    const double m = 0.3 / (1.3 * 0.4) + 2.0 / 2.6;
+    VtiReader r("res.vti");
+    r.readField("Residuum");
+    VtiReader strain("res.vti");
+    strain.readField("StrainXX");
+    // 32-bit floats in the file.
+    for (std::uint64_t x = 0; x < 8; ++x) {
+        EXPECT_NEAR(r.getValue<double>(0, x, 1, 0), -m * a * k * std::sin(k * double(x)), 1e-9) << x;
+        EXPECT_NEAR(r.getValue<double>(1, x, 0, 1), 0.0, 1e-15) << x;
+        EXPECT_NEAR(r.getValue<double>(2, x, 1, 1), 0.0, 1e-15) << x;
+        EXPECT_NEAR(strain.getValue<double>(0, x, 0, 0), a * std::cos(k * double(x)), 1e-9) << x;
+    }
 }
 
 }  // namespace

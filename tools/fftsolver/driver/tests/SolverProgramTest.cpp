@@ -1,13 +1,18 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/output/VtiReader.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -996,6 +1001,421 @@ TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
         EXPECT_EQ(name.find(".zuz"), std::string::npos) << name;
         EXPECT_EQ(name.find(".finished"), std::string::npos) << name;
     }
+}
+
+// Runs a python3 check in the folder; 77 means numpy or vtk is missing.
+int runCheck(const fs::path& folder, const std::string& script, std::string& output)
+{
+    std::ofstream(folder / "check.py") << "import sys\ntry:\n    import numpy as np\n    import vtk\n"
+                                          "    from vtk.util.numpy_support import vtk_to_numpy\n"
+                                          "except ImportError:\n    sys.exit(77)\n"
+                                          "def cells(name):\n"
+                                          "    r = vtk.vtkXMLImageDataReader()\n    r.SetFileName(name)\n"
+                                          "    r.Update()\n    cd = r.GetOutput().GetCellData()\n"
+                                          "    names = [cd.GetArrayName(i) for i in range(cd.GetNumberOfArrays())]\n"
+                                          "    return r.GetOutput(), names, {n: vtk_to_numpy(cd.GetArray(n)) for n in names}\n"
+                                       << script;
+    const std::string command =
+        "cd \"" + folder.string() + "\" && \"" + std::string(TESSARO_PYTHON) + "\" check.py > check.out 2>&1";
+    const int rc = std::system(command.c_str());
+    output = readFile(folder / "check.out");
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+const char* const kSolidCubePhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                     "Type1 Isotropic\nYoung1 1\nPoisson1 0.3\n";
+
+// A homogeneous cube of E 1, nu 0.3 (colour 1) of nx x ny x nz voxels in its own folder.
+fs::path solidCubeRun(const std::string& name, const std::string& keys, std::uint64_t nx, std::uint64_t ny,
+                      std::uint64_t nz)
+{
+    const fs::path folder = twoPhaseRun(name, "VOX", "2", kSolidCubePhases,
+                                        keys + "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n");
+    tessaro::fft::ColorImage<unsigned char> image(nx, ny, nz, 1e-6, "structure", 0);
+    image.fill(1);
+    image.exportTst((folder / "structure.tst").string());
+    return folder;
+}
+
+// A step of a homogeneous cube under a mixed strain writes exactly the
+// selected fields into its .vti and .zur, as vtk and numpy read them: the
+// strain is the load in every voxel, the stress C eps, the residuum zero
+// and the displacement's gradient the load; the face forces are the stress
+// times the face areas; no lock is left behind.
+TEST(SolverProgram, StepFilesHoldTheSelectedFields)
+{
+    const fs::path folder = solidCubeRun("stepfiles",
+                                         "input:MacroscopicLoad 0.01,-0.002,0.003,0.004,-0.005,0.006\n"
+                                         "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                                         "output:WriteZurFile 1\noutput:SolutionOutputFile result.zur\n"
+                                         "output:StrainComponents X Y Z YZ XZ XY\n"
+                                         "output:StressComponents X XY Mises\n"
+                                         "output:DisplacementComponents X Y Z\n"
+                                         "input:Solution:CalculateResiduum 1\n"
+                                         "Postprocessing:ResiduumComponents X Y Z\n"
+                                         "output:AverageSurfaceForces 1\n",
+                                         6, 4, 3);
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    EXPECT_FALSE(fs::exists(folder / "outputLock"));
+    EXPECT_NE(readFile(folder / "stdout.txt").find("relative Residuum = "), std::string::npos);
+    // The face forces of the uniform stress: its rows times the face areas,
+    // outward normals.
+    {
+        const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+        const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6, trace = e[0] + e[1] + e[2];
+        const double s[3][3] = {{lambda * trace + 2 * mu * e[0], mu * e[5], mu * e[4]},
+                                {mu * e[5], lambda * trace + 2 * mu * e[1], mu * e[3]},
+                                {mu * e[4], mu * e[3], lambda * trace + 2 * mu * e[2]}};
+        const double area[3] = {4 * 3 * 1e-12, 6 * 3 * 1e-12, 6 * 4 * 1e-12};
+        const std::string matrix = readFile(folder / "matrix.krf");
+        const std::pair<const char*, int> faces[6] = {{"X+", 0}, {"X-", 0}, {"Y-", 1}, {"Y+", 1}, {"Z-", 2}, {"Z+", 2}};
+        for (const auto& [face, axis] : faces) {
+            const std::vector<double> f = lineValues(matrix, std::string("Vector:AverageSurfaceForce") + face);
+            ASSERT_EQ(f.size(), 3u) << face << "\n" << matrix;
+            const double sign = face[1] == '+' ? 1.0 : -1.0;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(f[std::size_t(c)], sign * s[axis][c] * area[axis], 1e-12 * 1e-12) << face << c;
+        }
+    }
+    std::string output;
+    const int rc = runCheck(folder, R"(
+e = np.array([0.01, -0.002, 0.003, 0.004, -0.005, 0.006])
+lam, mu = 0.3 / (1.3 * 0.4), 1 / 2.6
+s = np.concatenate([lam * e[:3].sum() + 2 * mu * e[:3], mu * e[3:]])
+mises = np.sqrt(abs(s[0]**2 + s[1]**2 + s[2]**2 - (s[0] * s[1] + s[1] * s[2] + s[0] * s[2])
+                    + 3 * (s[3]**2 + s[4]**2 + s[5]**2)))
+img, names, a = cells("result.vti")
+assert names == ["Materials", "Residuum", "Strain", "StressXX", "StressXY", "vonMisesStress", "Displacement"], names
+assert img.GetDimensions() == (7, 5, 4), img.GetDimensions()
+h = img.GetSpacing()[0]
+assert abs(h - 1e-6) < 1e-18, h
+# Row by row xx, xy, xz / yx, yy, yz / zx, zy, zz of the Voigt values.
+t = e[[0, 5, 4, 5, 1, 3, 4, 3, 2]]
+assert a["Strain"].shape == (72, 9)
+assert np.allclose(a["Strain"], t, rtol=1e-6, atol=0), a["Strain"][0]
+assert np.allclose(a["StressXX"], s[0], rtol=1e-6, atol=0)
+assert np.allclose(a["StressXY"], s[5], rtol=1e-6, atol=0)
+assert np.allclose(a["vonMisesStress"], mises, rtol=1e-6, atol=0)
+assert np.abs(a["Residuum"]).max() < 1e-9, np.abs(a["Residuum"]).max()
+u = a["Displacement"].reshape(3, 4, 6, 3).astype(float)
+dx = (u[:, :, 1:, :] - u[:, :, :-1, :]) / h
+dy = (u[:, 1:, :, :] - u[:, :-1, :, :]) / h
+dz = (u[1:, :, :, :] - u[:-1, :, :, :]) / h
+assert np.allclose(dx[..., 0], e[0], rtol=1e-4) and np.allclose(dy[..., 1], e[1], rtol=1e-4)
+assert np.allclose(dz[..., 2], e[2], rtol=1e-4)
+assert np.allclose(dy[:-1, :, :, 2] + dz[:, :-1, :, 1], e[3], rtol=1e-4)
+assert np.allclose(dx[:-1, :, :, 2] + dz[:, :, :-1, 0], e[4], rtol=1e-4)
+assert np.allclose(dx[:, :-1, :, 1] + dy[:, :, :-1, 0], e[5], rtol=1e-4)
+
+raw = open("result.zur", "rb").read()
+keys = {}
+for line in raw.split(b"\n\n\n")[0].decode().split("\n"):
+    keys[line[:16].strip()] = line[16:].strip()
+zn = keys["NamesOfImages"].split(",")
+assert zn == ["Residuum", "Strain", "StressXX", "StressXY", "vonMisesStress", "Displacement"], zn
+entries = [int(x) for x in keys["EntriesOfImages"].split(",")]
+assert entries == [3, 6, 1, 1, 1, 3], entries
+data = np.frombuffer(raw[int(keys["HeaderLength"]):], dtype="<f4")
+assert data.size == 72 * sum(entries), data.size
+strain = data[72 * 3:72 * 9].reshape(72, 6)
+assert np.allclose(strain, e, rtol=1e-6, atol=0), strain[0]
+assert np.allclose(data[72 * 9:72 * 10], s[0], rtol=1e-6, atol=0)
+print("ok")
+)",
+                            output);
+    if (rc == 77)
+        GTEST_SKIP() << "numpy or python3 vtk is not installed";
+    EXPECT_EQ(rc, 0) << output;
+}
+
+// The strain array of a step's VTI file, file order.
+std::vector<double> vtiStrain(const fs::path& file)
+{
+    tessaro::fft::VtiReader reader(file.string());
+    reader.readField("Strain");
+    std::vector<double> values;
+    const auto extent = reader.wholeExtent();
+    for (std::uint64_t z = 0; z < extent[5]; ++z)
+        for (std::uint64_t y = 0; y < extent[3]; ++y)
+            for (std::uint64_t x = 0; x < extent[1]; ++x)
+                for (std::uint64_t c = 0; c < 9; ++c)
+                    values.push_back(reader.getValue<double>(c, x, y, z));
+    return values;
+}
+
+// A run of three steps whose last step's files are missing (as a run
+// stopped during that step leaves them) resumes at that step from the
+// strain of the step before and solves it alone: its fields and averages
+// equal those of the uninterrupted run (averages to 1e-12), with the same
+// number of iterations; the earlier steps' files stay as they were and no
+// restart state is left. A run whose steps are all written starts afresh.
+TEST(SolverProgram, RunResumesAtTheFirstStepWithoutFiles)
+{
+    const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                             "input:StoppingTolerance 1e-12\ninput:MaxIterationNumber 5000\n"
+                             "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\n"
+                             "input:MacroscopicLoadType LinearInterpolation\n"
+                             "input:MacroscopicLoad 0,0,0,0,0,0,0;3,0.03,0,-0.006,0.009,0,0.012\n"
+                             "output:AverageStrainStress 1\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                             "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n";
+    const fs::path whole = twoPhaseRun("uninterrupted", "VOX", "2", kLaminatePhases, keys);
+    writeSphereComposite(whole / "structure.tst", 10, 0.25);
+    ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(fs::exists(whole / ("result_" + std::to_string(step) + ".vti"))) << step;
+
+    const fs::path folder = twoPhaseRun("resumed", "VOX", "2", kLaminatePhases, keys);
+    for (const char* name : {"structure.tst", "result_0.vti", "result_1.vti", "matrix_0.krf", "matrix_1.krf"})
+        fs::copy_file(whole / name, folder / name, fs::copy_options::overwrite_existing);
+    const auto written = fs::last_write_time(folder / "result_1.vti");
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string log = readFile(folder / "stdout.txt");
+    EXPECT_EQ(log.find("Timestep = 1\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Timestep = 2\n"), std::string::npos);
+    EXPECT_NE(log.find("Timestep = 3\n"), std::string::npos);
+    EXPECT_EQ(fs::last_write_time(folder / "result_1.vti"), written);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();
+
+    const auto iterations = [](const std::string& text) {
+        std::size_t count = 0;
+        for (auto at = text.find("Iteration "); at != std::string::npos; at = text.find("Iteration ", at + 1))
+            ++count;
+        return count;
+    };
+    const std::string wholeLog = readFile(whole / "stdout.txt");
+    EXPECT_EQ(iterations(log), iterations(wholeLog.substr(wholeLog.find("Timestep = 3\n"))));
+    for (const char* key : {"Vector:AverageStrain", "Vector:AverageStress"}) {
+        const auto resumed = lineValues(readFile(folder / "matrix_2.krf"), key);
+        const auto reference = lineValues(readFile(whole / "matrix_2.krf"), key);
+        ASSERT_EQ(resumed.size(), 6u) << key;
+        ASSERT_EQ(reference.size(), 6u) << key;
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(resumed[i], reference[i], 1e-12) << key << i;
+    }
+    const auto a = vtiStrain(folder / "result_2.vti"), b = vtiStrain(whole / "result_2.vti");
+    ASSERT_EQ(a.size(), b.size());
+    double difference = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference = std::max(difference, std::fabs(a[i] - b[i]));
+    EXPECT_LT(difference, 1e-8);  // 32-bit floats in the file
+
+    // Every step written: a fresh start that first removes the old series.
+    std::ofstream(folder / "result_7.vti") << "stale";
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    EXPECT_NE(readFile(folder / "stdout.txt").find("Timestep = 1\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "result_7.vti"));  // past the series' first gap
+    EXPECT_NE(fs::last_write_time(folder / "result_1.vti"), written);
+}
+
+// A solid 20^3 cube strained 10 % along x: the run writes a deformed
+// structure of 22 x 20 x 20 solid voxels and the strain on it, and removes
+// its record file.
+TEST(SolverProgram, StretchedCubeWritesItsDeformedGeometry)
+{
+    const fs::path folder = solidCubeRun("deformed",
+                                         "input:MacroscopicLoad 0.1,0,0,0,0,0\n"
+                                         "input:WriteDeformedGeometry 1\ninput:DeformedGeometryFileName deformed.tst\n"
+                                         "input:WriteDeformedSolutionFields 1\n"
+                                         "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n",
+                                         20, 20, 20);
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    tessaro::fft::ColorImage<unsigned char> back(22, 20, 20, "back", 0);
+    back.readTstVoxels((folder / "deformed.tst").string());
+    back.updateColorStatistics();
+    EXPECT_EQ(back.countColor(1), 22u * 20u * 20u);
+    tessaro::fft::VtiReader deformed((folder / "result_deformed.vti").string());
+    EXPECT_EQ(deformed.wholeExtent(), (std::array<std::uint64_t, 6>{0, 22, 0, 20, 0, 20}));
+    deformed.readField("StrainXX");
+    EXPECT_NEAR(deformed.getValue<double>(0, 11, 10, 10), 0.1, 1e-7);
+    EXPECT_FALSE(fs::exists(folder / "deformData.bin"));
+    EXPECT_FALSE(fs::exists(folder / "outputLock"));
+}
+
+// A tsj force file of three doubles per voxel, x fastest.
+void writeForceFile(const fs::path& path, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                    const std::function<double(std::uint64_t x, int c)>& value)
+{
+    std::string header = "Nx " + std::to_string(nx) + "\nNy " + std::to_string(ny) + "\nNz " + std::to_string(nz) +
+                         "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
+    header.resize(512, '\0');
+    std::ofstream out(path, std::ios::binary);
+    out.write(header.data(), std::streamsize(header.size()));
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double v = value(x, c);
+                    out.write(reinterpret_cast<const char*>(&v), sizeof v);
+                }
+}
+
+// A homogeneous periodic cube under the body force b0 sin(2 pi x / L) along
+// x has the displacement b0 (L / 2 pi)^2 / (lambda + 2 mu) sin(2 pi x / L),
+// the strain exx = b0 L cos(2 pi x / L) / (2 pi (lambda + 2 mu)) and zero
+// mean strain; the fixed point and the conjugate gradients give it, and the
+// force is written as read.
+TEST(SolverProgram, BodyForceGivesTheClosedFormDisplacement)
+{
+    const double pi = 3.141592653589793, b0 = 5000.0;
+    const std::uint64_t n = 16;
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder =
+            solidCubeRun(std::string("force") + method,
+                         std::string("input:IterativeMethod ") + method +
+                             "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                             "Postprocessing:WriteExternalForce 1\ninput:StoppingTolerance 1e-14\n"
+                             "output:AverageStrainStress 1\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                             "output:StrainComponents X Y Z YZ XZ XY\noutput:DisplacementComponents X Y Z\n",
+                         n, 4, 2);
+        writeForceFile(folder / "force.tsj", n, 4, 2, [&](std::uint64_t x, int c) {
+            return c == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const std::vector<double> strain = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStrain");
+        ASSERT_EQ(strain.size(), 6u);
+        for (double e : strain)
+            EXPECT_NEAR(e, 0.0, 1e-15);
+        std::string output;
+        const int rc = runCheck(folder, R"(
+b0, n, h = 5000.0, 16, 1e-6
+L = n * h
+m = 0.3 / (1.3 * 0.4) + 2 / 2.6
+img, names, a = cells("result.vti")
+assert names[:2] == ["Materials", "ExternalForce"], names
+x = (np.arange(n) + 0.5) * h
+f = a["ExternalForce"].reshape(2, 4, n, 3)
+assert np.allclose(f[..., 0], b0 * np.sin(2 * np.pi * x / L), rtol=1e-6, atol=1e-3)
+assert np.abs(f[..., 1:]).max() == 0
+e = a["Strain"].reshape(2, 4, n, 9).astype(float)
+exx = b0 * L * np.cos(2 * np.pi * x / L) / (2 * np.pi * m)
+assert np.allclose(e[..., 0], exx, rtol=0, atol=1e-6 * abs(exx).max()), e[0, 0, :, 0] - exx
+assert np.abs(e[..., 1:]).max() < 1e-12, np.abs(e[..., 1:]).max()
+u = a["Displacement"].reshape(2, 4, n, 3).astype(float)
+ux = b0 * (L / (2 * np.pi))**2 / m * np.sin(2 * np.pi * x / L)
+d = u[..., 0] - u[..., 0].mean()
+assert np.allclose(d, ux, rtol=0, atol=1e-6 * abs(ux).max()), d[0, 0] - ux
+assert np.abs(u[..., 1:] - u[..., 1:].mean()).max() < 1e-20
+print("ok")
+)",
+                                output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
+}
+
+// Force files the run cannot use end it before the solve with their texts
+// and code 1, as do the combinations the body force has no term for.
+TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
+{
+    struct Case
+    {
+        const char* what;
+        std::string keys;
+        const char* error;
+    };
+    const std::string force = "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n";
+    const Case cases[] = {
+        {"no file", "input:Mesh:ExternalForce 1\n", "\nExternal force file not specified but necessary.\n\n"},
+        {"other extension", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.dat\n",
+         "\nExternal force file has 0 components.\n\n"},
+        {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
+        {"discretisation", force + "input:Scheme StaggeredGrid\n", "~(input/Scheme) is not available yet"},
+        {"scaled", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
+                           "input:SolverTimeSteps 0,1,2\n",
+         "~(input/Mesh/ScaleExternalForce) is not available yet"},
+        {"residuum", force + "input:Solution:CalculateResiduum 1\n",
+         "~(input/Solution/CalculateResiduum) is not available yet"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = solidCubeRun("force" + std::to_string(n++), c.keys, 4, 2, 2);
+        writeForceFile(folder / "force.tsj", 4, 2, 2, [](std::uint64_t, int) { return 1.0; });
+        std::ofstream(folder / "force.dat") << "1 2 3\n";
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        const std::string err = readFile(folder / "error.txt");
+        if (c.error[0] == '~')
+            EXPECT_NE(err.find(c.error + 1), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, c.error);
+    }
+}
+
+// A pure homogenisation run writes one field file per load case, named by
+// its suffix, with the load case's strain, and no step file or lock.
+TEST(SolverProgram, LoadCasesWriteTheirOwnFieldFiles)
+{
+    const fs::path folder = solidCubeRun("loadcasefiles",
+                                         "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1,6\n"
+                                         "output:ComputeAllLoadCases 0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                         "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                                         "output:StrainComponents X XY\n",
+                                         4, 3, 2);
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    EXPECT_FALSE(fs::exists(folder / "result.vti"));
+    EXPECT_FALSE(fs::exists(folder / "outputLock"));
+    const std::pair<const char*, std::array<double, 2>> cases[] = {{"result_xx.vti", {0.01, 0.0}},
+                                                                    {"result_xy.vti", {0.0, 0.01}}};
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(folder / name));
+        tessaro::fft::VtiReader xx((folder / name).string()), xy((folder / name).string());
+        xx.readField("StrainXX");
+        xy.readField("StrainXY");
+        for (std::uint64_t x = 0; x < 4; ++x) {
+            EXPECT_NEAR(xx.getValue<double>(0, x, 2, 1), expected[0], 1e-9);
+            EXPECT_NEAR(xy.getValue<double>(0, x, 1, 0), expected[1], 1e-9);
+        }
+    }
+}
+
+// A force file on a grid half as fine along x is refined onto the solver
+// grid: each voxel takes its parent's force, as the written field shows.
+TEST(SolverProgram, CoarserForceFileIsRefinedOntoTheGrid)
+{
+    const fs::path folder =
+        solidCubeRun("coarseforce",
+                     "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                     "Postprocessing:WriteExternalForce 1\n"
+                     "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n",
+                     8, 2, 2);
+    writeForceFile(folder / "force.tsj", 4, 2, 2,
+                   [](std::uint64_t x, int c) { return c == 1 ? 100.0 * double(x + 1) : 0.0; });
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    tessaro::fft::VtiReader reader((folder / "result.vti").string());
+    reader.readField("ExternalForce");
+    for (std::uint64_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(reader.getValue<double>(1, x, 1, 0), 100.0 * double(x / 2 + 1)) << x;
+        EXPECT_EQ(reader.getValue<double>(0, x, 0, 1), 0.0) << x;
+    }
+}
+
+// An estimate with an external force reads no force file and counts the
+// force (3 components) and its strain (6 components) on the padded 16^3
+// grid: 9 * 16 * 16 * 18 * 8 bytes = 324 KB more.
+TEST(SolverProgram, EstimateCountsTheExternalForce)
+{
+    std::map<bool, long> estimates;
+    for (bool force : {false, true}) {
+        const fs::path folder =
+            twoPhaseRun(std::string("estimateForce") + (force ? "1" : "0"), "VOX", "2", kTwoIsotropicPhases,
+                        std::string("input:EstimateMemory 1\noutput:ComputeAllLoadCases 1\n"
+                                    "output:WriteEffectiveMatrix 1\ninput:IterativeMethod CG\ninput:Scheme Basic\n") +
+                            (force ? "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile missing.tsj\n" : ""),
+                        16);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        estimates[force] = std::stol(log.substr(at + tag.size()));
+    }
+    EXPECT_EQ(estimates[true] - estimates[false], 324);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct Recorder
             calls.push_back("case" + std::to_string(n) + "." + std::to_string(i) + "/" + std::to_string(finished));
             EXPECT_FALSE(fs::exists(finishedFileName("restart.zuz", i, Companion::None)));
         };
-        r.writeStepOutputs = [this](int n) { calls.push_back("out" + std::to_string(n)); };
+        r.writeStepOutputs = [this](std::ofstream&, int n) { calls.push_back("out" + std::to_string(n)); };
         r.writeLoadCaseOutputs = [this](int n, int i) {
             calls.push_back("caseout" + std::to_string(n) + "." + std::to_string(i));
         };

@@ -232,3 +232,151 @@ TEST_F(NeumannSeriesTest, ConvergenceNormsChooseTheTests)
 }
 
 }  // namespace
+
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/schemes/LoadCaseCG.h"
+
+#include <functional>
+#include <random>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+// A force field of three components in Fourier space, from its values at
+// the voxel centres.
+std::unique_ptr<FFTImage> forceSpectrum(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                        const std::function<double(int c, const double* x)>& value, const double* h)
+{
+    auto force = std::make_unique<FFTImage>(3, nx, ny, nz, "force");
+    force->createPlans("Estimate");
+    const FieldView v = force->fieldView();
+    for (std::uint64_t i = 0; i < nx; ++i)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t k = 0; k < nz; ++k) {
+                const double x[3] = {(double(i) + 0.5) * h[0], (double(j) + 0.5) * h[1], (double(k) + 0.5) * h[2]};
+                for (int c = 0; c < 3; ++c)
+                    v.point(i, j, k)[c] = value(c, x);
+            }
+    force->forwardFFT();
+    return force;
+}
+
+// One sine mode of force component c along axis a in the reference medium:
+// u_c = b0 sin(q x_a) / (M q^2) with M = lambda0 + 2 mu0 along the force and
+// mu0 across it, so exx = b0 cos / ((lambda0 + 2 mu0) q) or the engineering
+// shear b0 cos / (mu0 q); every other component vanishes.
+TEST_F(NeumannSeriesTest, BodyForceStrainOfOneModeIsItsClosedForm)
+{
+    const auto keywords = keywordsOf("");
+    const std::uint64_t n[3] = {8, 6, 4};
+    SchemeGrid grid(n[0], n[1], n[2]);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    grid.context.lengths.h[0] = 0.5;
+    grid.context.lengths.h[1] = 2.0;
+    grid.context.lengths.h[2] = 1.0;
+    grid.context.reference.lambda0 = 2.0;
+    grid.context.reference.mu0 = 0.7;
+    const double* h = grid.context.lengths.h;
+    const double pi = 3.141592653589793, b0 = 3.0;
+    struct Case
+    {
+        int component, axis, voigt;
+        double modulus;
+    };
+    // Voigt order xx, yy, zz, yz, xz, xy.
+    for (const Case& c : {Case{0, 0, 0, 2.0 + 1.4}, Case{1, 1, 1, 3.4}, Case{1, 0, 5, 0.7}, Case{2, 1, 3, 0.7},
+                          Case{0, 2, 4, 0.7}}) {
+        SCOPED_TRACE(c.component * 10 + c.axis);
+        const double q = 2 * pi / (double(n[c.axis]) * h[c.axis]);
+        auto force = forceSpectrum(
+            n[0], n[1], n[2], [&](int m, const double* x) { return m == c.component ? b0 * std::sin(q * x[c.axis]) : 0.0; },
+            h);
+        FFTImage strain(6, n[0], n[1], n[2], "strain");
+        strain.createPlans("Estimate");
+        bodyForceStrain(force->fieldView(), grid.context, strain);
+        const FieldView s = strain.fieldView();
+        double worst = 0.0;
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            for (std::uint64_t j = 0; j < n[1]; ++j)
+                for (std::uint64_t k = 0; k < n[2]; ++k) {
+                    const std::uint64_t index[3] = {i, j, k};
+                    const double x = (double(index[c.axis]) + 0.5) * h[c.axis];
+                    for (int m = 0; m < 6; ++m) {
+                        const double expected = m == c.voigt ? b0 * std::cos(q * x) / (c.modulus * q) : 0.0;
+                        worst = std::max(worst, std::fabs(s.point(i, j, k)[m] - expected));
+                    }
+                }
+        EXPECT_LT(worst, 1e-14 * b0 / (0.7 * 2 * pi / 16.0)) << worst;
+    }
+}
+
+// On a random two-phase grid (contrast 10) under a smooth body force and no
+// load, the fixed point and the conjugate gradients end in equilibrium: the
+// divergence of the stress is -b at every voxel, the mean strain stays zero,
+// and the two agree.
+TEST_F(NeumannSeriesTest, BodyForceIsBalancedByTheStressOfTheSolution)
+{
+    const auto keywords =
+        keywordsOf("input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 4000\ninput:MacroscopicLoad 0,0,0,0,0,0\n");
+    const std::uint64_t n = 8;
+    SchemeGrid grid(n, n, n);
+    std::mt19937 random(7);
+    for (unsigned char& colour : grid.colours)
+        colour = static_cast<unsigned char>(random() % 2);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.laws.push_back(isotropic(10.0, 0.2));
+    grid.finish(*keywords);
+    const double* h = grid.context.lengths.h;
+    const double pi = 3.141592653589793, q = 2 * pi / double(n);
+    const auto b = [&](int c, const double* x) {
+        return c == 0 ? 0.02 * std::sin(q * x[0]) : c == 1 ? 0.01 * std::cos(q * x[2]) : -0.03 * std::sin(q * x[1] + 0.3);
+    };
+    auto force = forceSpectrum(n, n, n, b, h);
+    FFTImage strain(6, n, n, n, "strain");
+    strain.createPlans("Estimate");
+    bodyForceStrain(force->fieldView(), grid.context, strain);
+
+    std::vector<std::vector<double>> solutions;
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        auto field = grid.field(*keywords);
+        std::vector<std::unique_ptr<SolutionField>> work;
+        if (std::string(method) == "CG") {
+            for (int i = 0; i < 4; ++i)
+                work.push_back(grid.field(*keywords));
+            ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get(), &strain};
+            solveTimeStepCGLinear(*field, grid.context, *keywords, true, 0, env, cg);
+        } else {
+            solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env, &strain);
+        }
+        const std::array<double, 6> mean = meanOf(*field);
+        for (double m : mean)
+            EXPECT_NEAR(m, 0.0, 1e-15);
+        solutions.emplace_back();
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (std::uint64_t j = 0; j < n; ++j)
+                for (std::uint64_t k = 0; k < n; ++k)
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        solutions.back().push_back(field->valueAt(0, m, i, j, k));
+        field->setStepFile(std::string(method) + ".zuz", true);
+        relativeDivergence(*field, grid.context);
+        double worst = 0.0;
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (std::uint64_t j = 0; j < n; ++j)
+                for (std::uint64_t k = 0; k < n; ++k) {
+                    const double x[3] = {(double(i) + 0.5) * h[0], (double(j) + 0.5) * h[1], (double(k) + 0.5) * h[2]};
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::fabs(field->valueAt(0, std::uint64_t(c), i, j, k) + b(c, x)));
+                }
+        EXPECT_LT(worst, 1e-9) << worst;
+    }
+    double difference = 0.0;
+    for (std::size_t i = 0; i < solutions[0].size(); ++i)
+        difference = std::max(difference, std::fabs(solutions[0][i] - solutions[1][i]));
+    EXPECT_LT(difference, 1e-10);
+}
+
+}  // namespace
