@@ -32,7 +32,7 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
 
 KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                           bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain)
+                          StoppingChain& chain, bool alwaysFromZeroLoad)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -40,7 +40,7 @@ KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, co
     KrylovStart s;
     s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     double before = 0.0;
-    if (keywords.isMacroscopicLoadZero() && !baseFlag)
+    if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag)
         field.resetToZeroLoad();
     else
         before = measureOf(field, context, keywords);

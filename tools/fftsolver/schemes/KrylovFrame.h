@@ -26,10 +26,12 @@ struct KrylovStart
 // measure (zero after a reset to the zero load unless baseFlag), the first
 // loaded step (counted), the chain's set-up and the reference value
 // (sqrt(after) - sqrt(before))^2 of the first step. Refuses mixed or
-// rotated loads, whose mean is not the load itself.
+// rotated loads, whose mean is not the load itself. alwaysFromZeroLoad:
+// the case starts from the zero load also under a non-zero load (unless
+// baseFlag).
 KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                           bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain);
+                          StoppingChain& chain, bool alwaysFromZeroLoad = false);
 
 // The time-step start: the load at the step's end, the reset to the zero
 // load at step 0, the first loaded step (counted) and the chain's set-up;

@@ -77,7 +77,11 @@ void solveLoadCaseSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeC
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
-        startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain);
+        // From the zero load: the accelerated medium barely moves a previous
+        // case's fluctuation in its first step, so a case started from it under
+        // a mean of the same norm would have no reference change and pass its
+        // Simple test at once with the previous case's answer.
+        startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, true);
     a = x;
     iterate(x, a, context, keywords, start.load, env, [&](int i) {
         return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,

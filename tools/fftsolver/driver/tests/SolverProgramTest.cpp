@@ -713,12 +713,9 @@ TEST(SolverProgram, ConjugateGradientsSolveStepsAndLoadCases)
     std::map<std::string, std::map<std::string, Matrix6>> byMethod;
     for (const std::string method : {"NeumannSeries", "CG", "CG\ninput:Scheme Q1FE", "CG\ninput:Scheme StaggeredGrid",
                                      "MINRES", "LSQR", "BiCGSTAB", "BiCGSTAB\ninput:Scheme StaggeredGrid", "slowCG"}) {
-        // MINRES and LSQR solve load cases only. The accelerated fixed point
-        // takes its cases from the zero load: its medium barely changes the
-        // fluctuation in a first step, and a case that starts from the one
-        // before with a mean of the same norm would have no reference change
-        // for its Simple test (its time steps are in the strain-table test).
-        const bool loadCasesOnly = method == "MINRES" || method == "LSQR" || method == "slowCG";
+        // MINRES and LSQR solve load cases only; the accelerated fixed point
+        // also solves its cases after a loaded step.
+        const bool loadCasesOnly = method == "MINRES" || method == "LSQR";
         const fs::path folder =
             laminateRun("cg" + std::to_string(byMethod.size()), "2",
                         std::string("input:IterativeMethod ") + method +
