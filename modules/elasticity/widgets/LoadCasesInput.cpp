@@ -181,7 +181,13 @@ LoadCasesInput::LoadCasesInput(InputGroup* group, QWidget* parent, bool vox, boo
         group->add(this);
 }
 
-LoadCasesInput::~LoadCasesInput() = default;
+LoadCasesInput::~LoadCasesInput()
+{
+    // The rows of the other mode were never laid out, so no widget owns them.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_thermal, m_temperature, m_voigt, m_reuss, m_moriTanaka})
+        if (w && !w->parent())
+            delete w;
+}
 
 bool LoadCasesInput::complexLoad() const
 {
