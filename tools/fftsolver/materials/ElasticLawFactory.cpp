@@ -6,6 +6,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
+#include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
@@ -48,6 +49,12 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "MR")
         return std::make_unique<MooneyRivlinMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                       a.firstRule, a.secondRule);
+    if (code == "NH")
+        return std::make_unique<NeoHookeMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                  a.firstRule, a.secondRule);
+    if (code == "NHTE")
+        return std::make_unique<NeoHookeMaterialWithThermalExpansion>(a.name, a.parameters, a.colour, a.geometry,
+                                                                      a.keywords, a.firstRule, a.secondRule);
     if (code == "LETE")
         return std::make_unique<IsotropicLinearElasticMaterialWithThermalExpansion>(
             a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);
