@@ -2,11 +2,13 @@
 
 #include "core/results/BuildInfo.h"
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
+#include "tools/fftsolver/driver/FiniteStrainRun.h"
 #include "tools/fftsolver/driver/Logger.h"
 #include "tools/fftsolver/driver/RunFields.h"
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
@@ -331,22 +333,36 @@ int runDeck(const std::string& deckPath)
     std::shared_ptr<SolutionField> solution = fields.slot("E");
     SchemeContext context;
     int threadCount = keywords->getNThreads();
+    // The deformation-gradient field has its own laws, reference medium and averages.
+    const bool finiteStrain = fieldSettings.formulation == "DeformationGradient";
     if (needsSolve) {
-        refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
-                             !loadZero || keywords->getNumberOfTimeSteps() > 1);
+        if (finiteStrain)
+            refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
+        else
+            refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
+                                 !loadZero || keywords->getNumberOfTimeSteps() > 1);
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
         context.lengths.h[1] = geometry->voxelLength[1];
         context.lengths.h[2] = geometry->voxelLength[2];
-        fillSchemeLaws(context, materials, colours);
+        if (finiteStrain)
+            fillFiniteStrainLaws(context, materials, colours);
+        else
+            fillSchemeLaws(context, materials, colours);
         setSchemeControl(context, *keywords);
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
     if (needsSolve) {
         watches[RunPhase::ReferenceMaterial].start();
-        setupReferenceMaterial(context, *keywords, std::cout);
+        if (finiteStrain) {
+            // The reference medium is chosen at the start value F = I.
+            solution->resetToZeroLoad();
+            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+        } else {
+            setupReferenceMaterial(context, *keywords, std::cout);
+        }
         watches[RunPhase::ReferenceMaterial].stop();
     }
 
@@ -412,6 +428,15 @@ int runDeck(const std::string& deckPath)
                 return;
             watches[RunPhase::AveragingStrainStress].start();
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+            if (finiteStrain) {
+                std::vector<double> fractions;
+                for (std::uint64_t count : colours.voxelCounts)
+                    fractions.push_back(double(count) / double(solution->voxelCount()));
+                writeFiniteStrainAverages(matrixFile, computeFiniteStrainAverages(*solution, context, *keywords),
+                                          colours.present, fractions);
+                watches[RunPhase::AveragingStrainStress].stop();
+                return;
+            }
             const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
             const bool strain = solution->isStrainBased();
             std::vector<double> fractions;
