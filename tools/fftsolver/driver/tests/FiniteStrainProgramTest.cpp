@@ -149,7 +149,8 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
             ASSERT_EQ(F.size(), 9u) << text;
             ASSERT_EQ(P.size(), 9u) << text;
             ASSERT_EQ(stress.size(), 6u) << text;
-            const std::vector<double> expectedF{f, 0, 0, 0, 1, 0, 0, 0, 1}, expectedP{f * s11, 0, 0, 0, s22, 0, 0, 0, s22};
+            const std::vector<double> expectedF{f, 0, 0, 0, 1, 0, 0, 0, 1};
+            const std::vector<double> expectedP{f * s11, 0, 0, 0, s22, 0, 0, 0, s22};
             for (int m = 0; m < 9; ++m) {
                 EXPECT_NEAR(F[m], expectedF[m], 1e-12) << m;
                 EXPECT_NEAR(P[m], expectedP[m], 1e-12) << m;

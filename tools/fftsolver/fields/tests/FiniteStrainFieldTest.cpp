@@ -1,0 +1,282 @@
+#include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+using Complex = std::complex<double>;
+
+// C0 : H = lambda tr(H) I + 2 mu H on nine complex values.
+void applyReference(double lambda, double mu, const Complex* h, Complex* out)
+{
+    const Complex trace = h[0] + h[4] + h[8];
+    for (int m = 0; m < 9; ++m)
+        out[m] = 2.0 * mu * h[m] + (m % 4 == 0 ? lambda * trace : 0.0);
+}
+
+// Every kind's operator is the projection onto compatible fields in the
+// reference energy: Gamma C0 Gamma = Gamma, and a gradient g (x) v is
+// reproduced from its reference stress. "Basic" is the closed form
+// delta_ac xi_b xi_d / (2 mu |xi|^2) - lambda / (2 mu (2 mu + lambda))
+// xi_a xi_b xi_c xi_d / |xi|^4; "CentralDifference" the same with sin(xi h)/h.
+TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
+{
+    const double lambda = 0.7, mu = 1.3;
+    const double h[3] = {1.0, 0.5, 2.0};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int kind = 0; kind <= 5; ++kind)
+        for (int trial = 0; trial < 5; ++trial) {
+            SCOPED_TRACE(kind);
+            const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
+            AxisFactors factors[3];
+            for (int d = 0; d < 3; ++d)
+                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+            Complex z[9], once[9], reference[9], twice[9];
+            for (int m = 0; m < 9; ++m)
+                z[m] = once[m] = Complex(value(random), value(random));
+            finiteStrainGreenOperator(kind, xi, factors, lambda, mu, once);
+            applyReference(lambda, mu, once, reference);
+            std::copy(reference, reference + 9, twice);
+            finiteStrainGreenOperator(kind, xi, factors, lambda, mu, twice);
+            for (int m = 0; m < 9; ++m)
+                EXPECT_LT(std::abs(twice[m] + once[m]), 1e-12) << m;
+
+            if (kind == 0) {
+                const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+                const double c4 = lambda / (2 * mu * (2 * mu + lambda));
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) {
+                        Complex expected;
+                        for (int c = 0; c < 3; ++c)
+                            for (int d = 0; d < 3; ++d) {
+                                const double g = (a == c) * xi[b] * xi[d] / (2 * mu * xi2) -
+                                                 c4 * xi[a] * xi[b] * xi[c] * xi[d] / (xi2 * xi2);
+                                expected -= g * z[3 * c + d];
+                            }
+                        EXPECT_LT(std::abs(once[3 * a + b] - expected), 1e-12);
+                    }
+            }
+            if (kind == 2) {
+                const double s[3] = {std::sin(xi[0] * h[0]) / h[0], std::sin(xi[1] * h[1]) / h[1],
+                                     std::sin(xi[2] * h[2]) / h[2]};
+                AxisFactors none[3];
+                Complex basic[9];
+                std::copy(z, z + 9, basic);
+                finiteStrainGreenOperator(0, s, none, lambda, mu, basic);
+                for (int m = 0; m < 9; ++m)
+                    EXPECT_LT(std::abs(once[m] - basic[m]), 1e-12);
+            }
+        }
+    // A frequency where the central difference vanishes gets no term.
+    const double nyquist[3] = {3.141592653589793, 0.0, 0.0}, unit[3] = {1.0, 1.0, 1.0};
+    AxisFactors factors[3];
+    for (int d = 0; d < 3; ++d)
+        axisFactors(factors, nyquist[d], unit[d], nullptr, 1, 2, true, d);
+    Complex z[9];
+    std::fill(z, z + 9, Complex(1.0, 1.0));
+    finiteStrainGreenOperator(2, nyquist, factors, lambda, mu, z);
+    for (const Complex& v : z)
+        EXPECT_EQ(v, Complex());
+}
+
+class FiniteStrainFieldTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(initFftThreads());
+        setFftThreadCount(3);
+    }
+};
+
+// A grid of x-layers with neo-Hooke laws by colour and the deformation-
+// gradient field's context.
+struct FiniteStrainGrid
+{
+    SchemeGrid grid;
+    std::unique_ptr<DeformationGradientImage> field;
+    std::ostringstream log;
+
+    FiniteStrainGrid(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t lower,
+                     const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords)
+        : grid(nx, ny, nz)
+    {
+        layerAlongX(grid, lower);
+        for (const auto& [e, nu] : moduli) {
+            auto law = std::make_unique<NeoHookeMaterial>();
+            law->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
+            grid.laws.push_back(std::move(law));
+        }
+        SchemeContext& c = grid.context;
+        c.strainBased = true;
+        c.colours.data = grid.colours.data();
+        c.colours.sliceStride = ny * nz;
+        c.colours.rowStride = nz;
+        c.colours.sliceEnd = nx;
+        c.colours.rows = ny;
+        c.colours.columns = nz;
+        for (std::size_t k = 0; k < grid.laws.size(); ++k) {
+            SmallStrainLaw entry;
+            entry.law = grid.laws[k].get();
+            c.lawStorage.push_back(entry);
+            c.presentColours.push_back(static_cast<unsigned char>(k));
+            c.voxelCounts.push_back(k == 0 ? lower * ny * nz : (nx - lower) * ny * nz);
+        }
+        for (std::size_t k = 0; k < grid.laws.size(); ++k)
+            c.laws[k] = &c.lawStorage[k];
+        setSchemeControl(c, keywords);
+        auto rule = std::make_shared<QuadratureRule>();
+        field = std::make_unique<DeformationGradientImage>(nx, ny, nz, rule, rule, "E");
+        field->createPlans("Estimate");
+        field->resetToZeroLoad();
+        setupFiniteStrainReferenceMaterial(*field, c, keywords, log);
+    }
+
+    // Fixed-point steps until F changes by less than 1e-26 in the squared norm.
+    int solve(const std::vector<double>& load)
+    {
+        for (int i = 1; i <= 2000; ++i) {
+            const std::vector<double> before(field->data(), field->data() + field->size());
+            field->linearSchemeStep(grid.context, load.data());
+            double change = 0.0;
+            for (std::size_t m = 0; m < before.size(); ++m)
+                change += (field->data()[m] - before[m]) * (field->data()[m] - before[m]);
+            if (change < 1e-26)
+                return i;
+        }
+        return -1;
+    }
+};
+
+const char* const kStretch = "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+                             "output:Verbose 1\n";
+
+// P11 of a neo-Hooke law under F = diag(f, 1, 1).
+double firstPiolaKirchhoff11(double e, double nu, double f)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    return lambda * std::log(f) / f + mu * (f - 1 / f);
+}
+
+// Two neo-Hooke layers stretched along their normal: each layer takes a
+// uniform stretch, their P11 agree (traction continuity), the mean F is the
+// load and no shear appears. The exact stretches come from bisection.
+TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTraction)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_GT(g.solve(load), 0);
+    double a = 1.0, b = 1.2;
+    const auto mismatch = [](double f1) {
+        return firstPiolaKirchhoff11(1, 0.3, f1) - firstPiolaKirchhoff11(10, 0.2, 2.2 - f1);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b), stiff = 2.2 - soft;
+    DeformationGradientImage& f = *g.field;
+    double mean = 0.0;
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k) {
+                const double expected[9] = {i < 4 ? soft : stiff, 0, 0, 0, 1, 0, 0, 0, 1};
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_NEAR(f.valueAt(0, m, i, j, k), expected[m], 1e-9) << i << "," << m;
+                mean += f.valueAt(0, 0, i, j, k) / 32.0;
+            }
+    EXPECT_NEAR(mean, 1.1, 1e-12);
+    f.convertToDualField(g.grid.context);
+    const double traction = f.valueAt(0, 0, 0, 0, 0);
+    EXPECT_NEAR(traction, firstPiolaKirchhoff11(1, 0.3, soft), 1e-8);
+    for (std::uint64_t i = 0; i < 8; ++i) {
+        EXPECT_NEAR(f.valueAt(0, 0, i, 1, 1), traction, 1e-8) << i;
+        EXPECT_NEAR(f.valueAt(0, 3, i, 1, 1), 0.0, 1e-10) << i;
+        EXPECT_NEAR(f.valueAt(0, 6, i, 1, 1), 0.0, 1e-10) << i;
+    }
+    EXPECT_EQ(f.bufferState(), BufferState::Derived);
+}
+
+// The homogeneous cube under a prescribed F is exact after one step; the
+// reference medium of one law is (smallest + largest eigenvalue of dP/dF)/2
+// with lambda0 = 0, the smallest being 0 at F = I (no skew stiffness).
+TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(4, 3, 2, 4, {{1.0, 0.3}}, *keywords);
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    EXPECT_NEAR(g.grid.context.reference.mu0, (3 * lambda + 2 * mu) / 2, 1e-12);
+    EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
+    EXPECT_NE(g.log.str().find("Reference Material:\nLambda = 0\n    Mu = "), std::string::npos) << g.log.str();
+    const std::vector<double> load{1.2, 0.05, 0, -0.03, 0.95, 0.02, 0, 0.01, 1.1};
+    g.field->linearSchemeStep(g.grid.context, load.data());
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_NEAR(g.field->valueAt(0, m, i, j, k), load[m], 1e-12);
+    // The field's norm of F - I, the identity's zero norm, the scaling of
+    // the displacement gradient.
+    double expected = 0.0;
+    for (int m = 0; m < 9; ++m)
+        expected += 24 * std::pow(load[m] - (m % 4 == 0), 2);
+    EXPECT_NEAR(g.field->squaredDistanceFromZeroLoad(), expected, 1e-12);
+    const double zero[9] = {};
+    g.field->scaleComponents(zero);
+    EXPECT_EQ(g.field->squaredDistanceFromZeroLoad(), 0.0);
+    EXPECT_EQ(g.field->valueAt(0, 4, 3, 2, 1), 1.0);
+}
+
+// A voxel whose F has a non-positive determinant ends the run before the
+// solve; the same start field in a soft phase passes.
+TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(2, 2, 2, 1, {{1.0, 0.3}, {2.0, 0.3}}, *keywords);
+    g.field->valueAt(0, 0, 1, 1, 1) = -1.0;
+    try {
+        setupFiniteStrainReferenceMaterial(*g.field, g.grid.context, *keywords, g.log);
+        ADD_FAILURE() << "no stop";
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(std::string(e.what()), "The material-laws lead to a nonphysical solution for the chosen load case:\n"
+                                         "Deformation gradient has non-positive determinant.");
+    }
+}
+
+// One and four threads give the same bits.
+TEST_F(FiniteStrainFieldTest, ThreadCountDoesNotChangeTheResult)
+{
+    const auto keywords = keywordsOf(kStretch);
+    std::vector<std::vector<double>> results;
+    for (int threads : {1, 4}) {
+        setFftThreadCount(threads);
+        FiniteStrainGrid g(6, 4, 5, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        for (std::uint64_t i = 0; i < 6; ++i)
+            for (std::uint64_t j = 0; j < 4; ++j)
+                for (std::uint64_t k = 0; k < 5; ++k)
+                    g.grid.at(i, j, k) = (i * 7 + j * 3 + k * k) % 3 == 0 ? 1 : 0;
+        const std::vector<double> load{1.05, 0.02, 0, 0, 0.98, 0, 0.01, 0, 1.03};
+        for (int step = 0; step < 20; ++step)
+            g.field->linearSchemeStep(g.grid.context, load.data());
+        results.emplace_back(g.field->data(), g.field->data() + g.field->size());
+    }
+    setFftThreadCount(3);
+    EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace
