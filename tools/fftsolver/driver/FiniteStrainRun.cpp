@@ -92,8 +92,6 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool ther
         notAvailable("The thermal load in the DeformationGradient formulation (input/MacroscopicTemperatureChange)");
     if (keywords.getTikhonovRegularization())
         notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
-    if (keywords.getWriteEffectiveMatrix())
-        notAvailable("The effective matrices of the DeformationGradient formulation (output/WriteEffectiveMatrix)");
 }
 
 void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,

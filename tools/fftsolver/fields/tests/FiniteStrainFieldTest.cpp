@@ -1,3 +1,4 @@
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <complex>
 #include <random>
 #include <sstream>
@@ -146,16 +148,17 @@ struct FiniteStrainGrid
         setupFiniteStrainReferenceMaterial(*field, c, keywords, log);
     }
 
-    // Fixed-point steps until F changes by less than 1e-26 in the squared norm.
-    int solve(const std::vector<double>& load)
+    // Fixed-point steps until F changes by less than `tolerance` in the
+    // squared norm; -1 when it never does.
+    int solve(const std::vector<double>& load, double tolerance = 1e-26, int steps = 2000)
     {
-        for (int i = 1; i <= 2000; ++i) {
+        for (int i = 1; i <= steps; ++i) {
             const std::vector<double> before(field->data(), field->data() + field->size());
             field->linearSchemeStep(grid.context, load.data());
             double change = 0.0;
             for (std::size_t m = 0; m < before.size(); ++m)
                 change += (field->data()[m] - before[m]) * (field->data()[m] - before[m]);
-            if (change < 1e-26)
+            if (change < tolerance)
                 return i;
         }
         return -1;
@@ -255,6 +258,51 @@ TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "The material-laws lead to a nonphysical solution for the chosen load case:\n"
                                          "Deformation gradient has non-positive determinant.");
+    }
+}
+
+// Load cases of a small increment from F = I: the effective tangent of two
+// neo-Hooke layers is the small-strain laminate stiffness (Voigt order 11,
+// 22, 33, 23, 13, 12), by energy and by strain.
+TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffness)
+{
+    auto keywords = keywordsOf(std::string(kStretch) + "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
+                                                       "input:MacroscopicDeformationGradientIncrement 1e-8\n"
+                                                       "output:ComputeAllLoadCases 1\n");
+    // The keyword table switches the effective matrices off for large
+    // deformations; the field computes them when asked.
+    keywords->setWriteEffectiveMatrix(true);
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    const auto file = [](int k) { return "case" + std::to_string(k) + ".zuz"; };
+    for (int k = 0; k < 6; ++k) {
+        std::vector<double> load(9);
+        keywords->getLoadCaseLoad(k, 0.0, load.data());
+        g.field->resetToZeroLoad();
+        g.solve(load, 1e-30, 3000);
+        g.field->writeToFile(file(k));
+    }
+    // The exact laminate: M = lambda + 2 mu, r = <lambda / M>, C11 = 1/<1/M>,
+    // C12 = r C11, C22 = <M - lambda^2/M> + r^2 C11, C23 = <lambda - lambda^2/M>
+    // + r^2 C11, C44 = <mu>, C55 = 1/<1/mu> (2.401372, 0.814751, 6.034217,
+    // 1.482935, 2.275641, 0.704225).
+    double expected[6][6] = {};
+    expected[0][0] = 2.4013722126929675;
+    expected[0][1] = expected[0][2] = expected[1][0] = expected[2][0] = 0.8147512864493998;
+    expected[1][1] = expected[2][2] = 6.034217354972071;
+    expected[1][2] = expected[2][1] = 1.4829353036900206;
+    expected[3][3] = 2.2756410256410255;
+    expected[4][4] = expected[5][5] = 0.7042253521126761;
+    const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
+    const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            EXPECT_NEAR(energy(r, c), expected[r][c], 1e-6) << r << "," << c;
+            EXPECT_NEAR(strain(r, c), expected[r][c], 1e-6) << r << "," << c;
+        }
+    EXPECT_EQ(g.field->bufferState(), BufferState::Derived);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
+        EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
     }
 }
 
