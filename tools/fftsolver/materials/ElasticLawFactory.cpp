@@ -1,6 +1,7 @@
 #include "tools/fftsolver/materials/ElasticLawFactory.h"
 
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/AnisotropicPolynomialNeoHooke.h"
 #include "tools/fftsolver/materials/FluidMaterials.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
@@ -63,6 +64,9 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "NHP")
         return std::make_unique<NeoHookeMaterialPolynomial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                             a.firstRule, a.secondRule);
+    if (code == "ANHP")
+        return std::make_unique<AnisotropicNeoHookeMaterialPolynomial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                       a.keywords, a.firstRule, a.secondRule);
     if (code == "LETE")
         return std::make_unique<IsotropicLinearElasticMaterialWithThermalExpansion>(
             a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);

@@ -169,6 +169,48 @@ TEST(HyperelasticLawsTest, ClosedFormStresses)
             EXPECT_NEAR(S(i, j), i == j ? K * J * (J - 1) / (1 + 2 * d) : 0.0, 1e-14);
 }
 
+// The fibre law: zero strain gives no stress, a dilatation C = s I the
+// stress the law states (its J^(2/3) identity term), the tangent at E = 0
+// mu X - 2 mu/3 dd plus E1 on the fibre entry; no small deformations.
+TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
+{
+    const XmlNode node = XmlNode::parse("<MaterParams><E1><value>20</value></E1><E2><value>2</value></E2>"
+                                        "<nu><value>0.25</value></nu></MaterParams>",
+                                        "test");
+    const ElasticLawArguments arguments{"fibre", node, 1, nullptr, nullptr, {}, {}, "", "", ""};
+    const auto law = createElasticLaw("ANHP", arguments);
+    ASSERT_NE(law, nullptr);
+    EXPECT_FALSE(law->allowsSmallDeformations());
+    EXPECT_TRUE(law->allowsLargeDeformations());
+    EXPECT_FALSE(law->isIsotropic());
+    EXPECT_FALSE(law->isSoft());
+    const double mu = 2.0 / 2.5, kappa = 2.0 / 1.5;
+    Tensor3x3 S;
+    law->SecondPK(0, 0, 0, 0, Tensor3x3(), S);
+    EXPECT_LT(S.norm(), 1e-15);
+    const double s = 1.2, J = std::pow(s, 1.5);
+    law->SecondPK(0, 0, 0, 0, tensor({(s - 1) / 2, 0, 0, 0, (s - 1) / 2, 0, 0, 0, (s - 1) / 2}), S);
+    const double diagonal = kappa * J * (J - 1) / s + mu * (s - 1 / s);
+    EXPECT_NEAR(S(0, 0), diagonal + 20.0 / 3 * (1 - std::pow(s, -2.0 / 3)), 1e-13);
+    EXPECT_NEAR(S(1, 1), diagonal, 1e-13);
+    EXPECT_NEAR(S(2, 2), diagonal, 1e-13);
+    EXPECT_NEAR(S(0, 1), 0.0, 1e-15);
+    const Matrix9x9 t = law->dSdE(0, 0, 0, 0, Tensor3x3(), Tensor3x3());
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int m = 0; m < 3; ++m) {
+                    const double expected = mu * ((i == k) * (j == m) + (i == m) * (j == k)) -
+                                            2 * mu / 3 * (i == j) * (k == m) + (i + j + k + m == 0 ? 20.0 : 0.0);
+                    EXPECT_NEAR(t(3 * i + j, 3 * k + m), expected, 1e-13);
+                }
+    VoigtVector strain, stress;
+    strain << 0.01, 0, 0, 0, 0, 0;
+    stress.setConstant(1.0);
+    law->S(0, 0, 0, 0, strain, stress);
+    EXPECT_EQ(stress.norm(), 0.0);
+}
+
 TEST(HyperelasticLawsTest, KnowlesLawWithoutExponentIsRefused)
 {
     for (const char* extra : {"<b><value>1</value></b>", "<b><value>1</value></b><n><value>0</value></n>"}) {
