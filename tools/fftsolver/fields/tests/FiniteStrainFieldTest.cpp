@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
@@ -304,6 +305,78 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
     }
+}
+
+// F = I + M + grad u of a known periodic u integrates back to u plus the
+// affine part of M at positions i - n/2 ("Average"), or to u less its value
+// at voxel (0, 0, 0) ("SingleVoxel" with a voxel outside the grid).
+TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
+{
+    const std::uint64_t n[3] = {8, 6, 4};
+    const double h[3] = {1.0, 0.5, 2.0};
+    const double pi = 3.141592653589793;
+    const double L[3] = {n[0] * h[0], n[1] * h[1], n[2] * h[2]};
+    const Tensor9 M{0.1, 0.02, 0, 0, -0.05, 0, 0.03, 0, 0.2};
+    const auto u = [&](double x, double y, double z) {
+        return std::array<double, 3>{0.3 * std::sin(2 * pi * y / L[1]) + 0.1 * std::cos(2 * pi * x / L[0]),
+                                     0.2 * std::sin(2 * pi * z / L[2]), 0.0};
+    };
+    for (const char* calibration : {"Average", "SingleVoxel"}) {
+        SCOPED_TRACE(calibration);
+        auto rule = std::make_shared<QuadratureRule>();
+        DeformationGradientImage field(n[0], n[1], n[2], rule, rule, "E");
+        field.createPlans("Estimate");
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            for (std::uint64_t j = 0; j < n[1]; ++j)
+                for (std::uint64_t k = 0; k < n[2]; ++k) {
+                    const double x = i * h[0], y = j * h[1], z = k * h[2];
+                    double H[9] = {};
+                    H[0] = -0.1 * 2 * pi / L[0] * std::sin(2 * pi * x / L[0]);
+                    H[1] = 0.3 * 2 * pi / L[1] * std::cos(2 * pi * y / L[1]);
+                    H[5] = 0.2 * 2 * pi / L[2] * std::cos(2 * pi * z / L[2]);
+                    for (std::uint64_t m = 0; m < 9; ++m)
+                        field.valueAt(0, m, i, j, k) = (m % 4 == 0 ? 1.0 : 0.0) + M[m] + H[m];
+                }
+        kernels::VoxelLengths lengths;
+        for (int d = 0; d < 3; ++d)
+            lengths.h[d] = h[d];
+        const Tensor9 mean = computeFiniteStrainDisplacement(field, lengths, calibration, {99, 0, 0});
+        for (int m = 0; m < 9; ++m)
+            EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
+        EXPECT_EQ(field.bufferState(), BufferState::Displacement);
+        const std::array<double, 3> origin = u(0, 0, 0);
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            for (std::uint64_t j = 0; j < n[1]; ++j)
+                for (std::uint64_t k = 0; k < n[2]; ++k) {
+                    const std::array<double, 3> exact = u(i * h[0], j * h[1], k * h[2]);
+                    const double position[3] = {i - n[0] / 2.0, j - n[1] / 2.0, k - n[2] / 2.0};
+                    for (int r = 0; r < 3; ++r) {
+                        double expected = exact[r];
+                        if (std::string(calibration) == "Average")
+                            for (int a = 0; a < 3; ++a)
+                                expected += M[3 * r + a] * h[a] * position[a];
+                        else
+                            expected -= origin[r];
+                        EXPECT_NEAR(field.valueAt(0, r, i, j, k), expected, 1e-12) << i << j << k << r;
+                    }
+                }
+    }
+}
+
+TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
+{
+    const std::array<std::uint64_t, 3> n{10, 4, 6};
+    const std::array<double, 3> h{1.0, 2.0, 0.5};
+    const Tensor9 stretch{0.2, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(finiteStrainDeformedGridSize(stretch, n, h), (std::array<std::uint64_t, 3>{12, 4, 6}));
+    EXPECT_EQ(finiteStrainDeformedGridSize(Tensor9{}, n, h), n);
+    // Shear of x along y: the x edge grows by M12 ny hy; a collapse gives 0.
+    const Tensor9 shear{0, 0.25, 0, 0, 0, 0, 0, 0, -1.5};
+    EXPECT_EQ(finiteStrainDeformedGridSize(shear, n, h), (std::array<std::uint64_t, 3>{12, 4, 0}));
+    const std::array<double, 3> origin = finiteStrainDeformedGridOrigin(shear, n, h, {1.0, 2.0, 3.0});
+    EXPECT_DOUBLE_EQ(origin[0], 1.0 - 0.25 * 8 / 2);
+    EXPECT_DOUBLE_EQ(origin[1], 2.0);
+    EXPECT_DOUBLE_EQ(origin[2], 3.0 + 1.5 * 3 / 2);
 }
 
 // One and four threads give the same bits.
