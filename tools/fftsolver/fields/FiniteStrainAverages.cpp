@@ -3,6 +3,8 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/DeformationGradientKernels.h"
+#include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 
 #include <Eigen/LU>
@@ -114,6 +116,65 @@ FiniteStrainAverages computeFiniteStrainAverages(SolutionField& field, const Sch
         out.stressByColour.push_back(empty ? std::array<double, 6>{}
                                            : secondPiolaKirchhoff(out.FByColour[i], out.PByColour[i]));
     }
+    return out;
+}
+
+namespace {
+
+struct SecondPiolaKirchhoffOps
+{
+    double start = 0.0;
+    double end = 0.0;
+    void secondPiolaKirchhoffResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i,
+                                      std::uint64_t j, std::uint64_t k, const kernels::Vector9& previous,
+                                      const kernels::Vector9& F, kernels::Vector9& out, bool) const
+    {
+        Tensor3x3 s;
+        law->law->SecondPKOfDeformation(l, i, j, k, start, end, Tensor3x3(previous), Tensor3x3(F), s);
+        out = s;
+    }
+};
+
+}  // namespace
+
+std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionField& field,
+                                                                      const SchemeContext& context,
+                                                                      const kernels::VoxelLengths& lengths)
+{
+    field.applyPendingUpdate();
+    const FieldView view = field.pointView();
+    SecondPiolaKirchhoffOps ops;
+    field.getStepTimes(ops.start, ops.end);
+    kernels::DeformationGradientImage::secondPiolaKirchhoffKernel(
+        view, nullptr, true, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, ops);
+    field.setBufferState(BufferState::Derived);
+    const double* h = lengths.h;
+    const double area[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+    std::array<std::array<double, 3>, 6> out{};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int upper = 0; upper < 2; ++upper) {
+            const kernels::Vector3 f = kernels::DeformationGradientPost::surfaceForceKernel(view, axis, upper != 0);
+            for (int c = 0; c < 3; ++c)
+                out[std::size_t(2 * axis + upper)][std::size_t(c)] = f[std::size_t(c)] * area[axis];
+        }
+    return out;
+}
+
+std::array<double, 9> resolveFiniteStrainMacroscopicLoad(const kernels::MixedControlInputs& control,
+                                                         const Matrix9x9& C, const std::array<double, 9>& T)
+{
+    const Matrix3 Q = Eigen::Map<const Matrix3>(control.coordinateSystem.data());
+    const Matrix3 rotated = Q.transpose() * matrixOf(T) * Q;
+    Eigen::Matrix<double, 9, 1> q;
+    for (int m = 0; m < 9; ++m)
+        q[m] = rotated(m / 3, m % 3);
+    Matrix9x9 M = control.Q * C * control.Q;
+    M.pseudoInverse();
+    const Eigen::Matrix<double, 9, 1> prescribed = control.P * q;
+    const Eigen::Matrix<double, 9, 1> r = prescribed + M * (control.Q * (q - C * prescribed));
+    std::array<double, 9> out{};
+    for (int m = 0; m < 9; ++m)
+        out[std::size_t(m)] = r[m];
     return out;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "tools/fftsolver/kernels/MixedControl.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/tensors/Matrix9x9.h"
+
 #include <array>
 #include <vector>
 
@@ -33,5 +37,20 @@ struct FiniteStrainAverages
 // keeps the global frame. The field is left holding P.
 FiniteStrainAverages computeFiniteStrainAverages(SolutionField& field, const SchemeContext& context,
                                                  const KeyWordsTessaro& keywords);
+
+// The forces on the six boundary planes of the cell (x = 0, x = nx - 1,
+// y = 0, y = ny - 1, z = 0, z = nz - 1): the face sums of the second
+// Piola-Kirchhoff stress column of the plane's normal times the voxel face
+// area, the lower planes negative. The field is left holding S.
+std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionField& field,
+                                                                      const SchemeContext& context,
+                                                                      const kernels::VoxelLengths& lengths);
+
+// The mean F of a solve from a load T (row by row, in the load frame, F at
+// the F-controlled positions and P elsewhere): q = Q^T T Q, then
+// P_F q + pinv(P_S C P_S) P_S (q - C P_F q) with the control's projectors
+// and the 9 x 9 stiffness C.
+std::array<double, 9> resolveFiniteStrainMacroscopicLoad(const kernels::MixedControlInputs& control,
+                                                         const Matrix9x9& C, const std::array<double, 9>& T);
 
 }  // namespace tessaro::fft

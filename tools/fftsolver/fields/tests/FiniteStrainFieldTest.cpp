@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/FiniteStrainAverages.h"
 #include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -8,6 +9,7 @@
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
+#include <Eigen/LU>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -361,6 +363,65 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
                     }
                 }
     }
+}
+
+// A uniform F: the face forces are the stress columns of the normals times
+// the plane areas, opposite on opposite planes.
+TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(4, 3, 2, 4, {{2.0, 0.25}}, *keywords);
+    const std::vector<double> F{1.1, 0.05, 0, 0.02, 0.97, 0.03, 0, -0.01, 1.04};
+    g.field->assignComponents(F.data());
+    Tensor3x3 S;
+    const Tensor3x3 f(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(F.data()));
+    g.grid.laws[0]->SecondPKOfDeformation(0, 0, 0, 0, f, S);
+    g.grid.context.lengths.h[0] = 1.0;
+    g.grid.context.lengths.h[1] = 0.5;
+    g.grid.context.lengths.h[2] = 2.0;
+    const auto forces = computeFiniteStrainSurfaceForces(*g.field, g.grid.context, g.grid.context.lengths);
+    // Each plane has (voxels in the plane) x (face area) = the cell's cross section.
+    const double section[3] = {3 * 0.5 * 2 * 2.0, 4 * 1.0 * 2 * 2.0, 4 * 1.0 * 3 * 0.5};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(forces[2 * axis][c], -S(c, axis) * section[axis], 1e-13) << axis << c;
+            EXPECT_NEAR(forces[2 * axis + 1][c], S(c, axis) * section[axis], 1e-13) << axis << c;
+        }
+}
+
+// All nine components F-controlled: the rotated load itself; none, with an
+// invertible C: C^-1 q.
+TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
+{
+    const double a = 0.4;
+    kernels::MixedControlInputs control;
+    control.coordinateSystem = {std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a), 0, 0, 0, 1};
+    Matrix9x9 C;
+    for (int m = 0; m < 9; ++m)
+        for (int k = 0; k < 9; ++k)
+            C(m, k) = (m == k ? 4.0 + m : 0.0) + 0.1 * ((m + 2 * k) % 5);
+    const std::array<double, 9> T{1.2, 0.1, 0, 0.05, 0.9, 0.02, 0, 0.03, 1.1};
+    Eigen::Matrix<double, 3, 3, Eigen::RowMajor> Q, t;
+    for (int m = 0; m < 9; ++m) {
+        Q(m / 3, m % 3) = control.coordinateSystem[std::size_t(m)];
+        t(m / 3, m % 3) = T[std::size_t(m)];
+    }
+    const Eigen::Matrix<double, 3, 3, Eigen::RowMajor> q = Q.transpose() * t * Q;
+    std::array<bool, 9> all;
+    all.fill(true);
+    kernels::mixedControlOperators(all, control.coordinateSystem, control.P, control.Q);
+    std::array<double, 9> r = resolveFiniteStrainMacroscopicLoad(control, C, T);
+    for (int m = 0; m < 9; ++m)
+        EXPECT_NEAR(r[std::size_t(m)], q(m / 3, m % 3), 1e-14) << m;
+    all.fill(false);
+    kernels::mixedControlOperators(all, control.coordinateSystem, control.P, control.Q);
+    r = resolveFiniteStrainMacroscopicLoad(control, C, T);
+    Eigen::Matrix<double, 9, 1> qv;
+    for (int m = 0; m < 9; ++m)
+        qv[m] = q(m / 3, m % 3);
+    const Eigen::Matrix<double, 9, 1> expected = Eigen::Matrix<double, 9, 9>(C).partialPivLu().solve(qv);
+    for (int m = 0; m < 9; ++m)
+        EXPECT_NEAR(r[std::size_t(m)], expected[m], 1e-12) << m;
 }
 
 TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
