@@ -83,7 +83,7 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool ther
     if (method != "NeumannSeries" || keywords.getLinearizeWithNR() || keywords.getAccelerateWithEyreMilton())
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
-    if (kind < 0 || kind > 5 || static_cast<int>(keywords.getFilter()) != 0)
+    if (kind < 0 || kind > 6 || static_cast<int>(keywords.getFilter()) != 0)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " with the filter " +
                      keywords.getFilterName() + " in the DeformationGradient formulation (input/Scheme)");
     if (keywords.useDivergenceConvergenceNorm())

@@ -12,7 +12,7 @@ class KeyWordsTessaro;
 
 // What the finite-strain (DeformationGradient) solve covers: load steps by
 // the fixed point ("NeumannSeries") with the "Simple" or "Stress" norm and
-// the discretisations "Basic" to "TrilinearFE" without filter (the keyword
+// the discretisations "Basic" to "Q1FE" without filter (the keyword
 // table switches the effective matrices off for large deformations). Anything
 // else ends the run before the first step with "... is not available yet".
 void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool thermal);

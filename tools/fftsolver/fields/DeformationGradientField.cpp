@@ -69,7 +69,9 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
 void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& context)
 {
     const int kind = context.greenOperatorType;
-    if (kind < 0 || kind > 5 || field.pointCount() != 1 || context.filterType != 0)
+    const bool closedForm = kind >= 0 && kind <= 5 && field.pointCount() == 1;
+    const bool elements = kind == 6 && field.pointCount() <= 8;
+    if (!(closedForm || elements) || context.filterType != 0)
         fatalInputError("The Green operator " + context.keywords->getGreenOperatorName() + " with the filter " +
                         context.keywords->getFilterName() +
                         " in the DeformationGradient formulation (input/Scheme) is not available yet");
@@ -99,23 +101,35 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     }
     const int kind = context.greenOperatorType;
     const ReferenceMaterial reference = context.reference;
+    const QuadratureRule& rule = *primaryRule();
+    const std::uint64_t points = pointCount();
     kernels::FiniteStrainFourierKernels::greenOperator(
         view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, false, nullptr,
         [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
-            std::complex<double> z[9];
+            // At most 8 points: no allocation per coefficient.
+            std::complex<double> z[72];
+            Complex3 g[8];
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 re.setZero();
                 im.setZero();
                 return;
             }
-            for (int m = 0; m < 9; ++m)
-                z[m] = std::complex<double>(re(m, 0), im(m, 0));
-            finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z);
-            for (int m = 0; m < 9; ++m) {
-                re(m, 0) = z[m].real();
-                im(m, 0) = z[m].imag();
+            for (std::uint64_t q = 0; q < points; ++q)
+                for (int m = 0; m < 9; ++m)
+                    z[9 * q + m] = std::complex<double>(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            if (kind == 6) {
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
+                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z);
+            } else {
+                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z);
             }
+            for (std::uint64_t q = 0; q < points; ++q)
+                for (int m = 0; m < 9; ++m) {
+                    re(m, Eigen::Index(q)) = z[9 * q + m].real();
+                    im(m, Eigen::Index(q)) = z[9 * q + m].imag();
+                }
         });
     for (std::uint64_t q = 0; q < pointCount(); ++q)
         setMeanValue(q, means[q].data());

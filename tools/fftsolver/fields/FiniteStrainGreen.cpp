@@ -77,6 +77,37 @@ void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* f,
             z[3 * a + b] = -g[a][b] * u(a);
 }
 
+void finiteStrainGreenOperator(const std::array<ComplexD, 3>* g, const double* weights, std::uint64_t points,
+                               const double* xi, double lambda0, double mu0, ComplexD* z)
+{
+    Eigen::Matrix3cd K = Eigen::Matrix3cd::Zero();
+    Eigen::Vector3cd v = Eigen::Vector3cd::Zero();
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const double w = weights[q];
+        double gg = 0.0;
+        for (int a = 0; a < 3; ++a)
+            gg += std::norm(g[q][a]);
+        size += w * gg;
+        for (int a = 0; a < 3; ++a) {
+            for (int c = 0; c < 3; ++c)
+                K(a, c) += w * (lambda0 * std::conj(g[q][a]) * g[q][c] + (a == c ? 2.0 * mu0 * gg : 0.0));
+            for (int d = 0; d < 3; ++d)
+                v(a) += w * std::conj(g[q][d]) * z[9 * q + 3 * a + d];
+        }
+    }
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(z, z + 9 * points, ComplexD());
+        return;
+    }
+    const Eigen::Vector3cd u = K.partialPivLu().solve(v);
+    for (std::uint64_t q = 0; q < points; ++q)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                z[9 * q + 3 * a + b] = -g[q][b] * u(a);
+}
+
 void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
 {
     context.laws.fill(nullptr);

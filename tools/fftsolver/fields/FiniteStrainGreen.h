@@ -3,7 +3,9 @@
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
+#include <array>
 #include <complex>
+#include <cstdint>
 #include <ostream>
 
 namespace tessaro::fft {
@@ -22,6 +24,15 @@ class SolutionField;
 // g_aa = -conj(k_a)). A frequency whose wave vector vanishes against xi
 // (|k|^2 <= 1e-20 |xi|^2) gets no term.
 void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* factors, double lambda0, double mu0,
+                               std::complex<double>* z);
+
+// The same for the P points of a voxel with their complex gradient symbols
+// g_q (H_ab = g_qb u_a at point q, as gradientSymbol gives them) and the
+// rule's weights: u solves K u = sum_q w_q conj(g_q) . z_q with
+// K = sum_q w_q (lambda0 conj(g_q) g_q^T + 2 mu0 |g_q|^2 I), and every point
+// becomes -g_q (x) u. A vanishing symbol gets no term, as above.
+void finiteStrainGreenOperator(const std::array<std::complex<double>, 3>* g, const double* weights,
+                               std::uint64_t points, const double* xi, double lambda0, double mu0,
                                std::complex<double>* z);
 
 // The laws of the present colours for the deformation-gradient field: each

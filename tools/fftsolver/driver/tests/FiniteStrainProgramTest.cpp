@@ -115,16 +115,19 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
     struct Case
     {
         const char* type;
+        const char* scheme;
         double S11, S22;
     };
-    const Case cases[] = {{"NeoHooke", 0.190567, 0.105186}, {"Isotropic", 0.296154, 0.126923}};
+    const Case cases[] = {{"NeoHooke", "Basic", 0.190567, 0.105186},
+                          {"Isotropic", "Basic", 0.296154, 0.126923},
+                          {"NeoHooke", "Q1FE", 0.190567, 0.105186}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(std::string(c.type) + c.scheme);
         const std::string cff = std::string("Materials 2\nType0 ") + c.type + "\nYoung0 1\nPoisson0 0.3\nType1 " +
                                 c.type + "\nYoung1 1\nPoisson1 0.3\n";
         const fs::path folder = finiteStrainRun(
-            std::string("cube") + c.type, cff,
-            std::string(kLoadSteps) + "input:ProblemFormulation DeformationGradient\n"
+            std::string("cube") + c.type + c.scheme, cff,
+            std::string(kLoadSteps) + "input:Scheme " + c.scheme + "\ninput:ProblemFormulation DeformationGradient\n"
                                       "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.2,0,0,0,1,0,0,0,1\n",
             4, 4, 4, 2);
         ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
@@ -205,9 +208,9 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
     const Case cases[] = {
         {"cg", "input:IterativeMethod CG\n",
          "The finite-strain solution with CG (input/IterativeMethod) is not available yet"},
-        {"q1", "input:Scheme Q1FE\n",
-         "The Green operator Q1FE with the filter None in the DeformationGradient formulation (input/Scheme) is not "
-         "available yet"},
+        {"hourglass", "input:Scheme Hex8RHourGlassControl\n",
+         "The Green operator Hex8RHourGlassControl with the filter None in the DeformationGradient formulation "
+         "(input/Scheme) is not available yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,3 +1,4 @@
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainAverages.h"
 #include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
@@ -86,6 +87,28 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
                     EXPECT_LT(std::abs(once[m] - basic[m]), 1e-12);
             }
         }
+    // The trilinear elements' eight points: the same projection in the
+    // rule's weighted sum over the points.
+    const QuadratureRule rule(2);
+    for (int trial = 0; trial < 5; ++trial) {
+        const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
+        AxisFactors factors[3];
+        for (int d = 0; d < 3; ++d)
+            axisFactors(factors, xi[d], h[d], nullptr, 8, 6, true, d);
+        std::array<Complex, 3> g[8];
+        for (int q = 0; q < 8; ++q)
+            g[q] = gradientSymbol(6, factors, xi, h, rule.x[q], rule.y[q], rule.z[q]);
+        Complex once[72], twice[72];
+        for (Complex& v : once)
+            v = Complex(value(random), value(random));
+        finiteStrainGreenOperator(g, rule.weights.data(), 8, xi, lambda, mu, once);
+        for (int q = 0; q < 8; ++q)
+            applyReference(lambda, mu, once + 9 * q, twice + 9 * q);
+        finiteStrainGreenOperator(g, rule.weights.data(), 8, xi, lambda, mu, twice);
+        for (int m = 0; m < 72; ++m)
+            EXPECT_LT(std::abs(twice[m] + once[m]), 1e-12) << m;
+    }
+
     // A frequency where the central difference vanishes gets no term.
     const double nyquist[3] = {3.141592653589793, 0.0, 0.0}, unit[3] = {1.0, 1.0, 1.0};
     AxisFactors factors[3];
@@ -144,7 +167,9 @@ struct FiniteStrainGrid
         for (std::size_t k = 0; k < grid.laws.size(); ++k)
             c.laws[k] = &c.lawStorage[k];
         setSchemeControl(c, keywords);
-        auto rule = std::make_shared<QuadratureRule>();
+        // The trilinear elements integrate over 2 x 2 x 2 points.
+        auto rule = keywords.getGreenOperatorName() == "Q1FE" ? std::make_shared<QuadratureRule>(2)
+                                                                : std::make_shared<QuadratureRule>();
         field = std::make_unique<DeformationGradientImage>(nx, ny, nz, rule, rule, "E");
         field->createPlans("Estimate");
         field->resetToZeroLoad();
@@ -183,10 +208,6 @@ double firstPiolaKirchhoff11(double e, double nu, double f)
 // load and no shear appears. The exact stretches come from bisection.
 TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTraction)
 {
-    const auto keywords = keywordsOf(kStretch);
-    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
-    const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
-    ASSERT_GT(g.solve(load), 0);
     double a = 1.0, b = 1.2;
     const auto mismatch = [](double f1) {
         return firstPiolaKirchhoff11(1, 0.3, f1) - firstPiolaKirchhoff11(10, 0.2, 2.2 - f1);
@@ -196,26 +217,36 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
         (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
     }
     const double soft = 0.5 * (a + b), stiff = 2.2 - soft;
-    DeformationGradientImage& f = *g.field;
-    double mean = 0.0;
-    for (std::uint64_t i = 0; i < 8; ++i)
-        for (std::uint64_t j = 0; j < 2; ++j)
-            for (std::uint64_t k = 0; k < 2; ++k) {
-                const double expected[9] = {i < 4 ? soft : stiff, 0, 0, 0, 1, 0, 0, 0, 1};
-                for (std::uint64_t m = 0; m < 9; ++m)
-                    EXPECT_NEAR(f.valueAt(0, m, i, j, k), expected[m], 1e-9) << i << "," << m;
-                mean += f.valueAt(0, 0, i, j, k) / 32.0;
-            }
-    EXPECT_NEAR(mean, 1.1, 1e-12);
-    f.convertToDualField(g.grid.context);
-    const double traction = f.valueAt(0, 0, 0, 0, 0);
-    EXPECT_NEAR(traction, firstPiolaKirchhoff11(1, 0.3, soft), 1e-8);
-    for (std::uint64_t i = 0; i < 8; ++i) {
-        EXPECT_NEAR(f.valueAt(0, 0, i, 1, 1), traction, 1e-8) << i;
-        EXPECT_NEAR(f.valueAt(0, 3, i, 1, 1), 0.0, 1e-10) << i;
-        EXPECT_NEAR(f.valueAt(0, 6, i, 1, 1), 0.0, 1e-10) << i;
+    for (const char* scheme : {"Basic", "ForwardDifference", "CentralDifference", "StaggeredGrid", "TrilinearFE",
+                               "Q1FE"}) {
+        SCOPED_TRACE(scheme);
+        const auto keywords = keywordsOf(std::string(kStretch) + "input:Scheme " + scheme + "\n");
+        FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+        ASSERT_GT(g.solve(load), 0);
+        DeformationGradientImage& f = *g.field;
+        const std::uint64_t points = f.pointCount();
+        double mean = 0.0;
+        for (std::uint64_t q = 0; q < points; ++q)
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k) {
+                        const double expected[9] = {i < 4 ? soft : stiff, 0, 0, 0, 1, 0, 0, 0, 1};
+                        for (std::uint64_t m = 0; m < 9; ++m)
+                            EXPECT_NEAR(f.valueAt(q, m, i, j, k), expected[m], 1e-9) << i << "," << m;
+                        mean += f.primaryRule()->weights[q] * f.valueAt(q, 0, i, j, k) / 32.0;
+                    }
+        EXPECT_NEAR(mean, 1.1, 1e-12);
+        f.convertToDualField(g.grid.context);
+        const double traction = f.valueAt(0, 0, 0, 0, 0);
+        EXPECT_NEAR(traction, firstPiolaKirchhoff11(1, 0.3, soft), 1e-8);
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            EXPECT_NEAR(f.valueAt(points - 1, 0, i, 1, 1), traction, 1e-8) << i;
+            EXPECT_NEAR(f.valueAt(points - 1, 3, i, 1, 1), 0.0, 1e-10) << i;
+            EXPECT_NEAR(f.valueAt(points - 1, 6, i, 1, 1), 0.0, 1e-10) << i;
+        }
+        EXPECT_EQ(f.bufferState(), BufferState::Derived);
     }
-    EXPECT_EQ(f.bufferState(), BufferState::Derived);
 }
 
 // The homogeneous cube under a prescribed F is exact after one step; the
