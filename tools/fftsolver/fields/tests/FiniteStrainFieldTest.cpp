@@ -267,6 +267,10 @@ TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
             for (std::uint64_t k = 0; k < 2; ++k)
                 for (std::uint64_t m = 0; m < 9; ++m)
                     EXPECT_NEAR(g.field->valueAt(0, m, i, j, k), load[m], 1e-12);
+    // The stress measure: the voxels' squared first Piola-Kirchhoff norm.
+    Tensor3x3 P;
+    g.grid.laws[0]->FirstPK(0, 0, 0, 0, Tensor3x3(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(load.data())), P);
+    EXPECT_NEAR(g.field->stressConvergenceMeasure(g.grid.context), 24 * P.squaredNorm(), 1e-12);
     // The field's norm of F - I, the identity's zero norm, the scaling of
     // the displacement gradient.
     double expected = 0.0;
