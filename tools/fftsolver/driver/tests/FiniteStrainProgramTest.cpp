@@ -195,6 +195,55 @@ TEST(FiniteStrainProgram, UniaxialStressFindsTheLateralContraction)
         EXPECT_NEAR(P[m], 0.0, 1e-9) << m;
 }
 
+// A load given in a frame turned by 30 degrees about z: the cell takes
+// F = Q^T T Q, the averages in the "User" frame are the load and, the law
+// being isotropic, its stress P(T); in the "Reference" frame Q^T T Q and
+// Q^T P(T) Q.
+TEST(FiniteStrainProgram, RotatedLoadFrameGivesTheLoadBackInItsFrame)
+{
+    const double c = std::cos(3.141592653589793 / 6), s = std::sin(3.141592653589793 / 6);
+    const double Q[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
+    std::ostringstream axes;
+    axes.precision(17);
+    axes << "input:CoordinateSystem " << c << "," << s << ",0," << -s << "," << c << ",0,0,0,1\n";
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const double T[9] = {1.2, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double PT[9] = {1.2 * (lambda * std::log(1.2) / 1.44 + mu * (1 - 1 / 1.44)), 0, 0, 0,
+                          lambda * std::log(1.2), 0, 0, 0, lambda * std::log(1.2)};
+    // Q^T A Q.
+    const auto turned = [&](const double* A) {
+        std::vector<double> out(9, 0.0);
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        out[3 * a + b] += Q[k][a] * A[3 * k + l] * Q[l][b];
+        return out;
+    };
+    for (const char* frame : {"User", "Reference"}) {
+        SCOPED_TRACE(frame);
+        const fs::path folder = finiteStrainRun(
+            std::string("rotated") + frame, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            axes.str() + "Postprocessing:AverageStrainStressCoordinateSystem " + frame +
+                "\ninput:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+                "input:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
+            3, 3, 3, 3);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string text = readFile(folder / "matrix.krf");
+        const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient");
+        const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
+        ASSERT_EQ(F.size(), 9u) << text;
+        ASSERT_EQ(P.size(), 9u) << text;
+        const bool user = std::string(frame) == "User";
+        const std::vector<double> expectedF = user ? std::vector<double>(T, T + 9) : turned(T);
+        const std::vector<double> expectedP = user ? std::vector<double>(PT, PT + 9) : turned(PT);
+        for (int m = 0; m < 9; ++m) {
+            EXPECT_NEAR(F[m], expectedF[m], 1e-12) << m;
+            EXPECT_NEAR(P[m], expectedP[m], 1e-12) << m;
+        }
+    }
+}
+
 // What the finite-strain solve does not cover ends the run before the
 // first step, naming it.
 TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
