@@ -283,6 +283,37 @@ TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
     EXPECT_EQ(g.field->valueAt(0, 4, 3, 2, 1), 1.0);
 }
 
+// The reference medium of two laws from the spread of dP/dF at F = I (the
+// largest eigenvalue 3K of the stiffer law, the smallest 0): a quarter of
+// the sum, half the largest for "slowCG" (with its restart lines, also when
+// not noisy), the opposite sign for the accelerated Newton fixed point.
+TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
+{
+    const double largest = 10.0 / (1 - 2 * 0.2);
+    struct Case
+    {
+        const char* keys;
+        double mu0;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", largest / 4, "Reference Material:\nLambda = 0\n    Mu = 4.16667\n     K = 2.77778\n"},
+        {"output:Verbose 0\ninput:IterativeMethod slowCG\ninput:RestartMinIterationNumber 7\n"
+         "input:RestartMaxIterationNumber 40\n",
+         largest / 2, "restart_min= 7\nrestart_max= 40\n"},
+        {"input:Solution:accelerateWithEyreMilton 1\ninput:Solution:linearizeWithNR 1\n", -largest / 4,
+         "    Mu = -4.16667\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto keywords = keywordsOf(std::string(c.keys) + kStretch);
+        FiniteStrainGrid g(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        EXPECT_NEAR(g.grid.context.reference.mu0, c.mu0, 1e-12);
+        EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
+        EXPECT_NE(g.log.str().find(c.text), std::string::npos) << g.log.str();
+    }
+}
+
 // A voxel whose F has a non-positive determinant ends the run before the
 // solve; the same start field in a soft phase passes.
 TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
