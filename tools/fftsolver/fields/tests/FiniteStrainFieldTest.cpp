@@ -140,11 +140,22 @@ struct FiniteStrainGrid
     std::ostringstream log;
 
     FiniteStrainGrid(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t lower,
-                     const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords)
+                     const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords,
+                     double alpha = 0.0)
         : grid(nx, ny, nz)
     {
         layerAlongX(grid, lower);
         for (const auto& [e, nu] : moduli) {
+            if (alpha != 0.0) {
+                // The thermal variant of the deck's form.
+                const XmlNode node = XmlNode::parse("<P><E><value>" + std::to_string(e) + "</value></E><nu><value>" +
+                                                        std::to_string(nu) + "</value></nu><alpha><value>" +
+                                                        std::to_string(alpha) + "</value></alpha></P>",
+                                                    "test");
+                grid.laws.push_back(std::make_unique<NeoHookeMaterialWithThermalExpansion>(
+                    "hot", node, 0, nullptr, nullptr, nullptr, nullptr));
+                continue;
+            }
             auto law = std::make_unique<NeoHookeMaterial>();
             law->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
             grid.laws.push_back(std::move(law));
@@ -312,6 +323,31 @@ TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
         EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
         EXPECT_NE(g.log.str().find(c.text), std::string::npos) << g.log.str();
     }
+}
+
+// The step's end temperature reaches the laws: the free thermal dilation
+// F = sqrt(1 + 2 alpha dT) I is stress-free, F = I carries the stress of
+// the mechanical strain -alpha dT I.
+TEST_F(FiniteStrainFieldTest, StepTemperatureReachesTheThermalLaw)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const double alpha = 0.01, dT = 2.0, e = 2.0, nu = 0.25;
+    FiniteStrainGrid g(3, 2, 2, 3, {{e, nu}}, *keywords, alpha);
+    g.field->updateElasticity(0.0, dT);
+    const double s = std::sqrt(1 + 2 * alpha * dT);
+    const std::vector<double> free{s, 0, 0, 0, s, 0, 0, 0, s};
+    g.field->linearSchemeStep(g.grid.context, free.data());
+    g.field->convertToDualField(g.grid.context);
+    for (std::uint64_t m = 0; m < 9; ++m)
+        EXPECT_NEAR(g.field->valueAt(0, m, 2, 1, 1), 0.0, 1e-14) << m;
+    const std::vector<double> clamped{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    g.field->resetToZeroLoad();
+    g.field->linearSchemeStep(g.grid.context, clamped.data());
+    g.field->convertToDualField(g.grid.context);
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu)), c = 1 - 2 * alpha * dT;
+    const double expected = lambda * std::log(std::pow(c, 1.5)) / c + mu * (1 - 1 / c);
+    for (std::uint64_t m = 0; m < 9; ++m)
+        EXPECT_NEAR(g.field->valueAt(0, m, 1, 0, 1), m % 4 == 0 ? expected : 0.0, 1e-14) << m;
 }
 
 // A voxel whose F has a non-positive determinant ends the run before the
