@@ -413,7 +413,9 @@ int runDeck(const std::string& deckPath)
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
-            solution->updateElasticity(keywords->getTime(step), keywords->getTime(step + 1));
+            // The laws read the step's two temperature changes, not its times.
+            solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
+                                       keywords->getTemperatureChange(keywords->getTime(step + 1)));
             if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);

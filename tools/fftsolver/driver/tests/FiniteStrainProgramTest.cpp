@@ -173,6 +173,27 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
     }
 }
 
+// The thermal variant over several steps without a temperature change is
+// the plain law at every step: the laws see temperature changes, not times.
+TEST(FiniteStrainProgram, ThermalLawWithoutTemperatureChangeOverSteps)
+{
+    const fs::path folder = finiteStrainRun(
+        "thermal", "Materials 1\nType0 NeoHookeTE\nYoung0 1\nPoisson0 0.3\nAlpha0 0.01\n",
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\ninput:MacroscopicLoadType Constant\n"
+        "input:MacroscopicTemperatureChange 0\ninput:ProblemFormulation DeformationGradient\n"
+        "input:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
+        2, 2, 2, 2);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<double> stress =
+            lineValues(readFile(folder / ("matrix_" + std::to_string(step) + ".krf")), "Vector:AverageStress");
+        ASSERT_EQ(stress.size(), 6u);
+        EXPECT_NEAR(stress[0], 0.190567, 1e-6);
+        EXPECT_NEAR(stress[1], 0.105186, 1e-6);
+    }
+}
+
 // Uniaxial stress: F11 = 1.2 prescribed, every other component stress-free.
 TEST(FiniteStrainProgram, UniaxialStressFindsTheLateralContraction)
 {
