@@ -88,10 +88,17 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool ther
                      keywords.getFilterName() + " in the DeformationGradient formulation (input/Scheme)");
     if (keywords.useDivergenceConvergenceNorm())
         notAvailable("The Divergence norm in the DeformationGradient formulation (input/ConvergenceNorm)");
+    // The regularisation's mean correction compares F with the load's stress
+    // values on the stress-controlled components: only a fully prescribed F
+    // has a meaning for it.
+    if (keywords.getTikhonovRegularization()) {
+        const std::vector<bool> prescribed = keywords.getDeformationGradientControlledComponents();
+        if (std::find(prescribed.begin(), prescribed.end(), false) != prescribed.end())
+            notAvailable("The Tikhonov regularization under a stress-controlled load in the DeformationGradient "
+                         "formulation (input/TikhonovRegularization)");
+    }
     if (thermal)
         notAvailable("The thermal load in the DeformationGradient formulation (input/MacroscopicTemperatureChange)");
-    if (keywords.getTikhonovRegularization())
-        notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
 }
 
 void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,

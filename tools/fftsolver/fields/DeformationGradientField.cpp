@@ -66,6 +66,24 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
     return {context.colours, context.laws.data()};
 }
 
+// With Tikhonov regularisation the colours of laws not linear in F get
+// alpha C0 (F - Fbar) on their polarization.
+kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& context, const double* load)
+{
+    kernels::FiniteStrainRegularization r;
+    if (context.keywords == nullptr || !context.keywords->getTikhonovRegularization())
+        return r;
+    r.enabled = true;
+    r.alpha = context.keywords->getTikhonovRegularizationAlpha();
+    r.load = Eigen::Map<const Vector9>(load);
+    for (unsigned char c : context.presentColours) {
+        const SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && !entry->law->isLinearDeformationGradient())
+            r.colours.set(c);
+    }
+    return r;
+}
+
 void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& context)
 {
     const int kind = context.greenOperatorType;
@@ -84,8 +102,11 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     checkFiniteStrainScheme(*this, context);
     FieldView view = pointView();
     const FiniteStrainOps ops = opsOf(*this, context);
-    kernels::DeformationGradientImage::stepEndPolarizationKernel(view, dispatchOf(context), ops,
-                                                                 kernels::FiniteStrainRegularization{});
+    // The regularisation's mean correction acts on the stress-controlled
+    // components only; the run allows the regularisation under a fully
+    // prescribed F alone, where it vanishes.
+    const kernels::FiniteStrainRegularization regularization = regularizationOf(context, load);
+    kernels::DeformationGradientImage::stepEndPolarizationKernel(view, dispatchOf(context), ops, regularization);
     forwardFFT();
     std::vector<Vector9> means;
     if (context.loadMatchesFormulation) {

@@ -260,6 +260,38 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
     }
 }
 
+// With Tikhonov regularisation the layers carry P + alpha C0 (F - Fbar):
+// that traction is continuous across the layers (lambda0 = 0, so its 11
+// entry is P11 + 2 alpha mu0 (f - 1.1)).
+TEST_F(FiniteStrainFieldTest, RegularisedLaminateHasContinuousRegularisedTraction)
+{
+    const double alpha = 0.5;
+    const auto keywords = keywordsOf(std::string(kStretch) +
+                                     "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n");
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    const double mu0 = g.grid.context.reference.mu0;
+    const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_GT(g.solve(load), 0);
+    // The soft layer's stretch where the tractions of weight w agree.
+    const auto stretch = [&](double w) {
+        const auto traction = [&](double e, double nu, double f) {
+            return firstPiolaKirchhoff11(e, nu, f) + 2 * w * mu0 * (f - 1.1);
+        };
+        double a = 1.0, b = 1.2;
+        const auto mismatch = [&](double f1) { return traction(1, 0.3, f1) - traction(10, 0.2, 2.2 - f1); };
+        for (int i = 0; i < 200; ++i) {
+            const double c = 0.5 * (a + b);
+            (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+        }
+        return 0.5 * (a + b);
+    };
+    const double soft = stretch(alpha);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(g.field->valueAt(0, 0, i, 1, 0), i < 4 ? soft : 2.2 - soft, 1e-9) << i;
+    // The regularisation moves the solution away from the plain laminate's.
+    EXPECT_GT(std::abs(soft - stretch(0.0)), 1e-3);
+}
+
 // The homogeneous cube under a prescribed F is exact after one step; the
 // reference medium of one law is (smallest + largest eigenvalue of dP/dF)/2
 // with lambda0 = 0, the smallest being 0 at F = I (no skew stiffness).
