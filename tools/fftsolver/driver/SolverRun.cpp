@@ -4,6 +4,7 @@
 #include "tools/fftsolver/driver/DeformedOutputs.h"
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
 #include "tools/fftsolver/driver/FieldResults.h"
+#include "tools/fftsolver/driver/FiniteStrainRun.h"
 #include "tools/fftsolver/driver/Logger.h"
 #include "tools/fftsolver/driver/RunControl.h"
 #include "tools/fftsolver/driver/RunFields.h"
@@ -12,6 +13,7 @@
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/driver/StepOutputs.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
@@ -412,15 +414,23 @@ int runDeck(const std::string& deckPath)
     }
     SchemeContext context;
     int threadCount = keywords->getNThreads();
+    // The deformation-gradient field has its own laws, reference medium and averages.
+    const bool finiteStrain = fieldSettings.formulation == "DeformationGradient";
     if (needsSolve) {
-        refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
-                             !loadZero || keywords->getNumberOfTimeSteps() > 1);
+        if (finiteStrain)
+            refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
+        else
+            refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
+                                 !loadZero || keywords->getNumberOfTimeSteps() > 1);
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
         context.lengths.h[1] = geometry->voxelLength[1];
         context.lengths.h[2] = geometry->voxelLength[2];
-        fillSchemeLaws(context, materials, colours);
+        if (finiteStrain)
+            fillFiniteStrainLaws(context, materials, colours);
+        else
+            fillSchemeLaws(context, materials, colours);
         setSchemeControl(context, *keywords);
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
@@ -429,7 +439,13 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
     if (needsSolve) {
         watches[RunPhase::ReferenceMaterial].start();
-        setupReferenceMaterial(context, *keywords, std::cout);
+        if (finiteStrain) {
+            // The reference medium is chosen at the start value F = I.
+            solution->resetToZeroLoad();
+            setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+        } else {
+            setupReferenceMaterial(context, *keywords, std::cout);
+        }
         watches[RunPhase::ReferenceMaterial].stop();
     }
     if (externalForce) {
@@ -512,7 +528,9 @@ int runDeck(const std::string& deckPath)
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
-            solution->updateElasticity(keywords->getTime(step), keywords->getTime(step + 1));
+            // The laws read the step's two temperature changes, not its times.
+            solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
+                                       keywords->getTemperatureChange(keywords->getTime(step + 1)));
             if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);
@@ -530,7 +548,16 @@ int runDeck(const std::string& deckPath)
         };
         // Written with the step's files, under their lock.
         stepAverages = [&](std::ofstream& matrixFile, int step) {
-            if (keywords->getAverageStrainStress()) {
+            if (keywords->getAverageStrainStress() && finiteStrain) {
+                watches[RunPhase::AveragingStrainStress].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                std::vector<double> fractions;
+                for (std::uint64_t count : colours.voxelCounts)
+                    fractions.push_back(double(count) / double(solution->voxelCount()));
+                writeFiniteStrainAverages(matrixFile, computeFiniteStrainAverages(*solution, context, *keywords),
+                                          colours.present, fractions);
+                watches[RunPhase::AveragingStrainStress].stop();
+            } else if (keywords->getAverageStrainStress()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
                 const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/ImageViews.h"
 
 #include <array>
 #include <complex>
@@ -12,6 +13,11 @@ struct ReferenceMaterial;
 
 using ComplexValue = std::complex<double>;
 using Complex3 = std::array<ComplexValue, 3>;
+
+// A coefficient on a Nyquist plane of an even extent whose conjugate
+// partner is another stored coefficient: the Basic operator gives it no
+// fluctuation (see StrainStressImage.cpp).
+bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t kc);
 
 // The gradient symbol of discretisation `kind` (0 to 6) at point (x, y, z)
 // of the voxel (unit-cube coordinates), from the per-axis factors of the

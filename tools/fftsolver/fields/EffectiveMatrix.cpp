@@ -5,12 +5,14 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/FilesystemImage.h"
+#include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 
 #include <Eigen/LU>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace tessaro::fft {
@@ -152,6 +154,185 @@ void loadPrimary(SolutionField& field, const LoadCaseFiles& files, int k, bool b
         field.subtractFile(files(-1));
 }
 
+// ---- the deformation-gradient field -------------------------------------
+
+struct FiniteStrainVoigtOps
+{
+    double end = 0.0;
+    void greenLagrangeStrain(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const kernels::Vector9& F, kernels::Vector9& out) const
+    {
+        Tensor3x3 e;
+        law->law->greenLagrangeStrain(colour, l, i, j, k, Tensor3x3(F), e);
+        out = e;
+    }
+    void secondPiolaKirchhoffStressAtTime(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i,
+                                          std::uint64_t j, std::uint64_t k, const kernels::Vector9& F,
+                                          kernels::Vector9& out) const
+    {
+        Tensor3x3 s;
+        law->law->SecondPKOfDeformation(l, i, j, k, end, Tensor3x3(F), s);
+        out = s;
+    }
+};
+
+FiniteStrainVoigtOps voigtOpsOf(const SolutionField& field)
+{
+    FiniteStrainVoigtOps ops;
+    double start = 0.0;
+    field.getStepTimes(start, ops.end);
+    return ops;
+}
+
+// The field's F replaced by its Green-Lagrange strain in Voigt form
+// (engineering shears) or by its one-state second Piola-Kirchhoff stress in
+// Voigt form, three zeros after the six values.
+void toVoigtStrain(SolutionField& field, const SchemeContext& context)
+{
+    const FieldView view = field.pointView();
+    kernels::DeformationGradientPost::greenLagrangeStrainKernel(
+        view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
+    kernels::DeformationGradientPost::strainToVoigtKernel(view);
+    field.setBufferState(BufferState::Derived);
+}
+
+void toVoigtStress(SolutionField& field, const SchemeContext& context)
+{
+    const FieldView view = field.pointView();
+    kernels::DeformationGradientPost::stepEndSecondPiolaKirchhoffKernel(
+        view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
+    kernels::DeformationGradientPost::stressToVoigtKernel(view);
+    field.setBufferState(BufferState::Derived);
+}
+
+// The load-case tensors are formed from the solutions alone: every law
+// linear elastic in its constants, a zero macroscopic load, no rotated load
+// frame. Other settings need the stored strain and stress files of the
+// steps, which the finite-strain run does not write.
+void checkFiniteStrainHomogenisation(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag)
+{
+    bool linear = true;
+    for (const SmallStrainLaw& entry : context.lawStorage)
+        linear = linear && entry.law->isLinearElastic();
+    const std::vector<double> axes = keywords.getCoordinateSystem();
+    const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (!linear || baseFlag || !keywords.isMacroscopicLoadZero() || (!axes.empty() && axes != identity))
+        fatalInputError("Effective matrices of the DeformationGradient formulation under a load, in a rotated load "
+                        "system or with laws not linear elastic (output/WriteEffectiveMatrix) are not available yet");
+}
+
+std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
+{
+    std::vector<int> present;
+    for (int k = 0; k < 6; ++k)
+        if (keywords.computeLoadCase(k))
+            present.push_back(k);
+    return present;
+}
+
+// The inverse of the block of the present cases of a matrix whose columns
+// are the load cases; a singular block ends the run.
+Eigen::MatrixXd presentInverse(const Voigt6x6& columns, const std::vector<int>& present)
+{
+    const Eigen::Index n = Eigen::Index(present.size());
+    Eigen::MatrixXd block(n, n);
+    for (Eigen::Index r = 0; r < n; ++r)
+        for (Eigen::Index c = 0; c < n; ++c)
+            block(r, c) = columns(present[r], present[c]);
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(block);
+    if (!block.allFinite() || !lu.isInvertible())
+        fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+    return block.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
+}
+
+// S E^-1 of the window sums of the load cases' strains and stresses.
+Voigt6x6 finiteStrainByStrain(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                              const LoadCaseFiles& files, bool baseFlag)
+{
+    checkFiniteStrainHomogenisation(context, keywords, baseFlag);
+    const Window w = windowOf(field, keywords);
+    const std::vector<int> present = presentLoadCases(keywords);
+    Voigt6x6 e = Voigt6x6::Zero(), s = Voigt6x6::Zero(), out = Voigt6x6::Zero();
+    for (auto j = present.rbegin(); j != present.rend(); ++j) {
+        field.readFromFile(files(*j));
+        toVoigtStrain(field, context);
+        const std::array<double, 6> strain = componentSums(field, w);
+        field.readFromFile(files(*j));
+        toVoigtStress(field, context);
+        const std::array<double, 6> stress = componentSums(field, w);
+        for (int m = 0; m < 6; ++m) {
+            e(m, *j) = strain[m];
+            s(m, *j) = stress[m];
+        }
+    }
+    if (present.empty())
+        return out;
+    const Eigen::MatrixXd inverse = presentInverse(e, present);
+    for (int r = 0; r < 6; ++r)
+        for (std::size_t c = 0; c < present.size(); ++c) {
+            double v = 0.0;
+            for (std::size_t m = 0; m < present.size(); ++m)
+                v += s(r, present[m]) * inverse(Eigen::Index(m), Eigen::Index(c));
+            out(r, present[c]) = v;
+        }
+    return out;
+}
+
+// N_w Ebar^-T M Ebar^-1, M the window energies of the strain of one case
+// against the stress of another, both stored per case beside its solution
+// and removed afterwards.
+Voigt6x6 finiteStrainByEnergy(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                              const LoadCaseFiles& files, bool baseFlag)
+{
+    checkFiniteStrainHomogenisation(context, keywords, baseFlag);
+    const Window w = windowOf(field, keywords);
+    const double nw = fullWindowVoxels(field, keywords);
+    const std::vector<int> present = presentLoadCases(keywords);
+    const auto strainFile = [&](int j) { return files(j) + ".strain"; };
+    const auto stressFile = [&](int j) { return files(j) + ".stress"; };
+    for (int j : present) {
+        field.readFromFile(files(j));
+        toVoigtStrain(field, context);
+        field.writeToFile(strainFile(j));
+        field.readFromFile(files(j));
+        toVoigtStress(field, context);
+        field.writeToFile(stressFile(j));
+    }
+    Voigt6x6 ebar = Voigt6x6::Zero(), m = Voigt6x6::Zero(), out = Voigt6x6::Zero();
+    for (auto j = present.rbegin(); j != present.rend(); ++j) {
+        field.readFromFile(strainFile(*j));
+        const std::array<double, 6> strain = componentSums(field, w);
+        for (int c = 0; c < 6; ++c)
+            ebar(c, *j) = strain[c];
+        for (int k : present)
+            if (k >= *j)
+                m(*j, k) += energySum(field, w, stressFile(k), std::string());
+    }
+    for (int j : present) {
+        std::remove(strainFile(j).c_str());
+        std::remove(stressFile(j).c_str());
+    }
+    field.setBufferState(BufferState::Derived);
+    if (present.empty())
+        return out;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < i; ++j)
+            m(i, j) = m(j, i);
+    // Ebar holds the strains of the present cases in their columns: the
+    // block of those rows and columns is the one to invert.
+    const Eigen::MatrixXd inverse = presentInverse(ebar, present);
+    const Eigen::Index n = Eigen::Index(present.size());
+    Eigen::MatrixXd energies(n, n);
+    for (Eigen::Index r = 0; r < n; ++r)
+        for (Eigen::Index c = 0; c < n; ++c)
+            energies(r, c) = m(present[r], present[c]);
+    const Eigen::MatrixXd r = nw * inverse.transpose() * energies * inverse;
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j)
+            out(present[i], present[j]) = r(i, j);
+    return out;
+}
+
 }  // namespace
 
 Voigt6x6 invertLoadCaseMatrix(const Voigt6x6& m, unsigned mask)
@@ -190,6 +371,8 @@ unsigned loadCaseMask(const KeyWordsTessaro& keywords)
 Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
+    if (dynamic_cast<DeformationGradientImage*>(&field))
+        return finiteStrainByEnergy(field, context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
@@ -256,6 +439,8 @@ Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContex
 Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
+    if (dynamic_cast<DeformationGradientImage*>(&field))
+        return finiteStrainByStrain(field, context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);

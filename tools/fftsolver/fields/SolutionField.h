@@ -188,6 +188,19 @@ public:
         : StrainLikeField(9, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
+    // and first Piola-Kirchhoff stresses its control prescribes.
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    // The identity at every point.
+    void resetToZeroLoad() override;
+    // Sum of w |F - I|^2.
+    double squaredDistanceFromZeroLoad() override;
+    // Every point replaced by its first Piola-Kirchhoff stress.
+    void convertToDualField(const SchemeContext& context) override;
+    // Sum of w |P(F)|^2.
+    double stressConvergenceMeasure(const SchemeContext& context) override;
+    // Diagonal components (F - 1) f + 1, the others F f.
+    void scaleComponents(const double* f) override;
 };
 
 class StressImage : public StressLikeField

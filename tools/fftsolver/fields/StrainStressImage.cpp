@@ -97,6 +97,8 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
     return {context.colours, context.laws.data()};
 }
 
+}  // namespace
+
 // A coefficient on a Nyquist plane of an even extent whose conjugate
 // partner is another stored coefficient. Both are taken at the frequency
 // -n/2, where the operator is not the conjugate of its value at the
@@ -116,6 +118,8 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     }
     return nyquist && !ownPartner;
 }
+
+namespace {
 
 // The general road: the coefficient's points as 6 x P real and imaginary
 // parts, replaced by the strain fluctuation (strain field) or by the

@@ -1,12 +1,16 @@
 #include "tools/fftsolver/materials/ElasticLawFactory.h"
 
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/AnisotropicPolynomialNeoHooke.h"
 #include "tools/fftsolver/materials/FluidMaterials.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+#include "tools/fftsolver/materials/KnowlesMaterial.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
+#include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/PolynomialNeoHooke.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
@@ -48,6 +52,21 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "MR")
         return std::make_unique<MooneyRivlinMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
                                                       a.firstRule, a.secondRule);
+    if (code == "NH")
+        return std::make_unique<NeoHookeMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                  a.firstRule, a.secondRule);
+    if (code == "NHTE")
+        return std::make_unique<NeoHookeMaterialWithThermalExpansion>(a.name, a.parameters, a.colour, a.geometry,
+                                                                      a.keywords, a.firstRule, a.secondRule);
+    if (code == "KNOWLES")
+        return std::make_unique<KnowlesMaterial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                 a.firstRule, a.secondRule);
+    if (code == "NHP")
+        return std::make_unique<NeoHookeMaterialPolynomial>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                            a.firstRule, a.secondRule);
+    if (code == "ANHP")
+        return std::make_unique<AnisotropicNeoHookeMaterialPolynomial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                       a.keywords, a.firstRule, a.secondRule);
     if (code == "LETE")
         return std::make_unique<IsotropicLinearElasticMaterialWithThermalExpansion>(
             a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule, a.secondRule);

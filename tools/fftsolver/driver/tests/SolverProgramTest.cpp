@@ -345,8 +345,8 @@ TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
     const std::pair<const char*, const char*> cases[] = {
         {"Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n",
          "Not for all colors are the material parameters defined!\n"},
-        {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 NeoHooke\nYoung1 2\n",
-         "The material law \"NH\" (Type of material 1) is not available yet\n"},
+        {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 TransverseIsotropicHeat\nConductivityInDirection1 2\n",
+         "The material law \"LHTI\" (Type of material 1) is not available yet\n"},
         // A law in material axes needs the voxel orientations: a deck without
         // an orientation file cannot run.
         {"Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\nType1 TransverseIsotropic\n"

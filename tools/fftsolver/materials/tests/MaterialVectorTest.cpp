@@ -158,7 +158,7 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
     };
     const Case cases[] = {
         {"unknown code", block(0, "foo"), "Unknown material type \"foo\" (Type of material 0)"},
-        {"later law", block(0, "NH"), "The material law \"NH\" (Type of material 0) is not available yet"},
+        {"later law", block(0, "LHTI"), "The material law \"LHTI\" (Type of material 0) is not available yet"},
         {"empty code", block(0, ""), "The material law \"\" (Type of material 0) is not available yet"},
         {"duplicate", block(0, "LE") + block(0, "SOFT"),
          "Specifying the same material number multiple times in the material file is not supported"},

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tools/fftsolver/fields/FiniteStrainAverages.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+
+// What the finite-strain (DeformationGradient) solve covers: load steps by
+// the fixed point ("NeumannSeries") with the "Simple" or "Stress" norm and
+// the discretisations "Basic" to "Q1FE" without filter (the keyword
+// table switches the effective matrices off for large deformations). Anything
+// else ends the run before the first step with "... is not available yet".
+void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool thermal);
+
+// The average lines of a finite-strain step: the rows of the mean F and P
+// ("Matrix:AverageDeformationGradient:", "Matrix:AverageFirstPK:"), the
+// Green-Lagrange strain and second Piola-Kirchhoff stress vectors with
+// their hydrostatic and von Mises values, the Cauchy stress F S F^T / det F
+// of the averages, then per colour its volume fraction and the same lines
+// with "OfMaterial_" and the colour.
+void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& averages,
+                               const std::vector<unsigned char>& colours, const std::vector<double>& volumeFractions);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,302 @@
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+
+// Runs the solver program on the folder's deck, its console streams going
+// to console.out and console.err there; returns the exit code.
+int runDeck(const fs::path& folder)
+{
+    std::string program = SOLVER_PROGRAM, deck = (folder / "deck.pde").string();
+    char* argv[] = {program.data(), deck.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+const char* const kFiniteStrainKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 1\n"
+    "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:MaxIterationNumber 2000\n"
+    "input:MaxRunTime 24\ninput:StoppingTolerance 1e-12\ninput:EstimateMemory 0\n"
+    "output:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 0\n"
+    "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
+    "output:StressComponents X\noutput:StrainComponents X\noutput:DisplacementComponents L\n"
+    "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\n"
+    "output:AverageStrainStress 1\ninput:MethodList VOX\ninput:TypeOfDeformation Large\n"
+    "input:NumberOfThreads 2\ninput:MaterParamValues:MaterParamFile materials.cff\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n";
+
+// A deck over nx x ny x nz voxels, colour 0 below x = lower and 1 above.
+fs::path finiteStrainRun(const std::string& name, const std::string& cff, const std::string& keys, std::uint64_t nx,
+                         std::uint64_t ny, std::uint64_t nz, std::uint64_t lower)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(nx, ny, nz, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < nx; ++x)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t z = 0; z < nz; ++z)
+                image.at(x, y, z) = x < lower ? 0 : 1;
+    image.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "materials.cff") << cff;
+    // The first of repeated keys wins: the test's keys come first.
+    std::ofstream(folder / "deck.pde") << keys << kFiniteStrainKeys;
+    return folder;
+}
+
+// The values after the key (comma separated), or none.
+std::vector<double> lineValues(const std::string& text, const std::string& key)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(key + " ", 0) != 0 && line.rfind(key + "  ", 0) != 0)
+            continue;
+        std::vector<double> out;
+        std::istringstream values(line.substr(key.size() + 1));
+        std::string value;
+        while (std::getline(values, value, ','))
+            out.push_back(std::stod(value));
+        return out;
+    }
+    return {};
+}
+
+// The 3 x 3 matrix of the three rows "<name>:1" to "<name>:3", row by row.
+std::vector<double> matrixRows(const std::string& text, const std::string& name)
+{
+    std::vector<double> out;
+    for (int r = 1; r <= 3; ++r)
+        for (double v : lineValues(text, name + ":" + std::to_string(r)))
+            out.push_back(v);
+    return out;
+}
+
+const char* const kLoadSteps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.25,0.5,0.75,1\n"
+                               "input:MacroscopicLoadType LinearInterpolation\n";
+
+// A homogeneous cube stretched to F = diag(1.2, 1, 1) over four steps: each
+// step's averages are the laws' closed forms, neo-Hooke and the linear law
+// (St. Venant-Kirchhoff in the deformation-gradient form).
+TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
+{
+    struct Case
+    {
+        const char* type;
+        const char* scheme;
+        double S11, S22;
+    };
+    const Case cases[] = {{"NeoHooke", "Basic", 0.190567, 0.105186},
+                          {"Isotropic", "Basic", 0.296154, 0.126923},
+                          {"NeoHooke", "Q1FE", 0.190567, 0.105186}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + c.scheme);
+        const std::string cff = std::string("Materials 2\nType0 ") + c.type + "\nYoung0 1\nPoisson0 0.3\nType1 " +
+                                c.type + "\nYoung1 1\nPoisson1 0.3\n";
+        const fs::path folder = finiteStrainRun(
+            std::string("cube") + c.type + c.scheme, cff,
+            std::string(kLoadSteps) + "input:Scheme " + c.scheme + "\ninput:ProblemFormulation DeformationGradient\n"
+                                      "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.2,0,0,0,1,0,0,0,1\n",
+            4, 4, 4, 2);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const double E = 1.0, nu = 0.3;
+        const double lambda = E * nu / ((1 + nu) * (1 - 2 * nu)), mu = E / (2 * (1 + nu));
+        for (int step = 0; step < 4; ++step) {
+            SCOPED_TRACE(step);
+            const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+            const double f = 1.0 + 0.05 * (step + 1), e = (f * f - 1) / 2;
+            double s11, s22;
+            if (std::string(c.type) == "NeoHooke") {
+                s11 = lambda * std::log(f) / (f * f) + mu * (1 - 1 / (f * f));
+                s22 = lambda * std::log(f);
+            } else {
+                s11 = (lambda + 2 * mu) * e;
+                s22 = lambda * e;
+            }
+            const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient");
+            const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
+            const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
+            const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+            ASSERT_EQ(F.size(), 9u) << text;
+            ASSERT_EQ(P.size(), 9u) << text;
+            ASSERT_EQ(stress.size(), 6u) << text;
+            const std::vector<double> expectedF{f, 0, 0, 0, 1, 0, 0, 0, 1};
+            const std::vector<double> expectedP{f * s11, 0, 0, 0, s22, 0, 0, 0, s22};
+            for (int m = 0; m < 9; ++m) {
+                EXPECT_NEAR(F[m], expectedF[m], 1e-12) << m;
+                EXPECT_NEAR(P[m], expectedP[m], 1e-12) << m;
+            }
+            const std::vector<double> expectedStrain{e, 0, 0, 0, 0, 0}, expectedStress{s11, s22, s22, 0, 0, 0};
+            for (int m = 0; m < 6; ++m) {
+                EXPECT_NEAR(strain[m], expectedStrain[m], 1e-12) << m;
+                EXPECT_NEAR(stress[m], expectedStress[m], 1e-12) << m;
+            }
+            // Per colour the same state.
+            EXPECT_NEAR(lineValues(text, "Vector:AverageStressOfMaterial_1")[0], s11, 1e-12);
+            if (step == 3) {
+                EXPECT_NEAR(stress[0], c.S11, 1e-6);
+                EXPECT_NEAR(stress[1], c.S22, 1e-6);
+            }
+        }
+    }
+}
+
+// The thermal variant over several steps without a temperature change is
+// the plain law at every step: the laws see temperature changes, not times.
+TEST(FiniteStrainProgram, ThermalLawWithoutTemperatureChangeOverSteps)
+{
+    const fs::path folder = finiteStrainRun(
+        "thermal", "Materials 1\nType0 NeoHookeTE\nYoung0 1\nPoisson0 0.3\nAlpha0 0.01\n",
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\ninput:MacroscopicLoadType Constant\n"
+        "input:MacroscopicTemperatureChange 0\ninput:ProblemFormulation DeformationGradient\n"
+        "input:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
+        2, 2, 2, 2);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<double> stress =
+            lineValues(readFile(folder / ("matrix_" + std::to_string(step) + ".krf")), "Vector:AverageStress");
+        ASSERT_EQ(stress.size(), 6u);
+        EXPECT_NEAR(stress[0], 0.190567, 1e-6);
+        EXPECT_NEAR(stress[1], 0.105186, 1e-6);
+    }
+}
+
+// Uniaxial stress: F11 = 1.2 prescribed, every other component stress-free.
+TEST(FiniteStrainProgram, UniaxialStressFindsTheLateralContraction)
+{
+    const fs::path folder = finiteStrainRun(
+        "uniaxial", "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+        "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\ninput:MacroscopicLoadType Constant\n"
+        "input:MacroscopicLoad 1.2,0,0,0,0,0,0,0,0\n",
+        3, 3, 3, 3);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    const std::string text = readFile(folder / "matrix.krf");
+    const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient");
+    const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
+    ASSERT_EQ(F.size(), 9u) << text;
+    ASSERT_EQ(P.size(), 9u) << text;
+    EXPECT_NEAR(F[0], 1.2, 1e-12);
+    EXPECT_NEAR(F[4], 0.945633, 1e-6);
+    EXPECT_NEAR(F[8], 0.945633, 1e-6);
+    EXPECT_NEAR(P[0], 0.174929, 1e-6);
+    for (int m = 1; m < 9; ++m)
+        EXPECT_NEAR(P[m], 0.0, 1e-9) << m;
+}
+
+// A load given in a frame turned by 30 degrees about z: the cell takes
+// F = Q^T T Q, the averages in the "User" frame are the load and, the law
+// being isotropic, its stress P(T); in the "Reference" frame Q^T T Q and
+// Q^T P(T) Q.
+TEST(FiniteStrainProgram, RotatedLoadFrameGivesTheLoadBackInItsFrame)
+{
+    const double c = std::cos(3.141592653589793 / 6), s = std::sin(3.141592653589793 / 6);
+    const double Q[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
+    std::ostringstream axes;
+    axes.precision(17);
+    axes << "input:CoordinateSystem " << c << "," << s << ",0," << -s << "," << c << ",0,0,0,1\n";
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const double T[9] = {1.2, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double PT[9] = {1.2 * (lambda * std::log(1.2) / 1.44 + mu * (1 - 1 / 1.44)), 0, 0, 0,
+                          lambda * std::log(1.2), 0, 0, 0, lambda * std::log(1.2)};
+    // Q^T A Q.
+    const auto turned = [&](const double* A) {
+        std::vector<double> out(9, 0.0);
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        out[3 * a + b] += Q[k][a] * A[3 * k + l] * Q[l][b];
+        return out;
+    };
+    for (const char* frame : {"User", "Reference"}) {
+        SCOPED_TRACE(frame);
+        const fs::path folder = finiteStrainRun(
+            std::string("rotated") + frame, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            axes.str() + "Postprocessing:AverageStrainStressCoordinateSystem " + frame +
+                "\ninput:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+                "input:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
+            3, 3, 3, 3);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string text = readFile(folder / "matrix.krf");
+        const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient");
+        const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
+        ASSERT_EQ(F.size(), 9u) << text;
+        ASSERT_EQ(P.size(), 9u) << text;
+        const bool user = std::string(frame) == "User";
+        const std::vector<double> expectedF = user ? std::vector<double>(T, T + 9) : turned(T);
+        const std::vector<double> expectedP = user ? std::vector<double>(PT, PT + 9) : turned(PT);
+        for (int m = 0; m < 9; ++m) {
+            EXPECT_NEAR(F[m], expectedF[m], 1e-12) << m;
+            EXPECT_NEAR(P[m], expectedP[m], 1e-12) << m;
+        }
+    }
+}
+
+// What the finite-strain solve does not cover ends the run before the
+// first step, naming it.
+TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
+{
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cg", "input:IterativeMethod CG\n",
+         "The finite-strain solution with CG (input/IterativeMethod) is not available yet"},
+        {"tikhonov",
+         "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n",
+         "The Tikhonov regularization under a stress-controlled load in the DeformationGradient formulation "
+         "(input/TikhonovRegularization) is not available yet"},
+        {"hourglass", "input:Scheme Hex8RHourGlassControl\n",
+         "The Green operator Hex8RHourGlassControl with the filter None in the DeformationGradient formulation "
+         "(input/Scheme) is not available yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = finiteStrainRun(
+            std::string("refused") + c.name, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            std::string(c.keys) + "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+                                  "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n",
+            2, 2, 2, 2);
+        EXPECT_EQ(runDeck(folder), 1);
+        EXPECT_NE(readFile(folder / "console.err").find(c.message), std::string::npos)
+            << readFile(folder / "console.err");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/DeformationGradientKernels.h"
+#include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
+
+#include <complex>
+
+namespace tessaro::fft {
+
+namespace {
+
+using kernels::Tensor9x9;
+using kernels::Vector9;
+
+Tensor3x3 tensorOf(const Vector9& v)
+{
+    return Tensor3x3(v);
+}
+
+// The per-point law calls of the deformation-gradient kernels: the voxel's
+// law at the field's step temperatures, no state of a previous step.
+struct FiniteStrainOps
+{
+    double start = 0.0;
+    double end = 0.0;
+    Tensor9x9 reference = Tensor9x9::Zero();
+
+    void firstPiolaKirchhoffStressAtTime(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                         std::uint64_t k, const Vector9& F, Vector9& out) const
+    {
+        Tensor3x3 p;
+        law->law->FirstPK(l, i, j, k, end, tensorOf(F), p);
+        out = p;
+    }
+    void firstPiolaKirchhoffStress(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                   std::uint64_t k, const Vector9& previous, const Vector9& F, Vector9& out) const
+    {
+        Tensor3x3 p;
+        law->law->FirstPK(l, i, j, k, start, end, tensorOf(previous), tensorOf(F), p);
+        out = p;
+    }
+    void firstPiolaKirchhoffResponse(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                     std::uint64_t k, const Vector9& previous, const Vector9& F, Vector9& out,
+                                     bool) const
+    {
+        firstPiolaKirchhoffStress(law, l, i, j, k, previous, F, out);
+    }
+    Tensor9x9 stiffnessTensor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const { return reference; }
+};
+
+FiniteStrainOps opsOf(const SolutionField& field, const SchemeContext& context)
+{
+    FiniteStrainOps ops;
+    field.getStepTimes(ops.start, ops.end);
+    ops.reference = context.control.K;
+    return ops;
+}
+
+kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& context)
+{
+    return {context.colours, context.laws.data()};
+}
+
+// With Tikhonov regularisation the colours of laws not linear in F get
+// alpha C0 (F - Fbar) on their polarization.
+kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& context, const double* load)
+{
+    kernels::FiniteStrainRegularization r;
+    if (context.keywords == nullptr || !context.keywords->getTikhonovRegularization())
+        return r;
+    r.enabled = true;
+    r.alpha = context.keywords->getTikhonovRegularizationAlpha();
+    r.load = Eigen::Map<const Vector9>(load);
+    for (unsigned char c : context.presentColours) {
+        const SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && !entry->law->isLinearDeformationGradient())
+            r.colours.set(c);
+    }
+    return r;
+}
+
+void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& context)
+{
+    const int kind = context.greenOperatorType;
+    const bool closedForm = kind >= 0 && kind <= 5 && field.pointCount() == 1;
+    const bool elements = kind == 6 && field.pointCount() <= 8;
+    if (!(closedForm || elements) || context.filterType != 0)
+        fatalInputError("The Green operator " + context.keywords->getGreenOperatorName() + " with the filter " +
+                        context.keywords->getFilterName() +
+                        " in the DeformationGradient formulation (input/Scheme) is not available yet");
+}
+
+}  // namespace
+
+void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
+{
+    checkFiniteStrainScheme(*this, context);
+    FieldView view = pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    // The regularisation's mean correction acts on the stress-controlled
+    // components only; the run allows the regularisation under a fully
+    // prescribed F alone, where it vanishes.
+    const kernels::FiniteStrainRegularization regularization = regularizationOf(context, load);
+    kernels::DeformationGradientImage::stepEndPolarizationKernel(view, dispatchOf(context), ops, regularization);
+    forwardFFT();
+    std::vector<Vector9> means;
+    if (context.loadMatchesFormulation) {
+        means.assign(pointCount(), Eigen::Map<const Vector9>(load));
+    } else {
+        kernels::FiniteStrainMixedControl control;
+        std::copy(load, load + 9, control.load.begin());
+        control.coordinateSystem = context.control.coordinateSystem;
+        control.P = context.control.P;
+        control.Q = context.control.Q;
+        control.K = context.control.K;
+        means = control.meanGradients(view, double(voxelCount()));
+    }
+    const int kind = context.greenOperatorType;
+    const ReferenceMaterial reference = context.reference;
+    const QuadratureRule& rule = *primaryRule();
+    const std::uint64_t points = pointCount();
+    kernels::FiniteStrainFourierKernels::greenOperator(
+        view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, false, nullptr,
+        [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+            const AxisFactors* factors, const double*, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
+            // At most 8 points: no allocation per coefficient.
+            std::complex<double> z[72];
+            Complex3 g[8];
+            if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
+                re.setZero();
+                im.setZero();
+                return;
+            }
+            for (std::uint64_t q = 0; q < points; ++q)
+                for (int m = 0; m < 9; ++m)
+                    z[9 * q + m] = std::complex<double>(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            if (kind == 6) {
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
+                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z);
+            } else {
+                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z);
+            }
+            for (std::uint64_t q = 0; q < points; ++q)
+                for (int m = 0; m < 9; ++m) {
+                    re(m, Eigen::Index(q)) = z[9 * q + m].real();
+                    im(m, Eigen::Index(q)) = z[9 * q + m].imag();
+                }
+        });
+    for (std::uint64_t q = 0; q < pointCount(); ++q)
+        setMeanValue(q, means[q].data());
+    backwardFFT();
+}
+
+void DeformationGradientImage::resetToZeroLoad()
+{
+    kernels::DeformationGradientImage::assignIdentityKernel(pointView());
+}
+
+double DeformationGradientImage::squaredDistanceFromZeroLoad()
+{
+    return kernels::DeformationGradientImage::displacementGradientNormKernel(pointView());
+}
+
+void DeformationGradientImage::convertToDualField(const SchemeContext& context)
+{
+    flushPendingStepSave();
+    kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, true, dispatchOf(context),
+                                                                 opsOf(*this, context));
+    setBufferState(BufferState::Derived);
+}
+
+double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)
+{
+    const FieldView view = pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        const Vector9 F = kernels::DeformationGradientImage::read9(view, i, j, k, l);
+        Vector9 p;
+        ops.firstPiolaKirchhoffStress(law, l, i, j, k, F, F, p);
+        return view.weights[l] * p.squaredNorm();
+    });
+}
+
+void DeformationGradientImage::scaleComponents(const double* f)
+{
+    kernels::DeformationGradientImage::scaleDisplacementGradientKernel(pointView(), f);
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,181 @@
+#include "tools/fftsolver/fields/FiniteStrainAverages.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/DeformationGradientKernels.h"
+#include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+
+#include <Eigen/LU>
+
+namespace tessaro::fft {
+
+namespace {
+
+using Matrix3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
+
+// Per colour slot (the last slot: every voxel) the nine sums, one partial
+// per slice added in slice order.
+std::vector<Tensor9> sums(SolutionField& field, const SchemeContext& context)
+{
+    const std::size_t colours = context.presentColours.size();
+    std::array<int, 256> slotOf;
+    slotOf.fill(-1);
+    for (std::size_t i = 0; i < colours; ++i)
+        slotOf[context.presentColours[i]] = int(i);
+    const std::uint64_t begin = field.getSlabStartX(), end = field.getSlabEndX();
+    std::vector<std::vector<Tensor9>> partials(end > begin ? end - begin : 0, std::vector<Tensor9>(colours + 1));
+    runKernel(begin, end, [&](const Block& b) {
+        for (std::uint64_t x = b.begin; x < b.end; ++x) {
+            std::vector<Tensor9>& p = partials[x - begin];
+            for (std::uint64_t y = 0; y < field.extentY(); ++y)
+                for (std::uint64_t z = 0; z < field.extentZ(); ++z) {
+                    const int slot = slotOf[context.colours.at(x, y, z)];
+                    for (std::uint64_t m = 0; m < 9; ++m) {
+                        const double v = field.weightedComponentSum(m, x, y, z);
+                        p[colours][m] += v;
+                        if (slot >= 0)
+                            p[std::size_t(slot)][m] += v;
+                    }
+                }
+        }
+    });
+    std::vector<Tensor9> total(colours + 1);
+    for (const auto& p : partials)
+        for (std::size_t s = 0; s <= colours; ++s)
+            for (int m = 0; m < 9; ++m)
+                total[s][m] += p[s][m];
+    return total;
+}
+
+void divide(Tensor9& v, double n)
+{
+    for (double& x : v)
+        x = n > 0.0 ? x / n : 0.0;
+}
+
+Matrix3 matrixOf(const Tensor9& t)
+{
+    return Eigen::Map<const Matrix3>(t.data());
+}
+
+std::array<double, 6> symmetricOrder(const Matrix3& m)
+{
+    return {m(0, 0), m(1, 1), m(2, 2), m(1, 2), m(0, 2), m(0, 1)};
+}
+
+std::array<double, 6> greenLagrange(const Tensor9& F)
+{
+    const Matrix3 f = matrixOf(F);
+    return symmetricOrder(0.5 * (f.transpose() * f - Matrix3::Identity()));
+}
+
+std::array<double, 6> secondPiolaKirchhoff(const Tensor9& F, const Tensor9& P)
+{
+    return symmetricOrder(matrixOf(F).inverse() * matrixOf(P));
+}
+
+}  // namespace
+
+FiniteStrainAverages computeFiniteStrainAverages(SolutionField& field, const SchemeContext& context,
+                                                 const KeyWordsTessaro& keywords)
+{
+    FiniteStrainAverages out;
+    field.applyPendingUpdate();
+    const double n = double(field.voxelCount());
+    const std::size_t colours = context.presentColours.size();
+    const bool user = keywords.getAverageStrainStressCoordinateSystem() == "User";
+    const auto fill = [&](Tensor9& whole, std::vector<Tensor9>& byColour) {
+        std::vector<Tensor9> s = sums(field, context);
+        whole = s[colours];
+        divide(whole, n);
+        byColour.assign(s.begin(), s.begin() + std::ptrdiff_t(colours));
+        for (std::size_t i = 0; i < colours; ++i)
+            divide(byColour[i], i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0);
+        if (!user)
+            return;
+        const auto turn = [&](Tensor9& t) {
+            Tensor9 r;
+            keywords.toCoordinateSystem(t.data(), r.data());
+            t = r;
+        };
+        turn(whole);
+        for (Tensor9& t : byColour)
+            turn(t);
+    };
+    fill(out.F, out.FByColour);
+    field.convertToDualField(context);
+    fill(out.P, out.PByColour);
+    out.strain = greenLagrange(out.F);
+    out.stress = secondPiolaKirchhoff(out.F, out.P);
+    for (std::size_t i = 0; i < colours; ++i) {
+        // A colour without voxels averages to zero, its derived forms too.
+        const bool empty = i >= context.voxelCounts.size() || context.voxelCounts[i] == 0;
+        out.strainByColour.push_back(empty ? std::array<double, 6>{} : greenLagrange(out.FByColour[i]));
+        out.stressByColour.push_back(empty ? std::array<double, 6>{}
+                                           : secondPiolaKirchhoff(out.FByColour[i], out.PByColour[i]));
+    }
+    return out;
+}
+
+namespace {
+
+struct SecondPiolaKirchhoffOps
+{
+    double start = 0.0;
+    double end = 0.0;
+    void secondPiolaKirchhoffResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i,
+                                      std::uint64_t j, std::uint64_t k, const kernels::Vector9& previous,
+                                      const kernels::Vector9& F, kernels::Vector9& out, bool) const
+    {
+        Tensor3x3 s;
+        law->law->SecondPKOfDeformation(l, i, j, k, start, end, Tensor3x3(previous), Tensor3x3(F), s);
+        out = s;
+    }
+};
+
+}  // namespace
+
+std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionField& field,
+                                                                      const SchemeContext& context,
+                                                                      const kernels::VoxelLengths& lengths)
+{
+    field.applyPendingUpdate();
+    const FieldView view = field.pointView();
+    SecondPiolaKirchhoffOps ops;
+    field.getStepTimes(ops.start, ops.end);
+    kernels::DeformationGradientImage::secondPiolaKirchhoffKernel(
+        view, nullptr, true, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, ops);
+    field.setBufferState(BufferState::Derived);
+    const double* h = lengths.h;
+    const double area[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+    std::array<std::array<double, 3>, 6> out{};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int upper = 0; upper < 2; ++upper) {
+            const kernels::Vector3 f = kernels::DeformationGradientPost::surfaceForceKernel(view, axis, upper != 0);
+            for (int c = 0; c < 3; ++c)
+                out[std::size_t(2 * axis + upper)][std::size_t(c)] = f[std::size_t(c)] * area[axis];
+        }
+    return out;
+}
+
+std::array<double, 9> resolveFiniteStrainMacroscopicLoad(const kernels::MixedControlInputs& control,
+                                                         const Matrix9x9& C, const std::array<double, 9>& T)
+{
+    const Matrix3 Q = Eigen::Map<const Matrix3>(control.coordinateSystem.data());
+    const Matrix3 rotated = Q.transpose() * matrixOf(T) * Q;
+    Eigen::Matrix<double, 9, 1> q;
+    for (int m = 0; m < 9; ++m)
+        q[m] = rotated(m / 3, m % 3);
+    Matrix9x9 M = control.Q * C * control.Q;
+    M.pseudoInverse();
+    const Eigen::Matrix<double, 9, 1> prescribed = control.P * q;
+    const Eigen::Matrix<double, 9, 1> r = prescribed + M * (control.Q * (q - C * prescribed));
+    std::array<double, 9> out{};
+    for (int m = 0; m < 9; ++m)
+        out[std::size_t(m)] = r[m];
+    return out;
+}
+
+}  // namespace tessaro::fft

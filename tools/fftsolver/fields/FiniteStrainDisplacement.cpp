@@ -1,0 +1,119 @@
+#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
+
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/kernels/DeformationGradientKernels.h"
+#include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+
+#include <cmath>
+
+namespace tessaro::fft {
+
+namespace {
+
+void integrate(SolutionField& field, const kernels::VoxelLengths& lengths)
+{
+    const FieldView view = field.pointView();
+    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < view.rows; ++j)
+                for (std::uint64_t kc = 0; kc < view.fourierColumns(); ++kc) {
+                    const std::uint64_t index[3] = {i, j, kc};
+                    const double q[3] = {waveNumber(i, view.slices, lengths.h[0]),
+                                         waveNumber(j, view.rows, lengths.h[1]),
+                                         waveNumber(kc, view.columns, lengths.h[2])};
+                    int c = -1;
+                    for (int d = 2; d >= 0; --d)
+                        if (index[d] != 0)
+                            c = d;
+                    for (std::uint64_t l = 0; l < view.pointCount; ++l) {
+                        double* v = view.coefficient(i, j, kc, l);
+                        for (int r = 0; r < 3; ++r) {
+                            if (c < 0) {
+                                v[2 * r] = v[2 * r + 1] = 0.0;
+                                continue;
+                            }
+                            // (a + ib) / (iq) = b/q - i a/q.
+                            const double a = v[2 * (3 * r + c)], bb = v[2 * (3 * r + c) + 1];
+                            v[2 * r] = bb / q[c];
+                            v[2 * r + 1] = -a / q[c];
+                        }
+                    }
+                }
+    });
+}
+
+}  // namespace
+
+Tensor9 computeFiniteStrainDisplacement(SolutionField& field, const kernels::VoxelLengths& lengths,
+                                        const std::string& calibration,
+                                        const std::vector<std::int64_t>& referenceVoxel)
+{
+    FieldView view = field.pointView();
+    kernels::DeformationGradientImage::subtractIdentityKernel(view);
+    field.forwardFFT();
+    const double voxels = double(field.voxelCount());
+    Tensor9 M{};
+    // The mean gradient of the last point, as every point shares it.
+    for (std::uint64_t l = 0; l < field.pointCount(); ++l) {
+        const double* zero = view.coefficient(0, 0, 0, l);
+        for (int m = 0; m < 9; ++m)
+            M[m] = zero[2 * m] / voxels;
+    }
+    integrate(field, lengths);
+    field.backwardFFT();
+    const std::uint64_t n[3] = {field.extentX(), field.extentY(), field.extentZ()};
+    if (calibration == "Average") {
+        // The integration left zero means; only the affine part remains.
+        for (std::uint64_t l = 0; l < field.pointCount(); ++l)
+            kernels::DeformationGradientPost::addMacroscopicDisplacementKernel(view, M.data(), lengths, l);
+    } else if (calibration == "SingleVoxel") {
+        std::uint64_t at[3] = {0, 0, 0};
+        bool inside = referenceVoxel.size() == 3;
+        for (int d = 0; d < 3 && inside; ++d)
+            inside = referenceVoxel[std::size_t(d)] >= 0 && std::uint64_t(referenceVoxel[std::size_t(d)]) < n[d];
+        if (inside)
+            for (int d = 0; d < 3; ++d)
+                at[d] = std::uint64_t(referenceVoxel[std::size_t(d)]);
+        std::vector<std::array<double, 3>> shift(field.pointCount());
+        for (std::uint64_t l = 0; l < field.pointCount(); ++l)
+            for (int r = 0; r < 3; ++r)
+                shift[l][std::size_t(r)] = field.valueAt(l, std::uint64_t(r), at[0], at[1], at[2]);
+        kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t q) {
+            double* u = view.point(i, j, k, q);
+            for (int r = 0; r < 3; ++r)
+                u[r] -= shift[q][std::size_t(r)];
+        });
+    }
+    field.setBufferState(BufferState::Displacement);
+    return M;
+}
+
+std::array<std::uint64_t, 3> finiteStrainDeformedGridSize(const Tensor9& M, const std::array<std::uint64_t, 3>& n,
+                                                          const std::array<double, 3>& h)
+{
+    std::array<std::uint64_t, 3> out{};
+    for (int a = 0; a < 3; ++a) {
+        double edge = 0.0;
+        for (int b = 0; b < 3; ++b)
+            edge += ((a == b ? 1.0 : 0.0) + M[std::size_t(3 * a + b)]) * double(n[std::size_t(b)]) * h[std::size_t(b)];
+        out[std::size_t(a)] = std::uint64_t(std::round(std::max(0.0, edge / h[std::size_t(a)])));
+    }
+    return out;
+}
+
+std::array<double, 3> finiteStrainDeformedGridOrigin(const Tensor9& M, const std::array<std::uint64_t, 3>& n,
+                                                     const std::array<double, 3>& h,
+                                                     const std::array<double, 3>& origin)
+{
+    std::array<double, 3> out{};
+    for (int a = 0; a < 3; ++a) {
+        double shift = 0.0;
+        for (int b = 0; b < 3; ++b)
+            shift += M[std::size_t(3 * a + b)] * double(n[std::size_t(b)]) * h[std::size_t(b)];
+        out[std::size_t(a)] = origin[std::size_t(a)] - shift / 2.0;
+    }
+    return out;
+}
+
+}  // namespace tessaro::fft

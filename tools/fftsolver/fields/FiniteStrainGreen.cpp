@@ -1,0 +1,272 @@
+#include "tools/fftsolver/fields/FiniteStrainGreen.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/DeformationGradientKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace tessaro::fft {
+
+using ComplexD = std::complex<double>;
+
+void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
+                               ComplexD* z)
+{
+    ComplexD k[3];
+    switch (kind) {
+    case 0:
+        for (int d = 0; d < 3; ++d)
+            k[d] = xi[d];
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        for (int d = 0; d < 3; ++d)
+            k[d] = ComplexD(f[d].real, f[d].imaginary);
+        break;
+    case 5:
+        // The centre gradient of the trilinear element: 2 sin(x_d/2)/h_d
+        // times the cosines of the other axes, up to a phase common to all
+        // components, which the operator does not see.
+        k[0] = 2.0 * f[0].imaginary * f[1].real * f[2].real;
+        k[1] = 2.0 * f[0].real * f[1].imaginary * f[2].real;
+        k[2] = 2.0 * f[0].real * f[1].real * f[2].imaginary;
+        break;
+    default:
+        fatalInputError("Operator not specialized. ");
+    }
+    ComplexD g[3][3];
+    double size = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        size += std::norm(k[a]);
+        for (int b = 0; b < 3; ++b)
+            g[a][b] = (kind == 4 && a == b) ? -std::conj(k[b]) : k[b];
+    }
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(z, z + 9, ComplexD());
+        return;
+    }
+    Eigen::Matrix3cd K;
+    Eigen::Vector3cd v;
+    for (int a = 0; a < 3; ++a) {
+        double row = 0.0;
+        for (int b = 0; b < 3; ++b)
+            row += std::norm(g[a][b]);
+        for (int c = 0; c < 3; ++c)
+            K(a, c) = lambda0 * std::conj(g[a][a]) * g[c][c] + (a == c ? 2.0 * mu0 * row : 0.0);
+        ComplexD s;
+        for (int d = 0; d < 3; ++d)
+            s += std::conj(g[a][d]) * z[3 * a + d];
+        v(a) = s;
+    }
+    const Eigen::Vector3cd u = K.partialPivLu().solve(v);
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            z[3 * a + b] = -g[a][b] * u(a);
+}
+
+void finiteStrainGreenOperator(const std::array<ComplexD, 3>* g, const double* weights, std::uint64_t points,
+                               const double* xi, double lambda0, double mu0, ComplexD* z)
+{
+    Eigen::Matrix3cd K = Eigen::Matrix3cd::Zero();
+    Eigen::Vector3cd v = Eigen::Vector3cd::Zero();
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const double w = weights[q];
+        double gg = 0.0;
+        for (int a = 0; a < 3; ++a)
+            gg += std::norm(g[q][a]);
+        size += w * gg;
+        for (int a = 0; a < 3; ++a) {
+            for (int c = 0; c < 3; ++c)
+                K(a, c) += w * (lambda0 * std::conj(g[q][a]) * g[q][c] + (a == c ? 2.0 * mu0 * gg : 0.0));
+            for (int d = 0; d < 3; ++d)
+                v(a) += w * std::conj(g[q][d]) * z[9 * q + 3 * a + d];
+        }
+    }
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(z, z + 9 * points, ComplexD());
+        return;
+    }
+    const Eigen::Vector3cd u = K.partialPivLu().solve(v);
+    for (std::uint64_t q = 0; q < points; ++q)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                z[9 * q + 3 * a + b] = -g[q][b] * u(a);
+}
+
+void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
+{
+    context.laws.fill(nullptr);
+    context.lawStorage.clear();
+    context.lawStorage.reserve(colours.present.size());
+    context.presentColours = colours.present;
+    context.voxelCounts = colours.voxelCounts;
+    for (unsigned char c : colours.present) {
+        DiscretizedElasticMaterial* law = materials.elasticLaw(c);
+        if (law == nullptr)
+            fatalInputError("Not for all colors are the material parameters defined!");
+        if (law->isHybrid())
+            fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
+        if (!law->allowsLargeDeformations())
+            fatalInputError("The law of material " + law->name() +
+                            " in the DeformationGradient formulation (input/TypeOfDeformation) is not available yet");
+        SmallStrainLaw entry;
+        entry.law = law;
+        if (!law->isRigid())
+            entry.stiffness = law->getCVoigt().entries();
+        if (!law->isSoft())
+            entry.compliance = law->getCVoigtInverse().entries();
+        context.lawStorage.push_back(entry);
+    }
+    for (std::size_t i = 0; i < colours.present.size(); ++i)
+        context.laws[colours.present[i]] = &context.lawStorage[i];
+}
+
+namespace {
+
+using kernels::Vector9;
+
+struct DeterminantOps
+{
+    bool hasZeroStiffness(const SmallStrainLaw* law) const { return law == nullptr || law->law->isSoft(); }
+};
+
+// The smallest and largest eigenvalue of dP/dF at every point, per present
+// colour whose law is neither rigid nor soft (one partial per x plane).
+using Extremes = std::vector<std::array<double, 2>>;
+
+Extremes tangentExtremes(SolutionField& field, const SchemeContext& context)
+{
+    const FieldView view = field.pointView();
+    double start = 0.0, end = 0.0;
+    field.getStepTimes(start, end);
+    std::array<int, 256> slot;
+    slot.fill(-1);
+    for (std::size_t i = 0; i < context.presentColours.size(); ++i)
+        slot[context.presentColours[i]] = int(i);
+    const double inf = std::numeric_limits<double>::infinity();
+    const Extremes none(context.presentColours.size(), {inf, -inf});
+    std::vector<Extremes> planes(view.sliceEnd > view.sliceBegin ? view.sliceEnd - view.sliceBegin : 0, none);
+    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix<double, 9, 9>> solver;
+        for (std::uint64_t i = b.begin; i < b.end; ++i) {
+            Extremes& plane = planes[i - view.sliceBegin];
+            for (std::uint64_t j = 0; j < view.rows; ++j)
+                for (std::uint64_t k = 0; k < view.columns; ++k) {
+                    const unsigned char colour = context.colours.at(i, j, k);
+                    const SmallStrainLaw* entry = context.laws[colour];
+                    if (entry == nullptr || slot[colour] < 0 || entry->law->isRigid() || entry->law->isSoft())
+                        continue;
+                    for (std::uint64_t l = 0; l < view.pointCount; ++l) {
+                        const Tensor3x3 F(Eigen::Map<const Vector9>(view.point(i, j, k, l)));
+                        Matrix9x9 t;
+                        entry->law->dPdF(l, i, j, k, start, end, F, F, t);
+                        solver.compute(Eigen::Matrix<double, 9, 9>(t), Eigen::EigenvaluesOnly);
+                        if (solver.info() != Eigen::Success)
+                            continue;
+                        auto& e = plane[std::size_t(slot[colour])];
+                        e[0] = std::min(e[0], solver.eigenvalues()[0]);
+                        e[1] = std::max(e[1], solver.eigenvalues()[8]);
+                    }
+                }
+        }
+    });
+    Extremes out = none;
+    for (const Extremes& plane : planes)
+        for (std::size_t c = 0; c < out.size(); ++c) {
+            out[c][0] = std::min(out[c][0], plane[c][0]);
+            out[c][1] = std::max(out[c][1], plane[c][1]);
+        }
+    return out;
+}
+
+}  // namespace
+
+void setupFiniteStrainReferenceMaterial(SolutionField& field, SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, std::ostream& out)
+{
+    kernels::DeformationGradientImage::determinantCheckKernel(
+        field.pointView(), kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()},
+        DeterminantOps{});
+
+    const double inf = std::numeric_limits<double>::infinity();
+    double minMin = inf, maxMin = -inf, minMax = inf, maxMax = -inf;
+    bool any = false;
+    for (const auto& e : tangentExtremes(field, context)) {
+        if (!(e[0] <= e[1]))
+            continue;
+        any = true;
+        minMin = std::min(minMin, e[0]);
+        maxMin = std::max(maxMin, e[0]);
+        minMax = std::min(minMax, e[1]);
+        maxMax = std::max(maxMax, e[1]);
+    }
+    if (!any)
+        fatalInputError("Only rigid Materials. The function MaterialVector::getMinMaxEigenvalueDeformationGradient() "
+                        "should not be called in this case!");
+    bool anySoft = false, allIncompressible = !context.lawStorage.empty();
+    for (const SmallStrainLaw& entry : context.lawStorage) {
+        anySoft = anySoft || entry.law->isSoft();
+        allIncompressible = allIncompressible && entry.law->isIncompressible();
+    }
+    const std::string method = keywords.getIterativeMethod();
+    double mu0 = 0.0;
+    if (keywords.getTikhonovRegularization() && anySoft)
+        mu0 = maxMax / (2.0 * (2.0 - keywords.getTikhonovRegularizationAlpha()));
+    else
+        mu0 = (minMin + maxMax) / 4.0;
+    if (minMax == maxMax && minMin == maxMin)
+        mu0 = (minMin + maxMax) / 2.0;
+    double k0 = 2.0 * mu0 / 3.0;
+    double lambda0 = k0 - 2.0 * mu0 / 3.0;
+    if (allIncompressible) {
+        out << "\nWarning: Only incompressible materials used. Reference material can not be incompressible."
+            << "Setting lambda0 = 0\n\n";
+        lambda0 = 0.0;
+    }
+    const int filter = static_cast<int>(keywords.getFilter());
+    if (method != "NeumannSeries" && (static_cast<int>(keywords.getGreenOperator()) != 0 || filter == 0 || filter == 2))
+        lambda0 = 0.0;
+    if (keywords.getAccelerateWithEyreMilton() && keywords.getLinearizeWithNR() && method == "NeumannSeries") {
+        lambda0 = -lambda0;
+        mu0 = -mu0;
+    }
+    if (method == "slowCG") {
+        mu0 = maxMax / 2.0;
+        k0 = 2.0 * mu0 / 3.0;
+        lambda0 = 0.0;
+        out << "restart_min= " << keywords.getRestartMinIter() << "\nrestart_max= " << keywords.getRestartMaxIter()
+            << "\n";
+    }
+    context.reference.lambda0 = lambda0;
+    context.reference.mu0 = mu0;
+    context.reference.bulk0 = k0;
+    if (keywords.getNoisy())
+        out << "\nReference Material:\nLambda = " << lambda0 << "\n    Mu = " << mu0 << "\n     K = " << k0
+            << "\n\n";
+    Matrix9x9& K = context.control.K;
+    K.setZero();
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            K(3 * a + b, 3 * a + b) += 2.0 * mu0;
+            if (a == b)
+                for (int c = 0; c < 3; ++c)
+                    K(3 * a + a, 3 * c + c) += lambda0;
+        }
+}
+
+}  // namespace tessaro::fft

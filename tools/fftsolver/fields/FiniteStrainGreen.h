@@ -1,0 +1,52 @@
+#pragma once
+
+#include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <ostream>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+struct SchemeContext;
+class SolutionField;
+
+// The Green operator of the isotropic reference medium C0 : H = lambda0
+// tr(H) I + 2 mu0 H for a displacement gradient H (nine components, row
+// by row) at one frequency of discretisation `kind` 0 to 5 ("Basic" to
+// "TrilinearFE", one point per voxel): z becomes -Gamma z with
+// Gamma(ab, cd) = g_ab K^-1_ac conj(g_cd), K_ac = sum_bd conj(g_ab)
+// C0_abcd g_cd, g_ab = k_b the modified wave vector of the kind (the
+// staggered grid differences its diagonal entries backwards,
+// g_aa = -conj(k_a)). A frequency whose wave vector vanishes against xi
+// (|k|^2 <= 1e-20 |xi|^2) gets no term.
+void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* factors, double lambda0, double mu0,
+                               std::complex<double>* z);
+
+// The same for the P points of a voxel with their complex gradient symbols
+// g_q (H_ab = g_qb u_a at point q, as gradientSymbol gives them) and the
+// rule's weights: u solves K u = sum_q w_q conj(g_q) . z_q with
+// K = sum_q w_q (lambda0 conj(g_q) g_q^T + 2 mu0 |g_q|^2 I), and every point
+// becomes -g_q (x) u. A vanishing symbol gets no term, as above.
+void finiteStrainGreenOperator(const std::array<std::complex<double>, 3>* g, const double* weights,
+                               std::uint64_t points, const double* xi, double lambda0, double mu0,
+                               std::complex<double>* z);
+
+// The laws of the present colours for the deformation-gradient field: each
+// must allow large deformations; composite voxels are refused ("... is not
+// available yet").
+void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
+
+// The reference medium of the deformation-gradient field from the spread
+// of the eigenvalues of dP/dF over the field's points (laws neither rigid
+// nor soft), the iterative method and the discretisation; checks first
+// that every voxel outside a soft phase has a positive determinant of its
+// weighted F. Writes the reference block with "Noisy" set and sets
+// context.reference and the control's tensor form of C0.
+void setupFiniteStrainReferenceMaterial(SolutionField& field, SchemeContext& context,
+                                        const KeyWordsTessaro& keywords, std::ostream& out);
+
+}  // namespace tessaro::fft

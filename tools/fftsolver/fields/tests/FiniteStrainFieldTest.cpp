@@ -1,0 +1,598 @@
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/FiniteStrainAverages.h"
+#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
+#include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <complex>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+using Complex = std::complex<double>;
+
+// C0 : H = lambda tr(H) I + 2 mu H on nine complex values.
+void applyReference(double lambda, double mu, const Complex* h, Complex* out)
+{
+    const Complex trace = h[0] + h[4] + h[8];
+    for (int m = 0; m < 9; ++m)
+        out[m] = 2.0 * mu * h[m] + (m % 4 == 0 ? lambda * trace : 0.0);
+}
+
+// Every kind's operator is the projection onto compatible fields in the
+// reference energy: Gamma C0 Gamma = Gamma, and a gradient g (x) v is
+// reproduced from its reference stress. "Basic" is the closed form
+// delta_ac xi_b xi_d / (2 mu |xi|^2) - lambda / (2 mu (2 mu + lambda))
+// xi_a xi_b xi_c xi_d / |xi|^4; "CentralDifference" the same with sin(xi h)/h.
+TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
+{
+    const double lambda = 0.7, mu = 1.3;
+    const double h[3] = {1.0, 0.5, 2.0};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int kind = 0; kind <= 5; ++kind)
+        for (int trial = 0; trial < 5; ++trial) {
+            SCOPED_TRACE(kind);
+            const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
+            AxisFactors factors[3];
+            for (int d = 0; d < 3; ++d)
+                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+            Complex z[9], once[9], reference[9], twice[9];
+            for (int m = 0; m < 9; ++m)
+                z[m] = once[m] = Complex(value(random), value(random));
+            finiteStrainGreenOperator(kind, xi, factors, lambda, mu, once);
+            applyReference(lambda, mu, once, reference);
+            std::copy(reference, reference + 9, twice);
+            finiteStrainGreenOperator(kind, xi, factors, lambda, mu, twice);
+            for (int m = 0; m < 9; ++m)
+                EXPECT_LT(std::abs(twice[m] + once[m]), 1e-12) << m;
+
+            if (kind == 0) {
+                const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+                const double c4 = lambda / (2 * mu * (2 * mu + lambda));
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) {
+                        Complex expected;
+                        for (int c = 0; c < 3; ++c)
+                            for (int d = 0; d < 3; ++d) {
+                                const double g = (a == c) * xi[b] * xi[d] / (2 * mu * xi2) -
+                                                 c4 * xi[a] * xi[b] * xi[c] * xi[d] / (xi2 * xi2);
+                                expected -= g * z[3 * c + d];
+                            }
+                        EXPECT_LT(std::abs(once[3 * a + b] - expected), 1e-12);
+                    }
+            }
+            if (kind == 2) {
+                const double s[3] = {std::sin(xi[0] * h[0]) / h[0], std::sin(xi[1] * h[1]) / h[1],
+                                     std::sin(xi[2] * h[2]) / h[2]};
+                AxisFactors none[3];
+                Complex basic[9];
+                std::copy(z, z + 9, basic);
+                finiteStrainGreenOperator(0, s, none, lambda, mu, basic);
+                for (int m = 0; m < 9; ++m)
+                    EXPECT_LT(std::abs(once[m] - basic[m]), 1e-12);
+            }
+        }
+    // The trilinear elements' eight points: the same projection in the
+    // rule's weighted sum over the points.
+    const QuadratureRule rule(2);
+    for (int trial = 0; trial < 5; ++trial) {
+        const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
+        AxisFactors factors[3];
+        for (int d = 0; d < 3; ++d)
+            axisFactors(factors, xi[d], h[d], nullptr, 8, 6, true, d);
+        std::array<Complex, 3> g[8];
+        for (int q = 0; q < 8; ++q)
+            g[q] = gradientSymbol(6, factors, xi, h, rule.x[q], rule.y[q], rule.z[q]);
+        Complex once[72], twice[72];
+        for (Complex& v : once)
+            v = Complex(value(random), value(random));
+        finiteStrainGreenOperator(g, rule.weights.data(), 8, xi, lambda, mu, once);
+        for (int q = 0; q < 8; ++q)
+            applyReference(lambda, mu, once + 9 * q, twice + 9 * q);
+        finiteStrainGreenOperator(g, rule.weights.data(), 8, xi, lambda, mu, twice);
+        for (int m = 0; m < 72; ++m)
+            EXPECT_LT(std::abs(twice[m] + once[m]), 1e-12) << m;
+    }
+
+    // A frequency where the central difference vanishes gets no term.
+    const double nyquist[3] = {3.141592653589793, 0.0, 0.0}, unit[3] = {1.0, 1.0, 1.0};
+    AxisFactors factors[3];
+    for (int d = 0; d < 3; ++d)
+        axisFactors(factors, nyquist[d], unit[d], nullptr, 1, 2, true, d);
+    Complex z[9];
+    std::fill(z, z + 9, Complex(1.0, 1.0));
+    finiteStrainGreenOperator(2, nyquist, factors, lambda, mu, z);
+    for (const Complex& v : z)
+        EXPECT_EQ(v, Complex());
+}
+
+class FiniteStrainFieldTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(initFftThreads());
+        setFftThreadCount(3);
+    }
+};
+
+// A grid of x-layers with neo-Hooke laws by colour and the deformation-
+// gradient field's context.
+struct FiniteStrainGrid
+{
+    SchemeGrid grid;
+    std::unique_ptr<DeformationGradientImage> field;
+    std::ostringstream log;
+
+    FiniteStrainGrid(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t lower,
+                     const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords,
+                     double alpha = 0.0)
+        : grid(nx, ny, nz)
+    {
+        layerAlongX(grid, lower);
+        for (const auto& [e, nu] : moduli) {
+            if (alpha != 0.0) {
+                // The thermal variant of the deck's form.
+                const XmlNode node = XmlNode::parse("<P><E><value>" + std::to_string(e) + "</value></E><nu><value>" +
+                                                        std::to_string(nu) + "</value></nu><alpha><value>" +
+                                                        std::to_string(alpha) + "</value></alpha></P>",
+                                                    "test");
+                grid.laws.push_back(std::make_unique<NeoHookeMaterialWithThermalExpansion>(
+                    "hot", node, 0, nullptr, nullptr, nullptr, nullptr));
+                continue;
+            }
+            auto law = std::make_unique<NeoHookeMaterial>();
+            law->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
+            grid.laws.push_back(std::move(law));
+        }
+        SchemeContext& c = grid.context;
+        c.strainBased = true;
+        c.colours.data = grid.colours.data();
+        c.colours.sliceStride = ny * nz;
+        c.colours.rowStride = nz;
+        c.colours.sliceEnd = nx;
+        c.colours.rows = ny;
+        c.colours.columns = nz;
+        for (std::size_t k = 0; k < grid.laws.size(); ++k) {
+            SmallStrainLaw entry;
+            entry.law = grid.laws[k].get();
+            c.lawStorage.push_back(entry);
+            c.presentColours.push_back(static_cast<unsigned char>(k));
+            c.voxelCounts.push_back(k == 0 ? lower * ny * nz : (nx - lower) * ny * nz);
+        }
+        for (std::size_t k = 0; k < grid.laws.size(); ++k)
+            c.laws[k] = &c.lawStorage[k];
+        setSchemeControl(c, keywords);
+        // The trilinear elements integrate over 2 x 2 x 2 points.
+        auto rule = keywords.getGreenOperatorName() == "Q1FE" ? std::make_shared<QuadratureRule>(2)
+                                                                : std::make_shared<QuadratureRule>();
+        field = std::make_unique<DeformationGradientImage>(nx, ny, nz, rule, rule, "E");
+        field->createPlans("Estimate");
+        field->resetToZeroLoad();
+        setupFiniteStrainReferenceMaterial(*field, c, keywords, log);
+    }
+
+    // Fixed-point steps until F changes by less than `tolerance` in the
+    // squared norm; -1 when it never does.
+    int solve(const std::vector<double>& load, double tolerance = 1e-26, int steps = 2000)
+    {
+        for (int i = 1; i <= steps; ++i) {
+            const std::vector<double> before(field->data(), field->data() + field->size());
+            field->linearSchemeStep(grid.context, load.data());
+            double change = 0.0;
+            for (std::size_t m = 0; m < before.size(); ++m)
+                change += (field->data()[m] - before[m]) * (field->data()[m] - before[m]);
+            if (change < tolerance)
+                return i;
+        }
+        return -1;
+    }
+};
+
+const char* const kStretch = "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+                             "output:Verbose 1\n";
+
+// P11 of a neo-Hooke law under F = diag(f, 1, 1).
+double firstPiolaKirchhoff11(double e, double nu, double f)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    return lambda * std::log(f) / f + mu * (f - 1 / f);
+}
+
+// Two neo-Hooke layers stretched along their normal: each layer takes a
+// uniform stretch, their P11 agree (traction continuity), the mean F is the
+// load and no shear appears. The exact stretches come from bisection.
+TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTraction)
+{
+    double a = 1.0, b = 1.2;
+    const auto mismatch = [](double f1) {
+        return firstPiolaKirchhoff11(1, 0.3, f1) - firstPiolaKirchhoff11(10, 0.2, 2.2 - f1);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b), stiff = 2.2 - soft;
+    for (const char* scheme : {"Basic", "ForwardDifference", "CentralDifference", "StaggeredGrid", "TrilinearFE",
+                               "Q1FE"}) {
+        SCOPED_TRACE(scheme);
+        const auto keywords = keywordsOf(std::string(kStretch) + "input:Scheme " + scheme + "\n");
+        FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+        ASSERT_GT(g.solve(load), 0);
+        DeformationGradientImage& f = *g.field;
+        const std::uint64_t points = f.pointCount();
+        double mean = 0.0;
+        for (std::uint64_t q = 0; q < points; ++q)
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k) {
+                        const double expected[9] = {i < 4 ? soft : stiff, 0, 0, 0, 1, 0, 0, 0, 1};
+                        for (std::uint64_t m = 0; m < 9; ++m)
+                            EXPECT_NEAR(f.valueAt(q, m, i, j, k), expected[m], 1e-9) << i << "," << m;
+                        mean += f.primaryRule()->weights[q] * f.valueAt(q, 0, i, j, k) / 32.0;
+                    }
+        EXPECT_NEAR(mean, 1.1, 1e-12);
+        f.convertToDualField(g.grid.context);
+        const double traction = f.valueAt(0, 0, 0, 0, 0);
+        EXPECT_NEAR(traction, firstPiolaKirchhoff11(1, 0.3, soft), 1e-8);
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            EXPECT_NEAR(f.valueAt(points - 1, 0, i, 1, 1), traction, 1e-8) << i;
+            EXPECT_NEAR(f.valueAt(points - 1, 3, i, 1, 1), 0.0, 1e-10) << i;
+            EXPECT_NEAR(f.valueAt(points - 1, 6, i, 1, 1), 0.0, 1e-10) << i;
+        }
+        EXPECT_EQ(f.bufferState(), BufferState::Derived);
+    }
+}
+
+// With Tikhonov regularisation the layers carry P + alpha C0 (F - Fbar):
+// that traction is continuous across the layers (lambda0 = 0, so its 11
+// entry is P11 + 2 alpha mu0 (f - 1.1)).
+TEST_F(FiniteStrainFieldTest, RegularisedLaminateHasContinuousRegularisedTraction)
+{
+    const double alpha = 0.5;
+    const auto keywords = keywordsOf(std::string(kStretch) +
+                                     "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n");
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    const double mu0 = g.grid.context.reference.mu0;
+    const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_GT(g.solve(load), 0);
+    // The soft layer's stretch where the tractions of weight w agree.
+    const auto stretch = [&](double w) {
+        const auto traction = [&](double e, double nu, double f) {
+            return firstPiolaKirchhoff11(e, nu, f) + 2 * w * mu0 * (f - 1.1);
+        };
+        double a = 1.0, b = 1.2;
+        const auto mismatch = [&](double f1) { return traction(1, 0.3, f1) - traction(10, 0.2, 2.2 - f1); };
+        for (int i = 0; i < 200; ++i) {
+            const double c = 0.5 * (a + b);
+            (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+        }
+        return 0.5 * (a + b);
+    };
+    const double soft = stretch(alpha);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(g.field->valueAt(0, 0, i, 1, 0), i < 4 ? soft : 2.2 - soft, 1e-9) << i;
+    // The regularisation moves the solution away from the plain laminate's.
+    EXPECT_GT(std::abs(soft - stretch(0.0)), 1e-3);
+}
+
+// The homogeneous cube under a prescribed F is exact after one step; the
+// reference medium of one law is (smallest + largest eigenvalue of dP/dF)/2
+// with lambda0 = 0, the smallest being 0 at F = I (no skew stiffness).
+TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(4, 3, 2, 4, {{1.0, 0.3}}, *keywords);
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    EXPECT_NEAR(g.grid.context.reference.mu0, (3 * lambda + 2 * mu) / 2, 1e-12);
+    EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
+    EXPECT_NE(g.log.str().find("Reference Material:\nLambda = 0\n    Mu = "), std::string::npos) << g.log.str();
+    const std::vector<double> load{1.2, 0.05, 0, -0.03, 0.95, 0.02, 0, 0.01, 1.1};
+    g.field->linearSchemeStep(g.grid.context, load.data());
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_NEAR(g.field->valueAt(0, m, i, j, k), load[m], 1e-12);
+    // The stress measure: the voxels' squared first Piola-Kirchhoff norm.
+    Tensor3x3 P;
+    g.grid.laws[0]->FirstPK(0, 0, 0, 0, Tensor3x3(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(load.data())), P);
+    EXPECT_NEAR(g.field->stressConvergenceMeasure(g.grid.context), 24 * P.squaredNorm(), 1e-12);
+    // The field's norm of F - I, the identity's zero norm, the scaling of
+    // the displacement gradient.
+    double expected = 0.0;
+    for (int m = 0; m < 9; ++m)
+        expected += 24 * std::pow(load[m] - (m % 4 == 0), 2);
+    EXPECT_NEAR(g.field->squaredDistanceFromZeroLoad(), expected, 1e-12);
+    const double zero[9] = {};
+    g.field->scaleComponents(zero);
+    EXPECT_EQ(g.field->squaredDistanceFromZeroLoad(), 0.0);
+    EXPECT_EQ(g.field->valueAt(0, 4, 3, 2, 1), 1.0);
+}
+
+// The reference medium of two laws from the spread of dP/dF at F = I (the
+// largest eigenvalue 3K of the stiffer law, the smallest 0): a quarter of
+// the sum, half the largest for "slowCG" (with its restart lines, also when
+// not noisy), the opposite sign for the accelerated Newton fixed point.
+TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
+{
+    const double largest = 10.0 / (1 - 2 * 0.2);
+    struct Case
+    {
+        const char* keys;
+        double mu0;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", largest / 4, "Reference Material:\nLambda = 0\n    Mu = 4.16667\n     K = 2.77778\n"},
+        {"output:Verbose 0\ninput:IterativeMethod slowCG\ninput:RestartMinIterationNumber 7\n"
+         "input:RestartMaxIterationNumber 40\n",
+         largest / 2, "restart_min= 7\nrestart_max= 40\n"},
+        {"input:Solution:accelerateWithEyreMilton 1\ninput:Solution:linearizeWithNR 1\n", -largest / 4,
+         "    Mu = -4.16667\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto keywords = keywordsOf(std::string(c.keys) + kStretch);
+        FiniteStrainGrid g(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        EXPECT_NEAR(g.grid.context.reference.mu0, c.mu0, 1e-12);
+        EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
+        EXPECT_NE(g.log.str().find(c.text), std::string::npos) << g.log.str();
+    }
+}
+
+// The step's end temperature reaches the laws: the free thermal dilation
+// F = sqrt(1 + 2 alpha dT) I is stress-free, F = I carries the stress of
+// the mechanical strain -alpha dT I.
+TEST_F(FiniteStrainFieldTest, StepTemperatureReachesTheThermalLaw)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const double alpha = 0.01, dT = 2.0, e = 2.0, nu = 0.25;
+    FiniteStrainGrid g(3, 2, 2, 3, {{e, nu}}, *keywords, alpha);
+    g.field->updateElasticity(0.0, dT);
+    const double s = std::sqrt(1 + 2 * alpha * dT);
+    const std::vector<double> free{s, 0, 0, 0, s, 0, 0, 0, s};
+    g.field->linearSchemeStep(g.grid.context, free.data());
+    g.field->convertToDualField(g.grid.context);
+    for (std::uint64_t m = 0; m < 9; ++m)
+        EXPECT_NEAR(g.field->valueAt(0, m, 2, 1, 1), 0.0, 1e-14) << m;
+    const std::vector<double> clamped{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    g.field->resetToZeroLoad();
+    g.field->linearSchemeStep(g.grid.context, clamped.data());
+    g.field->convertToDualField(g.grid.context);
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu)), c = 1 - 2 * alpha * dT;
+    const double expected = lambda * std::log(std::pow(c, 1.5)) / c + mu * (1 - 1 / c);
+    for (std::uint64_t m = 0; m < 9; ++m)
+        EXPECT_NEAR(g.field->valueAt(0, m, 1, 0, 1), m % 4 == 0 ? expected : 0.0, 1e-14) << m;
+}
+
+// A voxel whose F has a non-positive determinant ends the run before the
+// solve; the same start field in a soft phase passes.
+TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(2, 2, 2, 1, {{1.0, 0.3}, {2.0, 0.3}}, *keywords);
+    g.field->valueAt(0, 0, 1, 1, 1) = -1.0;
+    try {
+        setupFiniteStrainReferenceMaterial(*g.field, g.grid.context, *keywords, g.log);
+        ADD_FAILURE() << "no stop";
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(std::string(e.what()), "The material-laws lead to a nonphysical solution for the chosen load case:\n"
+                                         "Deformation gradient has non-positive determinant.");
+    }
+}
+
+// Load cases of a small increment from F = I: the effective tangent of two
+// neo-Hooke layers is the small-strain laminate stiffness (Voigt order 11,
+// 22, 33, 23, 13, 12), by energy and by strain.
+TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffness)
+{
+    auto keywords = keywordsOf(std::string(kStretch) + "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
+                                                       "input:MacroscopicDeformationGradientIncrement 1e-8\n"
+                                                       "output:ComputeAllLoadCases 1\n");
+    // The keyword table switches the effective matrices off for large
+    // deformations; the field computes them when asked.
+    keywords->setWriteEffectiveMatrix(true);
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    const auto file = [](int k) { return "case" + std::to_string(k) + ".zuz"; };
+    for (int k = 0; k < 6; ++k) {
+        std::vector<double> load(9);
+        keywords->getLoadCaseLoad(k, 0.0, load.data());
+        g.field->resetToZeroLoad();
+        g.solve(load, 1e-30, 3000);
+        g.field->writeToFile(file(k));
+    }
+    // The exact laminate: M = lambda + 2 mu, r = <lambda / M>, C11 = 1/<1/M>,
+    // C12 = r C11, C22 = <M - lambda^2/M> + r^2 C11, C23 = <lambda - lambda^2/M>
+    // + r^2 C11, C44 = <mu>, C55 = 1/<1/mu> (2.401372, 0.814751, 6.034217,
+    // 1.482935, 2.275641, 0.704225).
+    double expected[6][6] = {};
+    expected[0][0] = 2.4013722126929675;
+    expected[0][1] = expected[0][2] = expected[1][0] = expected[2][0] = 0.8147512864493998;
+    expected[1][1] = expected[2][2] = 6.034217354972071;
+    expected[1][2] = expected[2][1] = 1.4829353036900206;
+    expected[3][3] = 2.2756410256410255;
+    expected[4][4] = expected[5][5] = 0.7042253521126761;
+    const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
+    const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            EXPECT_NEAR(energy(r, c), expected[r][c], 1e-6) << r << "," << c;
+            EXPECT_NEAR(strain(r, c), expected[r][c], 1e-6) << r << "," << c;
+        }
+    EXPECT_EQ(g.field->bufferState(), BufferState::Derived);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
+        EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
+    }
+}
+
+// F = I + M + grad u of a known periodic u integrates back to u plus the
+// affine part of M at positions i - n/2 ("Average"), or to u less its value
+// at voxel (0, 0, 0) ("SingleVoxel" with a voxel outside the grid).
+TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
+{
+    const std::uint64_t n[3] = {8, 6, 4};
+    const double h[3] = {1.0, 0.5, 2.0};
+    const double pi = 3.141592653589793;
+    const double L[3] = {n[0] * h[0], n[1] * h[1], n[2] * h[2]};
+    const Tensor9 M{0.1, 0.02, 0, 0, -0.05, 0, 0.03, 0, 0.2};
+    const auto u = [&](double x, double y, double z) {
+        return std::array<double, 3>{0.3 * std::sin(2 * pi * y / L[1]) + 0.1 * std::cos(2 * pi * x / L[0]),
+                                     0.2 * std::sin(2 * pi * z / L[2]), 0.0};
+    };
+    for (const char* calibration : {"Average", "SingleVoxel"}) {
+        SCOPED_TRACE(calibration);
+        auto rule = std::make_shared<QuadratureRule>();
+        DeformationGradientImage field(n[0], n[1], n[2], rule, rule, "E");
+        field.createPlans("Estimate");
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            for (std::uint64_t j = 0; j < n[1]; ++j)
+                for (std::uint64_t k = 0; k < n[2]; ++k) {
+                    const double x = i * h[0], y = j * h[1], z = k * h[2];
+                    double H[9] = {};
+                    H[0] = -0.1 * 2 * pi / L[0] * std::sin(2 * pi * x / L[0]);
+                    H[1] = 0.3 * 2 * pi / L[1] * std::cos(2 * pi * y / L[1]);
+                    H[5] = 0.2 * 2 * pi / L[2] * std::cos(2 * pi * z / L[2]);
+                    for (std::uint64_t m = 0; m < 9; ++m)
+                        field.valueAt(0, m, i, j, k) = (m % 4 == 0 ? 1.0 : 0.0) + M[m] + H[m];
+                }
+        kernels::VoxelLengths lengths;
+        for (int d = 0; d < 3; ++d)
+            lengths.h[d] = h[d];
+        const Tensor9 mean = computeFiniteStrainDisplacement(field, lengths, calibration, {99, 0, 0});
+        for (int m = 0; m < 9; ++m)
+            EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
+        EXPECT_EQ(field.bufferState(), BufferState::Displacement);
+        const std::array<double, 3> origin = u(0, 0, 0);
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            for (std::uint64_t j = 0; j < n[1]; ++j)
+                for (std::uint64_t k = 0; k < n[2]; ++k) {
+                    const std::array<double, 3> exact = u(i * h[0], j * h[1], k * h[2]);
+                    const double position[3] = {i - n[0] / 2.0, j - n[1] / 2.0, k - n[2] / 2.0};
+                    for (int r = 0; r < 3; ++r) {
+                        double expected = exact[r];
+                        if (std::string(calibration) == "Average")
+                            for (int a = 0; a < 3; ++a)
+                                expected += M[3 * r + a] * h[a] * position[a];
+                        else
+                            expected -= origin[r];
+                        EXPECT_NEAR(field.valueAt(0, r, i, j, k), expected, 1e-12) << i << j << k << r;
+                    }
+                }
+    }
+}
+
+// A uniform F: the face forces are the stress columns of the normals times
+// the plane areas, opposite on opposite planes.
+TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(4, 3, 2, 4, {{2.0, 0.25}}, *keywords);
+    const std::vector<double> F{1.1, 0.05, 0, 0.02, 0.97, 0.03, 0, -0.01, 1.04};
+    g.field->assignComponents(F.data());
+    Tensor3x3 S;
+    const Tensor3x3 f(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(F.data()));
+    g.grid.laws[0]->SecondPKOfDeformation(0, 0, 0, 0, f, S);
+    g.grid.context.lengths.h[0] = 1.0;
+    g.grid.context.lengths.h[1] = 0.5;
+    g.grid.context.lengths.h[2] = 2.0;
+    const auto forces = computeFiniteStrainSurfaceForces(*g.field, g.grid.context, g.grid.context.lengths);
+    // Each plane has (voxels in the plane) x (face area) = the cell's cross section.
+    const double section[3] = {3 * 0.5 * 2 * 2.0, 4 * 1.0 * 2 * 2.0, 4 * 1.0 * 3 * 0.5};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(forces[2 * axis][c], -S(c, axis) * section[axis], 1e-13) << axis << c;
+            EXPECT_NEAR(forces[2 * axis + 1][c], S(c, axis) * section[axis], 1e-13) << axis << c;
+        }
+}
+
+// All nine components F-controlled: the rotated load itself; none, with an
+// invertible C: C^-1 q.
+TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
+{
+    const double a = 0.4;
+    kernels::MixedControlInputs control;
+    control.coordinateSystem = {std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a), 0, 0, 0, 1};
+    Matrix9x9 C;
+    for (int m = 0; m < 9; ++m)
+        for (int k = 0; k < 9; ++k)
+            C(m, k) = (m == k ? 4.0 + m : 0.0) + 0.1 * ((m + 2 * k) % 5);
+    const std::array<double, 9> T{1.2, 0.1, 0, 0.05, 0.9, 0.02, 0, 0.03, 1.1};
+    Eigen::Matrix<double, 3, 3, Eigen::RowMajor> Q, t;
+    for (int m = 0; m < 9; ++m) {
+        Q(m / 3, m % 3) = control.coordinateSystem[std::size_t(m)];
+        t(m / 3, m % 3) = T[std::size_t(m)];
+    }
+    const Eigen::Matrix<double, 3, 3, Eigen::RowMajor> q = Q.transpose() * t * Q;
+    std::array<bool, 9> all;
+    all.fill(true);
+    kernels::mixedControlOperators(all, control.coordinateSystem, control.P, control.Q);
+    std::array<double, 9> r = resolveFiniteStrainMacroscopicLoad(control, C, T);
+    for (int m = 0; m < 9; ++m)
+        EXPECT_NEAR(r[std::size_t(m)], q(m / 3, m % 3), 1e-14) << m;
+    all.fill(false);
+    kernels::mixedControlOperators(all, control.coordinateSystem, control.P, control.Q);
+    r = resolveFiniteStrainMacroscopicLoad(control, C, T);
+    Eigen::Matrix<double, 9, 1> qv;
+    for (int m = 0; m < 9; ++m)
+        qv[m] = q(m / 3, m % 3);
+    const Eigen::Matrix<double, 9, 1> expected = Eigen::Matrix<double, 9, 9>(C).partialPivLu().solve(qv);
+    for (int m = 0; m < 9; ++m)
+        EXPECT_NEAR(r[std::size_t(m)], expected[m], 1e-12) << m;
+}
+
+TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
+{
+    const std::array<std::uint64_t, 3> n{10, 4, 6};
+    const std::array<double, 3> h{1.0, 2.0, 0.5};
+    const Tensor9 stretch{0.2, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(finiteStrainDeformedGridSize(stretch, n, h), (std::array<std::uint64_t, 3>{12, 4, 6}));
+    EXPECT_EQ(finiteStrainDeformedGridSize(Tensor9{}, n, h), n);
+    // Shear of x along y: the x edge grows by M12 ny hy; a collapse gives 0.
+    const Tensor9 shear{0, 0.25, 0, 0, 0, 0, 0, 0, -1.5};
+    EXPECT_EQ(finiteStrainDeformedGridSize(shear, n, h), (std::array<std::uint64_t, 3>{12, 4, 0}));
+    const std::array<double, 3> origin = finiteStrainDeformedGridOrigin(shear, n, h, {1.0, 2.0, 3.0});
+    EXPECT_DOUBLE_EQ(origin[0], 1.0 - 0.25 * 8 / 2);
+    EXPECT_DOUBLE_EQ(origin[1], 2.0);
+    EXPECT_DOUBLE_EQ(origin[2], 3.0 + 1.5 * 3 / 2);
+}
+
+// One and four threads give the same bits.
+TEST_F(FiniteStrainFieldTest, ThreadCountDoesNotChangeTheResult)
+{
+    const auto keywords = keywordsOf(kStretch);
+    std::vector<std::vector<double>> results;
+    for (int threads : {1, 4}) {
+        setFftThreadCount(threads);
+        FiniteStrainGrid g(6, 4, 5, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        for (std::uint64_t i = 0; i < 6; ++i)
+            for (std::uint64_t j = 0; j < 4; ++j)
+                for (std::uint64_t k = 0; k < 5; ++k)
+                    g.grid.at(i, j, k) = (i * 7 + j * 3 + k * k) % 3 == 0 ? 1 : 0;
+        const std::vector<double> load{1.05, 0.02, 0, 0, 0.98, 0, 0.01, 0, 1.03};
+        for (int step = 0; step < 20; ++step)
+            g.field->linearSchemeStep(g.grid.context, load.data());
+        results.emplace_back(g.field->data(), g.field->data() + g.field->size());
+    }
+    setFftThreadCount(3);
+    EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace

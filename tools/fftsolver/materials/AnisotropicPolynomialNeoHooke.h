@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/materials/LinearElasticMaterial.h"
+
+namespace tessaro::fft {
+
+// The fibre-reinforced neo-Hooke solid of large deformations ("ANHP"): a
+// matrix of transverse modulus "E2" and Poisson's ratio "nu"
+// (mu = E2 / (2 (1 + nu)), kappa = E2 / (3 (1 - 2 nu))) and a fibre of
+// modulus "E1" along the first global axis:
+//   S = kappa J (J - 1) C^-1 + mu (J^(2/3) I - I1bar/3 C^-1),
+//   S_11 += E1/3 (1 - C_11^(-2/3)).
+// The identity term's J^(+2/3) and the tangent, which is not that stress's
+// derivative (volumetric kappa J (J - 1) (Ci Ci - X), isochoric the
+// derivative of the J^(-2/3) form, fibre E1 C_11^(-5/3)), are the law's own.
+// Its linear stiffness is never filled, so it allows no small
+// deformations: its small-strain stresses and strains are zero.
+class AnisotropicNeoHookeMaterialPolynomial : public LinearElasticMaterial
+{
+public:
+    using LinearElasticMaterial::E;
+    using LinearElasticMaterial::getCVoigtInverseOfVoxel;
+    using LinearElasticMaterial::getCVoigtOfVoxel;
+    using LinearElasticMaterial::S;
+    using LinearElasticMaterial::SecondPK;
+
+    AnisotropicNeoHookeMaterialPolynomial(std::string name, const XmlNode& parameters, int colour,
+                                          Geometry* geometry, const KeywordsElasticity* keywords, RulePtr firstRule,
+                                          RulePtr secondRule);
+
+    bool allowsSmallDeformations() const override { return false; }
+    bool isSoft() const override { return m_e1 == 0.0 || m_e2 == 0.0; }
+    bool isIncompressible() const override { return m_nu == 0.5; }
+    bool isIsotropic() const override { return m_e2 == m_e1; }
+    bool isTransversalIsotropic() const override { return true; }
+
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& E, VoigtVector& out) override;
+    void E(Index q, Index x, Index y, Index z, const VoigtVector& S, VoigtVector& out) override;
+    void SecondPK(Index q, Index x, Index y, Index z, const Tensor3x3& Eref, const Tensor3x3& E,
+                  Tensor3x3& out) override;
+    Matrix9x9 dSdE(Index q, Index x, Index y, Index z, const Tensor3x3& Eref, const Tensor3x3& E) override;
+
+    void computeStiffness() override;
+    void computeCompliance() override {}
+    VoigtMatrix getCVoigtOfVoxel(Index, Index, Index, Index) const override { return m_stiffness; }
+    VoigtMatrix getCVoigtInverseOfVoxel(Index, Index, Index, Index) const override { return m_compliance; }
+
+private:
+    double m_e1 = 0.0;
+    double m_e2 = 0.0;
+    double m_nu = 0.0;
+};
+
+}  // namespace tessaro::fft

@@ -1,0 +1,223 @@
+#include "tools/fftsolver/materials/ElasticLawFactory.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/KnowlesMaterial.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace tessaro::fft {
+namespace {
+
+Tensor3x3 tensor(std::initializer_list<double> v)
+{
+    Tensor3x3 t;
+    int i = 0;
+    for (double d : v)
+        t[i++] = d;
+    return t;
+}
+
+Tensor3x3 product(const Tensor3x3& a, const Tensor3x3& b)
+{
+    Tensor3x3 c;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                c(i, j) += a(i, k) * b(k, j);
+    return c;
+}
+
+struct Law
+{
+    const char* code;
+    std::string extra;
+};
+
+std::unique_ptr<DiscretizedElasticMaterial> lawOf(const Law& law, double e = 3.0, double nu = 0.35)
+{
+    const XmlNode node = XmlNode::parse("<MaterParams><E><value>" + std::to_string(e) + "</value></E><nu><value>" +
+                                            std::to_string(nu) + "</value></nu>" + law.extra + "</MaterParams>",
+                                        "test");
+    const ElasticLawArguments arguments{"solid", node, 1, nullptr, nullptr, {}, {}, "", "", ""};
+    return createElasticLaw(law.code, arguments);
+}
+
+const Law kLaws[] = {
+    {"NH", ""},
+    {"NHP", ""},
+    {"KNOWLES", "<b><value>0.7</value></b><n><value>2.5</value></n>"},
+    {"KNOWLES", "<b><value>2</value></b><n><value>0.5</value></n>"},
+};
+
+// dS/dE and dP/dF are the central differences of the stresses, the tangent
+// is symmetric, and a rotated F gives the rotated P.
+TEST(HyperelasticLawsTest, TangentsAreCentralDifferencesAndStressesFrameIndifferent)
+{
+    for (const Law& l : kLaws) {
+        SCOPED_TRACE(std::string(l.code) + l.extra);
+        const auto law = lawOf(l);
+        ASSERT_NE(law, nullptr);
+        EXPECT_TRUE(law->allowsLargeDeformations());
+        EXPECT_FALSE(law->isLinearDeformationGradient());
+        const Tensor3x3 E = tensor({0.08, 0.03, -0.02, 0.03, -0.05, 0.04, -0.02, 0.04, 0.12});
+        const Matrix9x9 tangent = law->dSdE(0, 0, 0, 0, Tensor3x3(), E);
+        EXPECT_TRUE(tangent.isApprox(tangent.transpose(), 1e-13));
+        const double h = 1e-6;
+        for (int k = 0; k < 3; ++k)
+            for (int m = k; m < 3; ++m) {
+                Tensor3x3 plus = E, minus = E;
+                const double d = k == m ? h : h / 2;
+                plus(k, m) += d;
+                minus(k, m) -= d;
+                if (k != m) {
+                    plus(m, k) += d;
+                    minus(m, k) -= d;
+                }
+                Tensor3x3 sPlus, sMinus;
+                law->SecondPK(0, 0, 0, 0, plus, sPlus);
+                law->SecondPK(0, 0, 0, 0, minus, sMinus);
+                for (int r = 0; r < 9; ++r)
+                    EXPECT_NEAR(tangent(r, 3 * k + m), (sPlus[r] - sMinus[r]) / (2 * h), 1e-6) << r;
+            }
+        const Tensor3x3 F = tensor({1.1, 0.05, -0.02, 0.03, 0.95, 0.04, -0.01, 0.02, 1.05});
+        Matrix9x9 a;
+        law->dPdF(0, 0, 0, 0, F, F, a);
+        for (int m = 0; m < 9; ++m) {
+            Tensor3x3 plus = F, minus = F;
+            plus[m] += h;
+            minus[m] -= h;
+            Tensor3x3 pPlus, pMinus;
+            law->FirstPK(0, 0, 0, 0, plus, pPlus);
+            law->FirstPK(0, 0, 0, 0, minus, pMinus);
+            for (int r = 0; r < 9; ++r)
+                EXPECT_NEAR(a(r, m), (pPlus[r] - pMinus[r]) / (2 * h), 1e-6) << r << "," << m;
+        }
+        const double c = std::cos(0.6), s = std::sin(0.6);
+        const Tensor3x3 R = product(tensor({c, -s, 0, s, c, 0, 0, 0, 1}), tensor({1, 0, 0, 0, s, -c, 0, c, s}));
+        Tensor3x3 P, rotated;
+        law->FirstPK(0, 0, 0, 0, F, P);
+        law->FirstPK(0, 0, 0, 0, product(R, F), rotated);
+        const Tensor3x3 expected = product(R, P);
+        for (int m = 0; m < 9; ++m)
+            EXPECT_NEAR(rotated[m], expected[m], 1e-12) << m;
+    }
+}
+
+// At E = 0 no stress; the tangent is the isotropic linear stiffness for the
+// neo-Hooke laws, and for the Knowles law the same with the bulk modulus
+// lambda (lambda - 2 mu/3 in place of lambda).
+TEST(HyperelasticLawsTest, ReferenceStateTangents)
+{
+    const double e = 3.0, nu = 0.35;
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    for (const Law& l : kLaws) {
+        SCOPED_TRACE(std::string(l.code) + l.extra);
+        const auto law = lawOf(l, e, nu);
+        Tensor3x3 S;
+        law->SecondPK(0, 0, 0, 0, Tensor3x3(), S);
+        EXPECT_LT(S.norm(), 1e-15);
+        const Matrix9x9 t = law->dSdE(0, 0, 0, 0, Tensor3x3(), Tensor3x3());
+        const double volumetric = std::string(l.code) == "KNOWLES" ? lambda - 2 * mu / 3 : lambda;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    for (int m = 0; m < 3; ++m)
+                        EXPECT_NEAR(t(3 * i + j, 3 * k + m),
+                                    volumetric * (i == j) * (k == m) + mu * ((i == k) * (j == m) + (i == m) * (j == k)),
+                                    1e-13);
+        // The small-strain forms are the isotropic linear law's.
+        VoigtVector strain, stress, linear;
+        strain << 0.01, -0.02, 0.005, 0.004, 0.0, -0.003;
+        law->S(0, 0, 0, 0, strain, stress);
+        IsotropicLinearElasticMaterial reference;
+        reference.setLameParameters(lambda, mu);
+        reference.S(0, 0, 0, 0, strain, linear);
+        EXPECT_TRUE(stress.isApprox(linear, 1e-12));
+    }
+}
+
+// Closed forms: the Knowles law under F = diag(s, 1, 1), its n = 1 form
+// independent of b; the polynomial neo-Hooke law under a pure dilatation has
+// no deviatoric stress.
+TEST(HyperelasticLawsTest, ClosedFormStresses)
+{
+    const double e = 3.0, nu = 0.35;
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const double s = 1.3, b = 0.7, n = 2.5;
+    const auto knowles = lawOf(kLaws[2], e, nu);
+    Tensor3x3 S;
+    knowles->SecondPKOfDeformation(0, 0, 0, 0, tensor({s, 0, 0, 0, 1, 0, 0, 0, 1}), S);
+    const double I1bar = std::pow(s, -2.0 / 3) * (s * s + 2), g = 1 + b / n * (I1bar - 3);
+    EXPECT_NEAR(S(0, 0), lambda * (s - 1) / s + mu * std::pow(g, n - 1) * (std::pow(s, -2.0 / 3) - I1bar / (3 * s * s)),
+                1e-13);
+    EXPECT_NEAR(S(1, 1), lambda * s * (s - 1) + mu * std::pow(g, n - 1) * (std::pow(s, -2.0 / 3) - I1bar / 3), 1e-13);
+
+    const Tensor3x3 E = tensor({0.08, 0.03, -0.02, 0.03, -0.05, 0.04, -0.02, 0.04, 0.12});
+    Tensor3x3 a, c;
+    lawOf({"KNOWLES", "<b><value>0.5</value></b><n><value>1</value></n>"})->SecondPK(0, 0, 0, 0, E, a);
+    lawOf({"KNOWLES", "<b><value>4</value></b><n><value>1</value></n>"})->SecondPK(0, 0, 0, 0, E, c);
+    EXPECT_LT((a - c).norm(), 1e-15);
+
+    const double d = 0.04, J = std::pow(1 + 2 * d, 1.5), K = lambda + 2 * mu / 3;
+    lawOf(kLaws[1], e, nu)->SecondPK(0, 0, 0, 0, tensor({d, 0, 0, 0, d, 0, 0, 0, d}), S);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(S(i, j), i == j ? K * J * (J - 1) / (1 + 2 * d) : 0.0, 1e-14);
+}
+
+// The fibre law: zero strain gives no stress, a dilatation C = s I the
+// stress the law states (its J^(2/3) identity term), the tangent at E = 0
+// mu X - 2 mu/3 dd plus E1 on the fibre entry; no small deformations.
+TEST(HyperelasticLawsTest, FibreReinforcedNeoHookeLaw)
+{
+    const XmlNode node = XmlNode::parse("<MaterParams><E1><value>20</value></E1><E2><value>2</value></E2>"
+                                        "<nu><value>0.25</value></nu></MaterParams>",
+                                        "test");
+    const ElasticLawArguments arguments{"fibre", node, 1, nullptr, nullptr, {}, {}, "", "", ""};
+    const auto law = createElasticLaw("ANHP", arguments);
+    ASSERT_NE(law, nullptr);
+    EXPECT_FALSE(law->allowsSmallDeformations());
+    EXPECT_TRUE(law->allowsLargeDeformations());
+    EXPECT_FALSE(law->isIsotropic());
+    EXPECT_FALSE(law->isSoft());
+    const double mu = 2.0 / 2.5, kappa = 2.0 / 1.5;
+    Tensor3x3 S;
+    law->SecondPK(0, 0, 0, 0, Tensor3x3(), S);
+    EXPECT_LT(S.norm(), 1e-15);
+    const double s = 1.2, J = std::pow(s, 1.5);
+    law->SecondPK(0, 0, 0, 0, tensor({(s - 1) / 2, 0, 0, 0, (s - 1) / 2, 0, 0, 0, (s - 1) / 2}), S);
+    const double diagonal = kappa * J * (J - 1) / s + mu * (s - 1 / s);
+    EXPECT_NEAR(S(0, 0), diagonal + 20.0 / 3 * (1 - std::pow(s, -2.0 / 3)), 1e-13);
+    EXPECT_NEAR(S(1, 1), diagonal, 1e-13);
+    EXPECT_NEAR(S(2, 2), diagonal, 1e-13);
+    EXPECT_NEAR(S(0, 1), 0.0, 1e-15);
+    const Matrix9x9 t = law->dSdE(0, 0, 0, 0, Tensor3x3(), Tensor3x3());
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int m = 0; m < 3; ++m) {
+                    const double expected = mu * ((i == k) * (j == m) + (i == m) * (j == k)) -
+                                            2 * mu / 3 * (i == j) * (k == m) + (i + j + k + m == 0 ? 20.0 : 0.0);
+                    EXPECT_NEAR(t(3 * i + j, 3 * k + m), expected, 1e-13);
+                }
+    VoigtVector strain, stress;
+    strain << 0.01, 0, 0, 0, 0, 0;
+    stress.setConstant(1.0);
+    law->S(0, 0, 0, 0, strain, stress);
+    EXPECT_EQ(stress.norm(), 0.0);
+}
+
+TEST(HyperelasticLawsTest, KnowlesLawWithoutExponentIsRefused)
+{
+    for (const char* extra : {"<b><value>1</value></b>", "<b><value>1</value></b><n><value>0</value></n>"}) {
+        const std::string message = testing::stopMessage([&] { lawOf({"KNOWLES", extra}); });
+        EXPECT_EQ(message, "The Knowles exponent n of material solid is 0 or missing") << extra;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
