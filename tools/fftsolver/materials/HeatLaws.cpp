@@ -58,10 +58,17 @@ Matrix3x3 DiscretizedHeatMaterial::voxelMean(VoxelMatrix&& matrix) const
         return result;
     result = sumOverLawPoints<Matrix3x3>(*m_geometry, m_colour, *m_quadratureRule, matrix);
     mpiAllReduce(nullptr, result.data(), 9, 0, 0, 0);
-    const std::uint64_t count = m_geometry->realVoxelImage().countColor(m_colour);
+    const std::uint64_t count = m_geometry->colourEntry(m_colour);
     if (count != 0)
         result /= static_cast<double>(count);
     return result;
+}
+
+Matrix3x3 DiscretizedHeatMaterial::meanOfVoxelMatrices(bool resistivity) const
+{
+    if (resistivity)
+        return voxelMean([this](Index q, Index x, Index y, Index z) { return getMatrixInverseOfVoxel(q, x, y, z); });
+    return voxelMean([this](Index q, Index x, Index y, Index z) { return getMatrixOfVoxel(q, x, y, z); });
 }
 
 Matrix3x3 DiscretizedHeatMaterial::getMatrixAverageGradient() const

@@ -118,6 +118,9 @@ protected:
     // The weighted mean of a voxel matrix over the law's voxels.
     template <class VoxelMatrix>
     Matrix3x3 voxelMean(VoxelMatrix&& matrix) const;
+    // The weighted mean of getMatrixOfVoxel (getMatrixInverseOfVoxel), never
+    // inverted.
+    Matrix3x3 meanOfVoxelMatrices(bool resistivity) const;
     // Ends the run: "It is not allowed to call the function <what>".
     [[noreturn]] static void refuse(const std::string& what);
 };

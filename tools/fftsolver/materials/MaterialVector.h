@@ -25,6 +25,16 @@ using Voigt6x6 = Eigen::Matrix<double, 6, 6>;
 // elastic law, the heat table the heat law.
 struct Material
 {
+    Material() = default;
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+    // The elastic law goes first, then the heat law.
+    virtual ~Material()
+    {
+        elastic.reset();
+        heat.reset();
+    }
+
     std::unique_ptr<DiscretizedElasticMaterial> elastic;
     std::unique_ptr<DiscretizedHeatMaterial> heat;
 };
@@ -74,8 +84,13 @@ public:
                    DiscretizedMaterial::RulePtr firstRule = nullptr,
                    DiscretizedMaterial::RulePtr secondRule = nullptr);
     // The heat form: only "xml" decks have blocks; a later block of a colour
-    // replaces an earlier one.
-    MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours);
+    // replaces an earlier one. A hybrid colour without a block gets the
+    // mixed law "AutoHybrid" with the keywords' HybridMixingFormula
+    // ("rotatedLaminate" without keywords); the reference law is the one the
+    // "boundsPreserving" rule mixes around (not owned).
+    MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
+                   Geometry* geometry = nullptr, const KeywordsElasticity* keywords = nullptr,
+                   const DiscretizedHeatMaterial* heatReference = nullptr);
     virtual ~MaterialVector() = default;
     MaterialVector(const MaterialVector&) = delete;
     MaterialVector& operator=(const MaterialVector&) = delete;
@@ -96,6 +111,8 @@ public:
         return m ? m->heat.get() : nullptr;
     }
     std::size_t createdCount() const { return m_created.size(); }
+    // The holders in the order the material blocks created them.
+    const std::vector<std::unique_ptr<Material>>& materialList() const { return m_created; }
     std::size_t lookupLength() const { return m_byColour.size(); }
     const std::string& paramFilePath() const { return m_paramFilePath; }
     const std::string& compiler() const { return m_compiler; }
@@ -130,6 +147,7 @@ protected:
     void addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours,
                             const KeyWordsTessaro& keywords);
     void addHeatMaterial(const XmlNode& block, unsigned char colour);
+    void addMixedHybridHeatMaterial(const std::string& name, const XmlNode& parameters, unsigned char colour);
     void store(std::unique_ptr<Material> material, unsigned char colour);
 
     std::vector<const Material*> m_byColour;
@@ -139,6 +157,8 @@ protected:
     std::string m_compilerOptions;
     std::string m_deckFolder;
     Geometry* m_geometry = nullptr;
+    const KeywordsElasticity* m_heatKeywords = nullptr;
+    const DiscretizedHeatMaterial* m_heatReference = nullptr;
     DiscretizedMaterial::RulePtr m_firstRule;
     DiscretizedMaterial::RulePtr m_secondRule;
 };
