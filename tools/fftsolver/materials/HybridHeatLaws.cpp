@@ -357,6 +357,9 @@ Matrix3x3 MixedHybridHeatMaterial::mix(Index q, Index x, Index y, Index z, Mixin
             ++n;
         }
     }
+    // Without a member no rule has a sum to invert: zero, never NaN.
+    if (n == 0)
+        return Matrix3x3::Zero();
     for (std::size_t i = 0; i < n; ++i)
         members[i].phi /= total;
 
@@ -392,8 +395,6 @@ Matrix3x3 MixedHybridHeatMaterial::mix(Index q, Index x, Index y, Index z, Mixin
         break;
     }
     case rotatedLaminate: {
-        if (n == 0)
-            break;
         Point3 normal;
         for (int c = 0; c < 3; ++c)
             normal[c] = m_geometry->getNormal(x, y, z, c);

@@ -24,22 +24,6 @@ std::string blockText(const XmlNode& block, const char* element)
     return readParameter(block, element, false, "", "value", "values");
 }
 
-// The law's linearity question of the formulation word; other words: no.
-bool isLinearIn(const DiscretizedElasticMaterial& law, const std::string& formulation)
-{
-    if (formulation == "Strain")
-        return law.isLinearStrain();
-    if (formulation == "Stress")
-        return law.isLinearStress();
-    if (formulation == "Polarization")
-        return law.isLinearPolarization();
-    if (formulation == "Eigenstrain")
-        return law.isLinearEigenstrain();
-    if (formulation == "DeformationGradient")
-        return law.isLinearDeformationGradient();
-    return false;
-}
-
 bool contains(const std::vector<unsigned char>& list, unsigned char c)
 {
     return std::find(list.begin(), list.end(), c) != list.end();
@@ -253,60 +237,6 @@ void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colo
         fatalInputError(
             "Specifying the same material number multiple times in the material file is not supported");
     store(std::move(material), colour);
-}
-
-namespace {
-
-template <class Question>
-bool anyPresent(const MaterialVector& table, const MaterialColours& colours, Question question)
-{
-    for (unsigned char c : colours.present) {
-        const DiscretizedElasticMaterial* law = table.elasticLaw(c);
-        if (law && !law->isHybrid() && question(*law))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool MaterialVector::hasRigidMaterial(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isRigid(); });
-}
-
-bool MaterialVector::hasSoftMaterial(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isSoft(); });
-}
-
-bool MaterialVector::hasThermalExpansion(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.hasThermalExpansion(); });
-}
-
-bool MaterialVector::allLinear(const MaterialColours& colours, const std::string& formulation) const
-{
-    return !anyPresent(*this, colours,
-                       [&](const DiscretizedElasticMaterial& law) { return !isLinearIn(law, formulation); });
-}
-
-bool MaterialVector::allLinearInGeometry(const MaterialColours& colours) const
-{
-    return !anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return !law.isLinearElastic(); });
-}
-
-bool MaterialVector::coversAllColours(const MaterialColours& colours) const
-{
-    for (unsigned char c : colours.present)
-        if (!elasticLaw(c))
-            return false;
-    return true;
-}
-
-bool MaterialVector::hasAnisotropicMaterial(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isAnisotropic(); });
 }
 
 void MaterialVector::setOrientations(const FieldView* angles) const

@@ -8,13 +8,16 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace tessaro::fft {
 
+class Keywords;
 class KeyWordsTessaro;
 
 // A 6 x 6 stiffness or compliance in Voigt order XX, YY, ZZ, YZ, XZ, XY
@@ -140,6 +143,110 @@ public:
     // compliances (Reuss) of the present colours.
     Voigt6x6 voigtStiffness(const MaterialColours& colours) const;
     Voigt6x6 reussCompliance(const MaterialColours& colours) const;
+
+    // ---- table queries ------------------------------------------------
+    // Over the geometry's present colours (in its order), over the colours i
+    // below min(holders, fractions) with fraction > 0, or over every holder
+    // in creation order. Colours without a holder or without the law asked
+    // are passed over; the soft, rigid, incompressible, expansion, regime,
+    // linearity, initial-stress and internal-variable questions pass over
+    // hybrid laws too. "any" is false and "all" true when nothing is asked.
+    bool anyZeroStiffness(const Geometry& geometry) const;
+    bool anyZeroStiffnessInFractions(const std::vector<double>& fractions) const;
+    bool anyZeroStiffnessInTable() const;
+    bool anyRigid(const Geometry& geometry) const;
+    bool anyRigidInFractions(const std::vector<double>& fractions) const;
+    bool anyRigidInTable() const;
+    bool anyIncompressible(const Geometry& geometry) const;
+    bool anyIncompressibleInTable() const;
+    bool allIncompressible(const Geometry& geometry) const;
+    bool allIncompressibleInTable() const;
+    bool allIsotropic(const Geometry& geometry) const;
+    bool allIsotropicInFractions(const std::vector<double>& fractions) const;
+    bool allIsotropicInTable() const;
+    bool allTransversalIsotropic(const Geometry& geometry) const;
+    bool allTransversalIsotropicInFractions(const std::vector<double>& fractions) const;
+    bool allTransversalIsotropicInTable() const;
+    bool anyAnisotropic(const Geometry& geometry) const;
+    bool anyHybrid(const Geometry& geometry) const;
+    bool anyMixedHybrid(const Geometry& geometry) const;
+    bool anyBoundsPreservingMixing(const Geometry& geometry) const;
+    bool anyRotatedLaminateMixing(const Geometry& geometry) const;
+    bool anyThermalExpansion(const Geometry& geometry) const;
+    bool allSmallDeformations(const Geometry& geometry) const;
+    bool allLargeDeformations(const Geometry& geometry) const;
+    bool allLinearElastic(const Geometry& geometry) const;
+    bool allHeatMaterials(const Geometry& geometry) const;
+    // Linear without offset (with offset) in the keywords' formulation.
+    bool allLinear(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    bool allAffineLinear(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    bool allStrictlyLinearStrainInFractions(const std::vector<double>& fractions) const;
+    bool allLinearStrainInFractions(const std::vector<double>& fractions) const;
+    // Stress at F = I for "Large" deformations, at zero strain otherwise.
+    bool anyInitialStress(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    // "Strain" ... "DeformationGradient"; another word ends the run
+    // ("Unknown problem formulation <word>") at the first law asked.
+    bool anyInternalVariables(const Geometry& geometry, const std::string& formulation) const;
+    bool allColoursDefined(const Geometry& geometry) const;
+    std::vector<unsigned char> zeroStiffnessColours(const Geometry& geometry) const;
+    std::vector<unsigned char> rigidColours(const Geometry& geometry) const;
+    // Soft or rigid colours, each once, ascending.
+    std::set<unsigned char> infiniteContrastColours(const Geometry& geometry) const;
+    // Colours of the lookup, ascending, whose elastic (heat) law is hybrid.
+    std::vector<unsigned char> hybridColours() const;
+    std::vector<unsigned char> hybridHeatColours() const;
+    // Colour -> not isotropic, for every colour with an elastic (heat) law.
+    std::map<unsigned char, bool> anisotropyByColour() const;
+    std::map<unsigned char, bool> heatAnisotropyByColour() const;
+    DiscretizedElasticMaterial* getElasticMaterial(unsigned char colour) const { return elasticLaw(colour); }
+    const DiscretizedHeatMaterial* getHeatMaterial(unsigned char colour) const { return heatLaw(colour); }
+    // The laws of every holder in creation order, null where a holder has none.
+    std::vector<DiscretizedElasticMaterial*> collectMaterials() const;
+    std::vector<const DiscretizedHeatMaterial*> collectHeatMaterials() const;
+
+    // Voxel-count weighted means of the laws' means over the present
+    // colours, divided by the grid's voxel count; stiffness means are zero
+    // with a rigid colour present, compliance means with a soft one. The
+    // fields are handed on to the laws.
+    VoigtMatrix getCVoigtAverageStrain(const Geometry& geometry, const FieldView& reference,
+                                       const FieldView& field) const;
+    VoigtMatrix getCVoigtAverageStress(const Geometry& geometry, const FieldView& reference,
+                                       const FieldView& field) const;
+    VoigtMatrix getCVoigtAveragePolarization(const Geometry& geometry, const FieldView& reference,
+                                             const FieldView& field) const;
+    VoigtMatrix getCVoigtAverageEigenstrain(const Geometry& geometry, const FieldView& reference,
+                                            const FieldView& field) const;
+    VoigtMatrix getCVoigtAverageDeformationGradient(const Geometry& geometry, const FieldView& reference,
+                                                    const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageStrain(const Geometry& geometry, const FieldView& reference,
+                                              const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageStress(const Geometry& geometry, const FieldView& reference,
+                                              const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAveragePolarization(const Geometry& geometry, const FieldView& reference,
+                                                    const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageEigenstrain(const Geometry& geometry, const FieldView& reference,
+                                                   const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageDeformationGradient(const Geometry& geometry, const FieldView& reference,
+                                                           const FieldView& field) const;
+    // Fraction-weighted stiffness (Voigt) and inverse of the fraction-weighted
+    // compliance (Reuss) at voxel (0, 0, 0) and zero strain or stress; zero
+    // with a rigid (soft) phase of positive fraction.
+    VoigtMatrix voigtBound(const std::vector<double>& fractions) const;
+    VoigtMatrix reussBound(const std::vector<double>& fractions) const;
+    // Doubles of internal variables over the present colours for the formulation.
+    std::uint64_t totalNumberOfInternalVariables(const Geometry& geometry, const std::string& formulation,
+                                                 unsigned char flag) const;
+
+    // ---- solution-scheme checks -----------------------------------------
+    // Refuses (exit 1, texts on standard error), warns about or adjusts the
+    // formulation, method, discretisation and filter the run's materials
+    // cannot serve; may clear the keywords' Voigt/Reuss flag.
+    void checkSolutionScheme(KeywordsElasticity& keywords, const Geometry& geometry) const;
+    // The stress formulation's materials; may switch the filter to Periodize.
+    void checkStressScheme(Keywords& keywords, const Geometry& geometry) const;
+    // The analytic Voigt/Reuss bounds need linear, transversely isotropic phases.
+    // boundsRequested: the analytic build's keywords ask for Voigt or Reuss.
+    void checkAnalyticBounds(bool boundsRequested, const std::vector<double>& fractions) const;
 
 protected:
     void readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,

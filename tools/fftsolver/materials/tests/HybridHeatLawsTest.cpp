@@ -175,8 +175,9 @@ TEST(HybridHeatLawsTest, OneMemberGivesItsOwnMatrixAndNoMemberTheZeroMatrix)
         expectNear(mixedLaw(*table).getMatrixInverseOfVoxel(0, 0, 0, 0), scalar(1.0 / 3.0), 1e-14, word);
     }
     auto empty = hybridVoxel(0.0, 0.0);
-    for (const char* word : {"arithmeticMean", "rotatedLaminate"}) {
-        const auto table = heatTable(empty.get(), 1.0, 3.0, formula(word));
+    for (const char* word :
+         {"boundsPreserving", "harmonicMean", "arithmeticMean", "avgHarmonicArithmeticMean", "rotatedLaminate"}) {
+        const auto table = heatTable(empty.get(), 1.0, 3.0, formula(word), &reference);
         EXPECT_EQ(mixedLaw(*table).getMatrixOfVoxel(0, 0, 0, 0), Matrix3x3::Zero().eval()) << word;
     }
 }
