@@ -18,7 +18,7 @@ namespace tessaro::fft {
 
 namespace {
 
-double kappaOf(const XmlNode& parameters, const char* key)
+double kappaOf(const XmlNode& parameters, const std::string& key)
 {
     return toDouble(readParameter(parameters, key, true, "", "value", "values"), 0.0);
 }
@@ -154,7 +154,8 @@ IsotropicLinearHeatMaterial::IsotropicLinearHeatMaterial(std::string name, const
                                                          RulePtr firstRule, RulePtr secondRule)
     : LinearHeatMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
 {
-    setKappa(kappaOf(parameters, "kappa"));
+    setParameterNames();
+    setKappa(kappaOf(parameters, m_kappaName));
 }
 
 void IsotropicLinearHeatMaterial::setKappa(double kappa)
@@ -169,8 +170,9 @@ TransversalIsotropicLinearHeatMaterial::TransversalIsotropicLinearHeatMaterial(
     RulePtr firstRule, RulePtr secondRule)
     : LinearHeatMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
 {
-    const double k1 = kappaOf(parameters, "kappa1");
-    const double k2 = kappaOf(parameters, "kappa2");
+    setParameterNames();
+    const double k1 = kappaOf(parameters, m_kappa1Name);
+    const double k2 = kappaOf(parameters, m_kappa2Name);
     setKappas(k1, k2);
 }
 
