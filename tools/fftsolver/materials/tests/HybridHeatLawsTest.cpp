@@ -268,6 +268,13 @@ TEST(HybridHeatLawsTest, HybridColoursWithoutABlockGetTheAutomaticLaw)
     EXPECT_EQ(byDefault.heatLaw(3)->name(), "AutoHybrid");
     EXPECT_EQ(mixedLaw(byDefault).mixingRule(), Rule::rotatedLaminate);
     expectNear(byDefault.heatLaw(3)->getMatrixOfVoxel(0, 0, 0, 0), diag(2, 2, 1.5), 1e-14, "auto");
+    EXPECT_EQ(byDefault.hybridHeatColours(), std::vector<unsigned char>{3});
+    EXPECT_TRUE(byDefault.hybridColours().empty());  // no elastic laws in the heat table
+    const std::map<unsigned char, bool> anisotropy{{1, false}, {2, false}, {3, true}};
+    EXPECT_EQ(byDefault.heatAnisotropyByColour(), anisotropy);
+    const auto heatLaws = byDefault.collectHeatMaterials();
+    ASSERT_EQ(heatLaws.size(), 3u);
+    EXPECT_EQ(heatLaws[0], byDefault.getHeatMaterial(1));
 
     const MixingKeywords keywords("harmonicMean");
     const MaterialVector chosen(HeatForm{}, "deck.xml", deck, hybridColours(), g.get(), &keywords);

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/materials/HeatLaws.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
@@ -251,6 +252,45 @@ TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
                     keywords, one.get());
     EXPECT_TRUE(expanding.anyThermalExpansion(*one));
     EXPECT_FALSE(plain.anyThermalExpansion(*one));
+}
+
+// Laws that note their destruction.
+class NotedRigid : public RigidMaterial
+{
+public:
+    explicit NotedRigid(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
+    ~NotedRigid() override { m_log.push_back("elastic"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class NotedIsolator : public IsolatingMaterial
+{
+public:
+    explicit NotedIsolator(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
+    ~NotedIsolator() override { m_log.push_back("heat"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST(MaterialHolderTest, DestroysTheElasticLawBeforeTheHeatLaw)
+{
+    std::vector<std::string> log;
+    {
+        Material both;
+        both.heat = std::make_unique<NotedIsolator>(log);
+        both.elastic = std::make_unique<NotedRigid>(log);
+        const Material empty;
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"elastic", "heat"}));
 }
 
 }  // namespace
