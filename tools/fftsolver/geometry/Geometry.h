@@ -172,6 +172,12 @@ public:
     // rx; warns on standard output when the voxel is not a cube.
     double getVoxelLength() const { return m_realVoxelImage.getVoxelLength(); }
     std::string colourImageName() const { return m_realVoxelImage.label(); }
+    // The embedded colour image's sizes (global x, then y and z) and voxels.
+    std::array<std::uint64_t, 3> colourImageSizes() const { return {globalSizeX(), sizeY(), sizeZ()}; }
+    unsigned char colourImageValueAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+    {
+        return colourAt(x, y, z);
+    }
     // Orientation angle 0, 1 or 2 of the voxel; 0 when the orientation
     // image has fewer components.
     double eulerAngle0(std::uint64_t x, std::uint64_t y, std::uint64_t z) const { return eulerAngle(0, x, y, z); }

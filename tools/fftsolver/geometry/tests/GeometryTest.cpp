@@ -101,6 +101,8 @@ TEST(GeometryTest, AccessorsReadTheColourImageListsAndAngles)
     EXPECT_EQ(g->slabSizeX(), 6u);
     EXPECT_EQ(g->originY(), 2.0);
     EXPECT_EQ(g->colourImageName(), g->realVoxelImage().label());
+    EXPECT_EQ(g->colourImageSizes(), (std::array<std::uint64_t, 3>{6, 1, 1}));
+    EXPECT_EQ(g->colourImageValueAt(4, 0, 0), 1);
 
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(g->getVoxelLength(), 0.5);
