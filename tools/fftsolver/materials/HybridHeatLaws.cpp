@@ -240,8 +240,8 @@ MixedHybridHeatMaterial::MixedHybridHeatMaterial(std::string name, const XmlNode
     setParameterNames();
     m_mixingRule = parseMixingRule(readParameter(parameters, m_mixingFormulaName, true, "", "value", "values"));
     const std::string first = readParameter(parameters, m_mixingFormulaName, true, "", "value", "values");
-    m_mixingRuleForHomogenization =
-        parseMixingRule(readParameter(parameters, m_mixingFormulaForHomogenizationName, true, first, "value", "values"));
+    m_mixingRuleForHomogenization = parseMixingRule(
+        readParameter(parameters, m_mixingFormulaForHomogenizationName, true, first, "value", "values"));
     m_referenceMaterial = referenceMaterial;
     // The rule mixes around the reference law's matrix: without one every
     // point would read through a null law.

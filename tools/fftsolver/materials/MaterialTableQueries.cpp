@@ -143,7 +143,8 @@ bool MaterialVector::hasSoftMaterial(const MaterialColours& colours) const
 
 bool MaterialVector::hasThermalExpansion(const MaterialColours& colours) const
 {
-    return any(lawsOfColours(*this, colours.present, Hybrid::Skip), [](const Law& l) { return l.hasThermalExpansion(); });
+    return any(lawsOfColours(*this, colours.present, Hybrid::Skip),
+               [](const Law& l) { return l.hasThermalExpansion(); });
 }
 
 bool MaterialVector::allLinear(const MaterialColours& colours, const std::string& formulation) const
@@ -316,7 +317,8 @@ bool MaterialVector::allLinearElastic(const Geometry& geometry) const
 
 bool MaterialVector::allHeatMaterials(const Geometry& geometry) const
 {
-    return all(lawsOfColours(*this, geometry.coloursPresent(), Hybrid::Skip), [](const Law& l) { return l.isHeatLaw(); });
+    return all(lawsOfColours(*this, geometry.coloursPresent(), Hybrid::Skip),
+               [](const Law& l) { return l.isHeatLaw(); });
 }
 
 bool MaterialVector::allLinear(const KeywordsElasticity& keywords, const Geometry& geometry) const
@@ -501,7 +503,8 @@ VoigtMatrix MaterialVector::reussBound(const std::vector<double>& fractions) con
         if (fractions[i] > 0.0)
             if (Law* law = elasticLaw(static_cast<unsigned char>(i)))
                 sum.entries() += fractions[i] * law->getCVoigtInverseOfVoxel(0, 0, 0, 0, zero, zero).entries();
-    const Eigen::Matrix<double, 6, 6> inverse = Eigen::PartialPivLU<Eigen::Matrix<double, 6, 6>>(sum.entries()).inverse();
+    using Matrix6 = Eigen::Matrix<double, 6, 6>;
+    const Matrix6 inverse = Eigen::PartialPivLU<Matrix6>(sum.entries()).inverse();
     return VoigtMatrix(VoigtMatrix::Entries(inverse));
 }
 

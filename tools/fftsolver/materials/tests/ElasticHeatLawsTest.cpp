@@ -191,7 +191,8 @@ TEST(ElasticHeatLawsTest, TheTableBuildsTheConductorsForTheirWords)
             k(1, 2) + k(2, 1) +
             "</MaterialParameters></Material>"
             "<Material><MaterNumber>2</MaterNumber><Type></Type><MaterialParameters>" +
-            k(1, 1) + k(2, 2) + k(3, 3) + "</MaterialParameters></Material></Material></MaterialData></input></kestrane>",
+            k(1, 1) + k(2, 2) + k(3, 3) +
+            "</MaterialParameters></Material></Material></MaterialData></input></kestrane>",
         "deck.xml");
     const MaterialElasticVector table("deck.xml", deck, colours, keywords);
     EXPECT_NE(dynamic_cast<const TransversalIsotropicElasticHeatMaterial*>(table.elasticLaw(1)), nullptr);

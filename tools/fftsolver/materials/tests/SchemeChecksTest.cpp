@@ -91,7 +91,7 @@ Outcome run(const std::string& blocks, const std::vector<int>& colours, Check&& 
 
 const std::string infinite =
     "\nInfinite contrast of materials. Using variational scheme in case of convergence problems.\n\n";
-const std::string softStrainRigid = block(0, "SOFT") + block(1, "RIGID");
+const std::string softAndRigid = block(0, "SOFT") + block(1, "RIGID");
 
 TEST(SchemeChecksTest, TheSolutionSchemeCheckRefusesWarnsAndInformsInItsOrder)
 {
@@ -149,7 +149,7 @@ TEST(SchemeChecksTest, TheSolutionSchemeCheckRefusesWarnsAndInformsInItsOrder)
          le, {0}, ""},
         {"soft and rigid together",
          {"Stress", "Stress"},
-         softStrainRigid,
+         softAndRigid,
          {0, 1},
          "\nIt is not possible to solve a problem with both soft (E=0) and rigid (E=infinity) materials, when "
          "applying macroscopic strain, stress, or deformationGradient.\n"},
@@ -192,8 +192,8 @@ TEST(SchemeChecksTest, TheSolutionSchemeCheckRefusesWarnsAndInformsInItsOrder)
     };
     for (const auto& c : cases) {
         SchemeKeywords keywords(c.scheme);
-        const Outcome o =
-            run(c.blocks, c.colours, [&](const MaterialVector& t, const Geometry& g) { t.checkSolutionScheme(keywords, g); });
+        const Outcome o = run(c.blocks, c.colours,
+                              [&](const MaterialVector& t, const Geometry& g) { t.checkSolutionScheme(keywords, g); });
         EXPECT_EQ(o.refusal, c.refusal) << c.what;
         EXPECT_EQ(o.out, c.out) << c.what;
         EXPECT_EQ(o.err, c.err) << c.what;
@@ -247,8 +247,8 @@ TEST(SchemeChecksTest, TheStressSchemeCheckSwitchesToThePeriodizedFilter)
         Scheme s;
         s.filter = c.filter;
         SchemeKeywords keywords(s);
-        const Outcome o =
-            run(c.blocks, c.colours, [&](const MaterialVector& t, const Geometry& g) { t.checkStressScheme(keywords, g); });
+        const Outcome o = run(c.blocks, c.colours,
+                              [&](const MaterialVector& t, const Geometry& g) { t.checkStressScheme(keywords, g); });
         EXPECT_EQ(o.refusal, c.refusal) << c.what;
         EXPECT_EQ(o.out, c.out) << c.what;
         EXPECT_EQ(keywords.getFilter(), c.after) << c.what;
