@@ -332,10 +332,10 @@ Matrix3x3 MixedHybridHeatMaterial::mixMatrixInverse(Index q, Index x, Index y, I
 Matrix3x3 MixedHybridHeatMaterial::mix(Index q, Index x, Index y, Index z, MixingRule rule, bool resistivity) const
 {
     // At most one member per colour: a fixed list on the stack, so a point
-    // allocates nothing.
+    // allocates nothing (plain Eigen matrices: not zeroed on every call).
     struct Member
     {
-        Matrix3x3 k;
+        Eigen::Matrix3d k;
         double phi;
     };
     std::array<Member, 256> members;
