@@ -164,6 +164,49 @@ TEST(HybridHeatLawsTest, ClosedFormsForGeneralFractionsOnAnyScale)
     expectNear(mixedLaw(*table).getMatrixOfVoxel(0, 0, 0, 0), scalar(2.0), 1e-14, "40/40/20");
 }
 
+// The textbook laminate: with a = n.K.n, across the layers the flux and
+// along them the gradient are shared:
+//   K* = <K> - <K n n^T K / a> + <K n / a><n^T K / a> / <1 / a>.
+Matrix3x3 laminate(const std::vector<Matrix3x3>& k, const std::vector<double>& phi, const Point3& n)
+{
+    Matrix3x3 mean = Matrix3x3::Zero(), correction = Matrix3x3::Zero();
+    Point3 kn = Point3::Zero();
+    double inverse = 0.0;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        const double a = n.dot(k[i] * n);
+        mean += phi[i] * k[i];
+        correction += (phi[i] / a) * (k[i] * n) * (k[i] * n).transpose();
+        kn += (phi[i] / a) * (k[i] * n);
+        inverse += phi[i] / a;
+    }
+    return Matrix3x3(mean - correction + kn * kn.transpose() / inverse);
+}
+
+TEST(HybridHeatLawsTest, RotatedLaminateIsTheLaminateOfTurnedAnisotropicMembers)
+{
+    // A turned transversely isotropic member and an isotropic one, layers
+    // normal to (1, 2, 2), shares 0.3 and 0.7.
+    auto g = hybridVoxel(0.3, 0.7, 0.0, {1.0, 2.0, 2.0});
+    EulerAnglesImage& angles = g->eulerAnglesImage();
+    angles.resize(2, 1, 1, 1);
+    angles.setSlab(0, 1);
+    angles.at(0, 0, 0, 0) = 0.3;
+    angles.at(1, 0, 0, 0) = 0.7;
+    const MaterialVector table(
+        HeatForm{}, "deck.xml",
+        deckWith(block(1, "LHTI", "<kappa1>1</kappa1><kappa2>4</kappa2>") + block(2, "LH", kappa(3)) +
+                 block(3, "MHH", formula("rotatedLaminate"))),
+        hybridColours(), g.get());
+    const Matrix3x3 k1 = table.heatLaw(1)->getMatrixOfVoxel(0, 0, 0, 0);
+    ASSERT_GT(std::abs(k1(0, 1)), 0.1);  // really turned
+    Point3 n = v(1, 2, 2) / 3.0;
+    const Matrix3x3 expected = laminate({k1, scalar(3.0)}, {0.3, 0.7}, n);
+    expectNear(mixedLaw(table).getMatrixOfVoxel(0, 0, 0, 0), expected, 1e-12, "laminate");
+    // Along the normal the members act in series: n.K*.n is their harmonic mean.
+    const double a1 = n.dot(k1 * n);
+    EXPECT_NEAR(n.dot(mixedLaw(table).getMatrixOfVoxel(0, 0, 0, 0) * n), 1.0 / (0.3 / a1 + 0.7 / 3.0), 1e-12);
+}
+
 TEST(HybridHeatLawsTest, OneMemberGivesItsOwnMatrixAndNoMemberTheZeroMatrix)
 {
     auto single = hybridVoxel(0.0, 1.0);
