@@ -320,6 +320,10 @@ int runDeck(const std::string& deckPath)
                                           rules.second);
     if (!materials.coversAllColours(colours))
         fatalInputError("Not for all colors are the material parameters defined!");
+    // A voxel solve asks the materials whether they allow its formulation,
+    // method and filter.
+    if (keywords->usesMethodVox())
+        materials.checkSolutionScheme(*keywords, *geometry);
     // Laws in material axes read the voxels' orientations; the view must
     // live as long as the laws.
     FieldView orientations;

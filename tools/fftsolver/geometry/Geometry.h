@@ -140,6 +140,50 @@ public:
     EulerAnglesImage& eulerAnglesImage() { return m_eulerAnglesImage; }
     const EulerAnglesImage& eulerAnglesImage() const { return m_eulerAnglesImage; }
 
+    // Read-only views of the colour image, the hybrid list and the
+    // orientations for laws, fields and writers.
+    unsigned char colourAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+    {
+        return m_realVoxelImage.at(x, y, z);
+    }
+    bool isHybridVoxel(std::uint64_t x, std::uint64_t y, std::uint64_t z) const { return isHybrid(x, y, z); }
+    bool isHybridColour(unsigned char colour) const { return isHybridColor(colour); }
+    // The geometry's own entry for a material colour (its material index);
+    // "map::at" for a colour that is not a key.
+    std::uint64_t colourMapEntry(unsigned char colour) const { return m_materialIndex.at(colour); }
+    const std::vector<unsigned char>& coloursPresent() const { return m_realVoxelImage.getPresentColors(); }
+    std::uint64_t coloursPresentCount() const { return m_realVoxelImage.getNumberOfColors(); }
+    // Voxels of the colour (0 when it does not occur).
+    std::uint64_t colourEntry(unsigned char colour) const { return m_realVoxelImage.countColor(colour); }
+    std::uint64_t solidVoxelCount() const { return m_realVoxelImage.countNonSpecialVoxels(); }
+    unsigned char fluidColour() const { return m_realVoxelImage.getSpecialColor(); }
+    std::uint64_t globalSizeX() const { return m_realVoxelImage.getGlobalExtentX(); }
+    std::uint64_t sizeY() const { return m_realVoxelImage.getExtentY(); }
+    std::uint64_t sizeZ() const { return m_realVoxelImage.getExtentZ(); }
+    std::uint64_t slabBeginX() const { return m_realVoxelImage.getSlabStartX(); }
+    std::uint64_t slabEndX() const { return m_realVoxelImage.getSlabEndX(); }
+    std::uint64_t slabSizeX() const { return slabEndX() - slabBeginX(); }
+    double voxelLengthX() const { return m_realVoxelImage.getResolutionX(); }
+    double voxelLengthY() const { return m_realVoxelImage.getResolutionY(); }
+    double voxelLengthZ() const { return m_realVoxelImage.getResolutionZ(); }
+    double originX() const { return m_realVoxelImage.getOriginX(); }
+    double originY() const { return m_realVoxelImage.getOriginY(); }
+    double originZ() const { return m_realVoxelImage.getOriginZ(); }
+    // rx; warns on standard output when the voxel is not a cube.
+    double getVoxelLength() const { return m_realVoxelImage.getVoxelLength(); }
+    std::string colourImageName() const { return m_realVoxelImage.label(); }
+    // The embedded colour image's sizes (global x, then y and z) and voxels.
+    std::array<std::uint64_t, 3> colourImageSizes() const { return {globalSizeX(), sizeY(), sizeZ()}; }
+    unsigned char colourImageValueAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+    {
+        return colourAt(x, y, z);
+    }
+    // Orientation angle 0, 1 or 2 of the voxel; 0 when the orientation
+    // image has fewer components.
+    double eulerAngle0(std::uint64_t x, std::uint64_t y, std::uint64_t z) const { return eulerAngle(0, x, y, z); }
+    double eulerAngle1(std::uint64_t x, std::uint64_t y, std::uint64_t z) const { return eulerAngle(1, x, y, z); }
+    double eulerAngle2(std::uint64_t x, std::uint64_t y, std::uint64_t z) const { return eulerAngle(2, x, y, z); }
+
     std::array<double, 3> voxelLength{1.0, 1.0, 1.0};
     bool writeVolumeInformation = false;
     bool writeNormalInformation = false;
@@ -147,6 +191,13 @@ public:
     bool writeEulerAngles = false;
 
 protected:
+    double eulerAngle(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+    {
+        if (m_eulerAnglesImage.getComponents() <= c || m_eulerAnglesImage.size() == 0)
+            return 0.0;
+        return m_eulerAnglesImage.at(c, x, y, z);
+    }
+
     // The slot under which setVolume keeps the fraction of material index k:
     // k itself, or the material's colour where the queries look by colour.
     virtual unsigned char fractionSlot(std::uint64_t k) const { return static_cast<unsigned char>(k); }

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/AnisotropicPolynomialNeoHooke.h"
+#include "tools/fftsolver/materials/ElasticHeatLaws.h"
 #include "tools/fftsolver/materials/FluidMaterials.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
@@ -91,6 +92,14 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "LED")
         return std::make_unique<IsotropicLinearElasticDamageMaterial>(a.name, a.parameters, a.colour, a.geometry,
                                                                       a.keywords, a.firstRule, a.secondRule);
+    // Heat conductors solved through the deformation-gradient schemes; the
+    // empty word is the orthotropic one.
+    if (code == "LHTI")
+        return std::make_unique<TransversalIsotropicElasticHeatMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                         a.keywords, a.firstRule, a.secondRule);
+    if (code.empty())
+        return std::make_unique<OrthotropicElasticHeatMaterial>(a.name, a.parameters, a.colour, a.geometry,
+                                                                a.keywords, a.firstRule, a.secondRule);
     return nullptr;
 }
 

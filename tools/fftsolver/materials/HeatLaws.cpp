@@ -18,7 +18,7 @@ namespace tessaro::fft {
 
 namespace {
 
-double kappaOf(const XmlNode& parameters, const char* key)
+double kappaOf(const XmlNode& parameters, const std::string& key)
 {
     return toDouble(readParameter(parameters, key, true, "", "value", "values"), 0.0);
 }
@@ -58,10 +58,17 @@ Matrix3x3 DiscretizedHeatMaterial::voxelMean(VoxelMatrix&& matrix) const
         return result;
     result = sumOverLawPoints<Matrix3x3>(*m_geometry, m_colour, *m_quadratureRule, matrix);
     mpiAllReduce(nullptr, result.data(), 9, 0, 0, 0);
-    const std::uint64_t count = m_geometry->realVoxelImage().countColor(m_colour);
+    const std::uint64_t count = m_geometry->colourEntry(m_colour);
     if (count != 0)
         result /= static_cast<double>(count);
     return result;
+}
+
+Matrix3x3 DiscretizedHeatMaterial::meanOfVoxelMatrices(bool resistivity) const
+{
+    if (resistivity)
+        return voxelMean([this](Index q, Index x, Index y, Index z) { return getMatrixInverseOfVoxel(q, x, y, z); });
+    return voxelMean([this](Index q, Index x, Index y, Index z) { return getMatrixOfVoxel(q, x, y, z); });
 }
 
 Matrix3x3 DiscretizedHeatMaterial::getMatrixAverageGradient() const
@@ -147,7 +154,8 @@ IsotropicLinearHeatMaterial::IsotropicLinearHeatMaterial(std::string name, const
                                                          RulePtr firstRule, RulePtr secondRule)
     : LinearHeatMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
 {
-    setKappa(kappaOf(parameters, "kappa"));
+    setParameterNames();
+    setKappa(kappaOf(parameters, m_kappaName));
 }
 
 void IsotropicLinearHeatMaterial::setKappa(double kappa)
@@ -162,8 +170,9 @@ TransversalIsotropicLinearHeatMaterial::TransversalIsotropicLinearHeatMaterial(
     RulePtr firstRule, RulePtr secondRule)
     : LinearHeatMaterial(std::move(name), colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
 {
-    const double k1 = kappaOf(parameters, "kappa1");
-    const double k2 = kappaOf(parameters, "kappa2");
+    setParameterNames();
+    const double k1 = kappaOf(parameters, m_kappa1Name);
+    const double k2 = kappaOf(parameters, m_kappa2Name);
     setKappas(k1, k2);
 }
 

@@ -118,6 +118,9 @@ protected:
     // The weighted mean of a voxel matrix over the law's voxels.
     template <class VoxelMatrix>
     Matrix3x3 voxelMean(VoxelMatrix&& matrix) const;
+    // The weighted mean of getMatrixOfVoxel (getMatrixInverseOfVoxel), never
+    // inverted.
+    Matrix3x3 meanOfVoxelMatrices(bool resistivity) const;
     // Ends the run: "It is not allowed to call the function <what>".
     [[noreturn]] static void refuse(const std::string& what);
 };
@@ -180,6 +183,10 @@ public:
 
     void setKappa(double kappa);
     double getKappa() const { return m_kappa; }
+    // The parameter name read from a material block ("kappa"); empty for a
+    // law made from a value.
+    void setParameterNames() { m_kappaName = "kappa"; }
+    const std::string& kappaName() const { return m_kappaName; }
 
     bool isIsotropic() const override { return true; }
     bool isIsolating() const override { return false; }
@@ -202,6 +209,7 @@ public:
     Matrix3x3 getMatrixInverseMin() const override { return m_resistivity; }
 
 private:
+    std::string m_kappaName;
     double m_kappa = 0.0;
 };
 
@@ -217,6 +225,14 @@ public:
                                            RulePtr secondRule);
 
     void setKappas(double kappa1, double kappa2);
+    // "kappa1" and "kappa2"; empty for a law made from values.
+    void setParameterNames()
+    {
+        m_kappa1Name = "kappa1";
+        m_kappa2Name = "kappa2";
+    }
+    const std::string& kappa1Name() const { return m_kappa1Name; }
+    const std::string& kappa2Name() const { return m_kappa2Name; }
     double getKappa1() const { return m_kappa1; }
     double getKappa2() const { return m_kappa2; }
     double getKappaMax() const { return std::max(m_kappa1, m_kappa2); }
@@ -245,6 +261,7 @@ public:
 
 private:
     Matrix3x3 turned(const Matrix3x3& m, Index x, Index y, Index z) const;
+    std::string m_kappa1Name, m_kappa2Name;
     double m_kappa1 = 0.0;
     double m_kappa2 = 0.0;
 };

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/materials/ElasticLawFactory.h"
+#include "tools/fftsolver/materials/HybridHeatLaws.h"
 #include "tools/fftsolver/materials/MaterialParameterFile.h"
 #include "tools/fftsolver/materials/OrientedLinearElasticMaterial.h"
 
@@ -21,22 +22,6 @@ namespace {
 std::string blockText(const XmlNode& block, const char* element)
 {
     return readParameter(block, element, false, "", "value", "values");
-}
-
-// The law's linearity question of the formulation word; other words: no.
-bool isLinearIn(const DiscretizedElasticMaterial& law, const std::string& formulation)
-{
-    if (formulation == "Strain")
-        return law.isLinearStrain();
-    if (formulation == "Stress")
-        return law.isLinearStress();
-    if (formulation == "Polarization")
-        return law.isLinearPolarization();
-    if (formulation == "Eigenstrain")
-        return law.isLinearEigenstrain();
-    if (formulation == "DeformationGradient")
-        return law.isLinearDeformationGradient();
-    return false;
 }
 
 bool contains(const std::vector<unsigned char>& list, unsigned char c)
@@ -83,7 +68,11 @@ const std::vector<std::string>& heatMaterialCodes()
 }
 
 MaterialVector::MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot,
-                               const MaterialColours& colours)
+                               const MaterialColours& colours, Geometry* geometry,
+                               const KeywordsElasticity* keywords, const DiscretizedHeatMaterial* heatReference)
+    : m_geometry(geometry)
+    , m_heatKeywords(keywords)
+    , m_heatReference(heatReference)
 {
     XmlNode blocks;
     if (extensionOf(deckPath) == "xml") {
@@ -104,10 +93,23 @@ MaterialVector::MaterialVector(HeatForm, const std::string& deckPath, const XmlN
     }
     if (!colours.fromGeometry)
         return;
-    for (unsigned char c : colours.hybrid)
-        if (!find(c))
-            fatalInputError("The hybrid heat law \"MHH\" for colour " + toString(static_cast<int>(c)) +
-                            " is not available yet");
+    for (unsigned char c : colours.hybrid) {
+        if (find(c))
+            continue;
+        const XmlNode parameters = XmlNode::createTopNode("MaterialParameters");
+        parameters.childByPath("mixingFormula", true, '/')
+            .addText(m_heatKeywords ? m_heatKeywords->getHybridMixingFormula() : std::string("rotatedLaminate"));
+        addMixedHybridHeatMaterial("AutoHybrid", parameters, c);
+    }
+}
+
+void MaterialVector::addMixedHybridHeatMaterial(const std::string& name, const XmlNode& parameters,
+                                                unsigned char colour)
+{
+    auto material = std::make_unique<Material>();
+    material->heat = std::make_unique<MixedHybridHeatMaterial>(name, parameters, colour, m_geometry, m_heatReference,
+                                                               this, m_heatKeywords, m_firstRule, m_secondRule);
+    store(std::move(material), colour);
 }
 
 void MaterialVector::addHeatMaterial(const XmlNode& block, unsigned char colour)
@@ -121,19 +123,21 @@ void MaterialVector::addHeatMaterial(const XmlNode& block, unsigned char colour)
     auto material = std::make_unique<Material>();
     const std::string name = blockText(block, kMaterialNameElement);
     if (code == "LH" || code == "LEH")
-        material->heat = std::make_unique<IsotropicLinearHeatMaterial>(name, parameters, colour, m_geometry, nullptr,
+        material->heat = std::make_unique<IsotropicLinearHeatMaterial>(name, parameters, colour, m_geometry, m_heatKeywords,
                                                                        m_firstRule, m_secondRule);
     else if (code == "LHTI" || code == "LEHTI")
         material->heat = std::make_unique<TransversalIsotropicLinearHeatMaterial>(
-            name, parameters, colour, m_geometry, nullptr, m_firstRule, m_secondRule);
+            name, parameters, colour, m_geometry, m_heatKeywords, m_firstRule, m_secondRule);
     else if (code == "ISOLATE")
         material->heat =
-            std::make_unique<IsolatingMaterial>(name, colour, m_geometry, nullptr, m_firstRule, m_secondRule);
+            std::make_unique<IsolatingMaterial>(name, colour, m_geometry, m_heatKeywords, m_firstRule, m_secondRule);
     else if (code == "PERFECTCONDUCTING")
         material->heat =
-            std::make_unique<PerfectConductingMaterial>(name, colour, m_geometry, nullptr, m_firstRule, m_secondRule);
-    else
-        fatalInputError("The material law \"" + code + "\" (" + where + ") is not available yet");
+            std::make_unique<PerfectConductingMaterial>(name, colour, m_geometry, m_heatKeywords, m_firstRule, m_secondRule);
+    else {
+        addMixedHybridHeatMaterial(name, parameters, colour);
+        return;
+    }
     store(std::move(material), colour);
 }
 
@@ -233,60 +237,6 @@ void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colo
         fatalInputError(
             "Specifying the same material number multiple times in the material file is not supported");
     store(std::move(material), colour);
-}
-
-namespace {
-
-template <class Question>
-bool anyPresent(const MaterialVector& table, const MaterialColours& colours, Question question)
-{
-    for (unsigned char c : colours.present) {
-        const DiscretizedElasticMaterial* law = table.elasticLaw(c);
-        if (law && !law->isHybrid() && question(*law))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool MaterialVector::hasRigidMaterial(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isRigid(); });
-}
-
-bool MaterialVector::hasSoftMaterial(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isSoft(); });
-}
-
-bool MaterialVector::hasThermalExpansion(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.hasThermalExpansion(); });
-}
-
-bool MaterialVector::allLinear(const MaterialColours& colours, const std::string& formulation) const
-{
-    return !anyPresent(*this, colours,
-                       [&](const DiscretizedElasticMaterial& law) { return !isLinearIn(law, formulation); });
-}
-
-bool MaterialVector::allLinearInGeometry(const MaterialColours& colours) const
-{
-    return !anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return !law.isLinearElastic(); });
-}
-
-bool MaterialVector::coversAllColours(const MaterialColours& colours) const
-{
-    for (unsigned char c : colours.present)
-        if (!elasticLaw(c))
-            return false;
-    return true;
-}
-
-bool MaterialVector::hasAnisotropicMaterial(const MaterialColours& colours) const
-{
-    return anyPresent(*this, colours, [](const DiscretizedElasticMaterial& law) { return law.isAnisotropic(); });
 }
 
 void MaterialVector::setOrientations(const FieldView* angles) const

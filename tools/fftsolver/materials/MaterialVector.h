@@ -8,13 +8,16 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace tessaro::fft {
 
+class Keywords;
 class KeyWordsTessaro;
 
 // A 6 x 6 stiffness or compliance in Voigt order XX, YY, ZZ, YZ, XZ, XY
@@ -25,6 +28,16 @@ using Voigt6x6 = Eigen::Matrix<double, 6, 6>;
 // elastic law, the heat table the heat law.
 struct Material
 {
+    Material() = default;
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+    // The elastic law goes first, then the heat law.
+    virtual ~Material()
+    {
+        elastic.reset();
+        heat.reset();
+    }
+
     std::unique_ptr<DiscretizedElasticMaterial> elastic;
     std::unique_ptr<DiscretizedHeatMaterial> heat;
 };
@@ -74,8 +87,13 @@ public:
                    DiscretizedMaterial::RulePtr firstRule = nullptr,
                    DiscretizedMaterial::RulePtr secondRule = nullptr);
     // The heat form: only "xml" decks have blocks; a later block of a colour
-    // replaces an earlier one.
-    MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours);
+    // replaces an earlier one. A hybrid colour without a block gets the
+    // mixed law "AutoHybrid" with the keywords' HybridMixingFormula
+    // ("rotatedLaminate" without keywords); the reference law is the one the
+    // "boundsPreserving" rule mixes around (not owned).
+    MaterialVector(HeatForm, const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
+                   Geometry* geometry = nullptr, const KeywordsElasticity* keywords = nullptr,
+                   const DiscretizedHeatMaterial* heatReference = nullptr);
     virtual ~MaterialVector() = default;
     MaterialVector(const MaterialVector&) = delete;
     MaterialVector& operator=(const MaterialVector&) = delete;
@@ -96,6 +114,8 @@ public:
         return m ? m->heat.get() : nullptr;
     }
     std::size_t createdCount() const { return m_created.size(); }
+    // The holders in the order the material blocks created them.
+    const std::vector<std::unique_ptr<Material>>& materialList() const { return m_created; }
     std::size_t lookupLength() const { return m_byColour.size(); }
     const std::string& paramFilePath() const { return m_paramFilePath; }
     const std::string& compiler() const { return m_compiler; }
@@ -124,12 +144,117 @@ public:
     Voigt6x6 voigtStiffness(const MaterialColours& colours) const;
     Voigt6x6 reussCompliance(const MaterialColours& colours) const;
 
+    // ---- table queries ------------------------------------------------
+    // Over the geometry's present colours (in its order), over the colours i
+    // below min(holders, fractions) with fraction > 0, or over every holder
+    // in creation order. Colours without a holder or without the law asked
+    // are passed over; the soft, rigid, incompressible, expansion, regime,
+    // linearity, initial-stress and internal-variable questions pass over
+    // hybrid laws too. "any" is false and "all" true when nothing is asked.
+    bool anyZeroStiffness(const Geometry& geometry) const;
+    bool anyZeroStiffnessInFractions(const std::vector<double>& fractions) const;
+    bool anyZeroStiffnessInTable() const;
+    bool anyRigid(const Geometry& geometry) const;
+    bool anyRigidInFractions(const std::vector<double>& fractions) const;
+    bool anyRigidInTable() const;
+    bool anyIncompressible(const Geometry& geometry) const;
+    bool anyIncompressibleInTable() const;
+    bool allIncompressible(const Geometry& geometry) const;
+    bool allIncompressibleInTable() const;
+    bool allIsotropic(const Geometry& geometry) const;
+    bool allIsotropicInFractions(const std::vector<double>& fractions) const;
+    bool allIsotropicInTable() const;
+    bool allTransversalIsotropic(const Geometry& geometry) const;
+    bool allTransversalIsotropicInFractions(const std::vector<double>& fractions) const;
+    bool allTransversalIsotropicInTable() const;
+    bool anyAnisotropic(const Geometry& geometry) const;
+    bool anyHybrid(const Geometry& geometry) const;
+    bool anyMixedHybrid(const Geometry& geometry) const;
+    bool anyBoundsPreservingMixing(const Geometry& geometry) const;
+    bool anyRotatedLaminateMixing(const Geometry& geometry) const;
+    bool anyThermalExpansion(const Geometry& geometry) const;
+    bool allSmallDeformations(const Geometry& geometry) const;
+    bool allLargeDeformations(const Geometry& geometry) const;
+    bool allLinearElastic(const Geometry& geometry) const;
+    bool allHeatMaterials(const Geometry& geometry) const;
+    // Linear without offset (with offset) in the keywords' formulation.
+    bool allLinear(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    bool allAffineLinear(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    bool allStrictlyLinearStrainInFractions(const std::vector<double>& fractions) const;
+    bool allLinearStrainInFractions(const std::vector<double>& fractions) const;
+    // Stress at F = I for "Large" deformations, at zero strain otherwise.
+    bool anyInitialStress(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    // "Strain" ... "DeformationGradient"; another word ends the run
+    // ("Unknown problem formulation <word>") at the first law asked.
+    bool anyInternalVariables(const Geometry& geometry, const std::string& formulation) const;
+    bool allColoursDefined(const Geometry& geometry) const;
+    std::vector<unsigned char> zeroStiffnessColours(const Geometry& geometry) const;
+    std::vector<unsigned char> rigidColours(const Geometry& geometry) const;
+    // Soft or rigid colours, each once, ascending.
+    std::set<unsigned char> infiniteContrastColours(const Geometry& geometry) const;
+    // Colours of the lookup, ascending, whose elastic (heat) law is hybrid.
+    std::vector<unsigned char> hybridColours() const;
+    std::vector<unsigned char> hybridHeatColours() const;
+    // Colour -> not isotropic, for every colour with an elastic (heat) law.
+    std::map<unsigned char, bool> anisotropyByColour() const;
+    std::map<unsigned char, bool> heatAnisotropyByColour() const;
+    DiscretizedElasticMaterial* getElasticMaterial(unsigned char colour) const { return elasticLaw(colour); }
+    const DiscretizedHeatMaterial* getHeatMaterial(unsigned char colour) const { return heatLaw(colour); }
+    // The laws of every holder in creation order, null where a holder has none.
+    std::vector<DiscretizedElasticMaterial*> collectMaterials() const;
+    std::vector<const DiscretizedHeatMaterial*> collectHeatMaterials() const;
+
+    // Voxel-count weighted means of the laws' means over the present
+    // colours, divided by the grid's voxel count; stiffness means are zero
+    // with a rigid colour present, compliance means with a soft one. The
+    // fields are handed on to the laws.
+    VoigtMatrix getCVoigtAverageStrain(const Geometry& geometry, const FieldView& reference,
+                                       const FieldView& field) const;
+    VoigtMatrix getCVoigtAverageStress(const Geometry& geometry, const FieldView& reference,
+                                       const FieldView& field) const;
+    VoigtMatrix getCVoigtAveragePolarization(const Geometry& geometry, const FieldView& reference,
+                                             const FieldView& field) const;
+    VoigtMatrix getCVoigtAverageEigenstrain(const Geometry& geometry, const FieldView& reference,
+                                            const FieldView& field) const;
+    VoigtMatrix getCVoigtAverageDeformationGradient(const Geometry& geometry, const FieldView& reference,
+                                                    const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageStrain(const Geometry& geometry, const FieldView& reference,
+                                              const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageStress(const Geometry& geometry, const FieldView& reference,
+                                              const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAveragePolarization(const Geometry& geometry, const FieldView& reference,
+                                                    const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageEigenstrain(const Geometry& geometry, const FieldView& reference,
+                                                   const FieldView& field) const;
+    VoigtMatrix getCVoigtInverseAverageDeformationGradient(const Geometry& geometry, const FieldView& reference,
+                                                           const FieldView& field) const;
+    // Fraction-weighted stiffness (Voigt) and inverse of the fraction-weighted
+    // compliance (Reuss) at voxel (0, 0, 0) and zero strain or stress; zero
+    // with a rigid (soft) phase of positive fraction.
+    VoigtMatrix voigtBound(const std::vector<double>& fractions) const;
+    VoigtMatrix reussBound(const std::vector<double>& fractions) const;
+    // Doubles of internal variables over the present colours for the formulation.
+    std::uint64_t totalNumberOfInternalVariables(const Geometry& geometry, const std::string& formulation,
+                                                 unsigned char flag) const;
+
+    // ---- solution-scheme checks -----------------------------------------
+    // Refuses (exit 1, texts on standard error), warns about or adjusts the
+    // formulation, method, discretisation and filter the run's materials
+    // cannot serve; may clear the keywords' Voigt/Reuss flag.
+    void checkSolutionScheme(KeywordsElasticity& keywords, const Geometry& geometry) const;
+    // The stress formulation's materials; may switch the filter to Periodize.
+    void checkStressScheme(Keywords& keywords, const Geometry& geometry) const;
+    // The analytic Voigt/Reuss bounds need linear, transversely isotropic phases.
+    // boundsRequested: the analytic build's keywords ask for Voigt or Reuss.
+    void checkAnalyticBounds(bool boundsRequested, const std::vector<double>& fractions) const;
+
 protected:
     void readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
                            const KeyWordsTessaro& keywords);
     void addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours,
                             const KeyWordsTessaro& keywords);
     void addHeatMaterial(const XmlNode& block, unsigned char colour);
+    void addMixedHybridHeatMaterial(const std::string& name, const XmlNode& parameters, unsigned char colour);
     void store(std::unique_ptr<Material> material, unsigned char colour);
 
     std::vector<const Material*> m_byColour;
@@ -139,6 +264,8 @@ protected:
     std::string m_compilerOptions;
     std::string m_deckFolder;
     Geometry* m_geometry = nullptr;
+    const KeywordsElasticity* m_heatKeywords = nullptr;
+    const DiscretizedHeatMaterial* m_heatReference = nullptr;
     DiscretizedMaterial::RulePtr m_firstRule;
     DiscretizedMaterial::RulePtr m_secondRule;
 };

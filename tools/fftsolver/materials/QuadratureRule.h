@@ -23,6 +23,15 @@ public:
 
     void swap(QuadratureRule& other) noexcept;
 
+    // The coordinates of point i into out[0..2], and its weight; i below pointCount.
+    void point(std::uint64_t i, double* out) const
+    {
+        out[0] = x[i];
+        out[1] = y[i];
+        out[2] = z[i];
+    }
+    double weight(std::uint64_t i) const { return weights[i]; }
+
     std::vector<double> x;
     std::vector<double> y;
     std::vector<double> z;

@@ -65,12 +65,13 @@ void DeformDataFile::addEntry(const std::array<std::uint64_t, 3>& source, const 
     m_stream.write(reinterpret_cast<const char*>(&r.weight), 8);
 }
 
-DeformDataFile::Entry DeformDataFile::decode(const Record& r) const
+DeformDataFile::Entry DeformDataFile::decodeRecord(const Record& r) const
 {
-    auto voxel = [this](std::uint64_t i) {
-        return std::array<std::uint64_t, 3>{i % m_size[0], (i / m_size[0]) % m_size[1], i / (m_size[0] * m_size[1])};
-    };
-    return Entry{voxel(r.source), voxel(r.target), r.weight};
+    Entry e;
+    coordinates(r.source, e.source);
+    coordinates(r.target, e.target);
+    e.weight = r.weight;
+    return e;
 }
 
 std::vector<DeformDataFile::Entry> DeformDataFile::readEntries(const std::array<std::uint64_t, 3>& source)
@@ -78,7 +79,7 @@ std::vector<DeformDataFile::Entry> DeformDataFile::readEntries(const std::array<
     const std::uint64_t wanted = linear(source);
     std::vector<Entry> result;
     if (m_pending.source == wanted)
-        result.push_back(decode(m_pending));
+        result.push_back(decodeRecord(m_pending));
     while (m_stream.is_open() && m_stream.good()) {
         if (m_pending.source != kNone && m_pending.source > wanted)
             break;
@@ -90,7 +91,7 @@ std::vector<DeformDataFile::Entry> DeformDataFile::readEntries(const std::array<
         std::memcpy(&m_pending.target, bytes + 8, 8);
         std::memcpy(&m_pending.weight, bytes + 16, 8);
         if (m_pending.source == wanted)
-            result.push_back(decode(m_pending));
+            result.push_back(decodeRecord(m_pending));
     }
     return result;
 }

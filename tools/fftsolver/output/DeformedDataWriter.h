@@ -45,17 +45,29 @@ public:
     std::vector<Entry> readEntries(const std::array<std::uint64_t, 3>& source);
     void close() { m_stream.close(); }
 
-private:
+    // A stored record: source index, target index, weight.
     struct Record
     {
         std::uint64_t source;
         std::uint64_t target;
         double weight;
     };
+    // (z ny + y) nx + x, and back.
+    std::uint64_t linearIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+    {
+        return (z * m_size[1] + y) * m_size[0] + x;
+    }
+    void coordinates(std::uint64_t index, std::array<std::uint64_t, 3>& out) const
+    {
+        const std::uint64_t slice = m_size[0] * m_size[1];
+        out = {(index % slice) % m_size[0], (index % slice) / m_size[0], index / slice};
+    }
+    Entry decodeRecord(const Record& r) const;
+
+private:
     static constexpr std::uint64_t kNone = ~std::uint64_t(0);
 
-    Entry decode(const Record& r) const;
-    std::uint64_t linear(const std::array<std::uint64_t, 3>& v) const { return v[0] + m_size[0] * (v[1] + m_size[1] * v[2]); }
+    std::uint64_t linear(const std::array<std::uint64_t, 3>& v) const { return linearIndex(v[0], v[1], v[2]); }
 
     std::fstream m_stream;
     Record m_pending{kNone, kNone, 0.0};

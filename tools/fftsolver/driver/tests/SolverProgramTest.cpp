@@ -270,6 +270,55 @@ TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
     EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
 }
 
+// A voxel solve refuses the formulations and methods its materials cannot
+// serve with their texts (exit 1, no matrix file); warnings let it go on.
+TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
+{
+    const std::string le = materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>");
+    const std::string damage = materialBlock(1, "LED",
+                                             "<E>2</E><nu>0.25</nu><DamageHardeningModulus>1</DamageHardeningModulus>"
+                                             "<DamageThreshold>0.1</DamageThreshold>");
+    const std::string stress = "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n";
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        std::string blocks;
+        int exitCode;
+        std::string error;
+    } cases[] = {
+        {"rigidStrain", "input:MethodList VOX\n", le + materialBlock(1, "RIGID", ""), 1,
+         "\nIncompressible material (nu = 0.5) used.\nThis is not possible for the strain or deformationGradient "
+         "formulation, because the stiffness Matrix C is not defined for incompressible materials.\n\n"},
+        {"softStress", stress + "input:MethodList VOX\n", le + materialBlock(1, "SOFT", ""), 1,
+         "\nSoft material (E=0) used.\nThis is not possible for the stress formulation, because the compliance "
+         "matrix is not defined for soft materials.\n\n"},
+        {"heatConductorStrain", "input:MethodList VOX\n",
+         le + materialBlock(1, "LHTI", "<kappa1>1</kappa1><kappa2>1</kappa2>"), 1,
+         "\nNot all materials can be used in the regime of small deformations!\n"},
+        {"slowCGStress", stress + "input:IterativeMethod slowCG\ninput:MethodList VOX\n",
+         le + materialBlock(1, "LE", "<E>2</E><nu>0.25</nu>"), 1,
+         "\nThe Nesterov method (slowCG) can only be used for the strain or deformation gradient formulation.\n\n"},
+        // A damage law under CG: warned; its Voigt bound is not written.
+        {"damageVoigt", "input:MethodList VOX,Voigt\nPostprocessing:VoigtReussBounds 1\n", le + damage, 0,
+         "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
+         "Use the Neummann Series iteration or the NR-linearization\n"
+         "\nVoigt/Reuss bounds can only be calculated for linear elastic materials.\n\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = fs::absolute(c.name);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(c.keys + kDeckKeys + "input:NumberOfThreads 1\n", c.blocks);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), c.exitCode) << c.name;
+        EXPECT_EQ(readFile(folder / "console.err"), c.error) << c.name;
+        const std::string matrices = fs::exists(folder / "matrix.krf") ? readFile(folder / "matrix.krf") : "";
+        EXPECT_EQ(matrices.find("Voigt"), std::string::npos) << c.name;
+        if (c.exitCode != 0)
+            EXPECT_FALSE(fs::exists(folder / "matrix.krf")) << c.name;
+    }
+}
+
 // The log from the echo's first line to the geometry's first line.
 std::string echoOf(const std::string& log)
 {
@@ -345,8 +394,8 @@ TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
     const std::pair<const char*, const char*> cases[] = {
         {"Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n",
          "Not for all colors are the material parameters defined!\n"},
-        {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 TransverseIsotropicHeat\nConductivityInDirection1 2\n",
-         "The material law \"LHTI\" (Type of material 1) is not available yet\n"},
+        {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 UMATTE\n",
+         "The material law \"UMATTE\" (Type of material 1) is not available yet\n"},
         // A law in material axes needs the voxel orientations: a deck without
         // an orientation file cannot run.
         {"Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\nType1 TransverseIsotropic\n"
@@ -585,8 +634,9 @@ TEST(SolverProgram, IterationLimitsAndDivergence)
                                             "input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0.01\n" +
                                                 load);
         EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
-        EXPECT_EQ(readFile(folder / "error.txt"), "The Nesterov method (slowCG) can only be used for the strain or "
-                                                  "deformation gradient formulation.\n");
+        // The material table's scheme check frames its message.
+        EXPECT_EQ(readFile(folder / "error.txt"), "\nThe Nesterov method (slowCG) can only be used for the strain or "
+                                                  "deformation gradient formulation.\n\n");
         EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
     }
     {

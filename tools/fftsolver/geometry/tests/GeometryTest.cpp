@@ -73,6 +73,62 @@ TEST(GeometryTest, StaticAndDynamicGeometriesAnswerTheSameFractionsAndColours)
     EXPECT_EQ(d->hybridVoxelAt(0, 0, 0), nullptr);
 }
 
+TEST(GeometryTest, AccessorsReadTheColourImageListsAndAngles)
+{
+    auto g = makeRow<StaticGeometry>();
+    g->setOrigin(1.0, 2.0, 3.0);
+    EXPECT_EQ(g->colourAt(2, 0, 0), 2);
+    EXPECT_TRUE(g->isHybridVoxel(3, 0, 0));
+    EXPECT_FALSE(g->isHybridVoxel(4, 0, 0));
+    EXPECT_TRUE(g->isHybridColour(2));
+    EXPECT_FALSE(g->isHybridColour(1));
+    EXPECT_EQ(g->colourMapEntry(1), 1u);
+    EXPECT_THROW(g->colourMapEntry(7), std::out_of_range);
+    EXPECT_EQ(g->coloursPresent(), (std::vector<unsigned char>{0, 1, 2}));
+    EXPECT_EQ(g->coloursPresentCount(), 3u);
+    EXPECT_EQ(g->colourEntry(2), 2u);
+    EXPECT_EQ(g->colourEntry(9), 0u);
+    g->setSpecialColor(0);
+    EXPECT_EQ(g->fluidColour(), 0);
+    EXPECT_EQ(g->solidVoxelCount(), 4u);
+    g->setSpecialColor(9);  // no voxel of the fluid colour
+    EXPECT_EQ(g->solidVoxelCount(), 6u);
+    EXPECT_EQ(g->globalSizeX(), 6u);
+    EXPECT_EQ(g->sizeY(), 1u);
+    EXPECT_EQ(g->sizeZ(), 1u);
+    EXPECT_EQ(g->slabBeginX(), 0u);
+    EXPECT_EQ(g->slabEndX(), 6u);
+    EXPECT_EQ(g->slabSizeX(), 6u);
+    EXPECT_EQ(g->originY(), 2.0);
+    EXPECT_EQ(g->colourImageName(), g->realVoxelImage().label());
+    EXPECT_EQ(g->colourImageSizes(), (std::array<std::uint64_t, 3>{6, 1, 1}));
+    EXPECT_EQ(g->colourImageValueAt(4, 0, 0), 1);
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(g->getVoxelLength(), 0.5);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    g->setResolution(0.5, 0.5, 2.0);
+    EXPECT_EQ(g->voxelLengthZ(), 2.0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(g->getVoxelLength(), 0.5);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Warning: Resolution is anisotropic. This function returns rx only!\n");
+
+    // Angles beyond the orientation image's components read as 0.
+    EXPECT_EQ(g->eulerAngle0(1, 0, 0), 0.0);
+    EulerAnglesImage& angles = g->eulerAnglesImage();
+    angles.resize(1, 6, 1, 1);
+    angles.setSlab(0, 6);
+    angles.at(0, 1, 0, 0) = 0.25;
+    EXPECT_EQ(g->eulerAngle0(1, 0, 0), 0.25);
+    EXPECT_EQ(g->eulerAngle1(1, 0, 0), 0.0);
+    angles.resize(2, 6, 1, 1);
+    angles.setSlab(0, 6);
+    angles.at(1, 1, 0, 0) = -0.5;
+    EXPECT_EQ(g->eulerAngle1(1, 0, 0), -0.5);
+    EXPECT_EQ(g->eulerAngle2(1, 0, 0), 0.0);
+}
+
 TEST(GeometryTest, NormalsAreStoredOrTheCentralDifferenceOfTheDominatingFraction)
 {
     auto s = makeRow<StaticGeometry>();

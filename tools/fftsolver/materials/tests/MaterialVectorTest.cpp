@@ -158,8 +158,7 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
     };
     const Case cases[] = {
         {"unknown code", block(0, "foo"), "Unknown material type \"foo\" (Type of material 0)"},
-        {"later law", block(0, "LHTI"), "The material law \"LHTI\" (Type of material 0) is not available yet"},
-        {"empty code", block(0, ""), "The material law \"\" (Type of material 0) is not available yet"},
+        {"later law", block(0, "UMATTE"), "The material law \"UMATTE\" (Type of material 0) is not available yet"},
         {"duplicate", block(0, "LE") + block(0, "SOFT"),
          "Specifying the same material number multiple times in the material file is not supported"},
     };
@@ -212,7 +211,7 @@ TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
 
     // Only "xml" decks carry heat blocks.
     EXPECT_EQ(MaterialVector(HeatForm{}, "deck.pde", deckWith(block(0, "LH")), present({0})).createdCount(), 0u);
-    for (const char* code : {"LE", "MHH"}) {
+    for (const char* code : {"LE"}) {
         try {
             MaterialVector table(HeatForm{}, "deck.xml", deckWith(block(0, code)), present({0}));
             ADD_FAILURE() << code;

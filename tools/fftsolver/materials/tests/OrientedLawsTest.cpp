@@ -137,6 +137,21 @@ TEST(OrthotropicLinearElasticMaterialTest, ClosedFormStiffnessInvertsTheComplian
     EXPECT_FALSE(law->isTransversalIsotropic());
 }
 
+TEST(OrthotropicLinearElasticMaterialTest, ExtremesPairModulusAndRatioOfTheSameSense)
+{
+    // E (100, 50, 30), nu (0.3, 0.25, 0.35): the largest modulus goes with
+    // nu23, the smallest with nu13, though neither belongs to its direction.
+    const auto law = orthotropic();
+    EXPECT_EQ(law->getEMax(), 100.0);
+    EXPECT_EQ(law->getEMin(), 30.0);
+    EXPECT_EQ(law->getNuMax(), 0.35);
+    EXPECT_EQ(law->getNuMin(), 0.25);
+    EXPECT_DOUBLE_EQ(law->getMuMax(), 100.0 / 2.7);
+    EXPECT_DOUBLE_EQ(law->getMuMin(), 12.0);
+    EXPECT_DOUBLE_EQ(law->getLambdaMax(), 35.0 / (1.35 * 0.3));
+    EXPECT_DOUBLE_EQ(law->getLambdaMin(), 12.0);
+}
+
 TEST(OrthotropicLinearElasticMaterialTest, EqualConstantsGiveTheIsotropicStiffness)
 {
     const double e = 10.0, nu = 0.25, g = e / (2 * (1 + nu));

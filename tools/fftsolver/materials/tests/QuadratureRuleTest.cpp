@@ -38,6 +38,18 @@ TEST(QuadratureRuleTest, DefaultRuleIsTheCentreAndEqualsOrderOne)
     }
 }
 
+TEST(QuadratureRuleTest, PointAndWeightReadOnePointOfTheLists)
+{
+    const QuadratureRule rule({0.1, 0.2}, {0.3, 0.4}, {0.5, 0.6}, {0.25, 0.75});
+    double p[3] = {};
+    rule.point(1, p);
+    EXPECT_EQ(p[0], 0.2);
+    EXPECT_EQ(p[1], 0.4);
+    EXPECT_EQ(p[2], 0.6);
+    EXPECT_EQ(rule.weight(0), 0.25);
+    EXPECT_EQ(rule.weight(1), 0.75);
+}
+
 TEST(QuadratureRuleTest, OrderZeroIsEmpty)
 {
     const QuadratureRule rule(0);

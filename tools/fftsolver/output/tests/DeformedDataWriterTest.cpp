@@ -72,6 +72,27 @@ void writeRecords(const std::array<std::uint64_t, 3>& n,
         file.addEntry({r[0], r[1], r[2]}, {r[3], r[4], r[5]}, w);
 }
 
+TEST(DeformDataFileTest, LinearIndicesAndRecordsDecodeToTheirVoxels)
+{
+    const DeformDataFile file("absent.bin", false, {4, 3, 7});
+    EXPECT_EQ(file.linearIndex(1, 2, 5), 69u);
+    const struct
+    {
+        std::uint64_t index;
+        std::array<std::uint64_t, 3> voxel;
+    } cases[] = {{69, {1, 2, 5}}, {0, {0, 0, 0}}, {11, {3, 2, 0}}, {12, {0, 0, 1}}};
+    for (const auto& c : cases) {
+        std::array<std::uint64_t, 3> v{};
+        file.coordinates(c.index, v);
+        EXPECT_EQ(v, c.voxel) << c.index;
+        EXPECT_EQ(file.linearIndex(v[0], v[1], v[2]), c.index);
+    }
+    const DeformDataFile::Entry e = file.decodeRecord({69, 11, 0.125});
+    EXPECT_EQ(e.source, (std::array<std::uint64_t, 3>{1, 2, 5}));
+    EXPECT_EQ(e.target, (std::array<std::uint64_t, 3>{3, 2, 0}));
+    EXPECT_EQ(e.weight, 0.125);
+}
+
 TEST(DeformDataFileTest, RecordsAreReadForwardWithOneLookAhead)
 {
     const std::array<std::uint64_t, 3> n{3, 2, 2};

@@ -1,0 +1,297 @@
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/materials/HeatLaws.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/RigidMaterial.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+namespace {
+
+std::string block(int number, const std::string& type, const std::string& parameters = "")
+{
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>m" +
+           std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+           "</MaterialParameters></Material>";
+}
+
+std::string elastic(double e, double nu)
+{
+    return "<E><value>" + std::to_string(e) + "</value></E><nu><value>" + std::to_string(nu) + "</value></nu>";
+}
+
+XmlNode deckWith(const std::string& blocks)
+{
+    return XmlNode::parse("<kestrane><input><MaterialData><MaterParamFile>m.xml</MaterParamFile><Material>" +
+                              blocks + "</Material></MaterialData></input></kestrane>",
+                          "deck.xml");
+}
+
+MaterialColours coloursOf(const Geometry& g)
+{
+    MaterialColours c;
+    c.present = g.coloursPresent();
+    for (unsigned char colour : c.present)
+        c.voxelCounts.push_back(g.colourEntry(colour));
+    return c;
+}
+
+// A composite-voxel stand-in: soft, rigid, incompressible and anisotropic
+// at once, so every question that skips hybrid laws shows whether it does.
+class HybridStandIn : public RigidMaterial
+{
+public:
+    explicit HybridStandIn(unsigned char colour)
+        : RigidMaterial("hybrid", colour, nullptr, nullptr, nullptr, nullptr)
+    {
+    }
+    bool isHybrid() const override { return true; }
+    bool isSoft() const override { return true; }
+    bool isIsotropic() const override { return false; }
+    bool isMixedHybrid() const override { return true; }
+    bool isRotatedLaminateMixing() const override { return true; }
+};
+
+// The table built from blocks, with hand-made laws added where no block
+// builds them.
+class Table : public MaterialElasticVector
+{
+public:
+    Table(const std::string& blocks, const MaterialColours& colours, const KeyWordsTessaro& keywords,
+          Geometry* geometry)
+        : MaterialElasticVector("deck.xml", deckWith(blocks), colours, keywords, geometry)
+    {
+    }
+    void add(unsigned char colour, std::unique_ptr<DiscretizedElasticMaterial> law)
+    {
+        auto material = std::make_unique<Material>();
+        material->elastic = std::move(law);
+        store(std::move(material), colour);
+    }
+};
+
+TEST(MaterialTableQueriesTest, AnEmptyColourListAnswersTheNeutralValues)
+{
+    auto g = testing::makeGeometry(0, 0, 0, {});
+    const KeyWordsTessaro keywords;
+    Table table(block(0, "RIGID") + block(1, "SOFT"), MaterialColours::withoutGeometry(), keywords, g.get());
+    ASSERT_TRUE(g->coloursPresent().empty());
+    EXPECT_FALSE(table.anyRigid(*g) || table.anyZeroStiffness(*g) || table.anyIncompressible(*g) ||
+                 table.anyAnisotropic(*g) || table.anyHybrid(*g) || table.anyThermalExpansion(*g) ||
+                 table.anyInitialStress(keywords, *g) || table.anyInternalVariables(*g, "Nonsense"));
+    EXPECT_TRUE(table.allIsotropic(*g) && table.allIncompressible(*g) && table.allSmallDeformations(*g) &&
+                table.allLargeDeformations(*g) && table.allHeatMaterials(*g) && table.allLinear(keywords, *g) &&
+                table.allColoursDefined(*g));
+    EXPECT_EQ(table.totalNumberOfInternalVariables(*g, "Nonsense", 0), 0u);
+    const FieldView none;
+    EXPECT_TRUE(table.getCVoigtAverageStress(*g, none, none).entries().isZero(0));
+    // The table flavour still sees both laws.
+    EXPECT_TRUE(table.anyRigidInTable());
+    EXPECT_TRUE(table.anyZeroStiffnessInTable());
+    EXPECT_FALSE(table.allIncompressibleInTable());
+}
+
+TEST(MaterialTableQueriesTest, GeometryQueriesPassOverHybridLawsWhereTheySaySo)
+{
+    // Colours 1 (isotropic), 2 (rigid) and the hybrid colour 3.
+    auto g = testing::makeGeometry(3, 1, 1, {1, 2, 3});
+    const KeyWordsTessaro keywords;
+    Table table(block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), coloursOf(*g), keywords, g.get());
+    table.add(3, std::make_unique<HybridStandIn>(3));
+    EXPECT_TRUE(table.anyRigid(*g));
+    EXPECT_FALSE(table.anyZeroStiffness(*g));  // only the hybrid law is soft
+    EXPECT_FALSE(table.allIsotropic(*g));      // but the hybrid law is asked here
+    EXPECT_TRUE(table.anyAnisotropic(*g));
+    EXPECT_TRUE(table.anyHybrid(*g));
+    EXPECT_TRUE(table.anyMixedHybrid(*g));
+    EXPECT_TRUE(table.anyRotatedLaminateMixing(*g));
+    EXPECT_FALSE(table.anyBoundsPreservingMixing(*g));
+    EXPECT_EQ(table.rigidColours(*g), std::vector<unsigned char>{2});
+    EXPECT_TRUE(table.zeroStiffnessColours(*g).empty());
+    EXPECT_EQ(table.infiniteContrastColours(*g), std::set<unsigned char>{2});
+    EXPECT_EQ(table.hybridColours(), std::vector<unsigned char>{3});
+    const std::map<unsigned char, bool> anisotropy{{1, false}, {2, false}, {3, true}};
+    EXPECT_EQ(table.anisotropyByColour(), anisotropy);
+    EXPECT_TRUE(table.allColoursDefined(*g));
+    const auto laws = table.collectMaterials();
+    ASSERT_EQ(laws.size(), 3u);
+    EXPECT_EQ(laws[2], table.getElasticMaterial(3));
+    EXPECT_EQ(table.getElasticMaterial(7), nullptr);
+
+    // A colour of the geometry without a law.
+    auto wider = testing::makeGeometry(2, 1, 1, {1, 9});
+    EXPECT_FALSE(table.allColoursDefined(*wider));
+
+    // Each colour once, ascending, whatever the geometry's order.
+    auto contrast = testing::makeGeometry(3, 1, 1, {2, 1, 0});
+    Table soft(block(0, "SOFT") + block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), coloursOf(*contrast), keywords,
+               contrast.get());
+    EXPECT_EQ(soft.infiniteContrastColours(*contrast), (std::set<unsigned char>{0, 2}));
+    EXPECT_EQ(soft.zeroStiffnessColours(*contrast), std::vector<unsigned char>{0});
+}
+
+TEST(MaterialTableQueriesTest, TheFractionsFlavourLooksAtTheFirstColoursWithPositiveFractions)
+{
+    auto g = testing::makeGeometry(2, 1, 1, {1, 2});
+    const KeyWordsTessaro keywords;
+    Table table(block(1, "LE", elastic(1, 0.3)) + block(2, "RIGID"), coloursOf(*g), keywords, g.get());
+    // Two holders, two fractions: colours 0 (no holder) and 1; colour 2 is never looked at.
+    EXPECT_FALSE(table.anyRigidInFractions({0.5, 0.5}));
+    // The two holders bound the colours looked at, whatever the fractions.
+    EXPECT_FALSE(table.anyRigidInFractions({0.5, 0.5, 0.5}));
+    // A zero fraction does not count, even for the rigid colour.
+    Table first(block(0, "RIGID") + block(1, "LE", elastic(1, 0.3)), MaterialColours::withoutGeometry(), keywords,
+                nullptr);
+    EXPECT_FALSE(first.anyRigidInFractions({0.0, 1.0}));
+    EXPECT_TRUE(first.anyRigidInFractions({0.2, 0.8}));
+    EXPECT_TRUE(first.allStrictlyLinearStrainInFractions({0.0, 1.0}));
+    EXPECT_TRUE(first.allTransversalIsotropicInFractions({0.3, 0.7}));
+}
+
+Voigt6x6 isotropicStiffness(double e, double nu)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    Voigt6x6 c = Voigt6x6::Zero();
+    c.topLeftCorner<3, 3>().setConstant(lambda);
+    for (int i = 0; i < 3; ++i) {
+        c(i, i) += 2 * mu;
+        c(i + 3, i + 3) = mu;
+    }
+    return c;
+}
+
+TEST(MaterialTableQueriesTest, BoundsAndMeanModuliOfIsotropicPhases)
+{
+    const KeyWordsTessaro keywords;
+    // One Poisson ratio: Voigt is the stiffness of the mean E, Reuss that of
+    // the harmonic mean E.
+    Table table(block(0, "LE", elastic(2, 0.25)) + block(1, "LE", elastic(8, 0.25)), MaterialColours::withoutGeometry(),
+                keywords, nullptr);
+    EXPECT_LT((table.voigtBound({0.25, 0.75}).entries() - isotropicStiffness(0.25 * 2 + 0.75 * 8, 0.25))
+                  .cwiseAbs()
+                  .maxCoeff(),
+              1e-12);
+    EXPECT_LT((table.reussBound({0.25, 0.75}).entries() - isotropicStiffness(1 / (0.25 / 2 + 0.75 / 8), 0.25))
+                  .cwiseAbs()
+                  .maxCoeff(),
+              1e-12);
+    // A soft phase with a share: Reuss is zero, never the inverse of nothing.
+    Table withSoft(block(0, "LE", elastic(2, 0.25)) + block(1, "SOFT"), MaterialColours::withoutGeometry(), keywords,
+                   nullptr);
+    EXPECT_TRUE(withSoft.reussBound({0.5, 0.5}).entries().isZero(0));
+    EXPECT_TRUE(withSoft.reussBound({1.0, 0.0}).entries().isApprox(isotropicStiffness(2, 0.25), 1e-12));
+    Table withRigid(block(0, "LE", elastic(2, 0.25)) + block(1, "RIGID"), MaterialColours::withoutGeometry(),
+                    keywords, nullptr);
+    EXPECT_TRUE(withRigid.voigtBound({0.5, 0.5}).entries().isZero(0));
+
+    // Means over a 4 x 1 x 1 grid: three voxels of E 2, one of E 8.
+    auto g = testing::makeGeometry(4, 1, 1, {0, 0, 0, 1});
+    Table onGrid(block(0, "LE", elastic(2, 0.25)) + block(1, "LE", elastic(8, 0.25)), coloursOf(*g), keywords,
+                 g.get());
+    std::vector<double> data(fftFieldLayout(nullptr, 6, 4, 1, 1).size, 0.0);
+    const FieldView field = fftFieldLayout(data.data(), 6, 4, 1, 1);
+    const Voigt6x6 expected = (3 * isotropicStiffness(2, 0.25) + isotropicStiffness(8, 0.25)) / 4;
+    EXPECT_LT((onGrid.getCVoigtAverageStrain(*g, field, field).entries() - expected).cwiseAbs().maxCoeff(), 1e-12);
+    const Voigt6x6 compliance =
+        (3 * isotropicStiffness(2, 0.25).inverse() + isotropicStiffness(8, 0.25).inverse()) / 4;
+    EXPECT_LT((onGrid.getCVoigtInverseAverageStress(*g, field, field).entries() - compliance).cwiseAbs().maxCoeff(),
+              1e-12);
+    // One rigid colour present: the stiffness mean is zero, not a scaled sum.
+    auto rigidGrid = testing::makeGeometry(2, 1, 1, {0, 1});
+    Table rigidOnGrid(block(0, "LE", elastic(2, 0.25)) + block(1, "RIGID"), coloursOf(*rigidGrid), keywords,
+                      rigidGrid.get());
+    std::vector<double> small(fftFieldLayout(nullptr, 6, 2, 1, 1).size, 0.0);
+    const FieldView two = fftFieldLayout(small.data(), 6, 2, 1, 1);
+    EXPECT_TRUE(rigidOnGrid.getCVoigtAverageStrain(*rigidGrid, two, two).entries().isZero(0));
+    EXPECT_FALSE(rigidOnGrid.getCVoigtInverseAverageStrain(*rigidGrid, two, two).entries().isZero(0));
+}
+
+TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
+{
+    // Damage law on three voxels, an isotropic one on one.
+    auto g = testing::makeGeometry(4, 1, 1, {0, 0, 0, 1});
+    const KeyWordsTessaro keywords;
+    const std::string damage = elastic(10, 0.2) +
+                               "<DamageHardeningModulus><value>1</value></DamageHardeningModulus>"
+                               "<DamageThreshold><value>0.1</value></DamageThreshold>";
+    Table table(block(0, "LED", damage) + block(1, "LE", elastic(1, 0.3)), coloursOf(*g), keywords, g.get());
+    const DiscretizedElasticMaterial* led = table.elasticLaw(0);
+    ASSERT_TRUE(led->hasInternalVariablesStrain());
+    EXPECT_TRUE(table.anyInternalVariables(*g, "Strain"));
+    EXPECT_EQ(table.totalNumberOfInternalVariables(*g, "Strain", 0),
+              3 * led->totalNumberOfInternalVariablesPerVoxelStrain(0));
+    EXPECT_GT(table.totalNumberOfInternalVariables(*g, "Strain", 0), 0u);
+    EXPECT_FALSE(table.allSmallDeformations(*g) && table.allLargeDeformations(*g));
+    EXPECT_FALSE(table.allLinearElastic(*g));
+    EXPECT_EQ(testing::stopMessage([&] { table.anyInternalVariables(*g, "Strains"); }),
+              "Unknown problem formulation Strains");
+    EXPECT_EQ(testing::stopMessage([&] { table.totalNumberOfInternalVariables(*g, "strain", 0); }),
+              "Unknown problem formulation strain");
+
+    // Initial stress follows the type of deformation; thermal expansion and heat laws.
+    testing::FormulationKeywords small("Strain"), large("DeformationGradient");
+    auto one = testing::makeGeometry(1, 1, 1, {0});
+    Table plain(block(0, "LE", elastic(1, 0.3)), coloursOf(*one), keywords, one.get());
+    EXPECT_FALSE(plain.anyInitialStress(small, *one) || plain.anyInitialStress(large, *one));
+    EXPECT_TRUE(plain.allLinear(small, *one));
+    EXPECT_FALSE(plain.allLinear(large, *one));  // Saint Venant-Kirchhoff in F
+    EXPECT_FALSE(plain.allHeatMaterials(*one));
+    Table heat(block(0, "LHTI", "<kappa1>2</kappa1><kappa2>1</kappa2>"), coloursOf(*one), keywords, one.get());
+    EXPECT_TRUE(heat.allHeatMaterials(*one));
+    EXPECT_TRUE(heat.allAffineLinear(large, *one));
+    EXPECT_FALSE(heat.allLinear(large, *one));
+    Table expanding(block(0, "LETE", elastic(1, 0.3) + "<alpha><value>1e-5</value></alpha>"), coloursOf(*one),
+                    keywords, one.get());
+    EXPECT_TRUE(expanding.anyThermalExpansion(*one));
+    EXPECT_FALSE(plain.anyThermalExpansion(*one));
+}
+
+// Laws that note their destruction.
+class NotedRigid : public RigidMaterial
+{
+public:
+    explicit NotedRigid(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
+    ~NotedRigid() override { m_log.push_back("elastic"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class NotedIsolator : public IsolatingMaterial
+{
+public:
+    explicit NotedIsolator(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
+    ~NotedIsolator() override { m_log.push_back("heat"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST(MaterialHolderTest, DestroysTheElasticLawBeforeTheHeatLaw)
+{
+    std::vector<std::string> log;
+    {
+        Material both;
+        both.heat = std::make_unique<NotedIsolator>(log);
+        both.elastic = std::make_unique<NotedRigid>(log);
+        const Material empty;
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"elastic", "heat"}));
+}
+
+}  // namespace
+}  // namespace tessaro::fft
