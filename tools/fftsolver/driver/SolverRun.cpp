@@ -142,8 +142,11 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     const bool loadCaseOnly = method == "MINRES" || method == "LSQR";
     if ((method != "NeumannSeries" && method != "CG" && !loadCaseOnly) || (loadCaseOnly && drivenStep))
         notAvailable("The solution of the load steps with " + method + " (input/IterativeMethod)");
-    if (settings.formulation != "Strain" && settings.formulation != "Stress")
+    const bool polarizationFamily = settings.formulation == "Polarization" || settings.formulation == "Eigenstrain";
+    if (settings.formulation != "Strain" && settings.formulation != "Stress" && !polarizationFamily)
         notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
+    if (polarizationFamily && method != "NeumannSeries")
+        notAvailable("The " + settings.formulation + " formulation with " + method + " (input/IterativeMethod)");
     if (!settings.allLinear || keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
@@ -346,7 +349,14 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
     if (needsSolve) {
         watches[RunPhase::ReferenceMaterial].start();
-        setupReferenceMaterial(context, *keywords, std::cout);
+        if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+            setupPolarizationReferenceMaterial(context, *keywords, std::cout);
+            // The general scheme's auxiliary field is the run's "deltaEHat".
+            if (!fieldSettings.defaultAlphaBeta)
+                family->setAuxiliaryField(fields.slot("deltaEHat"));
+        } else {
+            setupReferenceMaterial(context, *keywords, std::cout);
+        }
         watches[RunPhase::ReferenceMaterial].stop();
     }
 
