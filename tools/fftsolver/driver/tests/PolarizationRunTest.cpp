@@ -38,10 +38,10 @@ int runProgram(const fs::path& folder, const std::string& deckName)
     char* argv[] = {program.data(), deck.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(
+        &actions, STDOUT_FILENO, (folder / "console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(
+        &actions, STDERR_FILENO, (folder / "console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -52,20 +52,20 @@ int runProgram(const fs::path& folder, const std::string& deckName)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
-const char* const kBaseKeys =
-    "input:GeometryDescriptionFile structure.tst\n"
-    "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
-    "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\n"
-    "output:Verbose 1\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
-    "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-13\n"
-    "input:EstimateMemory 0\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 1\n"
-    "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 1\n"
-    "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
-    "output:DisplacementComponents L\noutput:EquivalencePrinciple EnergyAndStrain\n"
-    "output:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
-    "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
-    "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
-    "Postprocessing:EffectiveMatrixPrecision 17\n";
+const char* const kBaseKeys
+    = "input:GeometryDescriptionFile structure.tst\n"
+      "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
+      "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\n"
+      "output:Verbose 1\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+      "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-13\n"
+      "input:EstimateMemory 0\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 1\n"
+      "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 1\n"
+      "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
+      "output:DisplacementComponents L\noutput:EquivalencePrinciple EnergyAndStrain\n"
+      "output:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
+      "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+      "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
+      "Postprocessing:EffectiveMatrixPrecision 17\n";
 
 // The unknown and load keys of each formulation.
 const std::map<std::string, std::string> kFormulation = {
@@ -78,30 +78,30 @@ const std::map<std::string, std::string> kFormulation = {
 // A run folder with the structure, the material file and the deck (the
 // extra keys first: the first of repeated keys wins).
 fs::path makeRun(const std::string& name, const Structure& structure, const std::string& materials,
-                 const std::string& formulation, const std::string& keys = "", const std::string& threads = "2")
+    const std::string& formulation, const std::string& keys = "", const std::string& threads = "2")
 {
     const fs::path folder = fs::absolute(name);
     fs::create_directories(folder);
     structure.exportTst((folder / "structure.tst").string());
     std::ofstream(folder / "materials.cff") << materials;
-    std::ofstream(folder / "deck.pde") << keys << kFormulation.at(formulation) << "input:NumberOfThreads "
-                                       << threads << "\n"
+    std::ofstream(folder / "deck.pde") << keys << kFormulation.at(formulation) << "input:NumberOfThreads " << threads
+                                       << "\n"
                                        << kBaseKeys << "input:MaterParamValues:MaterParamFile materials.cff\n";
     return folder;
 }
 
 std::string materialBlock(int number, const std::string& type, const std::string& parameters)
 {
-    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
-           std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
-           "</MaterialParameters></Material>";
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material "
+        + std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters
+        + "</MaterialParameters></Material>";
 }
 
 // The same as an ".xml" deck with the material blocks inline (phases the
 // material file cannot name): each key's parts below the first become
 // nested elements.
 fs::path makeXmlRun(const std::string& name, const Structure& structure, const std::string& materialBlocks,
-                    const std::string& formulation, const std::string& keys)
+    const std::string& formulation, const std::string& keys)
 {
     const fs::path folder = fs::absolute(name);
     fs::create_directories(folder);
@@ -123,8 +123,8 @@ fs::path makeXmlRun(const std::string& name, const Structure& structure, const s
             element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
         sections[parts[0]] += element;
     }
-    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
-                         "</Material></MaterialData>";
+    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks
+        + "</Material></MaterialData>";
     std::string xml = "<kestrane>";
     for (const auto& [section, elements] : sections)
         xml += "<" + section + ">" + elements + "</" + section + ">";
@@ -193,7 +193,7 @@ double maxDifference(const Matrix6& a, const Matrix6& b)
 }
 
 Structure filled(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-                 const std::function<unsigned char(std::uint64_t, std::uint64_t, std::uint64_t)>& colour)
+    const std::function<unsigned char(std::uint64_t, std::uint64_t, std::uint64_t)>& colour)
 {
     Structure image(nx, ny, nz, 1e-6, "structure", 0);
     for (std::uint64_t x = 0; x < nx; ++x)
@@ -228,8 +228,7 @@ Matrix6 laminateStiffness()
 }
 
 // The stiffness and compliance blocks of a file, whichever is computed first.
-struct Pair
-{
+struct Pair {
     Matrix6 stiffness, compliance;
 };
 
@@ -243,15 +242,15 @@ Pair pairOf(const std::map<std::string, Matrix6>& m, const std::string& principl
 }
 
 // A homogeneous cube is solved by the first step in both formulations (the
-// reference medium is the material): the step and the load case end in
-// their first iteration with the exact stiffness or compliance, and the
-// averages are the load and its response.
+// reference medium is the material), with one point per voxel and with the
+// eight of the trilinear elements: the step and the load case end in their
+// first iteration with the exact stiffness or compliance, and the averages
+// are the load and its response.
 TEST(PolarizationRun, HomogeneousCubeIsExactAfterOneIteration)
 {
     const Structure cube = filled(8, 8, 8, [](auto, auto, auto) { return 0; });
     const Matrix6 c = isotropicStiffness(1.0, 0.3);
-    const struct
-    {
+    const struct {
         const char* formulation;
         const char* load;
         const char* primary;
@@ -260,42 +259,45 @@ TEST(PolarizationRun, HomogeneousCubeIsExactAfterOneIteration)
         Matrix6 exact;
     } cases[] = {
         {"Polarization", "input:MacroscopicStrain 0.01,0,0,0,0,0\n", "Strain", "Stress", "Matrix:Stiffness:", c},
-        {"Eigenstrain", "input:MacroscopicStress 0.01,0,0,0,0,0\n", "Stress", "Strain", "Matrix:Compliance:",
-         c.inverse()},
+        {"Eigenstrain", "input:MacroscopicStress 0.01,0,0,0,0,0\n", "Stress", "Strain",
+            "Matrix:Compliance:", c.inverse()},
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.formulation);
-        const fs::path folder = makeRun(std::string("cube") + k.formulation, cube,
-                                        "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n", k.formulation,
-                                        std::string(k.load) + "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
-                                                              "output:ComputeAllLoadCases 0\n"
-                                                              "output:ComputeLoadCaseList 1\n"
-                                                              "output:AverageStrainStress 1\n");
-        const auto matrices = solvedMatrices(folder);
-        const std::string log = readFile(folder / "stdout.txt");
-        std::size_t iterations = 0;
-        for (auto at = log.find("Iteration "); at != std::string::npos; at = log.find("Iteration ", at + 1))
-            ++iterations;
-        EXPECT_EQ(iterations, 2u) << log;
-        const std::string energy = std::string(k.matrix) + "Energy", strain = std::string(k.matrix) + "Strain";
-        ASSERT_TRUE(matrices.count(energy) && matrices.count(strain)) << readFile(folder / "matrix.krf");
-        EXPECT_NEAR(matrices.at(energy)(0, 0), k.exact(0, 0), 1e-12);
-        for (int col = 0; col < 6; ++col)
-            EXPECT_NEAR(matrices.at(strain)(0, col), k.exact(0, col), 1e-12) << col;
-        const std::string text = readFile(folder / "matrix.krf");
-        const std::vector<double> primary = lineValues(text, std::string("Vector:Average") + k.primary);
-        const std::vector<double> dual = lineValues(text, std::string("Vector:Average") + k.dual);
-        ASSERT_EQ(primary.size(), 6u) << text;
-        ASSERT_EQ(dual.size(), 6u) << text;
-        const Eigen::Matrix<double, 6, 1> load = (Eigen::Matrix<double, 6, 1>() << 0.01, 0, 0, 0, 0, 0).finished();
-        const Eigen::Matrix<double, 6, 1> response = std::string(k.formulation) == "Polarization"
-                                                         ? Eigen::Matrix<double, 6, 1>(c * load)
-                                                         : Eigen::Matrix<double, 6, 1>(c.inverse() * load);
-        for (int m = 0; m < 6; ++m) {
-            EXPECT_NEAR(primary[std::size_t(m)], load(m), 1e-12) << m;
-            EXPECT_NEAR(dual[std::size_t(m)], response(m), 1e-12) << m;
+    for (const auto& k : cases)
+        for (const std::string scheme : {"Basic", "Q1FE"}) {
+            SCOPED_TRACE(std::string(k.formulation) + " " + scheme);
+            const fs::path folder = makeRun(std::string("cube") + k.formulation + scheme, cube,
+                "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n", k.formulation,
+                std::string(k.load) + "input:Scheme " + scheme
+                    + "\n"
+                      "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                      "output:ComputeAllLoadCases 0\n"
+                      "output:ComputeLoadCaseList 1\n"
+                      "output:AverageStrainStress 1\n");
+            const auto matrices = solvedMatrices(folder);
+            const std::string log = readFile(folder / "stdout.txt");
+            std::size_t iterations = 0;
+            for (auto at = log.find("Iteration "); at != std::string::npos; at = log.find("Iteration ", at + 1))
+                ++iterations;
+            EXPECT_EQ(iterations, 2u) << log;
+            const std::string energy = std::string(k.matrix) + "Energy", strain = std::string(k.matrix) + "Strain";
+            ASSERT_TRUE(matrices.count(energy) && matrices.count(strain)) << readFile(folder / "matrix.krf");
+            EXPECT_NEAR(matrices.at(energy)(0, 0), k.exact(0, 0), 1e-12);
+            for (int col = 0; col < 6; ++col)
+                EXPECT_NEAR(matrices.at(strain)(0, col), k.exact(0, col), 1e-12) << col;
+            const std::string text = readFile(folder / "matrix.krf");
+            const std::vector<double> primary = lineValues(text, std::string("Vector:Average") + k.primary);
+            const std::vector<double> dual = lineValues(text, std::string("Vector:Average") + k.dual);
+            ASSERT_EQ(primary.size(), 6u) << text;
+            ASSERT_EQ(dual.size(), 6u) << text;
+            const Eigen::Matrix<double, 6, 1> load = (Eigen::Matrix<double, 6, 1>() << 0.01, 0, 0, 0, 0, 0).finished();
+            const Eigen::Matrix<double, 6, 1> response = std::string(k.formulation) == "Polarization"
+                ? Eigen::Matrix<double, 6, 1>(c * load)
+                : Eigen::Matrix<double, 6, 1>(c.inverse() * load);
+            for (int m = 0; m < 6; ++m) {
+                EXPECT_NEAR(primary[std::size_t(m)], load(m), 1e-12) << m;
+                EXPECT_NEAR(dual[std::size_t(m)], response(m), 1e-12) << m;
+            }
         }
-    }
 }
 
 // The laminate's six load cases give its exact stiffness in both
@@ -311,8 +313,7 @@ TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
     const char* const kGeneral = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"
                                  "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
     const auto reference = solvedMatrices(makeRun("laminateStrain", laminate(), kLaminatePhases, "Strain"));
-    const struct
-    {
+    const struct {
         const char* name;
         const char* formulation;
         const char* keys;
@@ -364,22 +365,23 @@ TEST(PolarizationRun, RandomGridAgreesWithTheStrainAndStressSchemes)
     std::vector<unsigned char> colours(16 * 16 * 16);
     for (unsigned char& c : colours)
         c = stiff(random) ? 1 : 0;
-    const Structure grid =
-        filled(16, 16, 16, [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return colours[(x * 16 + y) * 16 + z]; });
+    const Structure grid = filled(
+        16, 16, 16, [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return colours[(x * 16 + y) * 16 + z]; });
     const std::string keys = "input:StoppingTolerance 1e-12\noutput:ComputeAllLoadCases 0\n"
                              "output:ComputeLoadCaseList 1,4\noutput:EquivalencePrinciple Strain\n";
-    for (const auto& [unknown, known] : {std::pair<const char*, const char*>{"Polarization", "Strain"},
-                                         std::pair<const char*, const char*>{"Eigenstrain", "Stress"}}) {
+    for (const auto& [unknown, known] : {std::pair<const char*, const char*> {"Polarization", "Strain"},
+             std::pair<const char*, const char*> {"Eigenstrain", "Stress"}}) {
         SCOPED_TRACE(unknown);
-        const std::string matrix = std::string(unknown) == "Polarization" ? "Matrix:Stiffness:Strain"
-                                                                          : "Matrix:Compliance:Strain";
-        const auto expected = solvedMatrices(makeRun(std::string("random") + known, grid, kLaminatePhases, known, keys));
+        const std::string matrix
+            = std::string(unknown) == "Polarization" ? "Matrix:Stiffness:Strain" : "Matrix:Compliance:Strain";
+        const auto expected
+            = solvedMatrices(makeRun(std::string("random") + known, grid, kLaminatePhases, known, keys));
         const auto got = solvedMatrices(makeRun(std::string("random") + unknown, grid, kLaminatePhases, unknown, keys));
         ASSERT_TRUE(expected.count(matrix) && got.count(matrix));
         for (int row : {0, 3})
             for (int col = 0; col < 6; ++col)
                 EXPECT_NEAR(got.at(matrix)(row, col), expected.at(matrix)(row, col),
-                            1e-6 * std::abs(expected.at(matrix)(row, row)))
+                    1e-6 * std::abs(expected.at(matrix)(row, row)))
                     << row << " " << col;
     }
 }
@@ -394,9 +396,10 @@ TEST(PolarizationRun, PoreAndRigidLayers)
     const double e = 1.0, nu = 0.3, lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
     const std::string solid = materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>");
     {
-        const fs::path folder = makeXmlRun("poreLayer", laminate(), solid + materialBlock(1, "SOFT", ""), "Polarization",
-                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 2,4\n"
-                                           "input:StoppingTolerance 1e-12\n");
+        const fs::path folder
+            = makeXmlRun("poreLayer", laminate(), solid + materialBlock(1, "SOFT", ""), "Polarization",
+                "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 2,4\n"
+                "input:StoppingTolerance 1e-12\n");
         const auto matrices = solvedMatrices(folder, "deck.xml");
         ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << readFile(folder / "matrix.krf");
         const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
@@ -406,9 +409,10 @@ TEST(PolarizationRun, PoreAndRigidLayers)
         EXPECT_NEAR(c(3, 3), 0.5 * mu, 1e-6);
     }
     {
-        const fs::path folder = makeXmlRun("rigidLayer", laminate(), solid + materialBlock(1, "RIGID", ""), "Eigenstrain",
-                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 1,5\n"
-                                           "input:StoppingTolerance 1e-12\n");
+        const fs::path folder
+            = makeXmlRun("rigidLayer", laminate(), solid + materialBlock(1, "RIGID", ""), "Eigenstrain",
+                "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 1,5\n"
+                "input:StoppingTolerance 1e-12\n");
         const auto matrices = solvedMatrices(folder, "deck.xml");
         ASSERT_TRUE(matrices.count("Matrix:Compliance:Strain")) << readFile(folder / "matrix.krf");
         const Matrix6& s = matrices.at("Matrix:Compliance:Strain");
