@@ -32,6 +32,10 @@ Complex3 gradientSymbol(int kind, const AxisFactors* factors, const double* xi, 
 void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps);
 
+// A coefficient of the basic operator on a Nyquist plane whose conjugate
+// partner is another stored coefficient: it gets no fluctuation.
+bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::uint64_t kc);
+
 // Every non-zero coefficient of the field (in Fourier space) replaced by the
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
 // fluctuation -Delta0 eta (otherwise), for the discretisation, filter,

@@ -142,7 +142,36 @@ namespace {
         });
     }
 
-    // The mean of point q's values: its zero-frequency coefficient over N.
+    // The basic operator gives the unpaired Nyquist coefficients no
+// fluctuation of the scheme's own quantity (G = 0 there); its companion is
+// then the whole reference medium (G' = M0), so that the general scheme has
+// the default one's fixed point there: the road's -G' y becomes R y.
+void companionAtUnpairedNyquist(SolutionField& work, SolutionField& source, const Voigt6x6& r)
+{
+    const FieldView w = work.pointView(), s = source.pointView();
+    const std::uint64_t points = w.pointCount;
+    runKernel(w.sliceBegin, w.sliceEnd, [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            for (std::uint64_t j = 0; j < w.rows; ++j)
+                for (std::uint64_t kc = 0; kc < w.fourierColumns(); ++kc) {
+                    if (!unpairedNyquist(w, i, j, kc))
+                        continue;
+                    for (std::uint64_t l = 0; l < points; ++l) {
+                        const double* in = s.coefficient(i, j, kc, l);
+                        double* out = w.coefficient(i, j, kc, l);
+                        for (int part = 0; part < 2; ++part)
+                            for (int a = 0; a < 6; ++a) {
+                                double v = 0.0;
+                                for (int b = 0; b < 6; ++b)
+                                    v += r(a, b) * in[2 * b + part];
+                                out[2 * a + part] = v;
+                            }
+                    }
+                }
+    });
+}
+
+// The mean of point q's values: its zero-frequency coefficient over N.
     Six meanOf(const SolutionField& field, std::uint64_t q)
     {
         Six m {};
@@ -303,6 +332,8 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
         matrixProduct(w, nullptr, work, -r, alpha);
         copyStorage(*this, work);
         discreteGreenOperator(work, workView, c, !P);
+        if (c.greenOperatorType == 0)
+            companionAtUnpairedNyquist(work, *this, r);
         addScaled(w, work, -beta);
         for (std::uint64_t q = 0; q < points; ++q)
             w.setMeanValue(q, means[q].data());

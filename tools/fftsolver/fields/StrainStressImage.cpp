@@ -97,6 +97,16 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
     return {context.colours, context.laws.data()};
 }
 
+// The general road: the coefficient's points as 6 x P real and imaginary
+// parts, replaced by the strain fluctuation (strain field) or by the
+// stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
+int signedIndex(std::int64_t k, std::int64_t n)
+{
+    return int((k + n / 2) % n + n * (k / n) - n / 2);
+}
+
+}  // namespace
+
 // A coefficient on a Nyquist plane of an even extent whose conjugate
 // partner is another stored coefficient. Both are taken at the frequency
 // -n/2, where the operator is not the conjugate of its value at the
@@ -116,16 +126,6 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     }
     return nyquist && !ownPartner;
 }
-
-// The general road: the coefficient's points as 6 x P real and imaginary
-// parts, replaced by the strain fluctuation (strain field) or by the
-// stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
-int signedIndex(std::int64_t k, std::int64_t n)
-{
-    return int((k + n / 2) % n + n * (k / n) - n / 2);
-}
-
-}  // namespace
 
 void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context, bool strain)
 {
