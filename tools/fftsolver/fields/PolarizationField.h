@@ -38,6 +38,11 @@ public:
     // from step to step; one is made at the first general step without it.
     virtual void setAuxiliaryField(std::shared_ptr<SolutionField> field) = 0;
 
+    // The reference medium as the laws see it (negated), handed to the laws
+    // of the present colours; rebuilt when the context's medium changed.
+    // Runs before the point queries below, which read what it set.
+    virtual const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) = 0;
+
     // The solution quantity (strain of a polarization, stress of an
     // eigenstrain) and the dual quantity of one point value.
     virtual void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
@@ -95,9 +100,7 @@ public:
     Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
         const LoadCaseFiles& files, bool baseFlag) override;
 
-    // The reference medium as the laws see it (negated), handed to the laws
-    // of the present colours; rebuilt when the context's medium changed.
-    const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context);
+    const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
 
 private:
     SolutionField& workField();
