@@ -7,14 +7,17 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/FilesystemImage.h"
+#include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/PolarizationKernels.h"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
@@ -302,8 +305,6 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
     std::vector<Six> means(points);
-    SolutionField& work = workField();
-    FieldView workView = work.pointView();
     // G is Gamma0 for the polarization and Delta0 for the eigenstrain; the
     // Green road gives -G and -G' of its input.
     if (!general) {
@@ -312,14 +313,40 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
             const VoigtVector out = prescribesQuantity ? VoigtVector(voigtOf(m.data()) - 2.0 * (r * e)) : e;
             store(out, means[q].data());
         }
-        copyStorage(*this, work);
-        discreteGreenOperator(work, workView, c, P);
-        // x + 2 R G x = x + 2 (-R) (-G x).
-        matrixProduct(*this, nullptr, work, -r, 2.0);
+        if (c.greenOperatorType == 0 && c.filterType == 0 && points == 1) {
+            // The closed form of the continuous operator, in place.
+            const FieldView view = this->pointView();
+            kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(view, c.reference.record(), r,
+                c.lengths, 0, false,
+                [&](const ReferenceRecord& record, const double* xi, std::uint64_t i, std::uint64_t j,
+                    std::uint64_t kc, const AxisFactors*, std::complex<double>* v) {
+                    if (unpairedNyquist(view, i, j, kc)) {
+                        std::fill(v, v + 6, std::complex<double>());
+                        return;
+                    }
+                    if constexpr (P) {
+                        // The strain fluctuation is -Gamma0 tau.
+                        basicGreenOperator(record, xi, v);
+                        for (int m = 0; m < 6; ++m)
+                            v[m] = -v[m];
+                    } else {
+                        basicStressGreenOperator(record, xi, v);
+                    }
+                });
+        } else {
+            SolutionField& work = workField();
+            FieldView workView = work.pointView();
+            copyStorage(*this, work);
+            discreteGreenOperator(work, workView, c, P);
+            // x + 2 R G x = x + 2 (-R) (-G x).
+            matrixProduct(*this, nullptr, work, -r, 2.0);
+        }
         for (std::uint64_t q = 0; q < points; ++q)
             this->setMeanValue(q, means[q].data());
     } else {
         SolutionField& w = auxiliaryField();
+        SolutionField& work = workField();
+        FieldView workView = work.pointView();
         const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
         for (std::uint64_t q = 0; q < points; ++q) {
             const VoigtVector mw = voigtOf(meanOf(w, q).data()), my = voigtOf(meanOf(*this, q).data());
