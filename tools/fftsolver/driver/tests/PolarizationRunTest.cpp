@@ -302,8 +302,9 @@ TEST(PolarizationRun, HomogeneousCubeIsExactAfterOneIteration)
 
 // The laminate's six load cases give its exact stiffness in both
 // formulations, by energy and by strain, and the strain formulation's
-// matrices; the general (alpha, beta) scheme converges to the same; one and
-// four threads write the same file.
+// matrices, under loads of the strain (stress) and of the polarization
+// (eigenstrain) mean; the general (alpha, beta) scheme converges to the
+// same; one and four threads write the same file.
 TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
 {
     const Matrix6 exact = laminateStiffness();
@@ -318,13 +319,21 @@ TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
         const char* formulation;
         const char* keys;
         const char* threads;
+        bool asStrainScheme;  // the strain scheme's fixed point to 1e-9
     } cases[] = {
-        {"laminatePolarization1", "Polarization", "", "1"},
-        {"laminatePolarization4", "Polarization", "", "4"},
-        {"laminateEigenstrain1", "Eigenstrain", "", "1"},
-        {"laminateEigenstrain4", "Eigenstrain", "", "4"},
-        {"laminatePolarizationGeneral", "Polarization", kGeneral, "2"},
-        {"laminateEigenstrainGeneral", "Eigenstrain", kGeneral, "2"},
+        {"laminatePolarization1", "Polarization", "", "1", true},
+        {"laminatePolarization4", "Polarization", "", "4", true},
+        {"laminateEigenstrain1", "Eigenstrain", "", "1", true},
+        {"laminateEigenstrain4", "Eigenstrain", "", "4", true},
+        {"laminatePolarizationGeneral", "Polarization", kGeneral, "2", false},
+        {"laminateEigenstrainGeneral", "Eigenstrain", kGeneral, "2", false},
+        // Loads of the unknown's mean: the tensor from the measured means.
+        {"laminatePolarizationLoads", "Polarization",
+            "input:ProblemFormulation Polarization\ninput:Solution:MacroscopicPolarizationIncrement 0.01\n", "2",
+            true},
+        {"laminateEigenstrainLoads", "Eigenstrain",
+            "input:ProblemFormulation Eigenstrain\ninput:Solution:MacroscopicEigenstrainIncrement 0.01\n", "2",
+            true},
     };
     std::map<std::string, std::string> files;
     std::map<std::string, std::size_t> iterations;
@@ -336,12 +345,16 @@ TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
         const std::string log = readFile(folder / "stdout.txt");
         for (auto at = log.find("Iteration "); at != std::string::npos; at = log.find("Iteration ", at + 1))
             ++iterations[k.name];
+        // Runs under loads of the unknown's mean echo that load.
+        for (const char* load : {"MacroscopicPolarization", "MacroscopicEigenstrain"})
+            if (std::string(k.keys).find(std::string(load) + "Increment") != std::string::npos)
+                EXPECT_NE(log.find(std::string(load) + ": "), std::string::npos) << load;
         for (const char* principle : {"Energy", "Strain"}) {
             SCOPED_TRACE(principle);
             const Pair got = pairOf(matrices, principle), strain = pairOf(reference, principle);
             EXPECT_LT(maxDifference(got.stiffness, exact), 1e-6) << got.stiffness;
             EXPECT_LT(maxDifference(got.compliance, exact.inverse()), 1e-6) << got.compliance;
-            if (k.keys[0] == '\0')
+            if (k.asStrainScheme)
                 EXPECT_LT(maxDifference(got.stiffness, strain.stiffness), 1e-9);
         }
         for (const auto& entry : fs::directory_iterator(folder))
