@@ -25,127 +25,128 @@ namespace tessaro::fft {
 
 namespace {
 
-    using Six = std::array<double, 6>;
+using Six = std::array<double, 6>;
 
-    VoigtVector voigtOf(const double* v)
+VoigtVector voigtOf(const double* v)
+{
+    VoigtVector out;
+    for (int m = 0; m < 6; ++m)
+        out(m) = v[m];
+    return out;
+}
+
+void store(const VoigtVector& v, double* out)
+{
+    for (int m = 0; m < 6; ++m)
+        out[m] = v(m);
+}
+
+DiscretizedElasticMaterial& lawAt(const SchemeContext& c, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    return *c.laws[c.colours.at(x, y, z)]->law;
+}
+
+// The twin's law response and reference matrix.
+template <bool Polarization> struct Twin
+{
+    static void response(DiscretizedElasticMaterial& law, const IsotropicLinearElasticMaterial& reference,
+                         std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, const VoigtVector& in,
+                         VoigtVector& out)
     {
-        VoigtVector out;
-        for (int m = 0; m < 6; ++m)
-            out(m) = v[m];
-        return out;
+        if constexpr (Polarization)
+            law.EPolarization(reference, q, x, y, z, in, out);
+        else
+            law.SEigenstrain(reference, q, x, y, z, in, out);
     }
-
-    void store(const VoigtVector& v, double* out)
+    static Voigt6x6 matrix(const IsotropicLinearElasticMaterial& reference)
     {
-        for (int m = 0; m < 6; ++m)
-            out[m] = v(m);
+        if constexpr (Polarization)
+            return reference.getCVoigt().entries();
+        else
+            return reference.getCVoigtInverse().entries();
     }
+};
 
-    DiscretizedElasticMaterial& lawAt(const SchemeContext& c, std::uint64_t x, std::uint64_t y, std::uint64_t z)
-    {
-        return *c.laws[c.colours.at(x, y, z)]->law;
-    }
+enum class PointValue { Response, Dual, Reflected, Stress };
 
-    // The twin's law response and reference matrix.
-    template <bool Polarization> struct Twin {
-        static void response(DiscretizedElasticMaterial& law, const IsotropicLinearElasticMaterial& reference,
-            std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, const VoigtVector& in, VoigtVector& out)
-        {
-            if constexpr (Polarization)
-                law.EPolarization(reference, q, x, y, z, in, out);
-            else
-                law.SEigenstrain(reference, q, x, y, z, in, out);
-        }
-        static Voigt6x6 matrix(const IsotropicLinearElasticMaterial& reference)
-        {
-            if constexpr (Polarization)
-                return reference.getCVoigt().entries();
-            else
-                return reference.getCVoigtInverse().entries();
-        }
-    };
-
-    enum class PointValue { Response, Dual, Reflected, Stress };
-
-    template <bool Polarization>
-    VoigtVector pointValue(PointValue kind, const VoigtVector& x, const VoigtVector& y, const Voigt6x6& r)
-    {
-        switch (kind) {
-        case PointValue::Response:
-            return y;
-        case PointValue::Dual:
-            return r * y + x;
-        case PointValue::Reflected:
-            return 2.0 * (r * y) + x;
-        case PointValue::Stress:
-            return Polarization ? VoigtVector(r * y + x) : y;
-        }
+template <bool Polarization>
+VoigtVector pointValue(PointValue kind, const VoigtVector& x, const VoigtVector& y, const Voigt6x6& r)
+{
+    switch (kind) {
+    case PointValue::Response:
         return y;
+    case PointValue::Dual:
+        return r * y + x;
+    case PointValue::Reflected:
+        return 2.0 * (r * y) + x;
+    case PointValue::Stress:
+        return Polarization ? VoigtVector(r * y + x) : y;
     }
+    return y;
+}
 
-    // Every point value x replaced by the chosen value of x.
-    template <bool Polarization>
-    void pointPass(
-        SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& reference, PointValue kind)
-    {
-        const Voigt6x6 r = Twin<Polarization>::matrix(reference);
-        const FieldView view = field.pointView();
-        kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-            double* p = view.point(i, j, k, l);
-            const VoigtVector x = voigtOf(p);
-            VoigtVector y;
-            Twin<Polarization>::response(lawAt(c, i, j, k), reference, l, i, j, k, x, y);
-            store(pointValue<Polarization>(kind, x, y, r), p);
-        });
-    }
+// Every point value x replaced by the chosen value of x.
+template <bool Polarization>
+void pointPass(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& reference,
+               PointValue kind)
+{
+    const Voigt6x6 r = Twin<Polarization>::matrix(reference);
+    const FieldView view = field.pointView();
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* p = view.point(i, j, k, l);
+        const VoigtVector x = voigtOf(p);
+        VoigtVector y;
+        Twin<Polarization>::response(lawAt(c, i, j, k), reference, l, i, j, k, x, y);
+        store(pointValue<Polarization>(kind, x, y, r), p);
+    });
+}
 
-    // The stored doubles of a field in Fourier space as complex six-vectors:
-    // (re, im) pairs of six components per point and coefficient.
-    constexpr std::uint64_t kChunk = 12;
+// The stored doubles of a field in Fourier space as complex six-vectors:
+// (re, im) pairs of six components per point and coefficient.
+constexpr std::uint64_t kChunk = 12;
 
-    void copyStorage(const SolutionField& from, SolutionField& to)
-    {
-        const double* a = from.data();
-        double* b = to.data();
-        runKernel(
-            0, from.size(), [&](const Block& block) { std::copy(a + block.begin, a + block.end, b + block.begin); });
-    }
+void copyStorage(const SolutionField& from, SolutionField& to)
+{
+    const double* a = from.data();
+    double* b = to.data();
+    runKernel(0, from.size(), [&](const Block& block) { std::copy(a + block.begin, a + block.end, b + block.begin); });
+}
 
-    // target += factor · M · source, or target = first + M · source when first
-    // is given; real and imaginary parts alike.
-    void matrixProduct(SolutionField& target, const SolutionField* first, const SolutionField& source,
-        const Voigt6x6& m, double factor)
-    {
-        double* t = target.data();
-        const double* f = first ? first->data() : nullptr;
-        const double* s = source.data();
-        runKernel(0, target.size() / kChunk, [&](const Block& block) {
-            for (std::uint64_t n = block.begin; n < block.end; ++n) {
-                const double* in = s + n * kChunk;
-                double* out = t + n * kChunk;
-                for (int part = 0; part < 2; ++part)
-                    for (int a = 0; a < 6; ++a) {
-                        double v = 0.0;
-                        for (int b = 0; b < 6; ++b)
-                            v += m(a, b) * in[2 * b + part];
-                        const std::uint64_t at = std::uint64_t(2 * a + part);
-                        out[at] = f ? f[n * kChunk + at] + v : out[at] + factor * v;
-                    }
-            }
-        });
-    }
+// target += factor · M · source, or target = first + M · source when first
+// is given; real and imaginary parts alike.
+void matrixProduct(SolutionField& target, const SolutionField* first, const SolutionField& source, const Voigt6x6& m,
+                   double factor)
+{
+    double* t = target.data();
+    const double* f = first ? first->data() : nullptr;
+    const double* s = source.data();
+    runKernel(0, target.size() / kChunk, [&](const Block& block) {
+        for (std::uint64_t n = block.begin; n < block.end; ++n) {
+            const double* in = s + n * kChunk;
+            double* out = t + n * kChunk;
+            for (int part = 0; part < 2; ++part)
+                for (int a = 0; a < 6; ++a) {
+                    double v = 0.0;
+                    for (int b = 0; b < 6; ++b)
+                        v += m(a, b) * in[2 * b + part];
+                    const std::uint64_t at = std::uint64_t(2 * a + part);
+                    out[at] = f ? f[n * kChunk + at] + v : out[at] + factor * v;
+                }
+        }
+    });
+}
 
-    void addScaled(SolutionField& target, const SolutionField& source, double factor)
-    {
-        double* t = target.data();
-        const double* s = source.data();
-        runKernel(0, target.size(), [&](const Block& block) {
-            for (std::uint64_t n = block.begin; n < block.end; ++n)
-                t[n] += factor * s[n];
-        });
-    }
+void addScaled(SolutionField& target, const SolutionField& source, double factor)
+{
+    double* t = target.data();
+    const double* s = source.data();
+    runKernel(0, target.size(), [&](const Block& block) {
+        for (std::uint64_t n = block.begin; n < block.end; ++n)
+            t[n] += factor * s[n];
+    });
+}
 
-    // The basic operator gives the unpaired Nyquist coefficients no
+// The basic operator gives the unpaired Nyquist coefficients no
 // fluctuation of the scheme's own quantity (G = 0 there); its companion is
 // then the whole reference medium (G' = M0), so that the general scheme has
 // the default one's fixed point there: the road's -G' y becomes R y.
@@ -175,87 +176,87 @@ void companionAtUnpairedNyquist(SolutionField& work, SolutionField& source, cons
 }
 
 // The mean of point q's values: its zero-frequency coefficient over N.
-    Six meanOf(const SolutionField& field, std::uint64_t q)
-    {
-        Six m {};
-        const double n = double(field.voxelCount());
-        for (std::uint64_t c = 0; c < 6; ++c)
-            m[c] = field.realPartAt(q, c, 0, 0, 0) / n;
-        return m;
-    }
+Six meanOf(const SolutionField& field, std::uint64_t q)
+{
+    Six m {};
+    const double n = double(field.voxelCount());
+    for (std::uint64_t c = 0; c < 6; ++c)
+        m[c] = field.realPartAt(q, c, 0, 0, 0) / n;
+    return m;
+}
 
-    // The load prescribes the solution quantity itself (strain of the
-    // polarization scheme, stress of the eigenstrain scheme), not the mean of
-    // the unknown.
-    bool loadOfSolutionQuantity(const KeyWordsTessaro& keywords)
-    {
-        const std::string type = keywords.getTypeOfMacroscopicLoadPolarizationEigenstrain();
-        return type == "Strain" || type == "Stress";
-    }
+// The load prescribes the solution quantity itself (strain of the
+// polarization scheme, stress of the eigenstrain scheme), not the mean of
+// the unknown.
+bool loadOfSolutionQuantity(const KeyWordsTessaro& keywords)
+{
+    const std::string type = keywords.getTypeOfMacroscopicLoadPolarizationEigenstrain();
+    return type == "Strain" || type == "Stress";
+}
 
-    std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
-    {
-        std::vector<int> present;
-        for (int k = 0; k < 6; ++k)
-            if (keywords.computeLoadCase(k))
-                present.push_back(k);
-        return present;
-    }
+std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
+{
+    std::vector<int> present;
+    for (int k = 0; k < 6; ++k)
+        if (keywords.computeLoadCase(k))
+            present.push_back(k);
+    return present;
+}
 
-    // The present block of A, inverted; a singular block ends the run.
-    Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present)
-    {
-        const Eigen::Index n = Eigen::Index(present.size());
-        Eigen::MatrixXd block(n, n);
-        for (Eigen::Index r = 0; r < n; ++r)
-            for (Eigen::Index c = 0; c < n; ++c)
-                block(r, c) = a(present[std::size_t(r)], present[std::size_t(c)]);
-        if (!block.allFinite() || !Eigen::FullPivLU<Eigen::MatrixXd>(block).isInvertible())
-            fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
-        return block.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
-    }
+// The present block of A, inverted; a singular block ends the run.
+Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present)
+{
+    const Eigen::Index n = Eigen::Index(present.size());
+    Eigen::MatrixXd block(n, n);
+    for (Eigen::Index r = 0; r < n; ++r)
+        for (Eigen::Index c = 0; c < n; ++c)
+            block(r, c) = a(present[std::size_t(r)], present[std::size_t(c)]);
+    if (!block.allFinite() || !Eigen::FullPivLU<Eigen::MatrixXd>(block).isInvertible())
+        fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+    return block.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
+}
 
-    // Σ over the window of the field's values times the solution quantity of
-    // the values stored in the file (less those of the base file): the stored
-    // unknown is turned into its solution quantity point by point.
-    template <bool Polarization>
-    double convertedEnergySum(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& ref,
-        const homogenization::Window& w, const std::string& file, const std::string& base)
-    {
-        const FilesystemImage stored(file, homogenization::layoutOf(field), base);
-        const std::vector<double>& weights = field.primaryRule()->weights;
-        IndexPartials<double> partials(w.x0, w.x1, 0.0);
-        runKernel(w.x0, w.x1, [&](const Block& b) {
-            FilesystemImage own(stored);
-            for (std::uint64_t x = b.begin; x < b.end; ++x) {
-                double s = 0.0;
-                for (std::uint64_t y = w.y0; y < w.y1; ++y)
-                    for (std::uint64_t z = w.z0; z < w.z1; ++z)
-                        for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
-                            VoigtVector value, quantity;
-                            for (std::uint64_t m = 0; m < 6; ++m)
-                                value(Eigen::Index(m)) = own.read(x, y, z, q, m);
-                            Twin<Polarization>::response(lawAt(c, x, y, z), ref, q, x, y, z, value, quantity);
-                            double p = 0.0;
-                            for (std::uint64_t m = 0; m < 6; ++m)
-                                p += field.valueAt(q, m, x, y, z) * quantity(Eigen::Index(m));
-                            s += weights[q] * p;
-                        }
-                partials[x] = s;
-            }
-        });
-        return partials.sum();
-    }
+// Σ over the window of the field's values times the solution quantity of
+// the values stored in the file (less those of the base file): the stored
+// unknown is turned into its solution quantity point by point.
+template <bool Polarization>
+double convertedEnergySum(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& ref,
+                          const homogenization::Window& w, const std::string& file, const std::string& base)
+{
+    const FilesystemImage stored(file, homogenization::layoutOf(field), base);
+    const std::vector<double>& weights = field.primaryRule()->weights;
+    IndexPartials<double> partials(w.x0, w.x1, 0.0);
+    runKernel(w.x0, w.x1, [&](const Block& b) {
+        FilesystemImage own(stored);
+        for (std::uint64_t x = b.begin; x < b.end; ++x) {
+            double s = 0.0;
+            for (std::uint64_t y = w.y0; y < w.y1; ++y)
+                for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                    for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                        VoigtVector value, quantity;
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            value(Eigen::Index(m)) = own.read(x, y, z, q, m);
+                        Twin<Polarization>::response(lawAt(c, x, y, z), ref, q, x, y, z, value, quantity);
+                        double p = 0.0;
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            p += field.valueAt(q, m, x, y, z) * quantity(Eigen::Index(m));
+                        s += weights[q] * p;
+                    }
+            partials[x] = s;
+        }
+    });
+    return partials.sum();
+}
 
-    // Mandel form: shear rows and columns scaled so that the eigenvalues are
-    // those of the fourth-order tensor (2 mu and 3 K of an isotropic law).
-    Voigt6x6 mandel(const Voigt6x6& m, bool stiffness)
-    {
-        Eigen::Matrix<double, 6, 1> d;
-        const double s = stiffness ? std::sqrt(2.0) : 1.0 / std::sqrt(2.0);
-        d << 1, 1, 1, s, s, s;
-        return d.asDiagonal() * m * d.asDiagonal();
-    }
+// Mandel form: shear rows and columns scaled so that the eigenvalues are
+// those of the fourth-order tensor (2 mu and 3 K of an isotropic law).
+Voigt6x6 mandel(const Voigt6x6& m, bool stiffness)
+{
+    Eigen::Matrix<double, 6, 1> d;
+    const double s = stiffness ? std::sqrt(2.0) : 1.0 / std::sqrt(2.0);
+    d << 1, 1, 1, s, s, s;
+    return d.asDiagonal() * m * d.asDiagonal();
+}
 
 }  // namespace
 
@@ -278,15 +279,15 @@ template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Bas
 {
     if (!m_work || m_work->size() != this->size())
         m_work = std::make_unique<StrainImage>(this->extentX(), this->extentY(), this->extentZ(), this->primaryRule(),
-            this->secondaryRule(), this->name() + "_work");
+                                               this->secondaryRule(), this->name() + "_work");
     return *m_work;
 }
 
 template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Base, P>::auxiliaryField()
 {
     if (!m_auxiliary || m_auxiliary->size() != this->size())
-        m_auxiliary = std::make_shared<StrainImage>(
-            this->extentX(), this->extentY(), this->extentZ(), this->primaryRule(), this->secondaryRule(), "deltaEHat");
+        m_auxiliary = std::make_shared<StrainImage>(this->extentX(), this->extentY(), this->extentZ(),
+                                                    this->primaryRule(), this->secondaryRule(), "deltaEHat");
     return *m_auxiliary;
 }
 
@@ -316,10 +317,10 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
         if (c.greenOperatorType == 0 && c.filterType == 0 && points == 1) {
             // The closed form of the continuous operator, in place.
             const FieldView view = this->pointView();
-            kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(view, c.reference.record(), r,
-                c.lengths, 0, false,
-                [&](const ReferenceRecord& record, const double* xi, std::uint64_t i, std::uint64_t j,
-                    std::uint64_t kc, const AxisFactors*, std::complex<double>* v) {
+            kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
+                view, c.reference.record(), r, c.lengths, 0, false,
+                [&](const ReferenceRecord& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                    const AxisFactors*, std::complex<double>* v) {
                     if (unpairedNyquist(view, i, j, kc)) {
                         std::fill(v, v + 6, std::complex<double>());
                         return;
@@ -414,7 +415,8 @@ void PolarizationEigenstrainImage<Base, P>::convertToStressField(const SchemeCon
 
 template <typename Base, bool P>
 void PolarizationEigenstrainImage<Base, P>::solutionQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-    std::uint64_t y, std::uint64_t z, const double* value, double* out)
+                                                               std::uint64_t y, std::uint64_t z, const double* value,
+                                                               double* out)
 {
     VoigtVector result;
     Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, voigtOf(value), result);
@@ -423,7 +425,8 @@ void PolarizationEigenstrainImage<Base, P>::solutionQuantityAt(const SchemeConte
 
 template <typename Base, bool P>
 void PolarizationEigenstrainImage<Base, P>::dualQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-    std::uint64_t y, std::uint64_t z, const double* value, double* out)
+                                                           std::uint64_t y, std::uint64_t z, const double* value,
+                                                           double* out)
 {
     const VoigtVector v = voigtOf(value);
     VoigtVector result;
@@ -432,8 +435,9 @@ void PolarizationEigenstrainImage<Base, P>::dualQuantityAt(const SchemeContext& 
 }
 
 template <typename Base, bool P>
-Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(
-    const SchemeContext& c, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(const SchemeContext& c,
+                                                                        const KeyWordsTessaro& keywords,
+                                                                        const LoadCaseFiles& files, bool baseFlag)
 {
     using namespace homogenization;
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
@@ -487,8 +491,9 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(
 }
 
 template <typename Base, bool P>
-Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(
-    const SchemeContext& c, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(const SchemeContext& c,
+                                                                        const KeyWordsTessaro& keywords,
+                                                                        const LoadCaseFiles& files, bool baseFlag)
 {
     using namespace homogenization;
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;

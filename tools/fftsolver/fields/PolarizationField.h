@@ -30,7 +30,8 @@ class KeyWordsTessaro;
 // auxiliary field W and forms W + alpha R G(W + R y) + beta G'(y), G' the
 // companion operator (Delta0, resp. Gamma0), which vanishes at the solution
 // as the default one does.
-class PolarizationEigenstrainFamily {
+class PolarizationEigenstrainFamily
+{
 public:
     virtual ~PolarizationEigenstrainFamily() = default;
 
@@ -46,11 +47,9 @@ public:
     // The solution quantity (strain of a polarization, stress of an
     // eigenstrain) and the dual quantity of one point value.
     virtual void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-        std::uint64_t z, const double* value, double* out)
-        = 0;
+                                    std::uint64_t z, const double* value, double* out) = 0;
     virtual void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-        std::uint64_t z, const double* value, double* out)
-        = 0;
+                                std::uint64_t z, const double* value, double* out) = 0;
 
     // Every point value replaced by its solution quantity; the step solution
     // is saved first when its save is pending, the buffer is left Derived.
@@ -65,23 +64,22 @@ public:
     // polarization or eigenstrain loads the mean solution quantities A of
     // the cases are measured and the tensor is N_w A^-1 U A^-T (energy) or
     // A^-1 S (strain). A singular A ends the run.
-    virtual Voigt6x6 effectiveMatrixByEnergy(
-        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
-        = 0;
-    virtual Voigt6x6 effectiveMatrixByStrain(
-        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
-        = 0;
+    virtual Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                             const LoadCaseFiles& files, bool baseFlag) = 0;
+    virtual Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                             const LoadCaseFiles& files, bool baseFlag) = 0;
 };
 
 // The two fields: Polarization selects the polarization twin.
 template <typename Base, bool Polarization>
-class PolarizationEigenstrainImage : public Base, public PolarizationEigenstrainFamily {
+class PolarizationEigenstrainImage : public Base, public PolarizationEigenstrainFamily
+{
 public:
     PolarizationEigenstrainImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-        std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b, const std::string& name)
+                                 std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
+                                 const std::string& name)
         : Base(6, nx, ny, nz, std::move(a), std::move(b), name)
-    {
-    }
+    { }
 
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
@@ -90,15 +88,15 @@ public:
 
     void setAuxiliaryField(std::shared_ptr<SolutionField> field) override { m_auxiliary = std::move(field); }
     void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-        std::uint64_t z, const double* value, double* out) override;
+                            std::uint64_t z, const double* value, double* out) override;
     void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-        std::uint64_t z, const double* value, double* out) override;
+                        std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
     void convertToStressField(const SchemeContext& context) override;
     Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-        const LoadCaseFiles& files, bool baseFlag) override;
+                                     const LoadCaseFiles& files, bool baseFlag) override;
     Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-        const LoadCaseFiles& files, bool baseFlag) override;
+                                     const LoadCaseFiles& files, bool baseFlag) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
 
@@ -113,12 +111,14 @@ private:
     std::unique_ptr<SolutionField> m_work;
 };
 
-class PolarizationImage : public PolarizationEigenstrainImage<StrainLikeField, true> {
+class PolarizationImage : public PolarizationEigenstrainImage<StrainLikeField, true>
+{
 public:
     using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 };
 
-class EigenstrainImage : public PolarizationEigenstrainImage<StressLikeField, false> {
+class EigenstrainImage : public PolarizationEigenstrainImage<StressLikeField, false>
+{
 public:
     using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 };

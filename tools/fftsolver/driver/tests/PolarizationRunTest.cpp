@@ -38,10 +38,10 @@ int runProgram(const fs::path& folder, const std::string& deckName)
     char* argv[] = {program.data(), deck.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, STDOUT_FILENO, (folder / "console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(
-        &actions, STDERR_FILENO, (folder / "console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -52,20 +52,20 @@ int runProgram(const fs::path& folder, const std::string& deckName)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
-const char* const kBaseKeys
-    = "input:GeometryDescriptionFile structure.tst\n"
-      "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
-      "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\n"
-      "output:Verbose 1\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
-      "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-13\n"
-      "input:EstimateMemory 0\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 1\n"
-      "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 1\n"
-      "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
-      "output:DisplacementComponents L\noutput:EquivalencePrinciple EnergyAndStrain\n"
-      "output:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
-      "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
-      "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
-      "Postprocessing:EffectiveMatrixPrecision 17\n";
+const char* const kBaseKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+    "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-13\n"
+    "input:EstimateMemory 0\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 1\n"
+    "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 1\n"
+    "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
+    "output:DisplacementComponents L\noutput:EquivalencePrinciple EnergyAndStrain\n"
+    "output:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
+    "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+    "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n";
 
 // The unknown and load keys of each formulation.
 const std::map<std::string, std::string> kFormulation = {
@@ -78,7 +78,7 @@ const std::map<std::string, std::string> kFormulation = {
 // A run folder with the structure, the material file and the deck (the
 // extra keys first: the first of repeated keys wins).
 fs::path makeRun(const std::string& name, const Structure& structure, const std::string& materials,
-    const std::string& formulation, const std::string& keys = "", const std::string& threads = "2")
+                 const std::string& formulation, const std::string& keys = "", const std::string& threads = "2")
 {
     const fs::path folder = fs::absolute(name);
     fs::create_directories(folder);
@@ -92,16 +92,16 @@ fs::path makeRun(const std::string& name, const Structure& structure, const std:
 
 std::string materialBlock(int number, const std::string& type, const std::string& parameters)
 {
-    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material "
-        + std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters
-        + "</MaterialParameters></Material>";
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
+        std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+        "</MaterialParameters></Material>";
 }
 
 // The same as an ".xml" deck with the material blocks inline (phases the
 // material file cannot name): each key's parts below the first become
 // nested elements.
 fs::path makeXmlRun(const std::string& name, const Structure& structure, const std::string& materialBlocks,
-    const std::string& formulation, const std::string& keys)
+                    const std::string& formulation, const std::string& keys)
 {
     const fs::path folder = fs::absolute(name);
     fs::create_directories(folder);
@@ -123,8 +123,8 @@ fs::path makeXmlRun(const std::string& name, const Structure& structure, const s
             element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
         sections[parts[0]] += element;
     }
-    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks
-        + "</Material></MaterialData>";
+    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
+        "</Material></MaterialData>";
     std::string xml = "<kestrane>";
     for (const auto& [section, elements] : sections)
         xml += "<" + section + ">" + elements + "</" + section + ">";
@@ -193,7 +193,7 @@ double maxDifference(const Matrix6& a, const Matrix6& b)
 }
 
 Structure filled(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-    const std::function<unsigned char(std::uint64_t, std::uint64_t, std::uint64_t)>& colour)
+                 const std::function<unsigned char(std::uint64_t, std::uint64_t, std::uint64_t)>& colour)
 {
     Structure image(nx, ny, nz, 1e-6, "structure", 0);
     for (std::uint64_t x = 0; x < nx; ++x)
@@ -228,7 +228,8 @@ Matrix6 laminateStiffness()
 }
 
 // The stiffness and compliance blocks of a file, whichever is computed first.
-struct Pair {
+struct Pair
+{
     Matrix6 stiffness, compliance;
 };
 
@@ -250,7 +251,8 @@ TEST(PolarizationRun, HomogeneousCubeIsExactAfterOneIteration)
 {
     const Structure cube = filled(8, 8, 8, [](auto, auto, auto) { return 0; });
     const Matrix6 c = isotropicStiffness(1.0, 0.3);
-    const struct {
+    const struct
+    {
         const char* formulation;
         const char* load;
         const char* primary;
@@ -260,19 +262,19 @@ TEST(PolarizationRun, HomogeneousCubeIsExactAfterOneIteration)
     } cases[] = {
         {"Polarization", "input:MacroscopicStrain 0.01,0,0,0,0,0\n", "Strain", "Stress", "Matrix:Stiffness:", c},
         {"Eigenstrain", "input:MacroscopicStress 0.01,0,0,0,0,0\n", "Stress", "Strain",
-            "Matrix:Compliance:", c.inverse()},
+         "Matrix:Compliance:", c.inverse()},
     };
     for (const auto& k : cases)
         for (const std::string scheme : {"Basic", "Q1FE"}) {
             SCOPED_TRACE(std::string(k.formulation) + " " + scheme);
             const fs::path folder = makeRun(std::string("cube") + k.formulation + scheme, cube,
-                "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n", k.formulation,
-                std::string(k.load) + "input:Scheme " + scheme
-                    + "\n"
-                      "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
-                      "output:ComputeAllLoadCases 0\n"
-                      "output:ComputeLoadCaseList 1\n"
-                      "output:AverageStrainStress 1\n");
+                                            "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n", k.formulation,
+                                            std::string(k.load) + "input:Scheme " + scheme +
+                                                "\n"
+                                                "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                                                "output:ComputeAllLoadCases 0\n"
+                                                "output:ComputeLoadCaseList 1\n"
+                                                "output:AverageStrainStress 1\n");
             const auto matrices = solvedMatrices(folder);
             const std::string log = readFile(folder / "stdout.txt");
             std::size_t iterations = 0;
@@ -314,7 +316,8 @@ TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
     const char* const kGeneral = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"
                                  "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
     const auto reference = solvedMatrices(makeRun("laminateStrain", laminate(), kLaminatePhases, "Strain"));
-    const struct {
+    const struct
+    {
         const char* name;
         const char* formulation;
         const char* keys;
@@ -329,11 +332,9 @@ TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
         {"laminateEigenstrainGeneral", "Eigenstrain", kGeneral, "2", false},
         // Loads of the unknown's mean: the tensor from the measured means.
         {"laminatePolarizationLoads", "Polarization",
-            "input:ProblemFormulation Polarization\ninput:Solution:MacroscopicPolarizationIncrement 0.01\n", "2",
-            true},
+         "input:ProblemFormulation Polarization\ninput:Solution:MacroscopicPolarizationIncrement 0.01\n", "2", true},
         {"laminateEigenstrainLoads", "Eigenstrain",
-            "input:ProblemFormulation Eigenstrain\ninput:Solution:MacroscopicEigenstrainIncrement 0.01\n", "2",
-            true},
+         "input:ProblemFormulation Eigenstrain\ninput:Solution:MacroscopicEigenstrainIncrement 0.01\n", "2", true},
     };
     std::map<std::string, std::string> files;
     std::map<std::string, std::size_t> iterations;
@@ -383,18 +384,18 @@ TEST(PolarizationRun, RandomGridAgreesWithTheStrainAndStressSchemes)
     const std::string keys = "input:StoppingTolerance 1e-12\noutput:ComputeAllLoadCases 0\n"
                              "output:ComputeLoadCaseList 1,4\noutput:EquivalencePrinciple Strain\n";
     for (const auto& [unknown, known] : {std::pair<const char*, const char*> {"Polarization", "Strain"},
-             std::pair<const char*, const char*> {"Eigenstrain", "Stress"}}) {
+                                         std::pair<const char*, const char*> {"Eigenstrain", "Stress"}}) {
         SCOPED_TRACE(unknown);
-        const std::string matrix
-            = std::string(unknown) == "Polarization" ? "Matrix:Stiffness:Strain" : "Matrix:Compliance:Strain";
-        const auto expected
-            = solvedMatrices(makeRun(std::string("random") + known, grid, kLaminatePhases, known, keys));
+        const std::string matrix = std::string(unknown) == "Polarization" ? "Matrix:Stiffness:Strain"
+                                                                          : "Matrix:Compliance:Strain";
+        const auto expected = solvedMatrices(
+            makeRun(std::string("random") + known, grid, kLaminatePhases, known, keys));
         const auto got = solvedMatrices(makeRun(std::string("random") + unknown, grid, kLaminatePhases, unknown, keys));
         ASSERT_TRUE(expected.count(matrix) && got.count(matrix));
         for (int row : {0, 3})
             for (int col = 0; col < 6; ++col)
                 EXPECT_NEAR(got.at(matrix)(row, col), expected.at(matrix)(row, col),
-                    1e-6 * std::abs(expected.at(matrix)(row, row)))
+                            1e-6 * std::abs(expected.at(matrix)(row, row)))
                     << row << " " << col;
     }
 }
@@ -409,10 +410,10 @@ TEST(PolarizationRun, PoreAndRigidLayers)
     const double e = 1.0, nu = 0.3, lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
     const std::string solid = materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>");
     {
-        const fs::path folder
-            = makeXmlRun("poreLayer", laminate(), solid + materialBlock(1, "SOFT", ""), "Polarization",
-                "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 2,4\n"
-                "input:StoppingTolerance 1e-12\n");
+        const fs::path folder = makeXmlRun("poreLayer", laminate(), solid + materialBlock(1, "SOFT", ""),
+                                           "Polarization",
+                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 2,4\n"
+                                           "input:StoppingTolerance 1e-12\n");
         const auto matrices = solvedMatrices(folder, "deck.xml");
         ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << readFile(folder / "matrix.krf");
         const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
@@ -422,10 +423,10 @@ TEST(PolarizationRun, PoreAndRigidLayers)
         EXPECT_NEAR(c(3, 3), 0.5 * mu, 1e-6);
     }
     {
-        const fs::path folder
-            = makeXmlRun("rigidLayer", laminate(), solid + materialBlock(1, "RIGID", ""), "Eigenstrain",
-                "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 1,5\n"
-                "input:StoppingTolerance 1e-12\n");
+        const fs::path folder = makeXmlRun("rigidLayer", laminate(), solid + materialBlock(1, "RIGID", ""),
+                                           "Eigenstrain",
+                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 1,5\n"
+                                           "input:StoppingTolerance 1e-12\n");
         const auto matrices = solvedMatrices(folder, "deck.xml");
         ASSERT_TRUE(matrices.count("Matrix:Compliance:Strain")) << readFile(folder / "matrix.krf");
         const Matrix6& s = matrices.at("Matrix:Compliance:Strain");

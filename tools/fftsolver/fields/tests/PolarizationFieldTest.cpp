@@ -36,7 +36,7 @@ struct PolarizationSetup
     std::string printed;
 
     PolarizationSetup(const std::string& keys, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-        const std::vector<Isotropic>& phases)
+                      const std::vector<Isotropic>& phases)
         : keywords(keywordsOf(keys))
         , grid(nx, ny, nz)
     {
@@ -67,7 +67,7 @@ struct PolarizationSetup
 // bulk moduli of the phases, the eigenstrain the smallest.
 TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
 {
-    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    const Isotropic soft {1.0, 0.3}, stiff {10.0, 0.2};
     struct Case
     {
         const char* name;
@@ -78,18 +78,37 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
     const Case cases[] = {
         {"polarization one phase", kPolarization, {soft}, soft.mu(), soft.bulk(), soft.lambda()},
         {"eigenstrain one phase", kEigenstrain, {soft}, soft.mu(), soft.bulk(), soft.lambda()},
-        {"polarization CG", std::string("input:IterativeMethod CG\n") + kPolarization, {soft}, soft.mu(), soft.bulk(),
-            0.0},
-        {"eigenstrain CG", std::string("input:IterativeMethod CG\n") + kEigenstrain, {soft}, soft.mu(), soft.bulk(),
-            0.0},
-        {"polarization periodized", std::string("input:Filter Periodize\n") + kPolarization,
-            {soft, stiff}, stiff.mu(), stiff.bulk(), stiff.bulk() - 2 * stiff.mu() / 3},
-        {"eigenstrain periodized", std::string("input:Filter Periodize\n") + kEigenstrain, {soft, stiff},
-            soft.mu(), soft.bulk(), soft.bulk() - 2 * soft.mu() / 3},
+        {"polarization CG",
+         std::string("input:IterativeMethod CG\n") + kPolarization,
+         {soft},
+         soft.mu(),
+         soft.bulk(),
+         0.0},
+        {"eigenstrain CG",
+         std::string("input:IterativeMethod CG\n") + kEigenstrain,
+         {soft},
+         soft.mu(),
+         soft.bulk(),
+         0.0},
+        {"polarization periodized",
+         std::string("input:Filter Periodize\n") + kPolarization,
+         {soft, stiff},
+         stiff.mu(),
+         stiff.bulk(),
+         stiff.bulk() - 2 * stiff.mu() / 3},
+        {"eigenstrain periodized",
+         std::string("input:Filter Periodize\n") + kEigenstrain,
+         {soft, stiff},
+         soft.mu(),
+         soft.bulk(),
+         soft.bulk() - 2 * soft.mu() / 3},
         // Two phases: the geometric means of the bounds.
-        {"polarization two phases", kPolarization, {soft, stiff}, std::sqrt(soft.mu() * stiff.mu()),
-            std::sqrt(soft.bulk() * stiff.bulk()),
-            std::sqrt(soft.bulk() * stiff.bulk()) - 2 * std::sqrt(soft.mu() * stiff.mu()) / 3},
+        {"polarization two phases",
+         kPolarization,
+         {soft, stiff},
+         std::sqrt(soft.mu() * stiff.mu()),
+         std::sqrt(soft.bulk() * stiff.bulk()),
+         std::sqrt(soft.bulk() * stiff.bulk()) - 2 * std::sqrt(soft.mu() * stiff.mu()) / 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +118,8 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
         EXPECT_NEAR(r.bulk0, c.k0, 1e-12);
         EXPECT_NEAR(r.lambda0, c.lambda0, 1e-12);
         std::ostringstream expected;
-        expected << "\nReference Material:\nLambda = " << r.lambda0 << "\n    Mu = " << r.mu0 << "\n     K = " << r.bulk0
-                 << "\n\n";
+        expected << "\nReference Material:\nLambda = " << r.lambda0 << "\n    Mu = " << r.mu0
+                 << "\n     K = " << r.bulk0 << "\n\n";
         EXPECT_EQ(s.printed, expected.str());
     }
 }
@@ -128,7 +147,7 @@ double distance(SolutionField& f, const std::array<double, 6>& target)
 TEST(PolarizationFieldTest, StepsOnTheReferenceMediumConvergeAtTheirAnalyticRates)
 {
     ASSERT_TRUE(initFftThreads());
-    const Isotropic material{1.0, 0.3};
+    const Isotropic material {1.0, 0.3};
     const Matrix6 c = [&] {
         Matrix6 m = Matrix6::Zero();
         m.topLeftCorner<3, 3>().setConstant(material.lambda());
