@@ -49,14 +49,16 @@ DiscretizedElasticMaterial& lawAt(const SchemeContext& c, std::uint64_t x, std::
 // The twin's law response and reference matrix.
 template <bool Polarization> struct Twin
 {
+    // At the temperature change t: the thermal strain is added to the strain
+    // of a polarization and taken from an eigenstrain.
     static void response(DiscretizedElasticMaterial& law, const IsotropicLinearElasticMaterial& reference,
-                         std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, const VoigtVector& in,
-                         VoigtVector& out)
+                         std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, double t,
+                         const VoigtVector& in, VoigtVector& out)
     {
         if constexpr (Polarization)
-            law.EPolarization(reference, q, x, y, z, in, out);
+            law.EPolarization(reference, q, x, y, z, t, in, out);
         else
-            law.SEigenstrain(reference, q, x, y, z, in, out);
+            law.SEigenstrain(reference, q, x, y, z, t, in, out);
     }
     static Voigt6x6 matrix(const IsotropicLinearElasticMaterial& reference)
     {
@@ -87,7 +89,7 @@ VoigtVector pointValue(PointValue kind, const VoigtVector& x, const VoigtVector&
 
 // Every point value x replaced by the chosen value of x.
 template <bool Polarization>
-void pointPass(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& reference,
+void pointPass(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& reference, double t,
                PointValue kind)
 {
     const Voigt6x6 r = Twin<Polarization>::matrix(reference);
@@ -96,7 +98,7 @@ void pointPass(SolutionField& field, const SchemeContext& c, const IsotropicLine
         double* p = view.point(i, j, k, l);
         const VoigtVector x = voigtOf(p);
         VoigtVector y;
-        Twin<Polarization>::response(lawAt(c, i, j, k), reference, l, i, j, k, x, y);
+        Twin<Polarization>::response(lawAt(c, i, j, k), reference, l, i, j, k, t, x, y);
         store(pointValue<Polarization>(kind, x, y, r), p);
     });
 }
@@ -221,7 +223,7 @@ Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present
 // unknown is turned into its solution quantity point by point.
 template <bool Polarization>
 double convertedEnergySum(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& ref,
-                          const homogenization::Window& w, const std::string& file, const std::string& base)
+                          double t, const homogenization::Window& w, const std::string& file, const std::string& base)
 {
     const FilesystemImage stored(file, homogenization::layoutOf(field), base);
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -236,7 +238,7 @@ double convertedEnergySum(SolutionField& field, const SchemeContext& c, const Is
                         VoigtVector value, quantity;
                         for (std::uint64_t m = 0; m < 6; ++m)
                             value(Eigen::Index(m)) = own.read(x, y, z, q, m);
-                        Twin<Polarization>::response(lawAt(c, x, y, z), ref, q, x, y, z, value, quantity);
+                        Twin<Polarization>::response(lawAt(c, x, y, z), ref, q, x, y, z, t, value, quantity);
                         double p = 0.0;
                         for (std::uint64_t m = 0; m < 6; ++m)
                             p += field.valueAt(q, m, x, y, z) * quantity(Eigen::Index(m));
@@ -275,6 +277,14 @@ const IsotropicLinearElasticMaterial& PolarizationEigenstrainImage<Base, P>::han
     return m_lawReference;
 }
 
+template <typename Base, bool P>
+double PolarizationEigenstrainImage<Base, P>::conversionTemperature(const KeyWordsTessaro& keywords, int loadCase,
+                                                                    bool base) const
+{
+    return (loadCase == 6 ? keywords.getMacroscopicTemperatureChangeIncrement() : 0.0) +
+        (base ? 0.0 : m_stepTemperature);
+}
+
 template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Base, P>::workField()
 {
     if (!m_work || m_work->size() != this->size())
@@ -302,7 +312,7 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
     VoigtVector e;
     for (int m = 0; m < 6; ++m)
         e(m) = load[m];
-    pointPass<P>(*this, c, reference, general ? PointValue::Response : PointValue::Reflected);
+    pointPass<P>(*this, c, reference, m_temperature, general ? PointValue::Response : PointValue::Reflected);
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
     std::vector<Six> means(points);
@@ -384,7 +394,7 @@ double PolarizationEigenstrainImage<Base, P>::stressConvergenceMeasure(const Sch
     return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         const VoigtVector x = voigtOf(view.point(i, j, k, l));
         VoigtVector y;
-        Twin<P>::response(lawAt(c, i, j, k), reference, l, i, j, k, x, y);
+        Twin<P>::response(lawAt(c, i, j, k), reference, l, i, j, k, m_temperature, x, y);
         return view.weights[l] * pointValue<P>(PointValue::Stress, x, y, r).squaredNorm();
     });
 }
@@ -392,7 +402,7 @@ double PolarizationEigenstrainImage<Base, P>::stressConvergenceMeasure(const Sch
 template <typename Base, bool P> void PolarizationEigenstrainImage<Base, P>::convertToDualField(const SchemeContext& c)
 {
     this->flushPendingStepSave();
-    pointPass<P>(*this, c, handOverReference(c), PointValue::Dual);
+    pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Dual);
     this->setBufferState(BufferState::Derived);
 }
 
@@ -400,7 +410,7 @@ template <typename Base, bool P>
 void PolarizationEigenstrainImage<Base, P>::convertToSolutionField(const SchemeContext& c)
 {
     this->flushPendingStepSave();
-    pointPass<P>(*this, c, handOverReference(c), PointValue::Response);
+    pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Response);
     this->setBufferState(BufferState::Derived);
 }
 
@@ -419,7 +429,7 @@ void PolarizationEigenstrainImage<Base, P>::solutionQuantityAt(const SchemeConte
                                                                double* out)
 {
     VoigtVector result;
-    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, voigtOf(value), result);
+    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, voigtOf(value), result);
     store(result, out);
 }
 
@@ -430,7 +440,7 @@ void PolarizationEigenstrainImage<Base, P>::dualQuantityAt(const SchemeContext& 
 {
     const VoigtVector v = voigtOf(value);
     VoigtVector result;
-    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, v, result);
+    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, v, result);
     store(pointValue<P>(PointValue::Dual, v, result, Twin<P>::matrix(m_lawReference)), out);
 }
 
@@ -455,15 +465,16 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(const Sc
         if (!keywords.computeLoadCase(k))
             continue;
         load(k);
-        pointPass<P>(*this, c, reference, PointValue::Response);
+        pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), PointValue::Response);
         const Six row = componentSums(*this, w);
         for (int m = 0; m < 6; ++m)
             a(k, m) = row[std::size_t(m)];
         load(k);
-        pointPass<P>(*this, c, reference, PointValue::Dual);
+        pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), PointValue::Dual);
         for (int j = k; j <= 5; ++j)
             if (keywords.computeLoadCase(j))
-                u(j, k) += convertedEnergySum<P>(*this, c, reference, w, files(j), baseFile);
+                u(j, k) += convertedEnergySum<P>(*this, c, reference, conversionTemperature(keywords, j, base), w,
+                                                 files(j), baseFile);
     }
     this->setBufferState(BufferState::Derived);
     for (int i = 0; i < 6; ++i)
@@ -508,7 +519,7 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(const Sc
             this->readFromFile(files(k));
             if (base)
                 this->subtractFile(files(-1));
-            pointPass<P>(*this, c, reference, kind);
+            pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), kind);
             const Six row = componentSums(*this, w);
             Voigt6x6& target = kind == PointValue::Response ? a : s;
             for (int m = 0; m < 6; ++m)
@@ -533,8 +544,77 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(const Sc
     return out;
 }
 
+template <typename Base, bool P>
+std::array<double, 6> PolarizationEigenstrainImage<Base, P>::computeThermalQuantity(const SchemeContext& c,
+                                                                                    const KeyWordsTessaro& keywords,
+                                                                                    const LoadCaseFiles& files,
+                                                                                    bool baseFlag, const Voigt6x6& m)
+{
+    using namespace homogenization;
+    std::array<double, 6> out {};
+    if (!keywords.computeLoadCase(6))
+        return out;
+    const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
+    const Window w = windowOf(*this, keywords);
+    const double d = fullWindowVoxels(*this, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const auto sums = [&](PointValue kind) {
+        this->readFromFile(files(6));
+        if (base)
+            this->subtractFile(files(-1));
+        pointPass<P>(*this, c, reference, conversionTemperature(keywords, 6, base), kind);
+        return componentSums(*this, w);
+    };
+    const Six dual = sums(PointValue::Dual);
+    if (loadOfSolutionQuantity(keywords)) {
+        for (int i = 0; i < 6; ++i)
+            out[std::size_t(i)] = dual[std::size_t(i)] / d;
+    } else {
+        const Six solution = sums(PointValue::Response);
+        for (int i = 0; i < 6; ++i) {
+            double v = dual[std::size_t(i)];
+            for (int j = 0; j < 6; ++j)
+                v -= m(j, i) * solution[std::size_t(j)];
+            out[std::size_t(i)] = v / d;
+        }
+    }
+    this->setBufferState(BufferState::Derived);
+    return out;
+}
+
 template class PolarizationEigenstrainImage<StrainLikeField, true>;
 template class PolarizationEigenstrainImage<StressLikeField, false>;
+
+void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
+{
+    const bool polarization = context.strainBased;
+    context.laws.fill(nullptr);
+    context.lawStorage.clear();
+    context.lawStorage.reserve(colours.present.size());
+    context.presentColours = colours.present;
+    context.voxelCounts = colours.voxelCounts;
+    for (unsigned char c : colours.present) {
+        DiscretizedElasticMaterial* law = materials.elasticLaw(c);
+        if (law == nullptr)
+            fatalInputError("Not for all colors are the material parameters defined!");
+        const bool affine = polarization ? law->isAffineLinearPolarization() : law->isAffineLinearEigenstrain();
+        if (!affine || law->isHybrid())
+            fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
+        if ((polarization && law->isRigid()) || (!polarization && law->isSoft()))
+            fatalInputError("A " + std::string(law->isRigid() ? "rigid" : "soft") + " phase in the " +
+                            (polarization ? "polarization" : "eigenstrain") +
+                            " formulation (input/PrimaryUnknown) is not available yet");
+        SmallStrainLaw entry;
+        entry.law = law;
+        if (!law->isRigid())
+            entry.stiffness = law->getCVoigt().entries();
+        if (!law->isSoft())
+            entry.compliance = law->getCVoigtInverse().entries();
+        context.lawStorage.push_back(entry);
+    }
+    for (std::size_t i = 0; i < colours.present.size(); ++i)
+        context.laws[colours.present[i]] = &context.lawStorage[i];
+}
 
 void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywords, std::ostream& out)
 {

@@ -57,6 +57,21 @@ public:
     // Every point value replaced by its stress.
     virtual void convertToStressField(const SchemeContext& context) = 0;
 
+    // The temperature changes of the step and of the solve at hand (the
+    // step's plus the increment in the thermal load case): the laws are
+    // evaluated at the current one.
+    virtual void setTemperatureChanges(double step, double current) = 0;
+
+    // The effective thermal stress (polarization) or thermal expansion
+    // (eigenstrain) per unit temperature change from the stored thermal load
+    // case (6): under loads of the solution quantity its mean dual over the
+    // temperature increment; otherwise its mean dual less m^T applied to its
+    // mean solution quantity, m the effective tensor of the run. Zero
+    // without the thermal case.
+    virtual std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                         const LoadCaseFiles& files, bool baseFlag,
+                                                         const Voigt6x6& m) = 0;
+
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
     // ("Strain", resp. "Stress") the energy form is the window energy of the
@@ -99,14 +114,26 @@ public:
                                      const LoadCaseFiles& files, bool baseFlag) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
+    void setTemperatureChanges(double step, double current) override
+    {
+        m_stepTemperature = step;
+        m_temperature = current;
+    }
+    std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                 const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m) override;
 
 private:
+    // The temperature at which the stored values of load case k (less those
+    // of the step with a base) turn into their quantities: the increment in
+    // the thermal case, and the step's without a base.
+    double conversionTemperature(const KeyWordsTessaro& keywords, int loadCase, bool base) const;
     SolutionField& workField();
     SolutionField& auxiliaryField();
 
     IsotropicLinearElasticMaterial m_lawReference;
     double m_lambda0 = 0.0, m_mu0 = 0.0;
     bool m_referenceSet = false;
+    double m_stepTemperature = 0.0, m_temperature = 0.0;
     std::shared_ptr<SolutionField> m_auxiliary;
     std::unique_ptr<SolutionField> m_work;
 };
@@ -125,6 +152,14 @@ public:
 
 extern template class PolarizationEigenstrainImage<StrainLikeField, true>;
 extern template class PolarizationEigenstrainImage<StressLikeField, false>;
+
+// The laws of the present colours for the polarization (strainBased) or
+// eigenstrain scheme: affine-linear laws (thermal expansion included), soft
+// phases in the polarization and rigid ones in the eigenstrain scheme; a
+// colour without a law, a law that is not affine-linear or a phase without
+// finite response ends the run naming it.
+void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& materials,
+                                const MaterialColours& colours);
 
 // The isotropic reference medium of the polarization (strainBased) or
 // eigenstrain scheme from the Mandel eigenvalue bounds of the present laws

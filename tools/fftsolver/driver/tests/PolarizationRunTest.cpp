@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,7 +150,8 @@ std::map<std::string, Matrix6> matricesOf(const std::string& text)
         std::istringstream values(line.substr(gap + 2));
         std::string value;
         for (int c = 0; std::getline(values, value, ','); ++c)
-            out[key](row, c) = std::stod(value);
+            // strtod: the tiniest entries are subnormal, which stod refuses.
+            out[key](row, c) = std::strtod(value.c_str(), nullptr);
     }
     return out;
 }
@@ -163,7 +165,7 @@ std::vector<double> lineValues(const std::string& text, const std::string& key)
     std::istringstream values(text.substr(begin, text.find('\n', begin) - begin));
     std::vector<double> out;
     for (std::string value; std::getline(values, value, ',');)
-        out.push_back(std::stod(value));
+        out.push_back(std::strtod(value.c_str(), nullptr));
     return out;
 }
 
@@ -434,6 +436,89 @@ TEST(PolarizationRun, PoreAndRigidLayers)
         EXPECT_NEAR(s(0, 1), 0.0, 1e-6);
         EXPECT_NEAR(s(4, 4), 0.5 / mu, 1e-6);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The thermal blocks of a matrix file as Voigt vectors (the first three
+// entries of the symmetric-tensor rows).
+Eigen::Matrix<double, 6, 1> thermalVector(const std::map<std::string, Matrix6>& m, const std::string& key)
+{
+    Eigen::Matrix<double, 6, 1> v = Eigen::Matrix<double, 6, 1>::Constant(std::nan(""));
+    if (!m.count(key))
+        return v;
+    const Matrix6& t = m.at(key);
+    v << t(0, 0), t(1, 1), t(2, 2), t(1, 2), t(0, 2), t(0, 1);
+    return v;
+}
+
+// The thermal load case: a homogeneous cube with an isotropic expansion
+// alpha gives the thermal stress -C alpha and the expansion alpha per unit
+// temperature change; the laminate of two expanding phases gives the
+// two-phase closed form alpha* = <alpha> + (S* - <S>) (S1 - S2)^-1
+// (alpha1 - alpha2), S* the laminate's compliance, and -C* alpha* as
+// thermal stress; in both formulations.
+TEST(PolarizationRun, ThermalLoadCaseGivesTheEffectiveExpansion)
+{
+    using Vector6 = Eigen::Matrix<double, 6, 1>;
+    const auto expansion = [](double a) { return (Vector6() << a, a, a, 0, 0, 0).finished(); };
+    // Each case starts from the one before; the equilibrium residuum, not
+    // the change of the field's norm, tells when the last shear case has
+    // left the thermal one.
+    const std::string keys = "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                             "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
+    struct Case
+    {
+        const char* name;
+        Structure structure;
+        std::string materials;
+        std::string keys;
+        Matrix6 stiffness;
+        Vector6 alpha;
+        double tolerance;
+    };
+    const Matrix6 c1 = isotropicStiffness(1.0, 0.3), c2 = isotropicStiffness(10.0, 0.2);
+    const Vector6 a1 = expansion(1e-5), a2 = expansion(2e-6);
+    const Matrix6 s = laminateStiffness().inverse(), mean = 0.5 * (c1.inverse() + c2.inverse());
+    const Vector6 levin = 0.5 * (a1 + a2) + (s - mean) * (c1.inverse() - c2.inverse()).inverse() * (a1 - a2);
+    const Structure cube = filled(4, 4, 4, [](auto, auto, auto) { return 0; });
+    const std::string cubeMaterial = "Materials 1\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n";
+    const Case cases[] = {
+        {"thermalCube", cube, cubeMaterial, "", c1, a1, 1e-12},
+        // A step at another temperature: its solution is the base of every case.
+        // (The free expansion leaves no stress whose divergence could be measured.)
+        {"thermalCubeHeatedStep", cube, cubeMaterial,
+         "input:MacroscopicTemperatureChange 3\ninput:Solution:ConvergenceNorm Simple\n", c1, a1, 1e-12},
+        {"thermalLaminate", laminate(),
+         "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+         "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-6\n",
+         "", laminateStiffness(), levin, 1e-6},
+    };
+    for (const Case& k : cases)
+        for (const char* formulation : {"Polarization", "Eigenstrain"}) {
+            SCOPED_TRACE(std::string(k.name) + " " + formulation);
+            const fs::path folder = makeRun(std::string(k.name) + formulation, k.structure, k.materials, formulation,
+                                            k.keys + keys);
+            const auto matrices = solvedMatrices(folder);
+            const Pair tensors = pairOf(matrices, "Strain");
+            EXPECT_LT(maxDifference(tensors.stiffness, k.stiffness), 1e-6);
+            const Vector6 alpha = thermalVector(matrices, "Matrix:ThermalExpansion");
+            const Vector6 stress = thermalVector(matrices, "Matrix:ThermalStress");
+            const Vector6 expectedStress = -k.stiffness * k.alpha;
+            for (int m = 0; m < 6; ++m) {
+                EXPECT_NEAR(alpha(m), k.alpha(m), k.tolerance * 1e-5) << m << "\n" << readFile(folder / "matrix.krf");
+                EXPECT_NEAR(stress(m), expectedStress(m), k.tolerance * 1e-5) << m;
+            }
+        }
+    // The thermal case needs a temperature change.
+    const fs::path folder = makeRun(
+        "thermalWithoutChange", cube, cubeMaterial, "Polarization",
+        "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 0\n");
+    EXPECT_EQ(runProgram(folder, "deck.pde"), 1);
+    EXPECT_NE(readFile(folder / "console.err").find("input/MacroscopicTemperatureChangeIncrement"), std::string::npos)
+        << readFile(folder / "console.err");
 }
 
 }  // namespace
