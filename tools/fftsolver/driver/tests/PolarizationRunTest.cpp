@@ -468,7 +468,7 @@ TEST(PolarizationRun, ThermalLoadCaseGivesTheEffectiveExpansion)
     // the change of the field's norm, tells when the last shear case has
     // left the thermal one.
     const std::string keys = "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
-                             "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
+                             "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-9\n";
     struct Case
     {
         const char* name;
