@@ -90,6 +90,38 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
         *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
         f->setBufferState(BufferState::Displacement);
     };
+    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field)) {
+        // The unknown is a polarization or an eigenstrain: both result
+        // quantities and the strain of the displacement come from the laws.
+        family->handOverReference(context);
+        s.primaryValue = [f, c, family](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                        unsigned char, double* six) {
+            double own[6];
+            for (std::uint64_t m = 0; m < 6; ++m)
+                own[m] = f->valueAt(q, m, x, y, z);
+            family->solutionQuantityAt(*c, q, x, y, z, own, six);
+        };
+        s.dualValue = [f, c, family](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                     unsigned char, double* six) {
+            double own[6];
+            for (std::uint64_t m = 0; m < 6; ++m)
+                own[m] = f->valueAt(q, m, x, y, z);
+            family->dualQuantityAt(*c, q, x, y, z, own, six);
+        };
+        s.prepareDisplacement = [f, c, family, strain, calibration, referenceVoxel, mean] {
+            if (f->bufferState() == BufferState::Displacement)
+                return;
+            if (!f->loadCaseMode())
+                f->flushPendingStepSave();
+            restore(*f);
+            if (strain)
+                family->convertToSolutionField(*c);
+            else
+                f->convertToDualField(*c);
+            *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
+            f->setBufferState(BufferState::Displacement);
+        };
+    }
     s.buffer = field.pointView();
     return s;
 }

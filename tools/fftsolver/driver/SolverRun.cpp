@@ -187,24 +187,32 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     const bool loadCaseOnly = method == "MINRES" || method == "LSQR";
     if (loadCaseOnly && drivenStep)
         notAvailable("The solution of the load steps with " + method + " (input/IterativeMethod)");
-    if (settings.formulation != "Strain" && settings.formulation != "Stress")
+    const bool polarizationFamily = settings.formulation == "Polarization" || settings.formulation == "Eigenstrain";
+    if (settings.formulation != "Strain" && settings.formulation != "Stress" && !polarizationFamily)
         notAvailable("The " + settings.formulation + " formulation (input/PrimaryUnknown)");
     if (method == "slowCG" && settings.formulation != "Strain" && settings.formulation != "DeformationGradient")
         fatalInputError("The Nesterov method (slowCG) can only be used for the strain or deformation gradient "
                         "formulation.");
-    if (!settings.allLinear || keywords.getLinearizeWithNR())
+    if (polarizationFamily && method != "NeumannSeries")
+        notAvailable("The " + settings.formulation + " formulation with " + method + " (input/IterativeMethod)");
+    // The polarization-type laws are checked for affine linearity as they are taken.
+    if ((!settings.allLinear && !polarizationFamily) || keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
-    if (thermal)
+    if (thermal && !polarizationFamily)
         notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
     if (eigenstrain)
         notAvailable("The eigenstrain load");
     if (keywords.getTikhonovRegularization())
         notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
-    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion())
+    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily)
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
+    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() &&
+        keywords.getMacroscopicTemperatureChangeIncrement() == 0.0)
+        fatalInputError("The thermal load case needs a temperature change "
+                        "(input/MacroscopicTemperatureChangeIncrement is 0)");
 }
 
 // The body-force term exists for the strain unknown of the fixed point and
@@ -227,7 +235,8 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
 }
 
 // The homogenisation blocks of a step: by energy and by strain as the
-// principle asks, each with its inverse when all six cases were solved.
+// principle asks, each with its inverse when all six cases were solved; then
+// the thermal block of a polarization-type field from the last of them.
 void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
@@ -235,17 +244,34 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
     const unsigned mask = loadCaseMask(keywords);
     const bool all = keywords.getNumberOfLoadCases() == 6;
     const std::string first = field.firstMatrixName(), second = field.secondMatrixName();
+    Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
-        const Voigt6x6 a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
+        a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
         writeMatrixBlock(out, "Matrix:" + first + ":Energy", a, mask, mask);
-        if (all)
-            writeMatrixBlock(out, "Matrix:" + second + ":Energy", invertLoadCaseMatrix(a, mask), mask, mask);
+        if (all) {
+            b = invertLoadCaseMatrix(a, mask);
+            writeMatrixBlock(out, "Matrix:" + second + ":Energy", b, mask, mask);
+        }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
-        const Voigt6x6 a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag);
+        a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag);
         writeMatrixBlock(out, "Matrix:" + first + ":Strain", a, mask, 0x3f);
-        if (all)
-            writeMatrixBlock(out, "Matrix:" + second + ":Strain", invertLoadCaseMatrix(a, mask), mask, mask);
+        if (all) {
+            b = invertLoadCaseMatrix(a, mask);
+            writeMatrixBlock(out, "Matrix:" + second + ":Strain", b, mask, mask);
+        }
+    }
+    auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field);
+    if (family && keywords.getComputeThermalExpansion()) {
+        const std::array<double, 6> v = family->computeThermalQuantity(context, keywords, files, baseFlag, a);
+        writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.firstThermalName()), v);
+        if (all) {
+            std::array<double, 6> w{};
+            for (int i = 0; i < 6; ++i)
+                for (int j = 0; j < 6; ++j)
+                    w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
+            writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.secondThermalName()), w);
+        }
     }
 }
 
@@ -433,6 +459,8 @@ int runDeck(const std::string& deckPath)
         context.lengths.h[2] = geometry->voxelLength[2];
         if (finiteStrain)
             fillFiniteStrainLaws(context, materials, colours);
+        else if (dynamic_cast<PolarizationEigenstrainFamily*>(solution.get()))
+            fillPolarizationSchemeLaws(context, materials, colours);
         else
             fillSchemeLaws(context, materials, colours);
         setSchemeControl(context, *keywords);
@@ -447,6 +475,11 @@ int runDeck(const std::string& deckPath)
             // The reference medium is chosen at the start value F = I.
             solution->resetToZeroLoad();
             setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
+        } else if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+            setupPolarizationReferenceMaterial(context, *keywords, std::cout);
+            // The general scheme's auxiliary field is the run's "deltaEHat".
+            if (!fieldSettings.defaultAlphaBeta)
+                family->setAuxiliaryField(fields.slot("deltaEHat"));
         } else {
             setupReferenceMaterial(context, *keywords, std::cout);
         }
@@ -535,6 +568,10 @@ int runDeck(const std::string& deckPath)
             // The laws read the step's two temperature changes, not its times.
             solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
                                        keywords->getTemperatureChange(keywords->getTime(step + 1)));
+            if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+                const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
+                family->setTemperatureChanges(t, t);
+            }
             if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);
@@ -586,6 +623,12 @@ int runDeck(const std::string& deckPath)
             // The case starts from the solution before it, not from what the
             // averages or the homogenisation left in the buffer.
             solution->ensureSolutionInBuffer();
+            if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+                // The thermal case raises the step's temperature change by the increment.
+                const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
+                family->setTemperatureChanges(
+                    t, t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
+            }
             if (solvedCasesStep != step) {
                 solvedCasesStep = step;
                 solvedCases = 0;

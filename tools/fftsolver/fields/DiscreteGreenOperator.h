@@ -10,6 +10,9 @@
 namespace tessaro::fft {
 
 struct ReferenceMaterial;
+struct SchemeContext;
+class SolutionField;
+struct FieldView;
 
 using ComplexValue = std::complex<double>;
 using Complex3 = std::array<ComplexValue, 3>;
@@ -34,5 +37,15 @@ Complex3 gradientSymbol(int kind, const AxisFactors* factors, const double* xi, 
 // (sum w |G|^2 <= 1e-20 |xi|^2) gets no fluctuation.
 void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps);
+
+// Every non-zero coefficient of the field (in Fourier space) replaced by the
+// strain fluctuation -Gamma0 tau of its values (strain) or by the stress
+// fluctuation -Delta0 eta (otherwise), for the discretisation, filter,
+// reference medium and voxel lengths of the context.
+void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context, bool strain);
+
+// Ends the run when the discretisation of the context has no Green
+// operator for the field's integration points.
+void checkSchemeSupported(const SolutionField& field, const SchemeContext& context);
 
 }  // namespace tessaro::fft

@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/HomogenizationWindow.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
@@ -17,14 +18,7 @@
 
 namespace tessaro::fft {
 
-namespace {
-
-// The centred homogenisation window, clipped to the local slab.
-struct Window
-{
-    std::uint64_t x0, x1, y0, y1, z0, z1;
-    double voxels() const { return double(x1 - x0) * double(y1 - y0) * double(z1 - z0); }
-};
+namespace homogenization {
 
 Window windowOf(const SolutionField& field, const KeyWordsTessaro& keywords)
 {
@@ -100,6 +94,12 @@ FilesystemImage::Layout layoutOf(const SolutionField& field)
     l.firstSlice = field.getSlabStartX();
     return l;
 }
+
+}  // namespace homogenization
+
+namespace {
+
+using namespace homogenization;
 
 // Σ over the window of the field's values times those stored for load case
 // j (less the base solution when given).
@@ -373,6 +373,8 @@ Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContex
 {
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByEnergy(field, context, keywords, files, baseFlag);
+    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field))
+        return family->effectiveMatrixByEnergy(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
@@ -441,6 +443,8 @@ Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContex
 {
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByStrain(field, context, keywords, files, baseFlag);
+    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field))
+        return family->effectiveMatrixByStrain(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);

@@ -169,16 +169,6 @@ public:
     void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
 };
 
-class PolarizationImage : public StrainLikeField
-{
-public:
-    PolarizationImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
-                      std::shared_ptr<const QuadratureRule> b, const std::string& name)
-        : StrainLikeField(6, nx, ny, nz, std::move(a), std::move(b), name)
-    {
-    }
-};
-
 class DeformationGradientImage : public StrainLikeField
 {
 public:
@@ -221,16 +211,6 @@ public:
     void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
 };
 
-class EigenstrainImage : public StressLikeField
-{
-public:
-    EigenstrainImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
-                     std::shared_ptr<const QuadratureRule> b, const std::string& name)
-        : StressLikeField(6, nx, ny, nz, std::move(a), std::move(b), name)
-    {
-    }
-};
-
 // The relative equilibrium residuum of a solved strain or stress field:
 // the norm of the divergence of its stress over the norm of the mean stress
 // times the voxel count (Nyquist planes of even extents left out). The
@@ -247,3 +227,6 @@ std::shared_ptr<SolutionField> createSolutionField(const std::string& formulatio
                                                    const std::string& name);
 
 }  // namespace tessaro::fft
+
+// The polarization and eigenstrain fields belong to the same class tree.
+#include "tools/fftsolver/fields/PolarizationField.h"

@@ -78,7 +78,14 @@ StrainStressAverages computeAverageStrainStress(SolutionField& field, const Sche
         for (std::size_t i = 0; i < colours; ++i)
             divide(byColour[i], i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0);
     };
+    // A polarization or eigenstrain is turned into its solution quantity
+    // first, and read back before it is turned into the dual.
+    auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field);
+    if (family)
+        family->convertToSolutionField(context);
     fill(out.primary, out.primaryByColour);
+    if (family)
+        field.applyPendingUpdate();
     field.convertToDualField(context);
     fill(out.dual, out.dualByColour);
     const std::string f = keywords.getProblemFormulation();

@@ -97,6 +97,14 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
     return {context.colours, context.laws.data()};
 }
 
+// The general road: the coefficient's points as 6 x P real and imaginary
+// parts, replaced by the strain fluctuation (strain field) or by the
+// stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
+int signedIndex(std::int64_t k, std::int64_t n)
+{
+    return int((k + n / 2) % n + n * (k / n) - n / 2);
+}
+
 }  // namespace
 
 // A coefficient on a Nyquist plane of an even extent whose conjugate
@@ -119,24 +127,13 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     return nyquist && !ownPartner;
 }
 
-namespace {
-
-// The general road: the coefficient's points as 6 x P real and imaginary
-// parts, replaced by the strain fluctuation (strain field) or by the
-// stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
-int signedIndex(std::int64_t k, std::int64_t n)
-{
-    return int((k + n / 2) % n + n * (k / n) - n / 2);
-}
-
-void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context)
+void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context, bool strain)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
     const ReferenceMaterial ref = context.reference;
     const int kind = context.greenOperatorType;
     const int filter = context.filterType;
-    const bool strain = context.strainBased;
     const double* h = context.lengths.h;
     const std::int64_t n[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
     const double pi = 3.141592653589793;
@@ -240,6 +237,8 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
         });
 }
 
+namespace {
+
 template <typename Ops>
 void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops)
 {
@@ -260,7 +259,7 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
         means = kernels::stressMixedControlMeanValues(control, view, voxels);
     const ReferenceRecord record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
-        discreteGreenOperator(field, view, context);
+        discreteGreenOperator(field, view, context, context.strainBased);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
@@ -292,6 +291,8 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
     field.backwardFFT();
 }
 
+}  // namespace
+
 void checkSchemeSupported(const SolutionField& field, const SchemeContext& context)
 {
     const int kind = context.greenOperatorType;
@@ -302,6 +303,8 @@ void checkSchemeSupported(const SolutionField& field, const SchemeContext& conte
         fatalInputError("The Green operator " + context.keywords->getGreenOperatorName() +
                         " (input/Scheme) is not available yet");
 }
+
+namespace {
 
 template <typename Ops>
 void toDual(SolutionField& field, const SchemeContext& context, const Ops& ops)
@@ -394,7 +397,9 @@ double relativeDivergence(SolutionField& field, const SchemeContext& context)
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
-    if (field.isStrainBased())
+    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field))
+        family->convertToStressField(context);
+    else if (field.isStrainBased())
         field.convertToDualField(context);
     field.forwardFFT();
     const double n = double(field.voxelCount());

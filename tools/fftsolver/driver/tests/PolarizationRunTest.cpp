@@ -1,0 +1,524 @@
+// Runs of the polarization and eigenstrain formulations through the solver
+// program, against closed forms and against the strain and stress
+// formulations of the same cells.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using Matrix6 = Eigen::Matrix<double, 6, 6>;
+using Structure = tessaro::fft::ColorImage<unsigned char>;
+
+int runProgram(const fs::path& folder, const std::string& deckName)
+{
+    std::string program = SOLVER_PROGRAM, deck = (folder / deckName).string();
+    char* argv[] = {program.data(), deck.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+const char* const kBaseKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+    "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-13\n"
+    "input:EstimateMemory 0\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 1\n"
+    "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 1\n"
+    "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
+    "output:DisplacementComponents L\noutput:EquivalencePrinciple EnergyAndStrain\n"
+    "output:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
+    "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+    "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n";
+
+// The unknown and load keys of each formulation.
+const std::map<std::string, std::string> kFormulation = {
+    {"Strain", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n"},
+    {"Stress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"},
+    {"Polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"},
+    {"Eigenstrain", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n"},
+};
+
+// A run folder with the structure, the material file and the deck (the
+// extra keys first: the first of repeated keys wins).
+fs::path makeRun(const std::string& name, const Structure& structure, const std::string& materials,
+                 const std::string& formulation, const std::string& keys = "", const std::string& threads = "2")
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    structure.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "materials.cff") << materials;
+    std::ofstream(folder / "deck.pde") << keys << kFormulation.at(formulation) << "input:NumberOfThreads " << threads
+                                       << "\n"
+                                       << kBaseKeys << "input:MaterParamValues:MaterParamFile materials.cff\n";
+    return folder;
+}
+
+std::string materialBlock(int number, const std::string& type, const std::string& parameters)
+{
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
+        std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+        "</MaterialParameters></Material>";
+}
+
+// The same as an ".xml" deck with the material blocks inline (phases the
+// material file cannot name): each key's parts below the first become
+// nested elements.
+fs::path makeXmlRun(const std::string& name, const Structure& structure, const std::string& materialBlocks,
+                    const std::string& formulation, const std::string& keys)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    structure.exportTst((folder / "structure.tst").string());
+    std::istringstream lines(keys + kFormulation.at(formulation) + "input:NumberOfThreads 2\n" + kBaseKeys);
+    std::map<std::string, std::string> sections;
+    std::map<std::string, bool> seen;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string path = line.substr(0, line.find(' ')), value = line.substr(line.find(' ') + 1);
+        if (seen[path])
+            continue;
+        seen[path] = true;
+        std::vector<std::string> parts;
+        std::istringstream split(path);
+        for (std::string part; std::getline(split, part, ':');)
+            parts.push_back(part);
+        std::string element = value;
+        for (std::size_t i = parts.size(); i-- > 1;)
+            element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
+        sections[parts[0]] += element;
+    }
+    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
+        "</Material></MaterialData>";
+    std::string xml = "<kestrane>";
+    for (const auto& [section, elements] : sections)
+        xml += "<" + section + ">" + elements + "</" + section + ">";
+    std::ofstream(folder / "deck.xml") << xml << "</kestrane>";
+    return folder;
+}
+
+std::map<std::string, Matrix6> matricesOf(const std::string& text)
+{
+    std::map<std::string, Matrix6> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto gap = line.find("  ");
+        const auto colon = line.rfind(':', gap);
+        if (line.rfind("Matrix:", 0) != 0 || gap == std::string::npos || colon == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, colon);
+        const int row = std::stoi(line.substr(colon + 1, gap - colon - 1)) - 1;
+        if (!out.count(key))
+            out[key] = Matrix6::Constant(std::nan(""));
+        std::istringstream values(line.substr(gap + 2));
+        std::string value;
+        for (int c = 0; std::getline(values, value, ','); ++c)
+            // strtod: the tiniest entries are subnormal, which stod refuses.
+            out[key](row, c) = std::strtod(value.c_str(), nullptr);
+    }
+    return out;
+}
+
+std::vector<double> lineValues(const std::string& text, const std::string& key)
+{
+    const auto at = text.find("\n" + key + " ");
+    if (at == std::string::npos)
+        return {};
+    const auto begin = at + key.size() + 2;
+    std::istringstream values(text.substr(begin, text.find('\n', begin) - begin));
+    std::vector<double> out;
+    for (std::string value; std::getline(values, value, ',');)
+        out.push_back(std::strtod(value.c_str(), nullptr));
+    return out;
+}
+
+// Runs the deck and returns its matrices, failing the test on a failed run.
+std::map<std::string, Matrix6> solvedMatrices(const fs::path& folder, const std::string& deckName = "deck.pde")
+{
+    const int code = runProgram(folder, deckName);
+    EXPECT_EQ(code, 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    return matricesOf(readFile(folder / "matrix.krf"));
+}
+
+Matrix6 isotropicStiffness(double e, double nu)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    Matrix6 c = Matrix6::Zero();
+    c.topLeftCorner<3, 3>().setConstant(lambda);
+    for (int k = 0; k < 3; ++k) {
+        c(k, k) += 2 * mu;
+        c(k + 3, k + 3) = mu;
+    }
+    return c;
+}
+
+double maxDifference(const Matrix6& a, const Matrix6& b)
+{
+    return (a - b).cwiseAbs().maxCoeff();
+}
+
+Structure filled(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                 const std::function<unsigned char(std::uint64_t, std::uint64_t, std::uint64_t)>& colour)
+{
+    Structure image(nx, ny, nz, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < nx; ++x)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t z = 0; z < nz; ++z)
+                image.at(x, y, z) = colour(x, y, z);
+    return image;
+}
+
+// x-layers 4 + 4 of (E 1, nu 0.3) and (E 10, nu 0.2).
+Structure laminate()
+{
+    return filled(8, 2, 2, [](std::uint64_t x, std::uint64_t, std::uint64_t) { return x < 4 ? 0 : 1; });
+}
+
+const char* const kLaminatePhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                    "Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+
+// The laminate's exact stiffness (M = lambda + 2 mu, r = <lambda / M>):
+// C11 = 1/<1/M>, C12 = r C11, C22 = <M - lambda^2/M> + r^2 C11,
+// C23 = <lambda - lambda^2/M> + r^2 C11, C44 = <mu>, C55 = 1/<1/mu>.
+Matrix6 laminateStiffness()
+{
+    Matrix6 c = Matrix6::Zero();
+    c(0, 0) = 2.4013722126929675;
+    c(0, 1) = c(1, 0) = c(0, 2) = c(2, 0) = 0.8147512864493998;
+    c(1, 1) = c(2, 2) = 6.034217354972071;
+    c(1, 2) = c(2, 1) = 1.4829353036900206;
+    c(3, 3) = 2.2756410256410255;
+    c(4, 4) = c(5, 5) = 0.7042253521126761;
+    return c;
+}
+
+// The stiffness and compliance blocks of a file, whichever is computed first.
+struct Pair
+{
+    Matrix6 stiffness, compliance;
+};
+
+Pair pairOf(const std::map<std::string, Matrix6>& m, const std::string& principle)
+{
+    const std::string s = "Matrix:Stiffness:" + principle, c = "Matrix:Compliance:" + principle;
+    EXPECT_TRUE(m.count(s) && m.count(c)) << principle;
+    if (!m.count(s) || !m.count(c))
+        return {Matrix6::Constant(std::nan("")), Matrix6::Constant(std::nan(""))};
+    return {m.at(s), m.at(c)};
+}
+
+// A homogeneous cube is solved by the first step in both formulations (the
+// reference medium is the material), with one point per voxel and with the
+// eight of the trilinear elements: the step and the load case end in their
+// first iteration with the exact stiffness or compliance, and the averages
+// are the load and its response.
+TEST(PolarizationRun, HomogeneousCubeIsExactAfterOneIteration)
+{
+    const Structure cube = filled(8, 8, 8, [](auto, auto, auto) { return 0; });
+    const Matrix6 c = isotropicStiffness(1.0, 0.3);
+    const struct
+    {
+        const char* formulation;
+        const char* load;
+        const char* primary;
+        const char* dual;
+        const char* matrix;
+        Matrix6 exact;
+    } cases[] = {
+        {"Polarization", "input:MacroscopicStrain 0.01,0,0,0,0,0\n", "Strain", "Stress", "Matrix:Stiffness:", c},
+        {"Eigenstrain", "input:MacroscopicStress 0.01,0,0,0,0,0\n", "Stress", "Strain",
+         "Matrix:Compliance:", c.inverse()},
+    };
+    for (const auto& k : cases)
+        for (const std::string scheme : {"Basic", "Q1FE"}) {
+            SCOPED_TRACE(std::string(k.formulation) + " " + scheme);
+            const fs::path folder = makeRun(std::string("cube") + k.formulation + scheme, cube,
+                                            "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n", k.formulation,
+                                            std::string(k.load) + "input:Scheme " + scheme +
+                                                "\n"
+                                                "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                                                "output:ComputeAllLoadCases 0\n"
+                                                "output:ComputeLoadCaseList 1\n"
+                                                "output:AverageStrainStress 1\n");
+            const auto matrices = solvedMatrices(folder);
+            const std::string log = readFile(folder / "stdout.txt");
+            std::size_t iterations = 0;
+            for (auto at = log.find("Iteration "); at != std::string::npos; at = log.find("Iteration ", at + 1))
+                ++iterations;
+            EXPECT_EQ(iterations, 2u) << log;
+            const std::string energy = std::string(k.matrix) + "Energy", strain = std::string(k.matrix) + "Strain";
+            ASSERT_TRUE(matrices.count(energy) && matrices.count(strain)) << readFile(folder / "matrix.krf");
+            EXPECT_NEAR(matrices.at(energy)(0, 0), k.exact(0, 0), 1e-12);
+            for (int col = 0; col < 6; ++col)
+                EXPECT_NEAR(matrices.at(strain)(0, col), k.exact(0, col), 1e-12) << col;
+            const std::string text = readFile(folder / "matrix.krf");
+            const std::vector<double> primary = lineValues(text, std::string("Vector:Average") + k.primary);
+            const std::vector<double> dual = lineValues(text, std::string("Vector:Average") + k.dual);
+            ASSERT_EQ(primary.size(), 6u) << text;
+            ASSERT_EQ(dual.size(), 6u) << text;
+            const Eigen::Matrix<double, 6, 1> load = (Eigen::Matrix<double, 6, 1>() << 0.01, 0, 0, 0, 0, 0).finished();
+            const Eigen::Matrix<double, 6, 1> response = std::string(k.formulation) == "Polarization"
+                ? Eigen::Matrix<double, 6, 1>(c * load)
+                : Eigen::Matrix<double, 6, 1>(c.inverse() * load);
+            for (int m = 0; m < 6; ++m) {
+                EXPECT_NEAR(primary[std::size_t(m)], load(m), 1e-12) << m;
+                EXPECT_NEAR(dual[std::size_t(m)], response(m), 1e-12) << m;
+            }
+        }
+}
+
+// The laminate's six load cases give its exact stiffness in both
+// formulations, by energy and by strain, and the strain formulation's
+// matrices, under loads of the strain (stress) and of the polarization
+// (eigenstrain) mean; the general (alpha, beta) scheme converges to the
+// same; one and four threads write the same file.
+TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
+{
+    const Matrix6 exact = laminateStiffness();
+    // The relative change of the field's norm misses a slowly decaying
+    // component orthogonal to the solution: the general scheme stops on the
+    // equilibrium residuum.
+    const char* const kGeneral = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"
+                                 "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
+    const auto reference = solvedMatrices(makeRun("laminateStrain", laminate(), kLaminatePhases, "Strain"));
+    const struct
+    {
+        const char* name;
+        const char* formulation;
+        const char* keys;
+        const char* threads;
+        bool asStrainScheme;  // the strain scheme's fixed point to 1e-9
+    } cases[] = {
+        {"laminatePolarization1", "Polarization", "", "1", true},
+        {"laminatePolarization4", "Polarization", "", "4", true},
+        {"laminateEigenstrain1", "Eigenstrain", "", "1", true},
+        {"laminateEigenstrain4", "Eigenstrain", "", "4", true},
+        {"laminatePolarizationGeneral", "Polarization", kGeneral, "2", false},
+        {"laminateEigenstrainGeneral", "Eigenstrain", kGeneral, "2", false},
+        // Loads of the unknown's mean: the tensor from the measured means.
+        {"laminatePolarizationLoads", "Polarization",
+         "input:ProblemFormulation Polarization\ninput:Solution:MacroscopicPolarizationIncrement 0.01\n", "2", true},
+        {"laminateEigenstrainLoads", "Eigenstrain",
+         "input:ProblemFormulation Eigenstrain\ninput:Solution:MacroscopicEigenstrainIncrement 0.01\n", "2", true},
+    };
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::size_t> iterations;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path folder = makeRun(k.name, laminate(), kLaminatePhases, k.formulation, k.keys, k.threads);
+        const auto matrices = solvedMatrices(folder);
+        files[k.name] = readFile(folder / "matrix.krf");
+        const std::string log = readFile(folder / "stdout.txt");
+        for (auto at = log.find("Iteration "); at != std::string::npos; at = log.find("Iteration ", at + 1))
+            ++iterations[k.name];
+        // Runs under loads of the unknown's mean echo that load.
+        for (const char* load : {"MacroscopicPolarization", "MacroscopicEigenstrain"})
+            if (std::string(k.keys).find(std::string(load) + "Increment") != std::string::npos)
+                EXPECT_NE(log.find(std::string(load) + ": "), std::string::npos) << load;
+        for (const char* principle : {"Energy", "Strain"}) {
+            SCOPED_TRACE(principle);
+            const Pair got = pairOf(matrices, principle), strain = pairOf(reference, principle);
+            EXPECT_LT(maxDifference(got.stiffness, exact), 1e-6) << got.stiffness;
+            EXPECT_LT(maxDifference(got.compliance, exact.inverse()), 1e-6) << got.compliance;
+            if (k.asStrainScheme)
+                EXPECT_LT(maxDifference(got.stiffness, strain.stiffness), 1e-9);
+        }
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".zuz"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(files["laminatePolarization1"], files["laminatePolarization4"]);
+    EXPECT_EQ(files["laminateEigenstrain1"], files["laminateEigenstrain4"]);
+    // The general scheme iterates otherwise than the default one.
+    EXPECT_NE(iterations["laminatePolarizationGeneral"], iterations["laminatePolarization1"]);
+    EXPECT_NE(iterations["laminateEigenstrainGeneral"], iterations["laminateEigenstrain1"]);
+}
+
+// A 16^3 random two-phase grid: the fixed points of the polarization and the
+// strain scheme are one solution, those of the eigenstrain and the stress
+// scheme another (the Basic operator leaves the unpaired Nyquist
+// coefficients of the strain, resp. of the stress, at zero).
+TEST(PolarizationRun, RandomGridAgreesWithTheStrainAndStressSchemes)
+{
+    std::mt19937 random(20261219);
+    std::bernoulli_distribution stiff(0.3);
+    std::vector<unsigned char> colours(16 * 16 * 16);
+    for (unsigned char& c : colours)
+        c = stiff(random) ? 1 : 0;
+    const Structure grid = filled(
+        16, 16, 16, [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return colours[(x * 16 + y) * 16 + z]; });
+    const std::string keys = "input:StoppingTolerance 1e-12\noutput:ComputeAllLoadCases 0\n"
+                             "output:ComputeLoadCaseList 1,4\noutput:EquivalencePrinciple Strain\n";
+    for (const auto& [unknown, known] : {std::pair<const char*, const char*> {"Polarization", "Strain"},
+                                         std::pair<const char*, const char*> {"Eigenstrain", "Stress"}}) {
+        SCOPED_TRACE(unknown);
+        const std::string matrix = std::string(unknown) == "Polarization" ? "Matrix:Stiffness:Strain"
+                                                                          : "Matrix:Compliance:Strain";
+        const auto expected = solvedMatrices(
+            makeRun(std::string("random") + known, grid, kLaminatePhases, known, keys));
+        const auto got = solvedMatrices(makeRun(std::string("random") + unknown, grid, kLaminatePhases, unknown, keys));
+        ASSERT_TRUE(expected.count(matrix) && got.count(matrix));
+        for (int row : {0, 3})
+            for (int col = 0; col < 6; ++col)
+                EXPECT_NEAR(got.at(matrix)(row, col), expected.at(matrix)(row, col),
+                            1e-6 * std::abs(expected.at(matrix)(row, row)))
+                    << row << " " << col;
+    }
+}
+
+// Phases of no stiffness and of no compliance, where the formulation has a
+// finite response for them: a pore layer under the polarization scheme
+// leaves the solid layer's plane-stress stiffness over half the cell; a
+// rigid layer under the eigenstrain scheme leaves the soft layer's
+// constrained compliances over half the cell.
+TEST(PolarizationRun, PoreAndRigidLayers)
+{
+    const double e = 1.0, nu = 0.3, lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const std::string solid = materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>");
+    {
+        const fs::path folder = makeXmlRun("poreLayer", laminate(), solid + materialBlock(1, "SOFT", ""),
+                                           "Polarization",
+                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 2,4\n"
+                                           "input:StoppingTolerance 1e-12\n");
+        const auto matrices = solvedMatrices(folder, "deck.xml");
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << readFile(folder / "matrix.krf");
+        const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
+        EXPECT_NEAR(c(1, 1), 0.5 * e / (1 - nu * nu), 1e-6);
+        EXPECT_NEAR(c(1, 2), 0.5 * nu * e / (1 - nu * nu), 1e-6);
+        EXPECT_NEAR(c(1, 0), 0.0, 1e-6);
+        EXPECT_NEAR(c(3, 3), 0.5 * mu, 1e-6);
+    }
+    {
+        const fs::path folder = makeXmlRun("rigidLayer", laminate(), solid + materialBlock(1, "RIGID", ""),
+                                           "Eigenstrain",
+                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 1,5\n"
+                                           "input:StoppingTolerance 1e-12\n");
+        const auto matrices = solvedMatrices(folder, "deck.xml");
+        ASSERT_TRUE(matrices.count("Matrix:Compliance:Strain")) << readFile(folder / "matrix.krf");
+        const Matrix6& s = matrices.at("Matrix:Compliance:Strain");
+        EXPECT_NEAR(s(0, 0), 0.5 / (lambda + 2 * mu), 1e-6);
+        EXPECT_NEAR(s(0, 1), 0.0, 1e-6);
+        EXPECT_NEAR(s(4, 4), 0.5 / mu, 1e-6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The thermal blocks of a matrix file as Voigt vectors (the first three
+// entries of the symmetric-tensor rows).
+Eigen::Matrix<double, 6, 1> thermalVector(const std::map<std::string, Matrix6>& m, const std::string& key)
+{
+    Eigen::Matrix<double, 6, 1> v = Eigen::Matrix<double, 6, 1>::Constant(std::nan(""));
+    if (!m.count(key))
+        return v;
+    const Matrix6& t = m.at(key);
+    v << t(0, 0), t(1, 1), t(2, 2), t(1, 2), t(0, 2), t(0, 1);
+    return v;
+}
+
+// The thermal load case: a homogeneous cube with an isotropic expansion
+// alpha gives the thermal stress -C alpha and the expansion alpha per unit
+// temperature change; the laminate of two expanding phases gives the
+// two-phase closed form alpha* = <alpha> + (S* - <S>) (S1 - S2)^-1
+// (alpha1 - alpha2), S* the laminate's compliance, and -C* alpha* as
+// thermal stress; in both formulations.
+TEST(PolarizationRun, ThermalLoadCaseGivesTheEffectiveExpansion)
+{
+    using Vector6 = Eigen::Matrix<double, 6, 1>;
+    const auto expansion = [](double a) { return (Vector6() << a, a, a, 0, 0, 0).finished(); };
+    // Each case starts from the one before; the equilibrium residuum, not
+    // the change of the field's norm, tells when the last shear case has
+    // left the thermal one.
+    const std::string keys = "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+                             "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-9\n";
+    struct Case
+    {
+        const char* name;
+        Structure structure;
+        std::string materials;
+        std::string keys;
+        Matrix6 stiffness;
+        Vector6 alpha;
+        double tolerance;
+    };
+    const Matrix6 c1 = isotropicStiffness(1.0, 0.3), c2 = isotropicStiffness(10.0, 0.2);
+    const Vector6 a1 = expansion(1e-5), a2 = expansion(2e-6);
+    const Matrix6 s = laminateStiffness().inverse(), mean = 0.5 * (c1.inverse() + c2.inverse());
+    const Vector6 levin = 0.5 * (a1 + a2) + (s - mean) * (c1.inverse() - c2.inverse()).inverse() * (a1 - a2);
+    const Structure cube = filled(4, 4, 4, [](auto, auto, auto) { return 0; });
+    const std::string cubeMaterial = "Materials 1\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n";
+    const Case cases[] = {
+        {"thermalCube", cube, cubeMaterial, "", c1, a1, 1e-12},
+        // A step at another temperature: its solution is the base of every case.
+        // (The free expansion leaves no stress whose divergence could be measured.)
+        {"thermalCubeHeatedStep", cube, cubeMaterial,
+         "input:MacroscopicTemperatureChange 3\ninput:Solution:ConvergenceNorm Simple\n", c1, a1, 1e-12},
+        {"thermalLaminate", laminate(),
+         "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+         "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-6\n",
+         "", laminateStiffness(), levin, 1e-6},
+    };
+    for (const Case& k : cases)
+        for (const char* formulation : {"Polarization", "Eigenstrain"}) {
+            SCOPED_TRACE(std::string(k.name) + " " + formulation);
+            const fs::path folder = makeRun(std::string(k.name) + formulation, k.structure, k.materials, formulation,
+                                            k.keys + keys);
+            const auto matrices = solvedMatrices(folder);
+            const Pair tensors = pairOf(matrices, "Strain");
+            EXPECT_LT(maxDifference(tensors.stiffness, k.stiffness), 1e-6);
+            const Vector6 alpha = thermalVector(matrices, "Matrix:ThermalExpansion");
+            const Vector6 stress = thermalVector(matrices, "Matrix:ThermalStress");
+            const Vector6 expectedStress = -k.stiffness * k.alpha;
+            for (int m = 0; m < 6; ++m) {
+                EXPECT_NEAR(alpha(m), k.alpha(m), k.tolerance * 1e-5) << m << "\n" << readFile(folder / "matrix.krf");
+                EXPECT_NEAR(stress(m), expectedStress(m), k.tolerance * 1e-5) << m;
+            }
+        }
+    // The thermal case needs a temperature change.
+    const fs::path folder = makeRun(
+        "thermalWithoutChange", cube, cubeMaterial, "Polarization",
+        "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 0\n");
+    EXPECT_EQ(runProgram(folder, "deck.pde"), 1);
+    EXPECT_NE(readFile(folder / "console.err").find("input/MacroscopicTemperatureChangeIncrement"), std::string::npos)
+        << readFile(folder / "console.err");
+}
+
+}  // namespace

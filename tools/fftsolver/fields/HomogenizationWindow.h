@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tools/fftsolver/kernels/FilesystemImage.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class SolutionField;
+
+// What the homogenisation of every formulation shares.
+namespace homogenization {
+
+// The centred homogenisation window, clipped to the local slab.
+struct Window
+{
+    std::uint64_t x0, x1, y0, y1, z0, z1;
+    double voxels() const { return double(x1 - x0) * double(y1 - y0) * double(z1 - z0); }
+};
+
+Window windowOf(const SolutionField& field, const KeyWordsTessaro& keywords);
+// The window's voxel count over the whole grid.
+double fullWindowVoxels(const SolutionField& field, const KeyWordsTessaro& keywords);
+// The quadrature-weighted sums of the six components over the window.
+std::array<double, 6> componentSums(SolutionField& field, const Window& w);
+// The layout of the field's stored files, for reading them point by point.
+FilesystemImage::Layout layoutOf(const SolutionField& field);
+
+}  // namespace homogenization
+
+}  // namespace tessaro::fft

@@ -1,0 +1,673 @@
+#include "tools/fftsolver/fields/PolarizationField.h"
+
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/HomogenizationWindow.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
+#include "tools/fftsolver/kernels/FilesystemImage.h"
+#include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/PolarizationKernels.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <vector>
+
+namespace tessaro::fft {
+
+namespace {
+
+using Six = std::array<double, 6>;
+
+VoigtVector voigtOf(const double* v)
+{
+    VoigtVector out;
+    for (int m = 0; m < 6; ++m)
+        out(m) = v[m];
+    return out;
+}
+
+void store(const VoigtVector& v, double* out)
+{
+    for (int m = 0; m < 6; ++m)
+        out[m] = v(m);
+}
+
+DiscretizedElasticMaterial& lawAt(const SchemeContext& c, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    return *c.laws[c.colours.at(x, y, z)]->law;
+}
+
+// The twin's law response and reference matrix.
+template <bool Polarization> struct Twin
+{
+    // At the temperature change t: the thermal strain is added to the strain
+    // of a polarization and taken from an eigenstrain.
+    static void response(DiscretizedElasticMaterial& law, const IsotropicLinearElasticMaterial& reference,
+                         std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, double t,
+                         const VoigtVector& in, VoigtVector& out)
+    {
+        if constexpr (Polarization)
+            law.EPolarization(reference, q, x, y, z, t, in, out);
+        else
+            law.SEigenstrain(reference, q, x, y, z, t, in, out);
+    }
+    static Voigt6x6 matrix(const IsotropicLinearElasticMaterial& reference)
+    {
+        if constexpr (Polarization)
+            return reference.getCVoigt().entries();
+        else
+            return reference.getCVoigtInverse().entries();
+    }
+};
+
+enum class PointValue { Response, Dual, Reflected, Stress };
+
+template <bool Polarization>
+VoigtVector pointValue(PointValue kind, const VoigtVector& x, const VoigtVector& y, const Voigt6x6& r)
+{
+    switch (kind) {
+    case PointValue::Response:
+        return y;
+    case PointValue::Dual:
+        return r * y + x;
+    case PointValue::Reflected:
+        return 2.0 * (r * y) + x;
+    case PointValue::Stress:
+        return Polarization ? VoigtVector(r * y + x) : y;
+    }
+    return y;
+}
+
+// Every point value x replaced by the chosen value of x.
+template <bool Polarization>
+void pointPass(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& reference, double t,
+               PointValue kind)
+{
+    const Voigt6x6 r = Twin<Polarization>::matrix(reference);
+    const FieldView view = field.pointView();
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* p = view.point(i, j, k, l);
+        const VoigtVector x = voigtOf(p);
+        VoigtVector y;
+        Twin<Polarization>::response(lawAt(c, i, j, k), reference, l, i, j, k, t, x, y);
+        store(pointValue<Polarization>(kind, x, y, r), p);
+    });
+}
+
+// The stored doubles of a field in Fourier space as complex six-vectors:
+// (re, im) pairs of six components per point and coefficient.
+constexpr std::uint64_t kChunk = 12;
+
+void copyStorage(const SolutionField& from, SolutionField& to)
+{
+    const double* a = from.data();
+    double* b = to.data();
+    runKernel(0, from.size(), [&](const Block& block) { std::copy(a + block.begin, a + block.end, b + block.begin); });
+}
+
+// target += factor · M · source, or target = first + M · source when first
+// is given; real and imaginary parts alike.
+void matrixProduct(SolutionField& target, const SolutionField* first, const SolutionField& source, const Voigt6x6& m,
+                   double factor)
+{
+    double* t = target.data();
+    const double* f = first ? first->data() : nullptr;
+    const double* s = source.data();
+    runKernel(0, target.size() / kChunk, [&](const Block& block) {
+        for (std::uint64_t n = block.begin; n < block.end; ++n) {
+            const double* in = s + n * kChunk;
+            double* out = t + n * kChunk;
+            for (int part = 0; part < 2; ++part)
+                for (int a = 0; a < 6; ++a) {
+                    double v = 0.0;
+                    for (int b = 0; b < 6; ++b)
+                        v += m(a, b) * in[2 * b + part];
+                    const std::uint64_t at = std::uint64_t(2 * a + part);
+                    out[at] = f ? f[n * kChunk + at] + v : out[at] + factor * v;
+                }
+        }
+    });
+}
+
+void addScaled(SolutionField& target, const SolutionField& source, double factor)
+{
+    double* t = target.data();
+    const double* s = source.data();
+    runKernel(0, target.size(), [&](const Block& block) {
+        for (std::uint64_t n = block.begin; n < block.end; ++n)
+            t[n] += factor * s[n];
+    });
+}
+
+// The basic operator gives the unpaired Nyquist coefficients no
+// fluctuation of the scheme's own quantity (G = 0 there); its companion is
+// then the whole reference medium (G' = M0), so that the general scheme has
+// the default one's fixed point there: the road's -G' y becomes R y.
+void companionAtUnpairedNyquist(SolutionField& work, SolutionField& source, const Voigt6x6& r)
+{
+    const FieldView w = work.pointView(), s = source.pointView();
+    const std::uint64_t points = w.pointCount;
+    runKernel(w.sliceBegin, w.sliceEnd, [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i)
+            for (std::uint64_t j = 0; j < w.rows; ++j)
+                for (std::uint64_t kc = 0; kc < w.fourierColumns(); ++kc) {
+                    if (!unpairedNyquist(w, i, j, kc))
+                        continue;
+                    for (std::uint64_t l = 0; l < points; ++l) {
+                        const double* in = s.coefficient(i, j, kc, l);
+                        double* out = w.coefficient(i, j, kc, l);
+                        for (int part = 0; part < 2; ++part)
+                            for (int a = 0; a < 6; ++a) {
+                                double v = 0.0;
+                                for (int b = 0; b < 6; ++b)
+                                    v += r(a, b) * in[2 * b + part];
+                                out[2 * a + part] = v;
+                            }
+                    }
+                }
+    });
+}
+
+// The mean of point q's values: its zero-frequency coefficient over N.
+Six meanOf(const SolutionField& field, std::uint64_t q)
+{
+    Six m {};
+    const double n = double(field.voxelCount());
+    for (std::uint64_t c = 0; c < 6; ++c)
+        m[c] = field.realPartAt(q, c, 0, 0, 0) / n;
+    return m;
+}
+
+// The load prescribes the solution quantity itself (strain of the
+// polarization scheme, stress of the eigenstrain scheme), not the mean of
+// the unknown.
+bool loadOfSolutionQuantity(const KeyWordsTessaro& keywords)
+{
+    const std::string type = keywords.getTypeOfMacroscopicLoadPolarizationEigenstrain();
+    return type == "Strain" || type == "Stress";
+}
+
+std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
+{
+    std::vector<int> present;
+    for (int k = 0; k < 6; ++k)
+        if (keywords.computeLoadCase(k))
+            present.push_back(k);
+    return present;
+}
+
+// The present block of A, inverted; a singular block ends the run.
+Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present)
+{
+    const Eigen::Index n = Eigen::Index(present.size());
+    Eigen::MatrixXd block(n, n);
+    for (Eigen::Index r = 0; r < n; ++r)
+        for (Eigen::Index c = 0; c < n; ++c)
+            block(r, c) = a(present[std::size_t(r)], present[std::size_t(c)]);
+    if (!block.allFinite() || !Eigen::FullPivLU<Eigen::MatrixXd>(block).isInvertible())
+        fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+    return block.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
+}
+
+// Σ over the window of the field's values times the solution quantity of
+// the values stored in the file (less those of the base file): the stored
+// unknown is turned into its solution quantity point by point.
+template <bool Polarization>
+double convertedEnergySum(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& ref,
+                          double t, const homogenization::Window& w, const std::string& file, const std::string& base)
+{
+    const FilesystemImage stored(file, homogenization::layoutOf(field), base);
+    const std::vector<double>& weights = field.primaryRule()->weights;
+    IndexPartials<double> partials(w.x0, w.x1, 0.0);
+    runKernel(w.x0, w.x1, [&](const Block& b) {
+        FilesystemImage own(stored);
+        for (std::uint64_t x = b.begin; x < b.end; ++x) {
+            double s = 0.0;
+            for (std::uint64_t y = w.y0; y < w.y1; ++y)
+                for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                    for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                        VoigtVector value, quantity;
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            value(Eigen::Index(m)) = own.read(x, y, z, q, m);
+                        Twin<Polarization>::response(lawAt(c, x, y, z), ref, q, x, y, z, t, value, quantity);
+                        double p = 0.0;
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            p += field.valueAt(q, m, x, y, z) * quantity(Eigen::Index(m));
+                        s += weights[q] * p;
+                    }
+            partials[x] = s;
+        }
+    });
+    return partials.sum();
+}
+
+// Mandel form: shear rows and columns scaled so that the eigenvalues are
+// those of the fourth-order tensor (2 mu and 3 K of an isotropic law).
+Voigt6x6 mandel(const Voigt6x6& m, bool stiffness)
+{
+    Eigen::Matrix<double, 6, 1> d;
+    const double s = stiffness ? std::sqrt(2.0) : 1.0 / std::sqrt(2.0);
+    d << 1, 1, 1, s, s, s;
+    return d.asDiagonal() * m * d.asDiagonal();
+}
+
+}  // namespace
+
+template <typename Base, bool P>
+const IsotropicLinearElasticMaterial& PolarizationEigenstrainImage<Base, P>::handOverReference(const SchemeContext& c)
+{
+    if (!m_referenceSet || m_lambda0 != c.reference.lambda0 || m_mu0 != c.reference.mu0) {
+        m_lawReference.setLameParameters(-c.reference.lambda0, -c.reference.mu0);
+        m_lambda0 = c.reference.lambda0;
+        m_mu0 = c.reference.mu0;
+        m_referenceSet = true;
+    }
+    for (const SmallStrainLaw& entry : c.lawStorage)
+        if (entry.law != nullptr)
+            entry.law->setReferenceMaterial(m_lawReference);
+    return m_lawReference;
+}
+
+template <typename Base, bool P>
+double PolarizationEigenstrainImage<Base, P>::conversionTemperature(const KeyWordsTessaro& keywords, int loadCase,
+                                                                    bool base) const
+{
+    return (loadCase == 6 ? keywords.getMacroscopicTemperatureChangeIncrement() : 0.0) +
+        (base ? 0.0 : m_stepTemperature);
+}
+
+template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Base, P>::workField()
+{
+    if (!m_work || m_work->size() != this->size())
+        m_work = std::make_unique<StrainImage>(this->extentX(), this->extentY(), this->extentZ(), this->primaryRule(),
+                                               this->secondaryRule(), this->name() + "_work");
+    return *m_work;
+}
+
+template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Base, P>::auxiliaryField()
+{
+    if (!m_auxiliary || m_auxiliary->size() != this->size())
+        m_auxiliary = std::make_shared<StrainImage>(this->extentX(), this->extentY(), this->extentZ(),
+                                                    this->primaryRule(), this->secondaryRule(), "deltaEHat");
+    return *m_auxiliary;
+}
+
+template <typename Base, bool P>
+void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext& c, const double* load)
+{
+    checkSchemeSupported(*this, c);
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const Voigt6x6 r = Twin<P>::matrix(reference);
+    const bool general = !c.keywords->hasDefaultAlphaBeta();
+    const bool prescribesQuantity = loadOfSolutionQuantity(*c.keywords);
+    VoigtVector e;
+    for (int m = 0; m < 6; ++m)
+        e(m) = load[m];
+    pointPass<P>(*this, c, reference, m_temperature, general ? PointValue::Response : PointValue::Reflected);
+    this->forwardFFT();
+    const std::uint64_t points = this->pointCount();
+    std::vector<Six> means(points);
+    // G is Gamma0 for the polarization and Delta0 for the eigenstrain; the
+    // Green road gives -G and -G' of its input.
+    if (!general) {
+        for (std::uint64_t q = 0; q < points; ++q) {
+            const Six m = meanOf(*this, q);
+            const VoigtVector out = prescribesQuantity ? VoigtVector(voigtOf(m.data()) - 2.0 * (r * e)) : e;
+            store(out, means[q].data());
+        }
+        if (c.greenOperatorType == 0 && c.filterType == 0 && points == 1) {
+            // The closed form of the continuous operator, in place.
+            const FieldView view = this->pointView();
+            kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
+                view, c.reference.record(), r, c.lengths, 0, false,
+                [&](const ReferenceRecord& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                    const AxisFactors*, std::complex<double>* v) {
+                    if (unpairedNyquist(view, i, j, kc)) {
+                        std::fill(v, v + 6, std::complex<double>());
+                        return;
+                    }
+                    if constexpr (P) {
+                        // The strain fluctuation is -Gamma0 tau.
+                        basicGreenOperator(record, xi, v);
+                        for (int m = 0; m < 6; ++m)
+                            v[m] = -v[m];
+                    } else {
+                        basicStressGreenOperator(record, xi, v);
+                    }
+                });
+        } else {
+            SolutionField& work = workField();
+            FieldView workView = work.pointView();
+            copyStorage(*this, work);
+            discreteGreenOperator(work, workView, c, P);
+            // x + 2 R G x = x + 2 (-R) (-G x).
+            matrixProduct(*this, nullptr, work, -r, 2.0);
+        }
+        for (std::uint64_t q = 0; q < points; ++q)
+            this->setMeanValue(q, means[q].data());
+    } else {
+        SolutionField& w = auxiliaryField();
+        SolutionField& work = workField();
+        FieldView workView = work.pointView();
+        const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
+        for (std::uint64_t q = 0; q < points; ++q) {
+            const VoigtVector mw = voigtOf(meanOf(w, q).data()), my = voigtOf(meanOf(*this, q).data());
+            const VoigtVector out = prescribesQuantity ? VoigtVector(mw + beta * (r * (e - my))) : e;
+            store(out, means[q].data());
+        }
+        // W + alpha R G(W + R y) + beta G'(y).
+        matrixProduct(work, &w, *this, r, 1.0);
+        discreteGreenOperator(work, workView, c, P);
+        matrixProduct(w, nullptr, work, -r, alpha);
+        copyStorage(*this, work);
+        discreteGreenOperator(work, workView, c, !P);
+        if (c.greenOperatorType == 0)
+            companionAtUnpairedNyquist(work, *this, r);
+        addScaled(w, work, -beta);
+        for (std::uint64_t q = 0; q < points; ++q)
+            w.setMeanValue(q, means[q].data());
+        copyStorage(w, *this);
+    }
+    this->backwardFFT();
+}
+
+template <typename Base, bool P> double PolarizationEigenstrainImage<Base, P>::squaredDistanceFromZeroLoad()
+{
+    return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
+}
+
+template <typename Base, bool P>
+double PolarizationEigenstrainImage<Base, P>::stressConvergenceMeasure(const SchemeContext& c)
+{
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const Voigt6x6 r = Twin<P>::matrix(reference);
+    const FieldView view = this->pointView();
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const VoigtVector x = voigtOf(view.point(i, j, k, l));
+        VoigtVector y;
+        Twin<P>::response(lawAt(c, i, j, k), reference, l, i, j, k, m_temperature, x, y);
+        return view.weights[l] * pointValue<P>(PointValue::Stress, x, y, r).squaredNorm();
+    });
+}
+
+template <typename Base, bool P> void PolarizationEigenstrainImage<Base, P>::convertToDualField(const SchemeContext& c)
+{
+    this->flushPendingStepSave();
+    pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Dual);
+    this->setBufferState(BufferState::Derived);
+}
+
+template <typename Base, bool P>
+void PolarizationEigenstrainImage<Base, P>::convertToSolutionField(const SchemeContext& c)
+{
+    this->flushPendingStepSave();
+    pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Response);
+    this->setBufferState(BufferState::Derived);
+}
+
+template <typename Base, bool P>
+void PolarizationEigenstrainImage<Base, P>::convertToStressField(const SchemeContext& c)
+{
+    if constexpr (P)
+        convertToDualField(c);
+    else
+        convertToSolutionField(c);
+}
+
+template <typename Base, bool P>
+void PolarizationEigenstrainImage<Base, P>::solutionQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                               std::uint64_t y, std::uint64_t z, const double* value,
+                                                               double* out)
+{
+    VoigtVector result;
+    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, voigtOf(value), result);
+    store(result, out);
+}
+
+template <typename Base, bool P>
+void PolarizationEigenstrainImage<Base, P>::dualQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                           std::uint64_t y, std::uint64_t z, const double* value,
+                                                           double* out)
+{
+    const VoigtVector v = voigtOf(value);
+    VoigtVector result;
+    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, v, result);
+    store(pointValue<P>(PointValue::Dual, v, result, Twin<P>::matrix(m_lawReference)), out);
+}
+
+template <typename Base, bool P>
+Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(const SchemeContext& c,
+                                                                        const KeyWordsTessaro& keywords,
+                                                                        const LoadCaseFiles& files, bool baseFlag)
+{
+    using namespace homogenization;
+    const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
+    const Window w = windowOf(*this, keywords);
+    const double nw = fullWindowVoxels(*this, keywords);
+    const std::string baseFile = base ? files(-1) : std::string();
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    Voigt6x6 a = Voigt6x6::Zero(), u = Voigt6x6::Zero();
+    const auto load = [&](int k) {
+        this->readFromFile(files(k));
+        if (base)
+            this->subtractFile(baseFile);
+    };
+    for (int k = 5; k >= 0; --k) {
+        if (!keywords.computeLoadCase(k))
+            continue;
+        load(k);
+        pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), PointValue::Response);
+        const Six row = componentSums(*this, w);
+        for (int m = 0; m < 6; ++m)
+            a(k, m) = row[std::size_t(m)];
+        load(k);
+        pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), PointValue::Dual);
+        for (int j = k; j <= 5; ++j)
+            if (keywords.computeLoadCase(j))
+                u(j, k) += convertedEnergySum<P>(*this, c, reference, conversionTemperature(keywords, j, base), w,
+                                                 files(j), baseFile);
+    }
+    this->setBufferState(BufferState::Derived);
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            u(i, j) = u(j, i);
+    if (loadOfSolutionQuantity(keywords)) {
+        const double delta = keywords.getMacroscopicLoadIncrement();
+        return u / (nw * delta * delta);
+    }
+    const std::vector<int> present = presentLoadCases(keywords);
+    Voigt6x6 out = Voigt6x6::Zero();
+    if (present.empty())
+        return out;
+    const Eigen::MatrixXd inverse = invertedBlock(a, present);
+    const Eigen::Index n = inverse.rows();
+    Eigen::MatrixXd us(n, n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j)
+            us(i, j) = u(present[std::size_t(i)], present[std::size_t(j)]);
+    const Eigen::MatrixXd result = nw * inverse * us * inverse.transpose();
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j)
+            out(present[std::size_t(i)], present[std::size_t(j)]) = result(i, j);
+    return out;
+}
+
+template <typename Base, bool P>
+Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(const SchemeContext& c,
+                                                                        const KeyWordsTessaro& keywords,
+                                                                        const LoadCaseFiles& files, bool baseFlag)
+{
+    using namespace homogenization;
+    const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
+    const Window w = windowOf(*this, keywords);
+    const double nw = fullWindowVoxels(*this, keywords);
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    Voigt6x6 a = Voigt6x6::Zero(), s = Voigt6x6::Zero();
+    for (int k = 5; k >= 0; --k) {
+        if (!keywords.computeLoadCase(k))
+            continue;
+        for (const PointValue kind : {PointValue::Response, PointValue::Dual}) {
+            this->readFromFile(files(k));
+            if (base)
+                this->subtractFile(files(-1));
+            pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), kind);
+            const Six row = componentSums(*this, w);
+            Voigt6x6& target = kind == PointValue::Response ? a : s;
+            for (int m = 0; m < 6; ++m)
+                target(k, m) = row[std::size_t(m)];
+        }
+    }
+    this->setBufferState(BufferState::Derived);
+    if (loadOfSolutionQuantity(keywords))
+        return s / (nw * keywords.getMacroscopicLoadIncrement());
+    const std::vector<int> present = presentLoadCases(keywords);
+    Voigt6x6 out = Voigt6x6::Zero();
+    if (present.empty())
+        return out;
+    const Eigen::MatrixXd inverse = invertedBlock(a, present);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        for (int col = 0; col < 6; ++col) {
+            double v = 0.0;
+            for (std::size_t j = 0; j < present.size(); ++j)
+                v += inverse(Eigen::Index(i), Eigen::Index(j)) * s(present[j], col);
+            out(present[i], col) = v;
+        }
+    return out;
+}
+
+template <typename Base, bool P>
+std::array<double, 6> PolarizationEigenstrainImage<Base, P>::computeThermalQuantity(const SchemeContext& c,
+                                                                                    const KeyWordsTessaro& keywords,
+                                                                                    const LoadCaseFiles& files,
+                                                                                    bool baseFlag, const Voigt6x6& m)
+{
+    using namespace homogenization;
+    std::array<double, 6> out {};
+    if (!keywords.computeLoadCase(6))
+        return out;
+    const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
+    const Window w = windowOf(*this, keywords);
+    const double d = fullWindowVoxels(*this, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const auto sums = [&](PointValue kind) {
+        this->readFromFile(files(6));
+        if (base)
+            this->subtractFile(files(-1));
+        pointPass<P>(*this, c, reference, conversionTemperature(keywords, 6, base), kind);
+        return componentSums(*this, w);
+    };
+    const Six dual = sums(PointValue::Dual);
+    if (loadOfSolutionQuantity(keywords)) {
+        for (int i = 0; i < 6; ++i)
+            out[std::size_t(i)] = dual[std::size_t(i)] / d;
+    } else {
+        const Six solution = sums(PointValue::Response);
+        for (int i = 0; i < 6; ++i) {
+            double v = dual[std::size_t(i)];
+            for (int j = 0; j < 6; ++j)
+                v -= m(j, i) * solution[std::size_t(j)];
+            out[std::size_t(i)] = v / d;
+        }
+    }
+    this->setBufferState(BufferState::Derived);
+    return out;
+}
+
+template class PolarizationEigenstrainImage<StrainLikeField, true>;
+template class PolarizationEigenstrainImage<StressLikeField, false>;
+
+void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
+{
+    const bool polarization = context.strainBased;
+    context.laws.fill(nullptr);
+    context.lawStorage.clear();
+    context.lawStorage.reserve(colours.present.size());
+    context.presentColours = colours.present;
+    context.voxelCounts = colours.voxelCounts;
+    for (unsigned char c : colours.present) {
+        DiscretizedElasticMaterial* law = materials.elasticLaw(c);
+        if (law == nullptr)
+            fatalInputError("Not for all colors are the material parameters defined!");
+        const bool affine = polarization ? law->isAffineLinearPolarization() : law->isAffineLinearEigenstrain();
+        if (!affine || law->isHybrid())
+            fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
+        if ((polarization && law->isRigid()) || (!polarization && law->isSoft()))
+            fatalInputError("A " + std::string(law->isRigid() ? "rigid" : "soft") + " phase in the " +
+                            (polarization ? "polarization" : "eigenstrain") +
+                            " formulation (input/PrimaryUnknown) is not available yet");
+        SmallStrainLaw entry;
+        entry.law = law;
+        if (!law->isRigid())
+            entry.stiffness = law->getCVoigt().entries();
+        if (!law->isSoft())
+            entry.compliance = law->getCVoigtInverse().entries();
+        context.lawStorage.push_back(entry);
+    }
+    for (std::size_t i = 0; i < colours.present.size(); ++i)
+        context.laws[colours.present[i]] = &context.lawStorage[i];
+}
+
+void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywords, std::ostream& out)
+{
+    const bool polarization = context.strainBased;
+    const int g = static_cast<int>(keywords.getGreenOperator());
+    const int f = static_cast<int>(keywords.getFilter());
+    if (g == 0 && f != 0 && f != 1 && f != 2)
+        fatalInputError("Reference material not implemented for Green operator" + keywords.getGreenOperatorName());
+    // Rigid and soft phases have no finite eigenvalues and take no part.
+    const double inf = std::numeric_limits<double>::infinity();
+    std::array<double, 4> e {inf, -inf, inf, -inf};
+    bool any = false, allIsotropic = true, allIncompressible = true;
+    for (const SmallStrainLaw& entry : context.lawStorage) {
+        if (entry.law == nullptr || entry.law->isRigid() || entry.law->isSoft())
+            continue;
+        any = true;
+        allIsotropic = allIsotropic && entry.law->isIsotropic();
+        allIncompressible = allIncompressible && entry.law->isIncompressible();
+        const Voigt6x6 m = mandel(polarization ? entry.stiffness : entry.compliance, polarization);
+        const Eigen::SelfAdjointEigenSolver<Voigt6x6> solver(0.5 * (m + m.transpose()), Eigen::EigenvaluesOnly);
+        const double lo = solver.eigenvalues().minCoeff(), hi = solver.eigenvalues().maxCoeff();
+        e[0] = std::min(e[0], lo);
+        e[1] = std::max(e[1], lo);
+        e[2] = std::min(e[2], hi);
+        e[3] = std::max(e[3], hi);
+    }
+    if (!any)
+        fatalInputError("The reference material needs a material that is neither rigid nor soft");
+    // Only linear laws reach these schemes.
+    double mu0 = 0.0, k0 = 0.0;
+    if (g == 0 && f == 1) {
+        mu0 = polarization ? e[1] / 2 : 1 / (2 * e[3]);
+        k0 = polarization ? e[3] / 3 : 1 / (3 * e[1]);
+    } else if (allIsotropic) {
+        mu0 = polarization ? std::sqrt(e[0] * e[1]) / 2 : 1 / (2 * std::sqrt(e[2] * e[3]));
+        k0 = polarization ? std::sqrt(e[2] * e[3]) / 3 : 1 / (3 * std::sqrt(e[0] * e[1]));
+    } else {
+        mu0 = polarization ? std::sqrt(e[0] * e[3]) / 2 : 1 / (2 * std::sqrt(e[0] * e[3]));
+        k0 = 2 * mu0 / 3;
+    }
+    double lambda0 = k0 - 2 * mu0 / 3;
+    if (allIncompressible) {
+        out << "\nWarning: Only incompressible materials used. Reference material can not be incompressible."
+            << "Setting lambda0 = 0\n\n";
+        lambda0 = 0.0;
+    }
+    if (!(keywords.getIterativeMethod() == "NeumannSeries" || (g == 0 && f != 0 && f != 2)))
+        lambda0 = 0.0;
+    context.reference.lambda0 = lambda0;
+    context.reference.mu0 = mu0;
+    context.reference.bulk0 = k0;
+    if (keywords.getNoisy())
+        out << "\nReference Material:\nLambda = " << lambda0 << "\n    Mu = " << mu0 << "\n     K = " << k0 << "\n\n";
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+
+#include <array>
+#include <memory>
+#include <ostream>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+
+// The fields whose unknown is a polarization x = sigma + C0 eps
+// (`PolarizationImage`) or an eigenstrain x = eps + S0 sigma
+// (`EigenstrainImage`), C0 = S0^-1 the positive reference medium. The laws
+// see the reference with its Lame pair negated, so that their strain of a
+// polarization (C - C_ref)^-1 x and stress of an eigenstrain
+// (S - S_ref)^-1 x are the eps and sigma of x. With R the negated reference
+// matrix (-C0, resp. -S0) and y the law's response, the point operations
+// are the response y, the dual value R y + x (the stress of a polarization,
+// the strain of an eigenstrain) and the reflection 2 R y + x.
+//
+// One step of the default scheme (alpha 2, beta -2) reflects every point,
+// then the whole field at every non-zero frequency (x += 2 R G x, G = Gamma0
+// for the polarization, Delta0 for the eigenstrain) and sets the mean from
+// the load: a homogeneous medium of the reference's constants is solved by
+// the first step. The general scheme keeps the last transform in an
+// auxiliary field W and forms W + alpha R G(W + R y) + beta G'(y), G' the
+// companion operator (Delta0, resp. Gamma0), which vanishes at the solution
+// as the default one does.
+class PolarizationEigenstrainFamily
+{
+public:
+    virtual ~PolarizationEigenstrainFamily() = default;
+
+    // The auxiliary field of the general scheme (same class and grid), kept
+    // from step to step; one is made at the first general step without it.
+    virtual void setAuxiliaryField(std::shared_ptr<SolutionField> field) = 0;
+
+    // The reference medium as the laws see it (negated), handed to the laws
+    // of the present colours; rebuilt when the context's medium changed.
+    // Runs before the point queries below, which read what it set.
+    virtual const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) = 0;
+
+    // The solution quantity (strain of a polarization, stress of an
+    // eigenstrain) and the dual quantity of one point value.
+    virtual void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                    std::uint64_t z, const double* value, double* out) = 0;
+    virtual void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                std::uint64_t z, const double* value, double* out) = 0;
+
+    // Every point value replaced by its solution quantity; the step solution
+    // is saved first when its save is pending, the buffer is left Derived.
+    virtual void convertToSolutionField(const SchemeContext& context) = 0;
+    // Every point value replaced by its stress.
+    virtual void convertToStressField(const SchemeContext& context) = 0;
+
+    // The temperature changes of the step and of the solve at hand (the
+    // step's plus the increment in the thermal load case): the laws are
+    // evaluated at the current one.
+    virtual void setTemperatureChanges(double step, double current) = 0;
+
+    // The effective thermal stress (polarization) or thermal expansion
+    // (eigenstrain) per unit temperature change from the stored thermal load
+    // case (6): under loads of the solution quantity its mean dual over the
+    // temperature increment; otherwise its mean dual less m^T applied to its
+    // mean solution quantity, m the effective tensor of the run. Zero
+    // without the thermal case.
+    virtual std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                         const LoadCaseFiles& files, bool baseFlag,
+                                                         const Voigt6x6& m) = 0;
+
+    // The effective stiffness (polarization) or compliance (eigenstrain) from
+    // the load cases' stored values. Under loads of the solution quantity
+    // ("Strain", resp. "Stress") the energy form is the window energy of the
+    // cases over N_w D^2 and the strain form the mean dual over D; under
+    // polarization or eigenstrain loads the mean solution quantities A of
+    // the cases are measured and the tensor is N_w A^-1 U A^-T (energy) or
+    // A^-1 S (strain). A singular A ends the run.
+    virtual Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                             const LoadCaseFiles& files, bool baseFlag) = 0;
+    virtual Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                             const LoadCaseFiles& files, bool baseFlag) = 0;
+};
+
+// The two fields: Polarization selects the polarization twin.
+template <typename Base, bool Polarization>
+class PolarizationEigenstrainImage : public Base, public PolarizationEigenstrainFamily
+{
+public:
+    PolarizationEigenstrainImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                 std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
+                                 const std::string& name)
+        : Base(6, nx, ny, nz, std::move(a), std::move(b), name)
+    { }
+
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    double squaredDistanceFromZeroLoad() override;
+    void convertToDualField(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
+
+    void setAuxiliaryField(std::shared_ptr<SolutionField> field) override { m_auxiliary = std::move(field); }
+    void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                            std::uint64_t z, const double* value, double* out) override;
+    void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                        std::uint64_t z, const double* value, double* out) override;
+    void convertToSolutionField(const SchemeContext& context) override;
+    void convertToStressField(const SchemeContext& context) override;
+    Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                     const LoadCaseFiles& files, bool baseFlag) override;
+    Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                     const LoadCaseFiles& files, bool baseFlag) override;
+
+    const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
+    void setTemperatureChanges(double step, double current) override
+    {
+        m_stepTemperature = step;
+        m_temperature = current;
+    }
+    std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                 const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m) override;
+
+private:
+    // The temperature at which the stored values of load case k (less those
+    // of the step with a base) turn into their quantities: the increment in
+    // the thermal case, and the step's without a base.
+    double conversionTemperature(const KeyWordsTessaro& keywords, int loadCase, bool base) const;
+    SolutionField& workField();
+    SolutionField& auxiliaryField();
+
+    IsotropicLinearElasticMaterial m_lawReference;
+    double m_lambda0 = 0.0, m_mu0 = 0.0;
+    bool m_referenceSet = false;
+    double m_stepTemperature = 0.0, m_temperature = 0.0;
+    std::shared_ptr<SolutionField> m_auxiliary;
+    std::unique_ptr<SolutionField> m_work;
+};
+
+class PolarizationImage : public PolarizationEigenstrainImage<StrainLikeField, true>
+{
+public:
+    using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
+};
+
+class EigenstrainImage : public PolarizationEigenstrainImage<StressLikeField, false>
+{
+public:
+    using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
+};
+
+extern template class PolarizationEigenstrainImage<StrainLikeField, true>;
+extern template class PolarizationEigenstrainImage<StressLikeField, false>;
+
+// The laws of the present colours for the polarization (strainBased) or
+// eigenstrain scheme: affine-linear laws (thermal expansion included), soft
+// phases in the polarization and rigid ones in the eigenstrain scheme; a
+// colour without a law, a law that is not affine-linear or a phase without
+// finite response ends the run naming it.
+void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& materials,
+                                const MaterialColours& colours);
+
+// The isotropic reference medium of the polarization (strainBased) or
+// eigenstrain scheme from the Mandel eigenvalue bounds of the present laws
+// that are neither rigid nor soft: the stiffness's for the polarization,
+// taken from above, the compliance's for the eigenstrain, from below. Sets
+// context.reference to the positive constants and writes the reference
+// block with "Noisy".
+void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywords, std::ostream& out);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,195 @@
+#include "tools/fftsolver/fields/PolarizationField.h"
+
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+using Matrix6 = Eigen::Matrix<double, 6, 6>;
+
+const char* const kPolarization = "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n";
+const char* const kEigenstrain = "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n";
+
+struct Isotropic
+{
+    double e, nu;
+    double lambda() const { return e * nu / ((1 + nu) * (1 - 2 * nu)); }
+    double mu() const { return e / (2 * (1 + nu)); }
+    double bulk() const { return lambda() + 2 * mu() / 3; }
+};
+
+// The grid's laws and the context of the formulation with its reference
+// medium; the written reference block is kept.
+struct PolarizationSetup
+{
+    std::unique_ptr<KeyWordsTessaro> keywords;
+    SchemeGrid grid;
+    std::string printed;
+
+    PolarizationSetup(const std::string& keys, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                      const std::vector<Isotropic>& phases)
+        : keywords(keywordsOf(keys))
+        , grid(nx, ny, nz)
+    {
+        for (const Isotropic& p : phases)
+            grid.laws.push_back(isotropic(p.e, p.nu));
+        grid.finish(*keywords);
+        grid.context.strainBased = keywords->getProblemFormulation() == "Polarization";
+        std::ostringstream out;
+        setupPolarizationReferenceMaterial(grid.context, *keywords, out);
+        printed = out.str();
+    }
+    std::unique_ptr<SolutionField> field() const
+    {
+        auto rule = std::make_shared<QuadratureRule>();
+        std::unique_ptr<SolutionField> f;
+        if (grid.context.strainBased)
+            f = std::make_unique<PolarizationImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
+        else
+            f = std::make_unique<EigenstrainImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
+        f->createPlans("Estimate");
+        return f;
+    }
+};
+
+// The reference medium: one isotropic phase gives its own constants in both
+// twins; lambda0 is kept only by the fixed point; with the basic operator
+// and the "Periodize" filter the polarization takes the largest shear and
+// bulk moduli of the phases, the eigenstrain the smallest.
+TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
+{
+    const Isotropic soft {1.0, 0.3}, stiff {10.0, 0.2};
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        std::vector<Isotropic> phases;
+        double mu0, k0, lambda0;
+    };
+    const Case cases[] = {
+        {"polarization one phase", kPolarization, {soft}, soft.mu(), soft.bulk(), soft.lambda()},
+        {"eigenstrain one phase", kEigenstrain, {soft}, soft.mu(), soft.bulk(), soft.lambda()},
+        {"polarization CG",
+         std::string("input:IterativeMethod CG\n") + kPolarization,
+         {soft},
+         soft.mu(),
+         soft.bulk(),
+         0.0},
+        {"eigenstrain CG",
+         std::string("input:IterativeMethod CG\n") + kEigenstrain,
+         {soft},
+         soft.mu(),
+         soft.bulk(),
+         0.0},
+        {"polarization periodized",
+         std::string("input:Filter Periodize\n") + kPolarization,
+         {soft, stiff},
+         stiff.mu(),
+         stiff.bulk(),
+         stiff.bulk() - 2 * stiff.mu() / 3},
+        {"eigenstrain periodized",
+         std::string("input:Filter Periodize\n") + kEigenstrain,
+         {soft, stiff},
+         soft.mu(),
+         soft.bulk(),
+         soft.bulk() - 2 * soft.mu() / 3},
+        // Two phases: the geometric means of the bounds.
+        {"polarization two phases",
+         kPolarization,
+         {soft, stiff},
+         std::sqrt(soft.mu() * stiff.mu()),
+         std::sqrt(soft.bulk() * stiff.bulk()),
+         std::sqrt(soft.bulk() * stiff.bulk()) - 2 * std::sqrt(soft.mu() * stiff.mu()) / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PolarizationSetup s("output:Verbose 1\n" + c.keys, 2, 2, 2, c.phases);
+        const ReferenceMaterial& r = s.grid.context.reference;
+        EXPECT_NEAR(r.mu0, c.mu0, 1e-12);
+        EXPECT_NEAR(r.bulk0, c.k0, 1e-12);
+        EXPECT_NEAR(r.lambda0, c.lambda0, 1e-12);
+        std::ostringstream expected;
+        expected << "\nReference Material:\nLambda = " << r.lambda0 << "\n    Mu = " << r.mu0
+                 << "\n     K = " << r.bulk0 << "\n\n";
+        EXPECT_EQ(s.printed, expected.str());
+    }
+}
+
+double distance(SolutionField& f, const std::array<double, 6>& target)
+{
+    double s = 0.0;
+    for (std::uint64_t x = 0; x < f.extentX(); ++x)
+        for (std::uint64_t y = 0; y < f.extentY(); ++y)
+            for (std::uint64_t z = 0; z < f.extentZ(); ++z)
+                for (std::uint64_t m = 0; m < 6; ++m) {
+                    const double d = f.valueAt(0, m, x, y, z) - target[m];
+                    s += d * d;
+                }
+    return std::sqrt(s);
+}
+
+// A homogeneous medium of the reference's constants under a load of the
+// solution quantity E: the fixed point is x* = 2 C0 E (polarization),
+// 2 S0 E (eigenstrain). The default step reaches it
+// from any start in one step; the general step with alpha 1, beta -1 halves
+// the distance to it once its auxiliary field holds the previous transform
+// (compatible and equilibrated parts both shrink by (2 - alpha) / 2 =
+// (2 + beta) / 2), also on the even axes' unpaired Nyquist coefficients.
+TEST(PolarizationFieldTest, StepsOnTheReferenceMediumConvergeAtTheirAnalyticRates)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic material {1.0, 0.3};
+    const Matrix6 c = [&] {
+        Matrix6 m = Matrix6::Zero();
+        m.topLeftCorner<3, 3>().setConstant(material.lambda());
+        for (int k = 0; k < 3; ++k) {
+            m(k, k) += 2 * material.mu();
+            m(k + 3, k + 3) = material.mu();
+        }
+        return m;
+    }();
+    const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
+    const Eigen::Map<const Eigen::Matrix<double, 6, 1>> e(load);
+    for (const char* formulation : {kPolarization, kEigenstrain}) {
+        const bool polarization = formulation == kPolarization;
+        for (const char* scheme : {"", "input:Solution:Alpha 1\ninput:Solution:Beta -1\n"}) {
+            SCOPED_TRACE(std::string(polarization ? "polarization " : "eigenstrain ") + scheme);
+            const PolarizationSetup s(std::string(scheme) + formulation, 6, 5, 4, {material});
+            auto field = s.field();
+            std::mt19937 random(7);
+            std::uniform_real_distribution<double> value(-0.02, 0.02);
+            for (std::uint64_t x = 0; x < 6; ++x)
+                for (std::uint64_t y = 0; y < 5; ++y)
+                    for (std::uint64_t z = 0; z < 4; ++z)
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            field->valueAt(0, m, x, y, z) = value(random);
+            const Eigen::Matrix<double, 6, 1> fixed = 2.0 * (polarization ? Matrix6(c) : Matrix6(c.inverse())) * e;
+            std::array<double, 6> target;
+            for (int m = 0; m < 6; ++m)
+                target[std::size_t(m)] = fixed(m);
+            field->linearSchemeStep(s.grid.context, load);
+            if (scheme[0] == '\0') {
+                EXPECT_LT(distance(*field, target), 1e-14);
+                continue;
+            }
+            std::vector<double> distances;
+            for (int step = 0; step < 4; ++step) {
+                field->linearSchemeStep(s.grid.context, load);
+                distances.push_back(distance(*field, target));
+            }
+            for (std::size_t i = 1; i < distances.size(); ++i)
+                EXPECT_NEAR(distances[i] / distances[i - 1], 0.5, 1e-10) << i;
+        }
+    }
+}
+
+}  // namespace
