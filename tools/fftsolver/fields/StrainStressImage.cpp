@@ -457,7 +457,9 @@ double relativeDivergence(SolutionField& field, const SchemeContext& context)
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     });
-    const double result = std::sqrt(e) / (n * r);
+    // A stress-free field in equilibrium (a free expansion, say) has no mean
+    // to relate to: its divergence is zero, not 0/0.
+    const double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
     field.setCachedValue(result);
     field.setBufferState(BufferState::Divergence);
     return result;

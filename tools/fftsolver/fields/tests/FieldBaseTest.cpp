@@ -266,6 +266,11 @@ TEST(FieldBaseTest, RelativeDivergenceOfASineStress)
     const double s[6] = {1, 2, 3, 0.5, 0.25, 0.125};
     g.assignComponents(s);
     EXPECT_NEAR(relativeDivergence(g, context), 0.0, 1e-15);
+    // So is a stress-free one: zero, not 0/0.
+    StressImage free(4, 4, 4, rule, rule, "F");
+    free.createPlans("Estimate");
+    free.assignScalar(0.0);
+    EXPECT_EQ(relativeDivergence(free, context), 0.0);
 }
 
 }  // namespace
