@@ -96,6 +96,9 @@ public:
         return m ? m->heat.get() : nullptr;
     }
     std::size_t createdCount() const { return m_created.size(); }
+    // Every material the table built, in building order (hybrid laws walk
+    // their members in this order).
+    const std::vector<std::unique_ptr<Material>>& ownedMaterials() const { return m_created; }
     std::size_t lookupLength() const { return m_byColour.size(); }
     const std::string& paramFilePath() const { return m_paramFilePath; }
     const std::string& compiler() const { return m_compiler; }
