@@ -27,6 +27,11 @@ public:
     using DiscretizedElasticMaterial::S;
     using DiscretizedElasticMaterial::SecondPK;
     using DiscretizedElasticMaterial::SEigenstrain;
+    using DiscretizedElasticMaterial::initializeInternalVariablesStrain;
+    using DiscretizedElasticMaterial::initializeInternalVariablesStress;
+    using DiscretizedElasticMaterial::initializeInternalVariablesPolarization;
+    using DiscretizedElasticMaterial::initializeInternalVariablesEigenstrain;
+    using DiscretizedElasticMaterial::initializeInternalVariablesDeformationGradient;
 
     // The table is not owned; it holds this law among its entries.
     HybridElasticMaterial(std::string name, int colour, Geometry* geometry, const MaterialVector* table,

@@ -48,6 +48,8 @@ public:
     using HybridElasticMaterial::phaseSecondPK;
     using HybridElasticMaterial::S;
     using HybridElasticMaterial::SecondPKOfDeformation;
+    using HybridElasticMaterial::initializeInternalVariablesStrain;
+    using HybridElasticMaterial::initializeInternalVariablesDeformationGradient;
 
     // An unknown or missing "mixingFormula" ends the run.
     MixedHybridElasticMaterial(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
