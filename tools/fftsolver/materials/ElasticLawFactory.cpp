@@ -5,6 +5,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+#include "tools/fftsolver/materials/MixedHybridElasticMaterial.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
@@ -72,6 +73,9 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "LED")
         return std::make_unique<IsotropicLinearElasticDamageMaterial>(a.name, a.parameters, a.colour, a.geometry,
                                                                       a.keywords, a.firstRule, a.secondRule);
+    if (code == "MHE")
+        return std::make_unique<MixedHybridElasticMaterial>(a.name, a.parameters, a.colour, a.geometry, nullptr,
+                                                            a.table, a.keywords, a.firstRule, a.secondRule);
     return nullptr;
 }
 
