@@ -982,8 +982,8 @@ Matrix6 laminateStiffnessOf(double f)
 
 }  // namespace
 
-// A 16 x 4 x 4 x-laminate of 6 + 10 voxels: as it is, and downsampled to
-// 4 x 1 x 1 composite voxels whose second voxel holds both phases half and
+// A 16 x 4 x 4 x-laminate of 6 + 10 voxels: as it is, and downsampled (the
+// resampling sizes given) to 4 x 1 x 1 composite voxels whose second voxel holds both phases half and
 // half (the laminate rule with the resampled normal). Both give the
 // closed-form laminate of fraction 6/16; one and four threads write the
 // same file.
@@ -997,8 +997,11 @@ TEST(SolverProgram, CompositeVoxelLaminateGivesTheLaminateOfTheRealisedFractions
             const std::string name = "composite" + downsampled + threads;
             const fs::path folder = laminateRun(
                 name, threads,
-                "input:Downsampling " + downsampled +
-                    "\ninput:CompositeVoxel rotatedLaminate\noutput:WriteEffectiveMatrix 1\n"
+                "input:Downsampling " + downsampled + "\n" +
+                    (downsampled == "1" ? "input:mesh:ResamplingResolutionX 4\ninput:mesh:ResamplingResolutionY 1\n"
+                                          "input:mesh:ResamplingResolutionZ 1\n"
+                                        : "") +
+                    "input:CompositeVoxel rotatedLaminate\noutput:WriteEffectiveMatrix 1\n"
                     "output:ComputeAllLoadCases 1\noutput:EquivalencePrinciple EnergyAndStrain\n"
                     "input:MacroscopicStrainIncrement 0.01\n");
             tessaro::fft::ColorImage<unsigned char> image(16, 4, 4, 1e-6, "structure", 0);
@@ -1010,6 +1013,9 @@ TEST(SolverProgram, CompositeVoxelLaminateGivesTheLaminateOfTheRealisedFractions
             ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
                 << readFile(folder / "console.err") << readFile(folder / "error.txt");
             files[name] = readFile(folder / "matrix.krf");
+            // The downsampled grid holds composite voxels.
+            EXPECT_EQ(readFile(folder / "console.out").find("(Geometry) Using hybrid voxels.") != std::string::npos,
+                      downsampled == "1");
             const auto matrices = matricesOf(files[name]);
             for (const char* principle : {"Energy", "Strain"}) {
                 const std::string key = std::string("Matrix:Stiffness:") + principle;
