@@ -13,10 +13,14 @@ namespace {
 constexpr std::uint64_t smallStrainComponents = 6;
 constexpr std::uint64_t deformationComponents = 9;
 
+// A point of a store not sized (yet) reads as zero.
 template <int N, class Vector>
-void load(const InternalVariables& set, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-          Vector& out)
+void load(const InternalVariables& set, unsigned char colour, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+          std::uint64_t z, Vector& out)
 {
+    out.setZero();
+    if (!set.hasColor(colour))
+        return;
     for (int j = 0; j < N; ++j)
         out[j] = *set.at(q, x, y, z, std::uint64_t(j));
 }
@@ -33,11 +37,16 @@ void zeroPoint(InternalVariables& set, std::uint64_t q, std::uint64_t x, std::ui
 // The incremental step of one point: the stored output plus M (v - v_old),
 // then v and the new output stored.
 template <int N, class Vector, class Matrix>
-void continueFromStored(InternalVariables& input, InternalVariables& output, std::uint64_t q, std::uint64_t x,
+void continueFromStored(InternalVariables& input, InternalVariables& output, unsigned char colour, std::uint64_t q,
+                        std::uint64_t x,
                         std::uint64_t y, std::uint64_t z, const Matrix& M, const Vector& v, const Vector& vOld,
                         Vector& out)
 {
     const Vector delta = M * (v - vOld);
+    if (!input.hasColor(colour) || !output.hasColor(colour)) {
+        out = delta;
+        return;
+    }
     for (int j = 0; j < N; ++j) {
         double* stored = output.at(q, x, y, z, std::uint64_t(j));
         out[j] = *stored + delta[j];
@@ -425,9 +434,9 @@ void HybridElasticMaterial::S(Index q, Index x, Index y, Index z, const VoigtVec
         return;
     }
     VoigtVector old;
-    load<6>(m_eps, q, x, y, z, old);
+    load<6>(m_eps, m_colour, q, x, y, z, old);
     const VoigtMatrix M = getCVoigtOfVoxel(q, x, y, z, Eref, old);
-    continueFromStored<6>(m_eps, m_sigma, q, x, y, z, M.entries(), E, old, out);
+    continueFromStored<6>(m_eps, m_sigma, m_colour, q, x, y, z, M.entries(), E, old, out);
 }
 
 void HybridElasticMaterial::E(Index q, Index x, Index y, Index z, const VoigtVector& Sref, const VoigtVector& S,
@@ -438,9 +447,9 @@ void HybridElasticMaterial::E(Index q, Index x, Index y, Index z, const VoigtVec
         return;
     }
     VoigtVector old;
-    load<6>(m_sigma, q, x, y, z, old);
+    load<6>(m_sigma, m_colour, q, x, y, z, old);
     const VoigtMatrix M = getCVoigtInverseOfVoxel(q, x, y, z, Sref, old);
-    continueFromStored<6>(m_sigma, m_eps, q, x, y, z, M.entries(), S, old, out);
+    continueFromStored<6>(m_sigma, m_eps, m_colour, q, x, y, z, M.entries(), S, old, out);
 }
 
 void HybridElasticMaterial::EPolarization(const Reference& context, const Reference& reference, Index q, Index x,
@@ -452,9 +461,9 @@ void HybridElasticMaterial::EPolarization(const Reference& context, const Refere
         return;
     }
     VoigtVector old;
-    load<6>(m_tau, q, x, y, z, old);
+    load<6>(m_tau, m_colour, q, x, y, z, old);
     const VoigtMatrix M = getCVoigtMinusC0Inverse(context, reference, q, x, y, z, tauRef, old);
-    continueFromStored<6>(m_tau, m_eps, q, x, y, z, M.entries(), tau, old, out);
+    continueFromStored<6>(m_tau, m_eps, m_colour, q, x, y, z, M.entries(), tau, old, out);
 }
 
 void HybridElasticMaterial::SEigenstrain(const Reference& context, const Reference& reference, Index q, Index x,
@@ -466,9 +475,9 @@ void HybridElasticMaterial::SEigenstrain(const Reference& context, const Referen
         return;
     }
     VoigtVector old;
-    load<6>(m_eta, q, x, y, z, old);
+    load<6>(m_eta, m_colour, q, x, y, z, old);
     const VoigtMatrix M = getDVoigtMinusD0Inverse(context, reference, q, x, y, z, etaRef, old);
-    continueFromStored<6>(m_eta, m_sigma, q, x, y, z, M.entries(), eta, old, out);
+    continueFromStored<6>(m_eta, m_sigma, m_colour, q, x, y, z, M.entries(), eta, old, out);
 }
 
 void HybridElasticMaterial::S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E,
@@ -522,9 +531,9 @@ void HybridElasticMaterial::SecondPK(Index q, Index x, Index y, Index z, const T
         return;
     }
     Tensor3x3 old;
-    load<9>(m_eps, q, x, y, z, old);
+    load<9>(m_eps, m_colour, q, x, y, z, old);
     const Matrix9x9 M = dSdE(q, x, y, z, Eref, old);
-    continueFromStored<9>(m_eps, m_sigma, q, x, y, z, M, E, old, out);
+    continueFromStored<9>(m_eps, m_sigma, m_colour, q, x, y, z, M, E, old, out);
 }
 
 }  // namespace tessaro::fft

@@ -3,7 +3,7 @@
 // hybrid voxel of both (laminate rule, fractions 0.4/0.6, normal x): a
 // stress sweep over all points against the same grid with those voxels
 // pure, and the hybrid law's stiffness mean over its voxels against a plain
-// isotropic law's mean over as many voxels.
+// isotropic law's point-by-point mean over its voxels (per voxel).
 
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
@@ -142,8 +142,10 @@ int main(int argc, char** argv)
     VoigtMatrix mixedMean, plainMean;
     const double mixedMeans =
         bestOfThree([&] { mixedMean = hybrid.laws[hybridColour]->getCVoigtAverageStrain(field, field); });
-    // Colour 0 holds about 45 % of the voxels: scaled to the hybrid count.
-    const double plainMeans = bestOfThree([&] { plainMean = pure.laws[0]->getCVoigtAverageStrain(field, field); });
+    // The isotropic law keeps its mean; the interface's point-by-point mean
+    // of it is the plain law's cost. Scaled to the voxel counts.
+    const double plainMeans = bestOfThree(
+        [&] { plainMean = pure.laws[0]->DiscretizedElasticMaterial::getCVoigtAverageStrain(field, field); });
     const double plainVoxels = double(pure.geometry.realVoxelImage().countColor(0));
 
     std::printf("grid %llu^3, %d threads, %llu hybrid voxels\n", static_cast<unsigned long long>(n),
@@ -156,6 +158,7 @@ int main(int argc, char** argv)
     std::printf("isotropic stiffness mean           %8.4f s  (%.3g s per 1e6 voxels; hybrid %.1fx)\n", plainMeans,
                 plainMeans / plainVoxels * 1e6,
                 (mixedMeans / double(hybrid.hybridVoxels)) / (plainMeans / plainVoxels));
+    std::printf("(an iteration adds an FFT pair of about 0.055 s at 128^3 on 6 threads to the sweep)\n");
     std::printf("(checksums %g %g %g)\n", sink, mixedMean(0, 0), plainMean(0, 0));
     return 0;
 }

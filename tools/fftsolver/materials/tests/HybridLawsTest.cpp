@@ -359,6 +359,30 @@ TEST(MixedHybridLawTest, LaminateJumpStartsFromTheCommittedOneAndPhasesSeeTheirL
     (void)linear;
 }
 
+TEST(MixedHybridLawTest, OnlyTheStrainAndDeformationGradientFormsAreSupported)
+{
+    HybridRow row(1, {1, 2});
+    row.setFractions(0, {0.5, 0.5});
+    row.isotropic(1, 1, 0.3);
+    row.isotropic(2, 10, 0.2);
+    MixedHybridElasticMaterial* law = row.mixed("rotatedLaminate");
+    row.table.prepareLaws();
+    IsotropicLinearElasticMaterial reference;
+    reference.setLameParameters(1, 1);
+    VoigtVector v, out;
+    v[0] = 0.01;
+    Tensor3x3 E, S;
+    E(0, 0) = 0.01;
+    const std::string tail = " has not be implemented for all used materials!";
+    EXPECT_EQ(stopMessage([&] { law->E(0, 0, 0, 0, v, out); }), "\nThe function getCVoigtInverseOfVoxel(...)" + tail);
+    EXPECT_EQ(stopMessage([&] { law->EPolarization(reference, 0, 0, 0, 0, v, out); }),
+              "\nThe function getCVoigtMinusC0Inverse(...)" + tail);
+    EXPECT_EQ(stopMessage([&] { law->SEigenstrain(reference, 0, 0, 0, 0, v, out); }),
+              "\nThe function getDVoigtMinusD0Inverse(...)" + tail);
+    EXPECT_EQ(stopMessage([&] { law->SecondPK(0, 0, 0, 0, E, S); }),
+              "\nThe derivative dS/dE of the second Piola-Kirchhoff tensor S" + tail);
+}
+
 // A hybrid law of the fraction-weighted mean tangent, for the shared part.
 class MeanHybrid : public HybridElasticMaterial
 {
