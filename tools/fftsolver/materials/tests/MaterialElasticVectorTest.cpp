@@ -1,4 +1,7 @@
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/MixedHybridElasticMaterial.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
@@ -142,6 +145,44 @@ TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
     for (const DiscretizedElasticMaterial* law : {a, b}) {
         EXPECT_EQ(law->getTimeIncrement(), 0.25);
         EXPECT_EQ(law->getLoadStep(), 7);
+    }
+}
+
+// "MHE" blocks of hybrid colours build mixing laws over the table.
+TEST(MaterialElasticVectorTest, HybridBlocksBuildMixingLawsOverTheTable)
+{
+    const auto block = [](int number, const std::string& type, const std::string& parameters) {
+        return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>m" +
+               std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+               "</MaterialParameters></Material>";
+    };
+    const auto deck = [](const std::string& blocks) {
+        return XmlNode::parse("<kestrane><input><MaterialData><MaterParamFile>m.xml</MaterParamFile><Material>" +
+                                  blocks + "</Material></MaterialData></input></kestrane>",
+                              "deck.xml");
+    };
+    MaterialColours colours;
+    colours.present = {0, 1};
+    colours.voxelCounts = {1, 1};
+    colours.hybrid = {200};
+    colours.fromGeometry = true;
+    const KeyWordsTessaro keywords;
+    const std::string solids = block(0, "LE", "<E><value>1</value></E><nu><value>0.3</value></nu>") +
+                               block(1, "LE", "<E><value>10</value></E><nu><value>0.2</value></nu>");
+    const MaterialElasticVector table(
+        "deck.xml", deck(solids + block(200, "MHE", "<mixingFormula><value>arithmeticMean</value></mixingFormula>")),
+        colours, keywords);
+    const auto* mixed = dynamic_cast<const MixedHybridElasticMaterial*>(table.elasticLaw(200));
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_TRUE(mixed->isHybrid() && mixed->isMixedHybrid());
+    EXPECT_EQ(mixed->mixingRule(), MixedHybridElasticMaterial::MixingRule::ArithmeticMean);
+    EXPECT_EQ(mixed->materialTable(), &table);
+
+    try {
+        const MaterialElasticVector broken("deck.xml", deck(solids + block(200, "MHE", "")), colours, keywords);
+        ADD_FAILURE() << "a hybrid block without a mixing formula was accepted";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "Could not convert the mixing formula  to a known mixing rule");
     }
 }
 
