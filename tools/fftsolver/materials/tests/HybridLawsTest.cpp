@@ -383,6 +383,37 @@ TEST(MixedHybridLawTest, OnlyTheStrainAndDeformationGradientFormsAreSupported)
               "\nThe derivative dS/dE of the second Piola-Kirchhoff tensor S" + tail);
 }
 
+// A layer whose tangent is half its slope makes the Newton update overshoot
+// by exactly the error: the iteration oscillates, ends at the pass limit, and
+// the table reports the hits of the step once, when the next step is set.
+TEST(MixedHybridLawTest, PassLimitHitsAreReportedOncePerLoadStep)
+{
+    auto eight = std::make_shared<QuadratureRule>(2);
+    HybridRow row(1, {1, 2}, eight);
+    row.setFractions(0, {0.5, 0.5});
+    row.geometry->setNormalVector(0, 0, 0, {1, 0, 0});
+    auto lying = std::make_unique<CubicLaw>(3.0, 0.0, 0.0, 0.0, 1, row.geometry.get(), eight);
+    lying->pointOffset = -2.0;  // tangent 1 at point 1, slope 3
+    row.table.add(std::move(lying));
+    row.table.add(std::make_unique<CubicLaw>(1.0, 0.0, 0.0, 0.0, 2, row.geometry.get(), eight));
+    MixedHybridElasticMaterial* law = row.mixed("rotatedLaminate");
+    row.table.prepareLaws();
+    law->initInternalVariablesStrain({});
+    VoigtVector e, s;
+    e[0] = 0.01;
+    laminate::Result r = laminate::solveLaminateStrain(*row.table.elasticLaw(1), *row.table.elasticLaw(2), 0.5, 0.5,
+                                                       {1, 0, 0}, {0, 0, 0}, 1, 0, 0, 0, 0, 0, VoigtVector(), e, s);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.passes, laminate::passLimit);
+    law->S(1, 0, 0, 0, e, s);
+    law->S(1, 0, 0, 0, e, s);
+    ::testing::internal::CaptureStdout();
+    row.table.setLoadStep(1);
+    row.table.setLoadStep(2);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Warning: 2 laminate iterations of material mix ended at the pass limit of 1000 in load step 0\n");
+}
+
 // A hybrid law of the fraction-weighted mean tangent, for the shared part.
 class MeanHybrid : public HybridElasticMaterial
 {
