@@ -367,6 +367,7 @@ int runDeck(const std::string& deckPath)
         }
     }
     materials.initializeLaws();
+    materials.prepareLaws();
     if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
         std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"
                   << std::endl;

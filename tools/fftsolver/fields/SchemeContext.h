@@ -46,6 +46,9 @@ struct SchemeContext
     ByteImageView colours;
     std::array<SmallStrainLaw*, 256> laws{};
     std::vector<SmallStrainLaw> lawStorage;
+    // The laws of the hybrid colours: they answer their voxels' points but
+    // take no part in the choice of the reference medium (their members do).
+    std::vector<SmallStrainLaw> hybridLawStorage;
     std::vector<unsigned char> presentColours;
     std::vector<std::uint64_t> voxelCounts;
     ReferenceMaterial reference;

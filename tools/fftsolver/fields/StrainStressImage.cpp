@@ -647,6 +647,20 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
     }
     for (std::size_t i = 0; i < colours.present.size(); ++i)
         context.laws[colours.present[i]] = &context.lawStorage[i];
+    context.hybridLawStorage.clear();
+    context.hybridLawStorage.reserve(colours.hybrid.size());
+    for (unsigned char c : colours.hybrid) {
+        DiscretizedElasticMaterial* law = materials.elasticLaw(c);
+        if (law == nullptr)
+            fatalInputError("Not for all colors are the material parameters defined!");
+        const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
+        if (!linear || !law->isHybrid())
+            fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
+        SmallStrainLaw entry;
+        entry.law = law;
+        context.hybridLawStorage.push_back(entry);
+        context.laws[c] = &context.hybridLawStorage.back();
+    }
 }
 
 void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords)

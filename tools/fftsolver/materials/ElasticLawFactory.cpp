@@ -8,6 +8,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/materials/KnowlesMaterial.h"
+#include "tools/fftsolver/materials/MixedHybridElasticMaterial.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
@@ -100,6 +101,9 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code.empty())
         return std::make_unique<OrthotropicElasticHeatMaterial>(a.name, a.parameters, a.colour, a.geometry,
                                                                 a.keywords, a.firstRule, a.secondRule);
+    if (code == "MHE")
+        return std::make_unique<MixedHybridElasticMaterial>(a.name, a.parameters, a.colour, a.geometry, nullptr,
+                                                            a.table, a.keywords, a.firstRule, a.secondRule);
     return nullptr;
 }
 

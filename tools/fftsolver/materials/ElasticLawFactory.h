@@ -8,6 +8,8 @@
 
 namespace tessaro::fft {
 
+class MaterialVector;
+
 // What every law constructor takes besides its code.
 struct ElasticLawArguments
 {
@@ -23,6 +25,8 @@ struct ElasticLawArguments
     std::string compiler;
     std::string compilerOptions;
     std::string deckFolder;
+    // The table the law will belong to (hybrid laws find their members there).
+    const MaterialVector* table = nullptr;
 };
 
 // The law of a material-table code ("LE", "SOFT", ...), or null when this

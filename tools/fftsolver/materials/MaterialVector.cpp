@@ -195,12 +195,16 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
         return;
     for (unsigned char c : colours.hybrid) {
         if (keywords.getFastEstimateSolution()) {
-            // The automatic mixing law of a hybrid colour: its law is not
-            // built yet, so a structure that needs one cannot run.
-            if (!find(c))
-                fatalInputError("The hybrid material law \"MHE\" for colour " + toString(static_cast<int>(c)) +
-                                " (input/Mesh/FastEstimateSolution, input/Mesh/HybridMixingFormula " +
-                                keywords.getHybridMixingFormula() + ") is not available yet");
+            // The automatic mixing law of a hybrid colour without a block.
+            if (!find(c)) {
+                const XmlNode block = XmlNode::parse(
+                    "<Material><MaterNumber>" + toString(static_cast<int>(c)) +
+                        "</MaterNumber><MaterName>AutoHybrid</MaterName><Type>MHE</Type><MaterialParameters>"
+                        "<mixingFormula><value>" +
+                        keywords.getHybridMixingFormula() + "</value></mixingFormula></MaterialParameters></Material>",
+                    "AutoHybrid");
+                addElasticMaterial(block, c, colours, keywords);
+            }
         } else {
             for (int i = 0; i < blocks.childCount() && !contains(colours.present, c); ++i) {
                 const XmlNode block = blocks.child(i);
@@ -225,7 +229,7 @@ void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colo
     const std::string name = blockText(block, kMaterialNameElement);
     material->elastic = createElasticLaw(
         code, ElasticLawArguments{name, parameters, colour, m_geometry, &keywords, m_firstRule, m_secondRule,
-                                   m_compiler, m_compilerOptions, m_deckFolder});
+                                   m_compiler, m_compilerOptions, m_deckFolder, this});
     if (!material->elastic) {
         if (code == "FLUID" && colour != colours.fluidColour)
             std::cerr << "Warning: IncompressibleFluid used for color " << static_cast<int>(colour) << "\n"

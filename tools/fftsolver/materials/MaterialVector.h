@@ -270,11 +270,57 @@ protected:
     DiscretizedMaterial::RulePtr m_secondRule;
 };
 
-// The table the solver program keeps for the whole run.
+// The table the solver program keeps for the whole run: broadcasts to the
+// elastic laws of its entries (entries without one are passed over) and
+// mean-field estimates of a matrix with ellipsoidal inclusions described
+// analytically (colours, diameters, piece lists indexing the orientation
+// list of Euler angles in radians).
 class MaterialElasticVector : public MaterialVector
 {
 public:
     using MaterialVector::MaterialVector;
+    ~MaterialElasticVector() override = default;
+
+    using Triples = std::vector<std::vector<double>>;
+    using PieceLists = std::vector<std::vector<int>>;
+
+    void setTimeIncrement(double dt) const;
+    // Before the new step is set, laminate laws report how many of their
+    // iterations ended at the pass limit in the step that ends.
+    void setLoadStep(std::int64_t step) const;
+    // The one-time set-up once every law exists (hybrid laws collect their
+    // members' answers).
+    void prepareLaws() const;
+    // Sizes the stress-formulation variables of the laws of the geometry's
+    // colours that have them, for their voxels and the hybrid colours.
+    void initStressInternalVariables(const Geometry& geometry) const;
+
+    // Voigt: zero when a solid of positive fraction is rigid; Reuss: zero
+    // when a phase of positive fraction is soft. Inclusions whose colour
+    // has no law are passed over; a colour's fraction is shared by its
+    // inclusions in proportion to their volumes.
+    void voigtEstimate(VoigtMatrix& out, const int* matrixColour, const std::vector<int>& colours,
+                       const std::vector<double>& fractions, const Triples& diameters, const Triples& orientations,
+                       const PieceLists& pieces) const;
+    void reussEstimate(VoigtMatrix& out, const int* matrixColour, const std::vector<int>& colours,
+                       const std::vector<double>& fractions, const Triples& diameters, const Triples& orientations,
+                       const PieceLists& pieces) const;
+    // The matrix's point stiffness projected onto the isotropic ones is the
+    // reference of the Eshelby tensors.
+    void moriTanakaEstimate(VoigtMatrix& out, const int* matrixColour, const std::vector<int>& colours,
+                            const std::vector<double>& fractions, const Triples& diameters,
+                            const Triples& orientations, const PieceLists& pieces) const;
+    // Every piece unturned.
+    void moriTanakaEstimateUnoriented(VoigtMatrix& out, const int* matrixColour, const std::vector<int>& colours,
+                                      const std::vector<double>& fractions, const Triples& diameters,
+                                      const PieceLists& pieces) const;
+    // With each inclusion's own fraction and distribution diameters.
+    void iddEstimate(VoigtMatrix& out, const int* matrixColour, const std::vector<int>& colours,
+                     const std::vector<double>& inclusionFractions, const Triples& diameters,
+                     const Triples& distributionDiameters, const Triples& orientations,
+                     const PieceLists& pieces) const;
+    void transverselyIsotropicStiffness(VoigtMatrix& out, const std::array<std::array<double, 3>, 3>& structure,
+                                        const VoigtMatrix& reference) const;
 };
 
 // Lines of the effective-matrix file: "key:r  v1,v2,..." for the rows of

@@ -1466,3 +1466,87 @@ TEST(SolverProgram, EstimateCountsTheExternalForce)
 }
 
 }  // namespace
+
+namespace {
+
+// The closed-form stiffness of x-layers of (E 1, nu 0.3) with fraction f and
+// (E 10, nu 0.2), M = lambda + 2 mu and r = <lambda / M>:
+// C11 = 1/<1/M>, C12 = r C11, C22 = <M - lambda^2/M> + r^2 C11,
+// C23 = <lambda - lambda^2/M> + r^2 C11, C44 = <mu>, C55 = 1/<1/mu>.
+Matrix6 laminateStiffnessOf(double f)
+{
+    struct Phase
+    {
+        double lambda, mu, weight;
+    };
+    const auto phase = [](double e, double nu, double w) {
+        return Phase{e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)), w};
+    };
+    const Phase phases[2] = {phase(1, 0.3, f), phase(10, 0.2, 1 - f)};
+    double invM = 0, r = 0, a = 0, b = 0, mu = 0, invMu = 0;
+    for (const Phase& p : phases) {
+        const double M = p.lambda + 2 * p.mu;
+        invM += p.weight / M;
+        r += p.weight * p.lambda / M;
+        a += p.weight * (M - p.lambda * p.lambda / M);
+        b += p.weight * (p.lambda - p.lambda * p.lambda / M);
+        mu += p.weight * p.mu;
+        invMu += p.weight / p.mu;
+    }
+    Matrix6 c = Matrix6::Zero();
+    c(0, 0) = 1 / invM;
+    c(0, 1) = c(1, 0) = c(0, 2) = c(2, 0) = r / invM;
+    c(1, 1) = c(2, 2) = a + r * r / invM;
+    c(1, 2) = c(2, 1) = b + r * r / invM;
+    c(3, 3) = mu;
+    c(4, 4) = c(5, 5) = 1 / invMu;
+    return c;
+}
+
+}  // namespace
+
+// A 16 x 4 x 4 x-laminate of 6 + 10 voxels: as it is, and downsampled (the
+// resampling sizes given) to 4 x 1 x 1 composite voxels whose second voxel holds both phases half and
+// half (the laminate rule with the resampled normal). Both give the
+// closed-form laminate of fraction 6/16; one and four threads write the
+// same file.
+TEST(SolverProgram, CompositeVoxelLaminateGivesTheLaminateOfTheRealisedFractions)
+{
+    const Matrix6 exact = laminateStiffnessOf(6.0 / 16);
+    EXPECT_NEAR(exact(0, 0), 224.0 / 75, 1e-12);
+    std::map<std::string, std::string> files;
+    for (const std::string downsampled : {"0", "1"})
+        for (const char* threads : {"1", "4"}) {
+            const std::string name = "composite" + downsampled + threads;
+            const fs::path folder = laminateRun(
+                name, threads,
+                "input:Downsampling " + downsampled + "\n" +
+                    (downsampled == "1" ? "input:mesh:ResamplingResolutionX 4\ninput:mesh:ResamplingResolutionY 1\n"
+                                          "input:mesh:ResamplingResolutionZ 1\n"
+                                        : "") +
+                    "input:CompositeVoxel rotatedLaminate\noutput:WriteEffectiveMatrix 1\n"
+                    "output:ComputeAllLoadCases 1\noutput:EquivalencePrinciple EnergyAndStrain\n"
+                    "input:MacroscopicStrainIncrement 0.01\n");
+            tessaro::fft::ColorImage<unsigned char> image(16, 4, 4, 1e-6, "structure", 0);
+            for (std::uint64_t x = 0; x < 16; ++x)
+                for (std::uint64_t y = 0; y < 4; ++y)
+                    for (std::uint64_t z = 0; z < 4; ++z)
+                        image.at(x, y, z) = x < 6 ? 0 : 1;
+            image.exportTst((folder / "structure.tst").string());
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+                << readFile(folder / "console.err") << readFile(folder / "error.txt");
+            files[name] = readFile(folder / "matrix.krf");
+            // The downsampled grid holds composite voxels.
+            EXPECT_EQ(readFile(folder / "console.out").find("(Geometry) Using hybrid voxels.") != std::string::npos,
+                      downsampled == "1");
+            const auto matrices = matricesOf(files[name]);
+            for (const char* principle : {"Energy", "Strain"}) {
+                const std::string key = std::string("Matrix:Stiffness:") + principle;
+                ASSERT_TRUE(matrices.count(key)) << files[name];
+                EXPECT_LT(maxDifference(matrices.at(key), exact), 1e-6)
+                    << name << " " << principle << "\n" << matrices.at(key);
+            }
+        }
+    EXPECT_EQ(files["composite01"], files["composite04"]);
+    EXPECT_EQ(files["composite11"], files["composite14"]);
+}

@@ -1,0 +1,190 @@
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/MixedHybridElasticMaterial.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
+#include "tools/fftsolver/materials/RigidMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace tessaro::fft {
+namespace {
+
+class Table : public MaterialElasticVector
+{
+public:
+    DiscretizedElasticMaterial* add(std::unique_ptr<DiscretizedElasticMaterial> law)
+    {
+        auto material = std::make_unique<Material>();
+        const unsigned char colour = law->colour();
+        material->elastic = std::move(law);
+        DiscretizedElasticMaterial* raw = material->elastic.get();
+        store(std::move(material), colour);
+        return raw;
+    }
+    void addWithoutElasticLaw(unsigned char colour) { store(std::make_unique<Material>(), colour); }
+};
+
+XmlNode isotropic(double E, double nu)
+{
+    return XmlNode::parse("<P><E><value>" + std::to_string(E) + "</value></E><nu><value>" + std::to_string(nu) +
+                              "</value></nu></P>",
+                          "test");
+}
+
+// Spheres (E 10, nu 0.2) at 0.3 in a matrix (E 1, nu 0.3).
+struct Spheres : ::testing::Test
+{
+    Spheres()
+    {
+        table.add(std::make_unique<IsotropicLinearElasticMaterial>("matrix", isotropic(1, 0.3), 0, nullptr, nullptr,
+                                                                   nullptr, nullptr));
+        table.add(std::make_unique<IsotropicLinearElasticMaterial>("spheres", isotropic(10, 0.2), 1, nullptr,
+                                                                   nullptr, nullptr, nullptr));
+    }
+    Table table;
+    const int matrix = 0;
+    std::vector<int> colours{1};
+    std::vector<double> fractions{0.7, 0.3};
+    MaterialElasticVector::Triples diameters{{1, 1, 1}};
+    MaterialElasticVector::Triples orientations{{0, 0, 0}};
+    MaterialElasticVector::PieceLists pieces{{0}};
+};
+
+double bulk(const VoigtMatrix& c)
+{
+    return (c(0, 0) + 2 * c(0, 1)) / 3;
+}
+
+TEST_F(Spheres, VoigtReussAndMoriTanakaOfSpheres)
+{
+    VoigtMatrix c;
+    table.voigtEstimate(c, &matrix, colours, fractions, diameters, orientations, pieces);
+    EXPECT_NEAR(c(0, 0), 4.275641, 1e-6);
+    EXPECT_NEAR(c(0, 1), 1.237179, 1e-6);
+    EXPECT_NEAR(c(3, 3), 1.519231, 1e-6);
+    table.reussEstimate(c, &matrix, colours, fractions, diameters, orientations, pieces);
+    EXPECT_NEAR(c(0, 0), 1.823290, 1e-6);
+    EXPECT_NEAR(c(0, 1), 0.766207, 1e-6);
+    EXPECT_NEAR(c(3, 3), 0.528541, 1e-6);
+
+    // Mori-Tanaka of spheres is the lower Hashin-Shtrikman bound.
+    const double K1 = 1 / (3 * (1 - 0.6)), G1 = 1 / 2.6, K2 = 10 / (3 * (1 - 0.4)), G2 = 10 / 2.4;
+    const double K = K1 + 0.3 / (1 / (K2 - K1) + 3 * 0.7 / (3 * K1 + 4 * G1));
+    const double G = G1 + 0.3 / (1 / (G2 - G1) + 6 * 0.7 * (K1 + 2 * G1) / (5 * G1 * (3 * K1 + 4 * G1)));
+    EXPECT_NEAR(K, 1.243301, 1e-6);
+    VoigtMatrix mt;
+    table.moriTanakaEstimate(mt, &matrix, colours, fractions, diameters, orientations, pieces);
+    EXPECT_NEAR(bulk(mt), K, 1e-9);
+    EXPECT_NEAR(mt(3, 3), G, 1e-9);
+    EXPECT_NEAR(mt(0, 0) - mt(0, 1), 2 * G, 1e-9);
+    VoigtMatrix unoriented;
+    table.moriTanakaEstimateUnoriented(unoriented, &matrix, colours, fractions, diameters, pieces);
+    EXPECT_LT((unoriented.entries() - mt.entries()).cwiseAbs().maxCoeff(), 1e-15);
+
+    // IDD with a distribution ellipsoid equal to the inclusion is Mori-Tanaka.
+    VoigtMatrix idd;
+    table.iddEstimate(idd, &matrix, colours, {0.3}, diameters, diameters, orientations, pieces);
+    EXPECT_LT((idd.entries() - mt.entries()).cwiseAbs().maxCoeff(), 1e-12);
+}
+
+TEST_F(Spheres, TurnedFibresEqualTheFibresAlongTheTurnedAxis)
+{
+    VoigtMatrix turned, along;
+    const double half = std::acos(0.0);
+    table.moriTanakaEstimate(turned, &matrix, colours, fractions, {{4, 1, 1}}, {{0, half, 0}}, pieces);
+    table.moriTanakaEstimate(along, &matrix, colours, fractions, {{1, 4, 1}}, orientations, pieces);
+    // The two Eshelby tensors come from different axis orders of the
+    // quadrature, which is good to 1e-6.
+    EXPECT_LT((turned.entries() - along.entries()).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_GT(along(1, 1) - along(0, 0), 0.05);  // stiffer along the fibres
+    // Two inclusions of one colour, equal in size, share its fraction.
+    VoigtMatrix two, one;
+    table.voigtEstimate(two, &matrix, {1, 1}, fractions, {{1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 0}}, {{0}, {1}});
+    table.voigtEstimate(one, &matrix, colours, fractions, diameters, orientations, pieces);
+    EXPECT_LT((two.entries() - one.entries()).cwiseAbs().maxCoeff(), 1e-14);
+}
+
+TEST_F(Spheres, RigidAndSoftPhasesAndMissingLaws)
+{
+    table.add(std::make_unique<RigidMaterial>("rigid", 2, nullptr, nullptr, nullptr, nullptr));
+    table.add(std::make_unique<SoftMaterial>("pore", XmlNode::parse("<P/>", "t"), 3, nullptr, nullptr, nullptr,
+                                             nullptr));
+    VoigtMatrix c, plain;
+    // Without volume the rigid and soft phases change nothing.
+    table.voigtEstimate(c, &matrix, colours, {0.7, 0.3, 0.0, 0.0}, diameters, orientations, pieces);
+    table.voigtEstimate(plain, &matrix, colours, fractions, diameters, orientations, pieces);
+    EXPECT_EQ(c.entries(), plain.entries());
+    EXPECT_GT(c(0, 0), 4.0);
+    table.voigtEstimate(c, &matrix, {1, 2}, {0.6, 0.3, 0.1}, {{1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 0}},
+                        {{0}, {1}});
+    EXPECT_EQ(c.entries().cwiseAbs().maxCoeff(), 0.0);
+    table.reussEstimate(c, &matrix, {1, 3}, {0.6, 0.3, 0.0, 0.1}, {{1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 0}},
+                        {{0}, {1}});
+    EXPECT_EQ(c.entries().cwiseAbs().maxCoeff(), 0.0);
+    // An inclusion of a colour without a law is passed over.
+    table.voigtEstimate(c, &matrix, {1, 9}, {0.7, 0.3}, {{1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 0}}, {{0}, {1}});
+    EXPECT_EQ(c.entries(), plain.entries());
+}
+
+TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
+{
+    Table table;
+    DiscretizedElasticMaterial* a = table.add(std::make_unique<IsotropicLinearElasticMaterial>(
+        "a", isotropic(1, 0.3), 0, nullptr, nullptr, nullptr, nullptr));
+    table.addWithoutElasticLaw(1);
+    DiscretizedElasticMaterial* b = table.add(std::make_unique<IsotropicLinearElasticMaterial>(
+        "b", isotropic(2, 0.3), 2, nullptr, nullptr, nullptr, nullptr));
+    table.setTimeIncrement(0.25);
+    table.setLoadStep(7);
+    for (const DiscretizedElasticMaterial* law : {a, b}) {
+        EXPECT_EQ(law->getTimeIncrement(), 0.25);
+        EXPECT_EQ(law->getLoadStep(), 7);
+    }
+}
+
+// "MHE" blocks of hybrid colours build mixing laws over the table.
+TEST(MaterialElasticVectorTest, HybridBlocksBuildMixingLawsOverTheTable)
+{
+    const auto block = [](int number, const std::string& type, const std::string& parameters) {
+        return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>m" +
+               std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+               "</MaterialParameters></Material>";
+    };
+    const auto deck = [](const std::string& blocks) {
+        return XmlNode::parse("<kestrane><input><MaterialData><MaterParamFile>m.xml</MaterParamFile><Material>" +
+                                  blocks + "</Material></MaterialData></input></kestrane>",
+                              "deck.xml");
+    };
+    MaterialColours colours;
+    colours.present = {0, 1};
+    colours.voxelCounts = {1, 1};
+    colours.hybrid = {200};
+    colours.fromGeometry = true;
+    const KeyWordsTessaro keywords;
+    const std::string solids = block(0, "LE", "<E><value>1</value></E><nu><value>0.3</value></nu>") +
+                               block(1, "LE", "<E><value>10</value></E><nu><value>0.2</value></nu>");
+    const MaterialElasticVector table(
+        "deck.xml", deck(solids + block(200, "MHE", "<mixingFormula><value>arithmeticMean</value></mixingFormula>")),
+        colours, keywords);
+    const auto* mixed = dynamic_cast<const MixedHybridElasticMaterial*>(table.elasticLaw(200));
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_TRUE(mixed->isHybrid() && mixed->isMixedHybrid());
+    EXPECT_EQ(mixed->mixingRule(), MixedHybridElasticMaterial::MixingRule::ArithmeticMean);
+    EXPECT_EQ(mixed->materialTable(), &table);
+
+    try {
+        const MaterialElasticVector broken("deck.xml", deck(solids + block(200, "MHE", "")), colours, keywords);
+        ADD_FAILURE() << "a hybrid block without a mixing formula was accepted";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "Could not convert the mixing formula  to a known mixing rule");
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
