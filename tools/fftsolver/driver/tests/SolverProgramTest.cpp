@@ -205,7 +205,9 @@ TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
     EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss") * matrices.at("Matrix:Compliance:Reuss"),
                             Matrix6::Identity()),
               1e-12);
-    EXPECT_NE(matrixFiles["Voi1"].find("Parameter:Scalar:Time 0\n"), std::string::npos);
+    // The step block: no time line without time steps, the load first.
+    EXPECT_EQ(matrixFiles["Voi1"].find("Parameter:Scalar:Time "), std::string::npos);
+    EXPECT_EQ(matrixFiles["Voi1"].rfind("Parameter:Scalar:StrainXX 0\n", 0), 0u) << matrixFiles["Voi1"];
 }
 
 // The keys of a ".pde" deck as an ".xml" deck: the elements below their
