@@ -914,6 +914,16 @@ TEST(SolverProgram, LoadStepsFollowTheStrainTable)
             }();
             const std::string text = readFile(file);
             const double e = 0.01 * (step + 1);
+            // The step's parameter block heads the file; a load table with
+            // no temperature table gives a temperature change of 0.
+            const std::string block = std::string("Parameter:Scalar:Time ") + (step ? "2" : "1")
+                                      + "\nParameter:Scalar:TemperatureChange 0\nParameter:Scalar:StrainXX "
+                                      + (step ? "0.02" : "0.01")
+                                      + "\nParameter:Scalar:StrainYY 0\nParameter:Scalar:StrainZZ 0\n"
+                                        "Parameter:Scalar:StrainYZ 0\nParameter:Scalar:StrainXZ 0\n"
+                                        "Parameter:Scalar:StrainXY 0\n"
+                                        "Parameter:Scalar:StrainIncrementForHomogenization 0.01\nLoadcases 1\n";
+            EXPECT_EQ(text.substr(0, block.size()), block);
             const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
             const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
             ASSERT_EQ(strain.size(), 6u) << text;
