@@ -653,6 +653,41 @@ TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
     EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
 }
 
+// A homogeneous cube (two colours of one law, lambda = mu = 1) under a
+// constant strain: the file holds the step block with the load by
+// component, the mean strain is the load and the mean stress C eps, over
+// the cell and in each colour.
+TEST(SolverProgram, HomogeneousCubeAveragesAreTheLoadAndItsStress)
+{
+    const char* const sameLaw = "Materials 2\nType0 Isotropic\nYoung0 2.5\nPoisson0 0.25\n"
+                                "Type1 Isotropic\nYoung1 2.5\nPoisson1 0.25\n";
+    const fs::path folder = twoPhaseRun("homogeneous", "VOX", "2", sameLaw,
+                                        "input:MacroscopicLoad 0.01,-0.002,0.003,0.004,-0.005,0.006\n"
+                                        "output:AverageStrainStress 1\ninput:IterativeMethod NeumannSeries\n"
+                                        "input:Scheme Basic\n");
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string text = readFile(folder / "matrix.krf");
+    const std::vector<double> load{0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const std::vector<double> stress{0.031, 0.007, 0.017, 0.004, -0.005, 0.006};
+    std::ostringstream block;
+    block.precision(17);
+    const char* names[6] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY"};
+    for (int i = 0; i < 6; ++i)
+        block << "Parameter:Scalar:Strain" << names[i] << " " << load[std::size_t(i)] << "\n";
+    EXPECT_EQ(text.substr(0, block.str().size()), block.str());
+    for (const std::string suffix : {"", "OfMaterial_0", "OfMaterial_1"}) {
+        SCOPED_TRACE(suffix);
+        const std::vector<double> strain = lineValues(text, "Vector:AverageStrain" + suffix);
+        const std::vector<double> sigma = lineValues(text, "Vector:AverageStress" + suffix);
+        ASSERT_EQ(strain.size(), 6u) << text;
+        ASSERT_EQ(sigma.size(), 6u) << text;
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_NEAR(strain[i], load[i], 1e-15) << i;
+            EXPECT_NEAR(sigma[i], stress[i], 1e-15) << i;
+        }
+    }
+}
+
 // The same laminate solved for its compliance by the stress formulation (by
 // the fixed point and by BiCGSTAB), and each formulation under load cases of
 // the other kind (the matrix of the cases is inverted): all match the exact
