@@ -2,7 +2,6 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
-#include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 
 #include <Eigen/LU>
@@ -11,32 +10,6 @@
 #include <vector>
 
 namespace tessaro::fft {
-
-void writeResultHeader(std::ostream& out, const KeyWordsTessaro& keywords, int step)
-{
-    const double time = keywords.getTime(keywords.isTimeStepTypeNone() ? 0 : step);
-    out << "Parameter:Scalar:Time " << time << "\n";
-    std::vector<double> axes = keywords.getCoordinateSystem();
-    if (axes.size() != 9)
-        axes = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const char* names[3] = {"X", "Y", "Z"};
-    for (int a = 0; a < 3; ++a)
-        out << "Parameter:Vector:CoordinateAxis" << names[a] << " " << axes[3 * a] << "," << axes[3 * a + 1] << ","
-            << axes[3 * a + 2] << "\n";
-    out << "Parameter:Scalar:TemperatureChange " << keywords.getTemperatureChange(time) << "\n";
-    out << "Parameter:Scalar:TemperatureChangeIncrementForHomogenization "
-        << keywords.getMacroscopicTemperatureChangeIncrement() << "\n";
-    out << "Parameter:Scalar:LoadIncrementForHomogenization " << keywords.getMacroscopicLoadIncrement() << "\n";
-    out << "Loadcases ";
-    bool first = true;
-    for (int c = 0; c < 6; ++c) {
-        if (!keywords.computeLoadCase(c))
-            continue;
-        out << (first ? "" : ",") << keywords.getLoadCaseWord(c);
-        first = false;
-    }
-    out << "\n";
-}
 
 void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const MaterialColours& colours,
                            bool voigt, bool reuss)
@@ -60,31 +33,6 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
         }
     }
 }
-
-double hydrostaticOf(const Voigt6& v)
-{
-    return (v[0] + v[1] + v[2]) / 3.0;
-}
-
-double vonMisesOf(const Voigt6& v)
-{
-    const double a = v[0], b = v[1], c = v[2], d = v[3], e = v[4], f = v[5];
-    return std::sqrt(std::fabs(a * a + b * b + c * c - a * b - b * c - a * c + 3.0 * (d * d + e * e + f * f)));
-}
-
-namespace {
-
-void writeVectorLines(std::ostream& out, const std::string& word, const std::string& suffix, const Voigt6& v)
-{
-    out << "Vector:Average" << word << suffix << " ";
-    for (int m = 0; m < 6; ++m)
-        out << (m ? "," : "") << v[m];
-    out << "\n";
-    out << "Scalar:HydrostaticStrainStress:AverageHydrostatic" << word << suffix << " " << hydrostaticOf(v) << "\n";
-    out << "Scalar:VonMisesStrainStress:AverageVonMises" << word << suffix << " " << vonMisesOf(v) << "\n";
-}
-
-}  // namespace
 
 std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const SchemeContext& context)
 {
@@ -123,19 +71,17 @@ void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3
     }
 }
 
-void writeStrainStressAverages(std::ostream& out, const std::string& first, const std::string& second,
-                               const StrainStressAverages& averages, const std::vector<unsigned char>& colours,
-                               const std::vector<double>& volumeFractions)
+void writeStrainStressAverages(std::ostream& out, const std::string& formulation, const StrainStressAverages& averages,
+                               const std::vector<unsigned char>& colours, const std::vector<double>& volumeFractions)
 {
-    writeVectorLines(out, first, "", averages.primary);
-    writeVectorLines(out, second, "", averages.dual);
-    for (std::size_t k = 0; k < colours.size(); ++k) {
-        const std::string suffix = "OfMaterial_" + std::to_string(unsigned(colours[k]));
-        out << "Scalar:VolumeFractions:Material_" << unsigned(colours[k]) << " "
-            << (k < volumeFractions.size() ? volumeFractions[k] : 0.0) << "\n";
-        writeVectorLines(out, first, suffix, averages.primaryByColour.at(k));
-        writeVectorLines(out, second, suffix, averages.dualByColour.at(k));
-    }
+    StepAverages lines;
+    lines.first = averages.primary;
+    lines.second = averages.dual;
+    lines.materials = colours;
+    lines.volumeFractions = volumeFractions;
+    lines.firstPerMaterial = averages.primaryByColour;
+    lines.secondPerMaterial = averages.dualByColour;
+    writeAverages(out, formulation, lines);
 }
 
 }  // namespace tessaro::fft

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/fields/AveragedResults.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
@@ -11,14 +12,6 @@
 
 namespace tessaro::fft {
 
-class KeyWordsTessaro;
-
-// The heading of the effective-matrix file of step n (1-based here): the
-// step's time, the load system's axes, the temperature change and its
-// increment for the homogenisation, the load increment and the computed
-// load cases.
-void writeResultHeader(std::ostream& out, const KeyWordsTessaro& keywords, int step);
-
 // The bounds of the linear laws present: "Matrix:Stiffness:Voigt" and its
 // inverse "Matrix:Compliance:Voigt" (only a zero compliance when a rigid law
 // occurs), "Matrix:Compliance:Reuss" and its inverse "Matrix:Stiffness:Reuss"
@@ -26,13 +19,10 @@ void writeResultHeader(std::ostream& out, const KeyWordsTessaro& keywords, int s
 void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const MaterialColours& colours,
                            bool voigt, bool reuss);
 
-// The average lines of a small-strain step: the whole-cell vectors of the
-// primary ("first") and dual ("second") quantity with their hydrostatic and
-// von Mises values, then per colour its volume fraction and the same lines
-// with "OfMaterial_" and the colour.
-void writeStrainStressAverages(std::ostream& out, const std::string& first, const std::string& second,
-                               const StrainStressAverages& averages, const std::vector<unsigned char>& colours,
-                               const std::vector<double>& volumeFractions);
+// The average lines of a small-strain step under the formulation "Strain"
+// or "Stress" (see writeAverages).
+void writeStrainStressAverages(std::ostream& out, const std::string& formulation, const StrainStressAverages& averages,
+                               const std::vector<unsigned char>& colours, const std::vector<double>& volumeFractions);
 
 class SolutionField;
 struct SchemeContext;
@@ -47,9 +37,5 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const
 // The six lines "Vector:AverageSurfaceForceX+ " ... of those forces, in the
 // order X+, X-, Y-, Y+, Z-, Z+.
 void writeSurfaceForces(std::ostream& out, const std::array<std::array<double, 3>, 6>& forces);
-
-// (a + b + c) / 3 and sqrt(|a^2 + b^2 + c^2 - ab - bc - ac + 3 (d^2 + e^2 + f^2)|).
-double hydrostaticOf(const Voigt6& v);
-double vonMisesOf(const Voigt6& v);
 
 }  // namespace tessaro::fft

@@ -14,6 +14,7 @@
 #include "tools/fftsolver/driver/StepOutputs.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
@@ -511,7 +512,7 @@ int runDeck(const std::string& deckPath)
     loopFlags.externalForce = keywords->getExternalForce();
     loopFlags.firstStep = firstStep;
     StepRoutines routines;
-    const auto heading = [&](std::ostream& out, int step) { writeResultHeader(out, *keywords, step); };
+    const auto heading = [&](std::ostream& out, int step) { writeLoadStepParameters(out, *keywords, step); };
     StopEnvironment stopEnvironment;
     stopEnvironment.watch = &watches[RunPhase::Total];
     stopEnvironment.stopFile = stopFileName();
@@ -608,8 +609,7 @@ int runDeck(const std::string& deckPath)
                 const double voxels = double(solution->voxelCount());
                 for (std::uint64_t count : colours.voxelCounts)
                     fractions.push_back(double(count) / voxels);
-                writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", strain ? "Stress" : "Strain",
-                                          averages, colours.present, fractions);
+                writeStrainStressAverages(matrixFile, strain ? "Strain" : "Stress", averages, colours.present, fractions);
                 watches[RunPhase::AveragingStrainStress].stop();
             }
             if (keywords->getAverageSurfaceForces()) {
@@ -707,10 +707,7 @@ int runDeck(const std::string& deckPath)
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            matrixFile << "Scalar:ComputationalCosts:NumberOfMatrixVectorProducts "
-                       << runCounters().operatorApplications << "\n"
-                       << "Scalar:ComputationalCosts:NumberOfNewtonRaphsonSteps "
-                       << runCounters().newtonRaphsonSteps << "\n";
+            writeComputationalCosts(matrixFile, runCounters().operatorApplications, runCounters().newtonRaphsonSteps);
         }
         // The counters are per step.
         runCounters().operatorApplications = 0;

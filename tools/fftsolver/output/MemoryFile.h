@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/images/TrackingAllocator.h"
 #include "tools/fftsolver/output/AbstractFile.h"
 
 #include <string>
@@ -10,6 +11,7 @@ namespace tessaro::fft {
 // A fixed-size byte buffer with a fill position: the slice buffer of the
 // resampling writers. The owner sizes it for one slice and resets the position;
 // writes past the size are a programming error (asserted in debug builds).
+// Its bytes count in the field storage's memory figure while it lives.
 class MemoryFile : public AbstractFile
 {
 public:
@@ -25,7 +27,7 @@ public:
 
 private:
     std::string m_name;
-    std::vector<char> m_bytes;
+    std::vector<char, TrackingAllocator<char>> m_bytes;
     std::size_t m_position = 0;
 };
 

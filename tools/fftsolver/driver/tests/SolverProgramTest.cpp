@@ -205,7 +205,9 @@ TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
     EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss") * matrices.at("Matrix:Compliance:Reuss"),
                             Matrix6::Identity()),
               1e-12);
-    EXPECT_NE(matrixFiles["Voi1"].find("Parameter:Scalar:Time 0\n"), std::string::npos);
+    // The step block: no time line without time steps, the load first.
+    EXPECT_EQ(matrixFiles["Voi1"].find("Parameter:Scalar:Time "), std::string::npos);
+    EXPECT_EQ(matrixFiles["Voi1"].rfind("Parameter:Scalar:StrainXX 0\n", 0), 0u) << matrixFiles["Voi1"];
 }
 
 // The keys of a ".pde" deck as an ".xml" deck: the elements below their
@@ -701,6 +703,41 @@ TEST(SolverProgram, LaminateAveragesOverTheCellAndPerLayer)
     EXPECT_NEAR(s1[0], 0.01 * c(0, 0), 1e-12);
 }
 
+// A homogeneous cube (two colours of one law, lambda = mu = 1) under a
+// constant strain: the file holds the step block with the load by
+// component, the mean strain is the load and the mean stress C eps, over
+// the cell and in each colour.
+TEST(SolverProgram, HomogeneousCubeAveragesAreTheLoadAndItsStress)
+{
+    const char* const sameLaw = "Materials 2\nType0 Isotropic\nYoung0 2.5\nPoisson0 0.25\n"
+                                "Type1 Isotropic\nYoung1 2.5\nPoisson1 0.25\n";
+    const fs::path folder = twoPhaseRun("homogeneous", "VOX", "2", sameLaw,
+                                        "input:MacroscopicLoad 0.01,-0.002,0.003,0.004,-0.005,0.006\n"
+                                        "output:AverageStrainStress 1\ninput:IterativeMethod NeumannSeries\n"
+                                        "input:Scheme Basic\n");
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::string text = readFile(folder / "matrix.krf");
+    const std::vector<double> load{0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const std::vector<double> stress{0.031, 0.007, 0.017, 0.004, -0.005, 0.006};
+    std::ostringstream block;
+    block.precision(17);
+    const char* names[6] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY"};
+    for (int i = 0; i < 6; ++i)
+        block << "Parameter:Scalar:Strain" << names[i] << " " << load[std::size_t(i)] << "\n";
+    EXPECT_EQ(text.substr(0, block.str().size()), block.str());
+    for (const std::string suffix : {"", "OfMaterial_0", "OfMaterial_1"}) {
+        SCOPED_TRACE(suffix);
+        const std::vector<double> strain = lineValues(text, "Vector:AverageStrain" + suffix);
+        const std::vector<double> sigma = lineValues(text, "Vector:AverageStress" + suffix);
+        ASSERT_EQ(strain.size(), 6u) << text;
+        ASSERT_EQ(sigma.size(), 6u) << text;
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_NEAR(strain[i], load[i], 1e-15) << i;
+            EXPECT_NEAR(sigma[i], stress[i], 1e-15) << i;
+        }
+    }
+}
+
 // The same laminate solved for its compliance by the stress formulation (by
 // the fixed point and by BiCGSTAB), and each formulation under load cases of
 // the other kind (the matrix of the cases is inverted): all match the exact
@@ -962,6 +999,16 @@ TEST(SolverProgram, LoadStepsFollowTheStrainTable)
             }();
             const std::string text = readFile(file);
             const double e = 0.01 * (step + 1);
+            // The step's parameter block heads the file; a load table with
+            // no temperature table gives a temperature change of 0.
+            const std::string block = std::string("Parameter:Scalar:Time ") + (step ? "2" : "1")
+                                      + "\nParameter:Scalar:TemperatureChange 0\nParameter:Scalar:StrainXX "
+                                      + (step ? "0.02" : "0.01")
+                                      + "\nParameter:Scalar:StrainYY 0\nParameter:Scalar:StrainZZ 0\n"
+                                        "Parameter:Scalar:StrainYZ 0\nParameter:Scalar:StrainXZ 0\n"
+                                        "Parameter:Scalar:StrainXY 0\n"
+                                        "Parameter:Scalar:StrainIncrementForHomogenization 0.01\nLoadcases 1\n";
+            EXPECT_EQ(text.substr(0, block.size()), block);
             const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
             const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
             ASSERT_EQ(strain.size(), 6u) << text;

@@ -1,0 +1,188 @@
+#include "tools/fftsolver/fields/FrequencyOperators.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+
+#include <Eigen/Dense>
+
+#include <string>
+#include <vector>
+
+namespace tessaro::fft::frequency {
+
+namespace {
+
+constexpr int kStaggeredGrid = 4;
+
+// Tensor index pairs of the Voigt positions.
+constexpr int kRow[6] = {0, 1, 2, 1, 0, 0};
+constexpr int kColumn[6] = {0, 1, 2, 2, 2, 1};
+// Voigt position of the tensor entry (i, j).
+constexpr int kVoigt[3][3] = {{0, 5, 4}, {5, 1, 3}, {4, 3, 2}};
+
+double trace(const Real3x3& m)
+{
+    return m[0] + m[4] + m[8];
+}
+
+using Matrix3c = Eigen::Matrix<Complex, 3, 3>;
+
+// K = sum_p w_p (mu0|k_p|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k)),
+// the operator u -> -D(C0 G(u)) of this gradient and divergence.
+Matrix3c assembledAcousticTensor(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+                                 std::size_t points)
+{
+    const double lambda0 = r.lambda0(), mu0 = r.mu0();
+    Matrix3c K = Matrix3c::Zero();
+    for (std::size_t p = 0; p < points; ++p) {
+        const WaveProducts& q = products[p];
+        const double s = trace(q.A) + trace(q.C);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const double re = (lambda0 + mu0) * (q.A[3 * i + j] + q.C[3 * i + j]) + (i == j ? mu0 * s : 0.0);
+                const double im = (lambda0 - mu0) * (q.B[3 * i + j] - q.B[3 * j + i]);
+                K(i, j) += weights[p] * Complex(re, im);
+            }
+    }
+    return K;
+}
+
+}  // namespace
+
+WaveProducts productsOf(const Vector3& k)
+{
+    WaveProducts out;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            out.A[3 * i + j] = k[i].real() * k[j].real();
+            out.B[3 * i + j] = k[i].real() * k[j].imag();
+            out.C[3 * i + j] = k[i].imag() * k[j].imag();
+        }
+    return out;
+}
+
+bool hasSpecializedOperator(int discretisation)
+{
+    return discretisation >= 0 && discretisation <= 5;
+}
+
+void symmetricGradientAtFrequency(const Vector3* k, std::size_t points, int discretisation, const Vector3& u,
+                                  Voigt* eps)
+{
+    const bool staggered = discretisation == kStaggeredGrid;
+    for (std::size_t p = 0; p < points; ++p) {
+        const Vector3& kp = k[p];
+        Voigt& e = eps[p];
+        // The staggered normal entries use the backward symbol.
+        for (int i = 0; i < 3; ++i)
+            e[i] = (staggered ? -std::conj(kp[i]) : kp[i]) * u[i];
+        e[3] = kp[2] * u[1] + kp[1] * u[2];
+        e[4] = kp[2] * u[0] + kp[0] * u[2];
+        e[5] = kp[1] * u[0] + kp[0] * u[1];
+    }
+}
+
+Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size_t points, int discretisation,
+                              const Voigt* tau)
+{
+    const bool staggered = discretisation == kStaggeredGrid;
+    Vector3 f{};
+    for (std::size_t p = 0; p < points; ++p) {
+        const Vector3& kp = k[p];
+        for (int i = 0; i < 3; ++i) {
+            Complex sum = 0.0;
+            for (int j = 0; j < 3; ++j) {
+                const Complex t = tau[p][std::size_t(kVoigt[i][j])];
+                if (staggered && i == j)
+                    sum += kp[i] * t;
+                else
+                    sum -= std::conj(kp[j]) * t;
+            }
+            f[std::size_t(i)] += weights[p] * sum;
+        }
+    }
+    return f;
+}
+
+void inverseAcousticTensor(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+                           std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm, const double* stored)
+{
+    if (stored) {
+        for (int m = 0; m < 6; ++m) {
+            nRe[std::size_t(3 * kRow[m] + kColumn[m])] = stored[m];
+            nRe[std::size_t(3 * kColumn[m] + kRow[m])] = stored[m];
+        }
+        const double s6 = stored[6], s7 = stored[7], s8 = stored[8];
+        nIm = {0.0, -s8, -s7, s8, 0.0, -s6, s7, s6, 0.0};
+        return;
+    }
+    const double lambda0 = r.lambda0(), mu0 = r.mu0();
+    const WaveProducts& q = products[0];
+    const Real3x3 &A = q.A, &B = q.B, &C = q.C;
+    const double s = trace(A) + trace(C);
+    switch (discretisation) {
+    case kStaggeredGrid: {
+        const double c = r.longitudinalFactor() / (s * s);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                nRe[std::size_t(3 * i + j)] = (i == j ? 1.0 / (mu0 * s) : 0.0) - c * (A[3 * i + j] + C[3 * i + j]);
+                nIm[std::size_t(3 * i + j)] = -c * (B[3 * j + i] - B[3 * i + j]);
+            }
+        return;
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 5: {
+        const double d = trace(A) - trace(C), t = 2.0 * trace(B);
+        const double D = 2.0 * mu0 * (lambda0 + mu0) * s * s - lambda0 * mu0 * (d * d + t * t);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const std::size_t ij = std::size_t(3 * i + j), ji = std::size_t(3 * j + i);
+                nRe[ij] = (i == j ? 1.0 / (mu0 * s) : 0.0)
+                          + (-(mu0 + 3.0 * lambda0) * (A[ij] + C[ij])
+                             + (2.0 * lambda0 / s) * (d * (A[ij] - C[ij]) + t * (B[ij] + B[ji])))
+                                / D;
+                nIm[ij] = (lambda0 - mu0) * (B[ji] - B[ij]) / D;
+            }
+        return;
+    }
+    case 0:
+    case 6: {
+        const Matrix3c N = assembledAcousticTensor(r, products, weights, points).inverse();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                nRe[std::size_t(3 * i + j)] = N(i, j).real();
+                nIm[std::size_t(3 * i + j)] = N(i, j).imag();
+            }
+        return;
+    }
+    default:
+        fatalInputError("The Green operator discretisation " + std::to_string(discretisation)
+                        + " is not available yet");
+    }
+}
+
+void solveDisplacementAtFrequency(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+                                  std::size_t points, int discretisation, Vector3& v)
+{
+    Real3x3 nRe{}, nIm{};
+    inverseAcousticTensor(r, products, weights, points, discretisation, nRe, nIm);
+    Vector3 out{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[std::size_t(i)] += Complex(nRe[std::size_t(3 * i + j)], nIm[std::size_t(3 * i + j)]) * v[std::size_t(j)];
+    v = out;
+}
+
+void greenStrainAtFrequency(const ReferenceRecord& r, const Vector3* k, const double* weights, std::size_t points,
+                            int discretisation, const Voigt* tau, Voigt* eps)
+{
+    std::vector<WaveProducts> products(points);
+    for (std::size_t p = 0; p < points; ++p)
+        products[p] = productsOf(k[p]);
+    Vector3 u = divergenceAtFrequency(k, weights, points, discretisation, tau);
+    solveDisplacementAtFrequency(r, products.data(), weights, points, discretisation, u);
+    symmetricGradientAtFrequency(k, points, discretisation, u, eps);
+}
+
+}  // namespace tessaro::fft::frequency

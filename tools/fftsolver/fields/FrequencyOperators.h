@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tools/fftsolver/kernels/ReferenceRecord.h"
+
+#include <array>
+#include <complex>
+#include <cstddef>
+
+namespace tessaro::fft {
+
+// The building blocks of the elasticity Green operators at one non-zero
+// frequency: the discrete symmetric gradient and divergence of a
+// discretisation's wave vectors k_p (one per quadrature point), and the
+// inverse N = K^-1 of the reference acoustic tensor. -Gamma0 tau is then
+// G(N D(tau)). The reference constants are the kernels' ReferenceRecord.
+//
+// Discretisations: 0 Basic, 1 ForwardDifference, 2 CentralDifference,
+// 3 BackwardDifference, 4 StaggeredGrid, 5 TrilinearFE, 6 Q1FE. Voigt values
+// are xx, yy, zz, yz, xz, xy; gradients give engineering shears, the
+// divergence takes tensor shears.
+namespace frequency {
+
+using Complex = std::complex<double>;
+using Vector3 = std::array<Complex, 3>;
+using Voigt = std::array<Complex, 6>;
+// Row-major 3 x 3.
+using Real3x3 = std::array<double, 9>;
+
+// The component products of one wave vector k = kRe + i kIm:
+// A_ij = kRe_i kRe_j, B_ij = kRe_i kIm_j, C_ij = kIm_i kIm_j.
+struct WaveProducts
+{
+    Real3x3 A{}, B{}, C{};
+};
+WaveProducts productsOf(const Vector3& k);
+
+// Closed-form Green kernels exist for Basic to TrilinearFE.
+bool hasSpecializedOperator(int discretisation);
+
+// eps_p = sym grad of u at each point: k_i u_i on the normal entries
+// (StaggeredGrid: -conj(k_i) u_i), k_j u_i + k_i u_j on the shears.
+void symmetricGradientAtFrequency(const Vector3* k, std::size_t points, int discretisation, const Vector3& u,
+                                  Voigt* eps);
+
+// f = sum_p w_p D_p(tau_p), the negative adjoint of the gradient:
+// -sum_j conj(k_j) tau_ij (StaggeredGrid: k_i tau_ii on the diagonal).
+Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size_t points, int discretisation,
+                              const Voigt* tau);
+
+// N = K^-1 as real and imaginary parts (symmetric, antisymmetric), K the
+// acoustic tensor u -> -D(C0 G(u)) of the gradient and divergence above, so
+// that G N D is a projection. Closed forms for StaggeredGrid (K = mu0|k|^2 I
+// + (lambda0 + mu0) k (x) conj(k)) and for the difference and trilinear kinds
+// (K = mu0|k|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k), first point);
+// Basic and Q1FE sum K over the points with their weights and invert it. With stored
+// values (nine: the real part in Voigt order, then s6, s7, s8 of
+// Im N = [[0, -s8, -s7], [s8, 0, -s6], [s7, s6, 0]]) those are returned.
+// The hourglass kind (7) and kinds above are refused.
+void inverseAcousticTensor(const ReferenceRecord& reference, const WaveProducts* products, const double* weights,
+                           std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm,
+                           const double* stored = nullptr);
+
+// v replaced by N v.
+void solveDisplacementAtFrequency(const ReferenceRecord& reference, const WaveProducts* products,
+                                  const double* weights, std::size_t points, int discretisation, Vector3& v);
+
+// -Gamma0 tau = G(N D(tau)) at every point.
+void greenStrainAtFrequency(const ReferenceRecord& reference, const Vector3* k, const double* weights,
+                            std::size_t points, int discretisation, const Voigt* tau, Voigt* eps);
+
+}  // namespace frequency
+}  // namespace tessaro::fft

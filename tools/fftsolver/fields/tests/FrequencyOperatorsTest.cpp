@@ -1,0 +1,229 @@
+#include "tools/fftsolver/fields/FrequencyOperators.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/GreenOperators.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace tessaro::fft::frequency {
+namespace {
+
+std::mt19937_64 rng(20261219);
+double uniform()
+{
+    return std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+}
+Complex randomComplex()
+{
+    return {uniform(), uniform()};
+}
+
+// Wave vectors of the shape each kind has: purely imaginary for Basic and
+// CentralDifference, general complex otherwise; several weighted points for
+// Q1FE, one for the rest.
+struct Waves
+{
+    std::vector<Vector3> k;
+    std::vector<double> w;
+};
+Waves wavesFor(int kind)
+{
+    Waves out;
+    const std::size_t points = kind == 6 ? 8 : 1;
+    for (std::size_t p = 0; p < points; ++p) {
+        Vector3 k;
+        for (Complex& c : k)
+            c = (kind == 0 || kind == 2) ? Complex(0.0, uniform()) : randomComplex();
+        out.k.push_back(k);
+        out.w.push_back(1.0 / double(points));
+    }
+    return out;
+}
+
+// Stress of a strain with engineering shears in the isotropic reference:
+// tensor shears mu0 gamma.
+Voigt referenceStress(const ReferenceRecord& r, const Voigt& e)
+{
+    const Complex trace = e[0] + e[1] + e[2];
+    Voigt s;
+    for (int i = 0; i < 3; ++i)
+        s[std::size_t(i)] = r.lambda0() * trace + 2.0 * r.mu0() * e[std::size_t(i)];
+    for (int i = 3; i < 6; ++i)
+        s[std::size_t(i)] = r.mu0() * e[std::size_t(i)];
+    return s;
+}
+
+TEST(FrequencyOperators, SpecialisedKinds)
+{
+    for (int kind = 0; kind <= 9; ++kind)
+        EXPECT_EQ(hasSpecializedOperator(kind), kind <= 5) << kind;
+}
+
+TEST(FrequencyOperators, DivergenceIsTheNegativeAdjointOfTheGradient)
+{
+    for (int kind = 0; kind <= 6; ++kind) {
+        SCOPED_TRACE(kind);
+        const Waves waves = wavesFor(kind);
+        const std::size_t P = waves.k.size();
+        const Vector3 u{randomComplex(), randomComplex(), randomComplex()};
+        std::vector<Voigt> tau(P), eps(P);
+        for (Voigt& t : tau)
+            for (Complex& c : t)
+                c = randomComplex();
+        symmetricGradientAtFrequency(waves.k.data(), P, kind, u, eps.data());
+        const Vector3 f = divergenceAtFrequency(waves.k.data(), waves.w.data(), P, kind, tau.data());
+        // <tau, eps> with tensor shears against engineering ones.
+        Complex lhs = 0.0, rhs = 0.0;
+        for (std::size_t p = 0; p < P; ++p)
+            for (std::size_t m = 0; m < 6; ++m)
+                lhs += waves.w[p] * std::conj(tau[p][m]) * eps[p][m];
+        for (std::size_t i = 0; i < 3; ++i)
+            rhs -= std::conj(f[i]) * u[i];
+        EXPECT_NEAR(lhs.real(), rhs.real(), 1e-13);
+        EXPECT_NEAR(lhs.imag(), rhs.imag(), 1e-13);
+    }
+}
+
+TEST(FrequencyOperators, StaggeredNormalsUseTheBackwardSymbol)
+{
+    const double a = 0.7;
+    const Vector3 k{Complex(a, 0.0), 0.0, 0.0}, u{1.0, 0.0, 0.0};
+    Voigt plain, staggered;
+    symmetricGradientAtFrequency(&k, 1, 1, u, &plain);
+    symmetricGradientAtFrequency(&k, 1, 4, u, &staggered);
+    EXPECT_EQ(plain[0], Complex(a, 0.0));
+    EXPECT_EQ(staggered[0], Complex(-a, 0.0));
+    // Shears keep the forward symbol: u = (0, 1, 0) gives xy = k_x.
+    symmetricGradientAtFrequency(&k, 1, 4, Vector3{0.0, 1.0, 0.0}, &staggered);
+    EXPECT_EQ(staggered[5], Complex(a, 0.0));
+}
+
+// N is the inverse of u -> -D(C0 G(u)) for every kind (closed forms for 1
+// to 5, the assembled tensor for 0 and 6), on random complex wave vectors
+// and contrasting constants; hence G N D is a projection.
+TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
+{
+    const ReferenceRecord r = ReferenceRecord::smallStrain(3.0, 0.8);
+    for (int kind = 0; kind <= 6; ++kind) {
+        for (int trial = 0; trial < 20; ++trial) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " trial " << trial);
+            const Waves waves = wavesFor(kind);
+            const std::size_t P = waves.k.size();
+            std::vector<WaveProducts> products;
+            for (const Vector3& k : waves.k)
+                products.push_back(productsOf(k));
+            Real3x3 nRe{}, nIm{};
+            inverseAcousticTensor(r, products.data(), waves.w.data(), P, kind, nRe, nIm);
+            for (std::size_t c = 0; c < 3; ++c) {
+                Vector3 u{};
+                u[c] = 1.0;
+                std::vector<Voigt> eps(P), sigma(P);
+                symmetricGradientAtFrequency(waves.k.data(), P, kind, u, eps.data());
+                for (std::size_t p = 0; p < P; ++p)
+                    sigma[p] = referenceStress(r, eps[p]);
+                Vector3 Ku = divergenceAtFrequency(waves.k.data(), waves.w.data(), P, kind, sigma.data());
+                for (Complex& v : Ku)
+                    v = -v;
+                solveDisplacementAtFrequency(r, products.data(), waves.w.data(), P, kind, Ku);
+                for (std::size_t i = 0; i < 3; ++i) {
+                    EXPECT_NEAR(Ku[i].real(), i == c ? 1.0 : 0.0, 1e-11) << i << c;
+                    EXPECT_NEAR(Ku[i].imag(), 0.0, 1e-11) << i << c;
+                }
+            }
+            // Symmetric real part, antisymmetric imaginary part.
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    EXPECT_NEAR(nRe[std::size_t(3 * i + j)], nRe[std::size_t(3 * j + i)], 1e-12);
+                    EXPECT_NEAR(nIm[std::size_t(3 * i + j)], -nIm[std::size_t(3 * j + i)], 1e-12);
+                }
+        }
+    }
+}
+
+TEST(FrequencyOperators, RealWaveVectorsGiveTheRealInverse)
+{
+    const double lambda0 = 2.0, mu0 = 0.5;
+    const ReferenceRecord r = ReferenceRecord::smallStrain(lambda0, mu0);
+    const Vector3 k{0.3, -1.2, 0.4};
+    const WaveProducts q = productsOf(k);
+    const double s = 0.09 + 1.44 + 0.16;
+    for (int kind = 1; kind <= 5; ++kind) {
+        Real3x3 nRe{}, nIm{};
+        const double w = 1.0;
+        inverseAcousticTensor(r, &q, &w, 1, kind, nRe, nIm);
+        // (mu0 s I + (lambda0 + mu0) k k^T)^-1 = I/(mu0 s) - (lambda0 + mu0) k k^T / (mu0 (lambda0 + 2 mu0) s^2).
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const double ki = k[std::size_t(i)].real(), kj = k[std::size_t(j)].real();
+                const double expected =
+                    (i == j ? 1.0 / (mu0 * s) : 0.0) - (lambda0 + mu0) * ki * kj / (mu0 * (lambda0 + 2 * mu0) * s * s);
+                EXPECT_NEAR(nRe[std::size_t(3 * i + j)], expected, 1e-14) << kind;
+                EXPECT_EQ(nIm[std::size_t(3 * i + j)], 0.0) << kind;
+            }
+    }
+}
+
+TEST(FrequencyOperators, StoredTensorsAreReturnedAsStored)
+{
+    const double stored[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Real3x3 nRe{}, nIm{};
+    inverseAcousticTensor(ReferenceRecord::smallStrain(1, 1), nullptr, nullptr, 1, 0, nRe, nIm, stored);
+    EXPECT_EQ(nRe, (Real3x3{1, 6, 5, 6, 2, 4, 5, 4, 3}));
+    EXPECT_EQ(nIm, (Real3x3{0, -9, -8, 9, 0, -7, 8, 7, 0}));
+}
+
+TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
+{
+    // xi = (1, 0, 0), lambda0 = mu0 = 1, tau = e_xx: -(4/4 - 2/3) = -1/3.
+    const ReferenceRecord unit = ReferenceRecord::smallStrain(1.0, 1.0);
+    const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0};
+    const double w = 1.0;
+    const Voigt tau{1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    Voigt eps;
+    greenStrainAtFrequency(unit, &k, &w, 1, 0, &tau, &eps);
+    EXPECT_NEAR(eps[0].real(), -1.0 / 3.0, 1e-15);
+    for (std::size_t m = 0; m < 6; ++m) {
+        EXPECT_NEAR(eps[m].imag(), 0.0, 1e-15);
+        if (m)
+            EXPECT_NEAR(eps[m].real(), 0.0, 1e-15) << m;
+    }
+
+    // Random wave vectors against the kernels' closed form.
+    const ReferenceRecord r = ReferenceRecord::smallStrain(2.5, 0.6);
+    for (int trial = 0; trial < 20; ++trial) {
+        const double xi[3] = {uniform(), uniform(), uniform()};
+        const Vector3 kx{Complex(0.0, xi[0]), Complex(0.0, xi[1]), Complex(0.0, xi[2])};
+        Voigt t;
+        for (Complex& c : t)
+            c = randomComplex();
+        std::complex<double> expected[6];
+        for (std::size_t m = 0; m < 6; ++m)
+            expected[m] = t[m];
+        basicGreenOperator(r, xi, expected);
+        Voigt got;
+        greenStrainAtFrequency(r, &kx, &w, 1, 0, &t, &got);
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(got[m].real(), expected[m].real(), 1e-12) << trial << " " << m;
+            EXPECT_NEAR(got[m].imag(), expected[m].imag(), 1e-12) << trial << " " << m;
+        }
+    }
+}
+
+TEST(FrequencyOperators, TheHourglassKindIsRefused)
+{
+    const WaveProducts q = productsOf({1.0, 0.0, 0.0});
+    const double w = 1.0;
+    Real3x3 nRe{}, nIm{};
+    try {
+        inverseAcousticTensor(ReferenceRecord::smallStrain(1, 1), &q, &w, 1, 7, nRe, nIm);
+        FAIL() << "no error";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "The Green operator discretisation 7 is not available yet");
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft::frequency
