@@ -200,7 +200,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if ((!settings.allLinear && !polarizationFamily) || keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
-    if (kind < 0 || kind > 6)
+    // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
+    if (kind < 0 || kind > 9)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
     if (thermal && !polarizationFamily)
         notAvailable("The thermal load (input/MacroscopicTemperatureChange)");

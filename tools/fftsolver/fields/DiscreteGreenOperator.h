@@ -3,6 +3,8 @@
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/ImageViews.h"
 
+#include <Eigen/Core>
+
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -10,6 +12,7 @@
 namespace tessaro::fft {
 
 struct ReferenceMaterial;
+class QuadratureRule;
 struct SchemeContext;
 class SolutionField;
 struct FieldView;
@@ -28,15 +31,47 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
 Complex3 gradientSymbol(int kind, const AxisFactors* factors, const double* xi, const double* h, double x, double y,
                         double z);
 
+// The gradient symbols of all entries of one frequency: one per point of
+// the primary rule, in rule order; for kind 7 (the eight-point element with
+// hourglass control) the vertex sums at the points of the secondary rule
+// follow. Returns the number of entries written (g needs room for them).
+std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, const double* xi, const double* h,
+                                      const QuadratureRule& primary, const QuadratureRule* secondary, Complex3* g);
+
+// The hourglass term of kind 7: the secondary rule's symbols and weights.
+// Empty (count 0) for every other kind.
+struct HourglassPoints
+{
+    const Complex3* symbols = nullptr;
+    const double* weights = nullptr;
+    std::uint64_t count = 0;
+};
+
+// K = sum_q w_q K(G_q) with K(G)_ik = lambda conj(G_i) G_k
+// + mu (delta_ik conj(G).G + conj(G_k) G_i).
+Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, const double* weights,
+                                std::uint64_t points);
+
+// The acoustic tensor of the discretisation: the primary points' sum with
+// (lambda0, mu0); with hourglass points, the primary sum with the reduced
+// constants (lambda0 - lambda_hg, mu0 - mu_hg) plus the hourglass points'
+// sum with (lambda_hg, mu_hg). Only the hourglass modes, whose primary
+// strain vanishes, feel the difference to the reduced rule.
+Eigen::Matrix3cd discreteAcousticTensor(const ReferenceMaterial& reference, const Complex3* g,
+                                        const double* weights, std::uint64_t points,
+                                        const HourglassPoints& hourglass = {});
+
 // The strain fluctuation of the polarizations tau_q (tensor shears, six
 // per point) of the P points of one coefficient: the displacement u solves
 // the acoustic system K u = -sum_q w_q conj(G_q) . tau_q with
 // K = sum_q w_q K(G_q), K(G)_ik = lambda0 conj(G_i) G_k + mu0 (delta_ik
 // conj(G).G + conj(G_k) G_i); each point gets sym(G_q (x) u) with
 // engineering shears. A symbol that vanishes against the wave vector
-// (sum w |G|^2 <= 1e-20 |xi|^2) gets no fluctuation.
+// (sum w |G|^2 <= 1e-20 |xi|^2) gets no fluctuation. With hourglass points
+// K is the one of discreteAcousticTensor.
 void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
-                               std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps);
+                               std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
+                               const HourglassPoints& hourglass = {});
 
 // Every non-zero coefficient of the field (in Fourier space) replaced by the
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress

@@ -155,6 +155,24 @@ void ElasticityLaplaceStokesBrinkmanImage::subtractComponents(const double* v)
     forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] -= v[c]; });
 }
 
+void ElasticityLaplaceStokesBrinkmanImage::addConstant(const double* v)
+{
+    double* d = data();
+    forEachValue([&](std::uint64_t i, std::uint64_t c) { d[i] += v[c]; });
+}
+
+void ElasticityLaplaceStokesBrinkmanImage::loadFirstFile()
+{
+    readFromFile(m_firstFileName);
+    m_lastLoaded = 0;
+}
+
+void ElasticityLaplaceStokesBrinkmanImage::loadSecondFile()
+{
+    readFromFile(m_secondFileName);
+    m_lastLoaded = 1;
+}
+
 void ElasticityLaplaceStokesBrinkmanImage::scaleComponents(const double* v)
 {
     double* d = data();

@@ -56,11 +56,24 @@ public:
     // Per-voxel operations over every point; v holds one value per component.
     void assignComponents(const double* v);
     void subtractComponents(const double* v);
+    // Adds v[c] to component c of every point (the padding keeps its values).
+    void addConstant(const double* v);
     virtual void scaleComponents(const double* v);
     // new = previous + (value - previous) w[c]; previous takes the old value.
     void relax(ElasticityLaplaceStokesBrinkmanImage& previous, const double* w);
     // Every double of the storage, the row padding included.
     ElasticityLaplaceStokesBrinkmanImage& assignScalar(double value);
+
+    // Two stored copies of the values, read back whole by name (a missing,
+    // short or long file is fatal); lastLoaded tells which was read last
+    // (0 first, 1 second; 0 before any).
+    void setFirstFileName(const std::string& name) { m_firstFileName = name; }
+    void setSecondFileName(const std::string& name) { m_secondFileName = name; }
+    const std::string& firstFileName() const { return m_firstFileName; }
+    const std::string& secondFileName() const { return m_secondFileName; }
+    void loadFirstFile();
+    void loadSecondFile();
+    int lastLoaded() const { return m_lastLoaded; }
 
     // Quadrature-weighted reductions at one voxel (0 without rule points).
     double weightedComponentSum(std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
@@ -108,6 +121,9 @@ private:
     std::shared_ptr<const QuadratureRule> m_primaryRule;
     std::shared_ptr<const QuadratureRule> m_secondaryRule;
     std::uint64_t m_componentsPerPoint = 0;
+    std::string m_firstFileName;
+    std::string m_secondFileName;
+    int m_lastLoaded = 0;
 };
 
 }  // namespace tessaro::fft

@@ -28,13 +28,24 @@ struct SmallStrainLaw
     Voigt6x6 compliance = Voigt6x6::Zero();
 };
 
-// The isotropic reference medium of the Green operator.
+// The isotropic reference medium of the Green operator, with the Lame pair
+// of the hourglass term of the eight-point element kind (zero otherwise).
 struct ReferenceMaterial
 {
     double lambda0 = 0.0;
     double mu0 = 0.0;
     double bulk0 = 0.0;
-    ReferenceRecord record() const { return ReferenceRecord::smallStrain(lambda0, mu0); }
+    double lambdaHourglass = 0.0;
+    double muHourglass = 0.0;
+    void setHourglassParameters(double lambdaHg, double muHg)
+    {
+        lambdaHourglass = lambdaHg;
+        muHourglass = muHg;
+    }
+    ReferenceRecord record() const
+    {
+        return ReferenceRecord::smallStrain(lambda0, mu0, lambdaHourglass, muHourglass);
+    }
 };
 
 // Everything a scheme step reads besides the field: the colours of the

@@ -131,6 +131,7 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
+    const QuadratureRule* secondary = field.secondaryRule().get();
     const ReferenceMaterial ref = context.reference;
     const int kind = context.greenOperatorType;
     const int filter = context.filterType;
@@ -141,8 +142,9 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
         view, ref.record(), context.lengths, kind, false,
         [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
-            // Per-thread scratch of at most 8 points: no allocation per coefficient.
-            Complex3 g[8];
+            // Per-thread scratch of at most 8 points (and 8 hourglass points):
+            // no allocation per coefficient.
+            Complex3 g[16];
             ComplexValue tau[48], eps[48], result[48], sum[48];
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 re.setZero();
@@ -165,9 +167,11 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
             }
             // The fluctuation (strain, or stress -Delta0 eta) at wave vector w.
             const auto evaluate = [&](const double* w, const AxisFactors* f) {
-                for (std::uint64_t q = 0; q < points; ++q)
-                    g[q] = gradientSymbol(kind, f, w, h, rule.x[q], rule.y[q], rule.z[q]);
-                discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, eps);
+                const std::uint64_t entries = discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
+                HourglassPoints hourglass;
+                if (entries > points)
+                    hourglass = {g + points, secondary->weights.data(), entries - points};
+                discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, eps, hourglass);
                 for (std::uint64_t q = 0; q < points; ++q) {
                     kernels::Vector6 a, b;
                     for (int m = 0; m < 6; ++m) {
@@ -297,8 +301,10 @@ void checkSchemeSupported(const SolutionField& field, const SchemeContext& conte
 {
     const int kind = context.greenOperatorType;
     const bool onePoint = field.pointCount() == 1;
+    const QuadratureRule* hourglass = field.secondaryRule().get();
     const bool supported = (kind == 0 && onePoint) || (kind >= 1 && kind <= 5 && onePoint) ||
-                           (kind == 6 && field.pointCount() <= 8);
+                           (kind == 6 && field.pointCount() <= 8) ||
+                           (kind == 7 && onePoint && hourglass && hourglass->pointCount <= 8);
     if (!supported)
         fatalInputError("The Green operator " + context.keywords->getGreenOperatorName() +
                         " (input/Scheme) is not available yet");
@@ -790,6 +796,18 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
     if (keywords.getNoisy())
         out << "\nReference Material:\nLambda = " << lambda0 << "\n    Mu = " << mu0 << "\n     K = " << k0
             << "\n\n";
+    if (g == 7) {
+        // The hourglass stiffness scales with the softest stiffness eigenvalue:
+        // a of the stiffnesses, or 1/d of the compliances (a stiffness as well,
+        // whatever the units of the laws).
+        const double softest = context.strainBased ? a : 1.0 / d;
+        const double muHg = keywords.getHourGlassControl() * softest / 2.0;
+        const double lambdaHg = 0.0;
+        context.reference.setHourglassParameters(lambdaHg, muHg);
+        if (keywords.getNoisy())
+            out << "\nHourglass Control Stiffness:\nLambda_hg = " << lambdaHg << "\n    Mu_hg = " << muHg
+                << "\n     K_hg = " << 2.0 * muHg / 3.0 << "\n\n";
+    }
     VoigtMatrix stiffness;
     stiffness.setIsotropicStiffness(lambda0, mu0);
     stiffness.toTensor9x9Shear(context.control.K);
@@ -818,7 +836,8 @@ Complex3 gradientSymbol(int kind, const AxisFactors* f, const double* xi, const 
         for (int d = 0; d < 3; ++d)
             g[d] = ComplexValue(f[d].real, f[d].imaginary);
         break;
-    case 5: {
+    case 5:
+    case 7: {
         const double w = (xi[0] * h[0] + xi[1] * h[1] + xi[2] * h[2]) / 2.0;
         const double p[3] = {f[0].imaginary * f[1].real * f[2].real, f[0].real * f[1].imaginary * f[2].real,
                              f[0].real * f[1].real * f[2].imaginary};
@@ -847,23 +866,58 @@ Complex3 gradientSymbol(int kind, const AxisFactors* f, const double* xi, const 
     return g;
 }
 
-void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
-                               std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps)
+std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, const double* xi, const double* h,
+                                      const QuadratureRule& primary, const QuadratureRule* secondary, Complex3* g)
+{
+    std::uint64_t n = 0;
+    for (std::uint64_t q = 0; q < primary.pointCount; ++q)
+        g[n++] = gradientSymbol(kind, factors, xi, h, primary.x[q], primary.y[q], primary.z[q]);
+    if (kind == 7 && secondary)
+        for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
+            g[n++] = gradientSymbol(6, factors, xi, h, secondary->x[q], secondary->y[q], secondary->z[q]);
+    return n;
+}
+
+Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, const double* weights,
+                                std::uint64_t points)
 {
     Eigen::Matrix3cd k = Eigen::Matrix3cd::Zero();
-    Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
-    double size = 0.0;
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         const double w = weights[q];
         double gg = 0.0;
         for (int d = 0; d < 3; ++d)
             gg += std::norm(G[d]);
-        size += w * gg;
         for (int i = 0; i < 3; ++i)
             for (int m = 0; m < 3; ++m)
-                k(i, m) += w * (ref.lambda0 * std::conj(G[i]) * G[m] + ref.mu0 * std::conj(G[m]) * G[i] +
-                                (i == m ? ref.mu0 * gg : 0.0));
+                k(i, m) += w * (lambda * std::conj(G[i]) * G[m] + mu * std::conj(G[m]) * G[i] +
+                                (i == m ? mu * gg : 0.0));
+    }
+    return k;
+}
+
+Eigen::Matrix3cd discreteAcousticTensor(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
+                                        std::uint64_t points, const HourglassPoints& hourglass)
+{
+    if (hourglass.count == 0)
+        return acousticTensor(ref.lambda0, ref.mu0, g, weights, points);
+    return acousticTensor(ref.lambda0 - ref.lambdaHourglass, ref.mu0 - ref.muHourglass, g, weights, points) +
+           acousticTensor(ref.lambdaHourglass, ref.muHourglass, hourglass.symbols, hourglass.weights,
+                          hourglass.count);
+}
+
+void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
+                               std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
+                               const HourglassPoints& hourglass)
+{
+    const Eigen::Matrix3cd k = discreteAcousticTensor(ref, g, weights, points, hourglass);
+    Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        const double w = weights[q];
+        for (int d = 0; d < 3; ++d)
+            size += w * std::norm(G[d]);
         const ComplexValue* t = tau + 6 * q;
         const ComplexValue T[3][3] = {{t[0], t[5], t[4]}, {t[5], t[1], t[3]}, {t[4], t[3], t[2]}};
         for (int i = 0; i < 3; ++i)

@@ -33,6 +33,11 @@ public:
     void setLameParameters(double lambda, double mu);
     // Read only by the Green operator.
     void setHourglassControlParameters(double lambdaHourglass, double muHourglass);
+    // The reference-material selection's name for the same setter.
+    void setHourglassParameters(double lambdaHourglass, double muHourglass)
+    {
+        setHourglassControlParameters(lambdaHourglass, muHourglass);
+    }
 
     bool isSoft() const override { return m_youngsModulus == 0.0; }
     bool isIncompressible() const override { return m_poisson == 0.5; }

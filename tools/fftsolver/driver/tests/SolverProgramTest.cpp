@@ -905,6 +905,112 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
+const char* const kHourglassKeys = "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n";
+
+// The eight-point element with hourglass control through the program: a
+// homogeneous cube is solved by the first iteration (the hourglass pair
+// printed with it is h a / 2, a = 2 mu the softest stiffness eigenvalue);
+// the laminate, whose strains vary along x only, gets the exact stiffness
+// by the fixed point and by conjugate gradients.
+TEST(SolverProgram, HourglassElementSolvesTheCubeAndTheLaminate)
+{
+    {
+        const fs::path folder =
+            twoPhaseRun("hourglassCube", "VOX", "2", "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n",
+                        std::string(kHourglassKeys) +
+                            "input:IterativeMethod NeumannSeries\ninput:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                            "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                            "output:ComputeAllLoadCases 0\ninput:MacroscopicStrainIncrement 0.01\n");
+        tessaro::fft::ColorImage<unsigned char> image(8, 8, 8, 1e-6, "structure", 0);
+        image.exportTst((folder / "structure.tst").string());
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const std::string log = readFile(folder / "stdout.txt");
+        std::size_t count = 0;
+        for (std::size_t at = log.find("Iteration "); at != std::string::npos; at = log.find("Iteration ", at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << log;
+        EXPECT_NE(log.find("Iteration 0 - relative Error = 0\n"), std::string::npos) << log;
+        // mu = 1/2.6: mu_hg = 0.5 * (2 mu) / 2.
+        EXPECT_NE(log.find("\nHourglass Control Stiffness:\nLambda_hg = 0\n    Mu_hg = 0.192308\n"
+                           "     K_hg = 0.128205\n\n"),
+                  std::string::npos)
+            << log;
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+        EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0), isotropicStiffness(1.0, 0.3)(0, 0), 1e-12);
+    }
+    // The stress formulation scales the hourglass pair with the softest
+    // stiffness too (the inverse of the largest compliance eigenvalue): the
+    // same pair as the strain formulation's for the same laws.
+    const std::pair<const char*, const char*> runs[] = {
+        {"NeumannSeries", "input:IterativeMethod NeumannSeries\ninput:MacroscopicStrainIncrement 0.01\n"},
+        {"CG", "input:IterativeMethod CG\ninput:MacroscopicStrainIncrement 0.01\n"},
+        {"Stress", "input:IterativeMethod NeumannSeries\ninput:PrimaryUnknown Stress\n"
+                   "input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0.01\n"},
+    };
+    for (const auto& [name, keys] : runs) {
+        SCOPED_TRACE(name);
+        const fs::path folder = laminateRun(std::string("hourglassLaminate") + name, "2",
+                                            std::string(kHourglassKeys) + keys +
+                                                "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                                "output:EquivalencePrinciple EnergyAndStrain\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_NE(readFile(folder / "stdout.txt").find("    Mu_hg = 0.192308\n"), std::string::npos);
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        for (const char* key : {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}) {
+            ASSERT_TRUE(matrices.count(key)) << key;
+            EXPECT_LT(maxDifference(matrices.at(key), laminateStiffness()), 1e-9) << key << "\n" << matrices.at(key);
+        }
+    }
+}
+
+// A 16^3 sphere composite with the hourglass element: the stiffness lies
+// between the Reuss and Voigt bounds of the same file, the hourglass term
+// stiffens it against the one-point element, and one and four threads
+// write the same file.
+TEST(SolverProgram, HourglassElementOnSpheresLiesWithinTheBounds)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string scheme : {"hourglass1", "hourglass4", "onePoint"}) {
+        const bool onePoint = scheme == "onePoint";
+        const fs::path folder = twoPhaseRun(
+            "spheres" + scheme, "VOX,Voigt,Reuss", onePoint ? "2" : scheme.substr(9), kLaminatePhases,
+            std::string(onePoint ? "input:Scheme TrilinearFE\n" : kHourglassKeys) +
+                "input:IterativeMethod CG\ninput:StoppingTolerance 1e-8\ninput:MaxIterationNumber 1000\n"
+                "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\ninput:MacroscopicStrainIncrement 0.01\n",
+            16);
+        writeSphereComposite(folder / "structure.tst", 16, 0.25);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt")) << readFile(folder / "error.txt");
+        files[scheme] = readFile(folder / "matrix.krf");
+    }
+    EXPECT_EQ(files["hourglass1"], files["hourglass4"]);
+    const auto matrices = matricesOf(files["hourglass1"]);
+    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy") && matrices.count("Matrix:Stiffness:Voigt") &&
+                matrices.count("Matrix:Stiffness:Reuss"))
+        << files["hourglass1"];
+    const Matrix6 c = matrices.at("Matrix:Stiffness:Energy");
+    const Matrix6 one = matricesOf(files["onePoint"]).at("Matrix:Stiffness:Energy");
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_LT(c(k, k), matrices.at("Matrix:Stiffness:Voigt")(k, k)) << k;
+        EXPECT_GT(c(k, k), matrices.at("Matrix:Stiffness:Reuss")(k, k)) << k;
+        EXPECT_GT(c(k, k), one(k, k)) << k;
+    }
+}
+
+// Kinds 8 and 9 are other equations: the reference medium refuses them.
+TEST(SolverProgram, HelmholtzAndBilaplacianStopAtTheReferenceMedium)
+{
+    for (const std::string scheme : {"Helmholtz", "Bilaplacian"}) {
+        const fs::path folder = twoPhaseRun("refused" + scheme, "VOX", "2", kTwoIsotropicPhases,
+                                            "input:Scheme " + scheme +
+                                                "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n");
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1) << scheme;
+        EXPECT_EQ(readFile(folder / "error.txt"), "Reference material not implemented for Green operator" + scheme + "\n");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+}
+
 // A 16^3 sphere composite (contrast 10) solved for all six load cases by
 // BiCGSTAB and by the accelerated fixed point: one and four threads write
 // the same matrix file, and the stiffness is that of the conjugate

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
+#include <Eigen/Eigenvalues>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +27,9 @@ void referenceStress(const ReferenceMaterial& r, const ComplexValue* e, ComplexV
 // The operator is a projection in the energy of the reference medium:
 // with eps = -Gamma tau, applying it to C0 eps gives -eps (Gamma C0 Gamma =
 // Gamma), for every kind at random frequencies and polarizations; the
-// eight-point element kind as well.
+// eight-point element kind as well, and the hourglass element without its
+// hourglass stiffness (with it the stabilisation term breaks the identity
+// on purpose: the operator belongs to a stiffer medium than C0).
 TEST(DiscreteGreenOperatorTest, GammaC0GammaIsGamma)
 {
     ReferenceMaterial reference;
@@ -38,7 +41,8 @@ TEST(DiscreteGreenOperatorTest, GammaC0GammaIsGamma)
     std::mt19937 random(7);
     std::uniform_int_distribution<int> index(0, 7);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    for (int kind = 0; kind <= 6; ++kind) {
+    const QuadratureRule hourglassRule(2);
+    for (int kind = 0; kind <= 7; ++kind) {
         SCOPED_TRACE(kind);
         const QuadratureRule rule = kind == 6 ? QuadratureRule(2) : QuadratureRule();
         for (int sample = 0; sample < 20; ++sample) {
@@ -53,19 +57,23 @@ TEST(DiscreteGreenOperatorTest, GammaC0GammaIsGamma)
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
                 axisFactors(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
-            std::vector<Complex3> g(rule.pointCount);
-            for (std::uint64_t q = 0; q < rule.pointCount; ++q)
-                g[q] = gradientSymbol(kind, factors, xi, h, rule.x[q], rule.y[q], rule.z[q]);
+            std::vector<Complex3> g(rule.pointCount + hourglassRule.pointCount);
+            const std::uint64_t entries =
+                discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
+            EXPECT_EQ(entries, rule.pointCount + (kind == 7 ? hourglassRule.pointCount : 0));
+            HourglassPoints hourglass;
+            if (kind == 7)
+                hourglass = {g.data() + 1, hourglassRule.weights.data(), hourglassRule.pointCount};
             const std::size_t size = 6 * rule.pointCount;
             std::vector<ComplexValue> tau(size), eps(size), again(size), stress(size);
             for (auto& t : tau)
                 t = ComplexValue(value(random), value(random));
             discreteStrainFluctuation(reference, g.data(), rule.weights.data(), rule.pointCount, xi, tau.data(),
-                                      eps.data());
+                                      eps.data(), hourglass);
             for (std::uint64_t q = 0; q < rule.pointCount; ++q)
                 referenceStress(reference, eps.data() + 6 * q, stress.data() + 6 * q);
             discreteStrainFluctuation(reference, g.data(), rule.weights.data(), rule.pointCount, xi, stress.data(),
-                                      again.data());
+                                      again.data(), hourglass);
             double scale = 0.0, worst = 0.0;
             for (std::size_t m = 0; m < size; ++m) {
                 scale = std::max(scale, std::abs(eps[m]));
@@ -94,6 +102,109 @@ TEST(DiscreteGreenOperatorTest, ContinuousSymbolMatchesTheClosedForm)
     basicGreenOperator(reference.record(), xi, closed);
     for (int m = 0; m < 6; ++m)
         EXPECT_LT(std::abs(eps[m] - closed[m]), 1e-13) << m;
+}
+
+// The acoustic tensor of the hourglass element at one frequency: the
+// centre symbol with the reduced constants plus the 2 x 2 x 2 vertex sums
+// with the hourglass constants.
+Eigen::Matrix3cd hourglassTensor(const ReferenceMaterial& reference, const double* xi, const double* h)
+{
+    const QuadratureRule centre, hourglassRule(2);
+    AxisFactors factors[3];
+    for (int d = 0; d < 3; ++d)
+        axisFactors(factors, xi[d], h[d], nullptr, 1, 7, true, d);
+    Complex3 g[9];
+    discreteGradientSymbols(7, factors, xi, h, centre, &hourglassRule, g);
+    return discreteAcousticTensor(reference, g, centre.weights.data(), 1,
+                                  {g + 1, hourglassRule.weights.data(), hourglassRule.pointCount});
+}
+
+// The acoustic tensor of a kind over a rule with constants (lambda, mu).
+Eigen::Matrix3cd tensorOf(int kind, const QuadratureRule& rule, double lambda, double mu, const double* xi,
+                          const double* h)
+{
+    AxisFactors factors[3];
+    for (int d = 0; d < 3; ++d)
+        axisFactors(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
+    std::vector<Complex3> g(rule.pointCount);
+    discreteGradientSymbols(kind, factors, xi, h, rule, nullptr, g.data());
+    return acousticTensor(lambda, mu, g.data(), rule.weights.data(), rule.pointCount);
+}
+
+// Known answers of the hourglass element at random frequencies: without
+// hourglass constants it is the one-point trilinear element, whose centre
+// symbol gives the stiffness of the vertex sum at the centre; with the
+// hourglass constants equal to the reference it is the fully integrated
+// eight-point element; in between the added stiffness is Hermitian and
+// never negative (the centre strain is the mean of the Gauss-point strains)
+// and vanishes on frequencies along one axis, where every point strains
+// alike (a laminate is solved as by the one-point element).
+TEST(DiscreteGreenOperatorTest, HourglassElementInterpolatesTheOneAndEightPointElements)
+{
+    const double lambda0 = 0.7, mu0 = 1.3;
+    const double h[3] = {1.0, 0.5, 2.0};
+    const double pi = 3.141592653589793;
+    const QuadratureRule centre, eight(2);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> phase(-pi, pi);
+    const auto norm = [](const Eigen::Matrix3cd& m) { return m.cwiseAbs().maxCoeff(); };
+    for (int sample = 0; sample < 30; ++sample) {
+        SCOPED_TRACE(sample);
+        double xi[3];
+        for (int d = 0; d < 3; ++d)
+            xi[d] = phase(random) / h[d];
+        const Eigen::Matrix3cd one = tensorOf(6, centre, lambda0, mu0, xi, h);
+        const Eigen::Matrix3cd full = tensorOf(6, eight, lambda0, mu0, xi, h);
+        ReferenceMaterial reference;
+        reference.lambda0 = lambda0;
+        reference.mu0 = mu0;
+        EXPECT_LT(norm(hourglassTensor(reference, xi, h) - one), 1e-12 * norm(one));
+        EXPECT_LT(norm(tensorOf(5, centre, lambda0, mu0, xi, h) - one), 1e-12 * norm(one));
+        reference.setHourglassParameters(lambda0, mu0);
+        EXPECT_LT(norm(hourglassTensor(reference, xi, h) - full), 1e-12 * norm(full));
+        reference.setHourglassParameters(0.2, 0.4);
+        const Eigen::Matrix3cd added = hourglassTensor(reference, xi, h) - one;
+        EXPECT_LT(norm(added - added.adjoint()), 1e-12 * norm(full));
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix3cd> solver(0.5 * (added + added.adjoint()));
+        EXPECT_GE(solver.eigenvalues().minCoeff(), -1e-12 * norm(full));
+        for (int d = 0; d < 3; ++d) {
+            double axis[3] = {0.0, 0.0, 0.0};
+            axis[d] = xi[d];
+            const Eigen::Matrix3cd base = tensorOf(6, centre, lambda0, mu0, axis, h);
+            EXPECT_LT(norm(hourglassTensor(reference, axis, h) - base), 1e-12 * norm(base)) << "axis " << d;
+        }
+    }
+}
+
+// The pure hourglass mode (phase pi along every axis, unit voxels) strains
+// nothing at the voxel centre, so the one-point element has no stiffness
+// for it; the hourglass term gives 4/3 mu_hg + 4/9 (lambda_hg + mu_hg) on
+// the diagonal: the Gauss-point symbols are -2/3 (s_y s_z, s_z s_x, s_x s_y)
+// with signs s = +-1, whose cross products average out.
+TEST(DiscreteGreenOperatorTest, HourglassModeGetsTheHourglassStiffness)
+{
+    const double pi = 3.141592653589793;
+    const double xi[3] = {pi, pi, pi}, h[3] = {1.0, 1.0, 1.0};
+    EXPECT_LT(tensorOf(5, QuadratureRule(), 0.7, 1.3, xi, h).cwiseAbs().maxCoeff(), 1e-30);
+    ReferenceMaterial reference;
+    reference.lambda0 = 0.7;
+    reference.mu0 = 1.3;
+    reference.setHourglassParameters(0.1, 0.45);
+    const Eigen::Matrix3cd k = hourglassTensor(reference, xi, h);
+    const Eigen::Matrix3cd expected = (4.0 / 3.0 * 0.45 + 4.0 / 9.0 * (0.1 + 0.45)) * Eigen::Matrix3cd::Identity();
+    EXPECT_LT((k - expected).cwiseAbs().maxCoeff(), 1e-15) << k;
+    // The centre strain of the mode stays zero whatever the polarization.
+    AxisFactors factors[3];
+    for (int d = 0; d < 3; ++d)
+        axisFactors(factors, xi[d], h[d], nullptr, 1, 7, true, d);
+    const QuadratureRule centre, eight(2);
+    Complex3 g[9];
+    discreteGradientSymbols(7, factors, xi, h, centre, &eight, g);
+    ComplexValue tau[6] = {{1, 0}, {0, 1}, {2, 0}, {0.5, 0}, {0, 0.3}, {1, 1}}, eps[6];
+    discreteStrainFluctuation(reference, g, centre.weights.data(), 1, xi, tau, eps,
+                              {g + 1, eight.weights.data(), eight.pointCount});
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(eps[m], ComplexValue()) << m;
 }
 
 }  // namespace

@@ -238,6 +238,66 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
     EXPECT_TRUE(std::filesystem::exists("step2.zuz"));
 }
 
+// The whole-field operations the solves use: a constant added to every
+// point (not to the padding); the weighted squared norm and inner product
+// as sums over voxels and rule points of w_q x y (zero after fill (0) and
+// for a field without voxels); two stored copies read back by name.
+TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
+{
+    auto rule = twoPoints();
+    StrainImage a(3, 2, 2, rule, rule, "a");
+    StrainImage b(3, 2, 2, rule, rule, "b");
+    a.fill(7.0);
+    fillDistinct(a);
+    const double add[6] = {1.0, -2.0, 0.5, 0.0, 3.0, -1.0};
+    a.addConstant(add);
+    for (std::uint64_t i = 0; i < a.size(); ++i)
+        if (a.splitIndex(i)[3] >= a.extentZ())
+            ASSERT_EQ(a[i], 7.0) << i;
+    fillDistinct(b);
+    double squares = 0.0, products = 0.0;
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t q = 0; q < 2; ++q)
+                    for (std::uint64_t c = 0; c < 6; ++c) {
+                        const double distinct = 10000.0 * x + 1000.0 * y + 100.0 * z + 10.0 * q + c;
+                        ASSERT_EQ(a.valueAt(q, c, x, y, z), distinct + add[c]);
+                        squares += rule->weights[q] * (distinct + add[c]) * (distinct + add[c]);
+                        products += rule->weights[q] * (distinct + add[c]) * distinct;
+                    }
+    EXPECT_NEAR(a.totalWeightedComponentSum(), squares, 1e-12 * squares);
+    EXPECT_NEAR(a.totalWeightedInnerProduct(b), products, 1e-12 * products);
+    EXPECT_EQ(a.totalWeightedInnerProduct(a), a.totalWeightedComponentSum());
+
+    a.writeToFile("first.raw");
+    b.writeToFile("second.raw");
+    StrainImage c(3, 2, 2, rule, rule, "c");
+    EXPECT_EQ(c.lastLoaded(), 0);
+    c.setFirstFileName("first.raw");
+    c.setSecondFileName("second.raw");
+    c.loadSecondFile();
+    EXPECT_EQ(c.lastLoaded(), 1);
+    EXPECT_EQ(std::vector<double>(c.data(), c.data() + c.size()), std::vector<double>(b.data(), b.data() + b.size()));
+    c.loadFirstFile();
+    EXPECT_EQ(c.lastLoaded(), 0);
+    EXPECT_EQ(std::vector<double>(c.data(), c.data() + c.size()), std::vector<double>(a.data(), a.data() + a.size()));
+    c.setSecondFileName("missing.raw");
+    try {
+        c.loadSecondFile();
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "File missing.raw can not be opened");
+    }
+    EXPECT_EQ(c.lastLoaded(), 0);
+
+    a.fill(0.0);
+    EXPECT_EQ(a.totalWeightedComponentSum(), 0.0);
+    StrainImage none(0, 0, 0, rule, rule, "none");
+    EXPECT_EQ(none.totalWeightedComponentSum(), 0.0);
+    EXPECT_EQ(none.totalWeightedInnerProduct(none), 0.0);
+}
+
 // A stress field s_xx = 1 + a sin(2 pi x / n) has the divergence
 // a (2 pi / n) cos(2 pi x / n) along x and the mean stress 1: the relative
 // residuum is a (2 pi / n) / sqrt(2 N) for N voxels. A second call answers
