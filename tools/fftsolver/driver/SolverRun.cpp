@@ -27,6 +27,7 @@
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 
 #include <algorithm>
@@ -174,6 +175,13 @@ void logProgress(const std::string& text)
 // their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters. Anything else ends the run before the first step, naming it.
+// Laws that are not linear go through the nonlinear solves, unless they are
+// linear in the small-strain sense and no linearisation is asked for.
+bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& keywords)
+{
+    return !settings.allLinear && !(settings.allLinearInGeometry && !keywords.getLinearizeWithNR());
+}
+
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -190,8 +198,18 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (method == "slowCG" && settings.formulation != "Strain" && settings.formulation != "DeformationGradient")
         fatalInputError("The Nesterov method (slowCG) can only be used for the strain or deformation gradient "
                         "formulation.");
-    if (!settings.allLinear || keywords.getLinearizeWithNR())
-        notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
+    if (nonlinearRoute(settings, keywords)) {
+        // Laws with a history: the fixed point and Newton-Raphson with its
+        // fixed-point correction, time steps only.
+        if (method != "NeumannSeries")
+            notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
+        if (keywords.getLinearizeWithNR() &&
+            (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
+            notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
+                         " (input/Solution/ConvergenceNorm)");
+        if (keywords.getWriteEffectiveMatrix())
+            notAvailable("The load cases with nonlinear laws (output/WriteEffectiveMatrix)");
+    }
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
@@ -424,6 +442,19 @@ int runDeck(const std::string& deckPath)
         setSchemeControl(context, *keywords);
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
+        if (nonlinearRoute(fieldSettings, *keywords)) {
+            if (externalForce)
+                notAvailable("The external force with nonlinear laws (input/Mesh/ExternalForce)");
+            // The laws' states are not in the step files.
+            if (firstStep > 0)
+                notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
+            // The laws' states start at zero at every point of their voxels.
+            for (const SmallStrainLaw& entry : context.lawStorage)
+                if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
+                    entry.law->initInternalVariables(*keywords, {});
+                    entry.law->initializeInternalVariables(*keywords);
+                }
+        }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
@@ -507,13 +538,35 @@ int runDeck(const std::string& deckPath)
     }
     if (needsSolve && keywords->getIterativeMethod() == "slowCG")
         slowCGAuxiliary = fields.slot("Ad_k").get();
+    // The previous step's field when the run keeps one of its own, and the
+    // Newton correction.
+    const bool nonlinear = needsSolve && nonlinearRoute(fieldSettings, *keywords);
+    SolutionField* previousStep = nullptr;
+    SolutionField* newtonCorrection = nullptr;
+    if (nonlinear) {
+        SolutionField* old = fields.slot("E_old").get();
+        SolutionField* delta = fields.slot("deltaE").get();
+        if (old != solution.get() && old != delta)
+            previousStep = old;
+        if (keywords->getLinearizeWithNR()) {
+            newtonCorrection = delta;
+            newtonCorrection->createPlans(keywords->getPlannerFlag());
+        }
+    }
     std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
             solution->updateElasticity(keywords->getTime(step), keywords->getTime(step + 1));
-            if (cgFields.iterate)
+            if (nonlinear) {
+                beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+                if (newtonCorrection)
+                    solveNewtonRaphson(*solution, previousStep, *newtonCorrection, context, *keywords, firstStep, step,
+                                       stopEnvironment);
+                else
+                    solveNonlinearNeumannSeries(*solution, previousStep, context, *keywords, step, stopEnvironment);
+            } else if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);
             else if (bicgFields.Ap)
@@ -658,7 +711,8 @@ int runDeck(const std::string& deckPath)
         record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
-        for (SolutionField* work : {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As})
+        for (SolutionField* work :
+             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection})
             if (work && work->plansCreated())
                 work->destroyPlans();
         if (solution && solution->plansCreated())

@@ -24,6 +24,9 @@ class KeyWordsTessaro;
 struct SmallStrainLaw
 {
     DiscretizedElasticMaterial* law = nullptr;
+    // Linear in the formulation; the stiffness of a nonlinear law is its
+    // elastic (undamaged, instantaneous) one.
+    bool linear = true;
     Voigt6x6 stiffness = Voigt6x6::Zero();
     Voigt6x6 compliance = Voigt6x6::Zero();
 };
@@ -65,8 +68,9 @@ struct SchemeContext
 
 // The laws of the present colours, taken from the table. A colour whose law
 // has no finite response in the formulation (rigid under strain, soft
-// under stress) or that is not linear is refused through the fatal input
-// error with `what`'s text ("... is not available yet").
+// under stress), a composite-voxel law and a nonlinear law without small
+// deformations are refused through the fatal input error ("... is not
+// available yet").
 void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
 
 // Control projectors, coordinate system and discretisation from the keywords.

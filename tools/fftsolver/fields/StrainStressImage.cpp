@@ -92,6 +92,57 @@ struct StressOps
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceCompliance(reference, v); }
 };
 
+// The nonlinear laws' forms: the response relative to the previous step's
+// value p (the law's reference form) and, for a correction d, the first-order
+// expansion about the current value b (stress at b plus the tangent's answer).
+struct StrainHistoryOps : StrainOps
+{
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
+    {
+        VoigtVector s;
+        law->law->S(l, i, j, k, voigt(p), voigt(v), s);
+        out = plain(s);
+    }
+    void linearisedResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                            std::uint64_t k, const Vector6& p, const Vector6& b, const Vector6& d, Vector6& out) const
+    {
+        VoigtVector s;
+        law->law->S(l, i, j, k, voigt(p), voigt(b), voigt(d), s);
+        out = plain(s);
+    }
+    static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStrain(); }
+    static void updateInternalSolution(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                       std::uint64_t k, const Vector6& p, const Vector6& v)
+    {
+        law->law->updateInternalSolutionStrain(l, i, j, k, voigt(p), voigt(v));
+    }
+};
+
+struct StressHistoryOps : StressOps
+{
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
+    {
+        VoigtVector e;
+        law->law->E(l, i, j, k, voigt(p), voigt(v), e);
+        out = plain(e);
+    }
+    void linearisedResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                            std::uint64_t k, const Vector6& p, const Vector6& b, const Vector6& d, Vector6& out) const
+    {
+        VoigtVector e;
+        law->law->E(l, i, j, k, voigt(p), voigt(b), voigt(d), e);
+        out = plain(e);
+    }
+    static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStress(); }
+    static void updateInternalSolution(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                       std::uint64_t k, const Vector6& p, const Vector6& v)
+    {
+        law->law->updateInternalSolutionStress(l, i, j, k, voigt(p), voigt(v));
+    }
+};
+
 kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& context)
 {
     return {context.colours, context.laws.data()};
@@ -236,20 +287,22 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
         });
 }
 
-template <typename Ops>
-void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops)
+// The step after the polarization: forward transform, Green operator, the
+// means of the load (all zero for a correction) and the backward transform.
+void greenOperatorStep(SolutionField& field, const SchemeContext& context, const double* load, bool correction)
 {
     FieldView view = field.pointView();
-    kernels::StrainStressImage::polarizationKernel(view, nullptr, dispatchOf(context), ops, false,
-                                                   kernels::Regularization{});
     field.forwardFFT();
     kernels::MixedControlInputs control = context.control;
     for (int m = 0; m < 6; ++m)
         control.load[static_cast<std::size_t>(m)] = load[m];
     const double voxels = static_cast<double>(field.voxelCount());
     std::vector<std::array<double, 6>> means;
+    if (correction && !context.loadMatchesFormulation)
+        fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
+                        "(input/Solution/linearizeWithNR) is not available yet");
     if (context.loadMatchesFormulation)
-        means.assign(field.pointCount(), control.load);
+        means.assign(field.pointCount(), correction ? std::array<double, 6>{} : control.load);
     else if (context.strainBased)
         means = kernels::strainMixedControlMeanValues(control, view, voxels);
     else
@@ -286,6 +339,46 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
         field.setMeanValue(q, means[q].data());
     field.backwardFFT();
+}
+
+template <typename Ops>
+void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops,
+                SolutionField* previous = nullptr)
+{
+    FieldView view = field.pointView();
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops, false,
+                                                   kernels::Regularization{});
+    greenOperatorStep(field, context, load, false);
+}
+
+template <typename Ops>
+void correctionStep(SolutionField& field, const SchemeContext& context, SolutionField* previous,
+                    SolutionField& current, const Ops& ops)
+{
+    if (current.size() != field.size())
+        fatalInputError("The correction " + field.name() + " and the field " + current.name() +
+                        " need one layout");
+    FieldView view = field.pointView();
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, current.pointView(),
+                                                             dispatchOf(context), ops, kernels::Regularization{});
+    const std::vector<double> zero(6, 0.0);
+    greenOperatorStep(field, context, zero.data(), true);
+}
+
+template <typename Ops>
+void materialStates(SolutionField& field, SolutionField* previous, const SchemeContext& context, const Ops& ops)
+{
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    kernels::StrainStressImage::updateInternalSolutionKernel(field.pointView(), previous ? &old : nullptr,
+                                                             dispatchOf(context), ops);
 }
 
 void checkSchemeSupported(const SolutionField& field, const SchemeContext& context)
@@ -340,6 +433,40 @@ void StressImage::linearSchemeStep(const SchemeContext& context, const double* l
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressOps{context.reference});
+}
+
+void StrainImage::nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
+}
+
+void StressImage::nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
+}
+
+void StrainImage::linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
+}
+
+void StressImage::linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
+}
+
+void StrainImage::updateMaterialStates(SolutionField* previous, const SchemeContext& context)
+{
+    materialStates(*this, previous, context, StrainHistoryOps{{context.reference}});
+}
+
+void StressImage::updateMaterialStates(SolutionField* previous, const SchemeContext& context)
+{
+    materialStates(*this, previous, context, StressHistoryOps{{context.reference}});
 }
 
 double StrainImage::squaredDistanceFromZeroLoad()
@@ -620,7 +747,7 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         if (law == nullptr)
             fatalInputError("Not for all colors are the material parameters defined!");
         const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
-        if (!linear || law->isHybrid())
+        if (law->isHybrid() || (!linear && !law->allowsSmallDeformations()))
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
         if ((context.strainBased && law->isRigid()) || (!context.strainBased && law->isSoft()))
             fatalInputError("A " + std::string(law->isRigid() ? "rigid" : "soft") + " phase in the " +
@@ -628,6 +755,7 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
                             " formulation (input/Solution/ProblemFormulation) is not available yet");
         SmallStrainLaw entry;
         entry.law = law;
+        entry.linear = linear;
         if (!law->isRigid())
             entry.stiffness = law->getCVoigt().entries();
         if (!law->isSoft())
@@ -689,14 +817,14 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
     const std::array<double, 4> e = eigenvalueBounds(context);
     const double a = e[0], bb = e[1], c = e[2], d = e[3];
     bool allIsotropic = true, anySoft = false, anyRigid = false, allIncompressible = !context.lawStorage.empty();
+    bool allLinear = true;
     for (const SmallStrainLaw& entry : context.lawStorage) {
+        allLinear = allLinear && entry.linear;
         allIsotropic = allIsotropic && entry.law->isIsotropic();
         anySoft = anySoft || entry.law->isSoft();
         anyRigid = anyRigid || entry.law->isRigid();
         allIncompressible = allIncompressible && entry.law->isIncompressible();
     }
-    // Only linear laws reach the schemes (fillSchemeLaws refuses the others).
-    const bool allLinear = true;
     const bool tikhonov = keywords.getTikhonovRegularization();
     const double alpha = keywords.getTikhonovRegularizationAlpha();
     double mu0 = 0.0, k0 = 0.0;

@@ -1415,4 +1415,67 @@ TEST(SolverProgram, EstimateCountsTheExternalForce)
     EXPECT_EQ(estimates[true] - estimates[false], 324);
 }
 
+// A damage laminate (x < 4) beside an elastic one, both without lateral
+// contraction, strained along the layers over three steps: loaded below the
+// threshold, loaded beyond it, unloaded. The layers share the strain, so the
+// mean stress is the fraction-weighted mean of the two laws' stresses with
+// the damage of the largest strain reached; the fixed point and
+// Newton-Raphson give it alike.
+TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
+{
+    const double kappa0 = 0.01 * std::sqrt(10.0), h = 2.0;
+    std::ostringstream law;
+    law.precision(17);
+    law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
+        << "</DamageHardeningModulus>";
+    for (bool newton : {false, true}) {
+        SCOPED_TRACE(newton);
+        const fs::path folder = fs::absolute(newton ? "damageNewton" : "damageFixedPoint");
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        const std::string keys = std::string("input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                                             "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 2000\n"
+                                             "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\n"
+                                             "input:MacroscopicLoadType LinearInterpolation\n"
+                                             "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.01,0,0,0,0;"
+                                             "2,0,0.03,0,0,0,0;3,0,0.02,0,0,0,0\n"
+                                             "output:AverageStrainStress 1\ninput:MethodList VOX\n"
+                                             "input:NumberOfThreads 2\n") +
+                                 (newton ? "input:Solution:linearizeWithNR 1\n" : "") + kDeckKeys;
+        std::string xml = xmlDeckOf(keys, materialBlock(0, "LED", law.str()) +
+                                              materialBlock(1, "LE", "<E>4</E><nu>0</nu>"));
+        const std::string nr = "<Solution><linearizeWithNR>1</linearizeWithNR></Solution>";
+        if (newton) {
+            ASSERT_NE(xml.find(nr), std::string::npos);
+            xml.replace(xml.find(nr), nr.size(),
+                        "<Solution><linearizeWithNR>1</linearizeWithNR><maxIterNR>20</maxIterNR>"
+                        "<ConvergenceCriterionNR>1e-9</ConvergenceCriterionNR></Solution>");
+        }
+        std::ofstream(folder / "deck.xml") << xml;
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        const double strains[3] = {0.01, 0.03, 0.02};
+        double reached = 0.0;
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(step);
+            const double e = strains[step];
+            reached = std::max(reached, e);
+            // kappa = sqrt(2 mu e^2) with mu 5; no damage below kappa0.
+            const double d = std::max(0.0, 1.0 - std::exp(h * (kappa0 - reached * std::sqrt(10.0))));
+            const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+            const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
+            const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+            ASSERT_EQ(stress.size(), 6u) << text;
+            EXPECT_NEAR(strain[1], e, 1e-12);
+            EXPECT_NEAR(stress[1], 0.5 * (1.0 - d) * 10.0 * e + 0.5 * 4.0 * e, newton ? 1e-9 : 1e-10);
+            EXPECT_NEAR(stress[0], 0.0, 1e-10);
+        }
+        // The layers share the strain: the first Newton step is exact.
+        if (newton) {
+            EXPECT_NE(readFile(folder / "stdout.txt").find("Newton-Raphson-Step  0 - relative Correction = "),
+                      std::string::npos);
+        }
+    }
+}
+
+
 }  // namespace
