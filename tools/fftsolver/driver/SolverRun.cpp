@@ -454,6 +454,7 @@ int runDeck(const std::string& deckPath)
                     entry.law->initInternalVariables(*keywords, {});
                     entry.law->initializeInternalVariables(*keywords);
                 }
+            useStartTangents(context);
         }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }

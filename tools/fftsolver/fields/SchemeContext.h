@@ -73,6 +73,13 @@ struct SchemeContext
 // available yet").
 void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
 
+// The stiffness and compliance a nonlinear law gives the reference medium:
+// its tangent at zero strain in its first voxel, with the states as they
+// start (the stiffest a damage law gets; for a viscoelastic law the
+// instantaneous one while its time increment is 0). Call after the laws'
+// states are initialised, before the reference medium is chosen.
+void useStartTangents(SchemeContext& context);
+
 // Control projectors, coordinate system and discretisation from the keywords.
 void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords);
 

@@ -8,6 +8,7 @@
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
+#include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <Eigen/Eigenvalues>
@@ -764,6 +765,25 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
     }
     for (std::size_t i = 0; i < colours.present.size(); ++i)
         context.laws[colours.present[i]] = &context.lawStorage[i];
+}
+
+void useStartTangents(SchemeContext& context)
+{
+    const ByteImageView& c = context.colours;
+    for (SmallStrainLaw& entry : context.lawStorage) {
+        if (entry.linear)
+            continue;
+        bool found = false;
+        for (std::uint64_t i = c.sliceBegin; i < c.sliceEnd && !found; ++i)
+            for (std::uint64_t j = 0; j < c.rows && !found; ++j)
+                for (std::uint64_t k = 0; k < c.columns && !found; ++k)
+                    if (context.laws[c.at(i, j, k)] == &entry) {
+                        const VoigtVector zero = VoigtVector::Zero();
+                        entry.stiffness = entry.law->getCVoigtOfVoxel(0, i, j, k, zero, zero).entries();
+                        entry.compliance = inverseOrZero(entry.stiffness);
+                        found = true;
+                    }
+    }
 }
 
 void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords)

@@ -27,9 +27,12 @@ XmlNode damageParameters(double e, double nu, double kappa0, double h)
     return XmlNode::parse(text.str(), "test");
 }
 
-XmlNode viscoParameters(const std::string& gamma, const std::string& tau)
+XmlNode viscoParameters(const std::string& gamma, const std::string& tau, const std::string& e = "10",
+                        const std::string& nu = "0.25")
 {
-    return XmlNode::parse("<P><E>10</E><nu>0.25</nu><gamma>" + gamma + "</gamma><tau>" + tau + "</tau></P>", "test");
+    return XmlNode::parse("<P><E>" + e + "</E><nu>" + nu + "</nu><gamma>" + gamma + "</gamma><tau>" + tau +
+                              "</tau></P>",
+                          "test");
 }
 
 VoigtVector voigtOf(const std::array<double, 6>& a)
@@ -71,10 +74,11 @@ struct LawGrid
         // A damage law that never reaches its threshold is the linear law.
         damage(e, nu, 1e300, 0.0);
     }
-    void visco(const std::string& gamma, const std::string& tau)
+    void visco(const std::string& gamma, const std::string& tau, const std::string& e = "10",
+               const std::string& nu = "0.25")
     {
         laws.push_back(std::make_unique<IsotropicLinearViscoElasticMaterial>(
-            "v", viscoParameters(gamma, tau), int(laws.size()), geometry.get(), nullptr, nullptr, nullptr));
+            "v", viscoParameters(gamma, tau, e, nu), int(laws.size()), geometry.get(), nullptr, nullptr, nullptr));
     }
     void finish(const KeyWordsTessaro& keywords)
     {
@@ -95,6 +99,7 @@ struct LawGrid
         for (std::size_t c = 0; c < laws.size(); ++c)
             context.laws[c] = &context.lawStorage[c];
         setSchemeControl(context, keywords);
+        useStartTangents(context);
         std::ostringstream quiet;
         setupReferenceMaterial(context, keywords, quiet);
     }
@@ -295,6 +300,26 @@ TEST_F(NonlinearSchemesTest, DamageLaminateIsIsoStrainAlongAndIsoStressAcross)
     }
 }
 
+// A viscoelastic layer in a single static step (time increment 0) answers
+// with its instantaneous stiffness, (1 + gamma) times its spring's, which
+// the reference medium has to cover: across the layers the stress is the
+// series stiffness times the strain.
+TEST_F(NonlinearSchemesTest, InstantaneousViscoelasticLayerSetsTheReferenceMedium)
+{
+    const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0.01,0,0,0,0,0\n");
+    LawGrid grid(8, 2, 2, [](std::uint64_t i) { return i < 4 ? 0 : 1; });
+    grid.visco("5", "1", "10", "0");
+    grid.elastic(1.0, 0.0);
+    grid.finish(*keywords);
+    auto field = grid.field();
+    beginNonlinearStep(*field, nullptr, grid.context, *keywords, 0, 0);
+    solveNonlinearNeumannSeries(*field, nullptr, grid.context, *keywords, 0, env);
+    const double sigma = 0.01 / (0.5 / 60.0 + 0.5 / 1.0);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(grid.stressAt(*field, i, 1, 0)[0], sigma, 1e-10 * sigma) << i;
+    EXPECT_EQ(err.str(), "");
+}
+
 // Newton-Raphson with linear laws: one correction solves the linear problem,
 // so the second Newton step's correction is negligible and the answer is
 // the fixed point's. With damage, Newton and the fixed point agree to the
@@ -328,8 +353,9 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
         beginNonlinearStep(*field, nullptr, viaNewton->grid.context, *keywords, 0, 0);
         out.str("");
         EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton->grid.context, *keywords, 0, 0, env));
-        if (!damaged)
+        if (!damaged) {
             EXPECT_EQ(runCounters().newtonRaphsonSteps, 2u);
+        }
         EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
         EXPECT_EQ(field->bufferState(), BufferState::Derived);
         for (std::uint64_t i = 0; i < 8; ++i) {
