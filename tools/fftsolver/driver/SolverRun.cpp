@@ -207,8 +207,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
             (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
             notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
                          " (input/Solution/ConvergenceNorm)");
-        if (keywords.getWriteEffectiveMatrix())
-            notAvailable("The load cases with nonlinear laws (output/WriteEffectiveMatrix)");
+        if (keywords.getWriteEffectiveMatrix() && keywords.getLinearizeWithNR())
+            notAvailable("The Newton-Raphson load cases (output/WriteEffectiveMatrix)");
     }
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6)
@@ -612,10 +612,19 @@ int runDeck(const std::string& deckPath)
             if (solvedCasesStep != step) {
                 solvedCasesStep = step;
                 solvedCases = 0;
+                // The laws commit the step's solution before its load cases.
+                if (nonlinear) {
+                    solution->updateInternalVariables(previousStep ? *previousStep : *solution, false, context);
+                    if (previousStep)
+                        previousStep->copyValuesFrom(*solution);
+                }
             }
             int finished = solvedCases + finishedCases;
             const bool baseFlag = thermalActive || eigenstrainActive || !fieldSettings.allLinear;
-            if (cgFields.iterate)
+            if (nonlinear)
+                solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
+                                                    finished, step, stopEnvironment);
+            else if (cgFields.iterate)
                 solveLoadCaseCG(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
                                 step, stopEnvironment, cgFields);
             else if (lsqrFields.work)

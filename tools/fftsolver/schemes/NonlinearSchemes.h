@@ -25,6 +25,14 @@ void beginNonlinearStep(SolutionField& field, SolutionField* previous, const Sch
 void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, const SchemeContext& context,
                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
 
+// The fixed point of load case K after time step M with nonlinear laws, as
+// the linear member (NeumannSeries.h) with nonlinear scheme steps, each
+// followed by the laws' state update; the steps are not counted as operator
+// applications.
+void solveLoadCaseNeumannSeriesNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                         int& finishedSolves, int step, const StopEnvironment& env);
+
 // The Newton correction of one Newton step by the basic fixed point of the
 // problem linearised at `current`: the correction starts from zero and the
 // Simple test measures its changes against the squared norm of `current`.
