@@ -201,7 +201,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (nonlinearRoute(settings, keywords)) {
         // Laws with a history: the fixed point and Newton-Raphson with its
         // fixed-point correction, time steps only.
-        if (method != "NeumannSeries")
+        const bool newtonCG = keywords.getLinearizeWithNR() && method == "CG";
+        if (method != "NeumannSeries" && !newtonCG)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
         if (keywords.getLinearizeWithNR() &&
             (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
@@ -554,6 +555,21 @@ int runDeck(const std::string& deckPath)
             newtonCorrection->createPlans(keywords->getPlannerFlag());
         }
     }
+    // Conjugate-gradient corrections work on the CG fields; the product
+    // takes the scheme steps.
+    CorrectionSolve newtonCorrectionSolve;
+    SolutionField* correctionProduct = nullptr;
+    if (newtonCorrection && cgFields.iterate) {
+        const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, cgFields.constantPart};
+        if (!work.product->plansCreated()) {
+            work.product->createPlans(keywords->getPlannerFlag());
+            correctionProduct = work.product;
+        }
+        newtonCorrectionSolve = [&, work](SolutionField& correction, SolutionField* previous, SolutionField& current,
+                                          int step) {
+            solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
+        };
+    }
     std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
@@ -564,7 +580,7 @@ int runDeck(const std::string& deckPath)
                 beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
                 if (newtonCorrection)
                     solveNewtonRaphson(*solution, previousStep, *newtonCorrection, context, *keywords, firstStep, step,
-                                       stopEnvironment);
+                                       stopEnvironment, newtonCorrectionSolve);
                 else
                     solveNonlinearNeumannSeries(*solution, previousStep, context, *keywords, step, stopEnvironment);
             } else if (cgFields.iterate)
@@ -722,7 +738,7 @@ int runDeck(const std::string& deckPath)
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
         for (SolutionField* work :
-             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection})
+             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct})
             if (work && work->plansCreated())
                 work->destroyPlans();
         if (solution && solution->plansCreated())

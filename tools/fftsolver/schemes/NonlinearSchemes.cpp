@@ -188,6 +188,63 @@ void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* prev
     }
 }
 
+void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
+                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                       const StopEnvironment& env, const CorrectionCGFields& work)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    RunCounters& counters = runCounters();
+    SolutionField& x = correction;
+    SolutionField& w = *work.product;
+    SolutionField& d = *work.direction;
+    SolutionField& g = *work.gradient;
+    SolutionField& c = *work.constantPart;
+    x.assignScalar(0.0);
+    w.assignScalar(0.0);
+    w.linearizedSchemeStep(context, previous, current);
+    ++counters.operatorApplications;
+    c.copyValuesFrom(w);
+    d.copyValuesFrom(c);
+    g.copyValuesFrom(c);
+    g *= -1.0;
+    double gamma = g.totalWeightedComponentSum();
+    const double reference = current.squaredDistanceFromZeroLoad();
+    StopStores stores;
+    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        // w = (I + K) d = d - T(d) + c.
+        w.copyValuesFrom(d);
+        w.linearizedSchemeStep(context, previous, current);
+        ++counters.operatorApplications;
+        w *= -1.0;
+        w += d;
+        w += c;
+        const double delta = d.totalWeightedInnerProduct(w);
+        const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
+        if (!(std::fabs(delta) > 1e-16 * sizes)) {
+            *env.out << std::endl;
+            if (gamma != 0.0)
+                *env.err << "breakdown in iteration " << i << std::endl;
+            break;
+        }
+        const double alpha = gamma / delta;
+        x.addScaled(d, alpha);
+        g.addScaled(w, alpha);
+        const double gammaNew = g.totalWeightedComponentSum();
+        d *= gammaNew / gamma;
+        d.addScaled(g, -1.0);
+        gamma = gammaNew;
+        const bool done = chain.iterate([&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
+                                        [] { return true; }, [] { return true; });
+        if (done)
+            break;
+    }
+}
+
 bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
                         const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step,
                         const StopEnvironment& env, const CorrectionSolve& solveCorrection)

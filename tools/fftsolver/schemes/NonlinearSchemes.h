@@ -40,6 +40,24 @@ void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* prev
                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                   const StopEnvironment& env);
 
+// The work fields of the conjugate-gradient correction: the product (it
+// needs FFT plans), the direction, the gradient and the constant part.
+struct CorrectionCGFields
+{
+    SolutionField* product = nullptr;
+    SolutionField* direction = nullptr;
+    SolutionField* gradient = nullptr;
+    SolutionField* constantPart = nullptr;
+};
+
+// The same correction by conjugate gradients on (I + K) dE = c, where the
+// linearised scheme step is T(dE) = c - K dE; the stop test as for the
+// fixed point. A vanishing curvature ends the solve (with a non-zero
+// gradient also "breakdown in iteration i" on standard error).
+void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
+                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                       const StopEnvironment& env, const CorrectionCGFields& work);
+
 // The correction solve a Newton step calls; the NeumannSeries one unless the
 // run hands another.
 using CorrectionSolve = std::function<void(SolutionField& correction, SolutionField* previous,

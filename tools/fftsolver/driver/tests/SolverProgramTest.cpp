@@ -1420,7 +1420,8 @@ TEST(SolverProgram, EstimateCountsTheExternalForce)
 // threshold, loaded beyond it, unloaded. The layers share the strain, so the
 // mean stress is the fraction-weighted mean of the two laws' stresses with
 // the damage of the largest strain reached; the fixed point and
-// Newton-Raphson give it alike.
+// Newton-Raphson with fixed-point or conjugate-gradient corrections give it
+// alike.
 TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
 {
     const double kappa0 = 0.01 * std::sqrt(10.0), h = 2.0;
@@ -1428,12 +1429,13 @@ TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
     law.precision(17);
     law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
         << "</DamageHardeningModulus>";
-    for (bool newton : {false, true}) {
-        SCOPED_TRACE(newton);
-        const fs::path folder = fs::absolute(newton ? "damageNewton" : "damageFixedPoint");
+    const std::pair<const char*, bool> runs[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true}};
+    for (const auto& [method, newton] : runs) {
+        SCOPED_TRACE(std::string(method) + (newton ? " Newton" : ""));
+        const fs::path folder = fs::absolute(std::string("damage") + method + (newton ? "Newton" : ""));
         fs::create_directories(folder);
         writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
-        const std::string keys = std::string("input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+        const std::string keys = ("input:IterativeMethod " + std::string(method) + "\ninput:Scheme Basic\n"
                                              "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 2000\n"
                                              "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\n"
                                              "input:MacroscopicLoadType LinearInterpolation\n"

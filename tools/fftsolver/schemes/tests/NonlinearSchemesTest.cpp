@@ -367,6 +367,40 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
     }
 }
 
+// The conjugate-gradient correction gives the fixed point's answer too.
+TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
+{
+    const auto keywords = keywordsOf(kTight + "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 10\n"
+                                              "input:Solution:ConvergenceCriterionNR 1e-8\n"
+                                              "input:MacroscopicLoad 0.03,0,0,0,0,0.01\n");
+    Laminate fixed(*keywords, 0.2);
+    auto reference = fixed.grid.field();
+    beginNonlinearStep(*reference, nullptr, fixed.grid.context, *keywords, 0, 0);
+    solveNonlinearNeumannSeries(*reference, nullptr, fixed.grid.context, *keywords, 0, env);
+
+    Laminate viaNewton(*keywords, 0.2);
+    auto field = viaNewton.grid.field();
+    auto correction = viaNewton.grid.field("deltaE");
+    auto product = viaNewton.grid.field("Ad_k"), direction = viaNewton.grid.field("d_k"),
+         gradient = viaNewton.grid.field("g_k"), constant = viaNewton.grid.field("e0");
+    const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
+    std::uint64_t cgIterations = 0;
+    const CorrectionSolve cg = [&](SolutionField& dE, SolutionField* previous, SolutionField& current, int step) {
+        const std::uint64_t before = runCounters().iterations;
+        solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
+        cgIterations = std::max(cgIterations, runCounters().iterations - before);
+    };
+    beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
+    EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton.grid.context, *keywords, 0, 0, env, cg));
+    EXPECT_GT(cgIterations, 1u);
+    for (std::uint64_t i = 0; i < 8; ++i) {
+        const auto a = viaNewton.grid.strainAt(*field, i, 1, 0);
+        const auto b = fixed.grid.strainAt(*reference, i, 1, 0);
+        for (int c = 0; c < 6; ++c)
+            EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+    }
+}
+
 // No Newton step allowed: false without touching the field; a Newton limit
 // reached says so.
 TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
