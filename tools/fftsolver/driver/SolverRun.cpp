@@ -169,12 +169,6 @@ void logProgress(const std::string& text)
     stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
 }
 
-// What the solve routines built so far cover: the fixed point, the
-// conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
-// unknowns only) of linear strain or stress problems, MINRES and LSQR for
-// their load cases, with the
-// continuous, finite-difference, staggered and trilinear element
-// discretisations and their filters. Anything else ends the run before the first step, naming it.
 // Laws that are not linear go through the nonlinear solves, unless they are
 // linear in the small-strain sense and no linearisation is asked for.
 bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& keywords)
@@ -182,6 +176,14 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
     return !settings.allLinear && !(settings.allLinearInGeometry && !keywords.getLinearizeWithNR());
 }
 
+// What the solve routines built so far cover: the fixed point, the
+// conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
+// unknowns only) of linear strain or stress problems, MINRES and LSQR for
+// their load cases, with the
+// continuous, finite-difference, staggered and trilinear element
+// discretisations and their filters; nonlinear laws by the fixed point
+// (time steps and load cases) and by Newton-Raphson time steps with
+// fixed-point or CG corrections. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -199,8 +201,9 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         fatalInputError("The Nesterov method (slowCG) can only be used for the strain or deformation gradient "
                         "formulation.");
     if (nonlinearRoute(settings, keywords)) {
-        // Laws with a history: the fixed point and Newton-Raphson with its
-        // fixed-point correction, time steps only.
+        // The laws' histories are kept for the strain unknown.
+        if (settings.formulation != "Strain")
+            notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
         const bool newtonCG = keywords.getLinearizeWithNR() && method == "CG";
         if (method != "NeumannSeries" && !newtonCG)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");

@@ -24,11 +24,11 @@ class KeyWordsTessaro;
 struct SmallStrainLaw
 {
     DiscretizedElasticMaterial* law = nullptr;
-    // Linear in the formulation; the stiffness of a nonlinear law is its
-    // elastic (undamaged, instantaneous) one.
-    bool linear = true;
     Voigt6x6 stiffness = Voigt6x6::Zero();
     Voigt6x6 compliance = Voigt6x6::Zero();
+    // Linear in the formulation. A nonlinear law's stiffness and compliance
+    // are its start tangent's (useStartTangents).
+    bool linear = true;
 };
 
 // The isotropic reference medium of the Green operator.

@@ -8,6 +8,7 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>

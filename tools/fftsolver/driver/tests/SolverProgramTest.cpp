@@ -1514,4 +1514,37 @@ TEST(SolverProgram, DamageLoadCaseGivesTheDamagedStiffness)
 }
 
 
+// What the nonlinear solves do not cover ends the run before the first
+// step, naming it.
+TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
+{
+    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const std::pair<const char*, const char*> cases[] = {
+        {"input:PrimaryUnknown Stress\n",
+         "The Stress formulation with nonlinear laws (input/PrimaryUnknown) is not available yet"},
+        {"input:IterativeMethod BiCGSTAB\n",
+         "The solution with nonlinear laws by BiCGSTAB (input/IterativeMethod) is not available yet"},
+        {"input:Solution:linearizeWithNR 1\noutput:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+         "input:MacroscopicStrainIncrement 0.01\n",
+         "The Newton-Raphson load cases (output/WriteEffectiveMatrix) is not available yet"},
+    };
+    int n = 0;
+    for (const auto& [keys, message] : cases) {
+        SCOPED_TRACE(message);
+        const fs::path folder = fs::absolute("nonlinearRefusal" + std::to_string(n++));
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        const std::string deck = std::string(keys) +
+                                 "input:IterativeMethod NeumannSeries\ninput:MacroscopicLoad 0.03,0,0,0,0,0\n"
+                                 "input:MethodList VOX\ninput:NumberOfThreads 1\n" +
+                                 kDeckKeys;
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(deck, materialBlock(0, "LED", law) +
+                                                                  materialBlock(1, "LE", "<E>1</E><nu>0.3</nu>"));
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 1);
+        EXPECT_NE(readFile(folder / "error.txt").find(message), std::string::npos) << readFile(folder / "error.txt");
+    }
+}
+
+
 }  // namespace
