@@ -1547,4 +1547,41 @@ TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
 }
 
 
+// A viscoelastic cube under a strain ramped over the first step and held:
+// the mean stress relaxes as the closed-form Prony series of its branches.
+TEST(SolverProgram, ViscoelasticCubeRelaxesThroughTheProgram)
+{
+    const fs::path folder = fs::absolute("viscoelastic");
+    fs::create_directories(folder);
+    writeTwoPhaseStructure(folder / "structure.tst", 4, 2, 2);
+    const std::string law = "<E>10</E><nu>0.25</nu><gamma>0.5, 2</gamma><tau>1.5;0.25</tau>";
+    const std::string keys = std::string("input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                                         "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 100\n"
+                                         "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.4,0.5,1.2\n"
+                                         "input:MacroscopicLoadType LinearInterpolation\n"
+                                         "input:MacroscopicLoad 0,0,0,0,0,0,0;0.4,0.01,-0.002,0,0,0,0.004;"
+                                         "2,0.01,-0.002,0,0,0,0.004\n"
+                                         "output:AverageStrainStress 1\ninput:MethodList VOX\n"
+                                         "input:NumberOfThreads 2\n") +
+                             kDeckKeys;
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(keys, materialBlock(0, "LVE", law) + materialBlock(1, "LVE", law));
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+    Eigen::Matrix<double, 6, 1> eps;
+    eps << 0.01, -0.002, 0, 0, 0, 0.004;
+    const Eigen::Matrix<double, 6, 1> s0 = isotropicStiffness(10.0, 0.25) * eps;
+    const double t1 = 0.4, gamma[2] = {0.5, 2.0}, tau[2] = {1.5, 0.25}, times[3] = {0.4, 0.5, 1.2};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        double factor = 1.0;
+        for (int b = 0; b < 2; ++b)
+            factor += gamma[b] * tau[b] / t1 * (1.0 - std::exp(-t1 / tau[b])) * std::exp(-(times[step] - t1) / tau[b]);
+        const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+        const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(stress.size(), 6u) << text;
+        for (int c = 0; c < 6; ++c)
+            EXPECT_NEAR(stress[std::size_t(c)], factor * s0(c), 1e-10) << c;
+    }
+}
+
+
 }  // namespace
