@@ -30,6 +30,7 @@
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 
 #include <algorithm>
@@ -171,12 +172,21 @@ void logProgress(const std::string& text)
     stdoutLogger.writeToConsole("###PROGRESS### " + text + "\n");
 }
 
+// Laws that are not linear go through the nonlinear solves, unless they are
+// linear in the small-strain sense and no linearisation is asked for.
+bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& keywords)
+{
+    return !settings.allLinear && !(settings.allLinearInGeometry && !keywords.getLinearizeWithNR());
+}
+
 // What the solve routines built so far cover: the fixed point, the
 // conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
 // unknowns only) of linear strain or stress problems, MINRES and LSQR for
 // their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
-// discretisations and their filters. Anything else ends the run before the first step, naming it.
+// discretisations and their filters; nonlinear laws by the fixed point
+// (time steps and load cases) and by Newton-Raphson time steps with
+// fixed-point or CG corrections. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -196,8 +206,23 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
                         "formulation.");
     if (polarizationFamily && method != "NeumannSeries")
         notAvailable("The " + settings.formulation + " formulation with " + method + " (input/IterativeMethod)");
-    // The polarization-type laws are checked for affine linearity as they are taken.
-    if ((!settings.allLinear && !polarizationFamily) || keywords.getLinearizeWithNR())
+    // Polarization-type laws are checked for affine linearity as they are
+    // taken; the nonlinear solves are the strain unknown's.
+    if (!polarizationFamily && nonlinearRoute(settings, keywords)) {
+        // The laws' histories are kept for the strain unknown.
+        if (settings.formulation != "Strain")
+            notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
+        const bool newtonCG = keywords.getLinearizeWithNR() && method == "CG";
+        if (method != "NeumannSeries" && !newtonCG)
+            notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
+        if (keywords.getLinearizeWithNR() &&
+            (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
+            notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
+                         " (input/Solution/ConvergenceNorm)");
+        if (keywords.getWriteEffectiveMatrix() && keywords.getLinearizeWithNR())
+            notAvailable("The Newton-Raphson load cases (output/WriteEffectiveMatrix)");
+    }
+    if (polarizationFamily && keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
@@ -449,6 +474,11 @@ int runDeck(const std::string& deckPath)
     int threadCount = keywords->getNThreads();
     // The deformation-gradient field has its own laws, reference medium and averages.
     const bool finiteStrain = fieldSettings.formulation == "DeformationGradient";
+    // The nonlinear solves act on the strain and stress fields; the other
+    // fields take their laws their own way.
+    const bool smallStrainNonlinear = !finiteStrain && fieldSettings.formulation != "Polarization" &&
+                                      fieldSettings.formulation != "Eigenstrain" &&
+                                      nonlinearRoute(fieldSettings, *keywords);
     if (needsSolve) {
         if (finiteStrain)
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
@@ -469,6 +499,20 @@ int runDeck(const std::string& deckPath)
         setSchemeControl(context, *keywords);
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
+        if (smallStrainNonlinear) {
+            if (externalForce)
+                notAvailable("The external force with nonlinear laws (input/Mesh/ExternalForce)");
+            // The laws' states are not in the step files.
+            if (firstStep > 0)
+                notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
+            // The laws' states start at zero at every point of their voxels.
+            for (const SmallStrainLaw& entry : context.lawStorage)
+                if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
+                    entry.law->initInternalVariables(*keywords, {});
+                    entry.law->initializeInternalVariables(*keywords);
+                }
+            useStartTangents(context);
+        }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
@@ -563,6 +607,36 @@ int runDeck(const std::string& deckPath)
     }
     if (needsSolve && keywords->getIterativeMethod() == "slowCG")
         slowCGAuxiliary = fields.slot("Ad_k").get();
+    // The previous step's field when the run keeps one of its own, and the
+    // Newton correction.
+    const bool nonlinear = needsSolve && smallStrainNonlinear;
+    SolutionField* previousStep = nullptr;
+    SolutionField* newtonCorrection = nullptr;
+    if (nonlinear) {
+        SolutionField* old = fields.slot("E_old").get();
+        SolutionField* delta = fields.slot("deltaE").get();
+        if (old != solution.get() && old != delta)
+            previousStep = old;
+        if (keywords->getLinearizeWithNR()) {
+            newtonCorrection = delta;
+            newtonCorrection->createPlans(keywords->getPlannerFlag());
+        }
+    }
+    // Conjugate-gradient corrections work on the CG fields; the product
+    // takes the scheme steps.
+    CorrectionSolve newtonCorrectionSolve;
+    SolutionField* correctionProduct = nullptr;
+    if (newtonCorrection && cgFields.iterate) {
+        const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, cgFields.constantPart};
+        if (!work.product->plansCreated()) {
+            work.product->createPlans(keywords->getPlannerFlag());
+            correctionProduct = work.product;
+        }
+        newtonCorrectionSolve = [&, work](SolutionField& correction, SolutionField* previous, SolutionField& current,
+                                          int step) {
+            solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
+        };
+    }
     std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
@@ -575,7 +649,14 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
-            if (cgFields.iterate)
+            if (nonlinear) {
+                beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+                if (newtonCorrection)
+                    solveNewtonRaphson(*solution, previousStep, *newtonCorrection, context, *keywords, firstStep, step,
+                                       stopEnvironment, newtonCorrectionSolve);
+                else
+                    solveNonlinearNeumannSeries(*solution, previousStep, context, *keywords, step, stopEnvironment);
+            } else if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);
             else if (bicgFields.Ap)
@@ -634,10 +715,19 @@ int runDeck(const std::string& deckPath)
             if (solvedCasesStep != step) {
                 solvedCasesStep = step;
                 solvedCases = 0;
+                // The laws commit the step's solution before its load cases.
+                if (nonlinear) {
+                    solution->updateInternalVariables(previousStep ? *previousStep : *solution, false, context);
+                    if (previousStep)
+                        previousStep->copyValuesFrom(*solution);
+                }
             }
             int finished = solvedCases + finishedCases;
             const bool baseFlag = thermalActive || eigenstrainActive || !fieldSettings.allLinear;
-            if (cgFields.iterate)
+            if (nonlinear)
+                solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
+                                                    finished, step, stopEnvironment);
+            else if (cgFields.iterate)
                 solveLoadCaseCG(*solution, context, *keywords, baseFlag, fieldSettings.allLinear, loadCase, finished,
                                 step, stopEnvironment, cgFields);
             else if (lsqrFields.work)
@@ -731,7 +821,8 @@ int runDeck(const std::string& deckPath)
         record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
-        for (SolutionField* work : {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As})
+        for (SolutionField* work :
+             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct})
             if (work && work->plansCreated())
                 work->destroyPlans();
         if (solution && solution->plansCreated())

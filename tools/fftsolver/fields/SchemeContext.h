@@ -26,6 +26,9 @@ struct SmallStrainLaw
     DiscretizedElasticMaterial* law = nullptr;
     Voigt6x6 stiffness = Voigt6x6::Zero();
     Voigt6x6 compliance = Voigt6x6::Zero();
+    // Linear in the formulation. A nonlinear law's stiffness and compliance
+    // are its start tangent's (useStartTangents).
+    bool linear = true;
 };
 
 // The isotropic reference medium of the Green operator, with the Lame pair
@@ -79,9 +82,17 @@ struct SchemeContext
 
 // The laws of the present colours, taken from the table. A colour whose law
 // has no finite response in the formulation (rigid under strain, soft
-// under stress) or that is not linear is refused through the fatal input
-// error with `what`'s text ("... is not available yet").
+// under stress), a composite-voxel law and a nonlinear law without small
+// deformations are refused through the fatal input error ("... is not
+// available yet").
 void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
+
+// The stiffness and compliance a nonlinear law gives the reference medium:
+// its tangent at zero strain in its first voxel, with the states as they
+// start (the stiffest a damage law gets; for a viscoelastic law the
+// instantaneous one while its time increment is 0). Call after the laws'
+// states are initialised, before the reference medium is chosen.
+void useStartTangents(SchemeContext& context);
 
 // Control projectors, coordinate system and discretisation from the keywords.
 void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords);

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tessaro::fft {
@@ -126,6 +127,42 @@ void SolutionField::initMaterialStates(const SchemeContext&)
 void SolutionField::updateLinearizations(SolutionField&, const SchemeContext&)
 {
     fatalInputError("The linearisations of the field " + name() + " are not available yet");
+}
+
+void SolutionField::nonlinearSchemeStep(const SchemeContext&, SolutionField*, const double*)
+{
+    fatalInputError("The nonlinear scheme step of the field " + name() + " is not available yet");
+}
+
+void SolutionField::updateMaterialStates(SolutionField*, const SchemeContext&)
+{
+    fatalInputError("The material states of the field " + name() + " are not available yet");
+}
+
+void SolutionField::linearizedSchemeStep(const SchemeContext&, SolutionField*, SolutionField&)
+{
+    fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
+}
+
+void SolutionField::copyValuesFrom(SolutionField& other)
+{
+    if (other.size() != size())
+        fatalInputError("Copying " + other.name() + " into " + name() + " needs fields of one layout");
+    std::copy(other.data(), other.data() + other.size(), data());
+}
+
+void SolutionField::addValuesOf(SolutionField& other)
+{
+    if (other.size() != size())
+        fatalInputError("Adding " + other.name() + " to " + name() + " needs fields of one layout");
+    const FieldView a = pointView(), b = other.pointView();
+    const std::uint64_t n = componentsPerPoint();
+    kernels::forEachPoint(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* x = a.point(i, j, k, l);
+        const double* y = b.point(i, j, k, l);
+        for (std::uint64_t m = 0; m < n; ++m)
+            x[m] += y[m];
+    });
 }
 
 void SolutionField::convertToDualField(const SchemeContext&)

@@ -116,6 +116,23 @@ public:
     virtual void initMaterialStates(const SchemeContext& context);
     virtual void updateLinearizations(SolutionField& other, const SchemeContext& context);
 
+    // The scheme operations of nonlinear laws. `previous` is the previous
+    // step's field, the laws' reference (null reads as zeros).
+    // One basic-scheme step under the load with the laws' responses relative
+    // to the previous field, in place.
+    virtual void nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load);
+    // The laws' current (uncommitted) states from this field.
+    virtual void updateMaterialStates(SolutionField* previous, const SchemeContext& context);
+    // One basic-scheme step of the problem linearised at `current`, in place
+    // on this correction field: the polarization is the laws' stress at the
+    // current field plus their tangent's answer to the correction, and the
+    // mean is zero, since the current field already carries the load.
+    virtual void linearizedSchemeStep(const SchemeContext& context, SolutionField* previous,
+                                      SolutionField& current);
+    // Every value set to the other field's (same layout) or increased by it.
+    void copyValuesFrom(SolutionField& other);
+    void addValuesOf(SolutionField& other);
+
 private:
     BufferState m_state = BufferState::Solution;
     bool m_loadCaseMode = false;
@@ -167,6 +184,9 @@ public:
     void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
     void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
+    void nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load) override;
+    void updateMaterialStates(SolutionField* previous, const SchemeContext& context) override;
+    void linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current) override;
 };
 
 class DeformationGradientImage : public StrainLikeField
@@ -209,6 +229,9 @@ public:
     void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
     void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
+    void nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load) override;
+    void updateMaterialStates(SolutionField* previous, const SchemeContext& context) override;
+    void linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current) override;
 };
 
 // The relative equilibrium residuum of a solved strain or stress field:

@@ -8,6 +8,7 @@
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
+#include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <Eigen/Eigenvalues>
@@ -90,6 +91,57 @@ struct StressOps
         out = plain(e);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceCompliance(reference, v); }
+};
+
+// The nonlinear laws' forms: the response relative to the previous step's
+// value p (the law's reference form) and, for a correction d, the first-order
+// expansion about the current value b (stress at b plus the tangent's answer).
+struct StrainHistoryOps : StrainOps
+{
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
+    {
+        VoigtVector s;
+        law->law->S(l, i, j, k, voigt(p), voigt(v), s);
+        out = plain(s);
+    }
+    void linearisedResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                            std::uint64_t k, const Vector6& p, const Vector6& b, const Vector6& d, Vector6& out) const
+    {
+        VoigtVector s;
+        law->law->S(l, i, j, k, voigt(p), voigt(b), voigt(d), s);
+        out = plain(s);
+    }
+    static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStrain(); }
+    static void updateInternalSolution(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                       std::uint64_t k, const Vector6& p, const Vector6& v)
+    {
+        law->law->updateInternalSolutionStrain(l, i, j, k, voigt(p), voigt(v));
+    }
+};
+
+struct StressHistoryOps : StressOps
+{
+    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                             std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
+    {
+        VoigtVector e;
+        law->law->E(l, i, j, k, voigt(p), voigt(v), e);
+        out = plain(e);
+    }
+    void linearisedResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                            std::uint64_t k, const Vector6& p, const Vector6& b, const Vector6& d, Vector6& out) const
+    {
+        VoigtVector e;
+        law->law->E(l, i, j, k, voigt(p), voigt(b), voigt(d), e);
+        out = plain(e);
+    }
+    static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStress(); }
+    static void updateInternalSolution(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                       std::uint64_t k, const Vector6& p, const Vector6& v)
+    {
+        law->law->updateInternalSolutionStress(l, i, j, k, voigt(p), voigt(v));
+    }
 };
 
 kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& context)
@@ -243,20 +295,22 @@ void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeCo
 
 namespace {
 
-template <typename Ops>
-void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops)
+// The step after the polarization: forward transform, Green operator, the
+// means of the load (all zero for a correction) and the backward transform.
+void greenOperatorStep(SolutionField& field, const SchemeContext& context, const double* load, bool correction)
 {
     FieldView view = field.pointView();
-    kernels::StrainStressImage::polarizationKernel(view, nullptr, dispatchOf(context), ops, false,
-                                                   kernels::Regularization{});
     field.forwardFFT();
     kernels::MixedControlInputs control = context.control;
     for (int m = 0; m < 6; ++m)
         control.load[static_cast<std::size_t>(m)] = load[m];
     const double voxels = static_cast<double>(field.voxelCount());
     std::vector<std::array<double, 6>> means;
+    if (correction && !context.loadMatchesFormulation)
+        fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
+                        "(input/Solution/linearizeWithNR) is not available yet");
     if (context.loadMatchesFormulation)
-        means.assign(field.pointCount(), control.load);
+        means.assign(field.pointCount(), correction ? std::array<double, 6>{} : control.load);
     else if (context.strainBased)
         means = kernels::strainMixedControlMeanValues(control, view, voxels);
     else
@@ -293,6 +347,46 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
         field.setMeanValue(q, means[q].data());
     field.backwardFFT();
+}
+
+template <typename Ops>
+void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops,
+                SolutionField* previous = nullptr)
+{
+    FieldView view = field.pointView();
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops, false,
+                                                   kernels::Regularization{});
+    greenOperatorStep(field, context, load, false);
+}
+
+template <typename Ops>
+void correctionStep(SolutionField& field, const SchemeContext& context, SolutionField* previous,
+                    SolutionField& current, const Ops& ops)
+{
+    if (current.size() != field.size())
+        fatalInputError("The correction " + field.name() + " and the field " + current.name() +
+                        " need one layout");
+    FieldView view = field.pointView();
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, current.pointView(),
+                                                             dispatchOf(context), ops, kernels::Regularization{});
+    const std::vector<double> zero(6, 0.0);
+    greenOperatorStep(field, context, zero.data(), true);
+}
+
+template <typename Ops>
+void materialStates(SolutionField& field, SolutionField* previous, const SchemeContext& context, const Ops& ops)
+{
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    kernels::StrainStressImage::updateInternalSolutionKernel(field.pointView(), previous ? &old : nullptr,
+                                                             dispatchOf(context), ops);
 }
 
 }  // namespace
@@ -353,6 +447,40 @@ void StressImage::linearSchemeStep(const SchemeContext& context, const double* l
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressOps{context.reference});
+}
+
+void StrainImage::nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
+}
+
+void StressImage::nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
+}
+
+void StrainImage::linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
+}
+
+void StressImage::linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
+}
+
+void StrainImage::updateMaterialStates(SolutionField* previous, const SchemeContext& context)
+{
+    materialStates(*this, previous, context, StrainHistoryOps{{context.reference}});
+}
+
+void StressImage::updateMaterialStates(SolutionField* previous, const SchemeContext& context)
+{
+    materialStates(*this, previous, context, StressHistoryOps{{context.reference}});
 }
 
 double StrainImage::squaredDistanceFromZeroLoad()
@@ -637,7 +765,7 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         if (law == nullptr)
             fatalInputError("Not for all colors are the material parameters defined!");
         const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
-        if (!linear || law->isHybrid())
+        if (law->isHybrid() || (!linear && !law->allowsSmallDeformations()))
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
         if ((context.strainBased && law->isRigid()) || (!context.strainBased && law->isSoft()))
             fatalInputError("A " + std::string(law->isRigid() ? "rigid" : "soft") + " phase in the " +
@@ -645,6 +773,7 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
                             " formulation (input/Solution/ProblemFormulation) is not available yet");
         SmallStrainLaw entry;
         entry.law = law;
+        entry.linear = linear;
         if (!law->isRigid())
             entry.stiffness = law->getCVoigt().entries();
         if (!law->isSoft())
@@ -666,6 +795,25 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         entry.law = law;
         context.hybridLawStorage.push_back(entry);
         context.laws[c] = &context.hybridLawStorage.back();
+    }
+}
+
+void useStartTangents(SchemeContext& context)
+{
+    const ByteImageView& c = context.colours;
+    for (SmallStrainLaw& entry : context.lawStorage) {
+        if (entry.linear)
+            continue;
+        bool found = false;
+        for (std::uint64_t i = c.sliceBegin; i < c.sliceEnd && !found; ++i)
+            for (std::uint64_t j = 0; j < c.rows && !found; ++j)
+                for (std::uint64_t k = 0; k < c.columns && !found; ++k)
+                    if (context.laws[c.at(i, j, k)] == &entry) {
+                        const VoigtVector zero = VoigtVector::Zero();
+                        entry.stiffness = entry.law->getCVoigtOfVoxel(0, i, j, k, zero, zero).entries();
+                        entry.compliance = inverseOrZero(entry.stiffness);
+                        found = true;
+                    }
     }
 }
 
@@ -720,14 +868,14 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
     const std::array<double, 4> e = eigenvalueBounds(context);
     const double a = e[0], bb = e[1], c = e[2], d = e[3];
     bool allIsotropic = true, anySoft = false, anyRigid = false, allIncompressible = !context.lawStorage.empty();
+    bool allLinear = true;
     for (const SmallStrainLaw& entry : context.lawStorage) {
+        allLinear = allLinear && entry.linear;
         allIsotropic = allIsotropic && entry.law->isIsotropic();
         anySoft = anySoft || entry.law->isSoft();
         anyRigid = anyRigid || entry.law->isRigid();
         allIncompressible = allIncompressible && entry.law->isIncompressible();
     }
-    // Only linear laws reach the schemes (fillSchemeLaws refuses the others).
-    const bool allLinear = true;
     const bool tikhonov = keywords.getTikhonovRegularization();
     const double alpha = keywords.getTikhonovRegularizationAlpha();
     double mu0 = 0.0, k0 = 0.0;

@@ -1618,6 +1618,175 @@ TEST(SolverProgram, EstimateCountsTheExternalForce)
     EXPECT_EQ(estimates[true] - estimates[false], 324);
 }
 
+// A damage laminate (x < 4) beside an elastic one, both without lateral
+// contraction, strained along the layers over three steps: loaded below the
+// threshold, loaded beyond it, unloaded. The layers share the strain, so the
+// mean stress is the fraction-weighted mean of the two laws' stresses with
+// the damage of the largest strain reached; the fixed point and
+// Newton-Raphson with fixed-point or conjugate-gradient corrections give it
+// alike.
+TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
+{
+    const double kappa0 = 0.01 * std::sqrt(10.0), h = 2.0;
+    std::ostringstream law;
+    law.precision(17);
+    law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
+        << "</DamageHardeningModulus>";
+    const std::pair<const char*, bool> runs[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true}};
+    for (const auto& [method, newton] : runs) {
+        SCOPED_TRACE(std::string(method) + (newton ? " Newton" : ""));
+        const fs::path folder = fs::absolute(std::string("damage") + method + (newton ? "Newton" : ""));
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        const std::string keys = ("input:IterativeMethod " + std::string(method) + "\ninput:Scheme Basic\n"
+                                             "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 2000\n"
+                                             "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\n"
+                                             "input:MacroscopicLoadType LinearInterpolation\n"
+                                             "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.01,0,0,0,0;"
+                                             "2,0,0.03,0,0,0,0;3,0,0.02,0,0,0,0\n"
+                                             "output:AverageStrainStress 1\ninput:MethodList VOX\n"
+                                             "input:NumberOfThreads 2\n") +
+                                 (newton ? "input:Solution:linearizeWithNR 1\n" : "") + kDeckKeys;
+        std::string xml = xmlDeckOf(keys, materialBlock(0, "LED", law.str()) +
+                                              materialBlock(1, "LE", "<E>4</E><nu>0</nu>"));
+        const std::string nr = "<Solution><linearizeWithNR>1</linearizeWithNR></Solution>";
+        if (newton) {
+            ASSERT_NE(xml.find(nr), std::string::npos);
+            xml.replace(xml.find(nr), nr.size(),
+                        "<Solution><linearizeWithNR>1</linearizeWithNR><maxIterNR>20</maxIterNR>"
+                        "<ConvergenceCriterionNR>1e-9</ConvergenceCriterionNR></Solution>");
+        }
+        std::ofstream(folder / "deck.xml") << xml;
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        const double strains[3] = {0.01, 0.03, 0.02};
+        double reached = 0.0;
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(step);
+            const double e = strains[step];
+            reached = std::max(reached, e);
+            // kappa = sqrt(2 mu e^2) with mu 5; no damage below kappa0.
+            const double d = std::max(0.0, 1.0 - std::exp(h * (kappa0 - reached * std::sqrt(10.0))));
+            const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+            const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
+            const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+            ASSERT_EQ(stress.size(), 6u) << text;
+            EXPECT_NEAR(strain[1], e, 1e-12);
+            EXPECT_NEAR(stress[1], 0.5 * (1.0 - d) * 10.0 * e + 0.5 * 4.0 * e, newton ? 1e-9 : 1e-10);
+            EXPECT_NEAR(stress[0], 0.0, 1e-10);
+        }
+        // The layers share the strain: the first Newton step is exact.
+        if (newton) {
+            EXPECT_NE(readFile(folder / "stdout.txt").find("Newton-Raphson-Step  0 - relative Correction = "),
+                      std::string::npos);
+        }
+    }
+}
+
+
+// The load case of a damaged homogeneous cube: the laws commit the step's
+// damage before the case, and the strain principle hands the difference to
+// the step's solution to them, so the matrix is the damaged stiffness
+// (1 - d) C with the damage of the step's strain.
+TEST(SolverProgram, DamageLoadCaseGivesTheDamagedStiffness)
+{
+    const fs::path folder = fs::absolute("damageLoadCase");
+    fs::create_directories(folder);
+    writeTwoPhaseStructure(folder / "structure.tst", 4, 2, 2);
+    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const std::string keys = std::string("input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                                         "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 200\n"
+                                         "input:MacroscopicLoad 0.03,0,0,0,0,0\n"
+                                         "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                         "input:MacroscopicStrainIncrement 0.01\n"
+                                         "output:EquivalencePrinciple Strain\ninput:MethodList VOX\n"
+                                         "input:NumberOfThreads 2\n") +
+                             kDeckKeys;
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(keys, materialBlock(0, "LED", law) + materialBlock(1, "LED", law));
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+    // Uniaxial strain: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
+    const double d = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03));
+    const std::string text = readFile(folder / "matrix.krf");
+    const auto matrices = matricesOf(text);
+    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+    const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
+    const Matrix6 damaged = (1.0 - d) * isotropicStiffness(10.0, 0.25);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(c(0, k), damaged(0, k), 1e-10) << text;
+    EXPECT_GT(d, 0.5);
+}
+
+
+// What the nonlinear solves do not cover ends the run before the first
+// step, naming it.
+TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
+{
+    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const std::pair<const char*, const char*> cases[] = {
+        {"input:PrimaryUnknown Stress\n",
+         "The Stress formulation with nonlinear laws (input/PrimaryUnknown) is not available yet"},
+        {"input:IterativeMethod BiCGSTAB\n",
+         "The solution with nonlinear laws by BiCGSTAB (input/IterativeMethod) is not available yet"},
+        {"input:Solution:linearizeWithNR 1\noutput:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+         "input:MacroscopicStrainIncrement 0.01\n",
+         "The Newton-Raphson load cases (output/WriteEffectiveMatrix) is not available yet"},
+    };
+    int n = 0;
+    for (const auto& [keys, message] : cases) {
+        SCOPED_TRACE(message);
+        const fs::path folder = fs::absolute("nonlinearRefusal" + std::to_string(n++));
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        const std::string deck = std::string(keys) +
+                                 "input:IterativeMethod NeumannSeries\ninput:MacroscopicLoad 0.03,0,0,0,0,0\n"
+                                 "input:MethodList VOX\ninput:NumberOfThreads 1\n" +
+                                 kDeckKeys;
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(deck, materialBlock(0, "LED", law) +
+                                                                  materialBlock(1, "LE", "<E>1</E><nu>0.3</nu>"));
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 1);
+        EXPECT_NE(readFile(folder / "error.txt").find(message), std::string::npos) << readFile(folder / "error.txt");
+    }
+}
+
+
+// A viscoelastic cube under a strain ramped over the first step and held:
+// the mean stress relaxes as the closed-form Prony series of its branches.
+TEST(SolverProgram, ViscoelasticCubeRelaxesThroughTheProgram)
+{
+    const fs::path folder = fs::absolute("viscoelastic");
+    fs::create_directories(folder);
+    writeTwoPhaseStructure(folder / "structure.tst", 4, 2, 2);
+    const std::string law = "<E>10</E><nu>0.25</nu><gamma>0.5, 2</gamma><tau>1.5;0.25</tau>";
+    const std::string keys = std::string("input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                                         "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 100\n"
+                                         "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.4,0.5,1.2\n"
+                                         "input:MacroscopicLoadType LinearInterpolation\n"
+                                         "input:MacroscopicLoad 0,0,0,0,0,0,0;0.4,0.01,-0.002,0,0,0,0.004;"
+                                         "2,0.01,-0.002,0,0,0,0.004\n"
+                                         "output:AverageStrainStress 1\ninput:MethodList VOX\n"
+                                         "input:NumberOfThreads 2\n") +
+                             kDeckKeys;
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(keys, materialBlock(0, "LVE", law) + materialBlock(1, "LVE", law));
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+    Eigen::Matrix<double, 6, 1> eps;
+    eps << 0.01, -0.002, 0, 0, 0, 0.004;
+    const Eigen::Matrix<double, 6, 1> s0 = isotropicStiffness(10.0, 0.25) * eps;
+    const double t1 = 0.4, gamma[2] = {0.5, 2.0}, tau[2] = {1.5, 0.25}, times[3] = {0.4, 0.5, 1.2};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        double factor = 1.0;
+        for (int b = 0; b < 2; ++b)
+            factor += gamma[b] * tau[b] / t1 * (1.0 - std::exp(-t1 / tau[b])) * std::exp(-(times[step] - t1) / tau[b]);
+        const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+        const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(stress.size(), 6u) << text;
+        for (int c = 0; c < 6; ++c)
+            EXPECT_NEAR(stress[std::size_t(c)], factor * s0(c), 1e-10) << c;
+    }
+}
+
+
 }  // namespace
 
 namespace {

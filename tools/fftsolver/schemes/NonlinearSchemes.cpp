@@ -1,0 +1,305 @@
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
+
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::fft {
+
+namespace {
+
+std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t components, int step)
+{
+    std::vector<double> load(std::max<std::uint64_t>(components, 9), 0.0);
+    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
+    load.resize(components);
+    return load;
+}
+
+// The start of the first step: the load itself when it is the mean of the
+// unknown, else the zero-load state.
+void initializeSolution(SolutionField& field, const SchemeContext& context, const std::vector<double>& load)
+{
+    if (context.loadMatchesFormulation)
+        field.assignComponents(load.data());
+    else
+        field.resetToZeroLoad();
+}
+
+void newtonProgress(const KeyWordsTessaro& keywords, int step)
+{
+    if (keywords.isTimeStepTypeNone())
+        ElasticityLaplaceStokesBrinkmanImage::logProgressPercent(5);
+    else
+        ElasticityLaplaceStokesBrinkmanImage::logProgressPercent(step * 90 / keywords.getNumberOfTimeSteps() + 5);
+}
+
+}  // namespace
+
+void beginNonlinearStep(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int firstStep, int step)
+{
+    field.applyPendingUpdate();
+    if (step > firstStep && !keywords.getWriteEffectiveMatrix())
+        field.updateInternalVariables(previous ? *previous : field, false, context);
+    const double dt = keywords.getTimeStepWidth(step);
+    for (const SmallStrainLaw& entry : context.lawStorage)
+        entry.law->setTimeIncrement(dt);
+    if (previous && previous != &field && step > 0)
+        previous->copyValuesFrom(field);
+}
+
+void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+{
+    RunCounters& counters = runCounters();
+    const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
+    if (step == 0)
+        initializeSolution(field, context, load);
+    const auto schemeStep = [&] {
+        field.nonlinearSchemeStep(context, previous, load.data());
+        ++counters.operatorApplications;
+        field.updateMaterialStates(previous, context);
+    };
+    schemeStep();
+
+    StopStores stores;
+    DivergenceStores divergence;
+    double reference = 0.0;
+    if (keywords.useSimpleConvergenceNorm())
+        reference = field.squaredDistanceFromZeroLoad();
+    else if (keywords.useStressConvergenceNorm())
+        reference = field.stressConvergenceMeasure(context);
+    stores.running = reference;
+    StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
+                        keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
+    if (chain.needsDivergenceSetup())
+        divergenceStopTest(field, context, keywords, step, -1, divergence, env);
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        schemeStep();
+        const bool done = chain.iterate(
+            [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
+            [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },
+            [&] { return stressStopTest(field, context, keywords, step, i, stores, reference, env); });
+        if (done)
+            break;
+    }
+}
+
+void solveLoadCaseNeumannSeriesNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                         int& finishedSolves, int step, const StopEnvironment& env)
+{
+    RunCounters& counters = runCounters();
+    const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    const bool useSimple = keywords.useSimpleConvergenceNorm();
+    const bool useStress = keywords.useStressConvergenceNorm();
+    const auto measure = [&] {
+        return useSimple ? field.squaredDistanceFromZeroLoad() : useStress ? field.stressConvergenceMeasure(context) : 0.0;
+    };
+    const auto schemeStep = [&] {
+        field.nonlinearSchemeStep(context, previous, load.data());
+        field.updateMaterialStates(previous, context);
+    };
+    double mu0 = 0.0;
+    if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
+        field.resetToZeroLoad();
+    else
+        mu0 = measure();
+    schemeStep();
+    const double mu1 = measure();
+    const long double root = std::sqrt(static_cast<long double>(mu1)) - std::sqrt(static_cast<long double>(mu0));
+    const double reference = double(root * root);
+    StopStores stores;
+    stores.previous = mu0;
+    stores.running = mu1;
+
+    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
+                        keywords.getCheckIntervallLength());
+    DivergenceStores divergence;
+    if (chain.needsDivergenceSetup())
+        divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed, step, -1, divergence,
+                                   env, loadCase);
+    // Each passed test is taken back from the count and the completed chain
+    // counts once.
+    const auto counted = [&](bool passed) {
+        if (passed)
+            --finishedSolves;
+        return passed;
+    };
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        schemeStep();
+        const bool done = chain.iterate(
+            [&] {
+                return counted(simpleStopTestLoadCase(field, keywords, finishedSolves, zeroLoadSuppressed, step, i,
+                                                      stores, reference, env));
+            },
+            [&] {
+                return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
+                                                          step, i, divergence, env, loadCase));
+            },
+            [&] {
+                return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
+                                                      step, i, stores, reference, env));
+            });
+        if (done) {
+            ++finishedSolves;
+            break;
+        }
+    }
+}
+
+void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* previous, SolutionField& current,
+                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                  const StopEnvironment& env)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    RunCounters& counters = runCounters();
+    correction.assignScalar(0.0);
+    // The changes are measured against the field being corrected: near the
+    // Newton solution the correction itself vanishes, and its changes
+    // against its own previous size would never pass.
+    const double reference = current.squaredDistanceFromZeroLoad();
+    StopStores stores;
+    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        correction.linearizedSchemeStep(context, previous, current);
+        ++counters.operatorApplications;
+        const bool done = chain.iterate([&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
+                                        [] { return true; }, [] { return true; });
+        if (done)
+            break;
+    }
+}
+
+void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
+                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                       const StopEnvironment& env, const CorrectionCGFields& work)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    RunCounters& counters = runCounters();
+    SolutionField& x = correction;
+    SolutionField& w = *work.product;
+    SolutionField& d = *work.direction;
+    SolutionField& g = *work.gradient;
+    SolutionField& c = *work.constantPart;
+    x.assignScalar(0.0);
+    w.assignScalar(0.0);
+    w.linearizedSchemeStep(context, previous, current);
+    ++counters.operatorApplications;
+    c.copyValuesFrom(w);
+    d.copyValuesFrom(c);
+    g.copyValuesFrom(c);
+    g *= -1.0;
+    double gamma = g.totalWeightedComponentSum();
+    const double reference = current.squaredDistanceFromZeroLoad();
+    StopStores stores;
+    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterations;
+        // w = (I + K) d = d - T(d) + c.
+        w.copyValuesFrom(d);
+        w.linearizedSchemeStep(context, previous, current);
+        ++counters.operatorApplications;
+        w *= -1.0;
+        w += d;
+        w += c;
+        const double delta = d.totalWeightedInnerProduct(w);
+        const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
+        if (!(std::fabs(delta) > 1e-16 * sizes)) {
+            *env.out << std::endl;
+            if (gamma != 0.0)
+                *env.err << "breakdown in iteration " << i << std::endl;
+            break;
+        }
+        const double alpha = gamma / delta;
+        x.addScaled(d, alpha);
+        g.addScaled(w, alpha);
+        const double gammaNew = g.totalWeightedComponentSum();
+        d *= gammaNew / gamma;
+        d.addScaled(g, -1.0);
+        gamma = gammaNew;
+        const bool done = chain.iterate([&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
+                                        [] { return true; }, [] { return true; });
+        if (done)
+            break;
+    }
+}
+
+bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step,
+                        const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+{
+    RunCounters& counters = runCounters();
+    if (firstStep == step)
+        field.initMaterialStates(context);
+    field.flushPendingStepSave();
+    const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
+    const int limit = keywords.getMaxIterNR();
+    for (int i = 0; i < limit; ++i) {
+        *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
+        ++counters.newtonRaphsonSteps;
+        if (i == 0) {
+            if (step == 0)
+                initializeSolution(field, context, load);
+            field.nonlinearSchemeStep(context, previous, load.data());
+            ++counters.operatorApplications;
+            field.updateMaterialStates(previous, context);
+        }
+        field.updateLinearizations(previous ? *previous : field, context);
+        if (solveCorrection)
+            solveCorrection(correction, previous, field, step);
+        else
+            solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
+        field.addValuesOf(correction);
+        field.updateMaterialStates(previous, context);
+
+        const double change = correction.totalWeightedComponentSum();
+        const double size = field.squaredDistanceFromZeroLoad();
+        // A zero correction of a zero field is no change.
+        const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
+        *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
+        if (std::isnan(relative))
+            fatalInputError("Solution diverged: the convergence measure is not a number.");
+        if (keywords.getConvergenceCriterionNR() > relative) {
+            newtonProgress(keywords, step);
+            field.setBufferState(BufferState::Derived);
+            return true;
+        }
+        if (i == 0)
+            newtonProgress(keywords, step);
+        if (i + 1 == limit) {
+            *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
+            break;
+        }
+        const std::int64_t runTime = std::int64_t(keywords.getMaxRunTime()) * 3600;
+        if (env.watch != nullptr && env.watch->elapsed() > double(runTime)) {
+            *env.err << "Maximal runtime exceeded" << std::endl;
+            fatalInputError("", 1);
+        }
+    }
+    field.setBufferState(BufferState::Derived);
+    return false;
+}
+
+}  // namespace tessaro::fft

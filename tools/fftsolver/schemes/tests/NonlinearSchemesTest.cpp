@@ -1,0 +1,445 @@
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
+
+#include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
+#include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+XmlNode damageParameters(double e, double nu, double kappa0, double h)
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << "<P><E>" << e << "</E><nu>" << nu << "</nu><DamageThreshold>" << kappa0
+         << "</DamageThreshold><DamageHardeningModulus>" << h << "</DamageHardeningModulus></P>";
+    return XmlNode::parse(text.str(), "test");
+}
+
+XmlNode viscoParameters(const std::string& gamma, const std::string& tau, const std::string& e = "10",
+                        const std::string& nu = "0.25")
+{
+    return XmlNode::parse("<P><E>" + e + "</E><nu>" + nu + "</nu><gamma>" + gamma + "</gamma><tau>" + tau +
+                              "</tau></P>",
+                          "test");
+}
+
+VoigtVector voigtOf(const std::array<double, 6>& a)
+{
+    VoigtVector v;
+    for (int m = 0; m < 6; ++m)
+        v[m] = a[std::size_t(m)];
+    return v;
+}
+
+// A grid of colours 0, 1, ... on a real geometry (the laws keep their
+// states on it), the laws by colour and the scheme context.
+struct LawGrid
+{
+    std::unique_ptr<StaticGeometry> geometry = std::make_unique<StaticGeometry>();
+    std::vector<std::unique_ptr<DiscretizedElasticMaterial>> laws;
+    SchemeContext context;
+    std::uint64_t nx, ny, nz;
+
+    LawGrid(std::uint64_t x, std::uint64_t y, std::uint64_t z, const std::function<int(std::uint64_t)>& colourOfX)
+        : nx(x)
+        , ny(y)
+        , nz(z)
+    {
+        geometry->setSize(x, y, z);
+        for (std::uint64_t i = 0; i < x; ++i)
+            for (std::uint64_t j = 0; j < y; ++j)
+                for (std::uint64_t k = 0; k < z; ++k)
+                    geometry->setColor(i, j, k, static_cast<unsigned char>(colourOfX(i)));
+        geometry->realVoxelImage().updateColorStatistics();
+    }
+    void damage(double e, double nu, double kappa0, double h)
+    {
+        laws.push_back(std::make_unique<IsotropicLinearElasticDamageMaterial>(
+            "d", damageParameters(e, nu, kappa0, h), int(laws.size()), geometry.get(), nullptr, nullptr, nullptr));
+    }
+    void elastic(double e, double nu)
+    {
+        // A damage law that never reaches its threshold is the linear law.
+        damage(e, nu, 1e300, 0.0);
+    }
+    void visco(const std::string& gamma, const std::string& tau, const std::string& e = "10",
+               const std::string& nu = "0.25")
+    {
+        laws.push_back(std::make_unique<IsotropicLinearViscoElasticMaterial>(
+            "v", viscoParameters(gamma, tau, e, nu), int(laws.size()), geometry.get(), nullptr, nullptr, nullptr));
+    }
+    void finish(const KeyWordsTessaro& keywords)
+    {
+        context.strainBased = true;
+        context.colours = geometry->realVoxelImage().byteView();
+        for (std::size_t c = 0; c < laws.size(); ++c) {
+            laws[c]->initInternalVariablesStrain({});
+            laws[c]->initializeInternalVariablesStrain();
+            SmallStrainLaw entry;
+            entry.law = laws[c].get();
+            entry.linear = false;
+            entry.stiffness = laws[c]->getCVoigt().entries();
+            entry.compliance = laws[c]->getCVoigtInverse().entries();
+            context.lawStorage.push_back(entry);
+            context.presentColours.push_back(static_cast<unsigned char>(c));
+            context.voxelCounts.push_back(0);
+        }
+        for (std::size_t c = 0; c < laws.size(); ++c)
+            context.laws[c] = &context.lawStorage[c];
+        setSchemeControl(context, keywords);
+        useStartTangents(context);
+        std::ostringstream quiet;
+        setupReferenceMaterial(context, keywords, quiet);
+    }
+    std::unique_ptr<SolutionField> field(const std::string& name = "E") const
+    {
+        auto rule = std::make_shared<QuadratureRule>();
+        auto f = std::make_unique<StrainImage>(nx, ny, nz, rule, rule, name);
+        f->createPlans("Estimate");
+        return f;
+    }
+    std::array<double, 6> strainAt(SolutionField& f, std::uint64_t i, std::uint64_t j, std::uint64_t k) const
+    {
+        std::array<double, 6> e{};
+        for (int c = 0; c < 6; ++c)
+            e[std::size_t(c)] = f.valueAt(0, std::uint64_t(c), i, j, k);
+        return e;
+    }
+    // The stress the voxel's law gives for its strain, with the history the solve left.
+    VoigtVector stressAt(SolutionField& f, std::uint64_t i, std::uint64_t j, std::uint64_t k) const
+    {
+        VoigtVector s;
+        laws[geometry->realVoxelImage().byteView().at(i, j, k)]->S(0, i, j, k, voigtOf(strainAt(f, i, j, k)), s);
+        return s;
+    }
+};
+
+class NonlinearSchemesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(initFftThreads());
+        setFftThreadCount(3);
+    }
+    void SetUp() override
+    {
+        runCounters() = RunCounters{};
+        ElasticityLaplaceStokesBrinkmanImage::setProgressSink([this](const std::string& l) { progress << l; });
+        env.watch = &watch;
+        env.stopFile = "stop";
+        env.out = &out;
+        env.err = &err;
+    }
+    void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
+
+    // The steps of the keywords, each begun and solved as the run does.
+    void solveSteps(LawGrid& grid, SolutionField& field, const KeyWordsTessaro& keywords,
+                    const std::function<void(int)>& afterStep, SolutionField* correction = nullptr)
+    {
+        for (int n = 0; n < keywords.getNumberOfTimeSteps(); ++n) {
+            beginNonlinearStep(field, nullptr, grid.context, keywords, 0, n);
+            if (correction)
+                EXPECT_TRUE(solveNewtonRaphson(field, nullptr, *correction, grid.context, keywords, 0, n, env));
+            else
+                solveNonlinearNeumannSeries(field, nullptr, grid.context, keywords, n, env);
+            afterStep(n);
+        }
+    }
+
+    StopWatch watch;
+    std::ostringstream out, err, progress;
+    StopEnvironment env;
+};
+
+const std::string kSteps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n"
+                           "input:MacroscopicLoadType LinearInterpolation\n";
+
+// A homogeneous damage cube loaded, further loaded, unloaded and reloaded
+// along a strain table: every voxel holds the step's strain and the stress
+// a single law point gives along the same history (damage grows, stays on
+// unloading, grows again).
+TEST_F(NonlinearSchemesTest, HomogeneousDamageCubeFollowsItsLawAlongTheTable)
+{
+    const auto keywords = keywordsOf(kSteps + "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0.002;"
+                                              "2,0.03,0,0,0,0,0.006;3,0.02,0,0,0,0,0.004;4,0.04,0,0,0,0,0.008\n");
+    const double e = 10.0, nu = 0.25, kappa0 = 0.05, h = 20.0;
+    LawGrid grid(4, 3, 2, [](std::uint64_t) { return 0; });
+    grid.damage(e, nu, kappa0, h);
+    grid.finish(*keywords);
+    auto field = grid.field();
+
+    LawGrid single(1, 1, 1, [](std::uint64_t) { return 0; });
+    single.damage(e, nu, kappa0, h);
+    single.finish(*keywords);
+    auto& point = static_cast<IsotropicLinearElasticDamageMaterial&>(*single.laws[0]);
+    const double table[4][2] = {{0.01, 0.002}, {0.03, 0.006}, {0.02, 0.004}, {0.04, 0.008}};
+    std::vector<double> damages;
+    solveSteps(grid, *field, *keywords, [&](int n) {
+        const VoigtVector load = voigtOf({table[n][0], 0, 0, 0, 0, table[n][1]});
+        VoigtVector expected;
+        point.S(0, 0, 0, 0, load, expected);
+        point.updateInternalVariablesStrain(0, 0, 0, 0, VoigtVector(), load);
+        damages.push_back(point.committedDamage(0, 0, 0, 0));
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 3; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k) {
+                    const auto strain = grid.strainAt(*field, i, j, k);
+                    const VoigtVector s = grid.stressAt(*field, i, j, k);
+                    for (int c = 0; c < 6; ++c) {
+                        EXPECT_NEAR(strain[std::size_t(c)], load[c], 1e-12) << n << " " << c;
+                        EXPECT_NEAR(s[c], expected[c], 1e-12) << n << " " << c;
+                    }
+                }
+    });
+    ASSERT_EQ(damages.size(), 4u);
+    EXPECT_EQ(damages[0], 0.0);
+    EXPECT_GT(damages[1], 0.1);
+    EXPECT_EQ(damages[2], damages[1]);
+    EXPECT_GT(damages[3], damages[1]);
+}
+
+// A viscoelastic cube under a strain ramped over the first step and held
+// over steps of several lengths relaxes as the closed-form Prony series.
+TEST_F(NonlinearSchemesTest, ViscoelasticCubeRelaxesAsThePronySeries)
+{
+    const double t1 = 0.4;
+    const auto keywords =
+        keywordsOf("input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.4,0.5,1.2,1.25,2.55\n"
+                   "input:MacroscopicLoadType LinearInterpolation\n"
+                   "input:MacroscopicLoad 0,0,0,0,0,0,0;0.4,0.01,-0.002,0.003,0.004,0,0.001;"
+                   "3,0.01,-0.002,0.003,0.004,0,0.001\n");
+    LawGrid grid(3, 4, 2, [](std::uint64_t) { return 0; });
+    grid.visco("0.5, 2", "1.5;0.25");
+    grid.finish(*keywords);
+    auto field = grid.field();
+    const VoigtVector eps = voigtOf({0.01, -0.002, 0.003, 0.004, 0, 0.001});
+    const VoigtVector s0 = VoigtVector(grid.laws[0]->getCVoigt().entries() * eps);
+    const double gamma[2] = {0.5, 2.0}, tau[2] = {1.5, 0.25};
+    solveSteps(grid, *field, *keywords, [&](int n) {
+        const double t = keywords->getTime(n + 1);
+        double factor = 1.0;
+        for (int b = 0; b < 2; ++b)
+            factor += gamma[b] * tau[b] / t1 * (1.0 - std::exp(-t1 / tau[b])) * std::exp(-(t - t1) / tau[b]);
+        for (std::uint64_t i = 0; i < 3; ++i) {
+            const VoigtVector s = grid.stressAt(*field, i, 1, 1);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_NEAR(s[c], factor * s0[c], 1e-10) << t << " " << c;
+        }
+    });
+}
+
+// Damage layers (x < 4) beside elastic ones, both without lateral
+// contraction. Strain along the layers is the same in both (iso-strain): the
+// mean stress is the fraction-weighted mean of the two laws' stresses.
+// Strain across them (iso-stress): the stress is the same in every voxel.
+struct Laminate
+{
+    LawGrid grid{8, 2, 2, [](std::uint64_t i) { return i < 4 ? 0 : 1; }};
+    explicit Laminate(const KeyWordsTessaro& keywords, double elasticPoisson = 0.0)
+    {
+        grid.damage(10.0, 0.0, 0.01 * std::sqrt(10.0), 2.0);
+        grid.elastic(4.0, elasticPoisson);
+        grid.finish(keywords);
+    }
+};
+
+const std::string kTight = "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 3000\n";
+
+TEST_F(NonlinearSchemesTest, DamageLaminateIsIsoStrainAlongAndIsoStressAcross)
+{
+    {
+        const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0,0.03,0,0,0,0\n");
+        Laminate laminate(*keywords);
+        auto field = laminate.grid.field();
+        beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate.grid.context, *keywords, 0, env);
+        // The damage layer alone at the strain: (1 - d) 10 e.
+        const double kappa = 0.03 * std::sqrt(10.0);  // sqrt(2 mu e^2) with mu 5
+        const double d = 1.0 - std::exp(2.0 * (0.01 * std::sqrt(10.0) - kappa));
+        const double expected = 0.5 * (1.0 - d) * 10.0 * 0.03 + 0.5 * 4.0 * 0.03;
+        double mean = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const auto strain = laminate.grid.strainAt(*field, i, 1, 0);
+            EXPECT_NEAR(strain[1], 0.03, 1e-12);
+            EXPECT_NEAR(strain[0], 0.0, 1e-12);
+            mean += laminate.grid.stressAt(*field, i, 1, 0)[1] / 8.0;
+        }
+        EXPECT_NEAR(mean, expected, 1e-10);
+        EXPECT_GT(d, 0.1);
+    }
+    {
+        const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0.03,0,0,0,0,0\n");
+        Laminate laminate(*keywords);
+        auto field = laminate.grid.field();
+        beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate.grid.context, *keywords, 0, env);
+        const double sigma = laminate.grid.stressAt(*field, 7, 0, 0)[0];
+        double meanStrain = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            EXPECT_NEAR(laminate.grid.stressAt(*field, i, 1, 1)[0], sigma, 1e-10 * sigma) << i;
+            meanStrain += laminate.grid.strainAt(*field, i, 0, 1)[0] / 8.0;
+        }
+        EXPECT_NEAR(meanStrain, 0.03, 1e-12);
+        // The elastic layer carries sigma = 4 e, the damaged one less stiffly.
+        const double elasticStrain = laminate.grid.strainAt(*field, 6, 0, 0)[0];
+        EXPECT_NEAR(sigma, 4.0 * elasticStrain, 1e-12);
+        EXPECT_GT(laminate.grid.strainAt(*field, 1, 0, 0)[0], 0.0);
+    }
+}
+
+// A viscoelastic layer in a single static step (time increment 0) answers
+// with its instantaneous stiffness, (1 + gamma) times its spring's, which
+// the reference medium has to cover: across the layers the stress is the
+// series stiffness times the strain.
+TEST_F(NonlinearSchemesTest, InstantaneousViscoelasticLayerSetsTheReferenceMedium)
+{
+    const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0.01,0,0,0,0,0\n");
+    LawGrid grid(8, 2, 2, [](std::uint64_t i) { return i < 4 ? 0 : 1; });
+    grid.visco("5", "1", "10", "0");
+    grid.elastic(1.0, 0.0);
+    grid.finish(*keywords);
+    auto field = grid.field();
+    beginNonlinearStep(*field, nullptr, grid.context, *keywords, 0, 0);
+    solveNonlinearNeumannSeries(*field, nullptr, grid.context, *keywords, 0, env);
+    const double sigma = 0.01 / (0.5 / 60.0 + 0.5 / 1.0);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(grid.stressAt(*field, i, 1, 0)[0], sigma, 1e-10 * sigma) << i;
+    EXPECT_EQ(err.str(), "");
+}
+
+// Newton-Raphson with linear laws: one correction solves the linear problem,
+// so the second Newton step's correction is negligible and the answer is
+// the fixed point's. With damage, Newton and the fixed point agree to the
+// tolerance.
+TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
+{
+    const std::string newton = "input:Solution:linearizeWithNR 1\ninput:Solution:ConvergenceCriterionNR 1e-8\n"
+                               "input:Solution:maxIterNR 10\n";
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        const auto keywords = keywordsOf(kTight + newton + "input:MacroscopicLoad 0.03,0,0,0,0,0.01\n");
+        const auto build = [&] {
+            auto laminate = std::make_unique<Laminate>(*keywords, 0.2);
+            if (!damaged) {
+                laminate->grid = LawGrid(8, 2, 2, [](std::uint64_t i) { return i < 4 ? 0 : 1; });
+                laminate->grid.elastic(10.0, 0.0);
+                laminate->grid.elastic(4.0, 0.2);
+                laminate->grid.finish(*keywords);
+            }
+            return laminate;
+        };
+        auto fixed = build();
+        auto reference = fixed->grid.field();
+        beginNonlinearStep(*reference, nullptr, fixed->grid.context, *keywords, 0, 0);
+        solveNonlinearNeumannSeries(*reference, nullptr, fixed->grid.context, *keywords, 0, env);
+
+        auto viaNewton = build();
+        auto field = viaNewton->grid.field();
+        auto correction = viaNewton->grid.field("deltaE");
+        runCounters() = RunCounters{};
+        beginNonlinearStep(*field, nullptr, viaNewton->grid.context, *keywords, 0, 0);
+        out.str("");
+        EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton->grid.context, *keywords, 0, 0, env));
+        if (!damaged) {
+            EXPECT_EQ(runCounters().newtonRaphsonSteps, 2u);
+        }
+        EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
+        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const auto a = viaNewton->grid.strainAt(*field, i, 1, 0);
+            const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], damaged ? 1e-8 : 1e-10) << i << " " << c;
+        }
+    }
+}
+
+// The conjugate-gradient correction gives the fixed point's answer too.
+TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
+{
+    const auto keywords = keywordsOf(kTight + "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 10\n"
+                                              "input:Solution:ConvergenceCriterionNR 1e-8\n"
+                                              "input:MacroscopicLoad 0.03,0,0,0,0,0.01\n");
+    Laminate fixed(*keywords, 0.2);
+    auto reference = fixed.grid.field();
+    beginNonlinearStep(*reference, nullptr, fixed.grid.context, *keywords, 0, 0);
+    solveNonlinearNeumannSeries(*reference, nullptr, fixed.grid.context, *keywords, 0, env);
+
+    Laminate viaNewton(*keywords, 0.2);
+    auto field = viaNewton.grid.field();
+    auto correction = viaNewton.grid.field("deltaE");
+    auto product = viaNewton.grid.field("Ad_k"), direction = viaNewton.grid.field("d_k"),
+         gradient = viaNewton.grid.field("g_k"), constant = viaNewton.grid.field("e0");
+    const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
+    std::uint64_t cgIterations = 0;
+    const CorrectionSolve cg = [&](SolutionField& dE, SolutionField* previous, SolutionField& current, int step) {
+        const std::uint64_t before = runCounters().iterations;
+        solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
+        cgIterations = std::max(cgIterations, runCounters().iterations - before);
+    };
+    beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
+    EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton.grid.context, *keywords, 0, 0, env, cg));
+    EXPECT_GT(cgIterations, 1u);
+    for (std::uint64_t i = 0; i < 8; ++i) {
+        const auto a = viaNewton.grid.strainAt(*field, i, 1, 0);
+        const auto b = fixed.grid.strainAt(*reference, i, 1, 0);
+        for (int c = 0; c < 6; ++c)
+            EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+    }
+}
+
+// No Newton step allowed: false without touching the field; a Newton limit
+// reached says so.
+TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
+{
+    for (int limit : {0, 1}) {
+        const auto keywords = keywordsOf(kTight + "input:Solution:linearizeWithNR 1\ninput:Solution:ConvergenceCriterionNR 1e-30\n"
+                                                  "input:Solution:maxIterNR " +
+                                         std::to_string(limit) + "\ninput:MacroscopicLoad 0.03,0,0,0,0,0\n");
+        Laminate laminate(*keywords);
+        auto field = laminate.grid.field();
+        auto correction = laminate.grid.field("deltaE");
+        field->assignScalar(0.5);
+        err.str("");
+        EXPECT_FALSE(solveNewtonRaphson(*field, nullptr, *correction, laminate.grid.context, *keywords, 0, 0, env));
+        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        if (limit == 0) {
+            EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), 0.5);
+            EXPECT_EQ(err.str(), "");
+        } else {
+            EXPECT_EQ(err.str(), "Maximal number of Newton-Raphson-Iterations exceeded\n");
+        }
+    }
+}
+
+// The damage laminate's fixed point gives the same bits on 1 and 4 threads.
+TEST_F(NonlinearSchemesTest, ThreadCountDoesNotChangeTheResult)
+{
+    const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0.03,0.01,0,0,0.004,0\n");
+    std::vector<std::vector<double>> results;
+    for (int threads : {1, 4}) {
+        setFftThreadCount(threads);
+        Laminate laminate(*keywords);
+        auto field = laminate.grid.field();
+        beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate.grid.context, *keywords, 0, env);
+        results.emplace_back(field->data(), field->data() + field->size());
+    }
+    setFftThreadCount(3);
+    EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace
