@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/FiniteStrainAverages.h"
 
+#include "tools/fftsolver/fields/ColourSums.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -14,46 +15,6 @@ namespace tessaro::fft {
 namespace {
 
 using Matrix3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
-
-// Per colour slot (the last slot: every voxel) the nine sums, one partial
-// per slice added in slice order.
-std::vector<Tensor9> sums(SolutionField& field, const SchemeContext& context)
-{
-    const std::size_t colours = context.presentColours.size();
-    std::array<int, 256> slotOf;
-    slotOf.fill(-1);
-    for (std::size_t i = 0; i < colours; ++i)
-        slotOf[context.presentColours[i]] = int(i);
-    const std::uint64_t begin = field.getSlabStartX(), end = field.getSlabEndX();
-    std::vector<std::vector<Tensor9>> partials(end > begin ? end - begin : 0, std::vector<Tensor9>(colours + 1));
-    runKernel(begin, end, [&](const Block& b) {
-        for (std::uint64_t x = b.begin; x < b.end; ++x) {
-            std::vector<Tensor9>& p = partials[x - begin];
-            for (std::uint64_t y = 0; y < field.extentY(); ++y)
-                for (std::uint64_t z = 0; z < field.extentZ(); ++z) {
-                    const int slot = slotOf[context.colours.at(x, y, z)];
-                    for (std::uint64_t m = 0; m < 9; ++m) {
-                        const double v = field.weightedComponentSum(m, x, y, z);
-                        p[colours][m] += v;
-                        if (slot >= 0)
-                            p[std::size_t(slot)][m] += v;
-                    }
-                }
-        }
-    });
-    std::vector<Tensor9> total(colours + 1);
-    for (const auto& p : partials)
-        for (std::size_t s = 0; s <= colours; ++s)
-            for (int m = 0; m < 9; ++m)
-                total[s][m] += p[s][m];
-    return total;
-}
-
-void divide(Tensor9& v, double n)
-{
-    for (double& x : v)
-        x = n > 0.0 ? x / n : 0.0;
-}
 
 Matrix3 matrixOf(const Tensor9& t)
 {
@@ -87,12 +48,12 @@ FiniteStrainAverages computeFiniteStrainAverages(SolutionField& field, const Sch
     const std::size_t colours = context.presentColours.size();
     const bool user = keywords.getAverageStrainStressCoordinateSystem() == "User";
     const auto fill = [&](Tensor9& whole, std::vector<Tensor9>& byColour) {
-        std::vector<Tensor9> s = sums(field, context);
+        std::vector<Tensor9> s = colourSums<9>(field, context);
         whole = s[colours];
-        divide(whole, n);
+        divideSum(whole, n);
         byColour.assign(s.begin(), s.begin() + std::ptrdiff_t(colours));
         for (std::size_t i = 0; i < colours; ++i)
-            divide(byColour[i], i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0);
+            divideSum(byColour[i], i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0);
         if (!user)
             return;
         const auto turn = [&](Tensor9& t) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 
 namespace tessaro::fft {
 
@@ -144,12 +145,12 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
     return load;
 }
 
-void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext& context,
-                                      const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                                      int& finishedSolves, int step, const StopEnvironment& env)
+void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                  int& finishedSolves, int step, const StopEnvironment& env,
+                                  const std::function<void()>& schemeStep)
 {
     RunCounters& counters = runCounters();
-    const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&] {
@@ -160,7 +161,7 @@ void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext&
         field.resetToZeroLoad();
     else
         mu0 = measure();
-    field.linearSchemeStep(context, load.data());
+    schemeStep();
     ++counters.operatorApplications;
     const double mu1 = measure();
     const long double root = std::sqrt(static_cast<long double>(mu1)) - std::sqrt(static_cast<long double>(mu0));
@@ -185,7 +186,7 @@ void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext&
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterations;
-        field.linearSchemeStep(context, load.data());
+        schemeStep();
         ++counters.operatorApplications;
         const bool done = chain.iterate(
             [&] {
@@ -205,6 +206,15 @@ void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext&
             break;
         }
     }
+}
+
+void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext& context,
+                                      const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                      int& finishedSolves, int step, const StopEnvironment& env)
+{
+    const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
+                                 [&] { field.linearSchemeStep(context, load.data()); });
 }
 
 }  // namespace tessaro::fft

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/kernels/ImageViews.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaro::fft {
@@ -41,6 +42,15 @@ void addBodyForceStrain(SolutionField& field, FFTImage& strain);
 // values.
 std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t componentsPerPoint, int loadCase,
                                  int step);
+
+// The fixed point of load case K after time step M by repeated scheme
+// steps (each one operator application), started from the field as it is
+// (from zero under a zero load unless zeroLoadSuppressed), stopped by the
+// chosen convergence tests.
+void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                  int& finishedSolves, int step, const StopEnvironment& env,
+                                  const std::function<void()>& schemeStep);
 
 // The fixed point of linear load case K after time step M, started from the
 // field as it is (from zero under a zero load unless zeroLoadSuppressed).

@@ -101,65 +101,12 @@ void solveLoadCaseNeumannSeriesNonlinear(SolutionField& field, SolutionField* pr
                                          const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                          int& finishedSolves, int step, const StopEnvironment& env)
 {
-    RunCounters& counters = runCounters();
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
-    const bool useSimple = keywords.useSimpleConvergenceNorm();
-    const bool useStress = keywords.useStressConvergenceNorm();
-    const auto measure = [&] {
-        return useSimple ? field.squaredDistanceFromZeroLoad() : useStress ? field.stressConvergenceMeasure(context) : 0.0;
-    };
-    const auto schemeStep = [&] {
-        field.nonlinearSchemeStep(context, previous, load.data());
-        field.updateMaterialStates(previous, context);
-    };
-    double mu0 = 0.0;
-    if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
-        field.resetToZeroLoad();
-    else
-        mu0 = measure();
-    schemeStep();
-    const double mu1 = measure();
-    const long double root = std::sqrt(static_cast<long double>(mu1)) - std::sqrt(static_cast<long double>(mu0));
-    const double reference = double(root * root);
-    StopStores stores;
-    stores.previous = mu0;
-    stores.running = mu1;
-
-    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
-                        keywords.getCheckIntervallLength());
-    DivergenceStores divergence;
-    if (chain.needsDivergenceSetup())
-        divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed, step, -1, divergence,
-                                   env, loadCase);
-    // Each passed test is taken back from the count and the completed chain
-    // counts once.
-    const auto counted = [&](bool passed) {
-        if (passed)
-            --finishedSolves;
-        return passed;
-    };
-    for (int i = 0; i < keywords.getMaxIter(); ++i) {
-        *env.out << "Iteration " << i;
-        ++counters.iterations;
-        schemeStep();
-        const bool done = chain.iterate(
-            [&] {
-                return counted(simpleStopTestLoadCase(field, keywords, finishedSolves, zeroLoadSuppressed, step, i,
-                                                      stores, reference, env));
-            },
-            [&] {
-                return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
-                                                          step, i, divergence, env, loadCase));
-            },
-            [&] {
-                return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, zeroLoadSuppressed,
-                                                      step, i, stores, reference, env));
-            });
-        if (done) {
-            ++finishedSolves;
-            break;
-        }
-    }
+    iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
+                                 [&] {
+                                     field.nonlinearSchemeStep(context, previous, load.data());
+                                     field.updateMaterialStates(previous, context);
+                                 });
 }
 
 void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* previous, SolutionField& current,
