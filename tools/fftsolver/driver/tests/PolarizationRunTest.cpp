@@ -3,6 +3,7 @@
 // formulations of the same cells.
 
 #include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 
 #include <Eigen/LU>
@@ -30,7 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
-using Matrix6 = Eigen::Matrix<double, 6, 6>;
+using tessaro::fft::testing::Matrix6;
+using tessaro::fft::testing::isotropicStiffness;
+using tessaro::fft::testing::lineValues;
+using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::matricesOf;
+using tessaro::fft::testing::maxDifference;
 using Structure = tessaro::fft::ColorImage<unsigned char>;
 
 int runProgram(const fs::path& folder, const std::string& deckName)
@@ -91,13 +97,6 @@ fs::path makeRun(const std::string& name, const Structure& structure, const std:
     return folder;
 }
 
-std::string materialBlock(int number, const std::string& type, const std::string& parameters)
-{
-    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
-        std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
-        "</MaterialParameters></Material>";
-}
-
 // The same as an ".xml" deck with the material blocks inline (phases the
 // material file cannot name): each key's parts below the first become
 // nested elements.
@@ -133,65 +132,12 @@ fs::path makeXmlRun(const std::string& name, const Structure& structure, const s
     return folder;
 }
 
-std::map<std::string, Matrix6> matricesOf(const std::string& text)
-{
-    std::map<std::string, Matrix6> out;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto gap = line.find("  ");
-        const auto colon = line.rfind(':', gap);
-        if (line.rfind("Matrix:", 0) != 0 || gap == std::string::npos || colon == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, colon);
-        const int row = std::stoi(line.substr(colon + 1, gap - colon - 1)) - 1;
-        if (!out.count(key))
-            out[key] = Matrix6::Constant(std::nan(""));
-        std::istringstream values(line.substr(gap + 2));
-        std::string value;
-        for (int c = 0; std::getline(values, value, ','); ++c)
-            // strtod: the tiniest entries are subnormal, which stod refuses.
-            out[key](row, c) = std::strtod(value.c_str(), nullptr);
-    }
-    return out;
-}
-
-std::vector<double> lineValues(const std::string& text, const std::string& key)
-{
-    const auto at = text.find("\n" + key + " ");
-    if (at == std::string::npos)
-        return {};
-    const auto begin = at + key.size() + 2;
-    std::istringstream values(text.substr(begin, text.find('\n', begin) - begin));
-    std::vector<double> out;
-    for (std::string value; std::getline(values, value, ',');)
-        out.push_back(std::strtod(value.c_str(), nullptr));
-    return out;
-}
-
 // Runs the deck and returns its matrices, failing the test on a failed run.
 std::map<std::string, Matrix6> solvedMatrices(const fs::path& folder, const std::string& deckName = "deck.pde")
 {
     const int code = runProgram(folder, deckName);
     EXPECT_EQ(code, 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
     return matricesOf(readFile(folder / "matrix.krf"));
-}
-
-Matrix6 isotropicStiffness(double e, double nu)
-{
-    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
-    Matrix6 c = Matrix6::Zero();
-    c.topLeftCorner<3, 3>().setConstant(lambda);
-    for (int k = 0; k < 3; ++k) {
-        c(k, k) += 2 * mu;
-        c(k + 3, k + 3) = mu;
-    }
-    return c;
-}
-
-double maxDifference(const Matrix6& a, const Matrix6& b)
-{
-    return (a - b).cwiseAbs().maxCoeff();
 }
 
 Structure filled(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,

@@ -1,4 +1,5 @@
 #include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
@@ -31,7 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
-using Matrix6 = Eigen::Matrix<double, 6, 6>;
+using tessaro::fft::testing::Matrix6;
+using tessaro::fft::testing::isotropicStiffness;
+using tessaro::fft::testing::lineValues;
+using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::matricesOf;
+using tessaro::fft::testing::maxDifference;
 
 // Runs the solver program in the folder with the given arguments, its
 // console streams going to console.out and console.err there; returns the
@@ -123,46 +129,6 @@ fs::path twoPhaseRun(const std::string& name, const std::string& methods, const 
 const char* const kTwoIsotropicPhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n"
                                         "Type1 Isotropic\nYoung1 10\nPoisson1 0.25\n";
 
-// The matrices of a matrix file: key -> 6 x 6 (rows by their numbers).
-std::map<std::string, Matrix6> matricesOf(const std::string& text)
-{
-    std::map<std::string, Matrix6> out;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto gap = line.find("  ");
-        const auto colon = line.rfind(':', gap);
-        if (line.rfind("Matrix:", 0) != 0 || gap == std::string::npos || colon == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, colon);
-        const int row = std::stoi(line.substr(colon + 1, gap - colon - 1)) - 1;
-        if (!out.count(key))
-            out[key] = Matrix6::Constant(std::nan(""));
-        std::istringstream values(line.substr(gap + 2));
-        std::string value;
-        for (int c = 0; std::getline(values, value, ','); ++c)
-            out[key](row, c) = std::stod(value);
-    }
-    return out;
-}
-
-Matrix6 isotropicStiffness(double e, double nu)
-{
-    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
-    Matrix6 c = Matrix6::Zero();
-    c.topLeftCorner<3, 3>().setConstant(lambda);
-    for (int k = 0; k < 3; ++k) {
-        c(k, k) += 2 * mu;
-        c(k + 3, k + 3) = mu;
-    }
-    return c;
-}
-
-double maxDifference(const Matrix6& a, const Matrix6& b)
-{
-    return (a - b).cwiseAbs().maxCoeff();
-}
-
 TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
 {
     std::map<std::string, std::string> matrixFiles;
@@ -235,13 +201,6 @@ std::string xmlDeckOf(const std::string& keyLines, const std::string& materialBl
     for (const auto& [section, elements] : sections)
         xml += "<" + section + ">" + elements + "</" + section + ">";
     return xml + "</kestrane>";
-}
-
-std::string materialBlock(int number, const std::string& type, const std::string& parameters)
-{
-    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>Material " +
-           std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
-           "</MaterialParameters></Material>";
 }
 
 // The dispatcher beside the program starts it as "kestraneVOX" in the
@@ -649,20 +608,6 @@ TEST(SolverProgram, IterationLimitsAndDivergence)
 }
 
 // The values of a "key v1,v2,..." line of a file.
-std::vector<double> lineValues(const std::string& text, const std::string& key)
-{
-    const auto at = text.find("\n" + key + " ");
-    if (at == std::string::npos)
-        return {};
-    const auto begin = at + key.size() + 2;
-    std::istringstream values(text.substr(begin, text.find('\n', begin) - begin));
-    std::vector<double> out;
-    std::string value;
-    while (std::getline(values, value, ','))
-        out.push_back(std::stod(value));
-    return out;
-}
-
 // The step averages of the laminate under a strain along x: the mean strain
 // is the load, the mean stress 0.01 (C11, C12, C12), the normal stress is
 // the same in both layers and each layer strains by C11 / (lambda + 2 mu).
