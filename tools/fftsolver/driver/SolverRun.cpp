@@ -350,13 +350,16 @@ int runDeck(const std::string& deckPath)
         geometry = std::make_shared<StaticGeometry>();
     geometry->writeVolumeInformation = keywords->getWriteVolumeInformation();
     geometry->writeNormalInformation = keywords->getWriteNormalInformation();
-    geometry->readOriginalVoxelImage(runFolder(), keywords->getInputTstFile(),
-                                     static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
+    // The solver grid from the structure's header first: a fast estimate
+    // solves on a quarter of each size.
+    std::array<std::uint64_t, 3> gridSize{static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
+                                          static_cast<std::uint64_t>(keywords->getResamplingResolutionY()),
+                                          static_cast<std::uint64_t>(keywords->getResamplingResolutionZ())};
+    Geometry::resolveResamplingSize(runFolder(), keywords->getInputTstFile(), gridSize,
+                                    keywords->getFastEstimateSolution());
+    geometry->readOriginalVoxelImage(runFolder(), keywords->getInputTstFile(), gridSize[0],
                                      keywords->getResamplingMode(), keywords->getNThreads());
-    geometry->resample(static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
-                       static_cast<std::uint64_t>(keywords->getResamplingResolutionY()),
-                       static_cast<std::uint64_t>(keywords->getResamplingResolutionZ()),
-                       keywords->getResamplingMode());
+    geometry->resample(gridSize[0], gridSize[1], gridSize[2], keywords->getResamplingMode());
     if (keywords->getChangeResolution())
         applyVoxelLength(*keywords, *geometry);
     watches[RunPhase::ReadingTST].stop();

@@ -1772,22 +1772,22 @@ Matrix6 laminateStiffnessOf(double f)
 
 }  // namespace
 
-// A 16 x 4 x 4 x-laminate of 6 + 10 voxels: as it is, and downsampled (the
-// resampling sizes given) to 4 x 1 x 1 composite voxels whose second voxel holds both phases half and
-// half (the laminate rule with the resampled normal). Both give the
-// closed-form laminate of fraction 6/16; one and four threads write the
-// same file.
+// A 16 x 4 x 4 x-laminate of 6 + 10 voxels: as it is, and downsampled to
+// 4 x 1 x 1 composite voxels whose second voxel holds both phases half and
+// half (the laminate rule with the resampled normal), the sizes given or
+// left to the fast estimate (a quarter of each). All give the closed-form
+// laminate of fraction 6/16; one and four threads write the same file.
 TEST(SolverProgram, CompositeVoxelLaminateGivesTheLaminateOfTheRealisedFractions)
 {
     const Matrix6 exact = laminateStiffnessOf(6.0 / 16);
     EXPECT_NEAR(exact(0, 0), 224.0 / 75, 1e-12);
     std::map<std::string, std::string> files;
-    for (const std::string downsampled : {"0", "1"})
+    for (const std::string downsampled : {"0", "1", "2"})
         for (const char* threads : {"1", "4"}) {
             const std::string name = "composite" + downsampled + threads;
             const fs::path folder = laminateRun(
                 name, threads,
-                "input:Downsampling " + downsampled + "\n" +
+                std::string("input:Downsampling ") + (downsampled == "0" ? "0" : "1") + "\n" +
                     (downsampled == "1" ? "input:mesh:ResamplingResolutionX 4\ninput:mesh:ResamplingResolutionY 1\n"
                                           "input:mesh:ResamplingResolutionZ 1\n"
                                         : "") +
@@ -1805,7 +1805,7 @@ TEST(SolverProgram, CompositeVoxelLaminateGivesTheLaminateOfTheRealisedFractions
             files[name] = readFile(folder / "matrix.krf");
             // The downsampled grid holds composite voxels.
             EXPECT_EQ(readFile(folder / "console.out").find("(Geometry) Using hybrid voxels.") != std::string::npos,
-                      downsampled == "1");
+                      downsampled != "0");
             const auto matrices = matricesOf(files[name]);
             for (const char* principle : {"Energy", "Strain"}) {
                 const std::string key = std::string("Matrix:Stiffness:") + principle;
@@ -1816,4 +1816,5 @@ TEST(SolverProgram, CompositeVoxelLaminateGivesTheLaminateOfTheRealisedFractions
         }
     EXPECT_EQ(files["composite01"], files["composite04"]);
     EXPECT_EQ(files["composite11"], files["composite14"]);
+    EXPECT_EQ(files["composite11"], files["composite21"]);
 }
