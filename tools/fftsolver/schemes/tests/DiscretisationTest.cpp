@@ -171,8 +171,9 @@ TEST_F(DiscretisationTest, FiltersChangeTheOperatorWithinTheBounds)
         // that are not the conjugates of its partner's: the operator is not
         // symmetric, which conjugate gradients need; only the fixed point
         // stands for it.
-        if (std::string(filter) != "NonConsistent")
+        if (std::string(filter) != "NonConsistent") {
             EXPECT_NEAR(byMethod[0], byMethod[1], 1e-6 * byMethod[0]);
+        }
         c11.push_back(byMethod[0]);
     }
     // Voigt and Reuss of C11 for the realised fraction.

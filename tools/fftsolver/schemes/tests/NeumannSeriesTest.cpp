@@ -221,8 +221,9 @@ TEST_F(NeumannSeriesTest, ConvergenceNormsChooseTheTests)
         EXPECT_EQ(err.str(), "");
         const std::string text = out.str();
         EXPECT_EQ(text.find(" - relative Error Divergence = ") != std::string::npos, c.divergenceLines) << text;
-        if (std::string(c.norm) == "SimpleAndDivergence")
+        if (std::string(c.norm) == "SimpleAndDivergence") {
             EXPECT_LT(text.find(" - relative Error = "), text.find(" - relative Error Divergence = "));
+        }
         field->setStepFile("step.zuz", true);
         EXPECT_LT(relativeDivergence(*field, grid.context), 1e-6);
         EXPECT_TRUE(field->applyPendingUpdate());
