@@ -53,14 +53,6 @@ std::vector<double> padTo(std::vector<double> values, std::size_t n)
     return values;
 }
 
-std::vector<int> toInts(const std::vector<double>& values)
-{
-    std::vector<int> out;
-    for (double v : values)
-        out.push_back(int(v));
-    return out;
-}
-
 // "Load type" of an older LD set: (load type, deformation type).
 std::pair<QString, QString> convertedLoadType(const QString& old)
 {

@@ -31,11 +31,6 @@ QString letter(int d)
     return QString::fromLatin1(letters[d]);
 }
 
-QString g6(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 QString materialBlock(int id)
 {
     return keys::path(keys::ConstituentMaterials,

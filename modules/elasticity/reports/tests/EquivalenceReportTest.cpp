@@ -297,8 +297,9 @@ TEST(EquivalenceReportTest, ReducedPageShowsUnknownByTheKnownEntryRule)
             const bool energyKnown = flags[std::size_t(i)] && flags[std::size_t(j)];
             EXPECT_EQ(strain.rows[std::size_t(i)][j] == "unknown", !strainKnown) << i << "," << j;
             EXPECT_EQ(energy.rows[std::size_t(i)][j] == "unknown", !energyKnown) << i << "," << j;
-            if (energyKnown)
+            if (energyKnown) {
                 EXPECT_NEAR(cellValue(energy.rows[std::size_t(i)][j]), t[1][i][j], 5e-5 * std::fabs(t[1][i][j]));
+            }
         }
 
     SettingsMap reread;

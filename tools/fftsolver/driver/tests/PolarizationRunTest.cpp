@@ -296,15 +296,17 @@ TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
             ++iterations[k.name];
         // Runs under loads of the unknown's mean echo that load.
         for (const char* load : {"MacroscopicPolarization", "MacroscopicEigenstrain"})
-            if (std::string(k.keys).find(std::string(load) + "Increment") != std::string::npos)
+            if (std::string(k.keys).find(std::string(load) + "Increment") != std::string::npos) {
                 EXPECT_NE(log.find(std::string(load) + ": "), std::string::npos) << load;
+            }
         for (const char* principle : {"Energy", "Strain"}) {
             SCOPED_TRACE(principle);
             const Pair got = pairOf(matrices, principle), strain = pairOf(reference, principle);
             EXPECT_LT(maxDifference(got.stiffness, exact), 1e-6) << got.stiffness;
             EXPECT_LT(maxDifference(got.compliance, exact.inverse()), 1e-6) << got.compliance;
-            if (k.asStrainScheme)
+            if (k.asStrainScheme) {
                 EXPECT_LT(maxDifference(got.stiffness, strain.stiffness), 1e-9);
+            }
         }
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".zuz"), std::string::npos) << entry.path();

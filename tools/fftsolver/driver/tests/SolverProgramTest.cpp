@@ -275,8 +275,9 @@ TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
         EXPECT_EQ(readFile(folder / "console.err"), c.error) << c.name;
         const std::string matrices = fs::exists(folder / "matrix.krf") ? readFile(folder / "matrix.krf") : "";
         EXPECT_EQ(matrices.find("Voigt"), std::string::npos) << c.name;
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_FALSE(fs::exists(folder / "matrix.krf")) << c.name;
+        }
     }
 }
 
@@ -409,8 +410,9 @@ TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
         std::string expected = c.message;
         if (expected[0] == '@')
             expected = (folder / expected.substr(1)).string();
-        if (expected[0] == '~')
+        if (expected[0] == '~') {
             EXPECT_NE(err.find(expected.substr(1)), std::string::npos) << c.what << ": " << err;
+        }
         else
             EXPECT_EQ(err, expected) << c.what;
         EXPECT_FALSE(fs::exists(folder / "stdout.txt") && !c.errorFile) << c.what;
@@ -1484,8 +1486,9 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
         std::ofstream(folder / "force.dat") << "1 2 3\n";
         EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
         const std::string err = readFile(folder / "error.txt");
-        if (c.error[0] == '~')
+        if (c.error[0] == '~') {
             EXPECT_NE(err.find(c.error + 1), std::string::npos) << err;
+        }
         else
             EXPECT_EQ(err, c.error);
     }

@@ -252,8 +252,9 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     const double add[6] = {1.0, -2.0, 0.5, 0.0, 3.0, -1.0};
     a.addConstant(add);
     for (std::uint64_t i = 0; i < a.size(); ++i)
-        if (a.splitIndex(i)[3] >= a.extentZ())
+        if (a.splitIndex(i)[3] >= a.extentZ()) {
             ASSERT_EQ(a[i], 7.0) << i;
+        }
     fillDistinct(b);
     double squares = 0.0, products = 0.0;
     for (std::uint64_t x = 0; x < 3; ++x)

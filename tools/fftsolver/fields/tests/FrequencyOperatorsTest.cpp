@@ -187,8 +187,9 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
     EXPECT_NEAR(eps[0].real(), -1.0 / 3.0, 1e-15);
     for (std::size_t m = 0; m < 6; ++m) {
         EXPECT_NEAR(eps[m].imag(), 0.0, 1e-15);
-        if (m)
+        if (m) {
             EXPECT_NEAR(eps[m].real(), 0.0, 1e-15) << m;
+        }
     }
 
     // Random wave vectors against the kernels' closed form.

@@ -119,8 +119,9 @@ TEST(OrientationImageTest, RotationMatrixAndAnglesAreInverse)
         const auto a = rotationOf(back), b = rotationOf(e);
         for (int i = 0; i < 9; ++i)
             EXPECT_NEAR(a[i], b[i], 1e-12) << order;
-        if (order == kEulerOrderZXZStatic)
+        if (order == kEulerOrderZXZStatic) {
             EXPECT_NEAR(back.angles[1], 1.1, 1e-12);
+        }
     }
     // Z-X-Z static with only the first angle: a rotation about z.
     const auto m = EulerAngleSet(0.5, 0.0, 0.0, kEulerOrderZXZStatic).toHomogeneousMatrix();
