@@ -785,7 +785,7 @@ double writeSphereComposite(const fs::path& path, std::uint64_t n, double target
     tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);
     std::mt19937 random(20261219);
     std::uniform_real_distribution<double> position(0.0, double(n));
-    const double radius = 4.0;
+    const double radius = 16.0;
     std::uint64_t filled = 0;
     while (double(filled) < target * double(n * n * n)) {
         const double c[3] = {position(random), position(random), position(random)};
@@ -850,6 +850,59 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(g, gUpper);
     // Nearly isotropic: the three normal entries agree to a few per cent.
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
+}
+
+// One (E 10, nu 0.2) sphere of radius 16 in a 128^3 cell of (E 1, nu 0.3)
+// under a uniaxial strain: the mean strain in the sphere is Eshelby's
+// uniform inclusion strain, corrected for the periodic neighbours at the
+// cell's fraction as Mori-Tanaka does, within 2 % of its size (what remains
+// is the voxelised sphere, whose error shrinks with the grid: 3 % at 64^3).
+TEST(SolverProgram, SphereInclusionStrainIsEshelbys)
+{
+    const std::uint64_t n = 128;
+    const double radius = 16.0;
+    const fs::path folder = twoPhaseRun("eshelby", "VOX", "4", kLaminatePhases,
+                                        "input:IterativeMethod CG\ninput:Scheme Basic\n"
+                                        "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                                        "input:MacroscopicLoad 0.01,0,0,0,0,0\noutput:AverageStrainStress 1\n");
+    tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);
+    std::uint64_t inside = 0;
+    for (std::uint64_t x = 0; x < n; ++x)
+        for (std::uint64_t y = 0; y < n; ++y)
+            for (std::uint64_t z = 0; z < n; ++z) {
+                const double d[3] = {x + 0.5 - n / 2.0, y + 0.5 - n / 2.0, z + 0.5 - n / 2.0};
+                if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= radius * radius) {
+                    image.at(x, y, z) = 1;
+                    ++inside;
+                }
+            }
+    image.exportTst((folder / "structure.tst").string());
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const std::vector<double> strain = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStrainOfMaterial_1");
+    ASSERT_EQ(strain.size(), 6u);
+
+    const double f = double(inside) / double(n * n * n);
+    const double nu0 = 0.3;
+    const double k0 = 1.0 / (3 * (1 - 2 * nu0)), g0 = 1.0 / (2 * (1 + nu0));
+    const double k1 = 10.0 / (3 * (1 - 2 * 0.2)), g1 = 10.0 / (2 * (1 + 0.2));
+    // Eshelby's sphere: the bulk and shear parts of the dilute concentration.
+    const double alpha = (1 + nu0) / (3 * (1 - nu0)), beta = 2 * (4 - 5 * nu0) / (15 * (1 - nu0));
+    const double aK = 1 / (1 + alpha * (k1 - k0) / k0), aG = 1 / (1 + beta * (g1 - g0) / g0);
+    const double volume = 0.01 * aK / (f * aK + 1 - f);
+    const double deviatoric = (0.01 - 0.01 / 3) * aG / (f * aG + 1 - f);
+    const double lateral = -0.01 / 3 * aG / (f * aG + 1 - f);
+    const double expected[3] = {volume / 3 + deviatoric, volume / 3 + lateral, volume / 3 + lateral};
+    double error = 0.0, size = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        error += std::pow(strain[std::size_t(i)] - expected[i], 2);
+        size += expected[i] * expected[i];
+    }
+    EXPECT_LT(std::sqrt(error), 0.02 * std::sqrt(size))
+        << strain[0] << " " << strain[1] << " against " << expected[0] << " " << expected[1];
+    // The sphere's mean strain has no shear and is symmetric about x.
+    EXPECT_NEAR(strain[1], strain[2], 1e-9);
+    for (int i = 3; i < 6; ++i)
+        EXPECT_NEAR(strain[std::size_t(i)], 0.0, 1e-9) << i;
 }
 
 const char* const kHourglassKeys = "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n";
@@ -1406,7 +1459,7 @@ void writeForceFile(const fs::path& path, std::uint64_t nx, std::uint64_t ny, st
 TEST(SolverProgram, BodyForceGivesTheClosedFormDisplacement)
 {
     const double pi = 3.141592653589793, b0 = 5000.0;
-    const std::uint64_t n = 16;
+    const std::uint64_t n = 128;
     for (const char* method : {"NeumannSeries", "CG"}) {
         SCOPED_TRACE(method);
         const fs::path folder =
