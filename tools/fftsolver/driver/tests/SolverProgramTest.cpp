@@ -1,6 +1,7 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/materials/EshelbyTensor.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
 #include <Eigen/LU>
@@ -33,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::fft::testing::Matrix6;
+using Vector6 = Eigen::Matrix<double, 6, 1>;
 using tessaro::fft::testing::isotropicStiffness;
 using tessaro::fft::testing::lineValues;
 using tessaro::fft::testing::materialBlock;
@@ -852,57 +854,62 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
-// One (E 10, nu 0.2) sphere of radius 16 in a 128^3 cell of (E 1, nu 0.3)
-// under a uniaxial strain: the mean strain in the sphere is Eshelby's
-// uniform inclusion strain, corrected for the periodic neighbours at the
-// cell's fraction as Mori-Tanaka does, within 2 % of its size (what remains
-// is the voxelised sphere, whose error shrinks with the grid: 3 % at 64^3).
-TEST(SolverProgram, SphereInclusionStrainIsEshelbys)
+// One (E 10, nu 0.3) inclusion in a 128^3 cell of (E 1, nu 0.3), under 1 %
+// of the cell: a sphere of radius 16 and an ellipsoid of semi-axes 20, 12,
+// 8 along x, y, z. The inclusion's mean strain is Eshelby's dilute one,
+// A E with A = [I + S (D_m C_i - I)]^-1, turned into A (f A + (1 - f) I)^-1 E
+// by the neighbours at the fraction f, within 2 % of its size (what remains
+// is the voxelised surface: 3 % for a sphere of radius 8).
+TEST(SolverProgram, InclusionStrainIsEshelbys)
 {
     const std::uint64_t n = 128;
-    const double radius = 16.0;
-    const fs::path folder = twoPhaseRun("eshelby", "VOX", "4", kLaminatePhases,
-                                        "input:IterativeMethod CG\ninput:Scheme Basic\n"
-                                        "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
-                                        "input:MacroscopicLoad 0.01,0,0,0,0,0\noutput:AverageStrainStress 1\n");
-    tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);
-    std::uint64_t inside = 0;
-    for (std::uint64_t x = 0; x < n; ++x)
-        for (std::uint64_t y = 0; y < n; ++y)
-            for (std::uint64_t z = 0; z < n; ++z) {
-                const double d[3] = {x + 0.5 - n / 2.0, y + 0.5 - n / 2.0, z + 0.5 - n / 2.0};
-                if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= radius * radius) {
-                    image.at(x, y, z) = 1;
-                    ++inside;
+    const Matrix6 cm = isotropicStiffness(1.0, 0.3), ci = isotropicStiffness(10.0, 0.3);
+    const Vector6 load = (Vector6() << 0.01, 0.004, -0.002, 0, 0, 0).finished();
+    const struct {
+        const char* name;
+        double a[3];
+    } shapes[] = {{"sphere", {16, 16, 16}}, {"ellipsoid", {20, 12, 8}}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const fs::path folder =
+            twoPhaseRun(shape.name, "VOX", "4",
+                        "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                        "Type1 Isotropic\nYoung1 10\nPoisson1 0.3\n",
+                        "input:IterativeMethod CG\ninput:Scheme Basic\n"
+                        "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                        "input:MacroscopicLoad 0.01,0.004,-0.002,0,0,0\noutput:AverageStrainStress 1\n");
+        tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);
+        std::uint64_t inside = 0;
+        for (std::uint64_t x = 0; x < n; ++x)
+            for (std::uint64_t y = 0; y < n; ++y)
+                for (std::uint64_t z = 0; z < n; ++z) {
+                    const double p[3] = {x + 0.5 - n / 2.0, y + 0.5 - n / 2.0, z + 0.5 - n / 2.0};
+                    double r = 0.0;
+                    for (int k = 0; k < 3; ++k)
+                        r += p[k] * p[k] / (shape.a[k] * shape.a[k]);
+                    if (r <= 1.0) {
+                        image.at(x, y, z) = 1;
+                        ++inside;
+                    }
                 }
-            }
-    image.exportTst((folder / "structure.tst").string());
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
-    const std::vector<double> strain = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStrainOfMaterial_1");
-    ASSERT_EQ(strain.size(), 6u);
+        EXPECT_LE(double(inside), 0.01 * double(n * n * n));
+        image.exportTst((folder / "structure.tst").string());
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const std::vector<double> got = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStrainOfMaterial_1");
+        ASSERT_EQ(got.size(), 6u);
 
-    const double f = double(inside) / double(n * n * n);
-    const double nu0 = 0.3;
-    const double k0 = 1.0 / (3 * (1 - 2 * nu0)), g0 = 1.0 / (2 * (1 + nu0));
-    const double k1 = 10.0 / (3 * (1 - 2 * 0.2)), g1 = 10.0 / (2 * (1 + 0.2));
-    // Eshelby's sphere: the bulk and shear parts of the dilute concentration.
-    const double alpha = (1 + nu0) / (3 * (1 - nu0)), beta = 2 * (4 - 5 * nu0) / (15 * (1 - nu0));
-    const double aK = 1 / (1 + alpha * (k1 - k0) / k0), aG = 1 / (1 + beta * (g1 - g0) / g0);
-    const double volume = 0.01 * aK / (f * aK + 1 - f);
-    const double deviatoric = (0.01 - 0.01 / 3) * aG / (f * aG + 1 - f);
-    const double lateral = -0.01 / 3 * aG / (f * aG + 1 - f);
-    const double expected[3] = {volume / 3 + deviatoric, volume / 3 + lateral, volume / 3 + lateral};
-    double error = 0.0, size = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        error += std::pow(strain[std::size_t(i)] - expected[i], 2);
-        size += expected[i] * expected[i];
+        const Matrix6 s = tessaro::fft::eshelbyTensor(0.3, shape.a[0], shape.a[1], shape.a[2]);
+        const Matrix6 dilute = (Matrix6::Identity() + s * (cm.inverse() * ci - Matrix6::Identity())).inverse();
+        // The periodic neighbours at the realised fraction, as Mori-Tanaka
+        // counts them (0.6 % here).
+        const double f = double(inside) / double(n * n * n);
+        const Vector6 expected = dilute * (f * dilute + (1 - f) * Matrix6::Identity()).inverse() * load;
+        const Vector6 strain = Eigen::Map<const Vector6>(got.data());
+        EXPECT_LT((strain - expected).norm(), 0.02 * expected.norm())
+            << strain.transpose() << "\nagainst " << expected.transpose();
+        // Axes along the cell's: no shear in the mean.
+        EXPECT_LT(strain.tail<3>().norm(), 1e-9);
     }
-    EXPECT_LT(std::sqrt(error), 0.02 * std::sqrt(size))
-        << strain[0] << " " << strain[1] << " against " << expected[0] << " " << expected[1];
-    // The sphere's mean strain has no shear and is symmetric about x.
-    EXPECT_NEAR(strain[1], strain[2], 1e-9);
-    for (int i = 3; i < 6; ++i)
-        EXPECT_NEAR(strain[std::size_t(i)], 0.0, 1e-9) << i;
 }
 
 const char* const kHourglassKeys = "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n";
