@@ -4,6 +4,7 @@
 #include "tools/fftsolver/materials/EshelbyTensor.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
+#include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
@@ -909,6 +910,92 @@ TEST(SolverProgram, InclusionStrainIsEshelbys)
             << strain.transpose() << "\nagainst " << expected.transpose();
         // Axes along the cell's: no shear in the mean.
         EXPECT_LT(strain.tail<3>().norm(), 1e-9);
+    }
+}
+
+// The stiffness turned as a fourth-order tensor: C'_ijkl = Q_ip Q_jq Q_kr Q_ls C_pqrs.
+Matrix6 turnedAsTensor(const Matrix6& voigt, const Eigen::Matrix3d& Q)
+{
+    const auto v = [](int i, int j) { return i == j ? i : 6 - i - j; };
+    const int pairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    Matrix6 out = Matrix6::Zero();
+    for (int I = 0; I < 6; ++I)
+        for (int J = 0; J < 6; ++J) {
+            const int i = pairs[I][0], j = pairs[I][1], k = pairs[J][0], l = pairs[J][1];
+            for (int p = 0; p < 3; ++p)
+                for (int q = 0; q < 3; ++q)
+                    for (int r = 0; r < 3; ++r)
+                        for (int t = 0; t < 3; ++t)
+                            out(I, J) += Q(i, p) * Q(j, q) * Q(k, r) * Q(l, t) * voigt(v(p, q), v(r, t));
+        }
+    return out;
+}
+
+Eigen::Matrix3d axisRotation(int axis, double t)
+{
+    return Eigen::AngleAxisd(t, Eigen::Vector3d::Unit(axis)).toRotationMatrix();
+}
+
+// A homogeneous 4^3 cell of a law in material axes with one orientation
+// (X-Z-X angles from the orientation file) in every voxel: the effective
+// stiffness is the law's own stiffness turned by Q = Rx(phi1) Rz(Phi) Rx(phi2)
+// as a fourth-order tensor (the fibre law reads two angles).
+TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
+{
+    const double phi1 = 0.4, Phi = 0.9, phi2 = -0.3;
+    const auto compliance = [](double e1, double e2, double e3, double nu12, double nu13, double nu23, double g12,
+                               double g13, double g23) {
+        Matrix6 s = Matrix6::Zero();
+        s(0, 0) = 1 / e1, s(1, 1) = 1 / e2, s(2, 2) = 1 / e3;
+        s(0, 1) = s(1, 0) = -nu12 / e1;
+        s(0, 2) = s(2, 0) = -nu13 / e1;
+        s(1, 2) = s(2, 1) = -nu23 / e2;
+        s(3, 3) = 1 / g23, s(4, 4) = 1 / g13, s(5, 5) = 1 / g12;
+        return s;
+    };
+    const struct {
+        const char* name;
+        const char* cff;
+        Matrix6 stiffness;
+        Eigen::Matrix3d q;
+    } laws[] = {
+        {"orthotropic",
+         "Materials 1\nType0 Orthotropic\nYoungX0 100\nYoungY0 50\nYoungZ0 30\nPoissonsXY0 0.3\n"
+         "PoissonsXZ0 0.25\nPoissonsYZ0 0.35\nShearXY0 20\nShearXZ0 15\nShearYZ0 10\n",
+         compliance(100, 50, 30, 0.3, 0.25, 0.35, 20, 15, 10).inverse(),
+         axisRotation(0, phi1) * axisRotation(2, Phi) * axisRotation(0, phi2)},
+        {"fibre",
+         "Materials 1\nType0 TransverseIsotropic\nYoungInDirection0 120\nYoungOrthogonal0 40\n"
+         "PoissonsParallel0 0.28\nPoissonsOrthogonal0 0.4\nShear0 25\n",
+         compliance(120, 40, 40, 0.28, 0.28, 0.4, 25, 25, 40 / (2 * 1.4)).inverse(),
+         axisRotation(0, phi1) * axisRotation(2, Phi)},
+    };
+    for (const auto& law : laws) {
+        SCOPED_TRACE(law.name);
+        const fs::path folder = twoPhaseRun(law.name, "VOX", "2", law.cff,
+                                            "input:OrientationDescriptionFile angles.tof\n"
+                                            "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                            "input:MacroscopicStrainIncrement 0.01\ninput:StoppingTolerance 1e-12\n");
+        tessaro::fft::ColorImage<unsigned char> image(4, 4, 4, 1e-6, "structure", 0);
+        image.exportTst((folder / "structure.tst").string());
+        std::string header = "HeaderLength 256\nNx 4\nNy 4\nNz 4\nEntriesOfImages 3\nImage1:Types double,double,double\n"
+                             "Image1:Format XZX\nImage1:ReferenceSystem XYZ\nImage1:ObjectSystem TP1P2\n";
+        header.resize(256, '\0');
+        std::ofstream tof(folder / "angles.tof", std::ios::binary);
+        tof.write(header.data(), std::streamsize(header.size()));
+        for (int voxel = 0; voxel < 64; ++voxel)
+            for (double a : {phi1, Phi, phi2})
+                tof.write(reinterpret_cast<const char*>(&a), sizeof a);
+        tof.close();
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+            << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+        const Matrix6 expected = turnedAsTensor(law.stiffness, law.q);
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), expected), 1e-10 * expected.norm())
+            << matrices.at("Matrix:Stiffness:Energy") << "\nagainst\n" << expected;
+        // Not the unturned law: the orientation reached the laws.
+        EXPECT_GT(maxDifference(law.stiffness, expected), 1.0);
     }
 }
 
