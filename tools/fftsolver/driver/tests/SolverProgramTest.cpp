@@ -999,6 +999,44 @@ TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
     }
 }
 
+// A pore under the pressure p adds a fixed stress to the linear response:
+// the mean stress of a cell with a pressurised cubic pore at the strain 2E
+// less that at E is the mean stress of the same cell without pressure at E.
+TEST(SolverProgram, PorePressureOffsetsTheLinearResponse)
+{
+    const auto meanStress = [](const std::string& name, const std::string& pressure, double scale) {
+        const fs::path folder = fs::absolute(name);
+        fs::create_directories(folder);
+        tessaro::fft::ColorImage<unsigned char> image(8, 8, 8, 1e-6, "structure", 0);
+        for (std::uint64_t x = 2; x < 6; ++x)
+            for (std::uint64_t y = 2; y < 6; ++y)
+                for (std::uint64_t z = 3; z < 5; ++z)
+                    image.at(x, y, z) = 1;
+        image.exportTst((folder / "structure.tst").string());
+        const std::string load = std::to_string(0.01 * scale) + "," + std::to_string(0.004 * scale) + ",0," +
+                                 std::to_string(0.002 * scale) + ",0,0";
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(
+            "input:MacroscopicLoad " + load + "\noutput:AverageStrainStress 1\ninput:IterativeMethod NeumannSeries\n"
+            "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 20000\ninput:NumberOfThreads 2\n"
+            "input:MethodList VOX\n" +
+                kDeckKeys,
+            materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>") + materialBlock(1, "SOFT", "<p>" + pressure + "</p>"));
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0)
+            << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        const std::vector<double> v = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStress");
+        EXPECT_EQ(v.size(), 6u);
+        Vector6 out = Vector6::Constant(std::nan(""));
+        if (v.size() == 6)
+            out = Eigen::Map<const Vector6>(v.data());
+        return out;
+    };
+    const Vector6 once = meanStress("pressured1", "0.003", 1.0), twice = meanStress("pressured2", "0.003", 2.0);
+    const Vector6 free = meanStress("free", "0", 1.0);
+    EXPECT_LT((twice - once - free).norm(), 1e-8 * free.norm()) << (twice - once).transpose() << "\n" << free.transpose();
+    // The pressure is felt: the offset is not zero.
+    EXPECT_GT((once - free).norm(), 1e-4);
+}
+
 const char* const kHourglassKeys = "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n";
 
 // The eight-point element with hourglass control through the program: a
