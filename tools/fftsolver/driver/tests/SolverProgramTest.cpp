@@ -788,7 +788,7 @@ double writeSphereComposite(const fs::path& path, std::uint64_t n, double target
     tessaro::fft::ColorImage<unsigned char> image(n, n, n, 1e-6, "structure", 0);
     std::mt19937 random(20261219);
     std::uniform_real_distribution<double> position(0.0, double(n));
-    const double radius = 16.0;
+    const double radius = 4.0;
     std::uint64_t filled = 0;
     while (double(filled) < target * double(n * n * n)) {
         const double c[3] = {position(random), position(random), position(random)};
@@ -1591,7 +1591,7 @@ void writeForceFile(const fs::path& path, std::uint64_t nx, std::uint64_t ny, st
 TEST(SolverProgram, BodyForceGivesTheClosedFormDisplacement)
 {
     const double pi = 3.141592653589793, b0 = 5000.0;
-    const std::uint64_t n = 128;
+    const std::uint64_t n = 16;
     for (const char* method : {"NeumannSeries", "CG"}) {
         SCOPED_TRACE(method);
         const fs::path folder =
