@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/FiniteStrainAverages.h"
 #include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -497,6 +498,88 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
                     }
                 }
     }
+}
+
+// The stored fields of a non-uniform F over two neo-Hooke layers: kind 1 is
+// the closed-form S = lambda ln J C^-1 + mu (I - C^-1) in Voigt order, kind 2
+// the Green-Lagrange strain with doubled shear, and F is back in the buffer.
+// Without the effective matrices nothing is written; linear laws write F alone.
+TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const std::vector<std::pair<double, double>> moduli{{1.0, 0.3}, {10.0, 0.2}};
+    FiniteStrainGrid g(3, 2, 2, 1, moduli, *keywords);
+    DeformationGradientImage& field = *g.field;
+    for (std::uint64_t i = 0; i < 3; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    field.valueAt(0, m, i, j, k) =
+                        (m % 4 == 0 ? 1.0 : 0.0) + 0.01 * double((3 * i + 5 * j + 7 * k + 2 * m) % 11) - 0.04;
+    const std::vector<double> solution(field.data(), field.data() + field.size());
+    const auto file = [](int loadCase, int kind) {
+        return "stored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+    };
+    const auto sameSolution = [&] {
+        for (std::size_t m = 0; m < solution.size(); ++m)
+            ASSERT_EQ(field.data()[m], solution[m]) << m;
+    };
+    const int voigt[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    const auto checkDerived = [&](int loadCase) {
+        DeformationGradientImage stored(3, 2, 2, field.primaryRule(), field.primaryRule(), "S");
+        stored.readFromFile(file(loadCase, 1));
+        DeformationGradientImage strain(3, 2, 2, field.primaryRule(), field.primaryRule(), "E");
+        strain.readFromFile(file(loadCase, 2));
+        for (std::uint64_t i = 0; i < 3; ++i)
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k) {
+                    Eigen::Matrix3d F;
+                    for (int m = 0; m < 9; ++m)
+                        F(m / 3, m % 3) = field.valueAt(0, m, i, j, k);
+                    const Eigen::Matrix3d C = F.transpose() * F, Ci = C.inverse();
+                    const auto [e, nu] = moduli[i < 1 ? 0 : 1];
+                    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+                    const Eigen::Matrix3d S =
+                        lambda * std::log(std::sqrt(C.determinant())) * Ci + mu * (Eigen::Matrix3d::Identity() - Ci);
+                    const Eigen::Matrix3d E = (C - Eigen::Matrix3d::Identity()) / 2;
+                    for (int m = 0; m < 6; ++m) {
+                        const int a = voigt[m][0], b = voigt[m][1];
+                        EXPECT_NEAR(stored.valueAt(0, m, i, j, k), S(a, b), 1e-14) << i << j << k << m;
+                        EXPECT_NEAR(strain.valueAt(0, m, i, j, k), (m < 3 ? 1.0 : 2.0) * E(a, b), 1e-14)
+                            << i << j << k << m;
+                    }
+                    for (int m = 6; m < 9; ++m) {
+                        EXPECT_EQ(stored.valueAt(0, m, i, j, k), 0.0);
+                        EXPECT_EQ(strain.valueAt(0, m, i, j, k), 0.0);
+                    }
+                }
+    };
+
+    storeFiniteStrainFields(field, g.grid.context, file, false, false);
+    EXPECT_TRUE(field.stepSavePending());
+    EXPECT_FALSE(std::filesystem::exists(file(-1, 0)));
+    EXPECT_FALSE(std::filesystem::exists(file(-1, 1)));
+
+    storeFiniteStrainFields(field, g.grid.context, file, true, false);
+    EXPECT_FALSE(field.stepSavePending());
+    EXPECT_EQ(field.bufferState(), BufferState::Solution);
+    sameSolution();
+    checkDerived(-1);
+
+    storeFiniteStrainLoadCaseFields(field, g.grid.context, file, false, 3);
+    EXPECT_EQ(field.bufferState(), BufferState::LoadCaseSolution);
+    EXPECT_TRUE(field.loadCaseMode());
+    sameSolution();
+    checkDerived(3);
+    DeformationGradientImage saved(3, 2, 2, field.primaryRule(), field.primaryRule(), "F");
+    saved.readFromFile(file(3, 0));
+    for (std::size_t m = 0; m < solution.size(); ++m)
+        ASSERT_EQ(saved.data()[m], solution[m]) << m;
+
+    storeFiniteStrainLoadCaseFields(field, g.grid.context, file, true, 4);
+    EXPECT_TRUE(std::filesystem::exists(file(4, 0)));
+    EXPECT_FALSE(std::filesystem::exists(file(4, 1)));
+    EXPECT_FALSE(std::filesystem::exists(file(4, 2)));
 }
 
 // A uniform F: the face forces are the stress columns of the normals times
