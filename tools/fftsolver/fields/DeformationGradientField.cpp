@@ -124,8 +124,14 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     const ReferenceMaterial reference = context.reference;
     const QuadratureRule& rule = *primaryRule();
     const std::uint64_t points = pointCount();
+    // The closed-form matrix replaces the composition where the deck asks for
+    // it and the discretisation has one (no filter, one point per voxel).
+    const bool specialized = context.keywords != nullptr && context.keywords->getSpecializeOperators() &&
+                             context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
+    const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
     kernels::FiniteStrainFourierKernels::greenOperator(
-        view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, false, nullptr,
+        view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
+        nullptr,
         [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
             // At most 8 points: no allocation per coefficient.
@@ -139,7 +145,9 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m)
                     z[9 * q + m] = std::complex<double>(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
-            if (kind == 6) {
+            if (specialized) {
+                finiteStrainGreenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
+            } else if (kind == 6) {
                 for (std::uint64_t q = 0; q < points; ++q)
                     g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
                 finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z);

@@ -122,6 +122,47 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
         EXPECT_EQ(v, Complex());
 }
 
+// The closed-form matrices are the composition for every kind 0 to 5, at
+// random frequencies and values; the block form applies one matrix to each
+// column alone; a kind without a closed form ends the run.
+TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
+{
+    const double lambda = 0.7, mu = 1.3;
+    const double h[3] = {1.0, 0.5, 2.0};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int kind = 0; kind <= 5; ++kind)
+        for (int trial = 0; trial < 5; ++trial) {
+            SCOPED_TRACE(kind);
+            const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
+            AxisFactors factors[3];
+            for (int d = 0; d < 3; ++d)
+                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+            Complex generic[27], block[27];
+            for (int m = 0; m < 27; ++m)
+                generic[m] = block[m] = Complex(value(random), value(random));
+            Complex single[9];
+            std::copy(generic, generic + 9, single);
+            finiteStrainGreenOperatorSpecialized(kind, xi, factors, lambda, mu, single);
+            finiteStrainGreenOperatorSpecializedBlock(kind, xi, factors, lambda, mu, 3, block);
+            for (int q = 0; q < 3; ++q)
+                finiteStrainGreenOperator(kind, xi, factors, lambda, mu, generic + 9 * q);
+            for (int m = 0; m < 27; ++m)
+                EXPECT_LT(std::abs(block[m] - generic[m]), 1e-14) << m;
+            for (int m = 0; m < 9; ++m)
+                EXPECT_EQ(single[m], block[m]) << m;
+        }
+    const double xi[3] = {0.5, 0.2, 0.1};
+    AxisFactors factors[3];
+    Complex z[9] = {};
+    try {
+        finiteStrainGreenOperatorSpecialized(6, xi, factors, lambda, mu, z);
+        ADD_FAILURE() << "no stop";
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(std::string(e.what()), "Operator not specialized. ");
+    }
+}
+
 class FiniteStrainFieldTest : public ::testing::Test
 {
 protected:
@@ -258,6 +299,40 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
             EXPECT_NEAR(f.valueAt(points - 1, 6, i, 1, 1), 0.0, 1e-10) << i;
         }
         EXPECT_EQ(f.bufferState(), BufferState::Derived);
+    }
+}
+
+// The specialised operators solve the same problem: every step of the
+// laminate gives the same field as the composition, and a homogeneous cube
+// is exact after one step.
+TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    for (const char* scheme : {"Basic", "ForwardDifference", "CentralDifference", "BackwardDifference",
+                               "StaggeredGrid", "TrilinearFE"}) {
+        SCOPED_TRACE(scheme);
+        const std::string deck = std::string(kStretch) + "input:Scheme " + scheme + "\n";
+        const auto generic = keywordsOf(deck);
+        const auto specialized = keywordsOf(deck + "input:Solution:SpecializeOperators 1\n");
+        ASSERT_TRUE(specialized->getSpecializeOperators());
+        FiniteStrainGrid a(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *generic);
+        FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *specialized);
+        for (int step = 0; step < 5; ++step) {
+            a.field->linearSchemeStep(a.grid.context, load.data());
+            b.field->linearSchemeStep(b.grid.context, load.data());
+        }
+        double largest = 0.0;
+        for (std::size_t m = 0; m < a.field->size(); ++m)
+            largest = std::max(largest, std::abs(a.field->data()[m] - b.field->data()[m]));
+        EXPECT_LT(largest, 1e-14);
+
+        FiniteStrainGrid cube(4, 4, 4, 2, {{1.0, 0.3}, {1.0, 0.3}}, *specialized);
+        cube.field->linearSchemeStep(cube.grid.context, load.data());
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 4; ++j)
+                for (std::uint64_t k = 0; k < 4; ++k)
+                    for (std::uint64_t m = 0; m < 9; ++m)
+                        EXPECT_NEAR(cube.field->valueAt(0, m, i, j, k), load[m], 1e-14) << i << j << k << m;
     }
 }
 
