@@ -302,28 +302,34 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
     }
 }
 
-// The specialised operators solve the same problem: every step of the
-// laminate gives the same field as the composition, and a homogeneous cube
+// The specialised operators and the precalculated factors solve the same
+// problem: every step of the laminate gives the composition's field computed
+// on the fly, and a homogeneous cube
 // is exact after one step.
 TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
 {
     const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
     for (const char* scheme : {"Basic", "ForwardDifference", "CentralDifference", "BackwardDifference",
-                               "StaggeredGrid", "TrilinearFE"}) {
+                               "StaggeredGrid", "TrilinearFE", "Q1FE"}) {
         SCOPED_TRACE(scheme);
         const std::string deck = std::string(kStretch) + "input:Scheme " + scheme + "\n";
         const auto generic = keywordsOf(deck);
         const auto specialized = keywordsOf(deck + "input:Solution:SpecializeOperators 1\n");
         ASSERT_TRUE(specialized->getSpecializeOperators());
+        const auto precalculated = keywordsOf(deck + "input:Solution:PrecalculateG0 1\n");
+        ASSERT_TRUE(precalculated->getPrecalculateG0());
         FiniteStrainGrid a(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *generic);
         FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *specialized);
+        FiniteStrainGrid c(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *precalculated);
         for (int step = 0; step < 5; ++step) {
             a.field->linearSchemeStep(a.grid.context, load.data());
             b.field->linearSchemeStep(b.grid.context, load.data());
+            c.field->linearSchemeStep(c.grid.context, load.data());
         }
         double largest = 0.0;
         for (std::size_t m = 0; m < a.field->size(); ++m)
-            largest = std::max(largest, std::abs(a.field->data()[m] - b.field->data()[m]));
+            largest = std::max({largest, std::abs(a.field->data()[m] - b.field->data()[m]),
+                                std::abs(a.field->data()[m] - c.field->data()[m])});
         EXPECT_LT(largest, 1e-14);
 
         FiniteStrainGrid cube(4, 4, 4, 2, {{1.0, 0.3}, {1.0, 0.3}}, *specialized);
