@@ -5,7 +5,7 @@
 
 namespace tessaro::fft {
 
-class SchemeContext;
+struct SchemeContext;
 class SolutionField;
 
 // The file of a stored field of a deformation-gradient solve: load case -1

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -340,6 +341,84 @@ TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
                     for (std::uint64_t m = 0; m < 9; ++m)
                         EXPECT_NEAR(cube.field->valueAt(0, m, i, j, k), load[m], 1e-14) << i << j << k << m;
     }
+}
+
+// The step relative to a previous field is the fixed-point step for a
+// hyperelastic law (its stress does not see the previous state), also
+// through the tangent-corrected stress once the previous field is the
+// solution; its norm on a uniform F is the voxel count times |P(F)|^2.
+TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointStep)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    FiniteStrainGrid a(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid previous(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    for (int step = 0; step < 5; ++step) {
+        a.field->linearSchemeStep(a.grid.context, load.data());
+        finiteStrainLinearizedStep(*b.field, b.grid.context, previous.field.get(), load.data(), false);
+    }
+    for (std::size_t m = 0; m < a.field->size(); ++m)
+        ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-14) << m;
+
+    // At the converged F the linearised response at F itself is P(F).
+    ASSERT_GT(a.solve(load), 0);
+    std::copy(a.field->data(), a.field->data() + a.field->size(), b.field->data());
+    finiteStrainLinearizedStep(*b.field, b.grid.context, a.field.get(), load.data(), true);
+    for (std::size_t m = 0; m < a.field->size(); ++m)
+        ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-12) << m;
+
+    FiniteStrainGrid cube(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    const double f = 1.2, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const std::vector<double> stretch{f, 0, 0, 0, 1, 0, 0, 0, 1};
+    finiteStrainLinearizedStep(*cube.field, cube.grid.context, nullptr, stretch.data(), false);
+    for (std::uint64_t i = 0; i < 2; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_NEAR(cube.field->valueAt(0, m, i, j, k), stretch[m], 1e-14) << i << j << k << m;
+    const double p11 = lambda * std::log(f) / f + mu * (f - 1 / f), p22 = lambda * std::log(f);
+    EXPECT_NEAR(finiteStrainStressNorm(*cube.field, cube.grid.context, nullptr, false),
+                8 * (p11 * p11 + 2 * p22 * p22), 1e-13);
+}
+
+// Newton's increment from the uniform load in two neo-Hooke layers stretched
+// along their normal: the increment steps converge to the layers' d and -d
+// with P11(f) + A(f) d continuous, A = dP11/dF11 = lambda (1 - ln f) / f^2
+// + mu (1 + 1 / f^2); with all of F prescribed its mean is zero. The
+// linearised norm is sum w |A dF|^2, dF11 also loading P22 and P33 by
+// lambda / f.
+TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const double f = 1.1;
+    const std::vector<double> load{f, 0, 0, 0, 1, 0, 0, 0, 1}, zero(9, 0.0);
+    FiniteStrainGrid base(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid increment(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    base.field->assignComponents(load.data());
+    increment.field->assignComponents(zero.data());
+    for (int i = 0; i < 2000; ++i) {
+        const std::vector<double> before(increment.field->data(), increment.field->data() + increment.field->size());
+        finiteStrainIncrementStep(*increment.field, increment.grid.context, nullptr, *base.field, zero.data());
+        double change = 0.0;
+        for (std::size_t m = 0; m < before.size(); ++m)
+            change += std::pow(increment.field->data()[m] - before[m], 2);
+        if (change < 1e-28)
+            break;
+    }
+    const auto layer = [&](double e, double nu) {
+        const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+        return std::tuple{firstPiolaKirchhoff11(e, nu, f), lambda * (1 - std::log(f)) / (f * f) + mu * (1 + 1 / (f * f)),
+                          lambda / f};
+    };
+    const auto [p1, a1, l1] = layer(1.0, 0.3);
+    const auto [p2, a2, l2] = layer(10.0, 0.2);
+    const double d = (p2 - p1) / (a1 + a2);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t m = 0; m < 9; ++m)
+            EXPECT_NEAR(increment.field->valueAt(0, m, i, 1, 0), m == 0 ? (i < 4 ? d : -d) : 0.0, 1e-10) << i << m;
+    EXPECT_NEAR(finiteStrainLinearizedStressNorm(*increment.field, increment.grid.context, nullptr, *base.field),
+                16 * (a1 * a1 + 2 * l1 * l1 + a2 * a2 + 2 * l2 * l2) * d * d, 1e-8);
 }
 
 // With Tikhonov regularisation the layers carry P + alpha C0 (F - Fbar):
