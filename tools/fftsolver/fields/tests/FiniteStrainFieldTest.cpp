@@ -421,6 +421,29 @@ TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
                 16 * (a1 * a1 + 2 * l1 * l1 + a2 * a2 + 2 * l2 * l2) * d * d, 1e-8);
 }
 
+// Under uniaxial stress (F11 prescribed, the rest stress-free) Newton's
+// increment from F = diag(f, 1, 1) keeps dF11 = 0, ignores the load's own
+// F11, and makes the lateral linearised stress vanish:
+// P22 + (dP22/dF22 + dP22/dF33) delta = 0, i.e.
+// delta = -lambda ln f / (lambda (2 - ln f) + 2 mu).
+TEST_F(FiniteStrainFieldTest, IncrementStepUnderMixedControlZeroesTheLinearisedFreeStress)
+{
+    const auto keywords =
+        keywordsOf(std::string("input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n") + kStretch);
+    const double f = 1.2, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const std::vector<double> base{f, 0, 0, 0, 1, 0, 0, 0, 1}, load{f, 0, 0, 0, 0, 0, 0, 0, 0}, zero(9, 0.0);
+    FiniteStrainGrid b(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    FiniteStrainGrid increment(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    ASSERT_FALSE(increment.grid.context.loadMatchesFormulation);
+    b.field->assignComponents(base.data());
+    increment.field->assignComponents(zero.data());
+    for (int i = 0; i < 500; ++i)
+        finiteStrainIncrementStep(*increment.field, increment.grid.context, nullptr, *b.field, load.data());
+    const double delta = -lambda * std::log(f) / (lambda * (2 - std::log(f)) + 2 * mu);
+    for (std::uint64_t m = 0; m < 9; ++m)
+        EXPECT_NEAR(increment.field->valueAt(0, m, 1, 0, 1), m == 4 || m == 8 ? delta : 0.0, 1e-12) << m;
+}
+
 // With Tikhonov regularisation the layers carry P + alpha C0 (F - Fbar):
 // that traction is continuous across the layers (lambda0 = 0, so its 11
 // entry is P11 + 2 alpha mu0 (f - 1.1)).
