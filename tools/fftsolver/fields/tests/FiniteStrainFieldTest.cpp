@@ -856,9 +856,17 @@ TEST_F(FiniteStrainFieldTest, ThreadCountDoesNotChangeTheResult)
         for (int step = 0; step < 20; ++step)
             g.field->linearSchemeStep(g.grid.context, load.data());
         results.emplace_back(g.field->data(), g.field->data() + g.field->size());
+        // Newton's increment at the field reached, through its own steps.
+        FiniteStrainGrid increment(6, 4, 5, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        const std::vector<double> zero(9, 0.0);
+        increment.field->assignComponents(zero.data());
+        for (int step = 0; step < 20; ++step)
+            finiteStrainIncrementStep(*increment.field, g.grid.context, nullptr, *g.field, zero.data());
+        results.emplace_back(increment.field->data(), increment.field->data() + increment.field->size());
     }
     setFftThreadCount(3);
-    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+    EXPECT_EQ(results[1], results[3]);
 }
 
 }  // namespace
