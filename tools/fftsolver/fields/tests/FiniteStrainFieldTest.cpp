@@ -408,8 +408,8 @@ TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
     }
     const auto layer = [&](double e, double nu) {
         const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
-        return std::tuple{firstPiolaKirchhoff11(e, nu, f), lambda * (1 - std::log(f)) / (f * f) + mu * (1 + 1 / (f * f)),
-                          lambda / f};
+        const double tangent = lambda * (1 - std::log(f)) / (f * f) + mu * (1 + 1 / (f * f));
+        return std::tuple{firstPiolaKirchhoff11(e, nu, f), tangent, lambda / f};
     };
     const auto [p1, a1, l1] = layer(1.0, 0.3);
     const auto [p2, a2, l2] = layer(10.0, 0.2);
