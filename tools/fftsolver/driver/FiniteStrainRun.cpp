@@ -74,7 +74,9 @@ void writeGroup(std::ostream& out, const std::string& suffix, const Tensor9& F, 
 
 }  // namespace
 
-void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool thermal)
+// The thermal load needs nothing of its own: the laws take the step's
+// temperature changes with the deformation gradient.
+void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
 {
     const std::string method = keywords.getIterativeMethod();
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
@@ -97,8 +99,6 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool ther
             notAvailable("The Tikhonov regularization under a stress-controlled load in the DeformationGradient "
                          "formulation (input/TikhonovRegularization)");
     }
-    if (thermal)
-        notAvailable("The thermal load in the DeformationGradient formulation (input/MacroscopicTemperatureChange)");
 }
 
 void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,

@@ -13,7 +13,8 @@ class KeyWordsTessaro;
 // What the finite-strain (DeformationGradient) solve covers: load steps by
 // the fixed point ("NeumannSeries") with the "Simple" or "Stress" norm and
 // the discretisations "Basic" to "Q1FE" without filter (the keyword
-// table switches the effective matrices off for large deformations). Anything
+// table switches the effective matrices off for large deformations), with or
+// without a temperature change (`thermal` no longer limits it). Anything
 // else ends the run before the first step with "... is not available yet".
 void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool thermal);
 

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 
@@ -44,11 +45,25 @@ struct FiniteStrainOps
         law->law->FirstPK(l, i, j, k, start, end, tensorOf(previous), tensorOf(F), p);
         out = p;
     }
+    // With `linearise` the stress at the previous value corrected by its
+    // tangent in the direction F - previous; else P(previous, F).
     void firstPiolaKirchhoffResponse(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
                                      std::uint64_t k, const Vector9& previous, const Vector9& F, Vector9& out,
-                                     bool) const
+                                     bool linearise) const
     {
-        firstPiolaKirchhoffStress(law, l, i, j, k, previous, F, out);
+        if (linearise)
+            stressWithTangentCorrection(law, l, i, j, k, previous, previous, F - previous, out);
+        else
+            firstPiolaKirchhoffStress(law, l, i, j, k, previous, F, out);
+    }
+    // P(previous, base) + dP/dF(previous, base) d.
+    void stressWithTangentCorrection(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                                     std::uint64_t k, const Vector9& previous, const Vector9& base, const Vector9& d,
+                                     Vector9& out) const
+    {
+        Tensor3x3 p;
+        law->law->FirstPK(l, i, j, k, start, end, tensorOf(previous), tensorOf(base), tensorOf(d), p);
+        out = p;
     }
     Tensor9x9 stiffnessTensor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const { return reference; }
 };
@@ -95,6 +110,24 @@ void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& co
                         " in the DeformationGradient formulation (input/Scheme) is not available yet");
 }
 
+// The per-point means of a step from the transformed polarization: the load
+// itself under a fully prescribed F, else the mixed control's (with the
+// identity for a field of F, without it for an increment).
+std::vector<Vector9> stepMeans(SolutionField& field, const FieldView& view, const SchemeContext& context,
+                               const double* load, bool withIdentity)
+{
+    if (context.loadMatchesFormulation)
+        return std::vector<Vector9>(field.pointCount(), Eigen::Map<const Vector9>(load));
+    kernels::FiniteStrainMixedControl control;
+    std::copy(load, load + 9, control.load.begin());
+    control.coordinateSystem = context.control.coordinateSystem;
+    control.P = context.control.P;
+    control.Q = context.control.Q;
+    control.K = context.control.K;
+    return withIdentity ? control.meanGradients(view, double(field.voxelCount()))
+                        : control.meanValues(view, double(field.voxelCount()));
+}
+
 }  // namespace
 
 void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
@@ -108,24 +141,25 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     const kernels::FiniteStrainRegularization regularization = regularizationOf(context, load);
     kernels::DeformationGradientImage::stepEndPolarizationKernel(view, dispatchOf(context), ops, regularization);
     forwardFFT();
-    std::vector<Vector9> means;
-    if (context.loadMatchesFormulation) {
-        means.assign(pointCount(), Eigen::Map<const Vector9>(load));
-    } else {
-        kernels::FiniteStrainMixedControl control;
-        std::copy(load, load + 9, control.load.begin());
-        control.coordinateSystem = context.control.coordinateSystem;
-        control.P = context.control.P;
-        control.Q = context.control.Q;
-        control.K = context.control.K;
-        means = control.meanGradients(view, double(voxelCount()));
-    }
+    applyFiniteStrainGreenOperator(*this, context, stepMeans(*this, view, context, load, true));
+}
+
+void applyFiniteStrainGreenOperator(SolutionField& field, const SchemeContext& context,
+                                    const std::vector<kernels::Vector9>& means)
+{
+    FieldView view = field.pointView();
     const int kind = context.greenOperatorType;
     const ReferenceMaterial reference = context.reference;
-    const QuadratureRule& rule = *primaryRule();
-    const std::uint64_t points = pointCount();
+    const QuadratureRule& rule = *field.primaryRule();
+    const std::uint64_t points = field.pointCount();
+    // The closed-form matrix replaces the composition where the deck asks for
+    // it and the discretisation has one (no filter, one point per voxel).
+    const bool specialized = context.keywords != nullptr && context.keywords->getSpecializeOperators() &&
+                             context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
+    const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
     kernels::FiniteStrainFourierKernels::greenOperator(
-        view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, false, nullptr,
+        view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
+        nullptr,
         [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
             // At most 8 points: no allocation per coefficient.
@@ -139,7 +173,9 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m)
                     z[9 * q + m] = std::complex<double>(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
-            if (kind == 6) {
+            if (specialized) {
+                finiteStrainGreenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
+            } else if (kind == 6) {
                 for (std::uint64_t q = 0; q < points; ++q)
                     g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
                 finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z);
@@ -152,9 +188,63 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
                     im(m, Eigen::Index(q)) = z[9 * q + m].imag();
                 }
         });
-    for (std::uint64_t q = 0; q < pointCount(); ++q)
-        setMeanValue(q, means[q].data());
-    backwardFFT();
+    for (std::uint64_t q = 0; q < points; ++q)
+        field.setMeanValue(q, means[q].data());
+    field.backwardFFT();
+}
+
+void finiteStrainLinearizedStep(SolutionField& field, const SchemeContext& context, SolutionField* previous,
+                                const double* load, bool linearise)
+{
+    checkFiniteStrainScheme(field, context);
+    FieldView view = field.pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
+    kernels::DeformationGradientImage::polarizationKernel(view, previous != nullptr ? &before : nullptr,
+                                                          false, dispatchOf(context), opsOf(field, context),
+                                                          linearise, regularizationOf(context, load));
+    field.forwardFFT();
+    applyFiniteStrainGreenOperator(field, context, stepMeans(field, view, context, load, true));
+}
+
+void finiteStrainIncrementStep(SolutionField& increment, const SchemeContext& context, SolutionField* previous,
+                               SolutionField& base, const double* loadIncrement)
+{
+    checkFiniteStrainScheme(increment, context);
+    FieldView view = increment.pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
+    const FieldView at = base.pointView();
+    // The prescribed components of an increment are the load's own.
+    Vector9 load = Eigen::Map<const Vector9>(loadIncrement);
+    if (context.keywords != nullptr && !context.loadMatchesFormulation) {
+        const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
+        for (int m = 0; m < 9; ++m)
+            if (prescribed[static_cast<std::size_t>(m)])
+                load[m] = 0.0;
+    }
+    kernels::DeformationGradientImage::linearisedPolarizationKernel(
+        view, previous != nullptr ? &before : nullptr, at, false, dispatchOf(context),
+        opsOf(increment, context), regularizationOf(context, load.data()));
+    increment.forwardFFT();
+    applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
+}
+
+double finiteStrainStressNorm(SolutionField& field, const SchemeContext& context, SolutionField* previous,
+                              bool linearise)
+{
+    const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
+    return kernels::DeformationGradientImage::stressNormKernel(field.pointView(),
+                                                               previous != nullptr ? &before : nullptr,
+                                                               dispatchOf(context), opsOf(field, context), linearise);
+}
+
+double finiteStrainLinearizedStressNorm(SolutionField& increment, const SchemeContext& context,
+                                        SolutionField* previous, SolutionField& base)
+{
+    const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
+    const FieldView at = base.pointView();
+    return kernels::DeformationGradientImage::tangentStressNormKernel(
+        increment.pointView(), previous != nullptr ? &before : nullptr, at,
+        dispatchOf(context), opsOf(increment, context));
 }
 
 void DeformationGradientImage::resetToZeroLoad()

@@ -19,10 +19,11 @@ namespace tessaro::fft {
 
 using ComplexD = std::complex<double>;
 
-void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
-                               ComplexD* z)
+namespace {
+
+// The modified wave vector of the kind; false for a kind without a closed form.
+bool waveVectorOf(int kind, const double* xi, const AxisFactors* f, ComplexD* k)
 {
-    ComplexD k[3];
     switch (kind) {
     case 0:
         for (int d = 0; d < 3; ++d)
@@ -44,8 +45,78 @@ void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* f,
         k[2] = 2.0 * f[0].real * f[1].real * f[2].imaginary;
         break;
     default:
-        fatalInputError("Operator not specialized. ");
+        return false;
     }
+    return true;
+}
+
+// g_ab = k_b, the staggered grid's diagonal -conj(k_a).
+ComplexD gradientEntry(int kind, const ComplexD* k, int a, int b)
+{
+    return (kind == 4 && a == b) ? -std::conj(k[b]) : k[b];
+}
+
+using GreenMatrix = Eigen::Matrix<ComplexD, 9, 9>;
+
+// Gamma of the kind at xi; false when the wave vector vanishes.
+bool specializedGreenMatrix(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
+                            GreenMatrix& gamma)
+{
+    ComplexD k[3];
+    if (!waveVectorOf(kind, xi, f, k))
+        fatalInputError("Operator not specialized. ");
+    const double size = std::norm(k[0]) + std::norm(k[1]) + std::norm(k[2]);
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2))
+        return false;
+    // K_ac = lambda0 d_a conj(d_c) + 2 mu0 |k|^2 delta_ac, d_a = conj(g_aa),
+    // inverted in closed form (a rank-one update of a multiple of I).
+    const double c4 = lambda0 / (2.0 * mu0 * (2.0 * mu0 + lambda0));
+    ComplexD d[3];
+    for (int a = 0; a < 3; ++a)
+        d[a] = std::conj(gradientEntry(kind, k, a, a));
+    ComplexD G[3][3];
+    for (int a = 0; a < 3; ++a)
+        for (int c = 0; c < 3; ++c)
+            G[a][c] = (a == c ? 1.0 / (2.0 * mu0 * size) : 0.0) - c4 * d[a] * std::conj(d[c]) / (size * size);
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 3; ++c)
+                for (int e = 0; e < 3; ++e)
+                    gamma(3 * a + b, 3 * c + e) =
+                        gradientEntry(kind, k, a, b) * G[a][c] * std::conj(gradientEntry(kind, k, c, e));
+    return true;
+}
+
+}  // namespace
+
+void finiteStrainGreenOperatorSpecialized(int kind, const double* xi, const AxisFactors* f, double lambda0,
+                                          double mu0, ComplexD* z)
+{
+    finiteStrainGreenOperatorSpecializedBlock(kind, xi, f, lambda0, mu0, 1, z);
+}
+
+void finiteStrainGreenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors* f, double lambda0,
+                                               double mu0, std::uint64_t points, ComplexD* z)
+{
+    GreenMatrix gamma;
+    if (!specializedGreenMatrix(kind, xi, f, lambda0, mu0, gamma)) {
+        std::fill(z, z + 9 * points, ComplexD());
+        return;
+    }
+    for (std::uint64_t q = 0; q < points; ++q) {
+        Eigen::Map<Eigen::Matrix<ComplexD, 9, 1>> column(z + 9 * q);
+        const Eigen::Matrix<ComplexD, 9, 1> value = column;
+        column.noalias() = -gamma * value;
+    }
+}
+
+void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
+                               ComplexD* z)
+{
+    ComplexD k[3];
+    if (!waveVectorOf(kind, xi, f, k))
+        fatalInputError("Operator not specialized. ");
     ComplexD g[3][3];
     double size = 0.0;
     for (int a = 0; a < 3; ++a) {

@@ -58,6 +58,8 @@ const KeywordWord kKeywordWords[] = {
     {"ConductivityX", Effect::Parameter, "kappa1"},
     {"ConductivityY", Effect::Parameter, "kappa2"},
     {"ConductivityZ", Effect::Parameter, "kappa3"},
+    {"KnowlesB", Effect::Parameter, "b"},
+    {"KnowlesN", Effect::Parameter, "n"},
     {"Materials", Effect::Ignored, nullptr},
 };
 
@@ -261,6 +263,8 @@ const std::vector<CffTypeWord>& cffTypeWords()
     static const std::vector<CffTypeWord> words = {
         {"OrthotropicHeat", ""},
         {"OrthotropicTE", "LEORTHTE"},
+        // Before "Anisotropic" and "NeoHooke", which it holds.
+        {"AnisotropicNeoHooke", "ANHP"},
         {"Orthotropic", "LEORTH"},
         {"AnisotropicTE", "LEANISOTE"},
         {"Anisotropic", "LEANISO"},
@@ -277,6 +281,7 @@ const std::vector<CffTypeWord>& cffTypeWords()
         {"NeoHooke", "NH"},
         {"MooneyRivlinTE", "MRTE"},
         {"MooneyRivlin", "MR"},
+        {"Knowles", "KNOWLES"},
     };
     return words;
 }

@@ -194,6 +194,98 @@ TEST(FiniteStrainProgram, ThermalLawWithoutTemperatureChangeOverSteps)
     }
 }
 
+// The hyperelastic and thermal laws of the material file run from a deck: a
+// homogeneous cube under a prescribed F (or with the diagonal stress-free)
+// gives each law's closed-form P, overall and per material.
+TEST(FiniteStrainProgram, MaterialFileLawsGiveTheirClosedFormsThroughADeck)
+{
+    const double E = 1.0, nu = 0.3;
+    const double lambda = E * nu / ((1 + nu) * (1 - 2 * nu)), mu = E / (2 * (1 + nu));
+    const double s = 1.2;
+    // Knowles (b 0.5, n 2) under F = diag(s, 1, 1): J = s, C^-1 = diag(1/s^2, 1, 1).
+    const double b = 0.5, n = 2.0;
+    const double i1 = std::pow(s, -2.0 / 3.0) * (s * s + 2), g = 1 + b / n * (i1 - 3);
+    const double k11 = lambda * (s - 1) / s + mu * std::pow(g, n - 1) * (std::pow(s, -2.0 / 3.0) - i1 / (3 * s * s));
+    const double k22 = lambda * s * (s - 1) + mu * std::pow(g, n - 1) * (std::pow(s, -2.0 / 3.0) - i1 / 3);
+    // The fibre law (E1 10 along x, E2 1, nu 0.3), the same F.
+    const double E1 = 10.0, kappa = 1.0 / (3 * (1 - 2 * nu));
+    const double a11 = kappa * s * (s - 1) / (s * s) + mu * (std::pow(s, 2.0 / 3.0) - i1 / (3 * s * s)) +
+                       E1 / 3 * (1 - std::pow(s * s, -2.0 / 3.0));
+    const double a22 = kappa * s * (s - 1) + mu * (std::pow(s, 2.0 / 3.0) - i1 / 3);
+    // Neo-Hooke with alpha 0.01 heated by 5: clamped (F = I) its mechanical
+    // strain is -0.05 I, C = 0.9 I; free it stretches to sqrt(1.1) stress-free.
+    const double c = 0.9, J = std::pow(c, 1.5);
+    const double clamped = lambda * std::log(J) / c + mu * (1 - 1 / c);
+    const double free = std::sqrt(1.1);
+    struct Case
+    {
+        const char* name;
+        const char* cff;
+        const char* load;
+        double F[3];
+        double P[3];
+        bool oriented = false;
+    };
+    const Case cases[] = {
+        {"knowles", "Type0 Knowles\nYoung0 1\nPoisson0 0.3\nKnowlesB0 0.5\nKnowlesN0 2\n",
+         "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
+         {s, 1, 1},
+         {s * k11, k22, k22}},
+        {"fibre", "Type0 AnisotropicNeoHooke\nYoungInDirection0 10\nYoungOrthogonal0 1\nPoisson0 0.3\n",
+         "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n",
+         {s, 1, 1},
+         {s * a11, a22, a22},
+         true},
+        {"heatedclamped", "Type0 NeoHookeTE\nYoung0 1\nPoisson0 0.3\nAlpha0 0.01\n",
+         "input:MacroscopicTemperatureChange 5\ninput:ProblemFormulation DeformationGradient\n"
+         "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n",
+         {1, 1, 1},
+         {clamped, clamped, clamped}},
+        {"heatedfree", "Type0 NeoHookeTE\nYoung0 1\nPoisson0 0.3\nAlpha0 0.01\n",
+         "input:MacroscopicTemperatureChange 5\ninput:ProblemFormulation Mixed\n"
+         "input:DeformationGradientList XY,XZ,YX,YZ,ZX,ZY\ninput:MacroscopicLoad 0,0,0,0,0,0,0,0,0\n",
+         {free, free, free},
+         {0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Two colours of the same law: the per-material averages must agree too.
+        std::string cff = std::string("Materials 2\n") + k.cff, second = k.cff;
+        for (std::size_t at = second.find('0'); at != std::string::npos; at = second.find('0', at + 1))
+            if (at + 1 < second.size() && second[at + 1] == ' ')
+                second[at] = '1';
+        const std::string orientation = k.oriented ? "input:OrientationDescriptionFile o.tof\n" : "";
+        const fs::path folder =
+            finiteStrainRun(std::string("laws") + k.name, cff + second,
+                            orientation + "input:MacroscopicLoadType Constant\n" + k.load, 3, 3, 3, 1);
+        if (k.oriented) {
+            // Zero angles in every voxel: the fibre lies along x.
+            std::string header = "HeaderLength 256\nNx 3\nNy 3\nNz 3\nEntriesOfImages 3\n"
+                                 "Image1:Types double,double,double\nImage1:Format XZX\n"
+                                 "Image1:ReferenceSystem XYZ\nImage1:ObjectSystem TP1P2\n";
+            header.resize(256, '\0');
+            const std::vector<double> angles(3 * 27, 0.0);
+            std::ofstream out(folder / "o.tof", std::ios::binary);
+            out.write(header.data(), std::streamsize(header.size()));
+            out.write(reinterpret_cast<const char*>(angles.data()), std::streamsize(angles.size() * sizeof(double)));
+        }
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string text = readFile(folder / "matrix.krf");
+        for (const std::string suffix : {"", "OfMaterial_0", "OfMaterial_1"}) {
+            SCOPED_TRACE(suffix);
+            const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient" + suffix);
+            const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK" + suffix);
+            ASSERT_EQ(F.size(), 9u) << text;
+            ASSERT_EQ(P.size(), 9u) << text;
+            for (int m = 0; m < 9; ++m) {
+                const bool diagonal = m % 4 == 0;
+                EXPECT_NEAR(F[m], diagonal ? k.F[m / 4] : 0.0, 1e-12) << m;
+                EXPECT_NEAR(P[m], diagonal ? k.P[m / 4] : 0.0, 1e-12) << m;
+            }
+        }
+    }
+}
+
 // Uniaxial stress: F11 = 1.2 prescribed, every other component stress-free.
 TEST(FiniteStrainProgram, UniaxialStressFindsTheLateralContraction)
 {

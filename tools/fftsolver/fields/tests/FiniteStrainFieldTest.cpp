@@ -3,6 +3,8 @@
 #include "tools/fftsolver/fields/FiniteStrainAverages.h"
 #include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -119,6 +121,47 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
     finiteStrainGreenOperator(2, nyquist, factors, lambda, mu, z);
     for (const Complex& v : z)
         EXPECT_EQ(v, Complex());
+}
+
+// The closed-form matrices are the composition for every kind 0 to 5, at
+// random frequencies and values; the block form applies one matrix to each
+// column alone; a kind without a closed form ends the run.
+TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
+{
+    const double lambda = 0.7, mu = 1.3;
+    const double h[3] = {1.0, 0.5, 2.0};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int kind = 0; kind <= 5; ++kind)
+        for (int trial = 0; trial < 5; ++trial) {
+            SCOPED_TRACE(kind);
+            const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
+            AxisFactors factors[3];
+            for (int d = 0; d < 3; ++d)
+                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+            Complex generic[27], block[27];
+            for (int m = 0; m < 27; ++m)
+                generic[m] = block[m] = Complex(value(random), value(random));
+            Complex single[9];
+            std::copy(generic, generic + 9, single);
+            finiteStrainGreenOperatorSpecialized(kind, xi, factors, lambda, mu, single);
+            finiteStrainGreenOperatorSpecializedBlock(kind, xi, factors, lambda, mu, 3, block);
+            for (int q = 0; q < 3; ++q)
+                finiteStrainGreenOperator(kind, xi, factors, lambda, mu, generic + 9 * q);
+            for (int m = 0; m < 27; ++m)
+                EXPECT_LT(std::abs(block[m] - generic[m]), 1e-14) << m;
+            for (int m = 0; m < 9; ++m)
+                EXPECT_EQ(single[m], block[m]) << m;
+        }
+    const double xi[3] = {0.5, 0.2, 0.1};
+    AxisFactors factors[3];
+    Complex z[9] = {};
+    try {
+        finiteStrainGreenOperatorSpecialized(6, xi, factors, lambda, mu, z);
+        ADD_FAILURE() << "no stop";
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(std::string(e.what()), "Operator not specialized. ");
+    }
 }
 
 class FiniteStrainFieldTest : public ::testing::Test
@@ -258,6 +301,147 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
         }
         EXPECT_EQ(f.bufferState(), BufferState::Derived);
     }
+}
+
+// The specialised operators and the precalculated factors solve the same
+// problem: every step of the laminate gives the composition's field computed
+// on the fly, and a homogeneous cube
+// is exact after one step.
+TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    for (const char* scheme : {"Basic", "ForwardDifference", "CentralDifference", "BackwardDifference",
+                               "StaggeredGrid", "TrilinearFE", "Q1FE"}) {
+        SCOPED_TRACE(scheme);
+        const std::string deck = std::string(kStretch) + "input:Scheme " + scheme + "\n";
+        const auto generic = keywordsOf(deck);
+        const auto specialized = keywordsOf(deck + "input:Solution:SpecializeOperators 1\n");
+        ASSERT_TRUE(specialized->getSpecializeOperators());
+        const auto precalculated = keywordsOf(deck + "input:Solution:PrecalculateG0 1\n");
+        ASSERT_TRUE(precalculated->getPrecalculateG0());
+        FiniteStrainGrid a(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *generic);
+        FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *specialized);
+        FiniteStrainGrid c(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *precalculated);
+        for (int step = 0; step < 5; ++step) {
+            a.field->linearSchemeStep(a.grid.context, load.data());
+            b.field->linearSchemeStep(b.grid.context, load.data());
+            c.field->linearSchemeStep(c.grid.context, load.data());
+        }
+        double largest = 0.0;
+        for (std::size_t m = 0; m < a.field->size(); ++m)
+            largest = std::max({largest, std::abs(a.field->data()[m] - b.field->data()[m]),
+                                std::abs(a.field->data()[m] - c.field->data()[m])});
+        EXPECT_LT(largest, 1e-14);
+
+        FiniteStrainGrid cube(4, 4, 4, 2, {{1.0, 0.3}, {1.0, 0.3}}, *specialized);
+        cube.field->linearSchemeStep(cube.grid.context, load.data());
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 4; ++j)
+                for (std::uint64_t k = 0; k < 4; ++k)
+                    for (std::uint64_t m = 0; m < 9; ++m)
+                        EXPECT_NEAR(cube.field->valueAt(0, m, i, j, k), load[m], 1e-14) << i << j << k << m;
+    }
+}
+
+// The step relative to a previous field is the fixed-point step for a
+// hyperelastic law (its stress does not see the previous state), also
+// through the tangent-corrected stress once the previous field is the
+// solution; its norm on a uniform F is the voxel count times |P(F)|^2.
+TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointStep)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    FiniteStrainGrid a(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid previous(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    for (int step = 0; step < 5; ++step) {
+        a.field->linearSchemeStep(a.grid.context, load.data());
+        finiteStrainLinearizedStep(*b.field, b.grid.context, previous.field.get(), load.data(), false);
+    }
+    for (std::size_t m = 0; m < a.field->size(); ++m)
+        ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-14) << m;
+
+    // At the converged F the linearised response at F itself is P(F).
+    ASSERT_GT(a.solve(load), 0);
+    std::copy(a.field->data(), a.field->data() + a.field->size(), b.field->data());
+    finiteStrainLinearizedStep(*b.field, b.grid.context, a.field.get(), load.data(), true);
+    for (std::size_t m = 0; m < a.field->size(); ++m)
+        ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-12) << m;
+
+    FiniteStrainGrid cube(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    const double f = 1.2, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const std::vector<double> stretch{f, 0, 0, 0, 1, 0, 0, 0, 1};
+    finiteStrainLinearizedStep(*cube.field, cube.grid.context, nullptr, stretch.data(), false);
+    for (std::uint64_t i = 0; i < 2; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_NEAR(cube.field->valueAt(0, m, i, j, k), stretch[m], 1e-14) << i << j << k << m;
+    const double p11 = lambda * std::log(f) / f + mu * (f - 1 / f), p22 = lambda * std::log(f);
+    EXPECT_NEAR(finiteStrainStressNorm(*cube.field, cube.grid.context, nullptr, false),
+                8 * (p11 * p11 + 2 * p22 * p22), 1e-13);
+}
+
+// Newton's increment from the uniform load in two neo-Hooke layers stretched
+// along their normal: the increment steps converge to the layers' d and -d
+// with P11(f) + A(f) d continuous, A = dP11/dF11 = lambda (1 - ln f) / f^2
+// + mu (1 + 1 / f^2); with all of F prescribed its mean is zero. The
+// linearised norm is sum w |A dF|^2, dF11 also loading P22 and P33 by
+// lambda / f.
+TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const double f = 1.1;
+    const std::vector<double> load{f, 0, 0, 0, 1, 0, 0, 0, 1}, zero(9, 0.0);
+    FiniteStrainGrid base(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid increment(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    base.field->assignComponents(load.data());
+    increment.field->assignComponents(zero.data());
+    for (int i = 0; i < 2000; ++i) {
+        const std::vector<double> before(increment.field->data(), increment.field->data() + increment.field->size());
+        finiteStrainIncrementStep(*increment.field, increment.grid.context, nullptr, *base.field, zero.data());
+        double change = 0.0;
+        for (std::size_t m = 0; m < before.size(); ++m)
+            change += std::pow(increment.field->data()[m] - before[m], 2);
+        if (change < 1e-28)
+            break;
+    }
+    const auto layer = [&](double e, double nu) {
+        const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+        const double tangent = lambda * (1 - std::log(f)) / (f * f) + mu * (1 + 1 / (f * f));
+        return std::tuple{firstPiolaKirchhoff11(e, nu, f), tangent, lambda / f};
+    };
+    const auto [p1, a1, l1] = layer(1.0, 0.3);
+    const auto [p2, a2, l2] = layer(10.0, 0.2);
+    const double d = (p2 - p1) / (a1 + a2);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t m = 0; m < 9; ++m)
+            EXPECT_NEAR(increment.field->valueAt(0, m, i, 1, 0), m == 0 ? (i < 4 ? d : -d) : 0.0, 1e-10) << i << m;
+    EXPECT_NEAR(finiteStrainLinearizedStressNorm(*increment.field, increment.grid.context, nullptr, *base.field),
+                16 * (a1 * a1 + 2 * l1 * l1 + a2 * a2 + 2 * l2 * l2) * d * d, 1e-8);
+}
+
+// Under uniaxial stress (F11 prescribed, the rest stress-free) Newton's
+// increment from F = diag(f, 1, 1) keeps dF11 = 0, ignores the load's own
+// F11, and makes the lateral linearised stress vanish:
+// P22 + (dP22/dF22 + dP22/dF33) delta = 0, i.e.
+// delta = -lambda ln f / (lambda (2 - ln f) + 2 mu).
+TEST_F(FiniteStrainFieldTest, IncrementStepUnderMixedControlZeroesTheLinearisedFreeStress)
+{
+    const auto keywords =
+        keywordsOf(std::string("input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n") + kStretch);
+    const double f = 1.2, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const std::vector<double> base{f, 0, 0, 0, 1, 0, 0, 0, 1}, load{f, 0, 0, 0, 0, 0, 0, 0, 0}, zero(9, 0.0);
+    FiniteStrainGrid b(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    FiniteStrainGrid increment(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+    ASSERT_FALSE(increment.grid.context.loadMatchesFormulation);
+    b.field->assignComponents(base.data());
+    increment.field->assignComponents(zero.data());
+    for (int i = 0; i < 500; ++i)
+        finiteStrainIncrementStep(*increment.field, increment.grid.context, nullptr, *b.field, load.data());
+    const double delta = -lambda * std::log(f) / (lambda * (2 - std::log(f)) + 2 * mu);
+    for (std::uint64_t m = 0; m < 9; ++m)
+        EXPECT_NEAR(increment.field->valueAt(0, m, 1, 0, 1), m == 4 || m == 8 ? delta : 0.0, 1e-12) << m;
 }
 
 // With Tikhonov regularisation the layers carry P + alpha C0 (F - Fbar):
@@ -499,6 +683,88 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
     }
 }
 
+// The stored fields of a non-uniform F over two neo-Hooke layers: kind 1 is
+// the closed-form S = lambda ln J C^-1 + mu (I - C^-1) in Voigt order, kind 2
+// the Green-Lagrange strain with doubled shear, and F is back in the buffer.
+// Without the effective matrices nothing is written; linear laws write F alone.
+TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const std::vector<std::pair<double, double>> moduli{{1.0, 0.3}, {10.0, 0.2}};
+    FiniteStrainGrid g(3, 2, 2, 1, moduli, *keywords);
+    DeformationGradientImage& field = *g.field;
+    for (std::uint64_t i = 0; i < 3; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    field.valueAt(0, m, i, j, k) =
+                        (m % 4 == 0 ? 1.0 : 0.0) + 0.01 * double((3 * i + 5 * j + 7 * k + 2 * m) % 11) - 0.04;
+    const std::vector<double> solution(field.data(), field.data() + field.size());
+    const auto file = [](int loadCase, int kind) {
+        return "stored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+    };
+    const auto sameSolution = [&] {
+        for (std::size_t m = 0; m < solution.size(); ++m)
+            ASSERT_EQ(field.data()[m], solution[m]) << m;
+    };
+    const int voigt[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    const auto checkDerived = [&](int loadCase) {
+        DeformationGradientImage stored(3, 2, 2, field.primaryRule(), field.primaryRule(), "S");
+        stored.readFromFile(file(loadCase, 1));
+        DeformationGradientImage strain(3, 2, 2, field.primaryRule(), field.primaryRule(), "E");
+        strain.readFromFile(file(loadCase, 2));
+        for (std::uint64_t i = 0; i < 3; ++i)
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k) {
+                    Eigen::Matrix3d F;
+                    for (int m = 0; m < 9; ++m)
+                        F(m / 3, m % 3) = field.valueAt(0, m, i, j, k);
+                    const Eigen::Matrix3d C = F.transpose() * F, Ci = C.inverse();
+                    const auto [e, nu] = moduli[i < 1 ? 0 : 1];
+                    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+                    const Eigen::Matrix3d S =
+                        lambda * std::log(std::sqrt(C.determinant())) * Ci + mu * (Eigen::Matrix3d::Identity() - Ci);
+                    const Eigen::Matrix3d E = (C - Eigen::Matrix3d::Identity()) / 2;
+                    for (int m = 0; m < 6; ++m) {
+                        const int a = voigt[m][0], b = voigt[m][1];
+                        EXPECT_NEAR(stored.valueAt(0, m, i, j, k), S(a, b), 1e-14) << i << j << k << m;
+                        EXPECT_NEAR(strain.valueAt(0, m, i, j, k), (m < 3 ? 1.0 : 2.0) * E(a, b), 1e-14)
+                            << i << j << k << m;
+                    }
+                    for (int m = 6; m < 9; ++m) {
+                        EXPECT_EQ(stored.valueAt(0, m, i, j, k), 0.0);
+                        EXPECT_EQ(strain.valueAt(0, m, i, j, k), 0.0);
+                    }
+                }
+    };
+
+    storeFiniteStrainFields(field, g.grid.context, file, false, false);
+    EXPECT_TRUE(field.stepSavePending());
+    EXPECT_FALSE(std::filesystem::exists(file(-1, 0)));
+    EXPECT_FALSE(std::filesystem::exists(file(-1, 1)));
+
+    storeFiniteStrainFields(field, g.grid.context, file, true, false);
+    EXPECT_FALSE(field.stepSavePending());
+    EXPECT_EQ(field.bufferState(), BufferState::Solution);
+    sameSolution();
+    checkDerived(-1);
+
+    storeFiniteStrainLoadCaseFields(field, g.grid.context, file, false, 3);
+    EXPECT_EQ(field.bufferState(), BufferState::LoadCaseSolution);
+    EXPECT_TRUE(field.loadCaseMode());
+    sameSolution();
+    checkDerived(3);
+    DeformationGradientImage saved(3, 2, 2, field.primaryRule(), field.primaryRule(), "F");
+    saved.readFromFile(file(3, 0));
+    for (std::size_t m = 0; m < solution.size(); ++m)
+        ASSERT_EQ(saved.data()[m], solution[m]) << m;
+
+    storeFiniteStrainLoadCaseFields(field, g.grid.context, file, true, 4);
+    EXPECT_TRUE(std::filesystem::exists(file(4, 0)));
+    EXPECT_FALSE(std::filesystem::exists(file(4, 1)));
+    EXPECT_FALSE(std::filesystem::exists(file(4, 2)));
+}
+
 // A uniform F: the face forces are the stress columns of the normals times
 // the plane areas, opposite on opposite planes.
 TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
@@ -590,9 +856,17 @@ TEST_F(FiniteStrainFieldTest, ThreadCountDoesNotChangeTheResult)
         for (int step = 0; step < 20; ++step)
             g.field->linearSchemeStep(g.grid.context, load.data());
         results.emplace_back(g.field->data(), g.field->data() + g.field->size());
+        // Newton's increment at the field reached, through its own steps.
+        FiniteStrainGrid increment(6, 4, 5, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        const std::vector<double> zero(9, 0.0);
+        increment.field->assignComponents(zero.data());
+        for (int step = 0; step < 20; ++step)
+            finiteStrainIncrementStep(*increment.field, g.grid.context, nullptr, *g.field, zero.data());
+        results.emplace_back(increment.field->data(), increment.field->data() + increment.field->size());
     }
     setFftThreadCount(3);
-    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+    EXPECT_EQ(results[1], results[3]);
 }
 
 }  // namespace
