@@ -209,6 +209,7 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
         const std::string* materials;
         const char* formulation;
         const char* keys;
+        bool mechanicalCases;
         Matrix6 stiffness;
         Vector6 alpha;
         double tolerance;  // relative to the expansion's size
@@ -220,10 +221,10 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
     const char* const alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
                               "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
     const Case cases[] = {
-        {"cubeStrain", &cube, &cubeMaterial, "Strain", "", c1, a1, 1e-12},
-        {"cubeStress", &cube, &cubeMaterial, "Stress", alone, c1, a1, 1e-12},
-        {"laminateStrain", &layers, &layerMaterials, "Strain", "", lam, levin, 1e-6},
-        {"laminateStress", &layers, &layerMaterials, "Stress", alone, lam, levin, 1e-6},
+        {"cubeStrain", &cube, &cubeMaterial, "Strain", "", true, c1, a1, 1e-12},
+        {"cubeStress", &cube, &cubeMaterial, "Stress", alone, false, c1, a1, 1e-12},
+        {"laminateStrain", &layers, &layerMaterials, "Strain", "", true, lam, levin, 1e-6},
+        {"laminateStress", &layers, &layerMaterials, "Stress", alone, false, lam, levin, 1e-6},
     };
     std::map<std::string, Results> runs;
     for (const Case& k : cases) {
@@ -233,7 +234,7 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
         const double scale = maxAbs(k.alpha);
         EXPECT_LT(maxAbs(r.expansion - k.alpha), k.tolerance * scale) << r.file;
         // The thermal stress and the stiffness come with the six mechanical cases.
-        if (*k.keys == '\0') {
+        if (k.mechanicalCases) {
             EXPECT_LT((r.stiffness - k.stiffness).cwiseAbs().maxCoeff(), 1e-6);
             EXPECT_LT(maxAbs(r.stress + k.stiffness * k.alpha), k.tolerance * scale * 10.0) << r.file;
         } else {
