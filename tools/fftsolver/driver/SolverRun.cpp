@@ -238,7 +238,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
         settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
-    // The Krylov load-case solves leave the thermal case's offset unresolved.
+    // The Krylov load-case solves do not reach the strain and stress fields'
+    // thermal case yet.
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
         method != "NeumannSeries")
         notAvailable("The effective thermal expansion with " + method + " (input/IterativeMethod)");

@@ -65,9 +65,8 @@ Vector6 plain(const VoigtVector& v)
 }
 
 // The per-point operations of the strain field: the voxel's law gives the
-// stress of the strain.
-// At a non-zero temperature change (the end value of the field's pair) the
-// law's thermal strain is taken off first.
+// stress of the strain, less its thermal strain at a non-zero temperature
+// change (the end value of the field's pair).
 struct StrainOps
 {
     ReferenceMaterial reference;
