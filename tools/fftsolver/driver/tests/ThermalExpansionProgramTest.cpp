@@ -220,11 +220,17 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
     // the thermal case alone, stopping on the field's change.
     const char* const alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
                               "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
+    const std::string turned = std::string(alone) + "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
+    const double an = levin(0), at = levin(1);
+    const Vector6 levinTurned = (Vector6() << (an + at) / 2, (an + at) / 2, at, 0, 0, at - an).finished();
     const Case cases[] = {
         {"cubeStrain", &cube, &cubeMaterial, "Strain", "", true, c1, a1, 1e-12},
         {"cubeStress", &cube, &cubeMaterial, "Stress", alone, false, c1, a1, 1e-12},
         {"laminateStrain", &layers, &layerMaterials, "Strain", "", true, lam, levin, 1e-6},
         {"laminateStress", &layers, &layerMaterials, "Stress", alone, false, lam, levin, 1e-6},
+        // In a frame turned by 45 degrees about z the expansion is Q alpha* Q^T,
+        // its xy shear in engineering form.
+        {"laminateStressTurned", &layers, &layerMaterials, "Stress", turned.c_str(), false, lam, levinTurned, 1e-6},
     };
     std::map<std::string, Results> runs;
     for (const Case& k : cases) {
