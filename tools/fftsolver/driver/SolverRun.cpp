@@ -16,6 +16,7 @@
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/images/ExternalDataImage.h"
@@ -234,8 +235,14 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         notAvailable("The eigenstrain load");
     if (keywords.getTikhonovRegularization())
         notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
-    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily)
+    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
+        settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
+    // The Krylov load-case solves do not reach the strain and stress fields'
+    // thermal case yet.
+    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
+        method != "NeumannSeries")
+        notAvailable("The effective thermal expansion with " + method + " (input/IterativeMethod)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() &&
         keywords.getMacroscopicTemperatureChangeIncrement() == 0.0)
         fatalInputError("The thermal load case needs a temperature change "
@@ -263,7 +270,7 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
 
 // The homogenisation blocks of a step: by energy and by strain as the
 // principle asks, each with its inverse when all six cases were solved; then
-// the thermal block of a polarization-type field from the last of them.
+// the thermal block from the last of them.
 void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
@@ -289,8 +296,19 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
         }
     }
     auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field);
-    if (family && keywords.getComputeThermalExpansion()) {
-        const std::array<double, 6> v = family->computeThermalQuantity(context, keywords, files, baseFlag, a);
+    const bool strainStress = dynamic_cast<StrainImage*>(&field) || dynamic_cast<StressImage*>(&field);
+    if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
+        std::array<double, 6> v{};
+        if (family) {
+            v = family->computeThermalQuantity(context, keywords, files, baseFlag, a);
+        } else {
+            // The thermal case's pair of temperature changes, as it was solved.
+            double start = 0.0, end = 0.0;
+            field.getStepTimes(start, end);
+            field.updateElasticity(start, start + keywords.getMacroscopicTemperatureChangeIncrement());
+            v = computeThermalExpansion(field, context, keywords, files, baseFlag, a);
+            field.updateElasticity(start, end);
+        }
         writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.firstThermalName()), v);
         if (all) {
             std::array<double, 6> w{};
@@ -714,6 +732,11 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(
                     t, t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
+            } else if (keywords->getComputeThermalExpansion() && !finiteStrain) {
+                // The strain and stress laws see the end of the pair.
+                const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
+                solution->updateElasticity(
+                    t, t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
             }
             if (solvedCasesStep != step) {
                 solvedCasesStep = step;
@@ -759,6 +782,12 @@ int runDeck(const std::string& deckPath)
             for (int k = 0; k < 6; ++k)
                 if (keywords->computeLoadCase(k))
                     remember(restartFile(k));
+            if (keywords->getComputeThermalExpansion() && !finiteStrain &&
+                !dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+                // The mechanical cases are converted at the step's temperature change.
+                const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
+                solution->updateElasticity(t, t);
+            }
             writeEffectiveMatrices(matrixFile, *solution, context, *keywords, restartFile,
                                    thermalActive || eigenstrainActive);
             watches[RunPhase::Homogenization].stop();

@@ -8,10 +8,6 @@
 
 namespace tessaro::fft {
 
-namespace {
-
-// A Voigt vector as a tensor in the load system and back; strain-type
-// vectors carry engineering shears.
 void toLoadSystem(const KeyWordsTessaro& keywords, Voigt6& v, bool strainType)
 {
     const double h = strainType ? 0.5 : 1.0;
@@ -21,8 +17,6 @@ void toLoadSystem(const KeyWordsTessaro& keywords, Voigt6& v, bool strainType)
     const double s = strainType ? 1.0 : 0.5;
     v = {r[0], r[4], r[8], s * (r[5] + r[7]), s * (r[2] + r[6]), s * (r[1] + r[3])};
 }
-
-}  // namespace
 
 StrainStressAverages computeAverageStrainStress(SolutionField& field, const SchemeContext& context,
                                                 const KeyWordsTessaro& keywords)

@@ -21,6 +21,10 @@ struct StrainStressAverages
     std::vector<Voigt6> dualByColour;
 };
 
+// A Voigt vector expressed in the load coordinate system (as a tensor and
+// back); strain-type vectors carry engineering shears.
+void toLoadSystem(const KeyWordsTessaro& keywords, Voigt6& v, bool strainType);
+
 // Reads the step solution back when the buffer holds something else, sums
 // the quadrature-weighted voxel values, turns the field into its dual and
 // sums again; with the "User" averaging frame the vectors are expressed in

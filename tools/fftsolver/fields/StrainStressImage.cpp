@@ -65,29 +65,39 @@ Vector6 plain(const VoigtVector& v)
 }
 
 // The per-point operations of the strain field: the voxel's law gives the
-// stress of the strain.
+// stress of the strain, less its thermal strain at a non-zero temperature
+// change (the end value of the field's pair).
 struct StrainOps
 {
     ReferenceMaterial reference;
+    double temperature = 0.0;
     void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
                              std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
     {
         VoigtVector s;
-        law->law->S(l, i, j, k, voigt(v), s);
+        if (temperature != 0.0)
+            law->law->S(l, i, j, k, temperature, voigt(v), s);
+        else
+            law->law->S(l, i, j, k, voigt(v), s);
         out = plain(s);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceStiffness(reference, v); }
 };
 
-// The stress field's: the strain of the stress.
+// The stress field's: the strain of the stress, plus the thermal strain at
+// a non-zero temperature change.
 struct StressOps
 {
     ReferenceMaterial reference;
+    double temperature = 0.0;
     void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
                              std::uint64_t k, const Vector6&, const Vector6& v, Vector6& out, bool) const
     {
         VoigtVector e;
-        law->law->E(l, i, j, k, voigt(v), e);
+        if (temperature != 0.0)
+            law->law->E(l, i, j, k, temperature, voigt(v), e);
+        else
+            law->law->E(l, i, j, k, voigt(v), e);
         out = plain(e);
     }
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceCompliance(reference, v); }
@@ -414,6 +424,14 @@ void toDual(SolutionField& field, const SchemeContext& context, const Ops& ops)
     field.setBufferState(BufferState::Derived);
 }
 
+// The temperature change the linear laws see: the end value of the pair.
+double endTemperature(const SolutionField& field)
+{
+    double start = 0.0, end = 0.0;
+    field.getStepTimes(start, end);
+    return end;
+}
+
 double squaredDistance(SolutionField& field)
 {
     return kernels::ElasticityImage::squaredNormKernel(field.pointView(), 6);
@@ -440,13 +458,13 @@ RunCounters& runCounters()
 void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
-    schemeStep(*this, context, load, StrainOps{context.reference});
+    schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
 }
 
 void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
-    schemeStep(*this, context, load, StressOps{context.reference});
+    schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
 }
 
 void StrainImage::nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load)
@@ -495,18 +513,18 @@ double StressImage::squaredDistanceFromZeroLoad()
 
 void StrainImage::convertToDualField(const SchemeContext& context)
 {
-    toDual(*this, context, StrainOps{context.reference});
+    toDual(*this, context, StrainOps{context.reference, endTemperature(*this)});
 }
 
 void StressImage::convertToDualField(const SchemeContext& context)
 {
-    toDual(*this, context, StressOps{context.reference});
+    toDual(*this, context, StressOps{context.reference, endTemperature(*this)});
 }
 
 double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 {
     const FieldView view = pointView();
-    const StrainOps ops{context.reference};
+    const StrainOps ops{context.reference, endTemperature(*this)};
     const auto dispatch = dispatchOf(context);
     return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         unsigned char colour;

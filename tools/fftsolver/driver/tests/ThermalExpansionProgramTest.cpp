@@ -1,0 +1,296 @@
+// The effective thermal stress and expansion of the strain and stress
+// formulations through the solver program, against closed forms and the
+// polarization formulation of the same decks.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <Eigen/LU>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::fft::testing::isotropicStiffness;
+using tessaro::fft::testing::Matrix6;
+using tessaro::fft::testing::matricesOf;
+using Structure = tessaro::fft::ColorImage<unsigned char>;
+using Vector6 = Eigen::Matrix<double, 6, 1>;
+
+int runProgram(const fs::path& folder)
+{
+    std::string program = SOLVER_PROGRAM, deck = (folder / "deck.pde").string();
+    char* argv[] = {program.data(), deck.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// Six load cases and the thermal one at a temperature increment of 2; the
+// equilibrium residuum tells when the thermal case has left the last shear
+// case it starts from.
+const char* const kKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\ninput:Scheme Basic\n"
+    "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-12\n"
+    "input:Solution:ConvergenceNorm Divergence\n"
+    "input:EstimateMemory 0\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 1\n"
+    "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 1\n"
+    "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
+    "output:DisplacementComponents L\noutput:EquivalencePrinciple EnergyAndStrain\n"
+    "output:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
+    "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+    "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
+    "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n"
+    "input:MaterParamValues:MaterParamFile materials.cff\n";
+
+const std::map<std::string, std::string> kFormulation = {
+    {"Strain", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n"},
+    {"Stress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"},
+    {"Polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"},
+};
+
+Structure filled(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, unsigned char (*colour)(std::uint64_t))
+{
+    Structure image(nx, ny, nz, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < nx; ++x)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t z = 0; z < nz; ++z)
+                image.at(x, y, z) = colour(x);
+    return image;
+}
+
+// The deck's keys after the extra ones (the first of repeated keys wins).
+fs::path makeRun(const std::string& name, const Structure& structure, const std::string& materials,
+                 const std::string& formulation, const std::string& method, const std::string& threads,
+                 const std::string& extra = "")
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    structure.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "materials.cff") << materials;
+    std::ofstream(folder / "deck.pde") << extra << kFormulation.at(formulation) << "input:IterativeMethod " << method
+                                       << "\ninput:NumberOfThreads " << threads << "\n"
+                                       << kKeys;
+    return folder;
+}
+
+struct Results
+{
+    Matrix6 stiffness;
+    Vector6 stress, expansion;
+    std::string file;
+};
+
+// A symmetric-tensor block of the matrix file as a Voigt vector.
+Vector6 voigtOf(const std::map<std::string, Matrix6>& m, const std::string& key)
+{
+    Vector6 v = Vector6::Constant(std::nan(""));
+    if (m.count(key)) {
+        const Matrix6& t = m.at(key);
+        v << t(0, 0), t(1, 1), t(2, 2), t(1, 2), t(0, 2), t(0, 1);
+    }
+    return v;
+}
+
+Results solved(const fs::path& folder)
+{
+    Results r;
+    const int code = runProgram(folder);
+    const std::string console = readFile(folder / "console.out");
+    // The console's tail shows the solve that failed.
+    EXPECT_EQ(code, 0) << readFile(folder / "console.err")
+                       << console.substr(console.size() - std::min<std::size_t>(console.size(), 3000));
+    r.file = readFile(folder / "matrix.krf");
+    const auto m = matricesOf(r.file);
+    r.stiffness = m.count("Matrix:Stiffness:Strain") ? m.at("Matrix:Stiffness:Strain")
+                                                     : Matrix6::Constant(std::nan(""));
+    r.stress = voigtOf(m, "Matrix:ThermalStress");
+    r.expansion = voigtOf(m, "Matrix:ThermalExpansion");
+    return r;
+}
+
+Vector6 isotropicExpansion(double a)
+{
+    return (Vector6() << a, a, a, 0, 0, 0).finished();
+}
+
+// The x-laminate of equal layers: stresses xx, xz, xy and strains yy, zz,
+// yz are continuous, so with n the normal and t the tangential components
+// C*_nn = <C_nn^-1>^-1, C*_tn = <C_tn C_nn^-1> C*_nn and
+// C*_tt = <C_tt - C_tn C_nn^-1 C_nt> + <C_tn C_nn^-1> C*_nn <C_nn^-1 C_nt>.
+Matrix6 laminateStiffness(const Matrix6& c1, const Matrix6& c2)
+{
+    const int n[3] = {0, 4, 5}, t[3] = {1, 2, 3};
+    using M3 = Eigen::Matrix3d;
+    const auto block = [](const Matrix6& c, const int* r, const int* k) {
+        M3 b;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                b(i, j) = c(r[i], k[j]);
+        return b;
+    };
+    M3 nnInv = M3::Zero(), tnN = M3::Zero(), nNt = M3::Zero(), tt = M3::Zero();
+    for (const Matrix6* c : {&c1, &c2}) {
+        const M3 inv = block(*c, n, n).inverse();
+        nnInv += 0.5 * inv;
+        tnN += 0.5 * block(*c, t, n) * inv;
+        nNt += 0.5 * inv * block(*c, n, t);
+        tt += 0.5 * (block(*c, t, t) - block(*c, t, n) * inv * block(*c, n, t));
+    }
+    const M3 nn = nnInv.inverse(), tn = tnN * nn, ttStar = tt + tnN * nn * nNt;
+    Matrix6 out = Matrix6::Zero();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            out(n[i], n[j]) = nn(i, j);
+            out(t[i], n[j]) = out(n[j], t[i]) = tn(i, j);
+            out(t[i], t[j]) = ttStar(i, j);
+        }
+    return out;
+}
+
+double maxAbs(const Vector6& v)
+{
+    return v.cwiseAbs().maxCoeff();
+}
+
+// A homogeneous cube expands freely by alpha and, held, carries -C alpha per
+// unit temperature change; the laminate's expansion is the two-phase closed
+// form alpha* = alpha1 + (S* - S1)(S2 - S1)^-1 (alpha2 - alpha1) with its
+// exact compliance S*, and its thermal stress -C* alpha*. Both formulations.
+TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
+{
+    const Matrix6 c1 = isotropicStiffness(1.0, 0.3), c2 = isotropicStiffness(10.0, 0.2);
+    const Vector6 a1 = isotropicExpansion(1e-5), a2 = isotropicExpansion(2e-5);
+    const Matrix6 lam = laminateStiffness(c1, c2);
+    ASSERT_NEAR(lam(0, 0), 2.401372, 1e-6);
+    ASSERT_NEAR(lam(1, 2), 1.482935, 1e-6);
+    const Matrix6 s1 = c1.inverse(), s2 = c2.inverse();
+    const Vector6 levin = a1 + (lam.inverse() - s1) * (s2 - s1).inverse() * (a2 - a1);
+    const Structure cube = filled(4, 4, 4, [](std::uint64_t) -> unsigned char { return 0; });
+    const Structure layers = filled(8, 2, 2, [](std::uint64_t x) -> unsigned char { return x < 4 ? 0 : 1; });
+    const std::string cubeMaterial = "Materials 1\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n";
+    const std::string layerMaterials = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+                                       "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
+    struct Case
+    {
+        const char* name;
+        const Structure* structure;
+        const std::string* materials;
+        const char* formulation;
+        const char* keys;
+        bool mechanicalCases;
+        Matrix6 stiffness;
+        Vector6 alpha;
+        double tolerance;  // relative to the expansion's size
+    };
+    // The stress formulation's thermal case has a zero mean stress, which
+    // the equilibrium residuum is relative to, and the change of the field's
+    // norm misses a case that starts from one of the same norm: it solves
+    // the thermal case alone, stopping on the field's change.
+    const char* const alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
+                              "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
+    const std::string turned = std::string(alone) + "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
+    const double an = levin(0), at = levin(1);
+    const Vector6 levinTurned = (Vector6() << (an + at) / 2, (an + at) / 2, at, 0, 0, at - an).finished();
+    const Case cases[] = {
+        {"cubeStrain", &cube, &cubeMaterial, "Strain", "", true, c1, a1, 1e-12},
+        {"cubeStress", &cube, &cubeMaterial, "Stress", alone, false, c1, a1, 1e-12},
+        {"laminateStrain", &layers, &layerMaterials, "Strain", "", true, lam, levin, 1e-6},
+        {"laminateStress", &layers, &layerMaterials, "Stress", alone, false, lam, levin, 1e-6},
+        // In a frame turned by 45 degrees about z the expansion is Q alpha* Q^T,
+        // its xy shear in engineering form.
+        {"laminateStressTurned", &layers, &layerMaterials, "Stress", turned.c_str(), false, lam, levinTurned, 1e-6},
+    };
+    std::map<std::string, Results> runs;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Results r =
+            solved(makeRun(k.name, *k.structure, *k.materials, k.formulation, "NeumannSeries", "2", k.keys));
+        const double scale = maxAbs(k.alpha);
+        EXPECT_LT(maxAbs(r.expansion - k.alpha), k.tolerance * scale) << r.file;
+        // The thermal stress and the stiffness come with the six mechanical cases.
+        if (k.mechanicalCases) {
+            EXPECT_LT((r.stiffness - k.stiffness).cwiseAbs().maxCoeff(), 1e-6);
+            EXPECT_LT(maxAbs(r.stress + k.stiffness * k.alpha), k.tolerance * scale * 10.0) << r.file;
+        } else {
+            EXPECT_NE(r.file.find("Matrix:ThermalExpansion:1"), std::string::npos);
+            EXPECT_EQ(r.file.find("Matrix:ThermalStress:1"), std::string::npos) << r.file;
+        }
+        runs[k.name] = r;
+    }
+    // Strain and stress formulations agree with each other and with the
+    // polarization formulation of the same deck.
+    const Results polarization = solved(makeRun("laminatePolarization", layers, layerMaterials, "Polarization",
+                                            "NeumannSeries", "2"));
+    for (const char* name : {"laminateStrain", "laminateStress"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(maxAbs(runs[name].expansion - polarization.expansion), 1e-8 * maxAbs(levin));
+    }
+    EXPECT_LT(maxAbs(runs["laminateStrain"].stress - polarization.stress), 1e-7 * maxAbs(levin));
+}
+
+// The thermal case is solved and homogenised the same on one thread and on
+// four; the Krylov load-case solves are refused for it.
+TEST(ThermalExpansionProgram, ThreadCountLeavesTheResultUnchangedAndKrylovSolvesAreRefused)
+{
+    const Structure layers = filled(8, 2, 2, [](std::uint64_t x) -> unsigned char { return x < 4 ? 0 : 1; });
+    const std::string materials = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+                                  "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
+    const std::string alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
+                              "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
+    for (const char* formulation : {"Strain", "Stress"}) {
+        SCOPED_TRACE(formulation);
+        const std::string name = std::string("threads") + formulation;
+        const std::string keys = std::string(formulation) == "Stress" ? alone : "";
+        const Results one = solved(makeRun(name + "1", layers, materials, formulation, "NeumannSeries", "1", keys));
+        const Results four = solved(makeRun(name + "4", layers, materials, formulation, "NeumannSeries", "4", keys));
+        for (int m = 0; m < 6; ++m) {
+            EXPECT_TRUE(std::isfinite(one.expansion(m))) << m;
+            EXPECT_EQ(one.expansion(m), four.expansion(m)) << m;
+            if (keys.empty()) {
+                EXPECT_EQ(one.stress(m), four.stress(m)) << m;
+            }
+        }
+    }
+    for (const char* method : {"CG", "MINRES"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = makeRun(std::string("krylov") + method, layers, materials, "Strain", method, "2");
+        EXPECT_EQ(runProgram(folder), 1);
+        EXPECT_NE(readFile(folder / "console.err").find(std::string("The effective thermal expansion with ") + method),
+                  std::string::npos)
+            << readFile(folder / "console.err");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "tools/fftsolver/fields/ThermalExpansion.h"
+
+#include "tools/fftsolver/fields/HomogenizationWindow.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/StrainStressAverages.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+
+namespace tessaro::fft {
+
+std::array<double, 6> computeThermalExpansion(SolutionField& field, const SchemeContext& context,
+                                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
+                                              bool baseFlag, const Voigt6x6& m)
+{
+    using namespace homogenization;
+    std::array<double, 6> out{};
+    const std::string formulation = keywords.getProblemFormulation();
+    const bool match = (formulation == "Strain" || formulation == "Stress") &&
+                       keywords.getTypeOfMacroscopicLoadStrainStress() == formulation;
+    if (keywords.computeLoadCase(6)) {
+        const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
+        const Window w = windowOf(field, keywords);
+        double start = 0.0, end = 0.0;
+        field.getStepTimes(start, end);
+        field.readFromFile(files(6));
+        if (base) {
+            field.subtractFile(files(-1));
+            field.updateElasticity(0.0, end - start);
+        }
+        std::array<double, 6> primary{};
+        if (!match)
+            primary = componentSums(field, w);
+        field.convertToDualField(context);
+        field.updateElasticity(start, end);
+        out = componentSums(field, w);
+        if (!match)
+            for (int i = 0; i < 6; ++i)
+                for (int j = 0; j < 6; ++j)
+                    out[std::size_t(i)] -= m(j, i) * primary[std::size_t(j)];
+    }
+    const double d = fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
+    for (double& v : out)
+        v /= d;
+    field.setBufferState(BufferState::Derived);
+    if (formulation != "Strain" && formulation != "Stress")
+        return out;
+    // A thermal stress is stress-type, an expansion strain-type.
+    toLoadSystem(keywords, out, formulation == "Stress");
+    return out;
+}
+
+}  // namespace tessaro::fft
