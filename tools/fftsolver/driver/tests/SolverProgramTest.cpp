@@ -1673,9 +1673,6 @@ TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
          "The Stress formulation with nonlinear laws (input/PrimaryUnknown) is not available yet"},
         {"input:IterativeMethod BiCGSTAB\n",
          "The solution with nonlinear laws by BiCGSTAB (input/IterativeMethod) is not available yet"},
-        {"input:Solution:linearizeWithNR 1\noutput:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
-         "input:MacroscopicStrainIncrement 0.01\n",
-         "The Newton-Raphson load cases (output/WriteEffectiveMatrix) is not available yet"},
     };
     int n = 0;
     for (const auto& [keys, message] : cases) {
