@@ -425,6 +425,75 @@ TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
     }
 }
 
+// Load cases after a step that damaged the laminate's first layer (strain
+// 0.02 across): raising the strain across damages it further, along the
+// layers not. Newton-Raphson and the fixed point of the load case reach one
+// field; the converged Newton solve counts the case once. Without a Newton
+// step the solve gives up silently, the field and count untouched; a Newton
+// limit reached says so and counts the case.
+TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
+{
+    const std::string base = kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                      "input:Solution:linearizeWithNR 1\n";
+    const auto solvedStep = [&](const KeyWordsTessaro& keywords) {
+        auto laminate = std::make_unique<Laminate>(keywords, 0.2);
+        auto field = laminate->grid.field();
+        beginNonlinearStep(*field, nullptr, laminate->grid.context, keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate->grid.context, keywords, 0, env);
+        field->updateInternalVariables(*field, false, laminate->grid.context);
+        return std::make_pair(std::move(laminate), std::move(field));
+    };
+    const auto keywords = keywordsOf(base + "input:Solution:ConvergenceCriterionNR 1e-9\ninput:Solution:maxIterNR 20\n");
+    for (int loadCase : {0, 1}) {
+        SCOPED_TRACE(loadCase);
+        auto [fixed, reference] = solvedStep(*keywords);
+        int count = 0;
+        solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase, count,
+                                            0, env);
+        auto [viaNewton, field] = solvedStep(*keywords);
+        auto correction = viaNewton->grid.field("deltaE");
+        count = 3;
+        EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, viaNewton->grid.context, *keywords, true,
+                                               loadCase, count, 0, 0, env));
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const auto a = viaNewton->grid.strainAt(*field, i, 1, 0);
+            const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+        }
+        // The mean strain across the layers is the case's load.
+        double mean = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i)
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k)
+                    mean += field->valueAt(0, 0, i, j, k) / 32.0;
+        EXPECT_NEAR(mean, loadCase == 0 ? 0.03 : 0.02, 1e-12);
+    }
+    for (int limit : {0, 1}) {
+        SCOPED_TRACE(limit);
+        const auto strict = keywordsOf(base + "input:Solution:ConvergenceCriterionNR 1e-300\n"
+                                              "input:Solution:maxIterNR " + std::to_string(limit) + "\n");
+        auto [laminate, field] = solvedStep(*strict);
+        const double before = field->valueAt(0, 0, 3, 1, 1);
+        auto correction = laminate->grid.field("deltaE");
+        int count = 2;
+        err.str("");
+        EXPECT_FALSE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, laminate->grid.context, *strict, true, 0,
+                                                count, 0, 0, env));
+        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        if (limit == 0) {
+            EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), before);
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(err.str(), "");
+        } else {
+            EXPECT_EQ(count, 3);
+            EXPECT_EQ(err.str(), "Maximal number of Newton-Raphson-Iterations exceeded\n");
+        }
+    }
+}
+
 // The damage laminate's fixed point gives the same bits on 1 and 4 threads.
 TEST_F(NonlinearSchemesTest, ThreadCountDoesNotChangeTheResult)
 {
