@@ -186,7 +186,7 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases) and by Newton-Raphson time steps and load
-// cases with fixed-point or CG corrections. Anything else ends the run before the first step, naming it.
+// cases with fixed-point, CG or accelerated fixed-point corrections. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -212,8 +212,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         // The laws' histories are kept for the strain unknown.
         if (settings.formulation != "Strain")
             notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
-        const bool newtonCG = keywords.getLinearizeWithNR() && method == "CG";
-        if (method != "NeumannSeries" && !newtonCG)
+        const bool newtonCorrection = keywords.getLinearizeWithNR() && (method == "CG" || method == "slowCG");
+        if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
         if (keywords.getLinearizeWithNR() &&
             (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
@@ -638,6 +638,12 @@ int runDeck(const std::string& deckPath)
             solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
         };
     }
+    if (newtonCorrection && slowCGAuxiliary)
+        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+                                    int step) {
+            solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
+                                  stopEnvironment);
+        };
     std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
@@ -744,7 +750,10 @@ int runDeck(const std::string& deckPath)
                         solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag,
                                                             loadCase, finished, step, stopEnvironment);
                 }
-            } else if (nonlinear)
+            } else if (nonlinear && slowCGAuxiliary)
+                solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
+                                             loadCase, finished, step, stopEnvironment);
+            else if (nonlinear)
                 solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
                                                     finished, step, stopEnvironment);
             else if (cgFields.iterate)

@@ -156,7 +156,7 @@ Matrix6 laminateStiffness()
 }
 
 // A damage law far below its threshold is linear: the laminate of it and
-// a linear layer is the linear laminate, with either correction, with the
+// a linear layer is the linear laminate, with each correction, with the
 // Newton steps converged (no fallback) and one and four threads alike.
 TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
 {
@@ -164,7 +164,7 @@ TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
         materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
                                 "<DamageHardeningModulus>1</DamageHardeningModulus>") +
         materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>");
-    for (const char* method : {"NeumannSeries", "CG"}) {
+    for (const char* method : {"NeumannSeries", "CG", "slowCG"}) {
         std::map<std::string, std::string> files;
         for (const char* threads : {"1", "4"}) {
             SCOPED_TRACE(std::string(method) + " " + threads);

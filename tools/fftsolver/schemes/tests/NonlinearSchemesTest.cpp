@@ -6,6 +6,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -427,8 +428,9 @@ TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
 
 // Load cases after a step that damaged the laminate's first layer (strain
 // 0.02 across): raising the strain across damages it further, along the
-// layers not. Newton-Raphson and the fixed point of the load case reach one
-// field; the converged Newton solve counts the case once. Without a Newton
+// layers not. Newton-Raphson (with fixed-point or accelerated corrections),
+// the accelerated fixed point and the fixed point of the load case reach
+// one field; the Newton solves count the case once. Without a Newton
 // step the solve gives up silently, the field and count untouched; a Newton
 // limit reached says so and counts the case.
 TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
@@ -447,29 +449,47 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
     for (int loadCase : {0, 1}) {
         SCOPED_TRACE(loadCase);
         auto [fixed, reference] = solvedStep(*keywords);
-        int count = 0;
+        int count = 3;
         solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase, count,
                                             0, env);
-        auto [viaNewton, field] = solvedStep(*keywords);
-        auto correction = viaNewton->grid.field("deltaE");
-        count = 3;
-        EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, viaNewton->grid.context, *keywords, true,
-                                               loadCase, count, 0, 0, env));
-        EXPECT_EQ(count, 4);
-        EXPECT_EQ(field->bufferState(), BufferState::Derived);
-        for (std::uint64_t i = 0; i < 8; ++i) {
-            const auto a = viaNewton->grid.strainAt(*field, i, 1, 0);
-            const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
-            for (int c = 0; c < 6; ++c)
-                EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+        const int fixedPointCount = count;
+        enum class Solve { Newton, NewtonAccelerated, Accelerated };
+        for (Solve solve : {Solve::Newton, Solve::NewtonAccelerated, Solve::Accelerated}) {
+            SCOPED_TRACE(int(solve));
+            auto [solved, field] = solvedStep(*keywords);
+            const SchemeContext& context = solved->grid.context;
+            auto correction = solved->grid.field("deltaE");
+            auto auxiliary = solved->grid.field("Ad_k");
+            const CorrectionSolve accelerated = [&](SolutionField& dE, SolutionField* previous, SolutionField& current,
+                                                    int step) {
+                solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, step, env);
+            };
+            count = 3;
+            if (solve == Solve::Accelerated) {
+                solveLoadCaseSlowCGNonlinear(*field, *auxiliary, nullptr, context, *keywords, true, loadCase, count, 0,
+                                             env);
+            } else {
+                EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true,
+                                                       loadCase, count, 0, 0, env,
+                                                       solve == Solve::Newton ? CorrectionSolve{} : accelerated));
+                EXPECT_EQ(field->bufferState(), BufferState::Derived);
+            }
+            // Newton counts its case; the fixed points leave a Newton run's count as the tests left it.
+            EXPECT_EQ(count, solve == Solve::Accelerated ? fixedPointCount : 4);
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const auto a = solved->grid.strainAt(*field, i, 1, 0);
+                const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+            }
+            // The mean strain across the layers is the case's load.
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        mean += field->valueAt(0, 0, i, j, k) / 32.0;
+            EXPECT_NEAR(mean, loadCase == 0 ? 0.03 : 0.02, 1e-12);
         }
-        // The mean strain across the layers is the case's load.
-        double mean = 0.0;
-        for (std::uint64_t i = 0; i < 8; ++i)
-            for (std::uint64_t j = 0; j < 2; ++j)
-                for (std::uint64_t k = 0; k < 2; ++k)
-                    mean += field->valueAt(0, 0, i, j, k) / 32.0;
-        EXPECT_NEAR(mean, loadCase == 0 ? 0.03 : 0.02, 1e-12);
     }
     for (int limit : {0, 1}) {
         SCOPED_TRACE(limit);
