@@ -186,7 +186,7 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases) and by Newton-Raphson time steps and load
-// cases with fixed-point, CG or accelerated fixed-point corrections. Anything else ends the run before the first step, naming it.
+// cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point corrections. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -212,7 +212,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         // The laws' histories are kept for the strain unknown.
         if (settings.formulation != "Strain")
             notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
-        const bool newtonCorrection = keywords.getLinearizeWithNR() && (method == "CG" || method == "slowCG");
+        const bool newtonCorrection =
+            keywords.getLinearizeWithNR() && (method == "CG" || method == "slowCG" || method == "BiCGSTAB");
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
         if (keywords.getLinearizeWithNR() &&
@@ -638,6 +639,12 @@ int runDeck(const std::string& deckPath)
             solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
         };
     }
+    if (newtonCorrection && bicgFields.Ap)
+        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+                                    int step) {
+            solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step, stopEnvironment,
+                                    bicgFields);
+        };
     if (newtonCorrection && slowCGAuxiliary)
         newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
                                     int step) {

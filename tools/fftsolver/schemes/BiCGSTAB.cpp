@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <cmath>
 #include <string>
@@ -208,6 +209,47 @@ void solveTimeStepBiCGSTABLinear(SolutionField& x, const SchemeContext& context,
             if (!keywords.getLinearizeWithNR())
                 *env.out << std::endl;
         });
+}
+
+void solveCorrectionBiCGSTAB(SolutionField& x, SolutionField* previous, SolutionField& current,
+                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                             const StopEnvironment& env, const BiCGStabFields& f)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    RunCounters& counters = runCounters();
+    const auto applyStep = [&](SolutionField& v) {
+        v.linearizedSchemeStep(context, previous, current);
+        ++counters.operatorApplications;
+    };
+    x.assignScalar(0.0);
+    applyStep(x);
+    *f.e0 = x;
+    SolutionField& ap = *f.Ap;
+    ap = x;
+    applyStep(ap);
+    ap -= *f.e0;
+    *f.r = ap;
+    *f.p = *f.r;
+    *f.shadow = *f.r;
+    const double reference = current.squaredDistanceFromZeroLoad();
+    StopStores stores;
+    stores.running = x.squaredDistanceFromZeroLoad();
+    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    runBiCGStab(
+        x, f, keywords.getMaxIter(), env,
+        [&](SolutionField& image, SolutionField& v) {
+            image = v;
+            applyStep(image);
+            combine(image, -1.0, *f.e0, 1.0);
+            image += v;
+        },
+        [&](int i) {
+            return chain.iterate([&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
+                                 [] { return true; }, [] { return true; });
+        },
+        [] {});
 }
 
 }  // namespace tessaro::fft

@@ -48,6 +48,16 @@ void solveLoadCaseBiCGSTABLinear(SolutionField& field, const SchemeContext& cont
 void solveTimeStepBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                                  bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& work);
 
+// The Newton correction of one Newton step by the same iteration on the
+// problem linearised at `current`: A v = v - (T(v) - e0) with T the
+// linearised scheme step and e0 = T(0), started from x0 = T(0). The Simple
+// test measures the correction's changes against the squared norm of
+// `current`, as the fixed-point correction does; a breakdown ends the solve
+// without a line end.
+void solveCorrectionBiCGSTAB(SolutionField& correction, SolutionField* previous, SolutionField& current,
+                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                             const StopEnvironment& env, const BiCGStabFields& work);
+
 // The recursion of every BiCGSTAB solve on fields: x the iterate, the
 // residual r = b - A x already in the work fields' r, p and shadow; `apply`
 // writes A v into its first field. Each iteration writes "Iteration i",

@@ -164,7 +164,7 @@ TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
         materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
                                 "<DamageHardeningModulus>1</DamageHardeningModulus>") +
         materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>");
-    for (const char* method : {"NeumannSeries", "CG", "slowCG"}) {
+    for (const char* method : {"NeumannSeries", "CG", "slowCG", "BiCGSTAB"}) {
         std::map<std::string, std::string> files;
         for (const char* threads : {"1", "4"}) {
             SCOPED_TRACE(std::string(method) + " " + threads);

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
@@ -428,9 +429,9 @@ TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
 
 // Load cases after a step that damaged the laminate's first layer (strain
 // 0.02 across): raising the strain across damages it further, along the
-// layers not. Newton-Raphson (with fixed-point or accelerated corrections),
-// the accelerated fixed point and the fixed point of the load case reach
-// one field; the Newton solves count the case once. Without a Newton
+// layers not. Newton-Raphson (with fixed-point, accelerated or BiCGSTAB
+// corrections), the accelerated fixed point and the fixed point of the load
+// case reach one field; the Newton solves count the case once. Without a Newton
 // step the solve gives up silently, the field and count untouched; a Newton
 // limit reached says so and counts the case.
 TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
@@ -453,8 +454,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
         solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase, count,
                                             0, env);
         const int fixedPointCount = count;
-        enum class Solve { Newton, NewtonAccelerated, Accelerated };
-        for (Solve solve : {Solve::Newton, Solve::NewtonAccelerated, Solve::Accelerated}) {
+        enum class Solve { Newton, NewtonAccelerated, NewtonBiCGSTAB, Accelerated };
+        for (Solve solve : {Solve::Newton, Solve::NewtonAccelerated, Solve::NewtonBiCGSTAB, Solve::Accelerated}) {
             SCOPED_TRACE(int(solve));
             auto [solved, field] = solvedStep(*keywords);
             const SchemeContext& context = solved->grid.context;
@@ -464,6 +465,15 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                                     int step) {
                 solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, step, env);
             };
+            std::vector<std::unique_ptr<SolutionField>> work;
+            for (const char* name : {"s_k", "r_k", "r_0", "p_k", "Ap_k", "As_k", "e0"})
+                work.push_back(solved->grid.field(name));
+            const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                      work[4].get(), work[5].get(), work[6].get()};
+            const CorrectionSolve stabilised = [&](SolutionField& dE, SolutionField* previous,
+                                                   SolutionField& current, int step) {
+                solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, step, env, bicg);
+            };
             count = 3;
             if (solve == Solve::Accelerated) {
                 solveLoadCaseSlowCGNonlinear(*field, *auxiliary, nullptr, context, *keywords, true, loadCase, count, 0,
@@ -471,7 +481,9 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
             } else {
                 EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true,
                                                        loadCase, count, 0, 0, env,
-                                                       solve == Solve::Newton ? CorrectionSolve{} : accelerated));
+                                                       solve == Solve::Newton             ? CorrectionSolve{}
+                                                       : solve == Solve::NewtonAccelerated ? accelerated
+                                                                                           : stabilised));
                 EXPECT_EQ(field->bufferState(), BufferState::Derived);
             }
             // Newton counts its case; the fixed points leave a Newton run's count as the tests left it.
