@@ -757,7 +757,11 @@ int runDeck(const std::string& deckPath)
                         solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag,
                                                             loadCase, finished, step, stopEnvironment);
                 }
-            } else if (nonlinear && slowCGAuxiliary)
+            } else if (nonlinear && bicgFields.Ap)
+                solveLoadCaseBiCGSTABNonlinear(*solution, previousStep, context, *keywords, baseFlag,
+                                               fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
+                                               bicgFields);
+            else if (nonlinear && slowCGAuxiliary)
                 solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
                                              loadCase, finished, step, stopEnvironment);
             else if (nonlinear)

@@ -48,6 +48,16 @@ void solveLoadCaseBiCGSTABLinear(SolutionField& field, const SchemeContext& cont
 void solveTimeStepBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                                  bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& work);
 
+// Load case K after time step M with nonlinear laws, no linearisation: the
+// same iteration with the nonlinear scheme step (unloaded: zero load) as S,
+// started from one loaded nonlinear step of the field as the caller leaves
+// it; the laws' states follow every step and every update of the field.
+// No step counts as an operator application.
+void solveLoadCaseBiCGSTABNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+                                    const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                    int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                    const BiCGStabFields& work);
+
 // The Newton correction of one Newton step by the same iteration on the
 // problem linearised at `current`: A v = v - (T(v) - e0) with T the
 // linearised scheme step and e0 = T(0), started from x0 = T(0). The Simple

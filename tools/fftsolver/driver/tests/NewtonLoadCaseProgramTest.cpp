@@ -157,28 +157,38 @@ Matrix6 laminateStiffness()
 
 // A damage law far below its threshold is linear: the laminate of it and
 // a linear layer is the linear laminate, with each correction, with the
-// Newton steps converged (no fallback) and one and four threads alike.
+// Newton steps converged (no fallback) and one and four threads alike; so
+// it is with the linearised laws kept out of the load cases, which then
+// take the nonlinear steps (BiCGSTAB on the nonlinear step).
 TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
 {
+    struct Run
+    {
+        const char* method;
+        bool newtonCases;
+    };
+    const Run runs[] = {{"NeumannSeries", true}, {"CG", true}, {"slowCG", true}, {"BiCGSTAB", true},
+                        {"BiCGSTAB", false}};
     const std::string materials =
         materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
                                 "<DamageHardeningModulus>1</DamageHardeningModulus>") +
         materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>");
-    for (const char* method : {"NeumannSeries", "CG", "slowCG", "BiCGSTAB"}) {
+    for (const auto& [method, newtonCases] : runs) {
         std::map<std::string, std::string> files;
         for (const char* threads : {"1", "4"}) {
-            SCOPED_TRACE(std::string(method) + " " + threads);
+            SCOPED_TRACE(std::string(method) + (newtonCases ? "" : " linearised laws kept out ") + threads);
             const fs::path folder = layeredRun(
-                std::string("laminate") + method + threads,
+                std::string("laminate") + method + (newtonCases ? "" : "Kept") + threads,
                 std::string("input:IterativeMethod ") + method + "\ninput:NumberOfThreads " + threads +
                     "\ninput:MacroscopicLoad 0,0,0,0,0,0\ninput:Solution:maxIterNR 10\n"
-                    "input:Solution:ConvergenceCriterionNR 1e-8\n",
+                    "input:Solution:ConvergenceCriterionNR 1e-8\n" +
+                    (newtonCases ? "" : "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n"),
                 materials);
             ASSERT_EQ(runProgram(folder, folder / "deck.xml"), 0)
                 << readFile(folder / "console.err") << readFile(folder / "error.txt");
             files[threads] = readFile(folder / "matrix.krf");
             const std::string log = readFile(folder / "stdout.txt");
-            EXPECT_GE(occurrences(log, " - relative Correction = "), 6u) << log;
+            EXPECT_EQ(occurrences(log, " - relative Correction = ") >= 6, newtonCases) << log;
             EXPECT_EQ(readFile(folder / "console.err").find("Newton-Raphson-Iterations exceeded"), std::string::npos);
         }
         EXPECT_EQ(files["1"], files["4"]);
