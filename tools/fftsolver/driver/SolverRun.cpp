@@ -186,7 +186,8 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases) and by Newton-Raphson time steps and load
-// cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point corrections. Anything else ends the run before the first step, naming it.
+// cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point
+// corrections. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {

@@ -1577,7 +1577,8 @@ TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
     law.precision(17);
     law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
         << "</DamageHardeningModulus>";
-    const std::pair<const char*, bool> runs[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true}};
+    const std::pair<const char*, bool> runs[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true},
+                                                 {"slowCG", true},         {"BiCGSTAB", true}};
     for (const auto& [method, newton] : runs) {
         SCOPED_TRACE(std::string(method) + (newton ? " Newton" : ""));
         const fs::path folder = fs::absolute(std::string("damage") + method + (newton ? "Newton" : ""));
