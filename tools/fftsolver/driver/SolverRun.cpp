@@ -186,8 +186,9 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
-// (time steps and load cases) and by Newton-Raphson time steps with
-// fixed-point or CG corrections. Anything else ends the run before the first step, naming it.
+// (time steps and load cases) and by Newton-Raphson time steps and load
+// cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point
+// corrections. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -213,15 +214,14 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         // The laws' histories are kept for the strain unknown.
         if (settings.formulation != "Strain")
             notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
-        const bool newtonCG = keywords.getLinearizeWithNR() && method == "CG";
-        if (method != "NeumannSeries" && !newtonCG)
+        const bool newtonCorrection =
+            keywords.getLinearizeWithNR() && (method == "CG" || method == "slowCG" || method == "BiCGSTAB");
+        if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
         if (keywords.getLinearizeWithNR() &&
             (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
             notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
                          " (input/Solution/ConvergenceNorm)");
-        if (keywords.getWriteEffectiveMatrix() && keywords.getLinearizeWithNR())
-            notAvailable("The Newton-Raphson load cases (output/WriteEffectiveMatrix)");
     }
     if (polarizationFamily && keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
@@ -658,6 +658,18 @@ int runDeck(const std::string& deckPath)
             solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
         };
     }
+    if (newtonCorrection && bicgFields.Ap)
+        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+                                    int step) {
+            solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step, stopEnvironment,
+                                    bicgFields);
+        };
+    if (newtonCorrection && slowCGAuxiliary)
+        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+                                    int step) {
+            solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
+                                  stopEnvironment);
+        };
     std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
@@ -750,7 +762,33 @@ int runDeck(const std::string& deckPath)
             }
             int finished = solvedCases + finishedCases;
             const bool baseFlag = thermalActive || eigenstrainActive || !fieldSettings.allLinear;
-            if (nonlinear)
+            const bool newtonCase = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
+            if (newtonCase) {
+                // A step left unsolved (no load) has no file to restore the case's start from.
+                if (!solution->loadCaseMode() && solution->stepFile().empty()) {
+                    solution->setStepFile(restartFile(-1), true);
+                    remember(restartFile(-1));
+                }
+                if (!solveLoadCaseNewtonRaphson(*solution, previousStep, *newtonCorrection, context, *keywords,
+                                                baseFlag, loadCase, finished, firstStep, step, stopEnvironment,
+                                                newtonCorrectionSolve)) {
+                    // Back to the case's start state, then the fixed point.
+                    solution->ensureSolutionInBuffer();
+                    if (fieldSettings.allLinearInGeometry)
+                        solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished,
+                                                         step, stopEnvironment);
+                    else
+                        solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag,
+                                                            loadCase, finished, step, stopEnvironment);
+                }
+            } else if (nonlinear && bicgFields.Ap)
+                solveLoadCaseBiCGSTABNonlinear(*solution, previousStep, context, *keywords, baseFlag,
+                                               fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
+                                               bicgFields);
+            else if (nonlinear && slowCGAuxiliary)
+                solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
+                                             loadCase, finished, step, stopEnvironment);
+            else if (nonlinear)
                 solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
                                                     finished, step, stopEnvironment);
             else if (cgFields.iterate)

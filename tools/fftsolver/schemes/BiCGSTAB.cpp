@@ -6,6 +6,8 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <cmath>
 #include <string>
@@ -208,6 +210,97 @@ void solveTimeStepBiCGSTABLinear(SolutionField& x, const SchemeContext& context,
             if (!keywords.getLinearizeWithNR())
                 *env.out << std::endl;
         });
+}
+
+void solveLoadCaseBiCGSTABNonlinear(SolutionField& x, SolutionField* previous, const SchemeContext& context,
+                                    const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                    int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                    const BiCGStabFields& f)
+{
+    const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
+    const std::vector<double> zero(load.size(), 0.0);
+    // The products read the laws' states of the field; only updates of the
+    // field change them.
+    const auto unloaded = [&](SolutionField& v) { v.nonlinearSchemeStep(context, previous, zero.data()); };
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart start =
+        startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, false, [&] {
+            x.nonlinearSchemeStep(context, previous, load.data());
+            x.updateMaterialStates(previous, context);
+        });
+    SolutionField& ap = *f.Ap;
+    if (!linearLaws) {
+        ap.assignScalar(0.0);
+        unloaded(ap);
+        *f.e0 = ap;
+    }
+    ap = x;
+    unloaded(ap);
+    SolutionField& r = *f.r;
+    r.assignScalar(0.0);
+    r.assignComponents(start.load.data());
+    r -= x;
+    r += ap;
+    *f.p = r;
+    *f.shadow = r;
+    runBiCGStab(
+        x, f, keywords.getMaxIter(), env,
+        [&](SolutionField& image, SolutionField& v) {
+            image = v;
+            unloaded(image);
+            combine(image, -1.0, v, 1.0);
+            if (!linearLaws)
+                image += *f.e0;
+        },
+        [&](int i) {
+            x.updateMaterialStates(previous, context);
+            return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
+                                  start, env);
+        },
+        [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
+    // The exits without tests (a solved half step) updated the field too.
+    x.updateMaterialStates(previous, context);
+}
+
+void solveCorrectionBiCGSTAB(SolutionField& x, SolutionField* previous, SolutionField& current,
+                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                             const StopEnvironment& env, const BiCGStabFields& f)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    RunCounters& counters = runCounters();
+    const auto applyStep = [&](SolutionField& v) {
+        v.linearizedSchemeStep(context, previous, current);
+        ++counters.operatorApplications;
+    };
+    x.assignScalar(0.0);
+    applyStep(x);
+    *f.e0 = x;
+    SolutionField& ap = *f.Ap;
+    ap = x;
+    applyStep(ap);
+    ap -= *f.e0;
+    *f.r = ap;
+    *f.p = *f.r;
+    *f.shadow = *f.r;
+    const double reference = current.squaredDistanceFromZeroLoad();
+    StopStores stores;
+    stores.running = x.squaredDistanceFromZeroLoad();
+    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    runBiCGStab(
+        x, f, keywords.getMaxIter(), env,
+        [&](SolutionField& image, SolutionField& v) {
+            image = v;
+            applyStep(image);
+            combine(image, -1.0, *f.e0, 1.0);
+            image += v;
+        },
+        [&](int i) {
+            return chain.iterate([&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
+                                 [] { return true; }, [] { return true; });
+        },
+        [] {});
 }
 
 }  // namespace tessaro::fft

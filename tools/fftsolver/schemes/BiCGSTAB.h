@@ -48,6 +48,26 @@ void solveLoadCaseBiCGSTABLinear(SolutionField& field, const SchemeContext& cont
 void solveTimeStepBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                                  bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& work);
 
+// Load case K after time step M with nonlinear laws, no linearisation: the
+// same iteration with the nonlinear scheme step (unloaded: zero load) as S,
+// started from one loaded nonlinear step of the field as the caller leaves
+// it; the laws' states follow every step and every update of the field.
+// No step counts as an operator application.
+void solveLoadCaseBiCGSTABNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+                                    const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                    int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                    const BiCGStabFields& work);
+
+// The Newton correction of one Newton step by the same iteration on the
+// problem linearised at `current`: A v = v - (T(v) - e0) with T the
+// linearised scheme step and e0 = T(0), started from x0 = T(0). The Simple
+// test measures the correction's changes against the squared norm of
+// `current`, as the fixed-point correction does; a breakdown ends the solve
+// without a line end.
+void solveCorrectionBiCGSTAB(SolutionField& correction, SolutionField* previous, SolutionField& current,
+                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                             const StopEnvironment& env, const BiCGStabFields& work);
+
 // The recursion of every BiCGSTAB solve on fields: x the iterate, the
 // residual r = b - A x already in the work fields' r, p and shadow; `apply`
 // writes A v into its first field. Each iteration writes "Iteration i",

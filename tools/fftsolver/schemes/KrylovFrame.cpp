@@ -32,7 +32,7 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
 
 KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                           bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain, bool alwaysFromZeroLoad)
+                          StoppingChain& chain, bool alwaysFromZeroLoad, const std::function<void()>& firstStep)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -44,8 +44,12 @@ KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, co
         field.resetToZeroLoad();
     else
         before = measureOf(field, context, keywords);
-    field.linearSchemeStep(context, s.load.data());
-    ++runCounters().operatorApplications;
+    if (firstStep) {
+        firstStep();
+    } else {
+        field.linearSchemeStep(context, s.load.data());
+        ++runCounters().operatorApplications;
+    }
     s.stores.previous = before;
     s.stores.running = measureOf(field, context, keywords);
     const long double root = std::sqrt(static_cast<long double>(s.stores.running)) -

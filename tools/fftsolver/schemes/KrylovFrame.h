@@ -3,6 +3,7 @@
 #include "tools/fftsolver/schemes/StopTests.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
+#include <functional>
 #include <vector>
 
 namespace tessaro::fft {
@@ -28,10 +29,12 @@ struct KrylovStart
 // (sqrt(after) - sqrt(before))^2 of the first step. Refuses mixed or
 // rotated loads, whose mean is not the load itself. alwaysFromZeroLoad:
 // the case starts from the zero load also under a non-zero load (unless
-// baseFlag).
+// baseFlag). firstStep: the first step in place of the linear one, not
+// counted (the nonlinear step with the laws' update).
 KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                           bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain, bool alwaysFromZeroLoad = false);
+                          StoppingChain& chain, bool alwaysFromZeroLoad = false,
+                          const std::function<void()>& firstStep = {});
 
 // The time-step start: the load at the step's end, the reset to the zero
 // load at step 0, the first loaded step (counted) and the chain's set-up;

@@ -35,6 +35,19 @@ void initializeSolution(SolutionField& field, const SchemeContext& context, cons
         field.resetToZeroLoad();
 }
 
+// The progress of load case `finished` (0-based, `done` when it converged)
+// among the step's cases.
+void loadCaseProgress(const KeyWordsTessaro& keywords, int finished, bool done, int step)
+{
+    const int n = keywords.getNumberOfLoadCasesWithThermal();
+    const int c = finished + (done ? 1 : 0);
+    if (keywords.isTimeStepTypeNone())
+        ElasticityLaplaceStokesBrinkmanImage::logProgressPercent(n > 0 ? c * 90 / n + 5 : 5);
+    else
+        ElasticityLaplaceStokesBrinkmanImage::logProgressPercent(
+            (c + 1 + (n + 1) * step) * 90 / ((n + 1) * keywords.getNumberOfTimeSteps()) + 5);
+}
+
 void newtonProgress(const KeyWordsTessaro& keywords, int step)
 {
     if (keywords.isTimeStepTypeNone())
@@ -236,6 +249,62 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
         if (i == 0)
             newtonProgress(keywords, step);
         if (i + 1 == limit) {
+            *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
+            break;
+        }
+        const std::int64_t runTime = std::int64_t(keywords.getMaxRunTime()) * 3600;
+        if (env.watch != nullptr && env.watch->elapsed() > double(runTime)) {
+            *env.err << "Maximal runtime exceeded" << std::endl;
+            fatalInputError("", 1);
+        }
+    }
+    field.setBufferState(BufferState::Derived);
+    return false;
+}
+
+bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
+                                const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstStep, int step,
+                                const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+{
+    RunCounters& counters = runCounters();
+    const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
+    if (firstStep == step && zeroStart)
+        field.initMaterialStates(context);
+    // The fallback reloads the start state from the step file.
+    field.flushPendingStepSave();
+    const int limit = keywords.getMaxIterNR();
+    for (int i = 0; i < limit; ++i) {
+        *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
+        ++counters.newtonRaphsonSteps;
+        if (i == 0) {
+            if (zeroStart)
+                field.resetToZeroLoad();
+            const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+            field.nonlinearSchemeStep(context, previous, load.data());
+            field.updateMaterialStates(previous, context);
+        }
+        field.updateLinearizations(previous ? *previous : field, context);
+        if (solveCorrection)
+            solveCorrection(correction, previous, field, step);
+        else
+            solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
+        field.addValuesOf(correction);
+        field.updateMaterialStates(previous, context);
+
+        const double relative = double(
+            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredDistanceFromZeroLoad()));
+        *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
+        if (keywords.getConvergenceCriterionNR() > relative) {
+            loadCaseProgress(keywords, finishedSolves, true, step);
+            ++finishedSolves;
+            field.setBufferState(BufferState::Derived);
+            return true;
+        }
+        if (i == 0)
+            loadCaseProgress(keywords, finishedSolves, false, step);
+        if (i + 1 == limit) {
+            ++finishedSolves;
             *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
             break;
         }

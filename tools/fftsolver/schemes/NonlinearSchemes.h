@@ -74,4 +74,17 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
                         const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step,
                         const StopEnvironment& env, const CorrectionSolve& solveCorrection = {});
 
+// The Newton-Raphson solve of load case K after time step M: a predictor
+// (one nonlinear scheme step under the case's load, from the zero-load
+// state under a zero load unless zeroLoadSuppressed), then Newton steps as
+// for a time step until the relative correction is below the Newton
+// tolerance. True when it converged; false at the Newton limit (the caller
+// then restores the start state and solves the case by the fixed point).
+// A measure that is not a number never converges. The buffer state is
+// Derived afterwards, so the start state is reloaded from its file.
+bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
+                                const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstStep, int step,
+                                const StopEnvironment& env, const CorrectionSolve& solveCorrection = {});
+
 }  // namespace tessaro::fft

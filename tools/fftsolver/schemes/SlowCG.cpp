@@ -2,9 +2,12 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 
 namespace tessaro::fft {
 
@@ -33,10 +36,11 @@ void extrapolate(SolutionField& a, SolutionField& x, double w)
     });
 }
 
-// The loop both solves share; `checks` runs the iteration's stop tests.
-template <typename Checks>
-void iterate(SolutionField& x, SolutionField& a, const SchemeContext& context, const KeyWordsTessaro& keywords,
-             const std::vector<double>& load, const StopEnvironment& env, Checks&& checks)
+// The loop the solves share; `schemeStep` applies the scheme to x (one
+// operator application), `checks` runs the iteration's stop tests.
+template <typename Step, typename Checks>
+void iterate(SolutionField& x, SolutionField& a, const KeyWordsTessaro& keywords, const StopEnvironment& env,
+             Step&& schemeStep, Checks&& checks)
 {
     RunCounters& counters = runCounters();
     const int restartMinIter = keywords.getRestartMinIter();
@@ -47,7 +51,7 @@ void iterate(SolutionField& x, SolutionField& a, const SchemeContext& context, c
         ++counters.iterations;
         // x takes the extrapolated point, a keeps the last iterate.
         exchange(x, a);
-        x.linearSchemeStep(context, load.data());
+        schemeStep();
         ++counters.operatorApplications;
         a -= x;
         const double length = a.totalWeightedComponentSum();
@@ -83,10 +87,54 @@ void solveLoadCaseSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeC
         // Simple test at once with the previous case's answer.
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, true);
     a = x;
-    iterate(x, a, context, keywords, start.load, env, [&](int i) {
+    iterate(
+        x, a, keywords, env, [&] { x.linearSchemeStep(context, start.load.data()); },
+        [&](int i) {
+            return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
+                                  start, env);
+        });
+}
+
+void solveLoadCaseSlowCGNonlinear(SolutionField& x, SolutionField& a, SolutionField* previous,
+                                  const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                  bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int step,
+                                  const StopEnvironment& env)
+{
+    StoppingChain chain = stoppingChainOf(keywords);
+    const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
+    const std::function<void()> schemeStep = [&] {
+        x.nonlinearSchemeStep(context, previous, load.data());
+        x.updateMaterialStates(previous, context);
+    };
+    KrylovStart start = startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
+                                      chain, true, schemeStep);
+    a = x;
+    iterate(x, a, keywords, env, schemeStep, [&](int i) {
         return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                               start, env);
     });
+}
+
+void solveCorrectionSlowCG(SolutionField& correction, SolutionField& a, SolutionField* previous,
+                           SolutionField& current, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                           int step, const StopEnvironment& env)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    correction.assignScalar(0.0);
+    a = correction;
+    // Measured against the field being corrected, as the fixed-point correction is.
+    const double reference = current.squaredDistanceFromZeroLoad();
+    StopStores stores;
+    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    iterate(
+        correction, a, keywords, env, [&] { correction.linearizedSchemeStep(context, previous, current); },
+        [&](int i) {
+            return chain.iterate(
+                [&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
+                [] { return true; }, [] { return true; });
+        });
 }
 
 void solveTimeStepSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeContext& context,
@@ -95,8 +143,9 @@ void solveTimeStepSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeC
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
     a = x;
-    iterate(x, a, context, keywords, start.load, env,
-            [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); });
+    iterate(
+        x, a, keywords, env, [&] { x.linearSchemeStep(context, start.load.data()); },
+        [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); });
 }
 
 }  // namespace tessaro::fft

@@ -22,6 +22,20 @@ void solveLoadCaseSlowCGLinear(SolutionField& field, SolutionField& auxiliary, c
                                const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                int& finishedSolves, int step, const StopEnvironment& env);
 
+// The same with nonlinear laws: each scheme step is followed by the laws'
+// state update (previous: the previous step's field, null: zeros).
+void solveLoadCaseSlowCGNonlinear(SolutionField& field, SolutionField& auxiliary, SolutionField* previous,
+                                  const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                  bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int step,
+                                  const StopEnvironment& env);
+
+// The Newton correction of one Newton step, accelerated, on the problem
+// linearised at `current`: from a zero correction, the Simple test
+// measuring its changes against the squared norm of `current`.
+void solveCorrectionSlowCG(SolutionField& correction, SolutionField& auxiliary, SolutionField* previous,
+                           SolutionField& current, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                           int step, const StopEnvironment& env);
+
 // Time step M under the step's load, from the zero load at the first step.
 void solveTimeStepSlowCGLinear(SolutionField& field, SolutionField& auxiliary, const SchemeContext& context,
                                const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);

@@ -1765,7 +1765,8 @@ TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
     law.precision(17);
     law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
         << "</DamageHardeningModulus>";
-    const std::pair<const char*, bool> runs[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true}};
+    const std::pair<const char*, bool> runs[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true},
+                                                 {"slowCG", true},         {"BiCGSTAB", true}};
     for (const auto& [method, newton] : runs) {
         SCOPED_TRACE(std::string(method) + (newton ? " Newton" : ""));
         const fs::path folder = fs::absolute(std::string("damage") + method + (newton ? "Newton" : ""));
@@ -1861,9 +1862,6 @@ TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
          "The Stress formulation with nonlinear laws (input/PrimaryUnknown) is not available yet"},
         {"input:IterativeMethod BiCGSTAB\n",
          "The solution with nonlinear laws by BiCGSTAB (input/IterativeMethod) is not available yet"},
-        {"input:Solution:linearizeWithNR 1\noutput:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
-         "input:MacroscopicStrainIncrement 0.01\n",
-         "The Newton-Raphson load cases (output/WriteEffectiveMatrix) is not available yet"},
     };
     int n = 0;
     for (const auto& [keys, message] : cases) {

@@ -5,7 +5,9 @@
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +422,105 @@ TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
             EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), 0.5);
             EXPECT_EQ(err.str(), "");
         } else {
+            EXPECT_EQ(err.str(), "Maximal number of Newton-Raphson-Iterations exceeded\n");
+        }
+    }
+}
+
+// Load cases after a step that damaged the laminate's first layer (strain
+// 0.02 across): raising the strain across damages it further, along the
+// layers not. Newton-Raphson (with fixed-point, accelerated or BiCGSTAB
+// corrections), the accelerated fixed point and the fixed point of the load
+// case reach one field; the Newton solves count the case once. Without a Newton
+// step the solve gives up silently, the field and count untouched; a Newton
+// limit reached says so and counts the case.
+TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
+{
+    const std::string base = kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                      "input:Solution:linearizeWithNR 1\n";
+    const auto solvedStep = [&](const KeyWordsTessaro& keywords) {
+        auto laminate = std::make_unique<Laminate>(keywords, 0.2);
+        auto field = laminate->grid.field();
+        beginNonlinearStep(*field, nullptr, laminate->grid.context, keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate->grid.context, keywords, 0, env);
+        field->updateInternalVariables(*field, false, laminate->grid.context);
+        return std::make_pair(std::move(laminate), std::move(field));
+    };
+    const auto keywords = keywordsOf(base + "input:Solution:ConvergenceCriterionNR 1e-9\ninput:Solution:maxIterNR 20\n");
+    for (int loadCase : {0, 1}) {
+        SCOPED_TRACE(loadCase);
+        auto [fixed, reference] = solvedStep(*keywords);
+        int count = 3;
+        solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase, count,
+                                            0, env);
+        const int fixedPointCount = count;
+        enum class Solve { Newton, NewtonAccelerated, NewtonBiCGSTAB, Accelerated };
+        for (Solve solve : {Solve::Newton, Solve::NewtonAccelerated, Solve::NewtonBiCGSTAB, Solve::Accelerated}) {
+            SCOPED_TRACE(int(solve));
+            auto [solved, field] = solvedStep(*keywords);
+            const SchemeContext& context = solved->grid.context;
+            auto correction = solved->grid.field("deltaE");
+            auto auxiliary = solved->grid.field("Ad_k");
+            const CorrectionSolve accelerated = [&](SolutionField& dE, SolutionField* previous, SolutionField& current,
+                                                    int step) {
+                solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, step, env);
+            };
+            std::vector<std::unique_ptr<SolutionField>> work;
+            for (const char* name : {"s_k", "r_k", "r_0", "p_k", "Ap_k", "As_k", "e0"})
+                work.push_back(solved->grid.field(name));
+            const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                      work[4].get(), work[5].get(), work[6].get()};
+            const CorrectionSolve stabilised = [&](SolutionField& dE, SolutionField* previous,
+                                                   SolutionField& current, int step) {
+                solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, step, env, bicg);
+            };
+            count = 3;
+            if (solve == Solve::Accelerated) {
+                solveLoadCaseSlowCGNonlinear(*field, *auxiliary, nullptr, context, *keywords, true, loadCase, count, 0,
+                                             env);
+            } else {
+                EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true,
+                                                       loadCase, count, 0, 0, env,
+                                                       solve == Solve::Newton             ? CorrectionSolve{}
+                                                       : solve == Solve::NewtonAccelerated ? accelerated
+                                                                                           : stabilised));
+                EXPECT_EQ(field->bufferState(), BufferState::Derived);
+            }
+            // Newton counts its case; the fixed points leave a Newton run's count as the tests left it.
+            EXPECT_EQ(count, solve == Solve::Accelerated ? fixedPointCount : 4);
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const auto a = solved->grid.strainAt(*field, i, 1, 0);
+                const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+            }
+            // The mean strain across the layers is the case's load.
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        mean += field->valueAt(0, 0, i, j, k) / 32.0;
+            EXPECT_NEAR(mean, loadCase == 0 ? 0.03 : 0.02, 1e-12);
+        }
+    }
+    for (int limit : {0, 1}) {
+        SCOPED_TRACE(limit);
+        const auto strict = keywordsOf(base + "input:Solution:ConvergenceCriterionNR 1e-300\n"
+                                              "input:Solution:maxIterNR " + std::to_string(limit) + "\n");
+        auto [laminate, field] = solvedStep(*strict);
+        const double before = field->valueAt(0, 0, 3, 1, 1);
+        auto correction = laminate->grid.field("deltaE");
+        int count = 2;
+        err.str("");
+        EXPECT_FALSE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, laminate->grid.context, *strict, true, 0,
+                                                count, 0, 0, env));
+        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        if (limit == 0) {
+            EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), before);
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(err.str(), "");
+        } else {
+            EXPECT_EQ(count, 3);
             EXPECT_EQ(err.str(), "Maximal number of Newton-Raphson-Iterations exceeded\n");
         }
     }

@@ -1,0 +1,267 @@
+// Load cases of the solver program solved by Newton-Raphson with laws that
+// keep a history, and the fixed point it falls back to.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::fft::testing::Matrix6;
+using tessaro::fft::testing::isotropicStiffness;
+using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::matricesOf;
+using tessaro::fft::testing::maxDifference;
+
+int runProgram(const fs::path& folder, const fs::path& deck)
+{
+    std::string program = SOLVER_PROGRAM, argument = deck.string();
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// The keys "a:b:c value" as nested elements, keys sharing a path in one
+// element, with the material blocks inline.
+struct Element
+{
+    std::string value;
+    std::map<std::string, Element> children;
+};
+
+std::string xmlOf(const std::map<std::string, Element>& elements)
+{
+    std::string out;
+    for (const auto& [name, element] : elements)
+        out += "<" + name + ">" + element.value + xmlOf(element.children) + "</" + name + ">";
+    return out;
+}
+
+std::string xmlDeck(const std::string& keyLines, const std::string& materialBlocks)
+{
+    Element root;
+    std::istringstream keys(keyLines);
+    for (std::string line; std::getline(keys, line);) {
+        Element* at = &root;
+        std::istringstream path(line.substr(0, line.find(' ')));
+        for (std::string part; std::getline(path, part, ':');)
+            at = &at->children[part];
+        // The first of repeated keys wins.
+        if (at->value.empty())
+            at->value = line.substr(line.find(' ') + 1);
+    }
+    root.children["input"].children["MaterialData"].value =
+        "<MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks + "</Material>";
+    return "<kestrane>" + xmlOf(root.children) + "</kestrane>";
+}
+
+const char* const kDeckKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\n"
+    "input:BoxelLengthY 1e-06\n"
+    "input:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\n"
+    "input:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\n"
+    "input:Scheme Basic\n"
+    "input:StoppingTolerance 1e-13\n"
+    "input:MaxIterationNumber 1000\n"
+    "input:MaxRunTime 24\n"
+    "input:EstimateMemory 0\n"
+    "input:MethodList VOX\n"
+    "input:Solution:linearizeWithNR 1\n"
+    "output:SaveRestartFile restart.zuz\n"
+    "output:WriteEffectiveMatrix 1\n"
+    "output:ComputeAllLoadCases 1\n"
+    "output:EffectiveMatrixFileName matrix.krf\n"
+    "output:EquivalencePrinciple Strain\n"
+    "input:MacroscopicStrainIncrement 0.01\n"
+    "output:ComputeLoadCaseList none\n"
+    "output:StressComponents X Mises\n"
+    "output:StrainComponents X\n"
+    "output:DisplacementComponents L\n"
+    "output:WriteSolutionVtk 0\n"
+    "output:WriteZurFile 0\n"
+    "input:ProblemFormulation Strain\n"
+    "input:MacroscopicLoadType Constant\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n";
+
+// 8 x 2 x 2 voxels, colour 0 in the four lower x-layers, colour 1 above.
+fs::path layeredRun(const std::string& name, const std::string& keys, const std::string& materials)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(8, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < 8; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = x < 4 ? 0 : 1;
+    image.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "deck.xml") << xmlDeck(keys + kDeckKeys, materials);
+    return folder;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The laminate of E 1, nu 0.3 (x < 4) and E 10, nu 0.2 layers normal to x:
+// C11 = <1/(lambda + 2 mu)>^-1, C44 = <mu>, C55 = C66 = <1/mu>^-1 and the
+// rest from the continuity of the in-plane strains and the normal stress.
+Matrix6 laminateStiffness()
+{
+    Matrix6 c = Matrix6::Zero();
+    c(0, 0) = 2.4013722126929675;
+    c(0, 1) = c(1, 0) = c(0, 2) = c(2, 0) = 0.8147512864493998;
+    c(1, 1) = c(2, 2) = 6.034217354972071;
+    c(1, 2) = c(2, 1) = 1.4829353036900206;
+    c(3, 3) = 2.2756410256410255;
+    c(4, 4) = c(5, 5) = 0.7042253521126761;
+    return c;
+}
+
+// A damage law far below its threshold is linear: the laminate of it and
+// a linear layer is the linear laminate, with each correction, with the
+// Newton steps converged (no fallback) and one and four threads alike; so
+// it is with the linearised laws kept out of the load cases, which then
+// take the nonlinear steps (BiCGSTAB on the nonlinear step).
+TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
+{
+    struct Run
+    {
+        const char* method;
+        bool newtonCases;
+    };
+    const Run runs[] = {{"NeumannSeries", true}, {"CG", true}, {"slowCG", true}, {"BiCGSTAB", true},
+                        {"BiCGSTAB", false}};
+    const std::string materials =
+        materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
+                                "<DamageHardeningModulus>1</DamageHardeningModulus>") +
+        materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>");
+    for (const auto& [method, newtonCases] : runs) {
+        std::map<std::string, std::string> files;
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string(method) + (newtonCases ? "" : " linearised laws kept out ") + threads);
+            const fs::path folder = layeredRun(
+                std::string("laminate") + method + (newtonCases ? "" : "Kept") + threads,
+                std::string("input:IterativeMethod ") + method + "\ninput:NumberOfThreads " + threads +
+                    "\ninput:MacroscopicLoad 0,0,0,0,0,0\ninput:Solution:maxIterNR 10\n"
+                    "input:Solution:ConvergenceCriterionNR 1e-8\n" +
+                    (newtonCases ? "" : "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n"),
+                materials);
+            ASSERT_EQ(runProgram(folder, folder / "deck.xml"), 0)
+                << readFile(folder / "console.err") << readFile(folder / "error.txt");
+            files[threads] = readFile(folder / "matrix.krf");
+            const std::string log = readFile(folder / "stdout.txt");
+            EXPECT_EQ(occurrences(log, " - relative Correction = ") >= 6, newtonCases) << log;
+            EXPECT_EQ(readFile(folder / "console.err").find("Newton-Raphson-Iterations exceeded"), std::string::npos);
+        }
+        EXPECT_EQ(files["1"], files["4"]);
+        const auto matrices = matricesOf(files["1"]);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << files["1"];
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), laminateStiffness()), 1e-6)
+            << matrices.at("Matrix:Stiffness:Strain");
+    }
+}
+
+// A homogeneous damaged cube: the laws commit the step's damage before the
+// cases, so each Newton case gives the damaged stiffness (1 - d) C of the
+// step's strain, as the fixed point does; an undamaged cube converges in
+// the first Newton step to the law's own stiffness.
+TEST(NewtonLoadCaseProgram, HomogeneousCubeGivesTheLawsStiffness)
+{
+    struct Case
+    {
+        const char* name;
+        double threshold;
+        double damage;
+    };
+    // Uniaxial strain 0.03: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
+    const Case cases[] = {{"undamaged", 1.0, 0.0},
+                          {"damaged", 0.05, 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream law;
+        law << "<E>10</E><nu>0.25</nu><DamageThreshold>" << c.threshold
+            << "</DamageThreshold><DamageHardeningModulus>20</DamageHardeningModulus>";
+        const fs::path folder = layeredRun(std::string("cube") + c.name,
+                                           "input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\n"
+                                           "input:MacroscopicLoad 0.03,0,0,0,0,0\ninput:Solution:maxIterNR 10\n"
+                                           "input:Solution:ConvergenceCriterionNR 1e-10\n",
+                                           materialBlock(0, "LED", law.str()) + materialBlock(1, "LED", law.str()));
+        ASSERT_EQ(runProgram(folder, folder / "deck.xml"), 0) << readFile(folder / "console.err");
+        const std::string text = readFile(folder / "matrix.krf");
+        const auto matrices = matricesOf(text);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), (1.0 - c.damage) * isotropicStiffness(10.0, 0.25)),
+                  1e-8)
+            << matrices.at("Matrix:Stiffness:Strain");
+        const std::string log = readFile(folder / "stdout.txt");
+        if (c.damage == 0.0) {
+            EXPECT_EQ(log.find("Newton-Raphson-Step  1"), std::string::npos) << log;
+        }
+    }
+}
+
+// A Newton limit that cannot be met gives up on the case; the fixed point
+// solved after it from the case's start state (the unsolved step's zero
+// field, saved for it) still gives the laminate's column, and the saved
+// start is removed with the run's other restart files.
+TEST(NewtonLoadCaseProgram, UnconvergedNewtonFallsBackToTheFixedPoint)
+{
+    const fs::path folder = layeredRun(
+        "fallback",
+        "input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+        "input:Solution:maxIterNR 1\ninput:Solution:ConvergenceCriterionNR 1e-300\n"
+        "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 1\n",
+        materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
+                                "<DamageHardeningModulus>1</DamageHardeningModulus>") +
+            materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>"));
+    ASSERT_EQ(runProgram(folder, folder / "deck.xml"), 0) << readFile(folder / "console.err");
+    const std::string err = readFile(folder / "console.err");
+    EXPECT_EQ(occurrences(err, "Maximal number of Newton-Raphson-Iterations exceeded"), 1u) << err;
+    const std::string text = readFile(folder / "matrix.krf");
+    const auto matrices = matricesOf(text);
+    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(matrices.at("Matrix:Stiffness:Strain")(0, k), laminateStiffness()(0, k), 1e-6) << text;
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();
+}
+
+}  // namespace
