@@ -763,17 +763,34 @@ int runDeck(const std::string& deckPath)
             int finished = solvedCases + finishedCases;
             const bool baseFlag = thermalActive || eigenstrainActive || !fieldSettings.allLinear;
             const bool newtonCase = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
-            if (newtonCase) {
-                // A step left unsolved (no load) has no file to restore the case's start from.
-                if (!solution->loadCaseMode() && solution->stepFile().empty()) {
+            // A case of nonlinear laws starts from the step's solution: from the
+            // case before, whose mean has the same norm, the first step would
+            // barely change the field and the Simple test would pass at once
+            // with the previous case's answer.
+            const bool fromStepSolution =
+                !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainFamily*>(solution.get());
+            if ((fromStepSolution || newtonCase) && !solution->loadCaseMode()) {
+                // A step left unsolved (no load) has no file to restore the start from.
+                if (solution->stepFile().empty()) {
                     solution->setStepFile(restartFile(-1), true);
                     remember(restartFile(-1));
+                } else {
+                    solution->flushPendingStepSave();
                 }
+            }
+            const auto toCaseStart = [&] {
+                if (fromStepSolution && solution->loadCaseMode())
+                    solution->restoreStepSolution();
+                else
+                    solution->ensureSolutionInBuffer();
+            };
+            toCaseStart();
+            if (newtonCase) {
                 if (!solveLoadCaseNewtonRaphson(*solution, previousStep, *newtonCorrection, context, *keywords,
                                                 baseFlag, loadCase, finished, firstStep, step, stopEnvironment,
                                                 newtonCorrectionSolve)) {
                     // Back to the case's start state, then the fixed point.
-                    solution->ensureSolutionInBuffer();
+                    toCaseStart();
                     if (fieldSettings.allLinearInGeometry)
                         solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished,
                                                          step, stopEnvironment);

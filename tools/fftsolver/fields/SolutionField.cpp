@@ -54,6 +54,12 @@ bool SolutionField::ensureSolutionInBuffer()
     return true;
 }
 
+void SolutionField::restoreStepSolution()
+{
+    readFromFile(m_stepFile);
+    m_state = BufferState::Solution;
+}
+
 void SolutionField::saveLoadCaseSolution(const std::string& fileName)
 {
     m_loadCaseFile = fileName;

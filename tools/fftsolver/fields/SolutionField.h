@@ -68,6 +68,8 @@ public:
     bool applyPendingUpdate();
     // The same in load-case mode for the load-case file.
     bool ensureSolutionInBuffer();
+    // The step's solution back in the buffer, in load-case mode too.
+    void restoreStepSolution();
     void saveLoadCaseSolution(const std::string& fileName);
     const std::string& loadCaseFile() const { return m_loadCaseFile; }
     void updateElasticity(double start, double end)

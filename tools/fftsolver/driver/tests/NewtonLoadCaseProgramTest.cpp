@@ -159,7 +159,8 @@ Matrix6 laminateStiffness()
 // a linear layer is the linear laminate, with each correction, with the
 // Newton steps converged (no fallback) and one and four threads alike; so
 // it is with the linearised laws kept out of the load cases, which then
-// take the nonlinear steps (BiCGSTAB on the nonlinear step).
+// take the nonlinear steps (BiCGSTAB and the fixed point on the nonlinear
+// step; each case starts from the step's solution, not from the case before).
 TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
 {
     struct Run
@@ -168,7 +169,7 @@ TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
         bool newtonCases;
     };
     const Run runs[] = {{"NeumannSeries", true}, {"CG", true}, {"slowCG", true}, {"BiCGSTAB", true},
-                        {"BiCGSTAB", false}};
+                        {"BiCGSTAB", false}, {"NeumannSeries", false}};
     const std::string materials =
         materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
                                 "<DamageHardeningModulus>1</DamageHardeningModulus>") +
