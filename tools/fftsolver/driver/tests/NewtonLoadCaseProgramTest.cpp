@@ -2,6 +2,7 @@
 // keep a history, and the fixed point it falls back to.
 
 #include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 
@@ -15,13 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,22 +28,7 @@ using tessaro::fft::testing::maxDifference;
 
 int runProgram(const fs::path& folder, const fs::path& deck)
 {
-    std::string program = SOLVER_PROGRAM, argument = deck.string();
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return tessaro::fft::testing::runSolverDeck(folder, deck);
 }
 
 // The keys "a:b:c value" as nested elements, keys sharing a path in one

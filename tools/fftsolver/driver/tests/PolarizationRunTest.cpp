@@ -3,6 +3,7 @@
 // formulations of the same cells.
 
 #include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 
@@ -20,13 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,22 +35,7 @@ using Structure = tessaro::fft::ColorImage<unsigned char>;
 
 int runProgram(const fs::path& folder, const std::string& deckName)
 {
-    std::string program = SOLVER_PROGRAM, deck = (folder / deckName).string();
-    char* argv[] = {program.data(), deck.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return tessaro::fft::testing::runSolverDeck(folder, folder / deckName);
 }
 
 const char* const kBaseKeys =

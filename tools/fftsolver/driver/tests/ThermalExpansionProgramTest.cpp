@@ -3,6 +3,7 @@
 // polarization formulation of the same decks.
 
 #include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 
@@ -16,13 +17,6 @@
 #include <map>
 #include <string>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,22 +29,7 @@ using Vector6 = Eigen::Matrix<double, 6, 1>;
 
 int runProgram(const fs::path& folder)
 {
-    std::string program = SOLVER_PROGRAM, deck = (folder / "deck.pde").string();
-    char* argv[] = {program.data(), deck.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return tessaro::fft::testing::runSolverDeck(folder, folder / "deck.pde");
 }
 
 // Six load cases and the thermal one at a temperature increment of 2; the

@@ -1,0 +1,41 @@
+#pragma once
+
+// Running the solver program on a deck in tests.
+
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tessaro::fft::testing {
+
+// Runs the solver program (SOLVER_PROGRAM of the test target) on the deck,
+// its console streams going to console.out and console.err in the folder;
+// returns the exit code, 1000 + the signal when it was killed, -1 when it
+// could not start.
+inline int runSolverDeck(const std::filesystem::path& folder, const std::filesystem::path& deck)
+{
+    std::string program = SOLVER_PROGRAM, argument = deck.string();
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+}  // namespace tessaro::fft::testing
