@@ -207,6 +207,11 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
         {"cubeStress", &cube, &cubeMaterial, "Stress", alone, false, c1, a1, 1e-12},
         {"laminateStrain", &layers, &layerMaterials, "Strain", "", true, lam, levin, 1e-6},
         {"laminateStress", &layers, &layerMaterials, "Stress", alone, false, lam, levin, 1e-6},
+        // With the six mechanical cases (each from the zero load) the field's
+        // change stops every case rightly, and the thermal stress block is
+        // written too.
+        {"laminateStressAll", &layers, &layerMaterials, "Stress",
+         "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n", true, lam, levin, 1e-6},
         // In a frame turned by 45 degrees about z the expansion is Q alpha* Q^T,
         // its xy shear in engineering form.
         {"laminateStressTurned", &layers, &layerMaterials, "Stress", turned.c_str(), false, lam, levinTurned, 1e-6},
