@@ -1279,6 +1279,17 @@ void MainWnd::loadIsoFile()
     loadIsoFile(QString());
 }
 
+namespace {
+
+// Loads the field the current settings name under "Tessaro:LoadVolumeField".
+bool runLoadVolumeField()
+{
+    LoadVolumeFieldCmd load;
+    return runInGui(load, true, QString());
+}
+
+}  // namespace
+
 void MainWnd::loadIsoFile(QString name)
 {
     TS& core = TS::instance();
@@ -1417,8 +1428,7 @@ void MainWnd::loadIsoFile(QString name)
         DeleteCmd remove;
         remove.execute();
     }
-    LoadVolumeFieldCmd load;
-    runInGui(load, true, QString());
+    runLoadVolumeField();
 }
 
 bool MainWnd::saveTUFAsRaw()
