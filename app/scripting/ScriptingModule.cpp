@@ -52,7 +52,7 @@ QByteArray runCmdForScripting(Cmd& cmd, QByteArray& resultFileName)
         bool done = cmd.prepare(true);
         if (done) {
             // Drawing commands would repaint the views at every step.
-            if (cmd.usesView() && isRenderingEnabled()) {
+            if (Config::instance().gui && isRenderingEnabled() && cmd.usesView()) {
                 suspendRendering();
                 try {
                     done = cmd.execute();
