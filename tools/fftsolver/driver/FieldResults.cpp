@@ -253,7 +253,7 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution,
 
 std::uint64_t iterationCount()
 {
-    return runCounters().iterations;
+    return runCounters().iterationCounter;
 }
 
 }  // namespace tessaro::fft

@@ -885,11 +885,11 @@ int runDeck(const std::string& deckPath)
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            writeComputationalCosts(matrixFile, runCounters().operatorApplications, runCounters().newtonRaphsonSteps);
+            writeComputationalCosts(matrixFile, getOperatorApplicationCount(), getNewtonRaphsonStepCount());
         }
         // The counters are per step.
-        runCounters().operatorApplications = 0;
-        runCounters().newtonRaphsonSteps = 0;
+        resetOperatorApplicationCount();
+        resetNewtonRaphsonStepCount();
         if (keywords->getVoigtReussBounds()) {
             if (!colours.hybrid.empty())
                 notAvailable("The bounds of a grid with hybrid voxels (input/Mesh/ResamplingMode)");

@@ -58,7 +58,7 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
     else
         reference = measure(w);
     w.linearSchemeStep(context, load.data());
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     StopStores stores;
     stores.running = measure(w);
     const long double root = std::sqrt(static_cast<long double>(stores.running)) -
@@ -75,12 +75,12 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
     if (!linearLaws) {
         w.assignScalar(0.0);
         w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         *work.constantPart = w;
         w = x;
     }
     w.applyLinearSchemeStepUnloaded(context);
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     // p = mean - x0 + S(x0): the residual of y = mean + S(y) at x0.
     p.assignScalar(0.0);
     p.assignComponents(mean.data());
@@ -92,10 +92,10 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         w = p;
         w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         combine(w, -1.0, p, 1.0);
         if (!linearLaws)
             w += *work.constantPart;
@@ -158,7 +158,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
         W.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
     };
     if (!linearLaws) {
         W.assignScalar(0.0);
@@ -195,7 +195,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
     double phiBar = beta, rhoBar = alpha;
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         W = v;
         unloaded();
         u *= -alpha;
@@ -248,7 +248,7 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
         W.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
     };
     if (!linearLaws) {
         W.assignScalar(0.0);
@@ -272,7 +272,7 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
     W = s1;
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         s2 = s1;
         s1 = W;
         p2 = p1;
@@ -320,7 +320,7 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
     if (step == 0)
         w.resetToZeroLoad();
     w.linearSchemeStep(context, load.data());
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     if (work.bodyForce)
         addBodyForceStrain(w, *work.bodyForce);
 
@@ -342,12 +342,12 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
     if (!linearLaws) {
         w.assignScalar(0.0);
         w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         *work.constantPart = w;
         w = x;
     }
     w.applyLinearSchemeStepUnloaded(context);
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     d.assignScalar(0.0);
     d.assignComponents(mean.data());
     d -= x;
@@ -361,10 +361,10 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         w = d;
         w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         combine(w, -1.0, d, 1.0);
         if (!linearLaws)
             w += *work.constantPart;
