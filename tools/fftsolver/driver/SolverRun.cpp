@@ -915,12 +915,12 @@ int runDeck(const std::string& deckPath)
         if (solution && solution->plansCreated())
             solution->finishThreads();
     };
-    hooks.removeTemporaryRestartFiles = [&] {
+    hooks.removeRestartFiles = [&] {
         RestartCleanup cleanup;
         cleanup.allLinear = fieldSettings.allLinear;
         cleanup.allLinearInGeometry = fieldSettings.allLinearInGeometry;
         cleanup.eigenstrainOrThermal = thermalActive || eigenstrainActive;
-        removeTemporaryRestartFiles(*keywords, cleanup);
+        removeRestartFiles(*keywords, cleanup);
         // Also the states of solves the rule above does not name (a body
         // force on a single unloaded step).
         for (const std::string& name : restartFiles)
