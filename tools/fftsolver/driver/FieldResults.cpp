@@ -256,4 +256,9 @@ std::uint64_t iterationCount()
     return runCounters().iterationCounter;
 }
 
+void saveSolutionForStep(SolutionField& field, const Keywords& keywords)
+{
+    field.setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
+}
+
 }  // namespace tessaro::fft

@@ -700,7 +700,7 @@ int runDeck(const std::string& deckPath)
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
                                          externalForce ? &bodyForce : nullptr);
-            solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
+            saveSolutionForStep(*solution, *keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
