@@ -59,10 +59,10 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
 }  // namespace
 
 void beginNonlinearStep(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstStep, int step)
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step)
 {
     field.applyPendingUpdate();
-    if (step > firstStep && !keywords.getWriteEffectiveMatrix())
+    if (step > firstTimeStep && !keywords.getWriteEffectiveMatrix())
         field.updateInternalVariables(previous ? *previous : field, false, context);
     const double dt = keywords.getTimeStepWidth(step);
     for (const SmallStrainLaw& entry : context.lawStorage)
@@ -207,11 +207,11 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
 }
 
 bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
                         const StopEnvironment& env, const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
-    if (firstStep == step)
+    if (firstTimeStep == step)
         field.initMaterialStates(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
@@ -264,12 +264,12 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
 
 bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
                                 const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstStep, int step,
+                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstTimeStep, int step,
                                 const StopEnvironment& env, const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
-    if (firstStep == step && zeroStart)
+    if (firstTimeStep == step && zeroStart)
         field.initMaterialStates(context);
     // The fallback reloads the start state from the step file.
     field.flushPendingStepSave();
