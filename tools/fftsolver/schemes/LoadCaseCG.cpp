@@ -28,6 +28,29 @@ void combine(SolutionField& y, double a, SolutionField& x, double b)
     });
 }
 
+// The start of the Krylov solves on y = load + S(y), S the unloaded scheme
+// step acting on W: with affine laws first the constant part S(0), then
+// out = load - x0 + S(x0), the residual at the start x0. W ends holding
+// S(x0); every step counts as an operator application.
+void startResidual(SolutionField& W, const SolutionField& x0, const std::vector<double>& load, bool linearLaws,
+                   SolutionField* constantPart, SolutionField& out, const SchemeContext& context)
+{
+    RunCounters& counters = runCounters();
+    if (!linearLaws) {
+        W.assignScalar(0.0);
+        W.applyLinearSchemeStepUnloaded(context);
+        ++counters.matrixVectorProductCounter;
+        *constantPart = W;
+    }
+    W = x0;
+    W.applyLinearSchemeStepUnloaded(context);
+    ++counters.matrixVectorProductCounter;
+    out.assignScalar(0.0);
+    out.assignComponents(load.data());
+    out -= x0;
+    out += W;
+}
+
 }  // namespace
 
 
@@ -72,20 +95,8 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
                                    loadCase);
 
     x = w;
-    if (!linearLaws) {
-        w.assignScalar(0.0);
-        w.applyLinearSchemeStepUnloaded(context);
-        ++counters.matrixVectorProductCounter;
-        *work.constantPart = w;
-        w = x;
-    }
-    w.applyLinearSchemeStepUnloaded(context);
-    ++counters.matrixVectorProductCounter;
     // p = mean - x0 + S(x0): the residual of y = mean + S(y) at x0.
-    p.assignScalar(0.0);
-    p.assignComponents(mean.data());
-    p -= x;
-    p += w;
+    startResidual(w, x, mean, linearLaws, work.constantPart, p, context);
     r = p;
     r *= -1.0;
     double rho = r.totalWeightedInnerProduct(r);
@@ -160,17 +171,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
         W.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
     };
-    if (!linearLaws) {
-        W.assignScalar(0.0);
-        unloaded();
-        *f.constantPart = W;
-    }
-    W = x;
-    unloaded();
-    u.assignScalar(0.0);
-    u.assignComponents(s.load.data());
-    u -= x;
-    u += W;
+    startResidual(W, x, s.load, linearLaws, f.constantPart, u, context);
     if (!linearLaws)
         u += *f.constantPart;
     double beta = std::sqrt(u.totalWeightedComponentSum());
@@ -250,17 +251,7 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
         W.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
     };
-    if (!linearLaws) {
-        W.assignScalar(0.0);
-        unloaded();
-        *f.constantPart = W;
-    }
-    W = x;
-    unloaded();
-    r.assignScalar(0.0);
-    r.assignComponents(s.load.data());
-    r -= x;
-    r += W;
+    startResidual(W, x, s.load, linearLaws, f.constantPart, r, context);
     p0 = r;
     p1 = r;
     W = p0;
@@ -339,19 +330,7 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
         divergenceStopTest(w, context, keywords, step, -1, divergence, env);
 
     x = w;
-    if (!linearLaws) {
-        w.assignScalar(0.0);
-        w.applyLinearSchemeStepUnloaded(context);
-        ++counters.matrixVectorProductCounter;
-        *work.constantPart = w;
-        w = x;
-    }
-    w.applyLinearSchemeStepUnloaded(context);
-    ++counters.matrixVectorProductCounter;
-    d.assignScalar(0.0);
-    d.assignComponents(mean.data());
-    d -= x;
-    d += w;
+    startResidual(w, x, mean, linearLaws, work.constantPart, d, context);
     // The body force's strain is part of the right-hand side.
     if (work.bodyForce)
         addBodyForceStrain(d, *work.bodyForce);
