@@ -266,8 +266,7 @@ TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
     DeformedResultGrid grid;
     grid.deformed = {4, 2, 2};
     ::testing::internal::CaptureStdout();
-    writeDeformedResultFile(ResultFileKind::Vti, "res_deformed.vti", grid, "moved.tst", scratch, context, "GPa", "m",
-                            false);
+    writeDeformedVtiFile("res_deformed.vti", grid, "moved.tst", scratch, context, false);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "###EXPORT### res_deformed.vti\n");
     VtiReader r("res_deformed.vti");
