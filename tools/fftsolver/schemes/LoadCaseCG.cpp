@@ -65,34 +65,14 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
     SolutionField& x = *work.iterate;
     SolutionField& p = *work.direction;
     SolutionField& r = *work.residual;
-    const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart s = startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     // The mean of the solve is the load itself when the formulation controls
     // every component.
-    const std::vector<double>& mean = load;
-    const bool useSimple = keywords.useSimpleConvergenceNorm();
-
-    const bool useStress = keywords.useStressConvergenceNorm();
-    const auto measure = [&](SolutionField& f) {
-        return useSimple ? f.squaredDistanceFromZeroLoad() : useStress ? f.stressConvergenceMeasure(context) : 0.0;
-    };
-    double reference = 0.0;
-    if (keywords.isMacroscopicLoadZero() && !baseFlag)
-        w.resetToZeroLoad();
-    else
-        reference = measure(w);
-    w.linearSchemeStep(context, load.data());
-    ++counters.matrixVectorProductCounter;
-    StopStores stores;
-    stores.running = measure(w);
-    const long double root = std::sqrt(static_cast<long double>(stores.running)) -
-                             std::sqrt(static_cast<long double>(reference));
-    const double c = double(root * root);
-    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
-                        keywords.getCheckIntervallLength());
-    DivergenceStores divergence;
-    if (chain.needsDivergenceSetup())
-        divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step, -1, divergence, env,
-                                   loadCase);
+    const std::vector<double>& mean = s.load;
+    StopStores& stores = s.stores;
+    DivergenceStores& divergence = s.divergence;
+    const double c = s.reference;
 
     x = w;
     // p = mean - x0 + S(x0): the residual of y = mean + S(y) at x0.
