@@ -439,6 +439,8 @@ bool KestraneSolver::orientationNeeded() const
 SettingsMap KestraneSolver::materialFileMap() const
 {
     SettingsMap map;
+    // The solvers read values verbatim: quoting would alter a "//" or '"'.
+    map.quoteValues = false;
     map.put(QStringLiteral("Materials"), QStringLiteral("16"));
     for (int i = 0; i < 16; ++i)
         currentLaw(mechanicalProperties[i]).writeSolverKeys(map, i);
@@ -585,6 +587,8 @@ SettingsMap KestraneSolver::deckMap(bool orientation, bool userLaw) const
 {
     const QString resamplingWord = resampling == QLatin1String("Mass") ? QStringLiteral("Symmetry") : resampling;
     SettingsMap map;
+    // The solvers read values verbatim: quoting would alter a "//" or '"'.
+    map.quoteValues = false;
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));
     const bool loaded = writeLoadBlock(map);
@@ -690,6 +694,8 @@ void KestraneSolver::writeDeck(bool orientation, bool userLaw) const
 SettingsMap KestraneSolver::analyticDeckMap() const
 {
     SettingsMap map;
+    // The solvers read values verbatim: quoting would alter a "//" or '"'.
+    map.quoteValues = false;
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));
     map.put(QStringLiteral("MaterParamValues:EModulUnit"), QStringLiteral("GPa"));
@@ -738,7 +744,7 @@ void provideOrientationFile(const QString& baseName, bool useGiven, const QStrin
         throw CmdError(QStringLiteral("No analytic objects to take the orientation from."));
     std::bitset<16> covered;
     QString error;
-    if (!writeObjectOrientationFile(target, *structure, *domain, objects, covered, error))
+    if (!writeOrientationFile(target, *structure, *domain, objects, covered, error))
         throw CmdError(error);
     // The highest material without an orientation is the one reported.
     for (int i = 15; i >= 0; --i) {
