@@ -278,17 +278,11 @@ void PhysicsInput::redraw(int id)
     auto conductivity = [&](ConductivityProperty& k) {
         return valueText(k, [&] { return number(k.value(0)) + ", " + number(k.value(1)) + ", " + number(k.value(2)); });
     };
-    if (row.mechanics.count() > 0) {
-        const int current = row.mechanics.currentIndex();
-        if (current >= 0 && current < row.mechanics.count()) {
-            const MaterialLaw& law = row.mechanics.entry(current);
-            show(Mechanics, lawTypeText(law), lawValuesText(law));
-        } else {
-            show(Mechanics, QStringLiteral("not defined"), QStringLiteral("-"));
-        }
-    } else {
+    const int current = row.mechanics.currentIndex();
+    if (current >= 0 && current < row.mechanics.count())
+        show(Mechanics, lawTypeText(row.mechanics.entry(current)), lawValuesText(row.mechanics.entry(current)));
+    else
         show(Mechanics, QStringLiteral("not defined"), QStringLiteral("-"));
-    }
     show(Thermal, conductivity(row.thermal), rangeText(row.thermal));
     show(Electrical, conductivity(row.electrical), rangeText(row.electrical));
     show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion));
