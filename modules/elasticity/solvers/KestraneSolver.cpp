@@ -744,7 +744,7 @@ void provideOrientationFile(const QString& baseName, bool useGiven, const QStrin
         throw CmdError(QStringLiteral("No analytic objects to take the orientation from."));
     std::bitset<16> covered;
     QString error;
-    if (!writeOrientationFile(target, *structure, *domain, objects, covered, error))
+    if (!writeObjectOrientationFile(target, *structure, *domain, objects, covered, error))
         throw CmdError(error);
     // The highest material without an orientation is the one reported.
     for (int i = 15; i >= 0; --i) {

@@ -59,7 +59,7 @@ bool orientationAtImage(const BaseTAD& object, const Vec3<double>& centre, const
 
 }  // namespace
 
-bool writeOrientationFile(const QString& fileName, const VG& structure, const Domain& domain,
+bool writeObjectOrientationFile(const QString& fileName, const VG& structure, const Domain& domain,
                                 const std::vector<const BaseTAD*>& objects, std::bitset<16>& covered,
                                 QString& error)
 {

@@ -22,7 +22,8 @@ class VG;
 // reason in error, before any file is written, when an object that owns a
 // voxel has no orientation or the objects cannot be voxelized; false also
 // when the file cannot be written.
-bool writeOrientationFile(const QString& fileName, const VG& structure, const Domain& domain,
-                          const std::vector<const BaseTAD*>& objects, std::bitset<16>& covered, QString& error);
+bool writeObjectOrientationFile(const QString& fileName, const VG& structure, const Domain& domain,
+                                const std::vector<const BaseTAD*>& objects, std::bitset<16>& covered,
+                                QString& error);
 
 }  // namespace tessaro

@@ -238,9 +238,8 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
                                           "Diffusivity [m^2/s]"};
     grid->addWidget(new QLabel(QString::fromLatin1(headers[kind])), 0, 0);
     // Laws hold no temperature range: their second column is the constants.
-    grid->addWidget(new QLabel(kind == Mechanics ? QStringLiteral("Parameters")
-                                                 : QStringLiteral("Temp. Range [") + QChar(0xb0) + QStringLiteral("C]")),
-                    0, 1);
+    const QString rangeHeader = QStringLiteral("Temp. Range [") + QChar(0xb0) + QStringLiteral("C]");
+    grid->addWidget(new QLabel(kind == Mechanics ? QStringLiteral("Parameters") : rangeHeader), 0, 1);
     for (int id = 0; id < materialCount; ++id) {
         auto* value = new QLabel;
         value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);

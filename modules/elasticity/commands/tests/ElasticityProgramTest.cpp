@@ -693,8 +693,8 @@ TEST(ElasticityProgramTest, HomogeneousAnalyticDeckRunsInTheAnalyticSolver)
                                               "PostProcessing:AngleResolution 10\n",
                                               {0, 1, 2});
     const std::string macro = std::string(kFibreCompositeMacro);
-    const std::string generation =
-        macro.substr(macro.find("Nemavo:CreateTAD"), macro.find("Tensivar:SolveKestraneVOX") - macro.find("Nemavo:CreateTAD"));
+    const std::size_t from = macro.find("Nemavo:CreateTAD");
+    const std::string generation = macro.substr(from, macro.find("Tensivar:SolveKestraneVOX") - from);
     const testing::AppProgramRun run =
         runMacro(project, generation + "Tensivar:SolveKestraneAF {\n" + block + "}\n");
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();

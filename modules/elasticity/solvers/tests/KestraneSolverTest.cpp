@@ -252,7 +252,8 @@ TEST_F(KestraneSolverTest, DeckAndMaterialValuesReachTheSolversVerbatim)
     law.setMaterialLawName(QStringLiteral("law\"2\""));
     solver.mechanicalProperties[3].setCurrent(law);
     const SettingsMap materials = solver.materialFileMap();
-    EXPECT_TRUE(holdsLine(materials, QStringLiteral("NameMaterialLaw3 law\"2\""))) << materials.toText(false, false).toStdString();
+    EXPECT_TRUE(holdsLine(materials, QStringLiteral("NameMaterialLaw3 law\"2\"")))
+        << materials.toText(false, false).toStdString();
 
     KestraneConductivitySolver conductivity;
     conductivity.structureName = QStringLiteral("shared//structure");
@@ -721,7 +722,7 @@ TEST_F(KestraneSolverTest, OrientationFileFollowsObjectsOverPeriodicFaces)
         domain.setByVoxelNumber({0, 0, 0}, 4, 4, 4, 1e-6, periodic);
         std::bitset<16> covered;
         QString error;
-        EXPECT_TRUE(writeOrientationFile(QStringLiteral("angles.tof"), *grid, domain, {&box}, covered, error))
+        EXPECT_TRUE(writeObjectOrientationFile(QStringLiteral("angles.tof"), *grid, domain, {&box}, covered, error))
             << error.toStdString();
         TufFile tof((folder / "angles.tof").string());
         std::vector<float> values(4 * 4 * 4 * 3);
@@ -751,7 +752,7 @@ TEST_F(KestraneSolverTest, OrientationFileFollowsObjectsOverPeriodicFaces)
     domain.setByVoxelNumber({0, 0, 0}, 4, 4, 4, 1e-6, {true, true, true});
     std::bitset<16> covered;
     QString error;
-    EXPECT_FALSE(writeOrientationFile(QStringLiteral("cube.tof"), *grid, domain, {&box, &cube}, covered, error));
+    EXPECT_FALSE(writeObjectOrientationFile(QStringLiteral("cube.tof"), *grid, domain, {&box, &cube}, covered, error));
     EXPECT_EQ(error, QStringLiteral("The tad-object with type ") + cube.typeName()
                          + QStringLiteral(" does not provide an orientation.\n"));
     EXPECT_FALSE(fs::exists(folder / "cube.tof"));
