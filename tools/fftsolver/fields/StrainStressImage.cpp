@@ -792,9 +792,11 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         SmallStrainLaw entry;
         entry.law = law;
         entry.linear = linear;
-        if (!law->isRigid())
+        // A nonlinear law takes its start tangent once its states exist
+        // (useStartTangents): a user routine has no constant stiffness.
+        if (!law->isRigid() && linear)
             entry.stiffness = law->getCVoigt().entries();
-        if (!law->isSoft())
+        if (!law->isSoft() && linear)
             entry.compliance = law->getCVoigtInverse().entries();
         context.lawStorage.push_back(entry);
     }

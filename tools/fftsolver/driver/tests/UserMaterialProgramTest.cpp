@@ -1,0 +1,306 @@
+// User material routines through the solver program: compiled at run time
+// beside the deck, they stand in for the built-in laws.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::fft::testing::Matrix6;
+using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::matricesOf;
+using tessaro::fft::testing::maxDifference;
+
+// An isotropic linear routine: PROPS (E, nu), STRESS += DDSDDE DSTRAN.
+const char* kFortranLinear = R"(      SUBROUTINE UMAT(STRESS,STATEV,DDSDDE,SSE,SPD,SCD,RPL,DDSDDT,
+     1 DRPLDE,DRPLDT,STRAN,DSTRAN,TIME,DTIME,TEMP,DTEMP,PREDEF,DPRED,
+     2 CMNAME,NDI,NSHR,NTENS,NSTATV,PROPS,NPROPS,COORDS,DROT,PNEWDT,
+     3 CELENT,DFGRD0,DFGRD1,NOEL,NPT,LAYER,KSPT,KSTEP,KINC)
+      INCLUDE 'ABA_PARAM.INC'
+      CHARACTER*80 CMNAME
+      DIMENSION STRESS(NTENS),STATEV(*),DDSDDE(NTENS,NTENS),
+     1 DDSDDT(NTENS),DRPLDE(NTENS),STRAN(NTENS),DSTRAN(NTENS),
+     2 TIME(2),PREDEF(1),DPRED(1),PROPS(NPROPS),COORDS(3),DROT(3,3),
+     3 DFGRD0(3,3),DFGRD1(3,3)
+      E = PROPS(1)
+      XNU = PROPS(2)
+      XLAM = E*XNU/((1+XNU)*(1-2*XNU))
+      XMU = E/(2*(1+XNU))
+      DO I=1,NTENS
+        DO J=1,NTENS
+          DDSDDE(I,J) = 0
+        END DO
+      END DO
+      DO I=1,3
+        DO J=1,3
+          DDSDDE(I,J) = XLAM
+        END DO
+        DDSDDE(I,I) = XLAM + 2*XMU
+        DDSDDE(I+3,I+3) = XMU
+      END DO
+      DO I=1,NTENS
+        DO J=1,NTENS
+          STRESS(I) = STRESS(I) + DDSDDE(I,J)*DSTRAN(J)
+        END DO
+      END DO
+      RETURN
+      END
+)";
+
+const char* kCppHead = R"(#include <cmath>
+#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION* statev, PRECISION* ddsdde, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* stran,
+                      PRECISION* dstran, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      char*, std::int32_t*, std::int32_t*, std::int32_t* ntens, std::int32_t*, PRECISION* props,
+                      std::int32_t*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    const PRECISION e = props[0], nu = props[1];
+    const PRECISION lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const int n = *ntens;
+    for (int i = 0; i < n * n; ++i)
+        ddsdde[i] = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            ddsdde[i + n * j] = lambda;
+        ddsdde[i + n * i] = lambda + 2 * mu;
+        ddsdde[(i + 3) + n * (i + 3)] = mu;
+    }
+)";
+
+// The same linear law in C++.
+const std::string kCppLinear = std::string(kCppHead) + R"(
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            stress[i] += ddsdde[i + n * j] * dstran[j];
+}
+)";
+
+// Isotropic damage of the total strain: kappa = max(committed kappa,
+// sqrt(eps C eps)), d = 1 - exp(H (kappa0 - kappa)) beyond kappa0, capped at
+// 0.99; STRESS = (1 - d) C eps with the secant tangent (1 - d) C. PROPS (E,
+// nu, kappa0, H); STATEV(1) = kappa.
+const std::string kCppDamage = std::string(kCppHead) + R"(
+    PRECISION eps[6], c_eps[6] = {0, 0, 0, 0, 0, 0}, energy = 0;
+    for (int i = 0; i < n; ++i)
+        eps[i] = stran[i] + dstran[i];
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j)
+            c_eps[i] += ddsdde[i + n * j] * eps[j];
+        energy += eps[i] * c_eps[i];
+    }
+    const PRECISION kappa = std::fmax(statev[0], std::sqrt(std::fmax(energy, PRECISION(0))));
+    PRECISION d = kappa > props[2] ? 1 - std::exp(props[3] * (props[2] - kappa)) : 0;
+    d = std::fmin(d, PRECISION(0.99));
+    statev[0] = kappa;
+    for (int i = 0; i < n; ++i)
+        stress[i] = (1 - d) * c_eps[i];
+    for (int i = 0; i < n * n; ++i)
+        ddsdde[i] *= 1 - d;
+}
+)";
+
+int runProgram(const fs::path& folder)
+{
+    return tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml");
+}
+
+// The keys "a:b:c value" as nested elements, with the material blocks inline.
+struct Element
+{
+    std::string value;
+    std::map<std::string, Element> children;
+};
+
+std::string xmlOf(const std::map<std::string, Element>& elements)
+{
+    std::string out;
+    for (const auto& [name, element] : elements)
+        out += "<" + name + ">" + element.value + xmlOf(element.children) + "</" + name + ">";
+    return out;
+}
+
+std::string xmlDeck(const std::string& keyLines, const std::string& materialBlocks)
+{
+    Element root;
+    std::istringstream keys(keyLines);
+    for (std::string line; std::getline(keys, line);) {
+        Element* at = &root;
+        std::istringstream path(line.substr(0, line.find(' ')));
+        for (std::string part; std::getline(path, part, ':');)
+            at = &at->children[part];
+        if (at->value.empty())
+            at->value = line.substr(line.find(' ') + 1);
+    }
+    root.children["input"].children["MaterialData"].value =
+        "<MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks + "</Material>";
+    return "<kestrane>" + xmlOf(root.children) + "</kestrane>";
+}
+
+const char* const kDeckKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\n"
+    "input:BoxelLengthY 1e-06\n"
+    "input:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\n"
+    "input:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\n"
+    "input:Scheme Basic\n"
+    "input:IterativeMethod NeumannSeries\n"
+    "input:StoppingTolerance 1e-13\n"
+    "input:MaxIterationNumber 1000\n"
+    "input:MaxRunTime 24\n"
+    "input:EstimateMemory 0\n"
+    "input:MethodList VOX\n"
+    "output:SaveRestartFile restart.zuz\n"
+    "output:WriteEffectiveMatrix 1\n"
+    "output:ComputeAllLoadCases 1\n"
+    "output:EffectiveMatrixFileName matrix.krf\n"
+    "output:EquivalencePrinciple Strain\n"
+    "input:MacroscopicStrainIncrement 0.01\n"
+    "output:ComputeLoadCaseList none\n"
+    "output:StressComponents X Mises\n"
+    "output:StrainComponents X\n"
+    "output:DisplacementComponents L\n"
+    "output:WriteZurFile 0\n"
+    "input:ProblemFormulation Strain\n"
+    "input:MacroscopicLoadType Constant\n"
+    "input:Solution:maxIterNR 20\n"
+    "input:Solution:ConvergenceCriterionNR 1e-12\n"
+    "output:WriteSolutionVtk 0\n";
+
+// 8 x 2 x 2 voxels: colour 0 in the four lower x-layers, colour 1 above,
+// or a checkered pattern of the two.
+fs::path runFolder(const std::string& name, const std::string& keys, const std::string& materials,
+                   bool checkered = false)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(8, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < 8; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = checkered ? (x + 2 * y + z) % 3 == 0 : x >= 4;
+    image.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "deck.xml") << xmlDeck(keys + kDeckKeys, materials);
+    return folder;
+}
+
+std::string solvedMatrixFile(const fs::path& folder)
+{
+    EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    return readFile(folder / "matrix.krf");
+}
+
+const char* const kSoftLayer = "<E>1</E><nu>0.3</nu>";
+
+// A linear user routine in the upper layers of a laminate gives the matrix
+// file of the built-in law with its constants: in Fortran and in C++, in
+// double precision to the file's digits, in single precision to its
+// rounding. The user's file stays as written; the copy, the include file
+// and the library lie beside the deck.
+TEST(UserMaterialProgram, LinearRoutineOnALaminateGivesTheBuiltInLawsMatrix)
+{
+    const std::string keys = "input:NumberOfThreads 2\ninput:MacroscopicLoad 0,0,0,0,0,0\n";
+    const std::string reference =
+        solvedMatrixFile(runFolder("builtIn", keys, materialBlock(0, "LE", kSoftLayer) +
+                                                        materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>")));
+    const auto expected = matricesOf(reference);
+    ASSERT_TRUE(expected.count("Matrix:Stiffness:Strain")) << reference;
+    const Matrix6 stiffness = expected.at("Matrix:Stiffness:Strain");
+
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::string source;
+        const char* precision;
+        double tolerance;  // relative to the largest entry; 0: the same text
+    };
+    const Case cases[] = {
+        {"fortran", "law.f", kFortranLinear, "double", 0.0},
+        {"cpp", "law.cpp", kCppLinear, "double", 0.0},
+        {"fortranSingle", "law.f", kFortranLinear, "single", 1e-6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = runFolder(
+            c.name, keys,
+            materialBlock(0, "LE", kSoftLayer) +
+                materialBlock(1, "UMAT", std::string("<UMat>") + c.file + "</UMat><Precision>" + c.precision +
+                                             "</Precision><Parameters>E,10;nu,0.2</Parameters>"));
+        std::ofstream(folder / c.file) << c.source;
+        const std::string text = solvedMatrixFile(folder);
+        const auto matrices = matricesOf(text);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+        if (c.tolerance == 0.0) {
+            EXPECT_EQ(text, reference);
+        } else {
+            EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), stiffness),
+                      c.tolerance * stiffness.cwiseAbs().maxCoeff())
+                << matrices.at("Matrix:Stiffness:Strain");
+        }
+        EXPECT_EQ(readFile(folder / c.file), c.source);
+        const std::string base = fs::path(c.file).stem().string(), ext = fs::path(c.file).extension().string();
+        EXPECT_TRUE(fs::exists(folder / (base + "_1" + ext)));
+        EXPECT_TRUE(fs::exists(folder / (base + "_1.so")));
+        EXPECT_EQ(fs::exists(folder / "ABA_PARAM.INC"), ext == ".f");
+    }
+}
+
+// A damage routine on a two-phase structure: the same matrix file and the
+// same written fields on one and on four threads, with the damage reached
+// (the stiffness below that of the same routine below its threshold).
+TEST(UserMaterialProgram, DamageRoutineGivesTheSameResultsOnOneAndFourThreads)
+{
+    const auto materials = [](const char* kappa0) {
+        return materialBlock(0, "LE", kSoftLayer) +
+               materialBlock(1, "UMAT",
+                             std::string("<UMat>damage.cpp</UMat><Parameters>E,10;nu,0.2;kappa0,") + kappa0 +
+                                 ";H,20</Parameters><InternalVariables>kappa,0</InternalVariables>");
+    };
+    const auto run = [&](const std::string& name, const char* threads, const char* kappa0) {
+        const fs::path folder = runFolder(name,
+                                          std::string("input:NumberOfThreads ") + threads +
+                                              "\ninput:MacroscopicLoad 0.03,0.01,0,0,0,0.02\n"
+                                              "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName res.vti\n",
+                                          materials(kappa0), true);
+        std::ofstream(folder / "damage.cpp") << kCppDamage;
+        EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".krf" || ext == ".vti")
+                files[entry.path().filename().string()] = readFile(entry.path());
+        }
+        return files;
+    };
+    const auto one = run("damage1", "1", "0.02"), four = run("damage4", "4", "0.02");
+    ASSERT_TRUE(one.count("matrix.krf"));
+    ASSERT_GT(one.size(), 1u);
+    EXPECT_EQ(one, four);
+    EXPECT_TRUE(one.count("res.vti"));
+
+    const auto intact = run("intact", "2", "1000");
+    ASSERT_TRUE(intact.count("matrix.krf"));
+    const Matrix6 damaged = matricesOf(one.at("matrix.krf")).at("Matrix:Stiffness:Strain");
+    const Matrix6 linear = matricesOf(intact.at("matrix.krf")).at("Matrix:Stiffness:Strain");
+    EXPECT_LT(damaged(0, 0), 0.99 * linear(0, 0)) << damaged << "\n" << linear;
+}
+
+}  // namespace
