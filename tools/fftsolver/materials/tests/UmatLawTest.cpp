@@ -137,5 +137,202 @@ TEST(UmatLawTest, UnturnedMaterialFrameEqualsTheIsotropicLaw)
     EXPECT_FALSE(framed->isIsotropic());
 }
 
+// Saint Venant-Kirchhoff from DFGRD1: PROPS (lambda, mu); STRESS the Cauchy
+// stress, DDSDDE the spatial tangent (1/J) F F F F C; the state variables
+// (up to nine) receive F row by row, as the routine was handed it.
+const char* kKirchhoffLaw = R"(#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION* statev, PRECISION* ddsdde, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t* nstatv, PRECISION* props,
+                      std::int32_t*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION* dfgrd1, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*,
+                      std::int32_t*, std::int32_t*)
+{
+    const PRECISION lambda = props[0], mu = props[1];
+    PRECISION F[3][3], E[3][3], S[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            F[i][j] = dfgrd1[i + 3 * j];
+    const PRECISION J = F[0][0] * (F[1][1] * F[2][2] - F[1][2] * F[2][1]) -
+                        F[0][1] * (F[1][0] * F[2][2] - F[1][2] * F[2][0]) +
+                        F[0][2] * (F[1][0] * F[2][1] - F[1][1] * F[2][0]);
+    auto d = [](int a, int b) { return a == b ? PRECISION(1) : PRECISION(0); };
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            E[a][b] = -d(a, b) / 2;
+            for (int k = 0; k < 3; ++k)
+                E[a][b] += F[k][a] * F[k][b] / 2;
+        }
+    const PRECISION trace = E[0][0] + E[1][1] + E[2][2];
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            S[a][b] = lambda * trace * d(a, b) + 2 * mu * E[a][b];
+    const int pair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    for (int p = 0; p < 6; ++p) {
+        const int i = pair[p][0], j = pair[p][1];
+        PRECISION sigma = 0;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                sigma += F[i][a] * S[a][b] * F[j][b];
+        stress[p] = sigma / J;
+        for (int r = 0; r < 6; ++r) {
+            const int k = pair[r][0], l = pair[r][1];
+            PRECISION c = 0;
+            for (int A = 0; A < 3; ++A)
+                for (int B = 0; B < 3; ++B)
+                    for (int C = 0; C < 3; ++C)
+                        for (int D = 0; D < 3; ++D)
+                            c += F[i][A] * F[j][B] * F[k][C] * F[l][D] *
+                                 (lambda * d(A, B) * d(C, D) + mu * (d(A, C) * d(B, D) + d(A, D) * d(B, C)));
+            ddsdde[p + 6 * r] = c / J;
+        }
+    }
+    for (int k = 0; k < *nstatv && k < 9; ++k)
+        statev[k] = F[k / 3][k % 3];
+}
+)";
+
+const char* kStateNames = "F00,0;F01,0;F02,0;F10,0;F11,0;F12,0;F20,0;F21,0;F22,0";
+
+std::unique_ptr<UMAT> makeFiniteLaw(Geometry* g, bool isotropic, const std::string& extra = "",
+                                    bool withExpansion = false)
+{
+    std::ofstream("svk.cpp") << kKirchhoffLaw;
+    const XmlNode parameters = XmlNode::parse(
+        std::string("<P><UMat>svk.cpp</UMat><Parameters>lambda,2;mu,3</Parameters><InternalVariables>") +
+            kStateNames + "</InternalVariables><IsotropicMaterialLaw>" + (isotropic ? "1" : "0") +
+            "</IsotropicMaterialLaw>" + extra + "</P>",
+        "t");
+    std::filesystem::create_directories("deck");
+    ::testing::internal::CaptureStdout();
+    static const NewtonKeywords keywords;
+    std::unique_ptr<UMAT> law;
+    if (withExpansion)
+        law = std::make_unique<UMATWithThermalExpansion>("user", parameters, 1, g, &keywords, nullptr, nullptr, "",
+                                                         "", "deck/");
+    else
+        law = std::make_unique<UMAT>("user", parameters, 1, g, &keywords, nullptr, nullptr, "", "", "deck/");
+    ::testing::internal::GetCapturedStdout();
+    law->initInternalVariablesDeformationGradient({});
+    law->initializeInternalVariablesDeformationGradient(0, 0, 0, 0);
+    return law;
+}
+
+Tensor3x3 someF()
+{
+    Tensor3x3 F;
+    const double v[9] = {1.1, 0.05, 0.02, 0.03, 0.95, 0.04, 0.01, 0.02, 1.05};
+    for (int k = 0; k < 9; ++k)
+        F[k] = v[k];
+    return F;
+}
+
+// S = lambda tr(E) I + 2 mu E and its constant tangent, lambda 2, mu 3.
+Tensor3x3 kirchhoffStress(const Tensor3x3& F)
+{
+    const Tensor3x3 E = DiscretizedElasticMaterial::greenLagrangeStrain(F);
+    Tensor3x3 S = 6.0 * E;
+    for (int k : {0, 4, 8})
+        S[k] += 2.0 * (E[0] + E[4] + E[8]);
+    return S;
+}
+
+Matrix9x9 kirchhoffTangent()
+{
+    Matrix9x9 C;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    C(3 * i + j, 3 * k + l) =
+                        2.0 * (i == j) * (k == l) + 3.0 * ((i == k) * (j == l) + (i == l) * (j == k));
+    return C;
+}
+
+Tensor3x3 stateF(UMAT& law)
+{
+    std::vector<InternalVariables*> sets;
+    std::vector<std::string> names, units;
+    law.getOutputVariables(sets, names, units);
+    Tensor3x3 F;
+    for (int k = 0; k < 9; ++k)
+        F[k] = *sets[static_cast<std::size_t>(k)]->at(0, 0, 0, 0, 0);
+    return F;
+}
+
+// The routine gets F column-major and answers the Cauchy stress and spatial
+// tangent: the law gives the second Piola-Kirchhoff stress and dS/dE of the
+// closed form, also in a turned material frame (the routine is isotropic),
+// and commits S and the state.
+TEST(UmatLawTest, DeformationGradientEvaluationPullsTheRoutinesAnswersBack)
+{
+    auto plain = testing::makeGeometry(1, 1, 1, {1});
+    auto turned = testing::makeGeometry(1, 1, 1, {1});
+    EulerAnglesImage& angles = turned->eulerAnglesImage();
+    angles.resize(2, 1, 1, 1);
+    angles.setSlab(0, 1);
+    angles.at(0, 0, 0, 0) = 0.7;
+    angles.at(1, 0, 0, 0) = -0.4;
+    const Tensor3x3 F = someF();
+    const Tensor3x3 expected = kirchhoffStress(F);
+    for (const bool isotropic : {true, false}) {
+        SCOPED_TRACE(isotropic ? "isotropic" : "turned frame");
+        auto law = makeFiniteLaw(isotropic ? plain.get() : turned.get(), isotropic);
+        EXPECT_TRUE(law->allowsLargeDeformations());
+        if (isotropic)
+            EXPECT_FALSE(law->hasStressAtZeroDeformation());
+        Tensor3x3 S;
+        law->SecondPKOfDeformation(0, 0, 0, 0, F, S);
+        EXPECT_LT((S - expected).norm(), 1e-13 * expected.norm());
+        const Matrix9x9 C = law->dSdEOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), F);
+        EXPECT_LT((C - kirchhoffTangent()).norm(), 1e-12 * kirchhoffTangent().norm());
+        if (isotropic)
+            EXPECT_LT((stateF(*law) - F).norm(), 1e-15);  // F reached the routine as it is
+        // A commit keeps the state the routine left; later evaluations
+        // change only the current copy.
+        law->updateInternalVariablesDeformationGradient(0, 0, 0, 0, Tensor3x3::identity(), F);
+        law->SecondPKOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), S);
+        std::vector<InternalVariables*> committed;
+        std::vector<std::string> names;
+        law->getRestartVariables(committed, names);
+        ASSERT_EQ(committed.size(), 9u);
+        EXPECT_EQ(names[4], "F11");
+        if (isotropic) {
+            EXPECT_EQ(*committed[1]->at(0, 0, 0, 0, 0), F[1]);
+            EXPECT_EQ(stateF(*law), Tensor3x3::identity());
+        }
+    }
+    auto law = makeFiniteLaw(plain.get(), true);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelDeformationGradient(0), 2u * 9u + 9u);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelDeformationGradient(1), 2u * 9u + 9u + 45u);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelStrain(1), 2u * 9u + 6u + 21u);
+}
+
+// "UMATTE": the routine sees F - (sqrt(1 + 2 alpha T) - 1) I; without a
+// coefficient it is the plain law.
+TEST(UmatLawTest, ThermalExpansionStretchesTheDeformationGradient)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    const Tensor3x3 F = someF();
+    auto hot = makeFiniteLaw(g.get(), true, "<alpha>1e-5</alpha>", true);
+    ASSERT_TRUE(hot->hasThermalExpansion());
+    Tensor3x3 S;
+    hot->SecondPKOfDeformation(0, 0, 0, 0, 100.0, F, S);
+    const Tensor3x3 mechanical = Tensor3x3(F - (std::sqrt(1.002) - 1.0) * Tensor3x3::identity());
+    EXPECT_LT((stateF(*hot) - mechanical).norm(), 1e-15);
+    EXPECT_LT((S - kirchhoffStress(mechanical)).norm(), 1e-13);
+    VoigtVector th;
+    hot->thermalStrain(0, 0, 0, 0, 100.0, th);
+    EXPECT_EQ(th, voigt({1e-3, 1e-3, 1e-3, 0, 0, 0}));
+
+    for (const char* extra : {"", "<alpha>0</alpha>"}) {
+        auto cold = makeFiniteLaw(g.get(), true, extra, true);
+        EXPECT_FALSE(cold->hasThermalExpansion()) << extra;
+        cold->SecondPKOfDeformation(0, 0, 0, 0, 100.0, F, S);
+        EXPECT_LT((stateF(*cold) - F).norm(), 1e-15) << extra;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft
