@@ -500,6 +500,8 @@ int runDeck(const std::string& deckPath)
     const bool smallStrainNonlinear = !finiteStrain && fieldSettings.formulation != "Polarization" &&
                                       fieldSettings.formulation != "Eigenstrain" &&
                                       nonlinearRoute(fieldSettings, *keywords);
+    // Deformation-gradient laws with a committed state (user routines).
+    bool finiteStrainHistory = false;
     if (needsSolve) {
         if (finiteStrain)
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
@@ -534,6 +536,15 @@ int runDeck(const std::string& deckPath)
                 }
             useStartTangents(context);
         }
+        if (finiteStrain)
+            for (const SmallStrainLaw& entry : context.lawStorage)
+                if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
+                    if (firstStep > 0)
+                        notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
+                    entry.law->initInternalVariables(*keywords, {});
+                    entry.law->initializeInternalVariables(*keywords);
+                    finiteStrainHistory = true;
+                }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
@@ -700,6 +711,13 @@ int runDeck(const std::string& deckPath)
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
                                          externalForce ? &bodyForce : nullptr);
+            // The laws evaluate from F = I of their committed state: the
+            // step's solution becomes that state before its load cases and
+            // the next step.
+            if (finiteStrainHistory) {
+                solution->ensureSolutionInBuffer();
+                solution->updateInternalVariables(*solution, true, context);
+            }
             solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();

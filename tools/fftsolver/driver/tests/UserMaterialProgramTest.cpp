@@ -5,10 +5,13 @@
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/materials/umat/tests/UserRoutineSources.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -301,6 +304,76 @@ TEST(UserMaterialProgram, DamageRoutineGivesTheSameResultsOnOneAndFourThreads)
     const Matrix6 damaged = matricesOf(one.at("matrix.krf")).at("Matrix:Stiffness:Strain");
     const Matrix6 linear = matricesOf(intact.at("matrix.krf")).at("Matrix:Stiffness:Strain");
     EXPECT_LT(damaged(0, 0), 0.99 * linear(0, 0)) << damaged << "\n" << linear;
+}
+
+// The largest difference of the numbers of two texts of the same words
+// (NaN when the words differ), relative to the largest number.
+double relativeDifference(const std::string& a, const std::string& b)
+{
+    const auto tokens = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string token;
+        for (char c : text + "\n") {
+            if (c == ',' || c == ' ' || c == '\n' || c == '\t') {
+                if (!token.empty())
+                    out.push_back(token);
+                token.clear();
+            } else {
+                token += c;
+            }
+        }
+        return out;
+    };
+    const auto x = tokens(a), y = tokens(b);
+    if (x.size() != y.size())
+        return std::nan("");
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        char* endX = nullptr;
+        char* endY = nullptr;
+        const double u = std::strtod(x[i].c_str(), &endX), v = std::strtod(y[i].c_str(), &endY);
+        if (*endX != '\0' || *endY != '\0' || endX == x[i].c_str()) {
+            if (x[i] != y[i])
+                return std::nan("");
+            continue;
+        }
+        largest = std::max({largest, std::abs(u), std::abs(v)});
+        difference = std::max(difference, std::abs(u - v));
+    }
+    return largest > 0.0 ? difference / largest : difference;
+}
+
+// A Saint Venant-Kirchhoff routine (lambda 2, mu 3) in the upper layers of
+// a laminate stretched over two steps in the deformation-gradient
+// formulation gives the averages of the built-in linear law with E 7.2, nu
+// 0.2 (its deformation-gradient form is that law) at every step.
+TEST(UserMaterialProgram, KirchhoffRoutineGivesTheLinearLawsLargeDeformations)
+{
+    const std::string keys =
+        "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\n"
+        "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0.05,0,0,1,0,0,0,1\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "output:EquivalencePrinciple Energy\nPostprocessing:EffectiveMatrixPrecision 17\n"
+        "input:NumberOfThreads 2\ninput:StoppingTolerance 1e-12\n";
+    const fs::path builtIn = runFolder("largeBuiltIn", keys,
+                                       materialBlock(0, "LE", kSoftLayer) +
+                                           materialBlock(1, "LE", "<E>7.2</E><nu>0.2</nu>"));
+    const fs::path user = runFolder("largeUser", keys,
+                                    materialBlock(0, "LE", kSoftLayer) +
+                                        materialBlock(1, "UMAT", "<UMat>svk.cpp</UMat><Parameters>lambda,2;mu,3"
+                                                                 "</Parameters>"));
+    std::ofstream(user / "svk.cpp") << tessaro::fft::testing::kKirchhoffRoutine;
+    for (const fs::path& folder : {builtIn, user})
+        ASSERT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    for (const char* step : {"0", "1"}) {
+        SCOPED_TRACE(step);
+        const std::string expected = readFile(builtIn / (std::string("matrix_") + step + ".krf"));
+        const std::string text = readFile(user / (std::string("matrix_") + step + ".krf"));
+        ASSERT_NE(expected.find("Matrix:AverageFirstPK"), std::string::npos) << expected;
+        EXPECT_LT(relativeDifference(text, expected), 1e-12) << text << "\n" << expected;
+    }
 }
 
 }  // namespace
