@@ -502,6 +502,7 @@ int runDeck(const std::string& deckPath)
                                       nonlinearRoute(fieldSettings, *keywords);
     // Deformation-gradient laws with a committed state (user routines).
     bool finiteStrainHistory = false;
+    bool commitBeforeNextStep = false;
     if (needsSolve) {
         if (finiteStrain)
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
@@ -686,6 +687,12 @@ int runDeck(const std::string& deckPath)
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
+            // The laws evaluate from F = I of their committed state: the
+            // previous step's solution (in the buffer now) becomes that state.
+            if (commitBeforeNextStep) {
+                solution->updateInternalVariables(*solution, true, context);
+                commitBeforeNextStep = false;
+            }
             // The laws read the step's two temperature changes, not its times.
             solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
                                        keywords->getTemperatureChange(keywords->getTime(step + 1)));
@@ -711,13 +718,9 @@ int runDeck(const std::string& deckPath)
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
                                          externalForce ? &bodyForce : nullptr);
-            // The laws evaluate from F = I of their committed state: the
-            // step's solution becomes that state before its load cases and
-            // the next step.
-            if (finiteStrainHistory) {
-                solution->ensureSolutionInBuffer();
-                solution->updateInternalVariables(*solution, true, context);
-            }
+            // The step's results are taken at the state the step began
+            // from; the next step commits this solution first.
+            commitBeforeNextStep = finiteStrainHistory;
             solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();

@@ -376,4 +376,67 @@ TEST(UserMaterialProgram, KirchhoffRoutineGivesTheLinearLawsLargeDeformations)
     }
 }
 
+// Saint Venant-Kirchhoff (lambda 2, mu 3) plus a Cauchy stress k I, k the
+// committed STATEV(1), which each call raises by one: a step sees the number
+// of steps committed before it.
+const char* kCountingRoutine = R"(#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION* statev, PRECISION* ddsdde, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, PRECISION*, std::int32_t*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* dfgrd1,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    // F diagonal: F = diag(a, b, c).
+    const PRECISION a = dfgrd1[0], b = dfgrd1[4], c = dfgrd1[8], J = a * b * c;
+    const PRECISION e[3] = {(a * a - 1) / 2, (b * b - 1) / 2, (c * c - 1) / 2}, f[3] = {a, b, c};
+    const PRECISION trace = e[0] + e[1] + e[2];
+    for (int i = 0; i < 36; ++i)
+        ddsdde[i] = 0;
+    for (int i = 0; i < 3; ++i) {
+        stress[i] = f[i] * f[i] * (2 * trace + 6 * e[i]) / J + statev[0];
+        stress[i + 3] = 0;
+        for (int j = 0; j < 3; ++j)
+            ddsdde[i + 6 * j] = f[i] * f[i] * f[j] * f[j] * (2 + (i == j ? 6 : 0)) / J;
+    }
+    ddsdde[21] = 3 * a * a * b * b / J;
+    ddsdde[28] = 3 * a * a * c * c / J;
+    ddsdde[35] = 3 * b * b * c * c / J;
+    statev[0] += 1;
+}
+)";
+
+// Deformation-gradient runs commit the routine's state once after each
+// step: a homogeneous cube stretched to diag(1.05, 1, 1) and diag(1.1, 1, 1)
+// has P = F S with S the closed form, plus J C^-1 from the second step on.
+TEST(UserMaterialProgram, DeformationGradientStepsCommitTheRoutinesState)
+{
+    const std::string keys =
+        "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\n"
+        "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0,0,0,1,0,0,0,1\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "output:EquivalencePrinciple Energy\nPostprocessing:EffectiveMatrixPrecision 17\n"
+        "input:NumberOfThreads 2\ninput:StoppingTolerance 1e-12\n";
+    const std::string law = "<UMat>counter.cpp</UMat><InternalVariables>k,0</InternalVariables>";
+    const fs::path folder = runFolder("counting", keys, materialBlock(0, "UMAT", law) + materialBlock(1, "UMAT", law));
+    std::ofstream(folder / "counter.cpp") << kCountingRoutine;
+    ASSERT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+        const double f = 1.05 + 0.05 * step, e = (f * f - 1) / 2, k = step;
+        const double s11 = 8 * e + k / f, s22 = 2 * e + k * f;
+        const std::vector<double> rows[3] = {tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:1"),
+                                             tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:2"),
+                                             tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:3")};
+        ASSERT_EQ(rows[0].size(), 3u) << text;
+        EXPECT_NEAR(rows[0][0], f * s11, 1e-10) << text;
+        EXPECT_NEAR(rows[1][1], s22, 1e-10) << text;
+        EXPECT_NEAR(rows[2][2], s22, 1e-10) << text;
+        EXPECT_NEAR(rows[0][1], 0.0, 1e-12) << text;
+    }
+}
+
 }  // namespace
