@@ -451,6 +451,15 @@ int runDeck(const std::string& deckPath)
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
+    // The small-strain schemes of laws with memory do not hand the laws the
+    // thermal case's temperatures: its answer would be the unrelaxed one.
+    if (keywords->getWriteEffectiveMatrix() && keywords->getComputeThermalExpansion() &&
+        keywords->getTypeOfDeformation() != "Large")
+        for (unsigned char c : colours.present)
+            if (const DiscretizedElasticMaterial* law = materials.elasticLaw(c))
+                if (!law->isLinearElastic() && law->hasThermalExpansion())
+                    notAvailable("The effective thermal expansion of the material " + law->name() +
+                                 " (output/ComputeThermalExpansion)");
     const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();

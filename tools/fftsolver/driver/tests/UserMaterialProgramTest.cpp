@@ -439,4 +439,38 @@ TEST(UserMaterialProgram, DeformationGradientStepsCommitTheRoutinesState)
     }
 }
 
+// "UMATTE" expands with its coefficient (its law tests show the thermal
+// strain and stretch); the effective expansion of a run is refused for it,
+// since the schemes of laws with memory do not reach the thermal case's
+// temperatures, naming the material; without that output the routine
+// stands in for the built-in linear law.
+TEST(UserMaterialProgram, RoutineWithExpansionRefusesTheEffectiveExpansion)
+{
+    const std::string keys = "input:NumberOfThreads 2\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+                             "input:MacroscopicTemperatureChangeIncrement 2\n"
+                             "input:MacroscopicStressIncrement 0.01\nPostprocessing:EffectiveMatrixPrecision 17\n";
+    const std::string materials =
+        materialBlock(0, "LETE", "<E>1</E><nu>0.3</nu><alpha>1e-5</alpha>") +
+        materialBlock(1, "UMATTE", "<UMat>law.cpp</UMat><Parameters>E,10;nu,0.2</Parameters><alpha>2e-5</alpha>");
+    const fs::path refused = runFolder("heated", "output:ComputeThermalExpansion 1\n" + keys, materials);
+    std::ofstream(refused / "law.cpp") << kCppLinear;
+    EXPECT_EQ(runProgram(refused), 1);
+    EXPECT_EQ(readFile(refused / "error.txt"),
+              "The effective thermal expansion of the material Material 1 (output/ComputeThermalExpansion) is not "
+              "available yet\n");
+    EXPECT_FALSE(fs::exists(refused / "matrix.krf"));
+
+    const std::string reference = solvedMatrixFile(runFolder(
+        "coldBuiltIn", keys,
+        materialBlock(0, "LE", kSoftLayer) + materialBlock(1, "LETE", "<E>10</E><nu>0.2</nu><alpha>2e-5</alpha>")));
+    const fs::path cold = runFolder("coldUser", keys,
+                                    materialBlock(0, "LE", kSoftLayer) +
+                                        materialBlock(1, "UMATTE", "<UMat>law.cpp</UMat><Parameters>E,10;nu,0.2"
+                                                                   "</Parameters><alpha>2e-5</alpha>"));
+    std::ofstream(cold / "law.cpp") << kCppLinear;
+    const std::string text = solvedMatrixFile(cold);
+    ASSERT_NE(reference.find("Matrix:Stiffness:Strain"), std::string::npos) << reference;
+    EXPECT_LT(relativeDifference(text, reference), 1e-12) << text << "\n" << reference;
+}
+
 }  // namespace
