@@ -234,16 +234,19 @@ TEST(UserMaterialProgram, LinearRoutineOnALaminateGivesTheBuiltInLawsMatrix)
         std::string source;
         const char* precision;
         double tolerance;  // relative to the largest entry; 0: the same text
+        const char* extra = "";
     };
     const Case cases[] = {
         {"fortran", "law.f", kFortranLinear, "double", 0.0},
         {"cpp", "law.cpp", kCppLinear, "double", 0.0},
         {"fortranSingle", "law.f", kFortranLinear, "single", 1e-6},
+        // Newton steps answer the linearised problem from the law's memory.
+        {"cppNewton", "law.cpp", kCppLinear, "double", 1e-12, "input:Solution:linearizeWithNR 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = runFolder(
-            c.name, keys,
+            c.name, c.extra + keys,
             materialBlock(0, "LE", kSoftLayer) +
                 materialBlock(1, "UMAT", std::string("<UMat>") + c.file + "</UMat><Precision>" + c.precision +
                                              "</Precision><Parameters>E,10;nu,0.2</Parameters>"));

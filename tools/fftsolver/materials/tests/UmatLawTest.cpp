@@ -125,6 +125,39 @@ TEST(UmatLawTest, TheRoutineAnswersInTheLawsOrderWithItsState)
     EXPECT_LT((back - eps).norm(), 1e-12);
 }
 
+// A stress-formulation run sizes only that formulation's stores: the law
+// keeps the routine's stores and its linearization memory with them, so the
+// strain solve and a linearisation work without the strain formulation's.
+TEST(UmatLawTest, StressFormulationAloneKeepsTheRoutinesStores)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    std::ofstream("law.cpp") << kLinearLaw;
+    const XmlNode parameters = XmlNode::parse(
+        "<P><UMat>law.cpp</UMat><Parameters>E,10;nu,0.25</Parameters><InternalVariables>calls,0"
+        "</InternalVariables></P>",
+        "t");
+    std::filesystem::create_directories("deck");
+    ::testing::internal::CaptureStdout();
+    static const NewtonKeywords keywords;
+    UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+    ::testing::internal::GetCapturedStdout();
+    law.initInternalVariablesStress({});
+    law.initializeInternalVariablesStress(0, 0, 0, 0);
+    const VoigtVector eps = voigt({0.01, -0.002, 0.003, 0.004, 0.001, 0.002});
+    VoigtVector stress = VoigtVector(Isotropic(4.0, 4.0).getCVoigt().entries() * eps);
+    stress[0] += 0.5 * eps[5];
+    VoigtVector back;
+    law.E(0, 0, 0, 0, VoigtVector(), stress, back);
+    EXPECT_LT((back - eps).norm(), 1e-12);
+    law.updateLinearizationStress(0, 0, 0, 0, VoigtVector(), stress);
+    law.updateInternalVariablesStress(0, 0, 0, 0, VoigtVector(), stress);
+    std::vector<InternalVariables*> committed;
+    std::vector<std::string> names;
+    law.getRestartVariables(committed, names);
+    ASSERT_EQ(committed.size(), 1u);
+    EXPECT_GT(*committed[0]->at(0, 0, 0, 0, 0), 0.0);  // the routine's calls reached the committed state
+}
+
 TEST(UmatLawTest, UnturnedMaterialFrameEqualsTheIsotropicLaw)
 {
     auto g = testing::makeGeometry(1, 1, 1, {1});

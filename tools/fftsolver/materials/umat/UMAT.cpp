@@ -267,12 +267,53 @@ void UMAT::initInternalVariablesStrain(const Colours& colours)
 {
     sizeInternalVariables(stressOldStore, 6, colours);
     createStateStores(colours);
+    initLinearizationStrain(colours);
+}
+
+void UMAT::initInternalVariablesStress(const Colours& colours)
+{
+    NonlinearElasticMaterialWithMemoryForLinearization::initInternalVariablesStress(colours);
+    initInternalVariablesStrain(colours);
+    initLinearizationStress(colours);
+}
+
+void UMAT::initInternalVariablesPolarization(const Colours& colours)
+{
+    NonlinearElasticMaterialWithMemoryForLinearization::initInternalVariablesPolarization(colours);
+    initInternalVariablesStrain(colours);
+    initLinearizationPolarization(colours);
+}
+
+void UMAT::initInternalVariablesEigenstrain(const Colours& colours)
+{
+    NonlinearElasticMaterialWithMemoryForLinearization::initInternalVariablesEigenstrain(colours);
+    initInternalVariablesStrain(colours);
+    initLinearizationEigenstrain(colours);
+}
+
+void UMAT::initializeInternalVariablesStress(Index q, Index x, Index y, Index z)
+{
+    NonlinearElasticMaterialWithMemoryForLinearization::initializeInternalVariablesStress(q, x, y, z);
+    initializeInternalVariablesStrain(q, x, y, z);
+}
+
+void UMAT::initializeInternalVariablesPolarization(Index q, Index x, Index y, Index z)
+{
+    NonlinearElasticMaterialWithMemoryForLinearization::initializeInternalVariablesPolarization(q, x, y, z);
+    initializeInternalVariablesStrain(q, x, y, z);
+}
+
+void UMAT::initializeInternalVariablesEigenstrain(Index q, Index x, Index y, Index z)
+{
+    NonlinearElasticMaterialWithMemoryForLinearization::initializeInternalVariablesEigenstrain(q, x, y, z);
+    initializeInternalVariablesStrain(q, x, y, z);
 }
 
 void UMAT::initInternalVariablesDeformationGradient(const Colours& colours)
 {
     sizeInternalVariables(secondPKOldStore, 9, colours);
     createStateStores(colours);
+    initLinearizationDeformationGradient(colours);
 }
 
 void UMAT::loadInternalVariablesStrain(const std::string& path)

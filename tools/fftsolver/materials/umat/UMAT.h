@@ -49,8 +49,18 @@ public:
     std::uint64_t totalNumberOfInternalVariablesPerVoxelStrain(unsigned char withLinearization) const override;
     std::uint64_t totalNumberOfInternalVariablesPerVoxelDeformationGradient(
         unsigned char withLinearization) const override;
+    // The stores of the formulation, and its linearization memory with
+    // them: a Newton step may linearise before the scheme starts it. The
+    // stress, polarization and eigenstrain formulations solve for strains
+    // through the strain evaluation, so they keep its stores too.
     void initInternalVariablesStrain(const Colours& colours) override;
+    void initInternalVariablesStress(const Colours& colours) override;
+    void initInternalVariablesPolarization(const Colours& colours) override;
+    void initInternalVariablesEigenstrain(const Colours& colours) override;
     void initInternalVariablesDeformationGradient(const Colours& colours) override;
+    void initializeInternalVariablesStress(Index q, Index x, Index y, Index z) override;
+    void initializeInternalVariablesPolarization(Index q, Index x, Index y, Index z) override;
+    void initializeInternalVariablesEigenstrain(Index q, Index x, Index y, Index z) override;
     // The committed stress from the field "Stress" (resp. "SecondPK") of a
     // stored result file.
     void loadInternalVariablesStrain(const std::string& path) override;
