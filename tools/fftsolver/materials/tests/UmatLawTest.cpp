@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -156,6 +157,64 @@ TEST(UmatLawTest, StressFormulationAloneKeepsTheRoutinesStores)
     law.getRestartVariables(committed, names);
     ASSERT_EQ(committed.size(), 1u);
     EXPECT_GT(*committed[0]->at(0, 0, 0, 0, 0), 0.0);  // the routine's calls reached the committed state
+}
+
+// Stiff along the routine's 1-axis: DDSDDE the identity with 10 at (1, 1).
+const char* kStiffAxisLaw = R"(#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION*, PRECISION* ddsdde, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* dstran, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, PRECISION*, std::int32_t*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, std::int32_t*, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    for (int i = 0; i < 36; ++i)
+        ddsdde[i] = i % 7 == 0 ? 1 : 0;
+    ddsdde[0] = 10;
+    for (int i = 0; i < 6; ++i)
+        stress[i] += ddsdde[i + 6 * i] * dstran[i];
+}
+)";
+
+// The routine works in the frame R = Rz(-theta2) Rx(-theta1) of the voxel's
+// angles: its 1-axis is global x unturned, y after theta2 = pi/2, z after
+// theta1 = theta2 = pi/2.
+TEST(UmatLawTest, TurnedFrameCarriesTheRoutinesAxis)
+{
+    const double h = std::acos(0.0);
+    struct Case
+    {
+        double theta1, theta2;
+        int stiffAxis;
+    };
+    const Case cases[] = {{0.0, 0.0, 0}, {0.0, h, 1}, {h, h, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stiffAxis);
+        auto g = testing::makeGeometry(1, 1, 1, {1});
+        EulerAnglesImage& angles = g->eulerAnglesImage();
+        angles.resize(2, 1, 1, 1);
+        angles.setSlab(0, 1);
+        angles.at(0, 0, 0, 0) = c.theta1;
+        angles.at(1, 0, 0, 0) = c.theta2;
+        std::ofstream("axis.cpp") << kStiffAxisLaw;
+        const XmlNode parameters =
+            XmlNode::parse("<P><UMat>axis.cpp</UMat><IsotropicMaterialLaw>0</IsotropicMaterialLaw></P>", "t");
+        std::filesystem::create_directories("deck");
+        ::testing::internal::CaptureStdout();
+        static const NewtonKeywords keywords;
+        UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+        ::testing::internal::GetCapturedStdout();
+        law.initInternalVariablesStrain({});
+        law.initializeInternalVariablesStrain(0, 0, 0, 0);
+        const VoigtMatrix t = law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), VoigtVector());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(t.entries()(k, k), k == c.stiffAxis ? 10.0 : 1.0, 1e-12) << k;
+            VoigtVector e = VoigtVector::Zero(), s;
+            e[k] = 0.01;
+            law.S(0, 0, 0, 0, VoigtVector(), e, s);
+            EXPECT_NEAR(s[k], k == c.stiffAxis ? 0.1 : 0.01, 1e-14) << k;
+        }
+    }
 }
 
 TEST(UmatLawTest, UnturnedMaterialFrameEqualsTheIsotropicLaw)
