@@ -46,8 +46,8 @@ std::unique_ptr<IsotropicLinearElasticMaterial> fromFile(double e, double nu)
 TEST(IsotropicLinearElasticMaterialTest, ReadsYoungsModulusAndPoissonsRatio)
 {
     const auto law = fromFile(210000.0, 0.3);
-    EXPECT_NEAR(law->lambda(), 121153.84615384615, 1e-8);
-    EXPECT_NEAR(law->mu(), 80769.230769230766, 1e-8);
+    EXPECT_NEAR(law->getLambda(), 121153.84615384615, 1e-8);
+    EXPECT_NEAR(law->getMu(), 80769.230769230766, 1e-8);
     VoigtVector s;
     law->S(0, 0, 0, 0, voigt({1, 0, 0, 0, 0, 0}), s);
     EXPECT_NEAR(s[0], 282692.30769230769, 1e-7);
@@ -73,8 +73,8 @@ TEST(IsotropicLinearElasticMaterialTest, ReadsYoungsModulusAndPoissonsRatio)
 TEST(IsotropicLinearElasticMaterialTest, LameParametersGiveTheEngineeringConstants)
 {
     Isotropic law(0.0, 1.0);
-    EXPECT_EQ(law.youngsModulus(), 2.0);
-    EXPECT_EQ(law.poissonRatio(), 0.0);
+    EXPECT_EQ(law.getE(), 2.0);
+    EXPECT_EQ(law.getNu(), 0.0);
     EXPECT_EQ(law.getCVoigt()(0, 0), 2.0);
     EXPECT_EQ(law.getCVoigtInverse()(3, 3), 1.0);
     // The 9x9 forms follow the stiffness.
@@ -204,6 +204,45 @@ TEST(IsotropicLinearElasticMaterialTest, LinearFormsIgnoreTheReferenceAndEvaluat
     EXPECT_NEAR(pk2(1, 0), 2 * 2.0 * 0.05, 1e-15);
     law.S(0, 0, 0, 0, VoigtVector::strainFrom(g), a);
     EXPECT_TRUE(VoigtVector::stressFrom(pk2).isApprox(a, 1e-15));
+}
+
+TEST(IsotropicLinearElasticMaterialTest, DeformationGradientStiffnessAndHourglassConstants)
+{
+    Isotropic law(2.0, 3.0);
+    const Matrix9x9 c = law.getStiffnessDeformationGradient();
+    // lambda d_ij d_kl + 2 mu d_ik d_jl at (3i + j, 3k + l).
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    EXPECT_EQ(c(3 * i + j, 3 * k + l), 2.0 * (i == j) * (k == l) + 6.0 * (i == k) * (j == l))
+                        << i << j << k << l;
+    EXPECT_EQ(law.getLambdaHourglass(), 0.0);
+    law.setHourglassControlParameters(0.25, 1.5);
+    EXPECT_EQ(law.getLambdaHourglass(), 0.25);
+    EXPECT_EQ(law.getMuHourglass(), 1.5);
+    EXPECT_EQ(law.getLambda(), 2.0);
+    EXPECT_EQ(law.getMu(), 3.0);
+}
+
+// The general rules take the affine offset out: a pore under pressure p
+// answers E = (0 - C0)^-1 (tau - p), an isotropic solid (C - C0) E = tau.
+TEST(LinearElasticMaterialTest, GeneralPolarizationAndEigenstrainRulesRemoveTheOffset)
+{
+    Isotropic reference(0.0, 1.0);
+    SoftMaterial pressurised("pore", parameters("<p><value>-1</value></p>"), 2, nullptr, nullptr, nullptr,
+                             nullptr);
+    VoigtVector e, s;
+    pressurised.strainFromPolarizationGeneral(reference, 0, 0, 0, 0, voigt({1, 0, 0, 0, 0, 0}), e);
+    EXPECT_TRUE(e.isApprox(voigt({-1, -0.5, -0.5, 0, 0, 0}), 1e-15));
+
+    Isotropic law(2.0, 3.0);
+    const VoigtVector tau = voigt({1, -2, 0.5, 0.3, 0, 1});
+    law.strainFromPolarizationGeneral(reference, 0, 0, 0, 0, tau, e);
+    EXPECT_TRUE(VoigtVector((law.getCVoigt().entries() - reference.getCVoigt().entries()) * e).isApprox(tau, 1e-12));
+    law.stressFromEigenstrainGeneral(reference, 0, 0, 0, 0, tau, s);
+    EXPECT_TRUE(VoigtVector((law.getCVoigtInverse().entries() - reference.getCVoigtInverse().entries()) * s)
+                    .isApprox(tau, 1e-12));
 }
 
 TEST(SoftMaterialTest, StressIsThePressureWhateverTheStrain)
