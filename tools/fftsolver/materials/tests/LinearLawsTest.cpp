@@ -1,6 +1,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
@@ -223,6 +224,34 @@ TEST(IsotropicLinearElasticMaterialTest, DeformationGradientStiffnessAndHourglas
     EXPECT_EQ(law.getMuHourglass(), 1.5);
     EXPECT_EQ(law.getLambda(), 2.0);
     EXPECT_EQ(law.getMu(), 3.0);
+}
+
+// D : C is the symmetric identity (d_ik d_jl + d_il d_jk) / 2 for a law in
+// material axes as for an isotropic one; C is the law's stored tensor.
+TEST(LinearElasticMaterialTest, NineByNineStiffnessAndComplianceAreInverseOnSymmetricTensors)
+{
+    const XmlNode ortho = parameters("<E1>10</E1><E2>5</E2><E3>3</E3><nu12>0.2</nu12><nu13>0.25</nu13>"
+                                     "<nu23>0.3</nu23><G12>1</G12><G13>2</G13><G23>1.5</G23>");
+    const std::unique_ptr<LinearElasticMaterial> laws[] = {
+        std::make_unique<Isotropic>(2.0, 3.0),
+        std::make_unique<OrthotropicLinearElasticMaterial>("o", ortho, 1, nullptr, nullptr, nullptr, nullptr)};
+    for (const auto& law : laws) {
+        const Matrix9x9 C = Matrix9x9::copyStiffnessFrom(*law);
+        const Matrix9x9 D = Matrix9x9::copyComplianceFrom(*law);
+        if (law->isIsotropic()) {
+            EXPECT_EQ(C, law->getCTensorOfVoxel(0, 0, 0, 0));
+        }
+        const Matrix9x9 product = D * C;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        EXPECT_NEAR(product(3 * i + j, 3 * k + l), 0.5 * ((i == k) * (j == l) + (i == l) * (j == k)),
+                                    1e-14)
+                            << i << j << k << l;
+        // A shear stress sigma_12 gives the tensor strain D_1212 2 sigma_12 = sigma_12 / (2 G12).
+        EXPECT_NEAR(2 * D(1, 1), law->getCVoigtInverse()(5, 5) / 2, 1e-15);
+    }
 }
 
 // The general rules take the affine offset out: a pore under pressure p
