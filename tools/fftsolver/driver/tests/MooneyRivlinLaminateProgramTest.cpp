@@ -154,6 +154,44 @@ std::vector<double> matrixRows(const std::string& text, const std::string& name)
     return out;
 }
 
+// Runs the laminate deck under the mean deformation gradient F in a new
+// folder; the extra keys come first (the first of repeated keys wins).
+// Returns the folder, or an empty path when the run failed.
+fs::path runLaminate(const std::string& name, const Matrix3& F, const std::string& extraKeys)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(kNx, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < kNx; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = x < kLower ? 0 : 1;
+    image.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "materials.cff") << "Materials 2\nType0 MooneyRivlin\nYoung0 " << kSoftE << "\nPoisson0 "
+                                            << kNu << "\nType1 MooneyRivlin\nYoung1 " << kStiffE << "\nPoisson1 "
+                                            << kNu << "\n";
+    std::ostringstream load;
+    load.precision(17);
+    load << "input:MacroscopicLoad ";
+    for (int m = 0; m < 9; ++m)
+        load << (m ? "," : "") << F[m];
+    std::ofstream(folder / "deck.pde") << extraKeys << load.str() << "\n" << kKeys;
+    const int code = tessaro::fft::testing::runSolverDeck(folder, folder / "deck.pde");
+    EXPECT_EQ(code, 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    return code == 0 ? folder : fs::path();
+}
+
+// The number of lines of the text that contain the word.
+int linesWith(const std::string& text, const std::string& word)
+{
+    std::istringstream lines(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line))
+        n += line.find(word) != std::string::npos;
+    return n;
+}
+
 // A soft (E 1) and a stiff (E 10) Mooney-Rivlin layer stretched by 20 %,
 // along the layer normal, across it and with shear: the program's mean and
 // per-layer deformation gradients and first Piola-Kirchhoff stresses are the
@@ -178,26 +216,8 @@ TEST(MooneyRivlinLaminateProgram, TwentyPercentStretchGivesTheLaminateSolution)
             ASSERT_GT(reference.F1[0], reference.F2[0] + 0.1);
         }
 
-        const fs::path folder = fs::absolute(c.name);
-        fs::create_directories(folder);
-        tessaro::fft::ColorImage<unsigned char> image(kNx, 2, 2, 1e-6, "structure", 0);
-        for (std::uint64_t x = 0; x < kNx; ++x)
-            for (std::uint64_t y = 0; y < 2; ++y)
-                for (std::uint64_t z = 0; z < 2; ++z)
-                    image.at(x, y, z) = x < kLower ? 0 : 1;
-        image.exportTst((folder / "structure.tst").string());
-        std::ofstream(folder / "materials.cff") << "Materials 2\nType0 MooneyRivlin\nYoung0 " << kSoftE
-                                                << "\nPoisson0 " << kNu << "\nType1 MooneyRivlin\nYoung1 "
-                                                << kStiffE << "\nPoisson1 " << kNu << "\n";
-        std::ostringstream load;
-        load.precision(17);
-        load << "input:MacroscopicLoad ";
-        for (int m = 0; m < 9; ++m)
-            load << (m ? "," : "") << c.F[m];
-        std::ofstream(folder / "deck.pde") << load.str() << "\n" << kKeys;
-
-        ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.pde"), 0)
-            << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const fs::path folder = runLaminate(c.name, c.F, "");
+        ASSERT_FALSE(folder.empty());
         const std::string text = readFile(folder / "matrix.krf");
         const struct
         {
@@ -224,6 +244,28 @@ TEST(MooneyRivlinLaminateProgram, TwentyPercentStretchGivesTheLaminateSolution)
                 EXPECT_NEAR(P[m], e.P[m], 1e-10) << m;
             }
         }
+    }
+}
+
+// One thread and two take the same iterations to the same laminate.
+TEST(MooneyRivlinLaminateProgram, OneThreadAndTwoGiveTheSameIterationsAndResults)
+{
+    const Matrix3 F{1.2, 0.1, 0, 0.05, 1, 0, 0, 0, 1};
+    const fs::path two = runLaminate("twoThreads", F, "");
+    const fs::path one = runLaminate("oneThread", F, "input:NumberOfThreads 1\n");
+    ASSERT_FALSE(two.empty());
+    ASSERT_FALSE(one.empty());
+    const int iterations = linesWith(readFile(two / "console.out"), "Iteration");
+    EXPECT_GT(iterations, 10) << readFile(two / "console.out");
+    EXPECT_EQ(linesWith(readFile(one / "console.out"), "Iteration"), iterations);
+    const std::string a = readFile(one / "matrix.krf"), b = readFile(two / "matrix.krf");
+    for (const char* name : {"Matrix:AverageFirstPK", "Matrix:AverageFirstPKOfMaterial_0",
+                             "Matrix:AverageDeformationGradientOfMaterial_1"}) {
+        const std::vector<double> x = matrixRows(a, name), y = matrixRows(b, name);
+        ASSERT_EQ(x.size(), 9u) << name;
+        ASSERT_EQ(y.size(), 9u) << name;
+        for (int m = 0; m < 9; ++m)
+            EXPECT_NEAR(x[m], y[m], 1e-12) << name << " " << m;
     }
 }
 
