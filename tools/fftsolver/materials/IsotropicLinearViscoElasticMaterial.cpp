@@ -26,19 +26,25 @@ std::vector<double> listOf(const std::string& text)
     return values;
 }
 
+// The components of a point lie the store's voxel count apart, so one
+// lookup of the point serves all six (a lookup searches the colour map).
 VoigtVector read(const InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
+    const double* p = store.at(q, x, y, z, 0);
+    const std::uint64_t stride = store.getVoxelCount();
     VoigtVector v;
     for (int k = 0; k < 6; ++k)
-        v[k] = *store.at(q, x, y, z, static_cast<std::uint64_t>(k));
+        v[k] = p[static_cast<std::uint64_t>(k) * stride];
     return v;
 }
 
 void write(InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
            const VoigtVector& v)
 {
+    double* p = store.at(q, x, y, z, 0);
+    const std::uint64_t stride = store.getVoxelCount();
     for (int k = 0; k < 6; ++k)
-        *store.at(q, x, y, z, static_cast<std::uint64_t>(k)) = v[k];
+        p[static_cast<std::uint64_t>(k) * stride] = v[k];
 }
 
 }  // namespace
