@@ -81,8 +81,8 @@ TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
     EXPECT_EQ(table.elasticLaw(3)->name(), "m3");
     const auto* leh = dynamic_cast<const IsotropicLinearElasticMaterial*>(table.elasticLaw(3));
     ASSERT_NE(leh, nullptr);
-    EXPECT_DOUBLE_EQ(leh->youngsModulus(), 4.0);
-    EXPECT_DOUBLE_EQ(leh->poissonRatio(), 0.3);
+    EXPECT_DOUBLE_EQ(leh->getE(), 4.0);
+    EXPECT_DOUBLE_EQ(leh->getNu(), 0.3);
     EXPECT_TRUE(table.elasticLaw(2)->isSoft());
     EXPECT_TRUE(table.hasSoftMaterial(present({0, 2})));
     EXPECT_FALSE(table.hasRigidMaterial(present({0, 2})));
