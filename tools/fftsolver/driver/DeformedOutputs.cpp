@@ -2,7 +2,7 @@
 
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/output/DeformedGeometry.h"
 
@@ -17,7 +17,7 @@ bool inputResampled(const Keywords& keywords)
 
 }  // namespace
 
-void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField& field, std::uint64_t colours,
+void allocateDeformationBuffers(DeformationBuffers& buffers, const ElasticityHyperelasticityImage& field, std::uint64_t colours,
                                 bool writeVolumeInformation, bool writeDeformedSolutionFields)
 {
     const std::uint64_t nx = field.extentX(), ny = field.extentY(), nz = field.extentZ();
@@ -32,7 +32,7 @@ void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField
     buffers.deformedGeometry.setSize(nx, ny, nz);
 }
 
-void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, const SchemeContext& context,
+void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const ResultSource& source, const SchemeContext& context,
                              const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
                              const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
                              const std::string& fileName,
@@ -73,7 +73,7 @@ void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, c
                                                 keywords.getSymmetryOrVolumePreserving(),
                                                 keywords.getWriteVolumeInformationOnDeformedGeometry());
     // The buffer holds accumulators now, no longer the displacement.
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
 }
 
 void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,

@@ -2,7 +2,7 @@
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -68,7 +68,7 @@ struct FiniteStrainOps
     Tensor9x9 stiffnessTensor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const { return reference; }
 };
 
-FiniteStrainOps opsOf(const SolutionField& field, const SchemeContext& context)
+FiniteStrainOps opsOf(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     FiniteStrainOps ops;
     field.getStepTimes(ops.start, ops.end);
@@ -99,7 +99,7 @@ kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& contex
     return r;
 }
 
-void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& context)
+void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const int kind = context.greenOperatorType;
     const bool closedForm = kind >= 0 && kind <= 5 && field.pointCount() == 1;
@@ -113,7 +113,7 @@ void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& co
 // The per-point means of a step from the transformed polarization: the load
 // itself under a fully prescribed F, else the mixed control's (with the
 // identity for a field of F, without it for an increment).
-std::vector<Vector9> stepMeans(SolutionField& field, const FieldView& view, const SchemeContext& context,
+std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const FieldView& view, const SchemeContext& context,
                                const double* load, bool withIdentity)
 {
     if (context.loadMatchesFormulation)
@@ -144,7 +144,7 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     applyFiniteStrainGreenOperator(*this, context, stepMeans(*this, view, context, load, true));
 }
 
-void applyFiniteStrainGreenOperator(SolutionField& field, const SchemeContext& context,
+void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                     const std::vector<kernels::Vector9>& means)
 {
     FieldView view = field.pointView();
@@ -193,7 +193,7 @@ void applyFiniteStrainGreenOperator(SolutionField& field, const SchemeContext& c
     field.backwardFFT();
 }
 
-void finiteStrainLinearizedStep(SolutionField& field, const SchemeContext& context, SolutionField* previous,
+void finiteStrainLinearizedStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                 const double* load, bool linearise)
 {
     checkFiniteStrainScheme(field, context);
@@ -206,8 +206,8 @@ void finiteStrainLinearizedStep(SolutionField& field, const SchemeContext& conte
     applyFiniteStrainGreenOperator(field, context, stepMeans(field, view, context, load, true));
 }
 
-void finiteStrainIncrementStep(SolutionField& increment, const SchemeContext& context, SolutionField* previous,
-                               SolutionField& base, const double* loadIncrement)
+void finiteStrainIncrementStep(ElasticityHyperelasticityImage& increment, const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                               ElasticityHyperelasticityImage& base, const double* loadIncrement)
 {
     checkFiniteStrainScheme(increment, context);
     FieldView view = increment.pointView();
@@ -228,7 +228,7 @@ void finiteStrainIncrementStep(SolutionField& increment, const SchemeContext& co
     applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
 }
 
-double finiteStrainStressNorm(SolutionField& field, const SchemeContext& context, SolutionField* previous,
+double finiteStrainStressNorm(ElasticityHyperelasticityImage& field, const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                               bool linearise)
 {
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
@@ -237,8 +237,8 @@ double finiteStrainStressNorm(SolutionField& field, const SchemeContext& context
                                                                dispatchOf(context), opsOf(field, context), linearise);
 }
 
-double finiteStrainLinearizedStressNorm(SolutionField& increment, const SchemeContext& context,
-                                        SolutionField* previous, SolutionField& base)
+double finiteStrainLinearizedStressNorm(ElasticityHyperelasticityImage& increment, const SchemeContext& context,
+                                        ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& base)
 {
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();
@@ -262,7 +262,7 @@ void DeformationGradientImage::convertToDualField(const SchemeContext& context)
     flushPendingStepSave();
     kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, true, dispatchOf(context),
                                                                  opsOf(*this, context));
-    setBufferState(BufferState::Derived);
+    setBufferState(SolutionBufferState::Derived);
 }
 
 double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)

@@ -2,7 +2,7 @@
 
 #include "tools/fftsolver/fields/ColourSums.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
@@ -39,7 +39,7 @@ std::array<double, 6> secondPiolaKirchhoff(const Tensor9& F, const Tensor9& P)
 
 }  // namespace
 
-FiniteStrainAverages computeFiniteStrainAverages(SolutionField& field, const SchemeContext& context,
+FiniteStrainAverages computeFiniteStrainAverages(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                                  const KeyWordsTessaro& keywords)
 {
     FiniteStrainAverages out;
@@ -98,7 +98,7 @@ struct SecondPiolaKirchhoffOps
 
 }  // namespace
 
-std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionField& field,
+std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(ElasticityHyperelasticityImage& field,
                                                                       const SchemeContext& context,
                                                                       const kernels::VoxelLengths& lengths)
 {
@@ -108,7 +108,7 @@ std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionFi
     field.getStepTimes(ops.start, ops.end);
     kernels::DeformationGradientImage::secondPiolaKirchhoffKernel(
         view, nullptr, true, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, ops);
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     const double* h = lengths.h;
     const double area[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
     std::array<std::array<double, 3>, 6> out{};

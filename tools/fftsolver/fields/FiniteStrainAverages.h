@@ -10,7 +10,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 using Tensor9 = std::array<double, 9>;
@@ -35,14 +35,14 @@ struct FiniteStrainAverages
 // the field into P and sums again. Under the "User" averaging frame the
 // tensors are expressed in the load coordinate system; any other word
 // keeps the global frame. The field is left holding P.
-FiniteStrainAverages computeFiniteStrainAverages(SolutionField& field, const SchemeContext& context,
+FiniteStrainAverages computeFiniteStrainAverages(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                                  const KeyWordsTessaro& keywords);
 
 // The forces on the six boundary planes of the cell (x = 0, x = nx - 1,
 // y = 0, y = ny - 1, z = 0, z = nz - 1): the face sums of the second
 // Piola-Kirchhoff stress column of the plane's normal times the voxel face
 // area, the lower planes negative. The field is left holding S.
-std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionField& field,
+std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(ElasticityHyperelasticityImage& field,
                                                                       const SchemeContext& context,
                                                                       const kernels::VoxelLengths& lengths);
 

@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
@@ -13,7 +13,7 @@ namespace tessaro::fft {
 
 namespace {
 
-double measureOf(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
+double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
 {
     if (keywords.useSimpleConvergenceNorm())
         return field.squaredDistanceFromZeroLoad();
@@ -30,7 +30,7 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
                          keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
 }
 
-KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                           bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
                           StoppingChain& chain, bool alwaysFromZeroLoad, const std::function<void()>& firstStep)
 {
@@ -61,7 +61,7 @@ KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, co
     return s;
 }
 
-KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                           int step, const StopEnvironment& env, StoppingChain& chain)
 {
     if (!context.loadMatchesFormulation)
@@ -83,7 +83,7 @@ KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, co
     return s;
 }
 
-bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                     int i, KrylovStart& s, const StopEnvironment& env)
 {
@@ -110,7 +110,7 @@ bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeCont
     return done;
 }
 
-bool timeStepChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int step, int i, KrylovStart& s, const StopEnvironment& env)
 {
     return chain.iterate(

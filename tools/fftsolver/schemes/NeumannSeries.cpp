@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -63,7 +63,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
     out.backwardFFT();
 }
 
-void addBodyForceStrain(SolutionField& field, FFTImage& strain)
+void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
 {
     const FieldView target = field.pointView();
     const FieldView source = strain.fieldView();
@@ -75,7 +75,7 @@ void addBodyForceStrain(SolutionField& field, FFTImage& strain)
     });
 }
 
-void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
+void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
                               int step, const StopEnvironment& env, FFTImage* bodyForce)
 {
     RunCounters& counters = runCounters();
@@ -145,7 +145,7 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
     return load;
 }
 
-void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& context,
+void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
                                   const std::function<void()>& schemeStep)
@@ -208,7 +208,7 @@ void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& con
     }
 }
 
-void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                       int& finishedSolves, int step, const StopEnvironment& env)
 {

@@ -60,9 +60,9 @@ TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
         EXPECT_NEAR(read("DisplacementX", 0, x), u, 1e-9) << x;
         EXPECT_NEAR(read("DisplacementMagnitude", 0, x), std::abs(u), 1e-9) << x;
     }
-    EXPECT_EQ(field->bufferState(), BufferState::Displacement);
+    EXPECT_EQ(field->bufferState(), SolutionBufferState::Displacement);
     context.source.restoreSolution();
-    EXPECT_EQ(field->bufferState(), BufferState::Solution);
+    EXPECT_EQ(field->bufferState(), SolutionBufferState::Solution);
     EXPECT_DOUBLE_EQ(field->valueAt(0, 0, 3, 2, 1), 0.01);
 }
 

@@ -1,5 +1,5 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 
@@ -218,20 +218,20 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
     EXPECT_FALSE(f.applyPendingUpdate());
 
     f.assignScalar(-1.0);
-    f.setBufferState(BufferState::Displacement);
+    f.setBufferState(SolutionBufferState::Displacement);
     EXPECT_TRUE(f.applyPendingUpdate());
     EXPECT_EQ(std::vector<double>(f.data(), f.data() + f.size()), solution);
-    EXPECT_EQ(f.bufferState(), BufferState::Solution);
+    EXPECT_EQ(f.bufferState(), SolutionBufferState::Solution);
 
     f.assignScalar(2.0);
     f.saveLoadCaseSolution("case.zuz");
     EXPECT_TRUE(f.loadCaseMode());
     EXPECT_FALSE(f.ensureSolutionInBuffer());
     f.assignScalar(0.0);
-    f.setBufferState(BufferState::Derived);
+    f.setBufferState(SolutionBufferState::Derived);
     EXPECT_TRUE(f.ensureSolutionInBuffer());
     EXPECT_EQ(f[0], 2.0);
-    EXPECT_EQ(f.bufferState(), BufferState::LoadCaseSolution);
+    EXPECT_EQ(f.bufferState(), SolutionBufferState::LoadCaseSolution);
     // Back to the step: naming the step file saves it at once when asked.
     f.setStepFile("step2.zuz", true);
     EXPECT_FALSE(f.loadCaseMode());
@@ -317,7 +317,7 @@ TEST(FieldBaseTest, RelativeDivergenceOfASineStress)
     context.strainBased = false;
     const double expected = a * (2 * pi / 8.0) / std::sqrt(2.0 * 32.0);
     EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
-    EXPECT_EQ(f.bufferState(), BufferState::Divergence);
+    EXPECT_EQ(f.bufferState(), SolutionBufferState::Divergence);
     f.assignScalar(5.0);
     EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
     EXPECT_EQ(f[0], 5.0);

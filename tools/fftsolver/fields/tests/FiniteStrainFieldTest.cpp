@@ -6,7 +6,7 @@
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
@@ -299,7 +299,7 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
             EXPECT_NEAR(f.valueAt(points - 1, 3, i, 1, 1), 0.0, 1e-10) << i;
             EXPECT_NEAR(f.valueAt(points - 1, 6, i, 1, 1), 0.0, 1e-10) << i;
         }
-        EXPECT_EQ(f.bufferState(), BufferState::Derived);
+        EXPECT_EQ(f.bufferState(), SolutionBufferState::Derived);
     }
 }
 
@@ -620,7 +620,7 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
             EXPECT_NEAR(energy(r, c), expected[r][c], 1e-6) << r << "," << c;
             EXPECT_NEAR(strain(r, c), expected[r][c], 1e-6) << r << "," << c;
         }
-    EXPECT_EQ(g.field->bufferState(), BufferState::Derived);
+    EXPECT_EQ(g.field->bufferState(), SolutionBufferState::Derived);
     for (int k = 0; k < 6; ++k) {
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
@@ -663,7 +663,7 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         const Tensor9 mean = computeFiniteStrainDisplacement(field, lengths, calibration, {99, 0, 0});
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
-        EXPECT_EQ(field.bufferState(), BufferState::Displacement);
+        EXPECT_EQ(field.bufferState(), SolutionBufferState::Displacement);
         const std::array<double, 3> origin = u(0, 0, 0);
         for (std::uint64_t i = 0; i < n[0]; ++i)
             for (std::uint64_t j = 0; j < n[1]; ++j)
@@ -745,12 +745,12 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
 
     storeFiniteStrainFields(field, g.grid.context, file, true, false);
     EXPECT_FALSE(field.stepSavePending());
-    EXPECT_EQ(field.bufferState(), BufferState::Solution);
+    EXPECT_EQ(field.bufferState(), SolutionBufferState::Solution);
     sameSolution();
     checkDerived(-1);
 
     storeFiniteStrainLoadCaseFields(field, g.grid.context, file, false, 3);
-    EXPECT_EQ(field.bufferState(), BufferState::LoadCaseSolution);
+    EXPECT_EQ(field.bufferState(), SolutionBufferState::LoadCaseSolution);
     EXPECT_TRUE(field.loadCaseMode());
     sameSolution();
     checkDerived(3);

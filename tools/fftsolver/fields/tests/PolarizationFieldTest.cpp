@@ -48,10 +48,10 @@ struct PolarizationSetup
         setupPolarizationReferenceMaterial(grid.context, *keywords, out);
         printed = out.str();
     }
-    std::unique_ptr<SolutionField> field() const
+    std::unique_ptr<ElasticityHyperelasticityImage> field() const
     {
         auto rule = std::make_shared<QuadratureRule>();
-        std::unique_ptr<SolutionField> f;
+        std::unique_ptr<ElasticityHyperelasticityImage> f;
         if (grid.context.strainBased)
             f = std::make_unique<PolarizationImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
         else
@@ -124,7 +124,7 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
     }
 }
 
-double distance(SolutionField& f, const std::array<double, 6>& target)
+double distance(ElasticityHyperelasticityImage& f, const std::array<double, 6>& target)
 {
     double s = 0.0;
     for (std::uint64_t x = 0; x < f.extentX(); ++x)

@@ -1,4 +1,4 @@
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
@@ -9,24 +9,24 @@
 
 namespace tessaro::fft {
 
-SolutionField::SolutionField(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                              std::shared_ptr<const QuadratureRule> ruleA, std::shared_ptr<const QuadratureRule> ruleB,
                              const std::string& name)
-    : ElasticityLaplaceStokesBrinkmanImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
+    : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
 {
 }
 
-void SolutionField::setStepFile(const std::string& fileName, bool saveNow)
+void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bool saveNow)
 {
     m_stepFile = fileName;
-    m_state = BufferState::Solution;
+    m_state = SolutionBufferState::Solution;
     m_loadCaseMode = false;
     m_stepSavePending = !saveNow;
     if (saveNow)
         writeToFile(m_stepFile);
 }
 
-void SolutionField::flushPendingStepSave()
+void ElasticityHyperelasticityImage::flushPendingStepSave()
 {
     if (!m_stepSavePending)
         return;
@@ -34,46 +34,46 @@ void SolutionField::flushPendingStepSave()
     m_stepSavePending = false;
 }
 
-bool SolutionField::applyPendingUpdate()
+bool ElasticityHyperelasticityImage::applyPendingUpdate()
 {
-    if (m_state == BufferState::Solution)
+    if (m_state == SolutionBufferState::Solution)
         return false;
     readFromFile(m_stepFile);
-    m_state = BufferState::Solution;
+    m_state = SolutionBufferState::Solution;
     return true;
 }
 
-bool SolutionField::ensureSolutionInBuffer()
+bool ElasticityHyperelasticityImage::ensureSolutionInBuffer()
 {
     if (!m_loadCaseMode)
         return applyPendingUpdate();
-    if (m_state == BufferState::LoadCaseSolution)
+    if (m_state == SolutionBufferState::LoadCaseSolution)
         return false;
     readFromFile(m_loadCaseFile);
-    m_state = BufferState::LoadCaseSolution;
+    m_state = SolutionBufferState::LoadCaseSolution;
     return true;
 }
 
-void SolutionField::restoreStepSolution()
+void ElasticityHyperelasticityImage::restoreStepSolution()
 {
     readFromFile(m_stepFile);
-    m_state = BufferState::Solution;
+    m_state = SolutionBufferState::Solution;
 }
 
-void SolutionField::saveLoadCaseSolution(const std::string& fileName)
+void ElasticityHyperelasticityImage::saveLoadCaseSolution(const std::string& fileName)
 {
     m_loadCaseFile = fileName;
     m_loadCaseMode = true;
-    m_state = BufferState::LoadCaseSolution;
+    m_state = SolutionBufferState::LoadCaseSolution;
     writeToFile(m_loadCaseFile);
 }
 
-double SolutionField::totalWeightedComponentSum()
+double ElasticityHyperelasticityImage::totalWeightedComponentSum()
 {
     return kernels::ElasticityImage::squaredNormKernel(pointView(), componentsPerPoint());
 }
 
-double SolutionField::totalWeightedInnerProduct(SolutionField& other)
+double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyperelasticityImage& other)
 {
     if (other.size() != size())
         fatalInputError("The inner product of " + name() + " and " + other.name() + " needs fields of one layout");
@@ -89,75 +89,75 @@ double SolutionField::totalWeightedInnerProduct(SolutionField& other)
     });
 }
 
-void SolutionField::linearSchemeStep(const SchemeContext&, const double*)
+void ElasticityHyperelasticityImage::linearSchemeStep(const SchemeContext&, const double*)
 {
     fatalInputError("The scheme step of the field " + name() + " is not available yet");
 }
 
-void SolutionField::applyLinearSchemeStepUnloaded(const SchemeContext& context)
+void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeContext& context)
 {
     const std::vector<double> zero(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
     linearSchemeStep(context, zero.data());
 }
 
-void SolutionField::resetToZeroLoad()
+void ElasticityHyperelasticityImage::resetToZeroLoad()
 {
     assignScalar(0.0);
 }
 
-double SolutionField::squaredDistanceFromZeroLoad()
+double ElasticityHyperelasticityImage::squaredDistanceFromZeroLoad()
 {
     fatalInputError("The convergence measure of the field " + name() + " is not available yet");
 }
 
-double SolutionField::stressConvergenceMeasure(const SchemeContext&)
+double ElasticityHyperelasticityImage::stressConvergenceMeasure(const SchemeContext&)
 {
     fatalInputError("The stress measure of the field " + name() + " is not available yet");
 }
 
-Voigt6x6 SolutionField::getCVoigtAverage(SolutionField&, const SchemeContext&)
+Voigt6x6 ElasticityHyperelasticityImage::getCVoigtAverage(ElasticityHyperelasticityImage&, const SchemeContext&)
 {
     fatalInputError("The average stiffness of the field " + name() + " is not available yet");
 }
 
-void SolutionField::updateInternalVariables(SolutionField&, bool, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelasticityImage&, bool, const SchemeContext&)
 {
     fatalInputError("The internal variables of the field " + name() + " are not available yet");
 }
 
-void SolutionField::initMaterialStates(const SchemeContext&)
+void ElasticityHyperelasticityImage::initMaterialStates(const SchemeContext&)
 {
     fatalInputError("The material states of the field " + name() + " are not available yet");
 }
 
-void SolutionField::updateLinearizations(SolutionField&, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateLinearizations(ElasticityHyperelasticityImage&, const SchemeContext&)
 {
     fatalInputError("The linearisations of the field " + name() + " are not available yet");
 }
 
-void SolutionField::nonlinearSchemeStep(const SchemeContext&, SolutionField*, const double*)
+void ElasticityHyperelasticityImage::nonlinearSchemeStep(const SchemeContext&, ElasticityHyperelasticityImage*, const double*)
 {
     fatalInputError("The nonlinear scheme step of the field " + name() + " is not available yet");
 }
 
-void SolutionField::updateMaterialStates(SolutionField*, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateMaterialStates(ElasticityHyperelasticityImage*, const SchemeContext&)
 {
     fatalInputError("The material states of the field " + name() + " are not available yet");
 }
 
-void SolutionField::linearizedSchemeStep(const SchemeContext&, SolutionField*, SolutionField&)
+void ElasticityHyperelasticityImage::linearizedSchemeStep(const SchemeContext&, ElasticityHyperelasticityImage*, ElasticityHyperelasticityImage&)
 {
     fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
 }
 
-void SolutionField::copyValuesFrom(SolutionField& other)
+void ElasticityHyperelasticityImage::copyValuesFrom(ElasticityHyperelasticityImage& other)
 {
     if (other.size() != size())
         fatalInputError("Copying " + other.name() + " into " + name() + " needs fields of one layout");
     std::copy(other.data(), other.data() + other.size(), data());
 }
 
-void SolutionField::addValuesOf(SolutionField& other)
+void ElasticityHyperelasticityImage::addValuesOf(ElasticityHyperelasticityImage& other)
 {
     if (other.size() != size())
         fatalInputError("Adding " + other.name() + " to " + name() + " needs fields of one layout");
@@ -171,12 +171,12 @@ void SolutionField::addValuesOf(SolutionField& other)
     });
 }
 
-void SolutionField::convertToDualField(const SchemeContext&)
+void ElasticityHyperelasticityImage::convertToDualField(const SchemeContext&)
 {
     fatalInputError("The dual of the field " + name() + " is not available yet");
 }
 
-std::shared_ptr<SolutionField> createSolutionField(const std::string& formulation, std::uint64_t nx,
+std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,
                                                    std::uint64_t ny, std::uint64_t nz,
                                                    const std::shared_ptr<const QuadratureRule>& ruleA,
                                                    const std::shared_ptr<const QuadratureRule>& ruleB,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/fftsolver/fields/ElasticityLaplaceStokesBrinkmanImage.h"
+#include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@ class SchemeContext;
 // (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
 // own values; any other state is reloaded from the field's file before the
 // solution is used again.
-enum class BufferState : int {
+enum class SolutionBufferState : int {
     Solution = 0,
     LoadCaseSolution = 1,
     Divergence = 2,
@@ -39,24 +39,26 @@ RunCounters& runCounters();
 // Zero extents give no storage. The names of the effective matrices the
 // field's homogenisation yields depend on whether its unknown is a strain or
 // a stress.
-class SolutionField : public ElasticityLaplaceStokesBrinkmanImage
+class ElasticityHyperelasticityImage : public ElasticityLaplaceImage
 {
 public:
-    SolutionField(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+    ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                   std::shared_ptr<const QuadratureRule> ruleA, std::shared_ptr<const QuadratureRule> ruleB,
                   const std::string& name);
 
     const std::string& name() const { return label(); }
 
-    virtual const char* firstMatrixName() const = 0;
-    virtual const char* secondMatrixName() const = 0;
-    virtual const char* firstThermalName() const = 0;
-    virtual const char* secondThermalName() const = 0;
-    virtual bool isStrainBased() const = 0;
+    // The result names of the formulation: the unknown's field and its dual,
+    // and the two thermal quantities.
+    virtual std::string solutionFieldName() const = 0;
+    virtual std::string dualFieldName() const = 0;
+    virtual bool isStrainType() const = 0;
+    virtual std::string thermalFieldName() const = 0;
+    virtual std::string dualThermalFieldName() const = 0;
 
     // Buffer bookkeeping.
-    BufferState bufferState() const { return m_state; }
-    void setBufferState(BufferState state) { m_state = state; }
+    SolutionBufferState bufferState() const { return m_state; }
+    void setBufferState(SolutionBufferState state) { m_state = state; }
     bool loadCaseMode() const { return m_loadCaseMode; }
     // Names the step file; saves the buffer there now or marks the save
     // pending. Clears the load-case mode.
@@ -88,7 +90,7 @@ public:
     // Quadrature-weighted sums over every voxel, point and component of the
     // squares of this field and of its products with another of the layout.
     double totalWeightedComponentSum();
-    double totalWeightedInnerProduct(SolutionField& other);
+    double totalWeightedInnerProduct(ElasticityHyperelasticityImage& other);
 
     // The scheme operations; a formulation without them ends the run.
     // One basic-scheme step of the linear problem under the macroscopic load
@@ -110,33 +112,33 @@ public:
     // The volume average of the laws' stiffnesses (compliances for a stress
     // field), each law's average weighted by its voxel count; zero when a
     // rigid law is present. The reference field and this one go to the laws.
-    virtual Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context);
+    virtual Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
     // The internal variables of every point whose law keeps them, from this
     // field and the other (zeros in its place with zeroOther).
-    virtual void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context);
+    virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context);
     // The linearisation of the laws that are not linear in the formulation.
     virtual void initMaterialStates(const SchemeContext& context);
-    virtual void updateLinearizations(SolutionField& other, const SchemeContext& context);
+    virtual void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context);
 
     // The scheme operations of nonlinear laws. `previous` is the previous
     // step's field, the laws' reference (null reads as zeros).
     // One basic-scheme step under the load with the laws' responses relative
     // to the previous field, in place.
-    virtual void nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load);
+    virtual void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load);
     // The laws' current (uncommitted) states from this field.
-    virtual void updateMaterialStates(SolutionField* previous, const SchemeContext& context);
+    virtual void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
     // One basic-scheme step of the problem linearised at `current`, in place
     // on this correction field: the polarization is the laws' stress at the
     // current field plus their tangent's answer to the correction, and the
     // mean is zero, since the current field already carries the load.
-    virtual void linearizedSchemeStep(const SchemeContext& context, SolutionField* previous,
-                                      SolutionField& current);
+    virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                      ElasticityHyperelasticityImage& current);
     // Every value set to the other field's (same layout) or increased by it.
-    void copyValuesFrom(SolutionField& other);
-    void addValuesOf(SolutionField& other);
+    void copyValuesFrom(ElasticityHyperelasticityImage& other);
+    void addValuesOf(ElasticityHyperelasticityImage& other);
 
 private:
-    BufferState m_state = BufferState::Solution;
+    SolutionBufferState m_state = SolutionBufferState::Solution;
     bool m_loadCaseMode = false;
     bool m_stepSavePending = false;
     std::string m_stepFile;
@@ -146,60 +148,73 @@ private:
     double m_cachedValue = 0.0;
 };
 
-// Unknowns that are strains: the stiffness is homogenised first.
-class StrainLikeField : public SolutionField
+// The small-strain fields: six Voigt components per point (11, 22, 33, 23,
+// 13, 12; strains with engineering shears).
+class ElasticityImage : public ElasticityHyperelasticityImage
 {
 public:
-    using SolutionField::SolutionField;
-    const char* firstMatrixName() const override { return "Stiffness"; }
-    const char* secondMatrixName() const override { return "Compliance"; }
-    const char* firstThermalName() const override { return "ThermalStress"; }
-    const char* secondThermalName() const override { return "ThermalExpansion"; }
-    bool isStrainBased() const override { return true; }
-};
-
-// Unknowns that are stresses: the compliance is homogenised first.
-class StressLikeField : public SolutionField
-{
-public:
-    using SolutionField::SolutionField;
-    const char* firstMatrixName() const override { return "Compliance"; }
-    const char* secondMatrixName() const override { return "Stiffness"; }
-    const char* firstThermalName() const override { return "ThermalExpansion"; }
-    const char* secondThermalName() const override { return "ThermalStress"; }
-    bool isStrainBased() const override { return false; }
-};
-
-class StrainImage : public StrainLikeField
-{
-public:
-    StrainImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
-                std::shared_ptr<const QuadratureRule> b, const std::string& name)
-        : StrainLikeField(6, nx, ny, nz, std::move(a), std::move(b), name)
+    ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
+                    std::shared_ptr<const QuadratureRule> b, const std::string& name)
+        : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    // Every point value replaced by the quantity solutionFieldName names.
+    virtual void convertToSolutionField(const SchemeContext& context) = 0;
+};
+
+// The fields whose unknown is the strain or the stress itself.
+class StrainStressImage : public ElasticityImage
+{
+public:
+    using ElasticityImage::ElasticityImage;
+    // The values already are the solution quantity.
+    void convertToSolutionField(const SchemeContext&) override {}
+};
+
+// The unknown is the strain: the stiffness is homogenised first.
+class StrainImage : public StrainStressImage
+{
+public:
+    using StrainStressImage::StrainStressImage;
+    std::string effectiveTensorName() const override { return "Stiffness"; }
+    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
+    std::string solutionFieldName() const override { return "Strain"; }
+    std::string dualFieldName() const override { return "Stress"; }
+    bool isStrainType() const override { return true; }
+    std::string thermalFieldName() const override { return "ThermalStress"; }
+    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
-    Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context) override;
-    void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
-    void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
-    void nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load) override;
-    void updateMaterialStates(SolutionField* previous, const SchemeContext& context) override;
-    void linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current) override;
+    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
+    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
 };
 
-class DeformationGradientImage : public StrainLikeField
+// The finite-strain field: the deformation gradient F, nine components per
+// point row by row; its results are the Green-Lagrange strain and the second
+// Piola-Kirchhoff stress.
+class DeformationGradientImage : public ElasticityHyperelasticityImage
 {
 public:
     DeformationGradientImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
                              std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
                              const std::string& name)
-        : StrainLikeField(9, nx, ny, nz, std::move(a), std::move(b), name)
+        : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    std::string effectiveTensorName() const override { return "Stiffness"; }
+    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
+    std::string solutionFieldName() const override { return "GreenLagrangeStrain"; }
+    std::string dualFieldName() const override { return "SecondPKStress"; }
+    bool isStrainType() const override { return true; }
+    std::string thermalFieldName() const override { return "ThermalStress"; }
+    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
     // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
     // and first Piola-Kirchhoff stresses its control prescribes.
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
@@ -215,25 +230,29 @@ public:
     void scaleComponents(const double* f) override;
 };
 
-class StressImage : public StressLikeField
+// The unknown is the stress: the compliance is homogenised first.
+class StressImage : public StrainStressImage
 {
 public:
-    StressImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
-                std::shared_ptr<const QuadratureRule> b, const std::string& name)
-        : StressLikeField(6, nx, ny, nz, std::move(a), std::move(b), name)
-    {
-    }
+    using StrainStressImage::StrainStressImage;
+    std::string effectiveTensorName() const override { return "Compliance"; }
+    std::string inverseEffectiveTensorName() const override { return "Stiffness"; }
+    std::string solutionFieldName() const override { return "Stress"; }
+    std::string dualFieldName() const override { return "Strain"; }
+    bool isStrainType() const override { return false; }
+    std::string thermalFieldName() const override { return "ThermalExpansion"; }
+    std::string dualThermalFieldName() const override { return "ThermalStress"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
-    Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context) override;
-    void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
-    void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
-    void nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load) override;
-    void updateMaterialStates(SolutionField* previous, const SchemeContext& context) override;
-    void linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current) override;
+    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
+    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
 };
 
 // The relative equilibrium residuum of a solved strain or stress field:
@@ -241,11 +260,11 @@ public:
 // times the voxel count (Nyquist planes of even extents left out). The
 // buffer is left holding the divergence (state Divergence) and the value is
 // kept; a field in that state answers the kept value.
-double relativeDivergence(SolutionField& field, const SchemeContext& context);
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
 // A field of the class of the formulation ("Strain", "Stress",
 // "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.
-std::shared_ptr<SolutionField> createSolutionField(const std::string& formulation, std::uint64_t nx,
+std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,
                                                    std::uint64_t ny, std::uint64_t nz,
                                                    const std::shared_ptr<const QuadratureRule>& ruleA,
                                                    const std::shared_ptr<const QuadratureRule>& ruleB,
