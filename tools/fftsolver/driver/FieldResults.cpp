@@ -99,14 +99,14 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             double own[6];
             for (std::uint64_t m = 0; m < 6; ++m)
                 own[m] = f->valueAt(q, m, x, y, z);
-            family->solutionQuantityAt(*c, q, x, y, z, own, six);
+            family->responseAt(*c, q, x, y, z, own, six);
         };
         s.dualValue = [f, c, family](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                      unsigned char, double* six) {
             double own[6];
             for (std::uint64_t m = 0; m < 6; ++m)
                 own[m] = f->valueAt(q, m, x, y, z);
-            family->dualQuantityAt(*c, q, x, y, z, own, six);
+            family->responseFromPreviousAt(*c, q, x, y, z, own, six);
         };
         s.prepareDisplacement = [f, c, family, strain, calibration, referenceVoxel, mean] {
             if (f->bufferState() == SolutionBufferState::Displacement)

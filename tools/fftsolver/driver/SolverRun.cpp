@@ -300,7 +300,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeThermalQuantity(context, keywords, files, baseFlag, a);
+            v = family->computeThermalExpansion(context, keywords, files, baseFlag, a);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
@@ -541,7 +541,7 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ReferenceMaterial].start();
         if (finiteStrain) {
             // The reference medium is chosen at the start value F = I.
-            solution->resetToZeroLoad();
+            solution->initializeSolution();
             setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
         } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);

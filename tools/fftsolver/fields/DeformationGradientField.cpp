@@ -130,7 +130,7 @@ std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const Fiel
 
 }  // namespace
 
-void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
+void DeformationGradientImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
 {
     checkFiniteStrainScheme(*this, context);
     FieldView view = pointView();
@@ -247,12 +247,12 @@ double finiteStrainLinearizedStressNorm(ElasticityHyperelasticityImage& incremen
         dispatchOf(context), opsOf(increment, context));
 }
 
-void DeformationGradientImage::resetToZeroLoad()
+void DeformationGradientImage::initializeSolution()
 {
     kernels::DeformationGradientImage::assignIdentityKernel(pointView());
 }
 
-double DeformationGradientImage::squaredDistanceFromZeroLoad()
+double DeformationGradientImage::squaredNorm()
 {
     return kernels::DeformationGradientImage::displacementGradientNormKernel(pointView());
 }
@@ -265,7 +265,7 @@ void DeformationGradientImage::convertToDualField(const SchemeContext& context)
     setBufferState(SolutionBufferState::Derived);
 }
 
-double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)
+double DeformationGradientImage::squaredNormOfStress(const SchemeContext& context)
 {
     const FieldView view = pointView();
     const FiniteStrainOps ops = opsOf(*this, context);

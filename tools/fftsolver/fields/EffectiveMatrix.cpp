@@ -374,7 +374,7 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByEnergy(field, context, keywords, files, baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->effectiveMatrixByEnergy(context, keywords, files, baseFlag);
+        return family->computeEffectiveMatrixByEnergy(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
@@ -444,7 +444,7 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByStrain(field, context, keywords, files, baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->effectiveMatrixByStrain(context, keywords, files, baseFlag);
+        return family->computeEffectiveMatrixByStrain(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);

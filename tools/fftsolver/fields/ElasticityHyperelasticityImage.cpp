@@ -89,7 +89,7 @@ double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyper
     });
 }
 
-void ElasticityHyperelasticityImage::linearSchemeStep(const SchemeContext&, const double*)
+void ElasticityHyperelasticityImage::lippmannSchwingerStep(const SchemeContext&, const double*)
 {
     fatalInputError("The scheme step of the field " + name() + " is not available yet");
 }
@@ -97,20 +97,20 @@ void ElasticityHyperelasticityImage::linearSchemeStep(const SchemeContext&, cons
 void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeContext& context)
 {
     const std::vector<double> zero(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
-    linearSchemeStep(context, zero.data());
+    lippmannSchwingerStep(context, zero.data());
 }
 
-void ElasticityHyperelasticityImage::resetToZeroLoad()
+void ElasticityHyperelasticityImage::initializeSolution()
 {
     assignScalar(0.0);
 }
 
-double ElasticityHyperelasticityImage::squaredDistanceFromZeroLoad()
+double ElasticityHyperelasticityImage::squaredNorm()
 {
     fatalInputError("The convergence measure of the field " + name() + " is not available yet");
 }
 
-double ElasticityHyperelasticityImage::stressConvergenceMeasure(const SchemeContext&)
+double ElasticityHyperelasticityImage::squaredNormOfStress(const SchemeContext&)
 {
     fatalInputError("The stress measure of the field " + name() + " is not available yet");
 }
@@ -125,27 +125,27 @@ void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelas
     fatalInputError("The internal variables of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::initMaterialStates(const SchemeContext&)
+void ElasticityHyperelasticityImage::initLinearization(const SchemeContext&)
 {
     fatalInputError("The material states of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::updateLinearizations(ElasticityHyperelasticityImage&, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateLinearization(ElasticityHyperelasticityImage&, const SchemeContext&)
 {
     fatalInputError("The linearisations of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::nonlinearSchemeStep(const SchemeContext&, ElasticityHyperelasticityImage*, const double*)
+void ElasticityHyperelasticityImage::linearizedLippmannSchwingerStep(const SchemeContext&, ElasticityHyperelasticityImage*, const double*)
 {
     fatalInputError("The nonlinear scheme step of the field " + name() + " is not available yet");
 }
 
-void ElasticityHyperelasticityImage::updateMaterialStates(ElasticityHyperelasticityImage*, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateInternalSolution(ElasticityHyperelasticityImage*, const SchemeContext&)
 {
     fatalInputError("The material states of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::linearizedSchemeStep(const SchemeContext&, ElasticityHyperelasticityImage*, ElasticityHyperelasticityImage&)
+void ElasticityHyperelasticityImage::incrementLippmannSchwingerStep(const SchemeContext&, ElasticityHyperelasticityImage*, ElasticityHyperelasticityImage&)
 {
     fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
 }

@@ -95,18 +95,18 @@ public:
     // The scheme operations; a formulation without them ends the run.
     // One basic-scheme step of the linear problem under the macroscopic load
     // (componentsPerPoint values), in place.
-    virtual void linearSchemeStep(const SchemeContext& context, const double* load);
+    virtual void lippmannSchwingerStep(const SchemeContext& context, const double* load);
     // The same with a zero load.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
     // 0 for strain-type fields.
-    virtual void resetToZeroLoad();
+    virtual void initializeSolution();
     // Quadrature-weighted sum of the squared distance from the zero-load state.
-    virtual double squaredDistanceFromZeroLoad();
+    virtual double squaredNorm();
     // Every point value replaced by the material response (the dual field).
     virtual void convertToDualField(const SchemeContext& context);
     // The quadrature-weighted sum of squares of the stress the field stands
     // for (the field itself when it is a stress).
-    virtual double stressConvergenceMeasure(const SchemeContext& context);
+    virtual double squaredNormOfStress(const SchemeContext& context);
 
     // The sweeps that hand the field to the laws of its voxels.
     // The volume average of the laws' stiffnesses (compliances for a stress
@@ -117,22 +117,22 @@ public:
     // field and the other (zeros in its place with zeroOther).
     virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context);
     // The linearisation of the laws that are not linear in the formulation.
-    virtual void initMaterialStates(const SchemeContext& context);
-    virtual void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context);
+    virtual void initLinearization(const SchemeContext& context);
+    virtual void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context);
 
     // The scheme operations of nonlinear laws. `previous` is the previous
     // step's field, the laws' reference (null reads as zeros).
     // One basic-scheme step under the load with the laws' responses relative
     // to the previous field, in place.
-    virtual void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load);
+    virtual void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load);
     // The laws' current (uncommitted) states from this field.
-    virtual void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
+    virtual void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
     // One basic-scheme step of the problem linearised at `current`, in place
     // on this correction field: the polarization is the laws' stress at the
     // current field plus their tangent's answer to the correction, and the
     // mean is zero, since the current field already carries the load.
-    virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                      ElasticityHyperelasticityImage& current);
+    virtual void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                ElasticityHyperelasticityImage& current);
     // Every value set to the other field's (same layout) or increased by it.
     void copyValuesFrom(ElasticityHyperelasticityImage& other);
     void addValuesOf(ElasticityHyperelasticityImage& other);
@@ -183,17 +183,17 @@ public:
     bool isStrainType() const override { return true; }
     std::string thermalFieldName() const override { return "ThermalStress"; }
     std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
-    void linearSchemeStep(const SchemeContext& context, const double* load) override;
-    double squaredDistanceFromZeroLoad() override;
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    double squaredNorm() override;
     void convertToDualField(const SchemeContext& context) override;
-    double stressConvergenceMeasure(const SchemeContext& context) override;
+    double squaredNormOfStress(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context) override;
-    void initMaterialStates(const SchemeContext& context) override;
-    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
-    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
-    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
-    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
+    void initLinearization(const SchemeContext& context) override;
+    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
+    void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
 };
 
 // The finite-strain field: the deformation gradient F, nine components per
@@ -217,15 +217,15 @@ public:
     std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
     // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
     // and first Piola-Kirchhoff stresses its control prescribes.
-    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
     // The identity at every point.
-    void resetToZeroLoad() override;
+    void initializeSolution() override;
     // Sum of w |F - I|^2.
-    double squaredDistanceFromZeroLoad() override;
+    double squaredNorm() override;
     // Every point replaced by its first Piola-Kirchhoff stress.
     void convertToDualField(const SchemeContext& context) override;
     // Sum of w |P(F)|^2.
-    double stressConvergenceMeasure(const SchemeContext& context) override;
+    double squaredNormOfStress(const SchemeContext& context) override;
     // Diagonal components (F - 1) f + 1, the others F f.
     void scaleComponents(const double* f) override;
 };
@@ -242,17 +242,17 @@ public:
     bool isStrainType() const override { return false; }
     std::string thermalFieldName() const override { return "ThermalExpansion"; }
     std::string dualThermalFieldName() const override { return "ThermalStress"; }
-    void linearSchemeStep(const SchemeContext& context, const double* load) override;
-    double squaredDistanceFromZeroLoad() override;
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    double squaredNorm() override;
     void convertToDualField(const SchemeContext& context) override;
-    double stressConvergenceMeasure(const SchemeContext& context) override;
+    double squaredNormOfStress(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context) override;
-    void initMaterialStates(const SchemeContext& context) override;
-    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
-    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
-    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
-    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
+    void initLinearization(const SchemeContext& context) override;
+    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
+    void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
 };
 
 // The relative equilibrium residuum of a solved strain or stress field:

@@ -302,7 +302,7 @@ template <bool P> ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load)
+void PolarizationEigenstrainTwin<P>::lippmannSchwingerStep(const SchemeContext& c, const double* load)
 {
     checkSchemeSupported(*this, c);
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
@@ -380,13 +380,13 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
     this->backwardFFT();
 }
 
-template <bool P> double PolarizationEigenstrainTwin<P>::squaredDistanceFromZeroLoad()
+template <bool P> double PolarizationEigenstrainTwin<P>::squaredNorm()
 {
     return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
 }
 
 template <bool P>
-double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeContext& c)
+double PolarizationEigenstrainTwin<P>::squaredNormOfStress(const SchemeContext& c)
 {
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
     const Voigt6x6 r = Twin<P>::matrix(reference);
@@ -415,7 +415,7 @@ void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext&
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::convertToStressField(const SchemeContext& c)
+void PolarizationEigenstrainTwin<P>::convertToStress(const SchemeContext& c)
 {
     if constexpr (P)
         convertToDualField(c);
@@ -424,7 +424,7 @@ void PolarizationEigenstrainTwin<P>::convertToStressField(const SchemeContext& c
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::solutionQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+void PolarizationEigenstrainTwin<P>::responseAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
                                                                std::uint64_t y, std::uint64_t z, const double* value,
                                                                double* out)
 {
@@ -434,7 +434,7 @@ void PolarizationEigenstrainTwin<P>::solutionQuantityAt(const SchemeContext& c, 
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::dualQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+void PolarizationEigenstrainTwin<P>::responseFromPreviousAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
                                                            std::uint64_t y, std::uint64_t z, const double* value,
                                                            double* out)
 {
@@ -445,7 +445,7 @@ void PolarizationEigenstrainTwin<P>::dualQuantityAt(const SchemeContext& c, std:
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::effectiveMatrixByEnergy(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)
 {
@@ -502,7 +502,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::effectiveMatrixByEnergy(const SchemeCon
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::effectiveMatrixByStrain(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)
 {
@@ -545,7 +545,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::effectiveMatrixByStrain(const SchemeCon
 }
 
 template <bool P>
-std::array<double, 6> PolarizationEigenstrainTwin<P>::computeThermalQuantity(const SchemeContext& c,
+std::array<double, 6> PolarizationEigenstrainTwin<P>::computeThermalExpansion(const SchemeContext& c,
                                                                                     const KeyWordsTessaro& keywords,
                                                                                     const LoadCaseFiles& files,
                                                                                     bool baseFlag, const Voigt6x6& m)

@@ -46,16 +46,16 @@ public:
 
     // The solution quantity (strain of a polarization, stress of an
     // eigenstrain) and the dual quantity of one point value.
-    virtual void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+    virtual void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                     std::uint64_t z, const double* value, double* out) = 0;
-    virtual void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+    virtual void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                 std::uint64_t z, const double* value, double* out) = 0;
 
     // Every point value replaced by its solution quantity; the step solution
     // is saved first when its save is pending, the buffer is left Derived.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
     // Every point value replaced by its stress.
-    virtual void convertToStressField(const SchemeContext& context) = 0;
+    virtual void convertToStress(const SchemeContext& context) = 0;
 
     // The temperature changes of the step and of the solve at hand (the
     // step's plus the increment in the thermal load case): the laws are
@@ -68,7 +68,7 @@ public:
     // temperature increment; otherwise its mean dual less m^T applied to its
     // mean solution quantity, m the effective tensor of the run. Zero
     // without the thermal case.
-    virtual std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                          const LoadCaseFiles& files, bool baseFlag,
                                                          const Voigt6x6& m) = 0;
 
@@ -79,9 +79,9 @@ public:
     // polarization or eigenstrain loads the mean solution quantities A of
     // the cases are measured and the tensor is N_w A^-1 U A^-T (energy) or
     // A^-1 S (strain). A singular A ends the run.
-    virtual Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                              const LoadCaseFiles& files, bool baseFlag) = 0;
-    virtual Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                              const LoadCaseFiles& files, bool baseFlag) = 0;
 };
 
@@ -93,21 +93,21 @@ class PolarizationEigenstrainTwin : public PolarizationEigenstrainImage
 public:
     using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 
-    void linearSchemeStep(const SchemeContext& context, const double* load) override;
-    double squaredDistanceFromZeroLoad() override;
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    double squaredNorm() override;
     void convertToDualField(const SchemeContext& context) override;
-    double stressConvergenceMeasure(const SchemeContext& context) override;
+    double squaredNormOfStress(const SchemeContext& context) override;
 
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override { m_auxiliary = std::move(field); }
-    void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                             std::uint64_t z, const double* value, double* out) override;
-    void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+    void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                         std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
-    void convertToStressField(const SchemeContext& context) override;
-    Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    void convertToStress(const SchemeContext& context) override;
+    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                      const LoadCaseFiles& files, bool baseFlag) override;
-    Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                      const LoadCaseFiles& files, bool baseFlag) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
@@ -116,7 +116,7 @@ public:
         m_stepTemperature = step;
         m_temperature = current;
     }
-    std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                  const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m) override;
 
 private:

@@ -455,58 +455,58 @@ RunCounters& runCounters()
     return counters;
 }
 
-void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
+void StrainImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
 }
 
-void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
+void StressImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
 }
 
-void StrainImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load)
+void StrainImage::linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
 }
 
-void StressImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load)
+void StressImage::linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
 }
 
-void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current)
+void StrainImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current)
+void StressImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
 }
 
-void StrainImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
+void StrainImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
+void StressImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StressHistoryOps{{context.reference}});
 }
 
-double StrainImage::squaredDistanceFromZeroLoad()
+double StrainImage::squaredNorm()
 {
     return squaredDistance(*this);
 }
 
-double StressImage::squaredDistanceFromZeroLoad()
+double StressImage::squaredNorm()
 {
     return squaredDistance(*this);
 }
@@ -521,7 +521,7 @@ void StressImage::convertToDualField(const SchemeContext& context)
     toDual(*this, context, StressOps{context.reference, endTemperature(*this)});
 }
 
-double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
+double StrainImage::squaredNormOfStress(const SchemeContext& context)
 {
     const FieldView view = pointView();
     const StrainOps ops{context.reference, endTemperature(*this)};
@@ -538,7 +538,7 @@ double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
     });
 }
 
-double StressImage::stressConvergenceMeasure(const SchemeContext&)
+double StressImage::squaredNormOfStress(const SchemeContext&)
 {
     return squaredDistance(*this);
 }
@@ -550,7 +550,7 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        family->convertToStressField(context);
+        family->convertToStress(context);
     else if (field.isStrainType())
         field.convertToDualField(context);
     field.forwardFFT();
@@ -751,22 +751,22 @@ void StressImage::updateInternalVariables(ElasticityHyperelasticityImage& other,
     updateInternals<StressHooks>(*this, other, zeroOther, context);
 }
 
-void StrainImage::initMaterialStates(const SchemeContext& context)
+void StrainImage::initLinearization(const SchemeContext& context)
 {
     initStates<StrainHooks>(context);
 }
 
-void StressImage::initMaterialStates(const SchemeContext& context)
+void StressImage::initLinearization(const SchemeContext& context)
 {
     initStates<StressHooks>(context);
 }
 
-void StrainImage::updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void StrainImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StrainHooks>(*this, other, context);
 }
 
-void StressImage::updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void StressImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StressHooks>(*this, other, context);
 }

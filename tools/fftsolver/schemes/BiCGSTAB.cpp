@@ -221,12 +221,12 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     const std::vector<double> zero(load.size(), 0.0);
     // The products read the laws' states of the field; only updates of the
     // field change them.
-    const auto unloaded = [&](ElasticityHyperelasticityImage& v) { v.nonlinearSchemeStep(context, previous, zero.data()); };
+    const auto unloaded = [&](ElasticityHyperelasticityImage& v) { v.linearizedLippmannSchwingerStep(context, previous, zero.data()); };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, false, [&] {
-            x.nonlinearSchemeStep(context, previous, load.data());
-            x.updateMaterialStates(previous, context);
+            x.linearizedLippmannSchwingerStep(context, previous, load.data());
+            x.updateInternalSolution(previous, context);
         });
     ElasticityHyperelasticityImage& ap = *f.Ap;
     if (!linearLaws) {
@@ -253,13 +253,13 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                 image += *f.e0;
         },
         [&](int i) {
-            x.updateMaterialStates(previous, context);
+            x.updateInternalSolution(previous, context);
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env);
         },
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
     // The exits without tests (a solved half step) updated the field too.
-    x.updateMaterialStates(previous, context);
+    x.updateInternalSolution(previous, context);
 }
 
 void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
@@ -271,7 +271,7 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHypere
                         keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
     const auto applyStep = [&](ElasticityHyperelasticityImage& v) {
-        v.linearizedSchemeStep(context, previous, current);
+        v.incrementLippmannSchwingerStep(context, previous, current);
         ++counters.operatorApplications;
     };
     x.assignScalar(0.0);
@@ -284,9 +284,9 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHypere
     *f.r = ap;
     *f.p = *f.r;
     *f.shadow = *f.r;
-    const double reference = current.squaredDistanceFromZeroLoad();
+    const double reference = current.squaredNorm();
     StopStores stores;
-    stores.running = x.squaredDistanceFromZeroLoad();
+    stores.running = x.squaredNorm();
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     runBiCGStab(
         x, f, keywords.getMaxIter(), env,

@@ -16,9 +16,9 @@ namespace {
 double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
 {
     if (keywords.useSimpleConvergenceNorm())
-        return field.squaredDistanceFromZeroLoad();
+        return field.squaredNorm();
     if (keywords.useStressConvergenceNorm())
-        return field.stressConvergenceMeasure(context);
+        return field.squaredNormOfStress(context);
     return 0.0;
 }
 
@@ -41,13 +41,13 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
     s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     double before = 0.0;
     if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag)
-        field.resetToZeroLoad();
+        field.initializeSolution();
     else
         before = measureOf(field, context, keywords);
     if (firstStep) {
         firstStep();
     } else {
-        field.linearSchemeStep(context, s.load.data());
+        field.lippmannSchwingerStep(context, s.load.data());
         ++runCounters().operatorApplications;
     }
     s.stores.previous = before;
@@ -73,8 +73,8 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), s.load.data(), false);
     s.load.resize(components);
     if (step == 0)
-        field.resetToZeroLoad();
-    field.linearSchemeStep(context, s.load.data());
+        field.initializeSolution();
+    field.lippmannSchwingerStep(context, s.load.data());
     ++runCounters().operatorApplications;
     s.stores.running = measureOf(field, context, keywords);
     s.reference = s.stores.running;

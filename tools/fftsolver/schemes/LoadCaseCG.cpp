@@ -50,14 +50,14 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
 
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&](ElasticityHyperelasticityImage& f) {
-        return useSimple ? f.squaredDistanceFromZeroLoad() : useStress ? f.stressConvergenceMeasure(context) : 0.0;
+        return useSimple ? f.squaredNorm() : useStress ? f.squaredNormOfStress(context) : 0.0;
     };
     double reference = 0.0;
     if (keywords.isMacroscopicLoadZero() && !baseFlag)
-        w.resetToZeroLoad();
+        w.initializeSolution();
     else
         reference = measure(w);
-    w.linearSchemeStep(context, load.data());
+    w.lippmannSchwingerStep(context, load.data());
     ++counters.operatorApplications;
     StopStores stores;
     stores.running = measure(w);
@@ -318,8 +318,8 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     load.resize(w.componentsPerPoint());
     const std::vector<double>& mean = load;
     if (step == 0)
-        w.resetToZeroLoad();
-    w.linearSchemeStep(context, load.data());
+        w.initializeSolution();
+    w.lippmannSchwingerStep(context, load.data());
     ++counters.operatorApplications;
     if (work.bodyForce)
         addBodyForceStrain(w, *work.bodyForce);
@@ -328,9 +328,9 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     const bool useStress = keywords.useStressConvergenceNorm();
     StopStores stores;
     if (useSimple)
-        stores.running = w.squaredDistanceFromZeroLoad();
+        stores.running = w.squaredNorm();
     else if (useStress)
-        stores.running = w.stressConvergenceMeasure(context);
+        stores.running = w.squaredNormOfStress(context);
     const double reference = stores.running;
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
                         keywords.getCheckIntervallLength());

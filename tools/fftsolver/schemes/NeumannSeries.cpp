@@ -84,9 +84,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());
         else
-            field.resetToZeroLoad();
+            field.initializeSolution();
     }
-    field.linearSchemeStep(context, load.data());
+    field.lippmannSchwingerStep(context, load.data());
     ++counters.operatorApplications;
     if (bodyForce)
         addBodyForceStrain(field, *bodyForce);
@@ -95,9 +95,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     DivergenceStores divergence;
     double reference = 0.0;
     if (keywords.useSimpleConvergenceNorm())
-        reference = field.squaredDistanceFromZeroLoad();
+        reference = field.squaredNorm();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.stressConvergenceMeasure(context);
+        reference = field.squaredNormOfStress(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -106,7 +106,7 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterations;
-        field.linearSchemeStep(context, load.data());
+        field.lippmannSchwingerStep(context, load.data());
         ++counters.operatorApplications;
         if (bodyForce)
             addBodyForceStrain(field, *bodyForce);
@@ -154,11 +154,11 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&] {
-        return useSimple ? field.squaredDistanceFromZeroLoad() : useStress ? field.stressConvergenceMeasure(context) : 0.0;
+        return useSimple ? field.squaredNorm() : useStress ? field.squaredNormOfStress(context) : 0.0;
     };
     double mu0 = 0.0;
     if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
-        field.resetToZeroLoad();
+        field.initializeSolution();
     else
         mu0 = measure();
     schemeStep();
@@ -214,7 +214,7 @@ void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, con
 {
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
-                                 [&] { field.linearSchemeStep(context, load.data()); });
+                                 [&] { field.lippmannSchwingerStep(context, load.data()); });
 }
 
 }  // namespace tessaro::fft

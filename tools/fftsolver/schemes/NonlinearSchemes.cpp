@@ -32,7 +32,7 @@ void initializeSolution(ElasticityHyperelasticityImage& field, const SchemeConte
     if (context.loadMatchesFormulation)
         field.assignComponents(load.data());
     else
-        field.resetToZeroLoad();
+        field.initializeSolution();
 }
 
 // The progress of load case `finished` (0-based, `done` when it converged)
@@ -79,9 +79,9 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
     if (step == 0)
         initializeSolution(field, context, load);
     const auto schemeStep = [&] {
-        field.nonlinearSchemeStep(context, previous, load.data());
+        field.linearizedLippmannSchwingerStep(context, previous, load.data());
         ++counters.operatorApplications;
-        field.updateMaterialStates(previous, context);
+        field.updateInternalSolution(previous, context);
     };
     schemeStep();
 
@@ -89,9 +89,9 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
     DivergenceStores divergence;
     double reference = 0.0;
     if (keywords.useSimpleConvergenceNorm())
-        reference = field.squaredDistanceFromZeroLoad();
+        reference = field.squaredNorm();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.stressConvergenceMeasure(context);
+        reference = field.squaredNormOfStress(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -117,8 +117,8 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field, 
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                  [&] {
-                                     field.nonlinearSchemeStep(context, previous, load.data());
-                                     field.updateMaterialStates(previous, context);
+                                     field.linearizedLippmannSchwingerStep(context, previous, load.data());
+                                     field.updateInternalSolution(previous, context);
                                  });
 }
 
@@ -134,13 +134,13 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     // The changes are measured against the field being corrected: near the
     // Newton solution the correction itself vanishes, and its changes
     // against its own previous size would never pass.
-    const double reference = current.squaredDistanceFromZeroLoad();
+    const double reference = current.squaredNorm();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterations;
-        correction.linearizedSchemeStep(context, previous, current);
+        correction.incrementLippmannSchwingerStep(context, previous, current);
         ++counters.operatorApplications;
         const bool done = chain.iterate([&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
                                         [] { return true; }, [] { return true; });
@@ -164,14 +164,14 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
     ElasticityHyperelasticityImage& c = *work.constantPart;
     x.assignScalar(0.0);
     w.assignScalar(0.0);
-    w.linearizedSchemeStep(context, previous, current);
+    w.incrementLippmannSchwingerStep(context, previous, current);
     ++counters.operatorApplications;
     c.copyValuesFrom(w);
     d.copyValuesFrom(c);
     g.copyValuesFrom(c);
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();
-    const double reference = current.squaredDistanceFromZeroLoad();
+    const double reference = current.squaredNorm();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
@@ -179,7 +179,7 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
         ++counters.iterations;
         // w = (I + K) d = d - T(d) + c.
         w.copyValuesFrom(d);
-        w.linearizedSchemeStep(context, previous, current);
+        w.incrementLippmannSchwingerStep(context, previous, current);
         ++counters.operatorApplications;
         w *= -1.0;
         w += d;
@@ -212,7 +212,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
 {
     RunCounters& counters = runCounters();
     if (firstStep == step)
-        field.initMaterialStates(context);
+        field.initLinearization(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
     const int limit = keywords.getMaxIterNR();
@@ -222,20 +222,20 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
         if (i == 0) {
             if (step == 0)
                 initializeSolution(field, context, load);
-            field.nonlinearSchemeStep(context, previous, load.data());
+            field.linearizedLippmannSchwingerStep(context, previous, load.data());
             ++counters.operatorApplications;
-            field.updateMaterialStates(previous, context);
+            field.updateInternalSolution(previous, context);
         }
-        field.updateLinearizations(previous ? *previous : field, context);
+        field.updateLinearization(previous ? *previous : field, context);
         if (solveCorrection)
             solveCorrection(correction, previous, field, step);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
         field.addValuesOf(correction);
-        field.updateMaterialStates(previous, context);
+        field.updateInternalSolution(previous, context);
 
         const double change = correction.totalWeightedComponentSum();
-        const double size = field.squaredDistanceFromZeroLoad();
+        const double size = field.squaredNorm();
         // A zero correction of a zero field is no change.
         const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
@@ -270,7 +270,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
     if (firstStep == step && zeroStart)
-        field.initMaterialStates(context);
+        field.initLinearization(context);
     // The fallback reloads the start state from the step file.
     field.flushPendingStepSave();
     const int limit = keywords.getMaxIterNR();
@@ -279,21 +279,21 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         ++counters.newtonRaphsonSteps;
         if (i == 0) {
             if (zeroStart)
-                field.resetToZeroLoad();
+                field.initializeSolution();
             const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
-            field.nonlinearSchemeStep(context, previous, load.data());
-            field.updateMaterialStates(previous, context);
+            field.linearizedLippmannSchwingerStep(context, previous, load.data());
+            field.updateInternalSolution(previous, context);
         }
-        field.updateLinearizations(previous ? *previous : field, context);
+        field.updateLinearization(previous ? *previous : field, context);
         if (solveCorrection)
             solveCorrection(correction, previous, field, step);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
         field.addValuesOf(correction);
-        field.updateMaterialStates(previous, context);
+        field.updateInternalSolution(previous, context);
 
         const double relative = double(
-            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredDistanceFromZeroLoad()));
+            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredNorm()));
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
         if (keywords.getConvergenceCriterionNR() > relative) {
             loadCaseProgress(keywords, finishedSolves, true, step);

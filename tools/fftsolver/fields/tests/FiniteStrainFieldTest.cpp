@@ -226,7 +226,7 @@ struct FiniteStrainGrid
                                                                 : std::make_shared<QuadratureRule>();
         field = std::make_unique<DeformationGradientImage>(nx, ny, nz, rule, rule, "E");
         field->createPlans("Estimate");
-        field->resetToZeroLoad();
+        field->initializeSolution();
         setupFiniteStrainReferenceMaterial(*field, c, keywords, log);
     }
 
@@ -236,7 +236,7 @@ struct FiniteStrainGrid
     {
         for (int i = 1; i <= steps; ++i) {
             const std::vector<double> before(field->data(), field->data() + field->size());
-            field->linearSchemeStep(grid.context, load.data());
+            field->lippmannSchwingerStep(grid.context, load.data());
             double change = 0.0;
             for (std::size_t m = 0; m < before.size(); ++m)
                 change += (field->data()[m] - before[m]) * (field->data()[m] - before[m]);
@@ -323,9 +323,9 @@ TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
         FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *specialized);
         FiniteStrainGrid c(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *precalculated);
         for (int step = 0; step < 5; ++step) {
-            a.field->linearSchemeStep(a.grid.context, load.data());
-            b.field->linearSchemeStep(b.grid.context, load.data());
-            c.field->linearSchemeStep(c.grid.context, load.data());
+            a.field->lippmannSchwingerStep(a.grid.context, load.data());
+            b.field->lippmannSchwingerStep(b.grid.context, load.data());
+            c.field->lippmannSchwingerStep(c.grid.context, load.data());
         }
         double largest = 0.0;
         for (std::size_t m = 0; m < a.field->size(); ++m)
@@ -334,7 +334,7 @@ TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
         EXPECT_LT(largest, 1e-14);
 
         FiniteStrainGrid cube(4, 4, 4, 2, {{1.0, 0.3}, {1.0, 0.3}}, *specialized);
-        cube.field->linearSchemeStep(cube.grid.context, load.data());
+        cube.field->lippmannSchwingerStep(cube.grid.context, load.data());
         for (std::uint64_t i = 0; i < 4; ++i)
             for (std::uint64_t j = 0; j < 4; ++j)
                 for (std::uint64_t k = 0; k < 4; ++k)
@@ -355,7 +355,7 @@ TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointSte
     FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
     FiniteStrainGrid previous(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
     for (int step = 0; step < 5; ++step) {
-        a.field->linearSchemeStep(a.grid.context, load.data());
+        a.field->lippmannSchwingerStep(a.grid.context, load.data());
         finiteStrainLinearizedStep(*b.field, b.grid.context, previous.field.get(), load.data(), false);
     }
     for (std::size_t m = 0; m < a.field->size(); ++m)
@@ -488,7 +488,7 @@ TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
     EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
     EXPECT_NE(g.log.str().find("Reference Material:\nLambda = 0\n    Mu = "), std::string::npos) << g.log.str();
     const std::vector<double> load{1.2, 0.05, 0, -0.03, 0.95, 0.02, 0, 0.01, 1.1};
-    g.field->linearSchemeStep(g.grid.context, load.data());
+    g.field->lippmannSchwingerStep(g.grid.context, load.data());
     for (std::uint64_t i = 0; i < 4; ++i)
         for (std::uint64_t j = 0; j < 3; ++j)
             for (std::uint64_t k = 0; k < 2; ++k)
@@ -497,16 +497,16 @@ TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
     // The stress measure: the voxels' squared first Piola-Kirchhoff norm.
     Tensor3x3 P;
     g.grid.laws[0]->FirstPK(0, 0, 0, 0, Tensor3x3(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(load.data())), P);
-    EXPECT_NEAR(g.field->stressConvergenceMeasure(g.grid.context), 24 * P.squaredNorm(), 1e-12);
+    EXPECT_NEAR(g.field->squaredNormOfStress(g.grid.context), 24 * P.squaredNorm(), 1e-12);
     // The field's norm of F - I, the identity's zero norm, the scaling of
     // the displacement gradient.
     double expected = 0.0;
     for (int m = 0; m < 9; ++m)
         expected += 24 * std::pow(load[m] - (m % 4 == 0), 2);
-    EXPECT_NEAR(g.field->squaredDistanceFromZeroLoad(), expected, 1e-12);
+    EXPECT_NEAR(g.field->squaredNorm(), expected, 1e-12);
     const double zero[9] = {};
     g.field->scaleComponents(zero);
-    EXPECT_EQ(g.field->squaredDistanceFromZeroLoad(), 0.0);
+    EXPECT_EQ(g.field->squaredNorm(), 0.0);
     EXPECT_EQ(g.field->valueAt(0, 4, 3, 2, 1), 1.0);
 }
 
@@ -552,13 +552,13 @@ TEST_F(FiniteStrainFieldTest, StepTemperatureReachesTheThermalLaw)
     g.field->updateElasticity(0.0, dT);
     const double s = std::sqrt(1 + 2 * alpha * dT);
     const std::vector<double> free{s, 0, 0, 0, s, 0, 0, 0, s};
-    g.field->linearSchemeStep(g.grid.context, free.data());
+    g.field->lippmannSchwingerStep(g.grid.context, free.data());
     g.field->convertToDualField(g.grid.context);
     for (std::uint64_t m = 0; m < 9; ++m)
         EXPECT_NEAR(g.field->valueAt(0, m, 2, 1, 1), 0.0, 1e-14) << m;
     const std::vector<double> clamped{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    g.field->resetToZeroLoad();
-    g.field->linearSchemeStep(g.grid.context, clamped.data());
+    g.field->initializeSolution();
+    g.field->lippmannSchwingerStep(g.grid.context, clamped.data());
     g.field->convertToDualField(g.grid.context);
     const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu)), c = 1 - 2 * alpha * dT;
     const double expected = lambda * std::log(std::pow(c, 1.5)) / c + mu * (1 - 1 / c);
@@ -598,7 +598,7 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
     for (int k = 0; k < 6; ++k) {
         std::vector<double> load(9);
         keywords->getLoadCaseLoad(k, 0.0, load.data());
-        g.field->resetToZeroLoad();
+        g.field->initializeSolution();
         g.solve(load, 1e-30, 3000);
         g.field->writeToFile(file(k));
     }
@@ -854,7 +854,7 @@ TEST_F(FiniteStrainFieldTest, ThreadCountDoesNotChangeTheResult)
                     g.grid.at(i, j, k) = (i * 7 + j * 3 + k * k) % 3 == 0 ? 1 : 0;
         const std::vector<double> load{1.05, 0.02, 0, 0, 0.98, 0, 0.01, 0, 1.03};
         for (int step = 0; step < 20; ++step)
-            g.field->linearSchemeStep(g.grid.context, load.data());
+            g.field->lippmannSchwingerStep(g.grid.context, load.data());
         results.emplace_back(g.field->data(), g.field->data() + g.field->size());
         // Newton's increment at the field reached, through its own steps.
         FiniteStrainGrid increment(6, 4, 5, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);

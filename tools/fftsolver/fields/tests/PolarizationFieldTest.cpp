@@ -176,14 +176,14 @@ TEST(PolarizationFieldTest, StepsOnTheReferenceMediumConvergeAtTheirAnalyticRate
             std::array<double, 6> target;
             for (int m = 0; m < 6; ++m)
                 target[std::size_t(m)] = fixed(m);
-            field->linearSchemeStep(s.grid.context, load);
+            field->lippmannSchwingerStep(s.grid.context, load);
             if (scheme[0] == '\0') {
                 EXPECT_LT(distance(*field, target), 1e-14);
                 continue;
             }
             std::vector<double> distances;
             for (int step = 0; step < 4; ++step) {
-                field->linearSchemeStep(s.grid.context, load);
+                field->lippmannSchwingerStep(s.grid.context, load);
                 distances.push_back(distance(*field, target));
             }
             for (std::size_t i = 1; i < distances.size(); ++i)
