@@ -501,11 +501,16 @@ int runDeck(const std::string& deckPath)
                                       fieldSettings.formulation != "Eigenstrain" &&
                                       nonlinearRoute(fieldSettings, *keywords);
     if (needsSolve) {
-        if (finiteStrain)
+        if (finiteStrain) {
+            // The accelerated correction is the field's own step; the field
+            // refuses it when it has none.
+            if (keywords->getAccelerateWithEyreMilton())
+                solution->eyreMiltonStep(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
-        else
+        } else {
             refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
                                  !loadZero || keywords->getNumberOfTimeSteps() > 1);
+        }
         context.strainBased = solution->isStrainType();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];

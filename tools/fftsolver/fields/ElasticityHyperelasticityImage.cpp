@@ -5,6 +5,7 @@
 #include "tools/fftsolver/kernels/PointLoops.h"
 
 #include <algorithm>
+#include <iostream>
 #include <vector>
 
 namespace tessaro::fft {
@@ -148,6 +149,14 @@ void ElasticityHyperelasticityImage::updateInternalSolution(ElasticityHyperelast
 void ElasticityHyperelasticityImage::incrementLippmannSchwingerStep(const SchemeContext&, ElasticityHyperelasticityImage*, ElasticityHyperelasticityImage&)
 {
     fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::eyreMiltonStep(const SchemeContext&, ElasticityHyperelasticityImage*,
+                                                    ElasticityHyperelasticityImage&)
+{
+    std::cout << "Eyre-Milton scheme not implemented." << std::endl;
+    // The line is the whole report: the program adds nothing on standard error.
+    fatalInputError("", 1);
 }
 
 void ElasticityHyperelasticityImage::copyValuesFrom(ElasticityHyperelasticityImage& other)

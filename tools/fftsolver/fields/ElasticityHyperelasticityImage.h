@@ -133,6 +133,11 @@ public:
     // mean is zero, since the current field already carries the load.
     virtual void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                 ElasticityHyperelasticityImage& current);
+    // The accelerated (Eyre-Milton) step of that correction. No field has it
+    // yet: it writes "Eyre-Milton scheme not implemented." on standard output
+    // and ends the run with exit status 1.
+    virtual void eyreMiltonStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& current);
     // Every value set to the other field's (same layout) or increased by it.
     void copyValuesFrom(ElasticityHyperelasticityImage& other);
     void addValuesOf(ElasticityHyperelasticityImage& other);

@@ -334,4 +334,67 @@ TEST(FieldBaseTest, RelativeDivergenceOfASineStress)
     EXPECT_EQ(relativeDivergence(free, context), 0.0);
 }
 
+// The formulations answer the interface's names by their unknown, and each
+// refuses the accelerated step the same way: one line on standard output,
+// nothing for standard error, exit status 1. The strain and stress fields
+// already hold their solution quantity.
+TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
+{
+    struct Case
+    {
+        const char* formulation;
+        std::uint64_t components;
+        bool strainType;
+        const char* solution;
+        const char* dual;
+        const char* tensor;
+        const char* inverseTensor;
+        const char* thermal;
+        const char* dualThermal;
+    };
+    const Case cases[] = {
+        {"Strain", 6, true, "Strain", "Stress", "Stiffness", "Compliance", "ThermalStress", "ThermalExpansion"},
+        {"Stress", 6, false, "Stress", "Strain", "Compliance", "Stiffness", "ThermalExpansion", "ThermalStress"},
+        {"Polarization", 6, true, "Strain", "Stress", "Stiffness", "Compliance", "ThermalStress", "ThermalExpansion"},
+        {"Eigenstrain", 6, false, "Stress", "Strain", "Compliance", "Stiffness", "ThermalExpansion", "ThermalStress"},
+        {"DeformationGradient", 9, true, "GreenLagrangeStrain", "SecondPKStress", "Stiffness", "Compliance",
+         "ThermalStress", "ThermalExpansion"},
+    };
+    const auto rule = std::make_shared<QuadratureRule>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formulation);
+        const std::shared_ptr<ElasticityHyperelasticityImage> field =
+            createSolutionField(c.formulation, 2, 2, 2, rule, rule, "E");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->componentsPerPoint(), c.components);
+        EXPECT_EQ(field->isStrainType(), c.strainType);
+        EXPECT_EQ(field->solutionFieldName(), c.solution);
+        EXPECT_EQ(field->dualFieldName(), c.dual);
+        EXPECT_EQ(field->effectiveTensorName(), c.tensor);
+        EXPECT_EQ(field->inverseEffectiveTensorName(), c.inverseTensor);
+        EXPECT_EQ(field->thermalFieldName(), c.thermal);
+        EXPECT_EQ(field->dualThermalFieldName(), c.dualThermal);
+        EXPECT_EQ(dynamic_cast<ElasticityImage*>(field.get()) != nullptr, c.components == 6);
+
+        SchemeContext context;
+        if (dynamic_cast<StrainStressImage*>(field.get())) {
+            for (std::uint64_t i = 0; i < field->size(); ++i)
+                field->data()[i] = 0.5 + double(i);
+            dynamic_cast<StrainStressImage&>(*field).convertToSolutionField(context);
+            for (std::uint64_t i = 0; i < field->size(); ++i)
+                ASSERT_EQ(field->data()[i], 0.5 + double(i));
+        }
+
+        testing::internal::CaptureStdout();
+        try {
+            field->eyreMiltonStep(context, nullptr, *field);
+            ADD_FAILURE() << "the accelerated step returned";
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(e.exitCode(), 1);
+            EXPECT_STREQ(e.what(), "");
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Eyre-Milton scheme not implemented.\n");
+    }
+}
+
 }  // namespace
