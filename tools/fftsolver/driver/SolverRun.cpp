@@ -717,7 +717,9 @@ int runDeck(const std::string& deckPath)
                 std::vector<double> fractions;
                 for (std::uint64_t count : colours.voxelCounts)
                     fractions.push_back(double(count) / double(solution->voxelCount()));
-                writeFiniteStrainAverages(matrixFile, computeFiniteStrainAverages(*solution, context, *keywords),
+                // The formulation made the solution a deformation-gradient field.
+                auto& gradient = static_cast<DeformationGradientImage&>(*solution);
+                writeFiniteStrainAverages(matrixFile, gradient.computeAverageStrainStress(context, *keywords),
                                           colours.present, fractions);
                 watches[RunPhase::AveragingStrainStress].stop();
             } else if (keywords->getAverageStrainStress()) {

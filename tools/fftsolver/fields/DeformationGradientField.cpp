@@ -193,9 +193,11 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     field.backwardFFT();
 }
 
-void finiteStrainLinearizedStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                const double* load, bool linearise)
+void DeformationGradientImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+                                                               ElasticityHyperelasticityImage* previous,
+                                                               const double* load, bool linearise)
 {
+    ElasticityHyperelasticityImage& field = *this;
     checkFiniteStrainScheme(field, context);
     FieldView view = field.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
@@ -206,9 +208,12 @@ void finiteStrainLinearizedStep(ElasticityHyperelasticityImage& field, const Sch
     applyFiniteStrainGreenOperator(field, context, stepMeans(field, view, context, load, true));
 }
 
-void finiteStrainIncrementStep(ElasticityHyperelasticityImage& increment, const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                               ElasticityHyperelasticityImage& base, const double* loadIncrement)
+void DeformationGradientImage::incrementLippmannSchwingerStep(const SchemeContext& context,
+                                                              ElasticityHyperelasticityImage* previous,
+                                                              ElasticityHyperelasticityImage& base,
+                                                              const double* loadIncrement)
 {
+    ElasticityHyperelasticityImage& increment = *this;
     checkFiniteStrainScheme(increment, context);
     FieldView view = increment.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
@@ -228,18 +233,21 @@ void finiteStrainIncrementStep(ElasticityHyperelasticityImage& increment, const 
     applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
 }
 
-double finiteStrainStressNorm(ElasticityHyperelasticityImage& field, const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                              bool linearise)
+double DeformationGradientImage::squaredNormOfStress(const SchemeContext& context,
+                                                    ElasticityHyperelasticityImage* previous, bool linearise)
 {
+    ElasticityHyperelasticityImage& field = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     return kernels::DeformationGradientImage::stressNormKernel(field.pointView(),
                                                                previous != nullptr ? &before : nullptr,
                                                                dispatchOf(context), opsOf(field, context), linearise);
 }
 
-double finiteStrainLinearizedStressNorm(ElasticityHyperelasticityImage& increment, const SchemeContext& context,
-                                        ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& base)
+double DeformationGradientImage::squaredNormOfLinearizedStress(const SchemeContext& context,
+                                                              ElasticityHyperelasticityImage* previous,
+                                                              ElasticityHyperelasticityImage& base)
 {
+    ElasticityHyperelasticityImage& increment = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();
     return kernels::DeformationGradientImage::tangentStressNormKernel(

@@ -201,40 +201,6 @@ public:
     void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
 };
 
-// The finite-strain field: the deformation gradient F, nine components per
-// point row by row; its results are the Green-Lagrange strain and the second
-// Piola-Kirchhoff stress.
-class DeformationGradientImage : public ElasticityHyperelasticityImage
-{
-public:
-    DeformationGradientImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-                             std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
-                             const std::string& name)
-        : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), name)
-    {
-    }
-    std::string effectiveTensorName() const override { return "Stiffness"; }
-    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
-    std::string solutionFieldName() const override { return "GreenLagrangeStrain"; }
-    std::string dualFieldName() const override { return "SecondPKStress"; }
-    bool isStrainType() const override { return true; }
-    std::string thermalFieldName() const override { return "ThermalStress"; }
-    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
-    // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
-    // and first Piola-Kirchhoff stresses its control prescribes.
-    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
-    // The identity at every point.
-    void initializeSolution() override;
-    // Sum of w |F - I|^2.
-    double squaredNorm() override;
-    // Every point replaced by its first Piola-Kirchhoff stress.
-    void convertToDualField(const SchemeContext& context) override;
-    // Sum of w |P(F)|^2.
-    double squaredNormOfStress(const SchemeContext& context) override;
-    // Diagonal components (F - 1) f + 1, the others F f.
-    void scaleComponents(const double* f) override;
-};
-
 // The unknown is the stress: the compliance is homogenised first.
 class StressImage : public StrainStressImage
 {
@@ -277,5 +243,7 @@ std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::s
 
 }  // namespace tessaro::fft
 
-// The polarization and eigenstrain fields belong to the same class tree.
+// The polarization, eigenstrain and deformation-gradient fields belong to
+// the same class tree.
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/PolarizationField.h"

@@ -39,9 +39,10 @@ std::array<double, 6> secondPiolaKirchhoff(const Tensor9& F, const Tensor9& P)
 
 }  // namespace
 
-FiniteStrainAverages computeFiniteStrainAverages(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                                 const KeyWordsTessaro& keywords)
+FiniteStrainAverages DeformationGradientImage::computeAverageStrainStress(const SchemeContext& context,
+                                                                         const KeyWordsTessaro& keywords)
 {
+    ElasticityHyperelasticityImage& field = *this;
     FiniteStrainAverages out;
     field.applyPendingUpdate();
     const double n = double(field.voxelCount());
@@ -98,10 +99,10 @@ struct SecondPiolaKirchhoffOps
 
 }  // namespace
 
-std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(ElasticityHyperelasticityImage& field,
-                                                                      const SchemeContext& context,
-                                                                      const kernels::VoxelLengths& lengths)
+std::array<std::array<double, 3>, 6> DeformationGradientImage::computeSurfaceForces(
+    const SchemeContext& context, const kernels::VoxelLengths& lengths)
 {
+    ElasticityHyperelasticityImage& field = *this;
     field.applyPendingUpdate();
     const FieldView view = field.pointView();
     SecondPiolaKirchhoffOps ops;
@@ -121,8 +122,9 @@ std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(Elasticity
     return out;
 }
 
-std::array<double, 9> resolveFiniteStrainMacroscopicLoad(const kernels::MixedControlInputs& control,
-                                                         const Matrix9x9& C, const std::array<double, 9>& T)
+std::array<double, 9> DeformationGradientImage::resolveMacroscopicLoad(const kernels::MixedControlInputs& control,
+                                                                      const Matrix9x9& C,
+                                                                      const std::array<double, 9>& T)
 {
     const Matrix3 Q = Eigen::Map<const Matrix3>(control.coordinateSystem.data());
     const Matrix3 rotated = Q.transpose() * matrixOf(T) * Q;

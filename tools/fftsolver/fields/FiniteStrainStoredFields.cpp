@@ -53,17 +53,19 @@ void storeDerivedFields(ElasticityHyperelasticityImage& field, const SchemeConte
 
 }  // namespace
 
-void storeFiniteStrainFields(ElasticityHyperelasticityImage& field, const SchemeContext& context, const StoredFieldFile& file,
-                             bool writeEffectiveMatrix, bool allLinear)
+void DeformationGradientImage::storeFields(const SchemeContext& context, const StoredFieldFile& file,
+                                           bool writeEffectiveMatrix, bool allLinear)
 {
+    ElasticityHyperelasticityImage& field = *this;
     field.setStepFile(file(-1, 0), writeEffectiveMatrix);
     if (writeEffectiveMatrix && !allLinear)
         storeDerivedFields(field, context, file, -1, field.stepFile(), SolutionBufferState::Solution);
 }
 
-void storeFiniteStrainLoadCaseFields(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                     const StoredFieldFile& file, bool allLinear, int loadCase)
+void DeformationGradientImage::storeLoadCaseFields(const SchemeContext& context, const StoredFieldFile& file,
+                                                   bool allLinear, int loadCase)
 {
+    ElasticityHyperelasticityImage& field = *this;
     field.saveLoadCaseSolution(file(loadCase, 0));
     if (!allLinear)
         storeDerivedFields(field, context, file, loadCase, field.loadCaseFile(), SolutionBufferState::LoadCaseSolution);
