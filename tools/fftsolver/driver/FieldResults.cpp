@@ -36,8 +36,8 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
 {
     ResultSource s;
     const bool strain = field.isStrainType();
-    s.primaryName = strain ? "Strain" : "Stress";
-    s.dualName = strain ? "Stress" : "Strain";
+    s.primaryName = field.solutionFieldName();
+    s.dualName = field.dualFieldName();
     s.primaryIsStrain = strain;
     s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
     ElasticityHyperelasticityImage* f = &field;
@@ -79,14 +79,13 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             relativeDivergence(*f, *c);
     };
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
-    s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
+    s.prepareDisplacement = [f, c, calibration, referenceVoxel, mean] {
         if (f->bufferState() == SolutionBufferState::Displacement)
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
         restore(*f);
-        if (!strain)
-            f->convertToDualField(*c);
+        f->convertToStrain(*c);
         *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
         f->setBufferState(SolutionBufferState::Displacement);
     };
@@ -108,16 +107,13 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
                 own[m] = f->valueAt(q, m, x, y, z);
             family->responseFromPreviousAt(*c, q, x, y, z, own, six);
         };
-        s.prepareDisplacement = [f, c, family, strain, calibration, referenceVoxel, mean] {
+        s.prepareDisplacement = [f, c, calibration, referenceVoxel, mean] {
             if (f->bufferState() == SolutionBufferState::Displacement)
                 return;
             if (!f->loadCaseMode())
                 f->flushPendingStepSave();
             restore(*f);
-            if (strain)
-                family->convertToSolutionField(*c);
-            else
-                f->convertToDualField(*c);
+            f->convertToStrain(*c);
             *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
             f->setBufferState(SolutionBufferState::Displacement);
         };

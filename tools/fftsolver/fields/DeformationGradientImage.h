@@ -42,8 +42,10 @@ public:
     void initializeSolution() override;
     // Sum of w |F - I|^2.
     double squaredNorm() override;
-    // Every point replaced by its first Piola-Kirchhoff stress.
+    // Every point replaced by its first Piola-Kirchhoff stress; the stress
+    // counterpart is the same.
     void convertToDualField(const SchemeContext& context) override;
+    void convertToStress(const SchemeContext& context) override { convertToDualField(context); }
     // Sum of w |P(F)|^2.
     double squaredNormOfStress(const SchemeContext& context) override;
     // Diagonal components (F - 1) f + 1, the others F f.

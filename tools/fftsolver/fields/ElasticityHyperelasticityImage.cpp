@@ -185,6 +185,32 @@ void ElasticityHyperelasticityImage::convertToDualField(const SchemeContext&)
     fatalInputError("The dual of the field " + name() + " is not available yet");
 }
 
+void ElasticityHyperelasticityImage::convertToStrain(const SchemeContext&)
+{
+    fatalInputError("The strain of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::convertToStress(const SchemeContext&)
+{
+    fatalInputError("The stress of the field " + name() + " is not available yet");
+}
+
+void ElasticityImage::convertToStrain(const SchemeContext& context)
+{
+    if (isStrainType())
+        convertToSolutionField(context);
+    else
+        convertToDualField(context);
+}
+
+void ElasticityImage::convertToStress(const SchemeContext& context)
+{
+    if (isStrainType())
+        convertToDualField(context);
+    else
+        convertToSolutionField(context);
+}
+
 std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,
                                                    std::uint64_t ny, std::uint64_t nz,
                                                    const std::shared_ptr<const QuadratureRule>& ruleA,

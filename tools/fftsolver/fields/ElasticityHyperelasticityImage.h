@@ -104,6 +104,10 @@ public:
     virtual double squaredNorm();
     // Every point value replaced by the material response (the dual field).
     virtual void convertToDualField(const SchemeContext& context);
+    // Every point value replaced by its strain or its stress counterpart (the
+    // buffer is left Derived when a value changes).
+    virtual void convertToStrain(const SchemeContext& context);
+    virtual void convertToStress(const SchemeContext& context);
     // The quadrature-weighted sum of squares of the stress the field stands
     // for (the field itself when it is a stress).
     virtual double squaredNormOfStress(const SchemeContext& context);
@@ -165,6 +169,10 @@ public:
     }
     // Every point value replaced by the quantity solutionFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
+    // The strain is the solution quantity of a strain-type field and the
+    // dual of a stress-type one; the stress the other way round.
+    void convertToStrain(const SchemeContext& context) override;
+    void convertToStress(const SchemeContext& context) override;
 };
 
 // The fields whose unknown is the strain or the stress itself.

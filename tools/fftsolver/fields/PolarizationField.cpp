@@ -415,15 +415,6 @@ void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext&
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::convertToStress(const SchemeContext& c)
-{
-    if constexpr (P)
-        convertToDualField(c);
-    else
-        convertToSolutionField(c);
-}
-
-template <bool P>
 void PolarizationEigenstrainTwin<P>::responseAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
                                                                std::uint64_t y, std::uint64_t z, const double* value,
                                                                double* out)

@@ -54,8 +54,6 @@ public:
     // Every point value replaced by its solution quantity; the step solution
     // is saved first when its save is pending, the buffer is left Derived.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
-    // Every point value replaced by its stress.
-    virtual void convertToStress(const SchemeContext& context) = 0;
 
     // The temperature changes of the step and of the solve at hand (the
     // step's plus the increment in the thermal load case): the laws are
@@ -104,7 +102,6 @@ public:
     void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                         std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
-    void convertToStress(const SchemeContext& context) override;
     Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                      const LoadCaseFiles& files, bool baseFlag) override;
     Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,

@@ -549,10 +549,7 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
-    if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        family->convertToStress(context);
-    else if (field.isStrainType())
-        field.convertToDualField(context);
+    field.convertToStress(context);
     field.forwardFFT();
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
