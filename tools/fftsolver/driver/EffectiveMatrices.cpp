@@ -34,7 +34,8 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
     }
 }
 
-std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
+                                                     const SchemeContext& context)
 {
     if (field.loadCaseMode())
         field.ensureSolutionInBuffer();

@@ -32,7 +32,8 @@ struct SchemeContext;
 // for a stress unknown) summed over the face's voxels times the voxel face
 // area, with the sign of the outward normal. The buffer holds the stress
 // afterwards; the solution comes back from its file when next used.
-std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
+                                                     const SchemeContext& context);
 
 // The six lines "Vector:AverageSurfaceForceX+ " ... of those forces, in the
 // order X+, X-, Y-, Y+, Z-, Z+.

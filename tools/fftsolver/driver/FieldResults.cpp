@@ -226,7 +226,8 @@ int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(con
     return first;
 }
 
-void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution, ElasticityHyperelasticityImage* previous)
+void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
+                         ElasticityHyperelasticityImage* previous)
 {
     if (first <= 0)
         return;
@@ -239,7 +240,8 @@ void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityH
                      "Strain");
 }
 
-int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution, ElasticityHyperelasticityImage* previous,
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution,
+                       ElasticityHyperelasticityImage* previous,
                        const std::function<bool(const std::string&)>& accepted)
 {
     const int first = resumeDecision(keywords, accepted);

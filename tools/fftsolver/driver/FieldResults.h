@@ -70,12 +70,14 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
 // solution and of the one before that into the previous field (may be
 // null); otherwise the old results are deleted and the run starts at 0.
 // `accepted` is the material table's judgement of the VTI file.
-int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution, ElasticityHyperelasticityImage* previous,
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution,
+                       ElasticityHyperelasticityImage* previous,
                        const std::function<bool(const std::string&)>& accepted);
 // The same in the two stages of a run: the decision (and the deletion of
 // old results for a fresh start) before anything of the run is written,
 // the reading once the fields exist; a first step of 0 reads nothing.
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted);
-void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution, ElasticityHyperelasticityImage* previous);
+void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
+                         ElasticityHyperelasticityImage* previous);
 
 }  // namespace tessaro::fft

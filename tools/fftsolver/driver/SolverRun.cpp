@@ -658,19 +658,22 @@ int runDeck(const std::string& deckPath)
             work.product->createPlans(keywords->getPlannerFlag());
             correctionProduct = work.product;
         }
-        newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                          int step) {
+        newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage* previous,
+                                          ElasticityHyperelasticityImage& current, int step) {
             solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
         };
     }
     if (newtonCorrection && bicgFields.Ap)
-        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                     int step) {
             solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step, stopEnvironment,
                                     bicgFields);
         };
     if (newtonCorrection && slowCGAuxiliary)
-        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                     int step) {
             solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
                                   stopEnvironment);

@@ -113,8 +113,8 @@ void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const 
 // The per-point means of a step from the transformed polarization: the load
 // itself under a fully prescribed F, else the mixed control's (with the
 // identity for a field of F, without it for an increment).
-std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const FieldView& view, const SchemeContext& context,
-                               const double* load, bool withIdentity)
+std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const FieldView& view,
+                               const SchemeContext& context, const double* load, bool withIdentity)
 {
     if (context.loadMatchesFormulation)
         return std::vector<Vector9>(field.pointCount(), Eigen::Map<const Vector9>(load));
@@ -234,7 +234,7 @@ void DeformationGradientImage::incrementLippmannSchwingerStep(const SchemeContex
 }
 
 double DeformationGradientImage::squaredNormOfStress(const SchemeContext& context,
-                                                    ElasticityHyperelasticityImage* previous, bool linearise)
+                                                     ElasticityHyperelasticityImage* previous, bool linearise)
 {
     ElasticityHyperelasticityImage& field = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
@@ -244,8 +244,8 @@ double DeformationGradientImage::squaredNormOfStress(const SchemeContext& contex
 }
 
 double DeformationGradientImage::squaredNormOfLinearizedStress(const SchemeContext& context,
-                                                              ElasticityHyperelasticityImage* previous,
-                                                              ElasticityHyperelasticityImage& base)
+                                                               ElasticityHyperelasticityImage* previous,
+                                                               ElasticityHyperelasticityImage& base)
 {
     ElasticityHyperelasticityImage& increment = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};

@@ -77,7 +77,8 @@ void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
 // fluctuation -Delta0 eta (otherwise), for the discretisation, filter,
 // reference medium and voxel lengths of the context.
-void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context, bool strain);
+void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                           bool strain);
 
 // Ends the run when the discretisation of the context has no Green
 // operator for the field's integration points.

@@ -103,7 +103,8 @@ using namespace homogenization;
 
 // Σ over the window of the field's values times those stored for load case
 // j (less the base solution when given).
-double energySum(ElasticityHyperelasticityImage& field, const Window& w, const std::string& file, const std::string& base)
+double energySum(ElasticityHyperelasticityImage& field, const Window& w, const std::string& file,
+                 const std::string& base)
 {
     const FilesystemImage stored(file, layoutOf(field), base);
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -246,8 +247,8 @@ Eigen::MatrixXd presentInverse(const Voigt6x6& columns, const std::vector<int>& 
 }
 
 // S E^-1 of the window sums of the load cases' strains and stresses.
-Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              const LoadCaseFiles& files, bool baseFlag)
+Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     checkFiniteStrainHomogenisation(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);
@@ -281,8 +282,8 @@ Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const Schem
 // N_w Ebar^-T M Ebar^-1, M the window energies of the strain of one case
 // against the stress of another, both stored per case beside its solution
 // and removed afterwards.
-Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              const LoadCaseFiles& files, bool baseFlag)
+Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     checkFiniteStrainHomogenisation(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);

@@ -10,9 +10,11 @@
 
 namespace tessaro::fft {
 
-ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-                             std::shared_ptr<const QuadratureRule> ruleA, std::shared_ptr<const QuadratureRule> ruleB,
-                             const std::string& name)
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx,
+                                                               std::uint64_t ny, std::uint64_t nz,
+                                                               std::shared_ptr<const QuadratureRule> ruleA,
+                                                               std::shared_ptr<const QuadratureRule> ruleB,
+                                                               const std::string& name)
     : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
 {
 }
@@ -121,7 +123,8 @@ Voigt6x6 ElasticityHyperelasticityImage::getCVoigtAverage(ElasticityHyperelastic
     fatalInputError("The average stiffness of the field " + name() + " is not available yet");
 }
 
-void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelasticityImage&, bool, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelasticityImage&, bool,
+                                                             const SchemeContext&)
 {
     fatalInputError("The internal variables of the field " + name() + " are not available yet");
 }
@@ -136,7 +139,8 @@ void ElasticityHyperelasticityImage::updateLinearization(ElasticityHyperelastici
     fatalInputError("The linearisations of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::linearizedLippmannSchwingerStep(const SchemeContext&, ElasticityHyperelasticityImage*, const double*)
+void ElasticityHyperelasticityImage::linearizedLippmannSchwingerStep(const SchemeContext&,
+                                                                     ElasticityHyperelasticityImage*, const double*)
 {
     fatalInputError("The nonlinear scheme step of the field " + name() + " is not available yet");
 }
@@ -146,7 +150,9 @@ void ElasticityHyperelasticityImage::updateInternalSolution(ElasticityHyperelast
     fatalInputError("The material states of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::incrementLippmannSchwingerStep(const SchemeContext&, ElasticityHyperelasticityImage*, ElasticityHyperelasticityImage&)
+void ElasticityHyperelasticityImage::incrementLippmannSchwingerStep(const SchemeContext&,
+                                                                    ElasticityHyperelasticityImage*,
+                                                                    ElasticityHyperelasticityImage&)
 {
     fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
 }
@@ -212,10 +218,10 @@ void ElasticityImage::convertToStress(const SchemeContext& context)
 }
 
 std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,
-                                                   std::uint64_t ny, std::uint64_t nz,
-                                                   const std::shared_ptr<const QuadratureRule>& ruleA,
-                                                   const std::shared_ptr<const QuadratureRule>& ruleB,
-                                                   const std::string& name)
+                                                                    std::uint64_t ny, std::uint64_t nz,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleA,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleB,
+                                                                    const std::string& name)
 {
     if (formulation == "Strain")
         return std::make_shared<StrainImage>(nx, ny, nz, ruleA, ruleB, name);

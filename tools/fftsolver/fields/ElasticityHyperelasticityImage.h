@@ -43,8 +43,8 @@ class ElasticityHyperelasticityImage : public ElasticityLaplaceImage
 {
 public:
     ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-                  std::shared_ptr<const QuadratureRule> ruleA, std::shared_ptr<const QuadratureRule> ruleB,
-                  const std::string& name);
+                                   std::shared_ptr<const QuadratureRule> ruleA,
+                                   std::shared_ptr<const QuadratureRule> ruleB, const std::string& name);
 
     const std::string& name() const { return label(); }
 
@@ -119,7 +119,8 @@ public:
     virtual Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
     // The internal variables of every point whose law keeps them, from this
     // field and the other (zeros in its place with zeroOther).
-    virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context);
+    virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                         const SchemeContext& context);
     // The linearisation of the laws that are not linear in the formulation.
     virtual void initLinearization(const SchemeContext& context);
     virtual void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context);
@@ -128,7 +129,8 @@ public:
     // step's field, the laws' reference (null reads as zeros).
     // One basic-scheme step under the load with the laws' responses relative
     // to the previous field, in place.
-    virtual void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load);
+    virtual void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                 const double* load);
     // The laws' current (uncommitted) states from this field.
     virtual void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
     // One basic-scheme step of the problem linearised at `current`, in place
@@ -165,8 +167,7 @@ public:
     ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
                     std::shared_ptr<const QuadratureRule> b, const std::string& name)
         : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
-    {
-    }
+    {}
     // Every point value replaced by the quantity solutionFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
     // The strain is the solution quantity of a strain-type field and the
@@ -201,12 +202,15 @@ public:
     void convertToDualField(const SchemeContext& context) override;
     double squaredNormOfStress(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
-    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
     void initLinearization(const SchemeContext& context) override;
     void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
-    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
+    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         const double* load) override;
     void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
-    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
+    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        ElasticityHyperelasticityImage& current) override;
 };
 
 // The unknown is the stress: the compliance is homogenised first.
@@ -226,12 +230,15 @@ public:
     void convertToDualField(const SchemeContext& context) override;
     double squaredNormOfStress(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
-    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
     void initLinearization(const SchemeContext& context) override;
     void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
-    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load) override;
+    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         const double* load) override;
     void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
-    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current) override;
+    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        ElasticityHyperelasticityImage& current) override;
 };
 
 // The relative equilibrium residuum of a solved strain or stress field:
@@ -244,10 +251,10 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
 // A field of the class of the formulation ("Strain", "Stress",
 // "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.
 std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,
-                                                   std::uint64_t ny, std::uint64_t nz,
-                                                   const std::shared_ptr<const QuadratureRule>& ruleA,
-                                                   const std::shared_ptr<const QuadratureRule>& ruleB,
-                                                   const std::string& name);
+                                                                    std::uint64_t ny, std::uint64_t nz,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleA,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleB,
+                                                                    const std::string& name);
 
 }  // namespace tessaro::fft
 

@@ -40,8 +40,9 @@ void convertToStoredKind(ElasticityHyperelasticityImage& field, const SchemeCont
 }
 
 // Kinds 1 and 2 from the solution in the buffer, F read back after each.
-void storeDerivedFields(ElasticityHyperelasticityImage& field, const SchemeContext& context, const StoredFieldFile& file,
-                        int loadCase, const std::string& solutionFile, SolutionBufferState solutionState)
+void storeDerivedFields(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const StoredFieldFile& file, int loadCase, const std::string& solutionFile,
+                        SolutionBufferState solutionState)
 {
     for (int kind = 1; kind <= 2; ++kind) {
         convertToStoredKind(field, context, kind);

@@ -89,8 +89,8 @@ VoigtVector pointValue(PointValue kind, const VoigtVector& x, const VoigtVector&
 
 // Every point value x replaced by the chosen value of x.
 template <bool Polarization>
-void pointPass(ElasticityHyperelasticityImage& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& reference, double t,
-               PointValue kind)
+void pointPass(ElasticityHyperelasticityImage& field, const SchemeContext& c,
+               const IsotropicLinearElasticMaterial& reference, double t, PointValue kind)
 {
     const Voigt6x6 r = Twin<Polarization>::matrix(reference);
     const FieldView view = field.pointView();
@@ -116,8 +116,8 @@ void copyStorage(const ElasticityHyperelasticityImage& from, ElasticityHyperelas
 
 // target += factor · M · source, or target = first + M · source when first
 // is given; real and imaginary parts alike.
-void matrixProduct(ElasticityHyperelasticityImage& target, const ElasticityHyperelasticityImage* first, const ElasticityHyperelasticityImage& source, const Voigt6x6& m,
-                   double factor)
+void matrixProduct(ElasticityHyperelasticityImage& target, const ElasticityHyperelasticityImage* first,
+                   const ElasticityHyperelasticityImage& source, const Voigt6x6& m, double factor)
 {
     double* t = target.data();
     const double* f = first ? first->data() : nullptr;
@@ -152,7 +152,8 @@ void addScaled(ElasticityHyperelasticityImage& target, const ElasticityHyperelas
 // fluctuation of the scheme's own quantity (G = 0 there); its companion is
 // then the whole reference medium (G' = M0), so that the general scheme has
 // the default one's fixed point there: the road's -G' y becomes R y.
-void companionAtUnpairedNyquist(ElasticityHyperelasticityImage& work, ElasticityHyperelasticityImage& source, const Voigt6x6& r)
+void companionAtUnpairedNyquist(ElasticityHyperelasticityImage& work, ElasticityHyperelasticityImage& source,
+                                const Voigt6x6& r)
 {
     const FieldView w = work.pointView(), s = source.pointView();
     const std::uint64_t points = w.pointCount;
@@ -222,8 +223,9 @@ Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present
 // the values stored in the file (less those of the base file): the stored
 // unknown is turned into its solution quantity point by point.
 template <bool Polarization>
-double convertedEnergySum(ElasticityHyperelasticityImage& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& ref,
-                          double t, const homogenization::Window& w, const std::string& file, const std::string& base)
+double convertedEnergySum(ElasticityHyperelasticityImage& field, const SchemeContext& c,
+                          const IsotropicLinearElasticMaterial& ref, double t, const homogenization::Window& w,
+                          const std::string& file, const std::string& base)
 {
     const FilesystemImage stored(file, homogenization::layoutOf(field), base);
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -279,13 +281,14 @@ const IsotropicLinearElasticMaterial& PolarizationEigenstrainTwin<P>::handOverRe
 
 template <bool P>
 double PolarizationEigenstrainTwin<P>::conversionTemperature(const KeyWordsTessaro& keywords, int loadCase,
-                                                                    bool base) const
+                                                             bool base) const
 {
     return (loadCase == 6 ? keywords.getMacroscopicTemperatureChangeIncrement() : 0.0) +
         (base ? 0.0 : m_stepTemperature);
 }
 
-template <bool P> ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::workField()
+template <bool P>
+ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::workField()
 {
     if (!m_work || m_work->size() != this->size())
         m_work = std::make_unique<StrainImage>(this->extentX(), this->extentY(), this->extentZ(), this->primaryRule(),
@@ -293,7 +296,8 @@ template <bool P> ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>
     return *m_work;
 }
 
-template <bool P> ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::auxiliaryField()
+template <bool P>
+ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::auxiliaryField()
 {
     if (!m_auxiliary || m_auxiliary->size() != this->size())
         m_auxiliary = std::make_shared<StrainImage>(this->extentX(), this->extentY(), this->extentZ(),
@@ -380,7 +384,8 @@ void PolarizationEigenstrainTwin<P>::lippmannSchwingerStep(const SchemeContext& 
     this->backwardFFT();
 }
 
-template <bool P> double PolarizationEigenstrainTwin<P>::squaredNorm()
+template <bool P>
+double PolarizationEigenstrainTwin<P>::squaredNorm()
 {
     return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
 }
@@ -399,7 +404,8 @@ double PolarizationEigenstrainTwin<P>::squaredNormOfStress(const SchemeContext& 
     });
 }
 
-template <bool P> void PolarizationEigenstrainTwin<P>::convertToDualField(const SchemeContext& c)
+template <bool P>
+void PolarizationEigenstrainTwin<P>::convertToDualField(const SchemeContext& c)
 {
     this->flushPendingStepSave();
     pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Dual);
@@ -416,8 +422,7 @@ void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext&
 
 template <bool P>
 void PolarizationEigenstrainTwin<P>::responseAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                               std::uint64_t y, std::uint64_t z, const double* value,
-                                                               double* out)
+                                                std::uint64_t y, std::uint64_t z, const double* value, double* out)
 {
     VoigtVector result;
     Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, voigtOf(value), result);
@@ -426,8 +431,8 @@ void PolarizationEigenstrainTwin<P>::responseAt(const SchemeContext& c, std::uin
 
 template <bool P>
 void PolarizationEigenstrainTwin<P>::responseFromPreviousAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                           std::uint64_t y, std::uint64_t z, const double* value,
-                                                           double* out)
+                                                            std::uint64_t y, std::uint64_t z, const double* value,
+                                                            double* out)
 {
     const VoigtVector v = voigtOf(value);
     VoigtVector result;
@@ -537,9 +542,9 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const Sc
 
 template <bool P>
 std::array<double, 6> PolarizationEigenstrainTwin<P>::computeThermalExpansion(const SchemeContext& c,
-                                                                                    const KeyWordsTessaro& keywords,
-                                                                                    const LoadCaseFiles& files,
-                                                                                    bool baseFlag, const Voigt6x6& m)
+                                                                              const KeyWordsTessaro& keywords,
+                                                                              const LoadCaseFiles& files, bool baseFlag,
+                                                                              const Voigt6x6& m)
 {
     using namespace homogenization;
     std::array<double, 6> out {};

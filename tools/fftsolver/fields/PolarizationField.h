@@ -47,9 +47,9 @@ public:
     // The solution quantity (strain of a polarization, stress of an
     // eigenstrain) and the dual quantity of one point value.
     virtual void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                    std::uint64_t z, const double* value, double* out) = 0;
+                            std::uint64_t z, const double* value, double* out) = 0;
     virtual void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                std::uint64_t z, const double* value, double* out) = 0;
+                                        std::uint64_t z, const double* value, double* out) = 0;
 
     // Every point value replaced by its solution quantity; the step solution
     // is saved first when its save is pending, the buffer is left Derived.
@@ -67,8 +67,8 @@ public:
     // mean solution quantity, m the effective tensor of the run. Zero
     // without the thermal case.
     virtual std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                         const LoadCaseFiles& files, bool baseFlag,
-                                                         const Voigt6x6& m) = 0;
+                                                          const LoadCaseFiles& files, bool baseFlag,
+                                                          const Voigt6x6& m) = 0;
 
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
@@ -78,9 +78,9 @@ public:
     // the cases are measured and the tensor is N_w A^-1 U A^-T (energy) or
     // A^-1 S (strain). A singular A ends the run.
     virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                             const LoadCaseFiles& files, bool baseFlag) = 0;
+                                                    const LoadCaseFiles& files, bool baseFlag) = 0;
     virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                             const LoadCaseFiles& files, bool baseFlag) = 0;
+                                                    const LoadCaseFiles& files, bool baseFlag) = 0;
 };
 
 // The shared body of the two fields: Polarization selects the polarization
@@ -96,16 +96,19 @@ public:
     void convertToDualField(const SchemeContext& context) override;
     double squaredNormOfStress(const SchemeContext& context) override;
 
-    void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override { m_auxiliary = std::move(field); }
-    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                            std::uint64_t z, const double* value, double* out) override;
+    void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
+    {
+        m_auxiliary = std::move(field);
+    }
+    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                    const double* value, double* out) override;
     void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                        std::uint64_t z, const double* value, double* out) override;
+                                std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
     Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                     const LoadCaseFiles& files, bool baseFlag) override;
+                                            const LoadCaseFiles& files, bool baseFlag) override;
     Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                     const LoadCaseFiles& files, bool baseFlag) override;
+                                            const LoadCaseFiles& files, bool baseFlag) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
     void setTemperatureChanges(double step, double current) override
@@ -114,7 +117,8 @@ public:
         m_temperature = current;
     }
     std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                 const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m) override;
+                                                  const LoadCaseFiles& files, bool baseFlag,
+                                                  const Voigt6x6& m) override;
 
 private:
     // The temperature at which the stored values of load case k (less those

@@ -189,7 +189,8 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     return nyquist && !ownPartner;
 }
 
-void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context, bool strain)
+void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                           bool strain)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
@@ -307,7 +308,8 @@ namespace {
 
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (all zero for a correction) and the backward transform.
-void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load, bool correction)
+void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load,
+                       bool correction)
 {
     FieldView view = field.pointView();
     field.forwardFFT();
@@ -373,8 +375,8 @@ void schemeStep(ElasticityHyperelasticityImage& field, const SchemeContext& cont
 }
 
 template <typename Ops>
-void correctionStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                    ElasticityHyperelasticityImage& current, const Ops& ops)
+void correctionStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops)
 {
     if (current.size() != field.size())
         fatalInputError("The correction " + field.name() + " and the field " + current.name() +
@@ -390,7 +392,8 @@ void correctionStep(ElasticityHyperelasticityImage& field, const SchemeContext& 
 }
 
 template <typename Ops>
-void materialStates(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, const SchemeContext& context, const Ops& ops)
+void materialStates(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                    const SchemeContext& context, const Ops& ops)
 {
     FieldView old;
     if (previous)
@@ -467,25 +470,29 @@ void StressImage::lippmannSchwingerStep(const SchemeContext& context, const doub
     schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
 }
 
-void StrainImage::linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load)
+void StrainImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
 }
 
-void StressImage::linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, const double* load)
+void StressImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
 }
 
-void StrainImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current)
+void StrainImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                 ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current)
+void StressImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                 ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
@@ -661,7 +668,8 @@ struct StressHooks
 };
 
 template <typename Hooks>
-Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference, const SchemeContext& context)
+Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
+                   const SchemeContext& context)
 {
     Voigt6x6 out = Voigt6x6::Zero();
     for (const SmallStrainLaw& entry : context.lawStorage)
@@ -679,7 +687,8 @@ Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelastici
 }
 
 template <typename Hooks, typename Visit>
-void sweep(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, const SchemeContext& context, Visit&& visit)
+void sweep(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, const SchemeContext& context,
+           Visit&& visit)
 {
     const FieldView f = self.pointView(), o = other.pointView();
     const auto dispatch = dispatchOf(context);
@@ -691,7 +700,8 @@ void sweep(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage&
 }
 
 template <typename Hooks>
-void updateInternals(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context)
+void updateInternals(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, bool zeroOther,
+                     const SchemeContext& context)
 {
     sweep<Hooks>(self, other, context,
                  [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
@@ -705,7 +715,8 @@ void updateInternals(ElasticityHyperelasticityImage& self, ElasticityHyperelasti
 }
 
 template <typename Hooks>
-void updateLinearisations(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void updateLinearisations(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other,
+                          const SchemeContext& context)
 {
     sweep<Hooks>(self, other, context,
                  [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
@@ -738,12 +749,14 @@ Voigt6x6 StressImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference
     return averageOf<StressHooks>(*this, reference, context);
 }
 
-void StrainImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context)
+void StrainImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                          const SchemeContext& context)
 {
     updateInternals<StrainHooks>(*this, other, zeroOther, context);
 }
 
-void StressImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther, const SchemeContext& context)
+void StressImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                          const SchemeContext& context)
 {
     updateInternals<StressHooks>(*this, other, zeroOther, context);
 }

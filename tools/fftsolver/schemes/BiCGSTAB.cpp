@@ -29,7 +29,8 @@ void combine(ElasticityHyperelasticityImage& y, double a, ElasticityHyperelastic
 }
 
 // x <- x + a p + b s in one pass.
-void update(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p, double a, ElasticityHyperelasticityImage& s, double b)
+void update(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p, double a,
+            ElasticityHyperelasticityImage& s, double b)
 {
     double* xv = x.data();
     const double* pv = p.data();
@@ -41,7 +42,8 @@ void update(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p
 }
 
 // p <- beta (p - omega Ap) + r in one pass.
-void newDirection(ElasticityHyperelasticityImage& p, ElasticityHyperelasticityImage& ap, double omega, double beta, ElasticityHyperelasticityImage& r)
+void newDirection(ElasticityHyperelasticityImage& p, ElasticityHyperelasticityImage& ap, double omega, double beta,
+                  ElasticityHyperelasticityImage& r)
 {
     double* pv = p.data();
     const double* av = ap.data();
@@ -66,8 +68,8 @@ bool vanishes(double product, double squaredA, double squaredB)
 
 // The operator of the linear problem: image <- v - S(v) (+ e0), one counted
 // unloaded step on the image field.
-void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v, const SchemeContext& context, const BiCGStabFields& f,
-                   bool linearLaws)
+void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v,
+                   const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
 {
     image = v;
     image.applyLinearSchemeStepUnloaded(context);
@@ -180,9 +182,10 @@ BiCGStabOperator schemeOperator(const SchemeContext& context, const BiCGStabFiel
 
 }  // namespace
 
-void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
-                                 int step, const StopEnvironment& env, const BiCGStabFields& f)
+void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                 int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& f)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
@@ -197,8 +200,9 @@ void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
 }
 
-void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& f)
+void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& f)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
@@ -212,16 +216,18 @@ void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
         });
 }
 
-void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous, const SchemeContext& context,
-                                    const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
-                                    int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                                    const BiCGStabFields& f)
+void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                    bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
+                                    int step, const StopEnvironment& env, const BiCGStabFields& f)
 {
     const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
     const std::vector<double> zero(load.size(), 0.0);
     // The products read the laws' states of the field; only updates of the
     // field change them.
-    const auto unloaded = [&](ElasticityHyperelasticityImage& v) { v.linearizedLippmannSchwingerStep(context, previous, zero.data()); };
+    const auto unloaded = [&](ElasticityHyperelasticityImage& v) {
+        v.linearizedLippmannSchwingerStep(context, previous, zero.data());
+    };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, false, [&] {
@@ -262,9 +268,10 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     x.updateInternalSolution(previous, context);
 }
 
-void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                             const StopEnvironment& env, const BiCGStabFields& f)
+void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
+                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                             const BiCGStabFields& f)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +

@@ -39,24 +39,26 @@ struct BiCGStabFields
 // A s of norm zero means the half step solved the system: x <- x + alpha p
 // ends the solve. A non-finite product ends the run with the divergence
 // text (exit 1).
-void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
-                                 int step, const StopEnvironment& env, const BiCGStabFields& work);
+void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                 int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& work);
 
 // Time step M by the same iteration under the step's load: started from
 // the zero load at the first step, else from the previous step's solution.
-void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& work);
+void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& work);
 
 // Load case K after time step M with nonlinear laws, no linearisation: the
 // same iteration with the nonlinear scheme step (unloaded: zero load) as S,
 // started from one loaded nonlinear step of the field as the caller leaves
 // it; the laws' states follow every step and every update of the field.
 // No step counts as an operator application.
-void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, const SchemeContext& context,
-                                    const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
-                                    int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                                    const BiCGStabFields& work);
+void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                    bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
+                                    int step, const StopEnvironment& env, const BiCGStabFields& work);
 
 // The Newton correction of one Newton step by the same iteration on the
 // problem linearised at `current`: A v = v - (T(v) - e0) with T the
@@ -64,9 +66,10 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, Elast
 // test measures the correction's changes against the squared norm of
 // `current`, as the fixed-point correction does; a breakdown ends the solve
 // without a line end.
-void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                             const StopEnvironment& env, const BiCGStabFields& work);
+void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                             const BiCGStabFields& work);
 
 // The recursion of every BiCGSTAB solve on fields: x the iterate, the
 // residual r = b - A x already in the work fields' r, p and shadow; `apply`

@@ -30,9 +30,10 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
                          keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
 }
 
-KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain, bool alwaysFromZeroLoad, const std::function<void()>& firstStep)
+KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                          const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad,
+                          const std::function<void()>& firstStep)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -61,8 +62,8 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
     return s;
 }
 
-KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          int step, const StopEnvironment& env, StoppingChain& chain)
+KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov time-step solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -84,8 +85,8 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
 }
 
 bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                    const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
-                    int i, KrylovStart& s, const StopEnvironment& env)
+                    const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step, int i,
+                    KrylovStart& s, const StopEnvironment& env)
 {
     const auto counted = [&](bool passed) {
         if (passed)

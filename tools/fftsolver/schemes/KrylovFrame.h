@@ -31,16 +31,16 @@ struct KrylovStart
 // the case starts from the zero load also under a non-zero load (unless
 // baseFlag). firstStep: the first step in place of the linear one, not
 // counted (the nonlinear step with the laws' update).
-KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain, bool alwaysFromZeroLoad = false,
+KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                          const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad = false,
                           const std::function<void()>& firstStep = {});
 
 // The time-step start: the load at the step's end, the reset to the zero
 // load at step 0, the first loaded step (counted) and the chain's set-up;
 // the reference is the measure after the first step.
-KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          int step, const StopEnvironment& env, StoppingChain& chain);
+KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain);
 
 // A chain over the keywords' convergence norm.
 StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords);

@@ -30,10 +30,9 @@ void combine(ElasticityHyperelasticityImage& y, double a, ElasticityHyperelastic
 
 }  // namespace
 
-
-void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
-                     bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                     const ConjugateGradientFields& work)
+void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                     const StopEnvironment& env, const ConjugateGradientFields& work)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "
@@ -145,9 +144,9 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     w = x;
 }
 
-void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
-                       bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                       const LsqrFields& f)
+void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                       bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                       const StopEnvironment& env, const LsqrFields& f)
 {
     RunCounters& counters = runCounters();
     ElasticityHyperelasticityImage& u = *f.u;
@@ -232,9 +231,9 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
     }
 }
 
-void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                         bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                         const StopEnvironment& env, const MinresFields& f)
+void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext& context,
+                         const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
+                         int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& f)
 {
     RunCounters& counters = runCounters();
     ElasticityHyperelasticityImage& W = *f.work;
@@ -303,8 +302,9 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
     }
 }
 
-void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                           bool linearLaws, int step, const StopEnvironment& env, const ConjugateGradientFields& work)
+void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContext& context,
+                           const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
+                           const ConjugateGradientFields& work)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "

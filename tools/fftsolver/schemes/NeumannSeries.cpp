@@ -75,8 +75,9 @@ void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
     });
 }
 
-void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              int step, const StopEnvironment& env, FFTImage* bodyForce)
+void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                              FFTImage* bodyForce)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);

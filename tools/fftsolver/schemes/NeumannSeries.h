@@ -31,8 +31,9 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
 // step per iteration until the stop tests of the convergence norm pass.
 // With a body force, its strain (bodyForceStrain, one point per voxel) is
 // added after every scheme step.
-void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              int step, const StopEnvironment& env, FFTImage* bodyForce = nullptr);
+void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                              FFTImage* bodyForce = nullptr);
 
 // Adds the body-force strain to every point of the field.
 void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain);

@@ -27,7 +27,8 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t comp
 
 // The start of the first step: the load itself when it is the mean of the
 // unknown, else the zero-load state.
-void initializeSolution(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::vector<double>& load)
+void initializeSolution(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const std::vector<double>& load)
 {
     if (context.loadMatchesFormulation)
         field.assignComponents(load.data());
@@ -58,8 +59,8 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
 
 }  // namespace
 
-void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstStep, int step)
+void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step)
 {
     field.applyPendingUpdate();
     if (step > firstStep && !keywords.getWriteEffectiveMatrix())
@@ -71,8 +72,9 @@ void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperel
         previous->copyValuesFrom(field);
 }
 
-void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                 const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                 const StopEnvironment& env)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
@@ -110,7 +112,8 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
     }
 }
 
-void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
+                                         ElasticityHyperelasticityImage* previous, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                          int& finishedSolves, int step, const StopEnvironment& env)
 {
@@ -122,9 +125,9 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field, 
                                  });
 }
 
-void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                  const StopEnvironment& env)
+void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
@@ -149,9 +152,10 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     }
 }
 
-void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                       const StopEnvironment& env, const CorrectionCGFields& work)
+void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                       const CorrectionCGFields& work)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
@@ -206,9 +210,10 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
     }
 }
 
-bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step,
-                        const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int firstStep, int step, const StopEnvironment& env,
+                        const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     if (firstStep == step)
@@ -262,10 +267,11 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
     return false;
 }
 
-bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
-                                const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstStep, int step,
-                                const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                int& finishedSolves, int firstStep, int step, const StopEnvironment& env,
+                                const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
@@ -292,8 +298,8 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         field.addValuesOf(correction);
         field.updateInternalSolution(previous, context);
 
-        const double relative = double(
-            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredNorm()));
+        const double relative =
+            double(std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredNorm()));
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
         if (keywords.getConvergenceCriterionNR() > relative) {
             loadCaseProgress(keywords, finishedSolves, true, step);

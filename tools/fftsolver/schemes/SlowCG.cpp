@@ -39,8 +39,8 @@ void extrapolate(ElasticityHyperelasticityImage& a, ElasticityHyperelasticityIma
 // The loop the solves share; `schemeStep` applies the scheme to x (one
 // operator application), `checks` runs the iteration's stop tests.
 template <typename Step, typename Checks>
-void iterate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a, const KeyWordsTessaro& keywords, const StopEnvironment& env,
-             Step&& schemeStep, Checks&& checks)
+void iterate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a, const KeyWordsTessaro& keywords,
+             const StopEnvironment& env, Step&& schemeStep, Checks&& checks)
 {
     RunCounters& counters = runCounters();
     const int restartMinIter = keywords.getRestartMinIter();
@@ -75,9 +75,9 @@ double slowCGWeight(int m)
     return double((static_cast<long double>(m) - 1.0L) / (static_cast<long double>(m) + 2.0L));
 }
 
-void solveLoadCaseSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                               int& finishedSolves, int step, const StopEnvironment& env)
+void solveLoadCaseSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a,
+                               const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                               int loadCase, int& finishedSolves, int step, const StopEnvironment& env)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
@@ -95,10 +95,10 @@ void solveLoadCaseSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHype
         });
 }
 
-void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a, ElasticityHyperelasticityImage* previous,
-                                  const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                  bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int step,
-                                  const StopEnvironment& env)
+void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a,
+                                  ElasticityHyperelasticityImage* previous, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                  int& finishedSolves, int step, const StopEnvironment& env)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
@@ -115,9 +115,10 @@ void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityH
     });
 }
 
-void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& a, ElasticityHyperelasticityImage* previous,
-                           ElasticityHyperelasticityImage& current, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                           int step, const StopEnvironment& env)
+void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& a,
+                           ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                           const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                           const StopEnvironment& env)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
@@ -137,8 +138,9 @@ void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, Elasticit
         });
 }
 
-void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a,
+                               const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                               const StopEnvironment& env)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);

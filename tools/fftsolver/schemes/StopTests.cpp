@@ -148,14 +148,14 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
 
 }  // namespace
 
-bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
-                    const StopEnvironment& env)
+bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
+                    double r, const StopEnvironment& env)
 {
     return stepChangeTest(field.squaredNorm(), keywords, n, i, s, r, env);
 }
 
-bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int n, int i,
-                    StopStores& s, double r, const StopEnvironment& env)
+bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
     return stepChangeTest(field.squaredNormOfStress(context), keywords, n, i, s, r, env);
 }
@@ -290,7 +290,8 @@ bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, Div
 double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
 {
     const SolutionBufferState state = field.bufferState();
-    const SolutionBufferState own = field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
+    const SolutionBufferState own =
+        field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
     field.writeToFile(file);
     field.setBufferState(own);
     const double r = relativeDivergence(field, context);
@@ -301,8 +302,8 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
 
 }  // namespace
 
-bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int n,
-                        int i, DivergenceStores& s, const StopEnvironment& env)
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
 {
     const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
     const bool nr = keywords.getLinearizeWithNR();
@@ -320,9 +321,9 @@ bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeConte
         [&] { return stepLimits(keywords, i, env); });
 }
 
-bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                int& c, bool zeroLoadSuppressed, int n, int i, DivergenceStores& s,
-                                const StopEnvironment& env, int loadCase)
+bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
+                                DivergenceStores& s, const StopEnvironment& env, int loadCase)
 {
     const double r =
         measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
@@ -332,18 +333,17 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
         [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
 }
 
-bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed,
-                            int n, int i, StopStores& s, double r, const StopEnvironment& env)
+bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
+                            bool zeroLoadSuppressed, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
     return loadCaseChangeTest(field.squaredNorm(), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
 }
 
-bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                            int& c, bool zeroLoadSuppressed, int n, int i, StopStores& s, double r,
-                            const StopEnvironment& env)
+bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                            const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
+                            StopStores& s, double r, const StopEnvironment& env)
 {
-    return loadCaseChangeTest(field.squaredNormOfStress(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
-                              env);
+    return loadCaseChangeTest(field.squaredNormOfStress(context), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
 }
 
 }  // namespace tessaro::fft

@@ -57,19 +57,21 @@ bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWord
 
 // The Stress tests: the Simple tests' change on the stress measure of the
 // field; they share the Simple test's stores.
-bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                    int iteration, StopStores& stores, double reference, const StopEnvironment& env);
-bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                            int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration, StopStores& stores,
-                            double reference, const StopEnvironment& env);
+bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, int step, int iteration, StopStores& stores, double reference,
+                    const StopEnvironment& env);
+bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                            const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
+                            int iteration, StopStores& stores, double reference, const StopEnvironment& env);
 
 // The Divergence tests: the change of the relative equilibrium residuum
 // against the first one (" - relative Error Divergence = "). Iteration -1
 // records the reference and prints nothing. The field's values survive.
-bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                        int step, int iteration, DivergenceStores& stores, const StopEnvironment& env);
-bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration,
-                                DivergenceStores& stores, const StopEnvironment& env, int loadCase);
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int step, int iteration, DivergenceStores& stores,
+                        const StopEnvironment& env);
+bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
+                                int iteration, DivergenceStores& stores, const StopEnvironment& env, int loadCase);
 
 }  // namespace tessaro::fft

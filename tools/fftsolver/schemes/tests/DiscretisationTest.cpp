@@ -30,7 +30,8 @@ protected:
     }
     void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
 
-    std::unique_ptr<ElasticityHyperelasticityImage> fieldOf(const SchemeGrid& grid, const std::shared_ptr<QuadratureRule>& rule)
+    std::unique_ptr<ElasticityHyperelasticityImage> fieldOf(const SchemeGrid& grid,
+                                                            const std::shared_ptr<QuadratureRule>& rule)
     {
         auto f = std::make_unique<StrainImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
         f->createPlans("Estimate");

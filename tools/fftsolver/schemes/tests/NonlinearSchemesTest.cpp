@@ -112,7 +112,8 @@ struct LawGrid
         f->createPlans("Estimate");
         return f;
     }
-    std::array<double, 6> strainAt(ElasticityHyperelasticityImage& f, std::uint64_t i, std::uint64_t j, std::uint64_t k) const
+    std::array<double, 6> strainAt(ElasticityHyperelasticityImage& f, std::uint64_t i, std::uint64_t j,
+                                   std::uint64_t k) const
     {
         std::array<double, 6> e{};
         for (int c = 0; c < 6; ++c)
@@ -387,7 +388,8 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
          gradient = viaNewton.grid.field("g_k"), constant = viaNewton.grid.field("e0");
     const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
     std::uint64_t cgIterations = 0;
-    const CorrectionSolve cg = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, int step) {
+    const CorrectionSolve cg = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
+                                   ElasticityHyperelasticityImage& current, int step) {
         const std::uint64_t before = runCounters().iterations;
         solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
         cgIterations = std::max(cgIterations, runCounters().iterations - before);
@@ -461,8 +463,9 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
             const SchemeContext& context = solved->grid.context;
             auto correction = solved->grid.field("deltaE");
             auto auxiliary = solved->grid.field("Ad_k");
-            const CorrectionSolve accelerated = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                                    int step) {
+            const CorrectionSolve accelerated = [&](ElasticityHyperelasticityImage& dE,
+                                                    ElasticityHyperelasticityImage* previous,
+                                                    ElasticityHyperelasticityImage& current, int step) {
                 solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, step, env);
             };
             std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
@@ -470,7 +473,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                 work.push_back(solved->grid.field(name));
             const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                       work[4].get(), work[5].get(), work[6].get()};
-            const CorrectionSolve stabilised = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
+            const CorrectionSolve stabilised = [&](ElasticityHyperelasticityImage& dE,
+                                                   ElasticityHyperelasticityImage* previous,
                                                    ElasticityHyperelasticityImage& current, int step) {
                 solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, step, env, bicg);
             };
