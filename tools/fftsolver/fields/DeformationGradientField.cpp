@@ -265,6 +265,16 @@ double DeformationGradientImage::squaredNorm()
     return kernels::DeformationGradientImage::displacementGradientNormKernel(pointView());
 }
 
+double DeformationGradientImage::squaredNormOfValue(const double* F) const
+{
+    double s = 0.0;
+    for (int m = 0; m < 9; ++m) {
+        const double d = F[m] - (m % 4 == 0 ? 1.0 : 0.0);
+        s += d * d;
+    }
+    return s;
+}
+
 void DeformationGradientImage::convertToDualField(const SchemeContext& context)
 {
     flushPendingStepSave();

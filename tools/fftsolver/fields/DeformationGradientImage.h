@@ -42,6 +42,8 @@ public:
     void initializeSolution() override;
     // Sum of w |F - I|^2.
     double squaredNorm() override;
+    // |F - I|^2 of one value.
+    double squaredNormOfValue(const double* F) const override;
     // Every point replaced by its first Piola-Kirchhoff stress; the stress
     // counterpart is the same.
     void convertToDualField(const SchemeContext& context) override;

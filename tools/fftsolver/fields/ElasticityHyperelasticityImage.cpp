@@ -201,6 +201,14 @@ void ElasticityHyperelasticityImage::convertToStress(const SchemeContext&)
     fatalInputError("The stress of the field " + name() + " is not available yet");
 }
 
+double ElasticityImage::squaredNormOfValue(const double* value) const
+{
+    double s = 0.0;
+    for (int m = 0; m < 6; ++m)
+        s += value[m] * value[m];
+    return s;
+}
+
 void ElasticityImage::convertToStrain(const SchemeContext& context)
 {
     if (isStrainType())

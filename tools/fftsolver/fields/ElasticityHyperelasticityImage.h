@@ -102,6 +102,9 @@ public:
     virtual void initializeSolution();
     // Quadrature-weighted sum of the squared distance from the zero-load state.
     virtual double squaredNorm();
+    // The squared distance of one point value (componentsPerPoint doubles)
+    // from the zero-load state; squaredNorm sums it with the weights.
+    virtual double squaredNormOfValue(const double* value) const = 0;
     // Every point value replaced by the material response (the dual field).
     virtual void convertToDualField(const SchemeContext& context);
     // Every point value replaced by its strain or its stress counterpart (the
@@ -170,6 +173,8 @@ public:
     {}
     // Every point value replaced by the quantity solutionFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
+    // The sum of squares of the six components (shears counted once).
+    double squaredNormOfValue(const double* value) const override;
     // The strain is the solution quantity of a strain-type field and the
     // dual of a stress-type one; the stress the other way round.
     void convertToStrain(const SchemeContext& context) override;

@@ -397,4 +397,38 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
     }
 }
 
+// A point value's squared distance from the zero-load state: the six
+// components as they stand (shears once), |F - I|^2 for the deformation
+// gradient; a uniform field's squaredNorm is the voxel count times it under
+// the one-point rule.
+TEST(FieldBaseTest, SquaredNormOfOneValueAndOfTheField)
+{
+    struct Case
+    {
+        const char* formulation;
+        std::vector<double> value;
+        double expected;
+    };
+    const Case cases[] = {
+        {"Strain", {1, 2, 3, 4, 5, 6}, 91.0},
+        {"Stress", {0.5, 0, 0, 0, 0, -2}, 4.25},
+        {"Eigenstrain", {0, 0, 0, 0, 3, 0}, 9.0},
+        {"DeformationGradient", {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0.0},
+        {"DeformationGradient", {1.2, 0.5, 0, 0, 1, 0, -0.1, 0, 0.7}, 0.04 + 0.25 + 0.01 + 0.09},
+    };
+    const auto rule = std::make_shared<QuadratureRule>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formulation);
+        const std::shared_ptr<ElasticityHyperelasticityImage> field =
+            createSolutionField(c.formulation, 2, 3, 2, rule, rule, "E");
+        EXPECT_NEAR(field->squaredNormOfValue(c.value.data()), c.expected, 1e-14);
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 3; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t m = 0; m < c.value.size(); ++m)
+                        field->valueAt(0, m, x, y, z) = c.value[m];
+        EXPECT_NEAR(field->squaredNorm(), 12 * c.expected, 1e-12);
+    }
+}
+
 }  // namespace
