@@ -36,8 +36,8 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
 {
     ResultSource s;
     const bool strain = field.isStrainType();
-    s.primaryName = field.solutionFieldName();
-    s.dualName = field.dualFieldName();
+    s.primaryName = strain ? "Strain" : "Stress";
+    s.dualName = strain ? "Stress" : "Strain";
     s.primaryIsStrain = strain;
     s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
     ElasticityHyperelasticityImage* f = &field;
@@ -79,13 +79,14 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             relativeDivergence(*f, *c);
     };
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
-    s.prepareDisplacement = [f, c, calibration, referenceVoxel, mean] {
+    s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
         if (f->bufferState() == SolutionBufferState::Displacement)
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
         restore(*f);
-        f->convertToStrain(*c);
+        if (!strain)
+            f->convertToDualField(*c);
         *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
         f->setBufferState(SolutionBufferState::Displacement);
     };

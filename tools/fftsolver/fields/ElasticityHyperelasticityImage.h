@@ -171,6 +171,13 @@ public:
                     std::shared_ptr<const QuadratureRule> b, const std::string& name)
         : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
     {}
+    // The quantity solutionFieldName names and the one dualFieldName names
+    // of one point value (six doubles each) at point q of voxel (x, y, z),
+    // from the voxel's law (zeros without one).
+    virtual void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                            std::uint64_t z, const double* value, double* out) = 0;
+    virtual void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                        std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
     // Every point value replaced by the quantity solutionFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
     // The sum of squares of the six components (shears counted once).
@@ -186,6 +193,12 @@ class StrainStressImage : public ElasticityImage
 {
 public:
     using ElasticityImage::ElasticityImage;
+    // The value itself, and the law's stress of a strain or strain of a
+    // stress.
+    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                    const double* value, double* out) override;
+    void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                std::uint64_t z, const double* value, double* out) override;
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
 };

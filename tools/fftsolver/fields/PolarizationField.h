@@ -44,13 +44,6 @@ public:
     // Runs before the point queries below, which read what it set.
     virtual const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) = 0;
 
-    // The solution quantity (strain of a polarization, stress of an
-    // eigenstrain) and the dual quantity of one point value.
-    virtual void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                            std::uint64_t z, const double* value, double* out) = 0;
-    virtual void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                        std::uint64_t z, const double* value, double* out) = 0;
-
     // Every point value replaced by its solution quantity; the step solution
     // is saved first when its save is pending, the buffer is left Derived.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;

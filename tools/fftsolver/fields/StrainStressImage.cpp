@@ -550,6 +550,31 @@ double StressImage::squaredNormOfStress(const SchemeContext&)
     return squaredDistance(*this);
 }
 
+void StrainStressImage::responseAt(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                                   const double* value, double* out)
+{
+    std::copy(value, value + 6, out);
+}
+
+void StrainStressImage::responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                               std::uint64_t y, std::uint64_t z, const double* value, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector own, result;
+    for (int m = 0; m < 6; ++m)
+        own(m) = value[m];
+    if (isStrainType())
+        law->law->S(q, x, y, z, own, result);
+    else
+        law->law->E(q, x, y, z, own, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     if (field.bufferState() == SolutionBufferState::Divergence)

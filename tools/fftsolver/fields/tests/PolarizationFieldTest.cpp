@@ -192,8 +192,8 @@ TEST(PolarizationFieldTest, StepsOnTheReferenceMediumConvergeAtTheirAnalyticRate
     }
 }
 
-// The strain and the stress counterpart of a uniform value in every
-// small-strain formulation, one phase (E 1, nu 0.3): eps and sigma = C eps
+// The strain and the stress counterpart of a uniform value, field by field
+// and point by point, in every small-strain formulation, one phase (E 1, nu 0.3): eps and sigma = C eps
 // (engineering shears), the polarization sigma + C0 eps and the eigenstrain
 // eps + S0 sigma with the run's reference medium.
 TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulation)
@@ -243,6 +243,19 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
             else
                 field->convertToStrain(setup.grid.context);
             EXPECT_LT(distance(*field, toStress ? sigma : eps), 1e-14);
+        }
+        // The same one point at a time: the solution quantity and its dual.
+        const std::shared_ptr<ElasticityHyperelasticityImage> field = createSolutionField(f, 2, 2, 1, rule, rule, "E");
+        auto& small = dynamic_cast<ElasticityImage&>(*field);
+        if (auto* twin = dynamic_cast<PolarizationEigenstrainImage*>(field.get()))
+            twin->handOverReference(setup.grid.context);
+        const bool strainType = field->isStrainType();
+        std::array<double, 6> response{}, dual{};
+        small.responseAt(setup.grid.context, 0, 1, 0, 0, value.data(), response.data());
+        small.responseFromPreviousAt(setup.grid.context, 0, 1, 0, 0, value.data(), dual.data());
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(response[m], strainType ? eps[m] : sigma[m], 1e-15);
+            EXPECT_NEAR(dual[m], strainType ? sigma[m] : eps[m], 1e-15);
         }
     }
 }
