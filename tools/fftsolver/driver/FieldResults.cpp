@@ -252,7 +252,12 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticit
 
 std::uint64_t iterationCount()
 {
-    return runCounters().iterations;
+    return runCounters().iterationCounter;
+}
+
+void saveSolutionForStep(ElasticityHyperelasticityImage& field, const Keywords& keywords)
+{
+    field.setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
 }
 
 }  // namespace tessaro::fft

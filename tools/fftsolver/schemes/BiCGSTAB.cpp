@@ -73,7 +73,7 @@ void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelastic
 {
     image = v;
     image.applyLinearSchemeStepUnloaded(context);
-    ++runCounters().operatorApplications;
+    ++runCounters().matrixVectorProductCounter;
     combine(image, -1.0, v, 1.0);
     if (!linearLaws)
         image += *f.e0;
@@ -89,12 +89,12 @@ void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& conte
     if (!linearLaws) {
         ap.assignScalar(0.0);
         ap.applyLinearSchemeStepUnloaded(context);
-        ++runCounters().operatorApplications;
+        ++runCounters().matrixVectorProductCounter;
         *f.e0 = ap;
     }
     ap = x;
     ap.applyLinearSchemeStepUnloaded(context);
-    ++runCounters().operatorApplications;
+    ++runCounters().matrixVectorProductCounter;
     ElasticityHyperelasticityImage& r = *f.r;
     r.assignScalar(0.0);
     r.assignComponents(mean.data());
@@ -121,7 +121,7 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
     double rho = r.totalWeightedInnerProduct(shadow);
     for (int i = 0; i < maxIter; ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         apply(ap, p);
         const double delta = ap.totalWeightedInnerProduct(shadow);
         const double residualSquared = r.totalWeightedComponentSum();
@@ -279,7 +279,7 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHypere
     RunCounters& counters = runCounters();
     const auto applyStep = [&](ElasticityHyperelasticityImage& v) {
         v.incrementLippmannSchwingerStep(context, previous, current);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
     };
     x.assignScalar(0.0);
     applyStep(x);

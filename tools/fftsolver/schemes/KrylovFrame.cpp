@@ -49,7 +49,7 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
         firstStep();
     } else {
         field.lippmannSchwingerStep(context, s.load.data());
-        ++runCounters().operatorApplications;
+        ++runCounters().matrixVectorProductCounter;
     }
     s.stores.previous = before;
     s.stores.running = measureOf(field, context, keywords);
@@ -76,7 +76,7 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
     if (step == 0)
         field.initializeSolution();
     field.lippmannSchwingerStep(context, s.load.data());
-    ++runCounters().operatorApplications;
+    ++runCounters().matrixVectorProductCounter;
     s.stores.running = measureOf(field, context, keywords);
     s.reference = s.stores.running;
     if (chain.needsDivergenceSetup())
@@ -85,8 +85,8 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
 }
 
 bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                    const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step, int i,
-                    KrylovStart& s, const StopEnvironment& env)
+                    const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                    int i, KrylovStart& s, const StopEnvironment& env)
 {
     const auto counted = [&](bool passed) {
         if (passed)

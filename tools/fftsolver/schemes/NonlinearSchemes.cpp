@@ -60,10 +60,10 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
 }  // namespace
 
 void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step)
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step)
 {
     field.applyPendingUpdate();
-    if (step > firstStep && !keywords.getWriteEffectiveMatrix())
+    if (step > firstTimeStep && !keywords.getWriteEffectiveMatrix())
         field.updateInternalVariables(previous ? *previous : field, false, context);
     const double dt = keywords.getTimeStepWidth(step);
     for (const SmallStrainLaw& entry : context.lawStorage)
@@ -82,7 +82,7 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
         initializeSolution(field, context, load);
     const auto schemeStep = [&] {
         field.linearizedLippmannSchwingerStep(context, previous, load.data());
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         field.updateInternalSolution(previous, context);
     };
     schemeStep();
@@ -101,7 +101,7 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
         divergenceStopTest(field, context, keywords, step, -1, divergence, env);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         schemeStep();
         const bool done = chain.iterate(
             [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
@@ -142,9 +142,9 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         correction.incrementLippmannSchwingerStep(context, previous, current);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         const bool done = chain.iterate([&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
                                         [] { return true; }, [] { return true; });
         if (done)
@@ -169,7 +169,7 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
     x.assignScalar(0.0);
     w.assignScalar(0.0);
     w.incrementLippmannSchwingerStep(context, previous, current);
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     c.copyValuesFrom(w);
     d.copyValuesFrom(c);
     g.copyValuesFrom(c);
@@ -180,11 +180,11 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         // w = (I + K) d = d - T(d) + c.
         w.copyValuesFrom(d);
         w.incrementLippmannSchwingerStep(context, previous, current);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         w *= -1.0;
         w += d;
         w += c;
@@ -212,23 +212,23 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
 
 bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& correction, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstStep, int step, const StopEnvironment& env,
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
                         const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
-    if (firstStep == step)
+    if (firstTimeStep == step)
         field.initLinearization(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
     const int limit = keywords.getMaxIterNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
-        ++counters.newtonRaphsonSteps;
+        ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (step == 0)
                 initializeSolution(field, context, load);
             field.linearizedLippmannSchwingerStep(context, previous, load.data());
-            ++counters.operatorApplications;
+            ++counters.matrixVectorProductCounter;
             field.updateInternalSolution(previous, context);
         }
         field.updateLinearization(previous ? *previous : field, context);
@@ -270,19 +270,19 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
 bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                                 ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                                int& finishedSolves, int firstStep, int step, const StopEnvironment& env,
+                                int& finishedSolves, int firstTimeStep, int step, const StopEnvironment& env,
                                 const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
-    if (firstStep == step && zeroStart)
+    if (firstTimeStep == step && zeroStart)
         field.initLinearization(context);
     // The fallback reloads the start state from the step file.
     field.flushPendingStepSave();
     const int limit = keywords.getMaxIterNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
-        ++counters.newtonRaphsonSteps;
+        ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (zeroStart)
                 field.initializeSolution();
@@ -298,8 +298,8 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         field.addValuesOf(correction);
         field.updateInternalSolution(previous, context);
 
-        const double relative =
-            double(std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredNorm()));
+        const double relative = double(
+            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredNorm()));
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
         if (keywords.getConvergenceCriterionNR() > relative) {
             loadCaseProgress(keywords, finishedSolves, true, step);

@@ -16,7 +16,7 @@ struct SchemeContext;
 // instead), every present law gets the step's length, and the previous
 // field, when it is its own, takes the solution.
 void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step);
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step);
 
 // The basic fixed point of a time step with nonlinear laws: the load at
 // the step's end time, the start from the load at step 0, then nonlinear
@@ -76,7 +76,7 @@ using CorrectionSolve =
 // afterwards.
 bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& correction, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstStep, int step, const StopEnvironment& env,
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
                         const CorrectionSolve& solveCorrection = {});
 
 // The Newton-Raphson solve of load case K after time step M: a predictor
@@ -90,7 +90,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
 bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                                 ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                                int& finishedSolves, int firstStep, int step, const StopEnvironment& env,
+                                int& finishedSolves, int firstTimeStep, int step, const StopEnvironment& env,
                                 const CorrectionSolve& solveCorrection = {});
 
 }  // namespace tessaro::fft

@@ -357,7 +357,7 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
         out.str("");
         EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton->grid.context, *keywords, 0, 0, env));
         if (!damaged) {
-            EXPECT_EQ(runCounters().newtonRaphsonSteps, 2u);
+            EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 2u);
         }
         EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
         EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
@@ -390,9 +390,9 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
     std::uint64_t cgIterations = 0;
     const CorrectionSolve cg = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
                                    ElasticityHyperelasticityImage& current, int step) {
-        const std::uint64_t before = runCounters().iterations;
+        const std::uint64_t before = runCounters().iterationCounter;
         solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
-        cgIterations = std::max(cgIterations, runCounters().iterations - before);
+        cgIterations = std::max(cgIterations, runCounters().iterationCounter - before);
     };
     beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
     EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton.grid.context, *keywords, 0, 0, env, cg));
