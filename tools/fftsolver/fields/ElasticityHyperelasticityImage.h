@@ -105,7 +105,7 @@ public:
     virtual void lippmannSchwingerStep(const SchemeContext& context, const double* load);
     // The same with a zero load.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
-    // 0 for strain-type fields.
+    // The start of a solve: the zero-load state (0 here).
     virtual void initializeSolution();
     // Quadrature-weighted sum of the squared distance from the zero-load state.
     virtual double squaredNorm();
