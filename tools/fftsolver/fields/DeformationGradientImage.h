@@ -52,6 +52,16 @@ public:
     double squaredNormOfStress(const SchemeContext& context) override;
     // Diagonal components (F - 1) f + 1, the others F f.
     void scaleComponents(const double* f) override;
+    // The laws' hooks of the formulation: the voxel-weighted mean of the
+    // laws' Voigt tangents (zero with a rigid law); the commit of the laws
+    // with internal variables at (previous, F), the previous being the
+    // identity with zeroOther; the linearisation of the laws not linear in
+    // F, at (other, F) per point and started per present colour.
+    Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
+    void initLinearization(const SchemeContext& context) override;
+    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
 
     // The steps and norms of the Newton-type schemes. A null previous field
     // reads as the identity at every point.

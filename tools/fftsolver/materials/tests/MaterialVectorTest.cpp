@@ -158,7 +158,9 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
     };
     const Case cases[] = {
         {"unknown code", block(0, "foo"), "Unknown material type \"foo\" (Type of material 0)"},
-        {"later law", block(0, "UMATTE"), "The material law \"UMATTE\" (Type of material 0) is not available yet"},
+        // The user-routine law with expansion is built: without a routine
+        // it stops at its set-up.
+        {"user routine without a file", block(0, "UMATTE"), "UMAT Fortran Routine does not exist"},
         {"duplicate", block(0, "LE") + block(0, "SOFT"),
          "Specifying the same material number multiple times in the material file is not supported"},
     };
