@@ -202,6 +202,26 @@ void ElasticityHyperelasticityImage::convertToStress(const SchemeContext&)
     fatalInputError("The stress of the field " + name() + " is not available yet");
 }
 
+double ElasticityHyperelasticityImage::squaredNormOfComplexVector(const std::complex<double>* v) const
+{
+    double s = 0.0;
+    for (int m = 0; m < 3; ++m)
+        s += v[m].real() * v[m].real() + v[m].imag() * v[m].imag();
+    return s;
+}
+
+void ElasticityHyperelasticityImage::convertToTensorStrain(const SchemeContext& context)
+{
+    if (componentsPerPoint() != 6)
+        fatalInputError("The tensor strain of the field " + name() + " needs six components per point");
+    flushPendingStepSave();
+    convertToStrain(context);
+    const double half[6] = {1.0, 1.0, 1.0, 0.5, 0.5, 0.5};
+    scaleComponents(half);
+    // The halved shears are no longer the solution, whatever the field is.
+    setBufferState(SolutionBufferState::Derived);
+}
+
 double ElasticityImage::squaredNormOfValue(const double* value) const
 {
     double s = 0.0;

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,12 @@ public:
     virtual std::string getThermalFieldName() const = 0;
     virtual std::string getDualThermalFieldName() const = 0;
 
+    // The discretisations with a closed-form operator at one frequency:
+    // kinds 0 ("Basic") to 5 ("TrilinearFE").
+    virtual bool supportsDiscretisation(int kind) const { return kind >= 0 && kind <= 5; }
+    // Sum of the squared real and imaginary parts of a complex 3-vector.
+    virtual double squaredNormOfComplexVector(const std::complex<double>* v) const;
+
     // Buffer bookkeeping.
     SolutionBufferState bufferState() const { return m_state; }
     void setBufferState(SolutionBufferState state) { m_state = state; }
@@ -118,6 +125,9 @@ public:
     // buffer is left Derived when a value changes).
     virtual void convertToStrain(const SchemeContext& context);
     virtual void convertToStress(const SchemeContext& context);
+    // convertToStrain, then the three shears of every point halved
+    // (engineering to tensor shear strain); six-component fields only.
+    virtual void convertToTensorStrain(const SchemeContext& context);
     // The quadrature-weighted sum of squares of the stress the field stands
     // for (the field itself when it is a stress).
     virtual double stressConvergenceMeasure(const SchemeContext& context);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -429,6 +430,45 @@ TEST(FieldBaseTest, SquaredNormOfOneValueAndOfTheField)
                         field->valueAt(0, m, x, y, z) = c.value[m];
         EXPECT_NEAR(field->squaredDistanceFromZeroLoad(), 12 * c.expected, 1e-12);
     }
+}
+
+// The frequency-operator answers every formulation shares: the closed-form
+// discretisations and the squared modulus of a complex 3-vector.
+TEST(FieldBaseTest, ClosedFormDiscretisationsAndComplexNorm)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    const std::complex<double> v[3] = {{3.0, -4.0}, {0.0, 0.5}, {-1.0, 0.0}};
+    for (const char* formulation : {"Strain", "Stress", "Polarization", "Eigenstrain", "DeformationGradient"}) {
+        SCOPED_TRACE(formulation);
+        const auto field = createSolutionField(formulation, 2, 2, 2, rule, rule, "E");
+        for (int kind = -1; kind <= 9; ++kind)
+            EXPECT_EQ(field->supportsDiscretisation(kind), kind >= 0 && kind <= 5) << kind;
+        // 9 + 16 + 0.25 + 1
+        EXPECT_DOUBLE_EQ(field->squaredNormOfComplexVector(v), 26.25);
+    }
+}
+
+// Tensor strain: engineering shears halved at every point, the normal
+// components kept; the buffer no longer holds the solution afterwards. A
+// nine-component field has no Voigt shears and is refused.
+TEST(FieldBaseTest, TensorStrainHalvesTheShears)
+{
+    const auto rule = twoPoints();
+    StrainImage field(2, 1, 3, rule, rule, "E");
+    fillDistinct(field);
+    SchemeContext context;
+    field.convertToTensorStrain(context);
+    EXPECT_EQ(field.bufferState(), SolutionBufferState::Derived);
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (std::uint64_t z = 0; z < 3; ++z)
+            for (std::uint64_t q = 0; q < 2; ++q)
+                for (std::uint64_t c = 0; c < 6; ++c) {
+                    const double original = 10000.0 * x + 100.0 * z + 10.0 * q + c;
+                    EXPECT_EQ(field.valueAt(q, c, x, 0, z), c < 3 ? original : 0.5 * original);
+                }
+
+    const auto gradient = createSolutionField("DeformationGradient", 2, 2, 2, rule, rule, "F");
+    EXPECT_THROW(gradient->convertToTensorStrain(context), FatalInputError);
 }
 
 }  // namespace
