@@ -20,7 +20,7 @@ bool inputResampled(const Keywords& keywords)
 void allocateDeformationBuffers(DeformationBuffers& buffers, const ElasticityHyperelasticityImage& field,
                                 std::uint64_t colours, bool writeVolumeInformation, bool writeDeformedSolutionFields)
 {
-    const std::uint64_t nx = field.extentX(), ny = field.extentY(), nz = field.extentZ();
+    const std::uint64_t nx = field.getSize1(), ny = field.getSize2(), nz = field.getSize3();
     if (writeDeformedSolutionFields)
         buffers.deformedSolution.allocate(field.componentsPerPoint(), nx, ny, nz);
     const std::uint64_t extra = colourPercentageComponents(colours, field.componentsPerPoint());
@@ -41,7 +41,7 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Result
 {
     if (source.prepareDisplacement)
         source.prepareDisplacement();
-    const std::array<std::uint64_t, 3> n{field.extentX(), field.extentY(), field.extentZ()};
+    const std::array<std::uint64_t, 3> n{field.getSize1(), field.getSize2(), field.getSize3()};
     const std::array<double, 3> h{computational.getResolutionX(), computational.getResolutionY(),
                                   computational.getResolutionZ()};
     const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),

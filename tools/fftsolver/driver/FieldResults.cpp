@@ -164,7 +164,7 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
                                          DeformationBuffers& buffers, ExternalDataImage* externalForce)
 {
-    const std::array<std::uint64_t, 3> solver{field.extentX(), field.extentY(), field.extentZ()};
+    const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
     std::array<std::uint64_t, 3> structure{original.getGlobalExtentX(), original.getGlobalExtentY(),
                                            original.getGlobalExtentZ()};
@@ -233,7 +233,7 @@ void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityH
     if (first <= 0)
         return;
     const std::string folder = runFolder();
-    const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.extentY(), 0, solution.extentZ()};
+    const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.getSize2(), 0, solution.getSize3()};
     readVtiArray(solution, solution.componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 1),
                  "Strain");
     if (first > 1 && previous)

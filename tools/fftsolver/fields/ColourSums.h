@@ -27,8 +27,8 @@ std::vector<std::array<double, N>> colourSums(ElasticityHyperelasticityImage& fi
     runKernel(begin, end, [&](const Block& b) {
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
             std::vector<Sum>& p = partials[x - begin];
-            for (std::uint64_t y = 0; y < field.extentY(); ++y)
-                for (std::uint64_t z = 0; z < field.extentZ(); ++z) {
+            for (std::uint64_t y = 0; y < field.getSize2(); ++y)
+                for (std::uint64_t z = 0; z < field.getSize3(); ++z) {
                     const int slot = slotOf[context.colours.at(x, y, z)];
                     for (std::uint64_t m = 0; m < N; ++m) {
                         const double v = field.weightedComponentSum(m, x, y, z);

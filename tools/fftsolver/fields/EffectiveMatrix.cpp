@@ -22,7 +22,7 @@ namespace homogenization {
 
 Window windowOf(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
 {
-    const std::uint64_t n[3] = {field.extentX(), field.extentY(), field.extentZ()};
+    const std::uint64_t n[3] = {field.getSize1(), field.getSize2(), field.getSize3()};
     std::uint64_t o[3] = {0, 0, 0};
     if (keywords.getUseSubvolumeForHomogenization()) {
         const double f[3] = {keywords.getSubvolumeForHomogenizationSizeX(), keywords.getSubvolumeForHomogenizationSizeY(),
@@ -42,7 +42,7 @@ double fullWindowVoxels(const ElasticityHyperelasticityImage& field, const KeyWo
 {
     Window w = windowOf(field, keywords);
     // The window's count over the whole grid, not only the local slab.
-    const std::uint64_t nx = field.extentX();
+    const std::uint64_t nx = field.getSize1();
     std::uint64_t ox = 0;
     if (keywords.getUseSubvolumeForHomogenization())
         ox = static_cast<std::uint64_t>((1.0 - keywords.getSubvolumeForHomogenizationSizeX()) * double(nx) / 2.0);
@@ -89,7 +89,7 @@ FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field)
     l.pointCount = field.pointCount();
     l.componentsPerPoint = field.componentsPerPoint();
     l.localSlices = field.getSlabEndX() - field.getSlabStartX();
-    l.rows = field.extentY();
+    l.rows = field.getSize2();
     l.storedColumns = field.getExtentZ();
     l.firstSlice = field.getSlabStartX();
     return l;

@@ -37,10 +37,11 @@ public:
     std::uint64_t pointCount() const { return m_primaryRule ? m_primaryRule->pointCount : 0; }
     const std::shared_ptr<const QuadratureRule>& primaryRule() const { return m_primaryRule; }
     const std::shared_ptr<const QuadratureRule>& secondaryRule() const { return m_secondaryRule; }
-    std::uint64_t extentX() const { return getGlobalExtentX(); }
-    std::uint64_t extentY() const { return getExtentY(); }
-    std::uint64_t extentZ() const { return getRealExtentZ(); }
-    std::uint64_t voxelCount() const { return extentX() * extentY() * extentZ(); }
+    // The grid extents, x (the slab direction, whole grid) first, z last.
+    std::uint64_t getSize1() const { return getGlobalExtentX(); }
+    std::uint64_t getSize2() const { return getExtentY(); }
+    std::uint64_t getSize3() const { return getRealExtentZ(); }
+    std::uint64_t voxelCount() const { return getSize1() * getSize2() * getSize3(); }
 
     // The view the kernels take: one point of componentsPerPoint values per
     // rule point, with the rule's weights.

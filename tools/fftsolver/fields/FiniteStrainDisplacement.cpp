@@ -62,7 +62,7 @@ Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, c
     }
     integrate(field, lengths);
     field.backwardFFT();
-    const std::uint64_t n[3] = {field.extentX(), field.extentY(), field.extentZ()};
+    const std::uint64_t n[3] = {field.getSize1(), field.getSize2(), field.getSize3()};
     if (calibration == "Average") {
         // The integration left zero means; only the affine part remains.
         for (std::uint64_t l = 0; l < field.pointCount(); ++l)

@@ -291,7 +291,7 @@ template <bool P>
 ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::workField()
 {
     if (!m_work || m_work->size() != this->size())
-        m_work = std::make_unique<StrainImage>(this->extentX(), this->extentY(), this->extentZ(), this->primaryRule(),
+        m_work = std::make_unique<StrainImage>(this->getSize1(), this->getSize2(), this->getSize3(), this->primaryRule(),
                                                this->secondaryRule(), this->name() + "_work");
     return *m_work;
 }
@@ -300,7 +300,7 @@ template <bool P>
 ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::auxiliaryField()
 {
     if (!m_auxiliary || m_auxiliary->size() != this->size())
-        m_auxiliary = std::make_shared<StrainImage>(this->extentX(), this->extentY(), this->extentZ(),
+        m_auxiliary = std::make_shared<StrainImage>(this->getSize1(), this->getSize2(), this->getSize3(),
                                                     this->primaryRule(), this->secondaryRule(), "deltaEHat");
     return *m_auxiliary;
 }

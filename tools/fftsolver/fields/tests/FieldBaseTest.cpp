@@ -24,9 +24,9 @@ std::shared_ptr<QuadratureRule> twoPoints()
 // Value (q, c) of voxel (x, y, z) set to a number that names all five.
 void fillDistinct(ElasticityLaplaceStokesBrinkmanImage& f)
 {
-    for (std::uint64_t x = 0; x < f.extentX(); ++x)
-        for (std::uint64_t y = 0; y < f.extentY(); ++y)
-            for (std::uint64_t z = 0; z < f.extentZ(); ++z)
+    for (std::uint64_t x = 0; x < f.getSize1(); ++x)
+        for (std::uint64_t y = 0; y < f.getSize2(); ++y)
+            for (std::uint64_t z = 0; z < f.getSize3(); ++z)
                 for (std::uint64_t q = 0; q < f.pointCount(); ++q)
                     for (std::uint64_t c = 0; c < f.componentsPerPoint(); ++c)
                         f.valueAt(q, c, x, y, z) = 10000.0 * x + 1000.0 * y + 100.0 * z + 10.0 * q + c;
@@ -87,7 +87,7 @@ TEST(FieldBaseTest, PerVoxelOperationsAndThePadding)
     f.assignComponents(v);
     std::size_t padding = 0;
     for (std::uint64_t i = 0; i < f.size(); ++i) {
-        if (f.splitIndex(i)[3] >= f.extentZ()) {
+        if (f.splitIndex(i)[3] >= f.getSize3()) {
             EXPECT_EQ(f[i], 7.0);
             ++padding;
         }
@@ -253,7 +253,7 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     const double add[6] = {1.0, -2.0, 0.5, 0.0, 3.0, -1.0};
     a.addConstant(add);
     for (std::uint64_t i = 0; i < a.size(); ++i)
-        if (a.splitIndex(i)[3] >= a.extentZ()) {
+        if (a.splitIndex(i)[3] >= a.getSize3()) {
             ASSERT_EQ(a[i], 7.0) << i;
         }
     fillDistinct(b);

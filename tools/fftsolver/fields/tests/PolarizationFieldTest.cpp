@@ -127,9 +127,9 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
 double distance(ElasticityHyperelasticityImage& f, const std::array<double, 6>& target)
 {
     double s = 0.0;
-    for (std::uint64_t x = 0; x < f.extentX(); ++x)
-        for (std::uint64_t y = 0; y < f.extentY(); ++y)
-            for (std::uint64_t z = 0; z < f.extentZ(); ++z)
+    for (std::uint64_t x = 0; x < f.getSize1(); ++x)
+        for (std::uint64_t y = 0; y < f.getSize2(); ++y)
+            for (std::uint64_t z = 0; z < f.getSize3(); ++z)
                 for (std::uint64_t m = 0; m < 6; ++m) {
                     const double d = f.valueAt(0, m, x, y, z) - target[m];
                     s += d * d;

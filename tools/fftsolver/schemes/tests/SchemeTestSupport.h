@@ -113,9 +113,9 @@ inline void layerAlongX(SchemeGrid& g, std::uint64_t lower)
 inline std::array<double, 6> meanOf(ElasticityHyperelasticityImage& f)
 {
     std::array<double, 6> m{};
-    for (std::uint64_t i = 0; i < f.extentX(); ++i)
-        for (std::uint64_t j = 0; j < f.extentY(); ++j)
-            for (std::uint64_t k = 0; k < f.extentZ(); ++k)
+    for (std::uint64_t i = 0; i < f.getSize1(); ++i)
+        for (std::uint64_t j = 0; j < f.getSize2(); ++j)
+            for (std::uint64_t k = 0; k < f.getSize3(); ++k)
                 for (int c = 0; c < 6; ++c)
                     m[c] += f.valueAt(0, std::uint64_t(c), i, j, k);
     for (double& v : m)
