@@ -42,7 +42,7 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
     else
         field.applyPendingUpdate();
     if (field.isStrainBased())
-        field.convertToDualField(context);
+        field.applyMaterialLaw(context);
     const FieldView view = field.pointView();
     using Kernels = kernels::ElasticityImage;
     std::array<std::array<double, 3>, 6> forces{Kernels::surfaceForceLowerXKernel(view),

@@ -86,7 +86,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             f->flushPendingStepSave();
         restore(*f);
         if (!strain)
-            f->convertToDualField(*c);
+            f->applyMaterialLaw(*c);
         *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
         f->setBufferState(SolutionBufferState::Displacement);
     };
@@ -99,14 +99,14 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             double own[6];
             for (std::uint64_t m = 0; m < 6; ++m)
                 own[m] = f->valueAt(q, m, x, y, z);
-            family->responseAt(*c, q, x, y, z, own, six);
+            family->materialResponseAtVoxel(*c, q, x, y, z, own, six);
         };
         s.dualValue = [f, c, family](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                      unsigned char, double* six) {
             double own[6];
             for (std::uint64_t m = 0; m < 6; ++m)
                 own[m] = f->valueAt(q, m, x, y, z);
-            family->responseFromPreviousAt(*c, q, x, y, z, own, six);
+            family->dualValueAtVoxel(*c, q, x, y, z, own, six);
         };
         s.prepareDisplacement = [f, c, calibration, referenceVoxel, mean] {
             if (f->bufferState() == SolutionBufferState::Displacement)

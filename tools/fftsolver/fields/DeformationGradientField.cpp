@@ -275,7 +275,7 @@ double DeformationGradientImage::squaredNormOfValue(const double* F) const
     return s;
 }
 
-void DeformationGradientImage::convertToDualField(const SchemeContext& context)
+void DeformationGradientImage::applyMaterialLaw(const SchemeContext& context)
 {
     flushPendingStepSave();
     kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, true, dispatchOf(context),

@@ -46,8 +46,8 @@ public:
     double squaredNormOfValue(const double* F) const override;
     // Every point replaced by its first Piola-Kirchhoff stress; the stress
     // counterpart is the same.
-    void convertToDualField(const SchemeContext& context) override;
-    void convertToStress(const SchemeContext& context) override { convertToDualField(context); }
+    void applyMaterialLaw(const SchemeContext& context) override;
+    void convertToStress(const SchemeContext& context) override { applyMaterialLaw(context); }
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Diagonal components (F - 1) f + 1, the others F f.

@@ -390,7 +390,7 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
         const std::array<double, 6> row = componentSums(field, w);
         for (int m = 0; m < 6; ++m)
             a(k, m) = row[m];
-        field.convertToDualField(context);
+        field.applyMaterialLaw(context);
         for (int j = k; j <= 5; ++j)
             if (keywords.computeLoadCase(j))
                 u(j, k) += energySum(field, w, files(j), base);
@@ -457,7 +457,7 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
             continue;
         loadPrimary(field, files, k, s.base);
         const std::array<double, 6> primary = componentSums(field, w);
-        field.convertToDualField(context);
+        field.applyMaterialLaw(context);
         const std::array<double, 6> dual = componentSums(field, w);
         for (int c = 0; c < 6; ++c) {
             a(k, c) = primary[c];

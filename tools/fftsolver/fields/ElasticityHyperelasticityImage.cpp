@@ -187,7 +187,7 @@ void ElasticityHyperelasticityImage::addValuesOf(ElasticityHyperelasticityImage&
     });
 }
 
-void ElasticityHyperelasticityImage::convertToDualField(const SchemeContext&)
+void ElasticityHyperelasticityImage::applyMaterialLaw(const SchemeContext&)
 {
     fatalInputError("The dual of the field " + name() + " is not available yet");
 }
@@ -235,13 +235,13 @@ void ElasticityImage::convertToStrain(const SchemeContext& context)
     if (isStrainBased())
         convertToSolutionField(context);
     else
-        convertToDualField(context);
+        applyMaterialLaw(context);
 }
 
 void ElasticityImage::convertToStress(const SchemeContext& context)
 {
     if (isStrainBased())
-        convertToDualField(context);
+        applyMaterialLaw(context);
     else
         convertToSolutionField(context);
 }

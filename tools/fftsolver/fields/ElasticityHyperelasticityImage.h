@@ -120,7 +120,7 @@ public:
     // from the zero-load state; squaredDistanceFromZeroLoad sums it with the weights.
     virtual double squaredNormOfValue(const double* value) const = 0;
     // Every point value replaced by the material response (the dual field).
-    virtual void convertToDualField(const SchemeContext& context);
+    virtual void applyMaterialLaw(const SchemeContext& context);
     // Every point value replaced by its strain or its stress counterpart (the
     // buffer is left Derived when a value changes).
     virtual void convertToStrain(const SchemeContext& context);
@@ -191,10 +191,10 @@ public:
     // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),
     // from the voxel's law (zeros without one).
-    virtual void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                            std::uint64_t z, const double* value, double* out) = 0;
-    virtual void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                        std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
+    virtual void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                         std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
+    virtual void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                  std::uint64_t z, const double* value, double* out) = 0;
     // Every point value replaced by the quantity getFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
     // The sum of squares of the six components (shears counted once).
@@ -212,10 +212,10 @@ public:
     using ElasticityImage::ElasticityImage;
     // The value itself, and the law's stress of a strain or strain of a
     // stress.
-    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                    const double* value, double* out) override;
-    void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                std::uint64_t z, const double* value, double* out) override;
+    void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                 std::uint64_t z, const double* value, double* out) override;
+    void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* value, double* out) override;
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
 };
@@ -234,7 +234,7 @@ public:
     std::string getDualThermalFieldName() const override { return "ThermalExpansion"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
-    void convertToDualField(const SchemeContext& context) override;
+    void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
@@ -262,7 +262,7 @@ public:
     std::string getDualThermalFieldName() const override { return "ThermalStress"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
-    void convertToDualField(const SchemeContext& context) override;
+    void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,

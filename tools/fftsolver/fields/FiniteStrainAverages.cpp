@@ -67,7 +67,7 @@ FiniteStrainAverages DeformationGradientImage::computeAverageStrainStress(const 
             turn(t);
     };
     fill(out.F, out.FByColour);
-    field.convertToDualField(context);
+    field.applyMaterialLaw(context);
     fill(out.P, out.PByColour);
     out.strain = greenLagrange(out.F);
     out.stress = secondPiolaKirchhoff(out.F, out.P);

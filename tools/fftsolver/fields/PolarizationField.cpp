@@ -405,7 +405,7 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::convertToDualField(const SchemeContext& c)
+void PolarizationEigenstrainTwin<P>::applyMaterialLaw(const SchemeContext& c)
 {
     this->flushPendingStepSave();
     pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Dual);
@@ -421,8 +421,9 @@ void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext&
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::responseAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                std::uint64_t y, std::uint64_t z, const double* value, double* out)
+void PolarizationEigenstrainTwin<P>::materialResponseAtVoxel(const SchemeContext& c, std::uint64_t q,
+                                                             std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                             const double* value, double* out)
 {
     VoigtVector result;
     Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, voigtOf(value), result);
@@ -430,9 +431,9 @@ void PolarizationEigenstrainTwin<P>::responseAt(const SchemeContext& c, std::uin
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::responseFromPreviousAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                            std::uint64_t y, std::uint64_t z, const double* value,
-                                                            double* out)
+void PolarizationEigenstrainTwin<P>::dualValueAtVoxel(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                      std::uint64_t y, std::uint64_t z, const double* value,
+                                                      double* out)
 {
     const VoigtVector v = voigtOf(value);
     VoigtVector result;

@@ -86,17 +86,17 @@ public:
 
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
-    void convertToDualField(const SchemeContext& context) override;
+    void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
 
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
     {
         m_auxiliary = std::move(field);
     }
-    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                    const double* value, double* out) override;
-    void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                std::uint64_t z, const double* value, double* out) override;
+    void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                 std::uint64_t z, const double* value, double* out) override;
+    void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
     Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag) override;

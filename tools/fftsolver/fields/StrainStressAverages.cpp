@@ -41,7 +41,7 @@ StrainStressAverages computeAverageStrainStress(ElasticityHyperelasticityImage& 
     fill(out.primary, out.primaryByColour);
     if (family)
         field.applyPendingUpdate();
-    field.convertToDualField(context);
+    field.applyMaterialLaw(context);
     fill(out.dual, out.dualByColour);
     const std::string f = keywords.getProblemFormulation();
     if (keywords.getAverageStrainStressCoordinateSystem() == "User" && (f == "Strain" || f == "Stress")) {

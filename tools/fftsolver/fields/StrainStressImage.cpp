@@ -518,12 +518,12 @@ double StressImage::squaredDistanceFromZeroLoad()
     return squaredDistance(*this);
 }
 
-void StrainImage::convertToDualField(const SchemeContext& context)
+void StrainImage::applyMaterialLaw(const SchemeContext& context)
 {
     toDual(*this, context, StrainOps{context.reference, endTemperature(*this)});
 }
 
-void StressImage::convertToDualField(const SchemeContext& context)
+void StressImage::applyMaterialLaw(const SchemeContext& context)
 {
     toDual(*this, context, StressOps{context.reference, endTemperature(*this)});
 }
@@ -550,14 +550,14 @@ double StressImage::stressConvergenceMeasure(const SchemeContext&)
     return squaredDistance(*this);
 }
 
-void StrainStressImage::responseAt(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                                   const double* value, double* out)
+void StrainStressImage::materialResponseAtVoxel(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t,
+                                                std::uint64_t, const double* value, double* out)
 {
     std::copy(value, value + 6, out);
 }
 
-void StrainStressImage::responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                                               std::uint64_t y, std::uint64_t z, const double* value, double* out)
+void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                         std::uint64_t y, std::uint64_t z, const double* value, double* out)
 {
     const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {

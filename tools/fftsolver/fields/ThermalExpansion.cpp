@@ -30,7 +30,7 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
         std::array<double, 6> primary{};
         if (!match)
             primary = componentSums(field, w);
-        field.convertToDualField(context);
+        field.applyMaterialLaw(context);
         field.updateElasticity(start, end);
         out = componentSums(field, w);
         if (!match)

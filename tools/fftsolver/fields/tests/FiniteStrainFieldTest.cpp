@@ -291,7 +291,7 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
                         mean += f.primaryRule()->weights[q] * f.valueAt(q, 0, i, j, k) / 32.0;
                     }
         EXPECT_NEAR(mean, 1.1, 1e-12);
-        f.convertToDualField(g.grid.context);
+        f.applyMaterialLaw(g.grid.context);
         const double traction = f.valueAt(0, 0, 0, 0, 0);
         EXPECT_NEAR(traction, firstPiolaKirchhoff11(1, 0.3, soft), 1e-8);
         for (std::uint64_t i = 0; i < 8; ++i) {
@@ -553,13 +553,13 @@ TEST_F(FiniteStrainFieldTest, StepTemperatureReachesTheThermalLaw)
     const double s = std::sqrt(1 + 2 * alpha * dT);
     const std::vector<double> free{s, 0, 0, 0, s, 0, 0, 0, s};
     g.field->linearSchemeStep(g.grid.context, free.data());
-    g.field->convertToDualField(g.grid.context);
+    g.field->applyMaterialLaw(g.grid.context);
     for (std::uint64_t m = 0; m < 9; ++m)
         EXPECT_NEAR(g.field->valueAt(0, m, 2, 1, 1), 0.0, 1e-14) << m;
     const std::vector<double> clamped{1, 0, 0, 0, 1, 0, 0, 0, 1};
     g.field->resetToZeroLoad();
     g.field->linearSchemeStep(g.grid.context, clamped.data());
-    g.field->convertToDualField(g.grid.context);
+    g.field->applyMaterialLaw(g.grid.context);
     const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu)), c = 1 - 2 * alpha * dT;
     const double expected = lambda * std::log(std::pow(c, 1.5)) / c + mu * (1 - 1 / c);
     for (std::uint64_t m = 0; m < 9; ++m)

@@ -80,7 +80,7 @@ TEST_F(DiscretisationTest, EveryKindSolvesTheLaminateExactly)
             int finished = 0;
             solveLoadCaseCG(*field, grid.context, *keywords, false, true, loadCase, finished, 0, env, cg);
             EXPECT_EQ(err.str(), "") << loadCase;
-            field->convertToDualField(grid.context);
+            field->applyMaterialLaw(grid.context);
             std::array<double, 6> mean{};
             for (std::uint64_t i = 0; i < grid.nx; ++i)
                 for (std::uint64_t j = 0; j < grid.ny; ++j)
@@ -160,7 +160,7 @@ TEST_F(DiscretisationTest, FiltersChangeTheOperatorWithinTheBounds)
             else
                 solveLoadCaseNeumannSeriesLinear(*field, g.context, *keywords, false, 0, finished, 0, env);
             EXPECT_EQ(err.str(), "");
-            field->convertToDualField(g.context);
+            field->applyMaterialLaw(g.context);
             double mean = 0.0;
             for (std::uint64_t i = 0; i < 8; ++i)
                 for (std::uint64_t j = 0; j < 6; ++j)

@@ -88,7 +88,7 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
 
         EXPECT_EQ(finished, 1) << run;
         iterations.push_back(runCounters().iterationCounter);
-        field->convertToDualField(grid.context);
+        field->applyMaterialLaw(grid.context);
         solutions.emplace_back(field->data(), field->data() + field->size());
     }
     EXPECT_EQ(err.str(), "");

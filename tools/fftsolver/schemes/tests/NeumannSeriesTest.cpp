@@ -80,7 +80,7 @@ TEST_F(NeumannSeriesTest, HomogeneousCubeIsExactAfterOneIteration)
                     for (int m = 0; m < 6; ++m)
                         worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - c.field[m]));
         EXPECT_LT(worst, 1e-12);
-        field->convertToDualField(grid.context);
+        field->applyMaterialLaw(grid.context);
         const auto dual = meanOf(*field);
         for (int m = 0; m < 6; ++m)
             EXPECT_NEAR(dual[m], c.dual[m], 1e-12) << m;
@@ -150,7 +150,7 @@ TEST_F(NeumannSeriesTest, LaminateMeetsItsExactStiffnessInBothFormulations)
         solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
         EXPECT_GT(runCounters().iterationCounter, 2u);
         EXPECT_EQ(err.str(), "");
-        field->convertToDualField(grid.context);
+        field->applyMaterialLaw(grid.context);
         const auto dual = meanOf(*field);
         for (int m = 0; m < 6; ++m)
             EXPECT_NEAR(dual[m], c.dual[m], 1e-9) << m;
@@ -186,7 +186,7 @@ TEST_F(NeumannSeriesTest, LoadCaseSolveCountsOnceAndGivesTheColumn)
     int finished = 0;
     solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 0, finished, 0, env);
     EXPECT_EQ(finished, 1);
-    field->convertToDualField(grid.context);
+    field->applyMaterialLaw(grid.context);
     const auto dual = meanOf(*field);
     EXPECT_NEAR(dual[0], 0.024013722126929674, 1e-11);
     EXPECT_NEAR(dual[1], 0.008147512864493997, 1e-11);
@@ -251,7 +251,7 @@ TEST_F(NeumannSeriesTest, ConvergenceNormsChooseTheTests)
         field->setStepFile("step.zuz", true);
         EXPECT_LT(relativeDivergence(*field, grid.context), 1e-6);
         EXPECT_TRUE(field->applyPendingUpdate());
-        field->convertToDualField(grid.context);
+        field->applyMaterialLaw(grid.context);
         EXPECT_NEAR(meanOf(*field)[0], 0.024013722126929674, 1e-8);
     }
 }
