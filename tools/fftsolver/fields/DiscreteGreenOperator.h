@@ -57,9 +57,15 @@ Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, con
 // constants (lambda0 - lambda_hg, mu0 - mu_hg) plus the hourglass points'
 // sum with (lambda_hg, mu_hg). Only the hourglass modes, whose primary
 // strain vanishes, feel the difference to the reduced rule.
-Eigen::Matrix3cd discreteAcousticTensor(const ReferenceMaterial& reference, const Complex3* g,
+Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& reference, const Complex3* g,
                                         const double* weights, std::uint64_t points,
                                         const HourglassPoints& hourglass = {});
+
+// The displacement coefficient u of the reference system at one frequency:
+// referenceSystemAtFrequency(...) u = f, by partial-pivot LU.
+Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                  std::uint64_t points, const Eigen::Vector3cd& f,
+                                  const HourglassPoints& hourglass = {});
 
 // The strain fluctuation of the polarizations tau_q (tensor shears, six
 // per point) of the P points of one coefficient: the displacement u solves
@@ -68,7 +74,7 @@ Eigen::Matrix3cd discreteAcousticTensor(const ReferenceMaterial& reference, cons
 // conj(G).G + conj(G_k) G_i); each point gets sym(G_q (x) u) with
 // engineering shears. A symbol that vanishes against the wave vector
 // (sum w |G|^2 <= 1e-20 |xi|^2) gets no fluctuation. With hourglass points
-// K is the one of discreteAcousticTensor.
+// K is the one of referenceSystemAtFrequency.
 void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
                                const HourglassPoints& hourglass = {});

@@ -1101,7 +1101,7 @@ Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, con
     return k;
 }
 
-Eigen::Matrix3cd discreteAcousticTensor(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
+Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
                                         std::uint64_t points, const HourglassPoints& hourglass)
 {
     if (hourglass.count == 0)
@@ -1111,11 +1111,16 @@ Eigen::Matrix3cd discreteAcousticTensor(const ReferenceMaterial& ref, const Comp
                           hourglass.count);
 }
 
+Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
+                                  std::uint64_t points, const Eigen::Vector3cd& f, const HourglassPoints& hourglass)
+{
+    return referenceSystemAtFrequency(ref, g, weights, points, hourglass).partialPivLu().solve(f);
+}
+
 void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
                                const HourglassPoints& hourglass)
 {
-    const Eigen::Matrix3cd k = discreteAcousticTensor(ref, g, weights, points, hourglass);
     Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
     double size = 0.0;
     for (std::uint64_t q = 0; q < points; ++q) {
@@ -1134,7 +1139,7 @@ void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, 
         std::fill(eps, eps + 6 * points, ComplexValue());
         return;
     }
-    const Eigen::Vector3cd u = k.partialPivLu().solve(f);
+    const Eigen::Vector3cd u = solveAtFrequency(ref, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;

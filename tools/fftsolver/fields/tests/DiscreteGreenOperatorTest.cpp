@@ -24,6 +24,40 @@ void referenceStress(const ReferenceMaterial& r, const ComplexValue* e, ComplexV
         s[m] = r.mu0 * e[m];
 }
 
+// The isotropic reference system for a symbol G = i k splits into the
+// longitudinal wave, stiffness (lambda0 + 2 mu0) |k|^2, and the transverse
+// ones, mu0 |k|^2: a force along k or across it is answered by its own
+// multiple, and a sum of both by the sum of the answers.
+TEST(DiscreteGreenOperatorTest, ReferenceSystemSolvesLongitudinalAndTransverseWaves)
+{
+    ReferenceMaterial reference;
+    reference.lambda0 = 0.7;
+    reference.mu0 = 1.3;
+    const ComplexValue i(0.0, 1.0);
+    const Complex3 g = {i * 1.0, i * 2.0, ComplexValue()};
+    const double weight = 1.0;
+    const double longitudinal = 1.0 / ((0.7 + 2.0 * 1.3) * 5.0), transverse = 1.0 / (1.3 * 5.0);
+    struct Case
+    {
+        Eigen::Vector3cd f;
+        Eigen::Vector3cd u;
+    };
+    const Eigen::Vector3cd along(ComplexValue(1, 1), ComplexValue(2, 2), 0.0), across(0.0, 0.0, 2.0 * i),
+        inPlane(2.0, -1.0, 0.0);
+    const Case cases[] = {
+        {along, longitudinal * along},
+        {across, transverse * across},
+        {inPlane, transverse * inPlane},
+        {along + across, longitudinal * along + transverse * across},
+    };
+    for (const Case& c : cases) {
+        const Eigen::Vector3cd u = solveAtFrequency(reference, &g, &weight, 1, c.f);
+        EXPECT_LT((u - c.u).norm(), 1e-14) << c.f.transpose();
+    }
+    const Eigen::Matrix3cd k = referenceSystemAtFrequency(reference, &g, &weight, 1);
+    EXPECT_LT((k * solveAtFrequency(reference, &g, &weight, 1, along + across) - (along + across)).norm(), 1e-14);
+}
+
 // The operator is a projection in the energy of the reference medium:
 // with eps = -Gamma tau, applying it to C0 eps gives -eps (Gamma C0 Gamma =
 // Gamma), for every kind at random frequencies and polarizations; the
@@ -115,7 +149,7 @@ Eigen::Matrix3cd hourglassTensor(const ReferenceMaterial& reference, const doubl
         axisFactors(factors, xi[d], h[d], nullptr, 1, 7, true, d);
     Complex3 g[9];
     discreteGradientSymbols(7, factors, xi, h, centre, &hourglassRule, g);
-    return discreteAcousticTensor(reference, g, centre.weights.data(), 1,
+    return referenceSystemAtFrequency(reference, g, centre.weights.data(), 1,
                                   {g + 1, hourglassRule.weights.data(), hourglassRule.pointCount});
 }
 
