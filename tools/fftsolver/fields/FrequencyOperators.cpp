@@ -28,7 +28,7 @@ using Matrix3c = Eigen::Matrix<Complex, 3, 3>;
 
 // K = sum_p w_p (mu0|k_p|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k)),
 // the operator u -> -D(C0 G(u)) of this gradient and divergence.
-Matrix3c assembledAcousticTensor(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+Matrix3c assembledAcousticTensor(const GreenConstants& r, const WaveProducts* products, const double* weights,
                                  std::size_t points)
 {
     const double lambda0 = r.lambda0(), mu0 = r.mu0();
@@ -103,7 +103,7 @@ Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size
     return f;
 }
 
-void inverseAcousticTensor(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+void inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products, const double* weights,
                            std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm, const double* stored)
 {
     if (stored) {
@@ -121,7 +121,7 @@ void inverseAcousticTensor(const ReferenceRecord& r, const WaveProducts* product
     const double s = trace(A) + trace(C);
     switch (discretisation) {
     case kStaggeredGrid: {
-        const double c = r.longitudinalFactor() / (s * s);
+        const double c = r.basicCoupling() / (s * s);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 nRe[std::size_t(3 * i + j)] = (i == j ? 1.0 / (mu0 * s) : 0.0) - c * (A[3 * i + j] + C[3 * i + j]);
@@ -162,7 +162,7 @@ void inverseAcousticTensor(const ReferenceRecord& r, const WaveProducts* product
     }
 }
 
-void solveDisplacementAtFrequency(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+void solveDisplacementAtFrequency(const GreenConstants& r, const WaveProducts* products, const double* weights,
                                   std::size_t points, int discretisation, Vector3& v)
 {
     Real3x3 nRe{}, nIm{};
@@ -174,7 +174,7 @@ void solveDisplacementAtFrequency(const ReferenceRecord& r, const WaveProducts* 
     v = out;
 }
 
-void greenStrainAtFrequency(const ReferenceRecord& r, const Vector3* k, const double* weights, std::size_t points,
+void greenStrainAtFrequency(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
                             int discretisation, const Voigt* tau, Voigt* eps)
 {
     std::vector<WaveProducts> products(points);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/fftsolver/kernels/ReferenceRecord.h"
+#include "tools/fftsolver/kernels/GreenConstants.h"
 
 #include <array>
 #include <complex>
@@ -12,7 +12,7 @@ namespace tessaro::fft {
 // frequency: the discrete symmetric gradient and divergence of a
 // discretisation's wave vectors k_p (one per quadrature point), and the
 // inverse N = K^-1 of the reference acoustic tensor. -Gamma0 tau is then
-// G(N D(tau)). The reference constants are the kernels' ReferenceRecord.
+// G(N D(tau)). The reference constants are the kernels' GreenConstants.
 //
 // Discretisations: 0 Basic, 1 ForwardDifference, 2 CentralDifference,
 // 3 BackwardDifference, 4 StaggeredGrid, 5 TrilinearFE, 6 Q1FE. Voigt values
@@ -56,16 +56,16 @@ Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size
 // values (nine: the real part in Voigt order, then s6, s7, s8 of
 // Im N = [[0, -s8, -s7], [s8, 0, -s6], [s7, s6, 0]]) those are returned.
 // The hourglass kind (7) and kinds above are refused.
-void inverseAcousticTensor(const ReferenceRecord& reference, const WaveProducts* products, const double* weights,
+void inverseAcousticTensor(const GreenConstants& reference, const WaveProducts* products, const double* weights,
                            std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm,
                            const double* stored = nullptr);
 
 // v replaced by N v.
-void solveDisplacementAtFrequency(const ReferenceRecord& reference, const WaveProducts* products,
+void solveDisplacementAtFrequency(const GreenConstants& reference, const WaveProducts* products,
                                   const double* weights, std::size_t points, int discretisation, Vector3& v);
 
 // -Gamma0 tau = G(N D(tau)) at every point.
-void greenStrainAtFrequency(const ReferenceRecord& reference, const Vector3* k, const double* weights,
+void greenStrainAtFrequency(const GreenConstants& reference, const Vector3* k, const double* weights,
                             std::size_t points, int discretisation, const Voigt* tau, Voigt* eps);
 
 }  // namespace frequency

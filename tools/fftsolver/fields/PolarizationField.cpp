@@ -329,7 +329,7 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
             const FieldView view = this->pointView();
             kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
                 view, c.reference.record(), r, c.lengths, 0, false,
-                [&](const ReferenceRecord& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                     const AxisFactors*, std::complex<double>* v) {
                     if (unpairedNyquist(view, i, j, kc)) {
                         std::fill(v, v + 6, std::complex<double>());

@@ -52,7 +52,7 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
     }
 }
 
-void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6])
+void basicGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
 {
     using C = std::complex<double>;
     // The polarization as a symmetric tensor (stress-like: tensor shears).
@@ -63,8 +63,8 @@ void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], st
         txi[i] = t[i][0] * xi[0] + t[i][1] * xi[1] + t[i][2] * xi[2];
     const C xitxi = xi[0] * txi[0] + xi[1] * txi[1] + xi[2] * txi[2];
     // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
-    const double a = 2.0 * reference.quarterInverseMu0() / xi2;
-    const double b = reference.longitudinalFactor() / (xi2 * xi2);
+    const double a = 2.0 * reference.quarterInverseMu() / xi2;
+    const double b = reference.basicCoupling() / (xi2 * xi2);
     auto e = [&](int i, int j) { return a * (xi[j] * txi[i] + xi[i] * txi[j]) - b * xi[i] * xi[j] * xitxi; };
     v[0] = -e(0, 0);
     v[1] = -e(1, 1);
@@ -74,7 +74,7 @@ void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], st
     v[5] = -2.0 * e(0, 1);
 }
 
-void applyReferenceStiffness(const ReferenceRecord& reference, const std::complex<double> in[6],
+void applyReferenceStiffness(const GreenConstants& reference, const std::complex<double> in[6],
                              std::complex<double> out[6])
 {
     const double lambda = reference.lambda0(), mu = reference.mu0();
@@ -85,7 +85,7 @@ void applyReferenceStiffness(const ReferenceRecord& reference, const std::comple
         out[m] = mu * in[m];
 }
 
-void basicStressGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6])
+void basicStressGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
 {
     std::complex<double> stress[6], strain[6];
     applyReferenceStiffness(reference, v, stress);

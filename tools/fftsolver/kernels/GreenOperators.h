@@ -5,7 +5,7 @@
 // the general operators, and the specialised Green operator of the
 // continuous discretisation (type 0, "Basic").
 
-#include "tools/fftsolver/kernels/ReferenceRecord.h"
+#include "tools/fftsolver/kernels/GreenConstants.h"
 
 #include <complex>
 #include <cstdint>
@@ -49,15 +49,15 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
 // c1 = 1/(4μ0), c2 = (λ0 + μ0)/(μ0(λ0 + 2μ0)), so that the fixed-point step
 // needs no sign change. Written in place as a Voigt strain (engineering
 // shears). ξ must not be zero.
-void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6]);
+void basicGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6]);
 
 // The stress Green operator of the same discretisation,
 // Δ0 v = C0 v − C0 Γ0 (C0 v), on a strain-like Voigt vector (engineering
 // shears) giving a stress; C0 the isotropic reference stiffness of λ0, μ0.
-void basicStressGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6]);
+void basicStressGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6]);
 
 // The isotropic reference stiffness of the record applied to a Voigt strain.
-void applyReferenceStiffness(const ReferenceRecord& reference, const std::complex<double> in[6],
+void applyReferenceStiffness(const GreenConstants& reference, const std::complex<double> in[6],
                              std::complex<double> out[6]);
 
 }  // namespace tessaro::fft

@@ -36,7 +36,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
     const std::uint64_t n[3] = {view.slices, view.rows, view.columns};
     kernels::StrainImage::externalForceSpecializedKernel(
         view, forceSpectrum, context.reference.record(), context.lengths, 0, false,
-        [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+        [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors*, const double* fRe, const double* fIm, std::complex<double>* v) {
             const std::uint64_t index[3] = {i, j, kc};
             for (int d = 0; d < 3; ++d)
@@ -51,7 +51,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
             // K0^-1 = (1/(mu0 |xi|^2)) (I - (lambda0 + mu0)/(lambda0 + 2 mu0) xi xi^T / |xi|^2).
             C u[3];
             for (int d = 0; d < 3; ++d)
-                u[d] = (4.0 * r.quarterInverseMu0() * f[d] - r.longitudinalFactor() * xi[d] * xif / xi2) / xi2;
+                u[d] = (4.0 * r.quarterInverseMu() * f[d] - r.basicCoupling() * xi[d] * xif / xi2) / xi2;
             const C I(0.0, 1.0);
             v[0] = I * xi[0] * u[0];
             v[1] = I * xi[1] * u[1];

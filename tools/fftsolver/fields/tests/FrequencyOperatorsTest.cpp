@@ -45,7 +45,7 @@ Waves wavesFor(int kind)
 
 // Stress of a strain with engineering shears in the isotropic reference:
 // tensor shears mu0 gamma.
-Voigt referenceStress(const ReferenceRecord& r, const Voigt& e)
+Voigt referenceStress(const GreenConstants& r, const Voigt& e)
 {
     const Complex trace = e[0] + e[1] + e[2];
     Voigt s;
@@ -106,7 +106,7 @@ TEST(FrequencyOperators, StaggeredNormalsUseTheBackwardSymbol)
 // and contrasting constants; hence G N D is a projection.
 TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
 {
-    const ReferenceRecord r = ReferenceRecord::smallStrain(3.0, 0.8);
+    const GreenConstants r = GreenConstants::smallStrain(3.0, 0.8);
     for (int kind = 0; kind <= 6; ++kind) {
         for (int trial = 0; trial < 20; ++trial) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " trial " << trial);
@@ -146,7 +146,7 @@ TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
 TEST(FrequencyOperators, RealWaveVectorsGiveTheRealInverse)
 {
     const double lambda0 = 2.0, mu0 = 0.5;
-    const ReferenceRecord r = ReferenceRecord::smallStrain(lambda0, mu0);
+    const GreenConstants r = GreenConstants::smallStrain(lambda0, mu0);
     const Vector3 k{0.3, -1.2, 0.4};
     const WaveProducts q = productsOf(k);
     const double s = 0.09 + 1.44 + 0.16;
@@ -170,7 +170,7 @@ TEST(FrequencyOperators, StoredTensorsAreReturnedAsStored)
 {
     const double stored[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(ReferenceRecord::smallStrain(1, 1), nullptr, nullptr, 1, 0, nRe, nIm, stored);
+    inverseAcousticTensor(GreenConstants::smallStrain(1, 1), nullptr, nullptr, 1, 0, nRe, nIm, stored);
     EXPECT_EQ(nRe, (Real3x3{1, 6, 5, 6, 2, 4, 5, 4, 3}));
     EXPECT_EQ(nIm, (Real3x3{0, -9, -8, 9, 0, -7, 8, 7, 0}));
 }
@@ -178,7 +178,7 @@ TEST(FrequencyOperators, StoredTensorsAreReturnedAsStored)
 TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
 {
     // xi = (1, 0, 0), lambda0 = mu0 = 1, tau = e_xx: -(4/4 - 2/3) = -1/3.
-    const ReferenceRecord unit = ReferenceRecord::smallStrain(1.0, 1.0);
+    const GreenConstants unit = GreenConstants::smallStrain(1.0, 1.0);
     const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0};
     const double w = 1.0;
     const Voigt tau{1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -193,7 +193,7 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
     }
 
     // Random wave vectors against the kernels' closed form.
-    const ReferenceRecord r = ReferenceRecord::smallStrain(2.5, 0.6);
+    const GreenConstants r = GreenConstants::smallStrain(2.5, 0.6);
     for (int trial = 0; trial < 20; ++trial) {
         const double xi[3] = {uniform(), uniform(), uniform()};
         const Vector3 kx{Complex(0.0, xi[0]), Complex(0.0, xi[1]), Complex(0.0, xi[2])};
@@ -219,7 +219,7 @@ TEST(FrequencyOperators, TheHourglassKindIsRefused)
     const double w = 1.0;
     Real3x3 nRe{}, nIm{};
     try {
-        inverseAcousticTensor(ReferenceRecord::smallStrain(1, 1), &q, &w, 1, 7, nRe, nIm);
+        inverseAcousticTensor(GreenConstants::smallStrain(1, 1), &q, &w, 1, 7, nRe, nIm);
         FAIL() << "no error";
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "The Green operator discretisation 7 is not available yet");

@@ -90,7 +90,7 @@ FixedPointResult solveStrain(SmallStrainGrid& g, const IsotropicLaw& reference, 
     const FieldView& f = g.field;
     const auto dispatch = g.dispatch();
     const StrainOps ops{reference};
-    const ReferenceRecord record = ReferenceRecord::smallStrain(reference.lambda, reference.mu);
+    const GreenConstants record = GreenConstants::smallStrain(reference.lambda, reference.mu);
     control.K = shearTensorOf(reference);
     const double voxels = double(g.n * g.n * g.n);
     FftPlanState plans;
@@ -106,10 +106,10 @@ FixedPointResult solveStrain(SmallStrainGrid& g, const IsotropicLaw& reference, 
         std::copy(f.data, f.data + f.size, previous.begin());
         StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
         transformTimed(f, plans);
-        const auto means = strainMixedControlMeanValues(control, f, voxels);
+        const auto means = StrainImage::mixedControlMeanValues(control, f, voxels);
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
-            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
         double* zero = f.coefficient(0, 0, 0);
         for (int m = 0; m < 6; ++m) {
@@ -228,7 +228,7 @@ TEST_F(StrainFixedPointTest, StressControlMeetsThePrescribedStress)
 TEST(BasicGreenOperatorTest, ProjectsOntoCompatibleStrains)
 {
     const IsotropicLaw c0{1.7, 0.8};
-    const ReferenceRecord r = ReferenceRecord::smallStrain(c0.lambda, c0.mu);
+    const GreenConstants r = GreenConstants::smallStrain(c0.lambda, c0.mu);
     const double xi[3] = {0.7, -1.3, 2.1};
     const std::complex<double> u[3] = {{0.2, 1.0}, {-0.5, 0.3}, {1.1, -0.4}};
     // Engineering Voigt strain of sym(ξ ⊗ u).
@@ -309,8 +309,8 @@ TEST(AxisFactorsDeathTest, UnknownTypeInAKernelEndsTheRun)
                     data.assign(f.size, 1.0);
                     f.data = data.data();
                     StrainImage::greenOperatorSpecializedKernel(
-                        f, ReferenceRecord::smallStrain(1, 1), VoxelLengths{}, 9, false,
-                        [](const ReferenceRecord&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
+                        f, GreenConstants::smallStrain(1, 1), VoxelLengths{}, 9, false,
+                        [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
                            const AxisFactors*, std::complex<double>*) {});
                 }),
                 testing::ExitedWithCode(1), "^Unknown finite difference 9\n$");
@@ -382,8 +382,8 @@ TEST(StrainStressKernelsTest, EveryTeamGivesTheSameBits)
             StrainImage::linearisedPolarizationKernel(g.field, nullptr, previous, dispatch, ops, reg);
             // The general path with the type-0 operator point by point.
             StrainImage::greenOperatorKernel(
-                g.field, ReferenceRecord::smallStrain(2.0, 1.5), VoxelLengths{{1.0, 0.5, 2.0}}, 0, false,
-                [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                g.field, GreenConstants::smallStrain(2.0, 1.5), VoxelLengths{{1.0, 0.5, 2.0}}, 0, false,
+                [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                    const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l) {
                         std::complex<double> v[6];
@@ -419,10 +419,10 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
             for (std::uint64_t kc = 0; kc < 4; ++kc)
                 for (int m = 0; m < 12; ++m)
                     one.field.coefficient(i, j, kc)[m] = two.field.coefficient(i, j, kc, 1)[m];
-    const ReferenceRecord r = ReferenceRecord::smallStrain(2.0, 1.5);
+    const GreenConstants r = GreenConstants::smallStrain(2.0, 1.5);
     const std::vector<double> zeroBefore(two.field.coefficient(0, 0, 0), two.field.coefficient(0, 0, 0) + 24);
     StrainImage::greenOperatorKernel(two.field, r, VoxelLengths{}, 0, false,
-                                     [](const ReferenceRecord& rr, const double* xi, std::uint64_t, std::uint64_t,
+                                     [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t,
                                         std::uint64_t, const AxisFactors*, const double*, PointMatrix& re,
                                         PointMatrix& im) {
                                          for (Eigen::Index l = 0; l < re.cols(); ++l) {
@@ -438,7 +438,7 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
                                      });
     StrainImage::greenOperatorSpecializedKernel(
         one.field, r, VoxelLengths{}, 0, false,
-        [](const ReferenceRecord& rr, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+        [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
            const AxisFactors*, std::complex<double>* v) { basicGreenOperator(rr, xi, v); });
     for (std::uint64_t i = 0; i < 7; ++i)
         for (std::uint64_t j = 0; j < 5; ++j)
