@@ -46,6 +46,16 @@ Matrix3c assembledAcousticTensor(const GreenConstants& r, const WaveProducts* pr
     return K;
 }
 
+// C v, real and imaginary parts alike.
+Voigt times(const VoigtMatrix& C, const Voigt& v)
+{
+    Voigt out{};
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b)
+            out[std::size_t(a)] += C(a, b) * v[std::size_t(b)];
+    return out;
+}
+
 }  // namespace
 
 WaveProducts productsOf(const Vector3& k)
@@ -174,8 +184,8 @@ void solveDisplacementAtFrequency(const GreenConstants& r, const WaveProducts* p
     v = out;
 }
 
-void greenStrainAtFrequency(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
-                            int discretisation, const Voigt* tau, Voigt* eps)
+void greenOperatorBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                        int discretisation, const Voigt* tau, Voigt* eps)
 {
     std::vector<WaveProducts> products(points);
     for (std::size_t p = 0; p < points; ++p)
@@ -183,6 +193,39 @@ void greenStrainAtFrequency(const GreenConstants& r, const Vector3* k, const dou
     Vector3 u = divergenceAtFrequency(k, weights, points, discretisation, tau);
     solveDisplacementAtFrequency(r, products.data(), weights, points, discretisation, u);
     symmetricGradientAtFrequency(k, points, discretisation, u, eps);
+}
+
+void greenStrainFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                               int discretisation, const Vector3& force, Voigt* eps)
+{
+    std::vector<WaveProducts> products(points);
+    for (std::size_t p = 0; p < points; ++p)
+        products[p] = productsOf(k[p]);
+    Vector3 u = force;
+    solveDisplacementAtFrequency(r, products.data(), weights, points, discretisation, u);
+    symmetricGradientAtFrequency(k, points, discretisation, u, eps);
+}
+
+void greenStressFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                               int discretisation, const VoigtMatrix& C, const Vector3& force, Voigt* sigma)
+{
+    greenStrainFromForceBlock(r, k, weights, points, discretisation, force, sigma);
+    for (std::size_t p = 0; p < points; ++p)
+        sigma[p] = times(C, sigma[p]);
+}
+
+void greenOperatorStressBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                              int discretisation, const VoigtMatrix& C, const Voigt* e, Voigt* out)
+{
+    std::vector<Voigt> ce(points), g(points);
+    for (std::size_t p = 0; p < points; ++p)
+        ce[p] = times(C, e[p]);
+    greenOperatorBlock(r, k, weights, points, discretisation, ce.data(), g.data());
+    for (std::size_t p = 0; p < points; ++p) {
+        const Voigt cg = times(C, g[p]);
+        for (std::size_t m = 0; m < 6; ++m)
+            out[p][m] = -cg[m] - ce[p][m];
+    }
 }
 
 }  // namespace tessaro::fft::frequency

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/kernels/GreenConstants.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <array>
 #include <complex>
@@ -64,9 +65,27 @@ void inverseAcousticTensor(const GreenConstants& reference, const WaveProducts* 
 void solveDisplacementAtFrequency(const GreenConstants& reference, const WaveProducts* products,
                                   const double* weights, std::size_t points, int discretisation, Vector3& v);
 
-// -Gamma0 tau = G(N D(tau)) at every point.
-void greenStrainAtFrequency(const GreenConstants& reference, const Vector3* k, const double* weights,
-                            std::size_t points, int discretisation, const Voigt* tau, Voigt* eps);
+// The Green kernels on a block of P points (P = 1 is the one-point form).
+// -Gamma0 tau = G(N D(tau)) at every point, evaluated through the
+// closed-form N of the discretisation (the assembled one for Basic and
+// Q1FE).
+void greenOperatorBlock(const GreenConstants& reference, const Vector3* k, const double* weights, std::size_t points,
+                        int discretisation, const Voigt* tau, Voigt* eps);
+
+// The strain G(N f) that a complex body force f causes, at every point.
+void greenStrainFromForceBlock(const GreenConstants& reference, const Vector3* k, const double* weights,
+                               std::size_t points, int discretisation, const Vector3& force, Voigt* eps);
+
+// C times each point's strain of greenStrainFromForceBlock.
+void greenStressFromForceBlock(const GreenConstants& reference, const Vector3* k, const double* weights,
+                               std::size_t points, int discretisation, const VoigtMatrix& C, const Vector3& force,
+                               Voigt* sigma);
+
+// C Gamma0 (C e) - C e per point, strain-type e (engineering shears): -Delta0 e
+// for C = C0. Formed as -C (greenOperatorBlock of C e) - C e.
+void greenOperatorStressBlock(const GreenConstants& reference, const Vector3* k, const double* weights,
+                              std::size_t points, int discretisation, const VoigtMatrix& C, const Voigt* e,
+                              Voigt* out);
 
 }  // namespace frequency
 }  // namespace tessaro::fft

@@ -183,7 +183,7 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
     const double w = 1.0;
     const Voigt tau{1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     Voigt eps;
-    greenStrainAtFrequency(unit, &k, &w, 1, 0, &tau, &eps);
+    greenOperatorBlock(unit, &k, &w, 1, 0, &tau, &eps);
     EXPECT_NEAR(eps[0].real(), -1.0 / 3.0, 1e-15);
     for (std::size_t m = 0; m < 6; ++m) {
         EXPECT_NEAR(eps[m].imag(), 0.0, 1e-15);
@@ -203,13 +203,80 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
         std::complex<double> expected[6];
         for (std::size_t m = 0; m < 6; ++m)
             expected[m] = t[m];
-        basicGreenOperator(r, xi, expected);
+        specializedGreenOperator(r, xi, expected);
         Voigt got;
-        greenStrainAtFrequency(r, &kx, &w, 1, 0, &t, &got);
+        greenOperatorBlock(r, &kx, &w, 1, 0, &t, &got);
         for (std::size_t m = 0; m < 6; ++m) {
             EXPECT_NEAR(got[m].real(), expected[m].real(), 1e-12) << trial << " " << m;
             EXPECT_NEAR(got[m].imag(), expected[m].imag(), 1e-12) << trial << " " << m;
         }
+    }
+}
+
+// Basic, xi = (1, 0, 0), lambda0 = mu0 = 1: K = diag(3, 1, 1), so a force
+// along x gives u = (1/3, 0, 0) and eps_xx = i/3, a force along y gives
+// u_y = 1 and the engineering shear eps_xy = i; C0 eps is the stress.
+TEST(FrequencyOperators, BodyForceBlocksOfTheContinuousOperator)
+{
+    const GreenConstants unit = GreenConstants::smallStrain(1.0, 1.0);
+    VoigtMatrix c0;
+    c0.setIsotropicStiffness(1.0, 1.0);
+    const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0};
+    const double w = 1.0;
+    const Complex i(0.0, 1.0);
+    const struct
+    {
+        Vector3 force;
+        Voigt strain, stress;
+    } cases[] = {
+        {{1.0, 0.0, 0.0}, {i / 3.0, 0, 0, 0, 0, 0}, {i, i / 3.0, i / 3.0, 0, 0, 0}},
+        {{0.0, 1.0, 0.0}, {0, 0, 0, 0, 0, i}, {0, 0, 0, 0, 0, i}},
+        {{0.0, 0.0, 2.0}, {0, 0, 0, 0, 2.0 * i, 0}, {0, 0, 0, 0, 2.0 * i, 0}},
+    };
+    for (const auto& c : cases) {
+        Voigt eps, sigma;
+        greenStrainFromForceBlock(unit, &k, &w, 1, 0, c.force, &eps);
+        greenStressFromForceBlock(unit, &k, &w, 1, 0, c0, c.force, &sigma);
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(std::abs(eps[m] - c.strain[m]), 0.0, 1e-15) << m;
+            EXPECT_NEAR(std::abs(sigma[m] - c.stress[m]), 0.0, 1e-15) << m;
+        }
+    }
+}
+
+// -Delta0 e with C = C0: a strain compatible at k (e = sym(k (x) u)) has
+// Gamma0 C0 e = e, so nothing is left; a shear whose stress carries no
+// traction along xi has Gamma0 C0 e = 0, so -C0 e is left.
+TEST(FrequencyOperators, StressGreenBlockOfCompatibleAndTractionFreeStrains)
+{
+    const GreenConstants r = GreenConstants::smallStrain(1.0, 1.0);
+    VoigtMatrix c0;
+    c0.setIsotropicStiffness(1.0, 1.0);
+    const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0};
+    const double w = 1.0;
+    const Voigt e[2] = {{1.0, 0, 0, 0, 0, 0}, {0, 0, 0, 1.0, 0, 0}};
+    const Voigt expected[2] = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, -1.0, 0, 0}};
+    for (int c = 0; c < 2; ++c) {
+        Voigt out;
+        greenOperatorStressBlock(r, &k, &w, 1, 0, c0, &e[c], &out);
+        for (std::size_t m = 0; m < 6; ++m)
+            EXPECT_NEAR(std::abs(out[m] - expected[c][m]), 0.0, 1e-15) << c << " " << m;
+    }
+    // A random compatible block of the trilinear and the eight-point kind:
+    // e_p = sym grad of one u at each point's own wave vector.
+    const GreenConstants g = GreenConstants::smallStrain(2.5, 0.6);
+    VoigtMatrix cg;
+    cg.setIsotropicStiffness(2.5, 0.6);
+    for (int kind : {5, 6}) {
+        const Waves waves = wavesFor(kind);
+        const std::size_t points = waves.k.size();
+        const Vector3 u{randomComplex(), randomComplex(), randomComplex()};
+        std::vector<Voigt> strain(points), out(points);
+        symmetricGradientAtFrequency(waves.k.data(), points, kind, u, strain.data());
+        greenOperatorStressBlock(g, waves.k.data(), waves.w.data(), points, kind, cg, strain.data(), out.data());
+        for (std::size_t p = 0; p < points; ++p)
+            for (std::size_t m = 0; m < 6; ++m)
+                EXPECT_NEAR(std::abs(out[p][m]), 0.0, 1e-12) << kind << " " << p << " " << m;
     }
 }
 
