@@ -337,11 +337,11 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
                     }
                     if constexpr (P) {
                         // The strain fluctuation is -Gamma0 tau.
-                        basicGreenOperator(record, xi, v);
+                        specializedGreenOperator(record, xi, v);
                         for (int m = 0; m < 6; ++m)
                             v[m] = -v[m];
                     } else {
-                        basicStressGreenOperator(record, xi, v);
+                        specializedStressGreenOperator(record, xi, v);
                     }
                 });
         } else {

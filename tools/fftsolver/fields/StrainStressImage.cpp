@@ -337,7 +337,7 @@ void greenOperatorStep(SolutionField& field, const SchemeContext& context, const
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-                basicGreenOperator(r, xi, v);
+                specializedGreenOperator(r, xi, v);
             });
     } else {
         // The stress fluctuation is -Delta0 applied to the strain polarization.
@@ -349,7 +349,7 @@ void greenOperatorStep(SolutionField& field, const SchemeContext& context, const
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-                basicStressGreenOperator(r, xi, v);
+                specializedStressGreenOperator(r, xi, v);
                 for (int m = 0; m < 6; ++m)
                     v[m] = -v[m];
             });

@@ -52,7 +52,7 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
     }
 }
 
-void basicGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
+void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
 {
     using C = std::complex<double>;
     // The polarization as a symmetric tensor (stress-like: tensor shears).
@@ -85,13 +85,13 @@ void applyReferenceStiffness(const GreenConstants& reference, const std::complex
         out[m] = mu * in[m];
 }
 
-void basicStressGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
+void specializedStressGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
 {
     std::complex<double> stress[6], strain[6];
     applyReferenceStiffness(reference, v, stress);
-    // basicGreenOperator gives −Γ0: Δ0 v = C0 v + C0 (−Γ0 (C0 v)).
+    // specializedGreenOperator gives −Γ0: Δ0 v = C0 v + C0 (−Γ0 (C0 v)).
     std::copy(stress, stress + 6, strain);
-    basicGreenOperator(reference, xi, strain);
+    specializedGreenOperator(reference, xi, strain);
     std::complex<double> correction[6];
     applyReferenceStiffness(reference, strain, correction);
     for (int m = 0; m < 6; ++m)

@@ -153,7 +153,7 @@ int main(int argc, char** argv)
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
             [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+               const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
     };
     report("StrainImage::greenOperatorSpecializedKernel", seconds(green), floorSweep, 2.0);
 

@@ -168,7 +168,7 @@ TEST(PolarizationKernelsTest, NormsAndPointKernelsGiveTheSameBitsOnEveryTeam)
                         C v[6];
                         for (int m = 0; m < 6; ++m)
                             v[m] = {re(m, l), im(m, l)};
-                        basicGreenOperator(r, xi, v);
+                        specializedGreenOperator(r, xi, v);
                         for (int m = 0; m < 6; ++m) {
                             re(m, l) = v[m].real();
                             im(m, l) = v[m].imag();
@@ -251,13 +251,13 @@ TEST(PolarizationKernelsTest, StressGreenOperatorOfKnownStrains)
     const C u[3] = {{1.0, 0.5}, {-0.2, 0.3}, {0.7, -1.0}};
     C eps[6] = {xi[0] * u[0], xi[1] * u[1], xi[2] * u[2], xi[1] * u[2] + xi[2] * u[1], xi[0] * u[2] + xi[2] * u[0],
                 xi[0] * u[1] + xi[1] * u[0]};
-    basicStressGreenOperator(reference, xi, eps);
+    specializedStressGreenOperator(reference, xi, eps);
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(std::abs(eps[m]), 0.0, 1e-14) << m;
     // A pure shear in the plane normal to ξ = e_z: σ = C0 ε has σ·e_z = 0.
     const double z[3] = {0.0, 0.0, 2.0};
     C shear[6] = {0, 0, 0, 0, 0, {0.3, -0.1}};
-    basicStressGreenOperator(reference, z, shear);
+    specializedStressGreenOperator(reference, z, shear);
     EXPECT_NEAR(std::abs(shear[5] - c0.mu * C(0.3, -0.1)), 0.0, 1e-15);
     for (int m = 0; m < 5; ++m)
         EXPECT_NEAR(std::abs(shear[m]), 0.0, 1e-15);
@@ -272,16 +272,16 @@ TEST(PolarizationKernelsTest, FourierKernelsOfThePolarizationScheme)
     const Matrix6x6 m0 = stiffnessMatrix(c0);
     const VoxelLengths h{{0.5, 1.0, 2.0}};
     auto g0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                 const AxisFactors*, C* v) { basicGreenOperator(r, xi, v); };
+                 const AxisFactors*, C* v) { specializedGreenOperator(r, xi, v); };
     auto d0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                 const AxisFactors*, C* v) { basicStressGreenOperator(r, xi, v); };
+                 const AxisFactors*, C* v) { specializedStressGreenOperator(r, xi, v); };
     auto g0Points = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                        const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
         for (Eigen::Index l = 0; l < re.cols(); ++l) {
             C v[6];
             for (int m = 0; m < 6; ++m)
                 v[m] = {re(m, l), im(m, l)};
-            basicGreenOperator(r, xi, v);
+            specializedGreenOperator(r, xi, v);
             for (int m = 0; m < 6; ++m) {
                 re(m, l) = v[m].real();
                 im(m, l) = v[m].imag();

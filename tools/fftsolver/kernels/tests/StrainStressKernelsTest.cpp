@@ -110,7 +110,7 @@ FixedPointResult solveStrain(SmallStrainGrid& g, const IsotropicLaw& reference, 
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
             [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+               const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
         double* zero = f.coefficient(0, 0, 0);
         for (int m = 0; m < 6; ++m) {
             zero[2 * m] = means[0][m] * voxels;
@@ -245,7 +245,7 @@ TEST(BasicGreenOperatorTest, ProjectsOntoCompatibleStrains)
     std::complex<double> v[6];
     for (int m = 0; m < 6; ++m)
         v[m] = {tre[m], tim[m]};
-    basicGreenOperator(r, xi, v);
+    specializedGreenOperator(r, xi, v);
     for (int m = 0; m < 6; ++m) {
         EXPECT_NEAR(v[m].real(), -re[m], 1e-14) << m;
         EXPECT_NEAR(v[m].imag(), -im[m], 1e-14) << m;
@@ -255,7 +255,7 @@ TEST(BasicGreenOperatorTest, ProjectsOntoCompatibleStrains)
     const double b[3] = {2.1, 0.0, -0.7};      // b·ξ = 1.47 − 1.47 = 0
     std::complex<double> w[6] = {2 * a[0] * b[0], 2 * a[1] * b[1], 2 * a[2] * b[2], a[1] * b[2] + a[2] * b[1],
                                  a[0] * b[2] + a[2] * b[0], a[0] * b[1] + a[1] * b[0]};
-    basicGreenOperator(r, xi, w);
+    specializedGreenOperator(r, xi, w);
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(std::abs(w[m]), 0.0, 1e-14) << m;
 }
@@ -389,7 +389,7 @@ TEST(StrainStressKernelsTest, EveryTeamGivesTheSameBits)
                         std::complex<double> v[6];
                         for (int m = 0; m < 6; ++m)
                             v[m] = {re(m, l), im(m, l)};
-                        basicGreenOperator(r, xi, v);
+                        specializedGreenOperator(r, xi, v);
                         for (int m = 0; m < 6; ++m) {
                             re(m, l) = v[m].real();
                             im(m, l) = v[m].imag();
@@ -429,7 +429,7 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
                                              std::complex<double> v[6];
                                              for (int m = 0; m < 6; ++m)
                                                  v[m] = {re(m, l), im(m, l)};
-                                             basicGreenOperator(rr, xi, v);
+                                             specializedGreenOperator(rr, xi, v);
                                              for (int m = 0; m < 6; ++m) {
                                                  re(m, l) = v[m].real();
                                                  im(m, l) = v[m].imag();
@@ -439,7 +439,7 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
     StrainImage::greenOperatorSpecializedKernel(
         one.field, r, VoxelLengths{}, 0, false,
         [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-           const AxisFactors*, std::complex<double>* v) { basicGreenOperator(rr, xi, v); });
+           const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(rr, xi, v); });
     for (std::uint64_t i = 0; i < 7; ++i)
         for (std::uint64_t j = 0; j < 5; ++j)
             for (std::uint64_t kc = 0; kc < 4; ++kc)
