@@ -58,6 +58,17 @@ void specializedGreenOperator(const GreenConstants& reference, const double xi[3
 // shears) giving a stress; C0 the isotropic reference stiffness of λ0, μ0.
 void specializedStressGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6]);
 
+// The strain that a body force f = fRe + i fIm causes in the reference
+// medium of the same discretisation: u = K0⁻¹ f with
+// K0⁻¹ = (1/(μ0|ξ|²)) (I − (λ0 + μ0)/(λ0 + 2μ0) ξξᵀ/|ξ|²), v the symmetric
+// gradient iξ ⊗ u as a Voigt strain (engineering shears). ξ must not be zero.
+void specializedForceStrain(const GreenConstants& reference, const double xi[3], const double fRe[3],
+                            const double fIm[3], std::complex<double> v[6]);
+
+// The stress C0 v of that strain.
+void specializedForceStress(const GreenConstants& reference, const double xi[3], const double fRe[3],
+                            const double fIm[3], std::complex<double> v[6]);
+
 // The isotropic reference stiffness of the record applied to a Voigt strain.
 void applyReferenceStiffness(const GreenConstants& reference, const std::complex<double> in[6],
                              std::complex<double> out[6]);

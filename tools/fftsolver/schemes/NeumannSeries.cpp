@@ -44,21 +44,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-            using C = std::complex<double>;
-            const C f[3] = {{fRe[0], fIm[0]}, {fRe[1], fIm[1]}, {fRe[2], fIm[2]}};
-            const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-            const C xif = xi[0] * f[0] + xi[1] * f[1] + xi[2] * f[2];
-            // K0^-1 = (1/(mu0 |xi|^2)) (I - (lambda0 + mu0)/(lambda0 + 2 mu0) xi xi^T / |xi|^2).
-            C u[3];
-            for (int d = 0; d < 3; ++d)
-                u[d] = (4.0 * r.quarterInverseMu() * f[d] - r.basicCoupling() * xi[d] * xif / xi2) / xi2;
-            const C I(0.0, 1.0);
-            v[0] = I * xi[0] * u[0];
-            v[1] = I * xi[1] * u[1];
-            v[2] = I * xi[2] * u[2];
-            v[3] = I * (xi[1] * u[2] + xi[2] * u[1]);
-            v[4] = I * (xi[0] * u[2] + xi[2] * u[0]);
-            v[5] = I * (xi[0] * u[1] + xi[1] * u[0]);
+            specializedForceStrain(r, xi, fRe, fIm, v);
         });
     out.backwardFFT();
 }

@@ -260,6 +260,45 @@ TEST(BasicGreenOperatorTest, ProjectsOntoCompatibleStrains)
         EXPECT_NEAR(std::abs(w[m]), 0.0, 1e-14) << m;
 }
 
+// The body-force response is in equilibrium with the force: iξ·σ̂ + f̂ = 0
+// for σ̂ = C0 ε̂, and ε̂ is the gradient of one displacement (for ξ = (1, 0, 0),
+// λ0 = μ0 = 1 and f = e_x: u = (1/3, 0, 0), ε_xx = i/3).
+TEST(BasicGreenOperatorTest, BodyForceStrainAndStressBalanceTheForce)
+{
+    const GreenConstants unit = GreenConstants::smallStrain(1.0, 1.0);
+    const double x[3] = {1.0, 0.0, 0.0}, ex[3] = {1.0, 0.0, 0.0}, none[3] = {0.0, 0.0, 0.0};
+    std::complex<double> v[6], s[6];
+    specializedForceStrain(unit, x, ex, none, v);
+    specializedForceStress(unit, x, ex, none, s);
+    const std::complex<double> i(0.0, 1.0);
+    const std::complex<double> strain[6] = {i / 3.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    const std::complex<double> stress[6] = {i, i / 3.0, i / 3.0, 0.0, 0.0, 0.0};
+    for (int m = 0; m < 6; ++m) {
+        EXPECT_NEAR(std::abs(v[m] - strain[m]), 0.0, 1e-15) << m;
+        EXPECT_NEAR(std::abs(s[m] - stress[m]), 0.0, 1e-15) << m;
+    }
+
+    const GreenConstants r = GreenConstants::smallStrain(1.7, 0.8);
+    const double xi[3] = {0.7, -1.3, 2.1}, fRe[3] = {0.4, -1.0, 0.25}, fIm[3] = {-0.3, 0.6, 1.2};
+    specializedForceStrain(r, xi, fRe, fIm, v);
+    specializedForceStress(r, xi, fRe, fIm, s);
+    const std::complex<double> t[3][3] = {{s[0], s[5], s[4]}, {s[5], s[1], s[3]}, {s[4], s[3], s[2]}};
+    for (int a = 0; a < 3; ++a) {
+        std::complex<double> divergence = 0.0;
+        for (int b = 0; b < 3; ++b)
+            divergence += i * xi[b] * t[a][b];
+        EXPECT_NEAR(std::abs(divergence + std::complex<double>(fRe[a], fIm[a])), 0.0, 1e-14) << a;
+    }
+    // Compatible: the normal strains give u_a = ε_aa / (iξ_a), and the shears
+    // follow from that u.
+    std::complex<double> u[3];
+    for (int a = 0; a < 3; ++a)
+        u[a] = v[a] / (i * xi[a]);
+    EXPECT_NEAR(std::abs(v[3] - i * (xi[1] * u[2] + xi[2] * u[1])), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(v[4] - i * (xi[0] * u[2] + xi[2] * u[0])), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(v[5] - i * (xi[0] * u[1] + xi[1] * u[0])), 0.0, 1e-14);
+}
+
 TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
 {
     const double xi = 0.9, h = 0.5, x = xi * h;
