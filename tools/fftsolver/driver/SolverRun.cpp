@@ -281,18 +281,18 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
         a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
-        writeMatrixBlock(out, "Matrix:" + first + ":Energy", a, mask, mask);
+        writeMatrixRowsMasked(out, a, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
-            writeMatrixBlock(out, "Matrix:" + second + ":Energy", b, mask, mask);
+            writeMatrixRowsMasked(out, b, mask, mask, "Matrix:" + second + ":Energy");
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
         a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag);
-        writeMatrixBlock(out, "Matrix:" + first + ":Strain", a, mask, 0x3f);
+        writeMatrixRowsSelected(out, a, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
-            writeMatrixBlock(out, "Matrix:" + second + ":Strain", b, mask, mask);
+            writeMatrixRowsMasked(out, b, mask, mask, "Matrix:" + second + ":Strain");
         }
     }
     auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field);
@@ -309,13 +309,13 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
             v = computeThermalExpansion(field, context, keywords, files, baseFlag, a);
             field.updateElasticity(start, end);
         }
-        writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.firstThermalName()), v);
+        writeSymmetricTensor(out, v, "Matrix:" + std::string(field.firstThermalName()));
         if (all) {
             std::array<double, 6> w{};
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
                     w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
-            writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.secondThermalName()), w);
+            writeSymmetricTensor(out, w, "Matrix:" + std::string(field.secondThermalName()));
         }
     }
 }

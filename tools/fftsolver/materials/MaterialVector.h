@@ -323,12 +323,4 @@ public:
                                         const VoigtMatrix& reference) const;
 };
 
-// Lines of the effective-matrix file: "key:r  v1,v2,..." for the rows of
-// rowMask (bit i: row i + 1) with the columns of columnMask, at the
-// stream's precision.
-void writeMatrixBlock(std::ostream& out, const std::string& key, const Voigt6x6& matrix, unsigned rowMask = 0x3f,
-                      unsigned columnMask = 0x3f);
-// "key:1  s1,s6,s5", "key:2  s6,s2,s4", "key:3  s5,s4,s3".
-void writeSymmetricTensorBlock(std::ostream& out, const std::string& key, const std::array<double, 6>& s);
-
 }  // namespace tessaro::fft
