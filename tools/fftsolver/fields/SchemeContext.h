@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tools/fftsolver/kernels/GreenConstants.h"
 #include "tools/fftsolver/kernels/ImageViews.h"
 #include "tools/fftsolver/kernels/MixedControl.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
-#include "tools/fftsolver/kernels/GreenConstants.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 

@@ -17,11 +17,11 @@
 // with Vector6 values. A "previous" field given as null reads as zeros (no
 // field of the previous load step is kept).
 
+#include "tools/fftsolver/kernels/GreenConstants.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/HomogenizationKernels.h"
 #include "tools/fftsolver/kernels/MixedControl.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
-#include "tools/fftsolver/kernels/GreenConstants.h"
 
 #include <Eigen/Core>
 
