@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -236,6 +237,22 @@ public:
     // Doubles of internal variables over the present colours for the formulation.
     std::uint64_t totalNumberOfInternalVariables(const Geometry& geometry, const std::string& formulation,
                                                  unsigned char flag) const;
+
+    // ---- internal variables by problem formulation -----------------------
+    // Colours of the lookup, ascending, whose elastic law answers yes.
+    std::vector<unsigned char>
+    coloursWithProperty(const std::function<bool(const DiscretizedElasticMaterial&)>& question) const;
+    // Over the present colours, in order, whose law keeps internal variables
+    // in the keywords' formulation: lay them out (the hybrid colours as the
+    // composite list), set their start values at every point of the law's
+    // voxels (in parallel), or load them from a result file.
+    void setUpInternalVariables(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    void initializeInternalVariablesParallel(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    void loadInternalVariables(const std::string& file, const KeywordsElasticity& keywords,
+                               const Geometry& geometry) const;
+    // Whether the result file holds every output variable ("<name>_<colour>")
+    // of every law whose colour is present; laws without variables pass.
+    bool internalVariablesPresentInFile(const std::string& file) const;
 
     // ---- solution-scheme checks -----------------------------------------
     // Refuses (exit 1, texts on standard error), warns about or adjusts the
