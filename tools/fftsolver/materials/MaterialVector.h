@@ -253,6 +253,12 @@ public:
     // Whether the result file holds every output variable ("<name>_<colour>")
     // of every law whose colour is present; laws without variables pass.
     bool internalVariablesPresentInFile(const std::string& file) const;
+    // The KB a run needs: the grid's bytes, the padded FFT fields its
+    // iterative method, laws and scheme keep, the internal variables and the
+    // extra images of body force, deformed geometry and orientations,
+    // rounded to the nearest KB. An unknown method ends the run ("Unknown
+    // iterative method<method>").
+    std::uint64_t estimateMemoryKB(const KeywordsElasticity& keywords, const Geometry& geometry) const;
 
     // ---- solution-scheme checks -----------------------------------------
     // Refuses (exit 1, texts on standard error), warns about or adjusts the
