@@ -1,7 +1,7 @@
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 
 #include <Eigen/LU>
@@ -34,7 +34,8 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
     }
 }
 
-std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const SchemeContext& context)
+std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
+                                                     const SchemeContext& context)
 {
     if (field.loadCaseMode())
         field.ensureSolutionInBuffer();
@@ -57,7 +58,7 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const
             f *= areas[face / 2];
     // A stress unknown's buffer still holds the solution.
     if (field.isStrainBased())
-        field.setBufferState(BufferState::Derived);
+        field.setBufferState(SolutionBufferState::Derived);
     return forces;
 }
 

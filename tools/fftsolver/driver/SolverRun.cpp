@@ -271,13 +271,13 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
 // The homogenisation blocks of a step: by energy and by strain as the
 // principle asks, each with its inverse when all six cases were solved; then
 // the thermal block from the last of them.
-void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const SchemeContext& context,
+void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     const std::string principle = keywords.getEquivalencePrinciple();
     const unsigned mask = loadCaseMask(keywords);
     const bool all = keywords.getNumberOfLoadCases() == 6;
-    const std::string first = field.firstMatrixName(), second = field.secondMatrixName();
+    const std::string first = field.getMaterialTensorName(), second = field.getDualMaterialTensorName();
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
         a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
@@ -295,12 +295,12 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
             writeMatrixRowsMasked(out, b, mask, mask, "Matrix:" + second + ":Strain");
         }
     }
-    auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field);
+    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
     const bool strainStress = dynamic_cast<StrainImage*>(&field) || dynamic_cast<StressImage*>(&field);
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeThermalQuantity(context, keywords, files, baseFlag, a);
+            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
@@ -309,13 +309,13 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
             v = computeThermalExpansion(field, context, keywords, files, baseFlag, a);
             field.updateElasticity(start, end);
         }
-        writeSymmetricTensor(out, v, "Matrix:" + std::string(field.firstThermalName()));
+        writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
         if (all) {
             std::array<double, 6> w{};
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
                     w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
-            writeSymmetricTensor(out, w, "Matrix:" + std::string(field.secondThermalName()));
+            writeSymmetricTensor(out, w, "Matrix:" + std::string(field.getDualThermalFieldName()));
         }
     }
 }
@@ -482,7 +482,7 @@ int runDeck(const std::string& deckPath)
     RunFields fields(fieldSettings, extents, rules.first, rules.second);
     fields.createBasicSchemeFields();
     fields.createWorkFields();
-    std::shared_ptr<SolutionField> solution = fields.slot("E");
+    std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
     DeformationBuffers deformation;
     if (needsSolve && keywords->getDeformGeometry())
         allocateDeformationBuffers(deformation, *solution, colours.present.size(),
@@ -513,11 +513,16 @@ int runDeck(const std::string& deckPath)
     bool finiteStrainHistory = false;
     bool commitBeforeNextStep = false;
     if (needsSolve) {
-        if (finiteStrain)
+        if (finiteStrain) {
+            // The accelerated correction is the field's own step; the field
+            // refuses it when it has none.
+            if (keywords->getAccelerateWithEyreMilton())
+                solution->linearizedSchemeStepEyreMilton(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
-        else
+        } else {
             refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
                                  !loadZero || keywords->getNumberOfTimeSteps() > 1);
+        }
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
@@ -525,7 +530,7 @@ int runDeck(const std::string& deckPath)
         context.lengths.h[2] = geometry->voxelLength[2];
         if (finiteStrain)
             fillFiniteStrainLaws(context, materials, colours);
-        else if (dynamic_cast<PolarizationEigenstrainFamily*>(solution.get()))
+        else if (dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
             fillPolarizationSchemeLaws(context, materials, colours);
         else
             fillSchemeLaws(context, materials, colours);
@@ -564,7 +569,7 @@ int runDeck(const std::string& deckPath)
             // The reference medium is chosen at the start value F = I.
             solution->resetToZeroLoad();
             setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
-        } else if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+        } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
             // The general scheme's auxiliary field is the run's "deltaEHat".
             if (!fieldSettings.defaultAlphaBeta)
@@ -638,7 +643,7 @@ int runDeck(const std::string& deckPath)
         minresFields.work->createPlans(keywords->getPlannerFlag());
     }
     BiCGStabFields bicgFields;
-    SolutionField* slowCGAuxiliary = nullptr;
+    ElasticityHyperelasticityImage* slowCGAuxiliary = nullptr;
     if (needsSolve && keywords->getIterativeMethod() == "BiCGSTAB") {
         bicgFields = {fields.slot("s_k").get(),  fields.slot("r_k").get(),  fields.slot("r_0").get(),
                       fields.slot("p_k").get(),  fields.slot("Ap_k").get(), fields.slot("As_k").get(),
@@ -652,11 +657,11 @@ int runDeck(const std::string& deckPath)
     // The previous step's field when the run keeps one of its own, and the
     // Newton correction.
     const bool nonlinear = needsSolve && smallStrainNonlinear;
-    SolutionField* previousStep = nullptr;
-    SolutionField* newtonCorrection = nullptr;
+    ElasticityHyperelasticityImage* previousStep = nullptr;
+    ElasticityHyperelasticityImage* newtonCorrection = nullptr;
     if (nonlinear) {
-        SolutionField* old = fields.slot("E_old").get();
-        SolutionField* delta = fields.slot("deltaE").get();
+        ElasticityHyperelasticityImage* old = fields.slot("E_old").get();
+        ElasticityHyperelasticityImage* delta = fields.slot("deltaE").get();
         if (old != solution.get() && old != delta)
             previousStep = old;
         if (keywords->getLinearizeWithNR()) {
@@ -667,26 +672,29 @@ int runDeck(const std::string& deckPath)
     // Conjugate-gradient corrections work on the CG fields; the product
     // takes the scheme steps.
     CorrectionSolve newtonCorrectionSolve;
-    SolutionField* correctionProduct = nullptr;
+    ElasticityHyperelasticityImage* correctionProduct = nullptr;
     if (newtonCorrection && cgFields.iterate) {
         const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, cgFields.constantPart};
         if (!work.product->plansCreated()) {
             work.product->createPlans(keywords->getPlannerFlag());
             correctionProduct = work.product;
         }
-        newtonCorrectionSolve = [&, work](SolutionField& correction, SolutionField* previous, SolutionField& current,
-                                          int step) {
+        newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage* previous,
+                                          ElasticityHyperelasticityImage& current, int step) {
             solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
         };
     }
     if (newtonCorrection && bicgFields.Ap)
-        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                     int step) {
             solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step, stopEnvironment,
                                     bicgFields);
         };
     if (newtonCorrection && slowCGAuxiliary)
-        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                     int step) {
             solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
                                   stopEnvironment);
@@ -705,7 +713,7 @@ int runDeck(const std::string& deckPath)
             // The laws read the step's two temperature changes, not its times.
             solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
                                        keywords->getTemperatureChange(keywords->getTime(step + 1)));
-            if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+            if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
@@ -742,7 +750,9 @@ int runDeck(const std::string& deckPath)
                 std::vector<double> fractions;
                 for (std::uint64_t count : colours.voxelCounts)
                     fractions.push_back(double(count) / double(solution->voxelCount()));
-                writeFiniteStrainAverages(matrixFile, computeFiniteStrainAverages(*solution, context, *keywords),
+                // The formulation made the solution a deformation-gradient field.
+                auto& gradient = static_cast<DeformationGradientImage&>(*solution);
+                writeFiniteStrainAverages(matrixFile, gradient.computeAverageStrainStress(context, *keywords),
                                           colours.present, fractions);
                 watches[RunPhase::AveragingStrainStress].stop();
             } else if (keywords->getAverageStrainStress()) {
@@ -769,7 +779,7 @@ int runDeck(const std::string& deckPath)
             // The case starts from the solution before it, not from what the
             // averages or the homogenisation left in the buffer.
             solution->ensureSolutionInBuffer();
-            if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+            if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 // The thermal case raises the step's temperature change by the increment.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(
@@ -798,7 +808,7 @@ int runDeck(const std::string& deckPath)
             // barely change the field and the Simple test would pass at once
             // with the previous case's answer.
             const bool fromStepSolution =
-                !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainFamily*>(solution.get());
+                !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainImage*>(solution.get());
             if ((fromStepSolution || newtonCase) && !solution->loadCaseMode()) {
                 // A step left unsolved (no load) has no file to restore the start from.
                 if (solution->stepFile().empty()) {
@@ -868,7 +878,7 @@ int runDeck(const std::string& deckPath)
                 if (keywords->computeLoadCase(k))
                     remember(restartFile(k));
             if (keywords->getComputeThermalExpansion() && !finiteStrain &&
-                !dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+                !dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 // The mechanical cases are converted at the step's temperature change.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 solution->updateElasticity(t, t);
@@ -938,7 +948,7 @@ int runDeck(const std::string& deckPath)
         record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
-        for (SolutionField* work :
+        for (ElasticityHyperelasticityImage* work :
              {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct})
             if (work && work->plansCreated())
                 work->destroyPlans();

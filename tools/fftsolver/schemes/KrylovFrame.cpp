@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
@@ -13,7 +13,7 @@ namespace tessaro::fft {
 
 namespace {
 
-double measureOf(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
+double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
 {
     if (keywords.useSimpleConvergenceNorm())
         return field.squaredDistanceFromZeroLoad();
@@ -30,9 +30,10 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
                          keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
 }
 
-KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain, bool alwaysFromZeroLoad, const std::function<void()>& firstStep)
+KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                          const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad,
+                          const std::function<void()>& firstStep)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -61,8 +62,8 @@ KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, co
     return s;
 }
 
-KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          int step, const StopEnvironment& env, StoppingChain& chain)
+KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov time-step solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -83,7 +84,7 @@ KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, co
     return s;
 }
 
-bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                     int i, KrylovStart& s, const StopEnvironment& env)
 {
@@ -110,7 +111,7 @@ bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeCont
     return done;
 }
 
-bool timeStepChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int step, int i, KrylovStart& s, const StopEnvironment& env)
 {
     return chain.iterate(

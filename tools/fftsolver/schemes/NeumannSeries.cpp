@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -49,7 +49,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
     out.backwardFFT();
 }
 
-void addBodyForceStrain(SolutionField& field, FFTImage& strain)
+void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
 {
     const FieldView target = field.pointView();
     const FieldView source = strain.fieldView();
@@ -61,8 +61,9 @@ void addBodyForceStrain(SolutionField& field, FFTImage& strain)
     });
 }
 
-void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              int step, const StopEnvironment& env, FFTImage* bodyForce)
+void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                              FFTImage* bodyForce)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
@@ -131,7 +132,7 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
     return load;
 }
 
-void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& context,
+void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
                                   const std::function<void()>& schemeStep)
@@ -140,7 +141,9 @@ void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& con
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&] {
-        return useSimple ? field.squaredDistanceFromZeroLoad() : useStress ? field.stressConvergenceMeasure(context) : 0.0;
+        return useSimple   ? field.squaredDistanceFromZeroLoad()
+               : useStress ? field.stressConvergenceMeasure(context)
+                           : 0.0;
     };
     double mu0 = 0.0;
     if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
@@ -194,7 +197,7 @@ void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& con
     }
 }
 
-void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                       int& finishedSolves, int step, const StopEnvironment& env)
 {

@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
@@ -27,7 +27,8 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t comp
 
 // The start of the first step: the load itself when it is the mean of the
 // unknown, else the zero-load state.
-void initializeSolution(SolutionField& field, const SchemeContext& context, const std::vector<double>& load)
+void initializeSolution(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const std::vector<double>& load)
 {
     if (context.loadMatchesFormulation)
         field.assignComponents(load.data());
@@ -58,8 +59,8 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
 
 }  // namespace
 
-void beginNonlinearStep(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstTimeStep, int step)
+void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step)
 {
     field.applyPendingUpdate();
     if (step > firstTimeStep && !keywords.getWriteEffectiveMatrix())
@@ -71,8 +72,9 @@ void beginNonlinearStep(SolutionField& field, SolutionField* previous, const Sch
         previous->copyValuesFrom(field);
 }
 
-void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                 const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                 const StopEnvironment& env)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
@@ -110,7 +112,8 @@ void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, 
     }
 }
 
-void solveLoadCaseNeumannSeriesNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
+                                         ElasticityHyperelasticityImage* previous, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                          int& finishedSolves, int step, const StopEnvironment& env)
 {
@@ -122,9 +125,9 @@ void solveLoadCaseNeumannSeriesNonlinear(SolutionField& field, SolutionField* pr
                                  });
 }
 
-void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                  const StopEnvironment& env)
+void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
@@ -149,19 +152,20 @@ void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* prev
     }
 }
 
-void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                       const StopEnvironment& env, const CorrectionCGFields& work)
+void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                       const CorrectionCGFields& work)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
                         keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
-    SolutionField& x = correction;
-    SolutionField& w = *work.product;
-    SolutionField& d = *work.direction;
-    SolutionField& g = *work.gradient;
-    SolutionField& c = *work.constantPart;
+    ElasticityHyperelasticityImage& x = correction;
+    ElasticityHyperelasticityImage& w = *work.product;
+    ElasticityHyperelasticityImage& d = *work.direction;
+    ElasticityHyperelasticityImage& g = *work.gradient;
+    ElasticityHyperelasticityImage& c = *work.constantPart;
     x.assignScalar(0.0);
     w.assignScalar(0.0);
     w.linearizedSchemeStep(context, previous, current);
@@ -206,9 +210,10 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
     }
 }
 
-bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
-                        const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
+                        const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     if (firstTimeStep == step)
@@ -243,7 +248,7 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
             fatalInputError("Solution diverged: the convergence measure is not a number.");
         if (keywords.getConvergenceCriterionNR() > relative) {
             newtonProgress(keywords, step);
-            field.setBufferState(BufferState::Derived);
+            field.setBufferState(SolutionBufferState::Derived);
             return true;
         }
         if (i == 0)
@@ -258,14 +263,15 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
             fatalInputError("", 1);
         }
     }
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     return false;
 }
 
-bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                                const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstTimeStep, int step,
-                                const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                int& finishedSolves, int firstTimeStep, int step, const StopEnvironment& env,
+                                const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
@@ -298,7 +304,7 @@ bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, S
         if (keywords.getConvergenceCriterionNR() > relative) {
             loadCaseProgress(keywords, finishedSolves, true, step);
             ++finishedSolves;
-            field.setBufferState(BufferState::Derived);
+            field.setBufferState(SolutionBufferState::Derived);
             return true;
         }
         if (i == 0)
@@ -314,7 +320,7 @@ bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, S
             fatalInputError("", 1);
         }
     }
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     return false;
 }
 

@@ -6,7 +6,7 @@
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
@@ -299,7 +299,7 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
             EXPECT_NEAR(f.valueAt(points - 1, 3, i, 1, 1), 0.0, 1e-10) << i;
             EXPECT_NEAR(f.valueAt(points - 1, 6, i, 1, 1), 0.0, 1e-10) << i;
         }
-        EXPECT_EQ(f.bufferState(), BufferState::Derived);
+        EXPECT_EQ(f.bufferState(), SolutionBufferState::Derived);
     }
 }
 
@@ -356,7 +356,7 @@ TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointSte
     FiniteStrainGrid previous(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
     for (int step = 0; step < 5; ++step) {
         a.field->linearSchemeStep(a.grid.context, load.data());
-        finiteStrainLinearizedStep(*b.field, b.grid.context, previous.field.get(), load.data(), false);
+        b.field->nonlinearSchemeStep(b.grid.context, previous.field.get(), load.data(), false);
     }
     for (std::size_t m = 0; m < a.field->size(); ++m)
         ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-14) << m;
@@ -364,21 +364,21 @@ TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointSte
     // At the converged F the linearised response at F itself is P(F).
     ASSERT_GT(a.solve(load), 0);
     std::copy(a.field->data(), a.field->data() + a.field->size(), b.field->data());
-    finiteStrainLinearizedStep(*b.field, b.grid.context, a.field.get(), load.data(), true);
+    b.field->nonlinearSchemeStep(b.grid.context, a.field.get(), load.data(), true);
     for (std::size_t m = 0; m < a.field->size(); ++m)
         ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-12) << m;
 
     FiniteStrainGrid cube(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
     const double f = 1.2, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
     const std::vector<double> stretch{f, 0, 0, 0, 1, 0, 0, 0, 1};
-    finiteStrainLinearizedStep(*cube.field, cube.grid.context, nullptr, stretch.data(), false);
+    cube.field->nonlinearSchemeStep(cube.grid.context, nullptr, stretch.data(), false);
     for (std::uint64_t i = 0; i < 2; ++i)
         for (std::uint64_t j = 0; j < 2; ++j)
             for (std::uint64_t k = 0; k < 2; ++k)
                 for (std::uint64_t m = 0; m < 9; ++m)
                     EXPECT_NEAR(cube.field->valueAt(0, m, i, j, k), stretch[m], 1e-14) << i << j << k << m;
     const double p11 = lambda * std::log(f) / f + mu * (f - 1 / f), p22 = lambda * std::log(f);
-    EXPECT_NEAR(finiteStrainStressNorm(*cube.field, cube.grid.context, nullptr, false),
+    EXPECT_NEAR(cube.field->stressConvergenceMeasure(cube.grid.context, nullptr, false),
                 8 * (p11 * p11 + 2 * p22 * p22), 1e-13);
 }
 
@@ -399,7 +399,7 @@ TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
     increment.field->assignComponents(zero.data());
     for (int i = 0; i < 2000; ++i) {
         const std::vector<double> before(increment.field->data(), increment.field->data() + increment.field->size());
-        finiteStrainIncrementStep(*increment.field, increment.grid.context, nullptr, *base.field, zero.data());
+        increment.field->linearizedSchemeStep(increment.grid.context, nullptr, *base.field, zero.data());
         double change = 0.0;
         for (std::size_t m = 0; m < before.size(); ++m)
             change += std::pow(increment.field->data()[m] - before[m], 2);
@@ -417,7 +417,7 @@ TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
     for (std::uint64_t i = 0; i < 8; ++i)
         for (std::uint64_t m = 0; m < 9; ++m)
             EXPECT_NEAR(increment.field->valueAt(0, m, i, 1, 0), m == 0 ? (i < 4 ? d : -d) : 0.0, 1e-10) << i << m;
-    EXPECT_NEAR(finiteStrainLinearizedStressNorm(*increment.field, increment.grid.context, nullptr, *base.field),
+    EXPECT_NEAR(increment.field->linearizedStressConvergenceMeasure(increment.grid.context, nullptr, *base.field),
                 16 * (a1 * a1 + 2 * l1 * l1 + a2 * a2 + 2 * l2 * l2) * d * d, 1e-8);
 }
 
@@ -438,7 +438,7 @@ TEST_F(FiniteStrainFieldTest, IncrementStepUnderMixedControlZeroesTheLinearisedF
     b.field->assignComponents(base.data());
     increment.field->assignComponents(zero.data());
     for (int i = 0; i < 500; ++i)
-        finiteStrainIncrementStep(*increment.field, increment.grid.context, nullptr, *b.field, load.data());
+        increment.field->linearizedSchemeStep(increment.grid.context, nullptr, *b.field, load.data());
     const double delta = -lambda * std::log(f) / (lambda * (2 - std::log(f)) + 2 * mu);
     for (std::uint64_t m = 0; m < 9; ++m)
         EXPECT_NEAR(increment.field->valueAt(0, m, 1, 0, 1), m == 4 || m == 8 ? delta : 0.0, 1e-12) << m;
@@ -620,7 +620,7 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
             EXPECT_NEAR(energy(r, c), expected[r][c], 1e-6) << r << "," << c;
             EXPECT_NEAR(strain(r, c), expected[r][c], 1e-6) << r << "," << c;
         }
-    EXPECT_EQ(g.field->bufferState(), BufferState::Derived);
+    EXPECT_EQ(g.field->bufferState(), SolutionBufferState::Derived);
     for (int k = 0; k < 6; ++k) {
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
@@ -663,7 +663,7 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         const Tensor9 mean = computeFiniteStrainDisplacement(field, lengths, calibration, {99, 0, 0});
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
-        EXPECT_EQ(field.bufferState(), BufferState::Displacement);
+        EXPECT_EQ(field.bufferState(), SolutionBufferState::Displacement);
         const std::array<double, 3> origin = u(0, 0, 0);
         for (std::uint64_t i = 0; i < n[0]; ++i)
             for (std::uint64_t j = 0; j < n[1]; ++j)
@@ -738,19 +738,19 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
                 }
     };
 
-    storeFiniteStrainFields(field, g.grid.context, file, false, false);
+    field.saveStepRestartData(g.grid.context, file, false, false);
     EXPECT_TRUE(field.stepSavePending());
     EXPECT_FALSE(std::filesystem::exists(file(-1, 0)));
     EXPECT_FALSE(std::filesystem::exists(file(-1, 1)));
 
-    storeFiniteStrainFields(field, g.grid.context, file, true, false);
+    field.saveStepRestartData(g.grid.context, file, true, false);
     EXPECT_FALSE(field.stepSavePending());
-    EXPECT_EQ(field.bufferState(), BufferState::Solution);
+    EXPECT_EQ(field.bufferState(), SolutionBufferState::Solution);
     sameSolution();
     checkDerived(-1);
 
-    storeFiniteStrainLoadCaseFields(field, g.grid.context, file, false, 3);
-    EXPECT_EQ(field.bufferState(), BufferState::LoadCaseSolution);
+    field.saveLoadCaseRestartData(g.grid.context, file, false, 3);
+    EXPECT_EQ(field.bufferState(), SolutionBufferState::LoadCaseSolution);
     EXPECT_TRUE(field.loadCaseMode());
     sameSolution();
     checkDerived(3);
@@ -759,7 +759,7 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
     for (std::size_t m = 0; m < solution.size(); ++m)
         ASSERT_EQ(saved.data()[m], solution[m]) << m;
 
-    storeFiniteStrainLoadCaseFields(field, g.grid.context, file, true, 4);
+    field.saveLoadCaseRestartData(g.grid.context, file, true, 4);
     EXPECT_TRUE(std::filesystem::exists(file(4, 0)));
     EXPECT_FALSE(std::filesystem::exists(file(4, 1)));
     EXPECT_FALSE(std::filesystem::exists(file(4, 2)));
@@ -779,7 +779,7 @@ TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
     g.grid.context.lengths.h[0] = 1.0;
     g.grid.context.lengths.h[1] = 0.5;
     g.grid.context.lengths.h[2] = 2.0;
-    const auto forces = computeFiniteStrainSurfaceForces(*g.field, g.grid.context, g.grid.context.lengths);
+    const auto forces = g.field->computeAverageSurfaceForces(g.grid.context, g.grid.context.lengths);
     // Each plane has (voxels in the plane) x (face area) = the cell's cross section.
     const double section[3] = {3 * 0.5 * 2 * 2.0, 4 * 1.0 * 2 * 2.0, 4 * 1.0 * 3 * 0.5};
     for (int axis = 0; axis < 3; ++axis)
@@ -810,12 +810,12 @@ TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
     std::array<bool, 9> all;
     all.fill(true);
     kernels::mixedControlOperators(all, control.coordinateSystem, control.P, control.Q);
-    std::array<double, 9> r = resolveFiniteStrainMacroscopicLoad(control, C, T);
+    std::array<double, 9> r = DeformationGradientImage::resolveMacroscopicLoad(control, C, T);
     for (int m = 0; m < 9; ++m)
         EXPECT_NEAR(r[std::size_t(m)], q(m / 3, m % 3), 1e-14) << m;
     all.fill(false);
     kernels::mixedControlOperators(all, control.coordinateSystem, control.P, control.Q);
-    r = resolveFiniteStrainMacroscopicLoad(control, C, T);
+    r = DeformationGradientImage::resolveMacroscopicLoad(control, C, T);
     Eigen::Matrix<double, 9, 1> qv;
     for (int m = 0; m < 9; ++m)
         qv[m] = q(m / 3, m % 3);
@@ -861,7 +861,7 @@ TEST_F(FiniteStrainFieldTest, ThreadCountDoesNotChangeTheResult)
         const std::vector<double> zero(9, 0.0);
         increment.field->assignComponents(zero.data());
         for (int step = 0; step < 20; ++step)
-            finiteStrainIncrementStep(*increment.field, g.grid.context, nullptr, *g.field, zero.data());
+            increment.field->linearizedSchemeStep(g.grid.context, nullptr, *g.field, zero.data());
         results.emplace_back(increment.field->data(), increment.field->data() + increment.field->size());
     }
     setFftThreadCount(3);

@@ -1,5 +1,5 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <gtest/gtest.h>
