@@ -94,6 +94,19 @@ public:
     // an unknown code throws std::invalid_argument "Invalid type specified".
     static std::uint64_t typeSize(int typeCode);
     static std::uint64_t bufferTypeSize(int typeCode);
+    // The VTK XML type of a code: "UInt8", "Int32" or "Float32"; an unknown
+    // code throws std::invalid_argument "Invalid type specified".
+    static std::string vtkTypeName(int typeCode);
+
+    // A 32-bit count through the stream's array write, least significant
+    // byte first unless swap is set.
+    template <class Stream>
+    static void writeCount(std::uint32_t value, Stream& stream, bool swap)
+    {
+        char bytes[4];
+        encodeWord32(value, bytes, swap);
+        stream.write(bytes, 4);
+    }
 
     // The source voxel (unclamped) that an output voxel shows.
     std::array<std::uint64_t, 3> sourceIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;

@@ -52,28 +52,12 @@ VtiWriter::VtiWriter(const std::string& fileName, bool compressed, bool pointDat
 {
 }
 
-std::string VtiWriter::typeName(int typeCode)
-{
-    switch (typeCode) {
-    case 0:
-        return "UInt8";
-    case 1:
-        return "Int32";
-    case 2:
-    case 3:
-    case 4:
-        return "Float32";
-    default:
-        throw std::invalid_argument("Invalid type specified");
-    }
-}
-
 std::string VtiWriter::base() const
 {
     return removeExtension(fileName());
 }
 
-std::vector<Extent> VtiWriter::pieceExtents() const
+std::vector<VtiPiece> VtiWriter::splitIntoPieces() const
 {
     const auto& s = sourceSize();
     const Extent whole = outputExtent({0, s[0], 0, s[1], 0, s[2]});
@@ -105,9 +89,9 @@ std::vector<Extent> VtiWriter::pieceExtents() const
     }
 
     const std::uint64_t c = n == 0 ? 0 : (n + t - 1) / t;
-    std::vector<Extent> pieces;
+    std::vector<VtiPiece> pieces;
     for (std::uint64_t i = 1; i <= t; ++i) {
-        Extent piece{0, cells[0], 0, cells[1], 0, cells[2]};
+        VtiPiece piece{0, cells[0], 0, cells[1], 0, cells[2]};
         piece[2 * axis] = std::min(n, (i - 1) * c);
         piece[2 * axis + 1] = std::min(n, i * c);
         piece[0] += whole[0];
@@ -119,7 +103,7 @@ std::vector<Extent> VtiWriter::pieceExtents() const
 
 std::vector<std::string> VtiWriter::fileNames() const
 {
-    const std::vector<Extent> pieces = pieceExtents();
+    const std::vector<VtiPiece> pieces = splitIntoPieces();
     if (pieces.size() == 1)
         return {base() + ".vti"};
     std::vector<std::string> names;
@@ -129,14 +113,14 @@ std::vector<std::string> VtiWriter::fileNames() const
     return names;
 }
 
-Extent VtiWriter::valueExtent(const Extent& piece) const
+Extent VtiWriter::valueExtent(const VtiPiece& piece) const
 {
     if (!m_pointData)
         return piece;
     return {piece[0], piece[1] + 1, piece[2], piece[3] + 1, piece[4], piece[5] + 1};
 }
 
-std::string VtiWriter::pieceText(const Extent& piece, const std::vector<std::uint64_t>& offsets) const
+std::string VtiWriter::pieceText(const VtiPiece& piece, const std::vector<std::uint64_t>& offsets) const
 {
     // A point extent "a b" names the points a to b: the cell bounds themselves.
     const auto& n = outputSize();
@@ -158,7 +142,7 @@ std::string VtiWriter::pieceText(const Extent& piece, const std::vector<std::uin
         if (!field.accessor)
             continue;
         const std::string offset = std::to_string(offsets[k++]);
-        s << "        <DataArray type=\"" << typeName(field.valueType) << "\" Name=\"" << field.name
+        s << "        <DataArray type=\"" << vtkTypeName(field.valueType) << "\" Name=\"" << field.name
           << "\" NumberOfComponents=\"" << field.components.size() << "\" format=\"appended\" offset=\"" << offset
           << '"' << std::string(offset.size() < 10 ? 10 - offset.size() : 0, ' ') << "/>\n";
     }
@@ -169,7 +153,7 @@ std::string VtiWriter::pieceText(const Extent& piece, const std::vector<std::uin
     return s.str();
 }
 
-void VtiWriter::writeMaster(const std::vector<Extent>& pieces) const
+void VtiWriter::writeMasterFile(const std::vector<VtiPiece>& pieces) const
 {
     if (pieces.size() <= 1)
         return;
@@ -179,7 +163,7 @@ void VtiWriter::writeMaster(const std::vector<Extent>& pieces) const
     writePvti(pieces, names);
 }
 
-void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<std::string>& names) const
+void VtiWriter::writePvti(const std::vector<VtiPiece>& pieces, const std::vector<std::string>& names) const
 {
     const std::string name = base() + ".pvti";
     const auto& n = outputSize();
@@ -194,7 +178,7 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
       << "    <" << data << ">\n";
     for (const OutputField& field : fields()) {
         if (field.accessor)
-            s << "      <PDataArray type=\"" << typeName(field.valueType) << "\" Name=\"" << field.name
+            s << "      <PDataArray type=\"" << vtkTypeName(field.valueType) << "\" Name=\"" << field.name
               << "\" NumberOfComponents=\"" << field.components.size() << "\" />\n";
     }
     s << "    </" << data << ">\n";
@@ -214,37 +198,50 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
         fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
 }
 
-namespace {
-
-template <class Stream>
-void writeCount(Stream& stream, std::uint32_t count)
-{
-    char bytes[4];
-    encodeWord32(count, bytes, false);
-    stream.write(bytes, 4);
-}
-
-}  // namespace
-
 void VtiWriter::write()
 {
     // Every refusal comes before the first file is opened.
     for (const OutputField& field : fields()) {
         typeSize(field.valueType);
         if (field.accessor)
-            typeName(field.valueType);
+            vtkTypeName(field.valueType);
     }
     checkInRunFolder(fileName());
+    if (m_compressed)
+        writeCompressed();
+    else
+        writeUncompressed();
+}
 
+void VtiWriter::writeUncompressed()
+{
+    const std::vector<VtiPiece> pieces = splitIntoPieces();
+    std::vector<std::unique_ptr<BufferedFile>> streams;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        streams.push_back(std::make_unique<BufferedFile>());
+    writePieces(streams, pieces);
+}
+
+void VtiWriter::writeCompressed()
+{
+    const std::vector<VtiPiece> pieces = splitIntoPieces();
+    std::vector<std::unique_ptr<zstream>> streams;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        streams.push_back(std::make_unique<zstream>());
+    writePieces(streams, pieces);
+}
+
+template <class Stream>
+void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<VtiPiece>& pieces)
+{
     const auto& n = outputSize();
     if (n[0] * n[1] * n[2] > largestVoxelCount)
         std::cerr << "Too many geometry points, exceeds VTI capabilities\nThe file will be saved anyway, but it "
                      "is a broken file and maybe cannot be opened correctly."
                   << std::flush;
-
-    const std::vector<Extent> pieces = pieceExtents();
-    writeMaster(pieces);
+    writeMasterFile(pieces);
     const std::vector<std::string> names = fileNames();
+    const bool swap = !m_littleEndian;
 
     std::vector<std::vector<std::uint64_t>> offsets(pieces.size());
     for (std::size_t p = 0; p < pieces.size(); ++p) {
@@ -258,54 +255,38 @@ void VtiWriter::write()
         }
     }
 
-    auto writeAll = [&](auto& streams) {
-        for (std::size_t p = 0; p < pieces.size(); ++p) {
-            streams[p]->open(names[p], std::ios::out | std::ios::binary | std::ios::trunc);
-            if (!streams[p]->is_open())
-                fatalInputError(names[p] + " can not be opened ");
-            *streams[p] << pieceText(pieces[p], offsets[p]);
-        }
-        for (const OutputField& field : fields()) {
-            if (field.beforeWrite)
-                field.beforeWrite();
-            if (field.accessor) {
-                for (std::size_t p = 0; p < pieces.size(); ++p) {
-                    if (!holdsVoxels(pieces[p]))
-                        continue;
-                    const Extent extent = valueExtent(pieces[p]);
-                    const std::uint64_t bytes =
-                        voxelCount(extent) * field.components.size() * typeSize(field.valueType);
-                    writeCount(*streams[p], static_cast<std::uint32_t>(bytes));
-                    using Stream = std::remove_reference_t<decltype(*streams[p])>;
-                    DiskFile<Stream> target(streams[p].get());
-                    writeFieldValues(field, extent, target, !m_littleEndian);
-                }
-            }
-            if (field.afterWrite)
-                field.afterWrite();
-        }
-        bool failed = false;
-        // Closing finishes a compressed file, so a failure there counts too.
-        for (auto& stream : streams) {
-            *stream << std::string("\n  </AppendedData>\n</VTKFile>\n");
-            stream->close();
-            failed = failed || stream->fail();
-        }
-        if (failed)
-            fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
-    };
-
-    if (m_compressed) {
-        std::vector<std::unique_ptr<zstream>> streams;
-        for (std::size_t p = 0; p < pieces.size(); ++p)
-            streams.push_back(std::make_unique<zstream>());
-        writeAll(streams);
-    } else {
-        std::vector<std::unique_ptr<BufferedFile>> streams;
-        for (std::size_t p = 0; p < pieces.size(); ++p)
-            streams.push_back(std::make_unique<BufferedFile>());
-        writeAll(streams);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        streams[p]->open(names[p], std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!streams[p]->is_open())
+            fatalInputError(names[p] + " can not be opened ");
+        *streams[p] << pieceText(pieces[p], offsets[p]);
     }
+    for (const OutputField& field : fields()) {
+        if (field.beforeWrite)
+            field.beforeWrite();
+        if (field.accessor) {
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                if (!holdsVoxels(pieces[p]))
+                    continue;
+                const Extent extent = valueExtent(pieces[p]);
+                const std::uint64_t bytes = voxelCount(extent) * field.components.size() * typeSize(field.valueType);
+                writeCount(static_cast<std::uint32_t>(bytes), *streams[p], swap);
+                DiskFile<Stream> target(streams[p].get());
+                writeFieldValues(field, extent, target, swap);
+            }
+        }
+        if (field.afterWrite)
+            field.afterWrite();
+    }
+    bool failed = false;
+    // Closing finishes a compressed file, so a failure there counts too.
+    for (auto& stream : streams) {
+        *stream << std::string("\n  </AppendedData>\n</VTKFile>\n");
+        stream->close();
+        failed = failed || stream->fail();
+    }
+    if (failed)
+        fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
 }
 
 }  // namespace tessaro::fft
