@@ -44,6 +44,7 @@
 #include <memory>
 #include <new>
 #include <streambuf>
+#include <tuple>
 
 namespace tessaro::fft {
 
@@ -385,13 +386,15 @@ int runDeck(const std::string& deckPath)
     // From here on field storage is only counted in an estimate.
     const bool estimateMemory = keywords->getEstimateMemory();
     estimateMemoryOnly = estimateMemory;
-    const auto rules =
+    // The two integration rules every law and field shares.
+    std::shared_ptr<QuadratureRule> quadratureRuleA, quadratureRuleB;
+    std::tie(quadratureRuleA, quadratureRuleB) =
         quadratureRulesOf(readParameter(deck, "input/Scheme", true, "", "value", "values"));
 
     watches[RunPhase::InitializeMaterials].start();
     const MaterialColours colours = coloursOf(*geometry, *keywords);
-    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), rules.first,
-                                          rules.second);
+    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), quadratureRuleA,
+                                          quadratureRuleB);
     if (!materials.coversAllColours(colours))
         fatalInputError("Not for all colors are the material parameters defined!");
     // A voxel solve asks the materials whether they allow its formulation,
@@ -470,7 +473,7 @@ int runDeck(const std::string& deckPath)
     fieldSettings.affinLinearExtrapolation = keywords->getExtrapolation() == ExtrapolationType::AffinLinear;
     fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
     fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
-    RunFields fields(fieldSettings, extents, rules.first, rules.second);
+    RunFields fields(fieldSettings, extents, quadratureRuleA, quadratureRuleB);
     fields.createBasicSchemeFields();
     fields.createWorkFields();
     std::shared_ptr<SolutionField> solution = fields.slot("E");
@@ -486,7 +489,7 @@ int runDeck(const std::string& deckPath)
 
     if (estimateMemory) {
         std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;
-        std::cout << "Currently occupying " << workingSetBytes() / 1024 << std::endl;
+        std::cout << "Currently occupying " << currentWorkingSetKB() << std::endl;
         runFinished = true;
         fields.release();
         return 0;
