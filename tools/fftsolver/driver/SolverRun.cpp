@@ -428,7 +428,8 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::InitializeMaterials].stop();
 
     // Resume or fresh start, before the run writes anything.
-    const int firstStep = resumeDecision(*keywords, {});
+    const int firstStep = resumeDecision(
+        *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); });
 
     watches[RunPhase::ExternalForce].start();
     std::unique_ptr<ExternalDataImage> externalForce;
@@ -445,6 +446,9 @@ int runDeck(const std::string& deckPath)
     if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
         geometry->createDominatingColorImage()->exportTst(inRunFolder(keywords->getResampledGeometryFilename()));
 
+    // The laws start with no step done and a unit time increment.
+    materials.setStepsDone(0);
+    materials.setTimeIncrement(1.0);
     bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
     bool eigenstrainActive = false;
     bool loadZero = keywords->isMacroscopicLoadZero();
