@@ -434,8 +434,6 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::ExternalForce].start();
     std::unique_ptr<ExternalDataImage> externalForce;
     if (keywords->getExternalForce()) {
-        if (keywords->getScaleExternalForce() && keywords->getNumberOfTimeSteps() > 1)
-            notAvailable("The scaled external force (input/Mesh/ScaleExternalForce)");
         externalForce = readExternalForce(*keywords, *geometry, estimateMemory);
     }
     watches[RunPhase::ExternalForce].stop();
@@ -678,8 +676,22 @@ int runDeck(const std::string& deckPath)
                                   stopEnvironment);
         };
     std::function<void(std::ofstream&, int)> stepAverages;
+    // The force, and the strain it causes, follow the load fraction of the
+    // step when they are scaled.
+    const bool scaledForce =
+        externalForce && keywords->getScaleExternalForce() && keywords->getNumberOfTimeSteps() > 1;
+    const auto scaleExternalForce = [&](int step) {
+        watches[RunPhase::ExternalForce].start();
+        const double factor = externalForceScaleFactor(*keywords, step, firstStep);
+        for (FFTImage* image : {static_cast<FFTImage*>(externalForce.get()), &bodyForce})
+            for (std::uint64_t i = 0; i < image->size(); ++i)
+                (*image)[i] *= factor;
+        watches[RunPhase::ExternalForce].stop();
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
+            if (scaledForce)
+                scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
             // The laws read the step's two temperature changes, not its times.

@@ -1640,6 +1640,60 @@ print("ok")
     }
 }
 
+// The same cube over the steps 0, 1, 2, 4 with the force scaled by the load
+// fraction: step n carries (t(n+1) - t0) / (t_last - t0) = 1/4, 1/2 and 1
+// of the force as read, so its force and strain are those fractions of the
+// closed form; without scaling every step carries the whole force.
+TEST(SolverProgram, ScaledBodyForceFollowsTheLoadFraction)
+{
+    const double pi = 3.141592653589793, b0 = 5000.0;
+    const std::uint64_t n = 16;
+    const struct
+    {
+        const char* method;
+        const char* scale;
+        const char* fractions;
+    } cases[] = {{"NeumannSeries", "1", "0.25, 0.5, 1.0"}, {"CG", "1", "0.25, 0.5, 1.0"},
+                 {"NeumannSeries", "0", "1.0, 1.0, 1.0"}};
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " scale " + c.scale);
+        const fs::path folder =
+            solidCubeRun("scaledforce" + std::to_string(k++),
+                         std::string("input:IterativeMethod ") + c.method +
+                             "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                             "input:Mesh:ScaleExternalForce " + c.scale +
+                             "\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,4\n"
+                             "Postprocessing:WriteExternalForce 1\ninput:StoppingTolerance 1e-14\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                             "output:StrainComponents X Y Z YZ XZ XY\n",
+                         n, 4, 2);
+        writeForceFile(folder / "force.tsj", n, 4, 2, [&](std::uint64_t x, int comp) {
+            return comp == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        std::string output;
+        const int rc = runCheck(folder, std::string("fractions = [") + c.fractions + "]\n" + R"(
+b0, n, h = 5000.0, 16, 1e-6
+L = n * h
+m = 0.3 / (1.3 * 0.4) + 2 / 2.6
+x = (np.arange(n) + 0.5) * h
+for step, s in enumerate(fractions):
+    img, names, a = cells("result_%d.vti" % step)
+    f = a["ExternalForce"].reshape(2, 4, n, 3)
+    assert np.allclose(f[..., 0], s * b0 * np.sin(2 * np.pi * x / L), rtol=1e-6, atol=1e-3), (step, f[0, 0, :, 0])
+    e = a["Strain"].reshape(2, 4, n, 9).astype(float)
+    exx = s * b0 * L * np.cos(2 * np.pi * x / L) / (2 * np.pi * m)
+    assert np.allclose(e[..., 0], exx, rtol=0, atol=1e-6 * abs(exx).max()), (step, e[0, 0, :, 0] - exx)
+print("ok")
+)",
+                                output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
+}
+
 // Force files the run cannot use end it before the solve with their texts
 // and code 1, as do the combinations the body force has no term for.
 TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
@@ -1657,9 +1711,10 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
          "\nExternal force file has 0 components.\n\n"},
         {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
         {"discretisation", force + "input:Scheme StaggeredGrid\n", "~(input/Scheme) is not available yet"},
-        {"scaled", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
-                           "input:SolverTimeSteps 0,1,2\n",
-         "~(input/Mesh/ScaleExternalForce) is not available yet"},
+        // A force scaled to nothing in the first step cannot grow again.
+        {"scaled to zero", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
+                                   "input:SolverTimeSteps 0,0,1\n",
+         "~The scaled external force is 0 in step 1 and cannot grow again (input/Mesh/ScaleExternalForce)"},
         {"residuum", force + "input:Solution:CalculateResiduum 1\n",
          "~(input/Solution/CalculateResiduum) is not available yet"},
     };
