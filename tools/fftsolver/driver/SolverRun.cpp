@@ -12,6 +12,7 @@
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/driver/StepOutputs.h"
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
@@ -25,6 +26,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
@@ -33,6 +35,8 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
+
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <array>
@@ -251,7 +255,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 }
 
 // The body-force term exists for the strain unknown of the fixed point and
-// the conjugate gradients with the continuous operator; the residuum and the
+// the conjugate gradients with the continuous operator and the one-point
+// discrete ones (kinds 1 to 5) without a filter; the residuum and the
 // divergence test do not yet see the force.
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
@@ -260,13 +265,56 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
     const std::string method = keywords.getIterativeMethod();
     if (method != "NeumannSeries" && method != "CG")
         notAvailable("The external force with " + method + " (input/IterativeMethod)");
-    if (context.greenOperatorType != 0 || context.filterType != 0)
+    if (context.greenOperatorType < 0 || context.greenOperatorType > 5 || context.filterType != 0)
         notAvailable("The external force with the " + keywords.getGreenOperatorName() +
                      " discretisation or a filter (input/Scheme)");
     if (keywords.useDivergenceConvergenceNorm())
         notAvailable("The divergence convergence test with an external force (input/Solution/ConvergenceCriterion)");
     if (keywords.getCalculateResiduum())
         notAvailable("The residuum with an external force (input/Solution/CalculateResiduum)");
+}
+
+// The strain a body force causes in the reference medium under a discrete
+// operator: the displacement solves the discrete acoustic system K u = f at
+// every non-zero frequency and the strain is its discrete symmetric
+// gradient sym(g (x) u), engineering shears, at the one point of the rule;
+// a frequency whose symbol vanishes (the difference schemes' null modes)
+// gets none. forceSpectrum holds the force in Fourier space.
+void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& context,
+                             const QuadratureRule& rule, FFTImage& out)
+{
+    if (forceSpectrum.componentsPerPoint < 3)
+        fatalInputError("External force file has " + std::to_string(forceSpectrum.componentsPerPoint) +
+                        " components.");
+    std::fill(out.data(), out.data() + out.size(), 0.0);
+    const int kind = context.greenOperatorType;
+    const double* h = context.lengths.h;
+    const ReferenceMaterial reference = context.reference;
+    kernels::StrainImage::externalForceSpecializedKernel(
+        out.fieldView(), forceSpectrum, reference.record(), context.lengths, kind, false,
+        [&](const ReferenceRecord&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            const AxisFactors* factors, const double* fRe, const double* fIm, std::complex<double>* v) {
+            Complex3 g[1];
+            discreteGradientSymbols(kind, factors, xi, h, rule, nullptr, g);
+            const double weight = 1.0;
+            const double size = std::norm(g[0][0]) + std::norm(g[0][1]) + std::norm(g[0][2]);
+            const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+            if (!(size > 1e-20 * xi2)) {
+                std::fill(v, v + 6, std::complex<double>());
+                return;
+            }
+            const Eigen::Vector3cd f(std::complex<double>(fRe[0], fIm[0]), std::complex<double>(fRe[1], fIm[1]),
+                                     std::complex<double>(fRe[2], fIm[2]));
+            const Eigen::Vector3cd u = discreteAcousticTensor(reference, g, &weight, 1).partialPivLu().solve(f);
+            const Complex3& G = g[0];
+            v[0] = G[0] * u(0);
+            v[1] = G[1] * u(1);
+            v[2] = G[2] * u(2);
+            v[3] = G[1] * u(2) + G[2] * u(1);
+            v[4] = G[0] * u(2) + G[2] * u(0);
+            v[5] = G[0] * u(1) + G[1] * u(0);
+        });
+    out.backwardFFT();
 }
 
 // The homogenisation blocks of a step: by energy and by strain as the
@@ -564,7 +612,10 @@ int runDeck(const std::string& deckPath)
         externalForce->createPlans(keywords->getPlannerFlag());
         bodyForce.createPlans(keywords->getPlannerFlag());
         externalForce->forwardFFT();
-        bodyForceStrain(externalForce->fieldView(), context, bodyForce);
+        if (context.greenOperatorType == 0)
+            bodyForceStrain(externalForce->fieldView(), context, bodyForce);
+        else
+            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, bodyForce);
         externalForce->backwardFFT();
         externalForce->destroyPlans();
         bodyForce.destroyPlans();
