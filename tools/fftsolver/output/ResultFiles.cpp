@@ -25,7 +25,7 @@ void writeZurFields(DataWriter& writer, const ResultFileContext& context, const 
         writer.writeUnannounced();
 }
 
-void writeVtkFields(DataWriter& writer, const ResultFileContext& context, bool announce)
+void saveVtkOrVti(DataWriter& writer, const ResultFileContext& context, bool announce)
 {
     if (context.geometry) {
         if (context.reconstruct)
@@ -94,7 +94,7 @@ void writeDeformedResultFile(ResultFileKind kind, const std::string& fileName, c
         if (kind == ResultFileKind::Zur)
             writeZurFields(wrapper, context, stressUnit, lengthUnit, false);
         else
-            writeVtkFields(wrapper, context, false);
+            saveVtkOrVti(wrapper, context, false);
     }
 }
 
@@ -110,7 +110,7 @@ void writeResultFile(ResultFileKind kind, const std::string& fileName, const Res
     if (kind == ResultFileKind::Zur)
         writeZurFields(*writer, context, stressUnit, lengthUnit);
     else
-        writeVtkFields(*writer, context);
+        saveVtkOrVti(*writer, context);
 }
 
 }  // namespace tessaro::fft
