@@ -104,22 +104,6 @@ void DataWriter::announceExport()
     write();
 }
 
-std::string DataWriter::vtkTypeName(int typeCode)
-{
-    switch (typeCode) {
-    case 0:
-        return "UInt8";
-    case 1:
-        return "Int32";
-    case 2:
-    case 3:
-    case 4:
-        return "Float32";
-    default:
-        throw std::invalid_argument("Invalid type specified");
-    }
-}
-
 std::uint64_t DataWriter::typeSize(int typeCode)
 {
     switch (typeCode) {

@@ -94,9 +94,6 @@ public:
     // an unknown code throws std::invalid_argument "Invalid type specified".
     static std::uint64_t typeSize(int typeCode);
     static std::uint64_t bufferTypeSize(int typeCode);
-    // The VTK XML type of a code: "UInt8", "Int32" or "Float32"; an unknown
-    // code throws std::invalid_argument "Invalid type specified".
-    static std::string vtkTypeName(int typeCode);
 
     // A 32-bit count through the stream's array write, least significant
     // byte first unless swap is set.

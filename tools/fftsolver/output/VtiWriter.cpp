@@ -52,12 +52,28 @@ VtiWriter::VtiWriter(const std::string& fileName, bool compressed, bool pointDat
 {
 }
 
+std::string VtiWriter::typeName(int typeCode)
+{
+    switch (typeCode) {
+    case 0:
+        return "UInt8";
+    case 1:
+        return "Int32";
+    case 2:
+    case 3:
+    case 4:
+        return "Float32";
+    default:
+        throw std::invalid_argument("Invalid type specified");
+    }
+}
+
 std::string VtiWriter::base() const
 {
     return removeExtension(fileName());
 }
 
-std::vector<VtiPiece> VtiWriter::splitIntoPieces() const
+std::vector<Extent> VtiWriter::pieceExtents() const
 {
     const auto& s = sourceSize();
     const Extent whole = outputExtent({0, s[0], 0, s[1], 0, s[2]});
@@ -89,9 +105,9 @@ std::vector<VtiPiece> VtiWriter::splitIntoPieces() const
     }
 
     const std::uint64_t c = n == 0 ? 0 : (n + t - 1) / t;
-    std::vector<VtiPiece> pieces;
+    std::vector<Extent> pieces;
     for (std::uint64_t i = 1; i <= t; ++i) {
-        VtiPiece piece{0, cells[0], 0, cells[1], 0, cells[2]};
+        Extent piece{0, cells[0], 0, cells[1], 0, cells[2]};
         piece[2 * axis] = std::min(n, (i - 1) * c);
         piece[2 * axis + 1] = std::min(n, i * c);
         piece[0] += whole[0];
@@ -103,7 +119,7 @@ std::vector<VtiPiece> VtiWriter::splitIntoPieces() const
 
 std::vector<std::string> VtiWriter::fileNames() const
 {
-    const std::vector<VtiPiece> pieces = splitIntoPieces();
+    const std::vector<Extent> pieces = pieceExtents();
     if (pieces.size() == 1)
         return {base() + ".vti"};
     std::vector<std::string> names;
@@ -113,14 +129,14 @@ std::vector<std::string> VtiWriter::fileNames() const
     return names;
 }
 
-Extent VtiWriter::valueExtent(const VtiPiece& piece) const
+Extent VtiWriter::valueExtent(const Extent& piece) const
 {
     if (!m_pointData)
         return piece;
     return {piece[0], piece[1] + 1, piece[2], piece[3] + 1, piece[4], piece[5] + 1};
 }
 
-std::string VtiWriter::pieceText(const VtiPiece& piece, const std::vector<std::uint64_t>& offsets) const
+std::string VtiWriter::pieceText(const Extent& piece, const std::vector<std::uint64_t>& offsets) const
 {
     // A point extent "a b" names the points a to b: the cell bounds themselves.
     const auto& n = outputSize();
@@ -142,7 +158,7 @@ std::string VtiWriter::pieceText(const VtiPiece& piece, const std::vector<std::u
         if (!field.accessor)
             continue;
         const std::string offset = std::to_string(offsets[k++]);
-        s << "        <DataArray type=\"" << vtkTypeName(field.valueType) << "\" Name=\"" << field.name
+        s << "        <DataArray type=\"" << typeName(field.valueType) << "\" Name=\"" << field.name
           << "\" NumberOfComponents=\"" << field.components.size() << "\" format=\"appended\" offset=\"" << offset
           << '"' << std::string(offset.size() < 10 ? 10 - offset.size() : 0, ' ') << "/>\n";
     }
@@ -153,7 +169,7 @@ std::string VtiWriter::pieceText(const VtiPiece& piece, const std::vector<std::u
     return s.str();
 }
 
-void VtiWriter::writeMasterFile(const std::vector<VtiPiece>& pieces) const
+void VtiWriter::writeMaster(const std::vector<Extent>& pieces) const
 {
     if (pieces.size() <= 1)
         return;
@@ -163,7 +179,7 @@ void VtiWriter::writeMasterFile(const std::vector<VtiPiece>& pieces) const
     writePvti(pieces, names);
 }
 
-void VtiWriter::writePvti(const std::vector<VtiPiece>& pieces, const std::vector<std::string>& names) const
+void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<std::string>& names) const
 {
     const std::string name = base() + ".pvti";
     const auto& n = outputSize();
@@ -178,7 +194,7 @@ void VtiWriter::writePvti(const std::vector<VtiPiece>& pieces, const std::vector
       << "    <" << data << ">\n";
     for (const OutputField& field : fields()) {
         if (field.accessor)
-            s << "      <PDataArray type=\"" << vtkTypeName(field.valueType) << "\" Name=\"" << field.name
+            s << "      <PDataArray type=\"" << typeName(field.valueType) << "\" Name=\"" << field.name
               << "\" NumberOfComponents=\"" << field.components.size() << "\" />\n";
     }
     s << "    </" << data << ">\n";
@@ -204,7 +220,7 @@ void VtiWriter::write()
     for (const OutputField& field : fields()) {
         typeSize(field.valueType);
         if (field.accessor)
-            vtkTypeName(field.valueType);
+            typeName(field.valueType);
     }
     checkInRunFolder(fileName());
     if (m_compressed)
@@ -215,7 +231,7 @@ void VtiWriter::write()
 
 void VtiWriter::writeUncompressed()
 {
-    const std::vector<VtiPiece> pieces = splitIntoPieces();
+    const std::vector<Extent> pieces = pieceExtents();
     std::vector<std::unique_ptr<BufferedFile>> streams;
     for (std::size_t p = 0; p < pieces.size(); ++p)
         streams.push_back(std::make_unique<BufferedFile>());
@@ -224,7 +240,7 @@ void VtiWriter::writeUncompressed()
 
 void VtiWriter::writeCompressed()
 {
-    const std::vector<VtiPiece> pieces = splitIntoPieces();
+    const std::vector<Extent> pieces = pieceExtents();
     std::vector<std::unique_ptr<zstream>> streams;
     for (std::size_t p = 0; p < pieces.size(); ++p)
         streams.push_back(std::make_unique<zstream>());
@@ -232,14 +248,14 @@ void VtiWriter::writeCompressed()
 }
 
 template <class Stream>
-void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<VtiPiece>& pieces)
+void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<Extent>& pieces)
 {
     const auto& n = outputSize();
     if (n[0] * n[1] * n[2] > largestVoxelCount)
         std::cerr << "Too many geometry points, exceeds VTI capabilities\nThe file will be saved anyway, but it "
                      "is a broken file and maybe cannot be opened correctly."
                   << std::flush;
-    writeMasterFile(pieces);
+    writeMaster(pieces);
     const std::vector<std::string> names = fileNames();
     const bool swap = !m_littleEndian;
 

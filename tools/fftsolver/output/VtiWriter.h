@@ -8,9 +8,6 @@
 
 namespace tessaro::fft {
 
-// One piece file's voxel ranges x0, x1, y0, y1, z0, z1 (half-open).
-using VtiPiece = Extent;
-
 // VTK XML image data: base + ".vti", or, when one file's appended data would
 // pass 2^31 - 2 bytes, pieces base + "_<i>.vti" tied together by the master
 // base + ".pvti". All values sit in one appended raw block per piece file,
@@ -25,6 +22,10 @@ public:
     VtiWriter(const std::string& fileName, bool compressed, bool pointData, std::uint64_t nx, std::uint64_t ny,
               std::uint64_t nz);
 
+    // "UInt8", "Int32" or "Float32"; an unknown code throws
+    // std::invalid_argument "Invalid type specified".
+    static std::string typeName(int typeCode);
+
     // Bytes of appended data one piece file may hold: 2^31 - 2, which keeps
     // the format's 32-bit words and offsets valid. Tests lower it to split
     // small grids.
@@ -32,7 +33,7 @@ public:
 
     // The pieces of the output grid as cell ranges (point data add the
     // shared layer when they are written).
-    std::vector<VtiPiece> splitIntoPieces() const;
+    std::vector<Extent> pieceExtents() const;
     // The names of the files a write creates: the pieces, then the master.
     std::vector<std::string> fileNames() const;
 
@@ -45,13 +46,13 @@ private:
     void writeUncompressed();
     void writeCompressed();
     template <class Stream>
-    void writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<VtiPiece>& pieces);
+    void writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<Extent>& pieces);
 
-    std::string pieceText(const VtiPiece& piece, const std::vector<std::uint64_t>& offsets) const;
-    Extent valueExtent(const VtiPiece& piece) const;
+    std::string pieceText(const Extent& piece, const std::vector<std::uint64_t>& offsets) const;
+    Extent valueExtent(const Extent& piece) const;
     // The ".pvti" master; only a split grid has one.
-    void writeMasterFile(const std::vector<VtiPiece>& pieces) const;
-    void writePvti(const std::vector<VtiPiece>& pieces, const std::vector<std::string>& names) const;
+    void writeMaster(const std::vector<Extent>& pieces) const;
+    void writePvti(const std::vector<Extent>& pieces, const std::vector<std::string>& names) const;
     std::string base() const;
 
     bool m_compressed;

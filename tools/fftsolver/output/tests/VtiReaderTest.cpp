@@ -328,7 +328,7 @@ TEST(VtiReader, CopyArrayMapsListedComponents)
     w.setPieceByteLimit(200);
     testing::addFormatFields(w, false);
     w.announceExport();
-    ASSERT_GT(w.splitIntoPieces().size(), 1u);
+    ASSERT_GT(w.pieceExtents().size(), 1u);
     VtiReader r("copy.pvti");
     r.readField("v");
     std::vector<double> target(2 * NX * NY * NZ, -7.0);

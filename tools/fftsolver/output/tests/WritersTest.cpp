@@ -249,7 +249,7 @@ TEST(VtiWriter, PieceSplit)
         VtiWriter w("split.vti", false, c.point, c.nx, c.ny, c.nz);
         w.setPieceByteLimit(c.limit);
         w.addField<float>("s", nullptr, nullptr, nullptr, {0}, "", "");
-        EXPECT_EQ(w.splitIntoPieces(), c.pieces) << c.nx << " " << c.ny << " " << c.nz << " limit " << c.limit;
+        EXPECT_EQ(w.pieceExtents(), c.pieces) << c.nx << " " << c.ny << " " << c.nz << " limit " << c.limit;
     }
     VtiWriter t("three.vti", false, false, 5, 1, 1);
     t.setPieceByteLimit(4 + 2 * 4);
