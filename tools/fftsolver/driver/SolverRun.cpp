@@ -255,9 +255,10 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 }
 
 // The body-force term exists for the strain unknown of the fixed point and
-// the conjugate gradients with the continuous operator and the one-point
-// discrete ones (kinds 1 to 5) without a filter; the residuum and the
-// divergence test do not yet see the force.
+// the conjugate gradients with the continuous operator and the discrete
+// ones whose strain lives at one point (kinds 1 to 5 and the hourglass
+// element) without a filter; the residuum and the divergence test do not
+// yet see the force.
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
     if (!context.strainBased)
@@ -265,7 +266,8 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
     const std::string method = keywords.getIterativeMethod();
     if (method != "NeumannSeries" && method != "CG")
         notAvailable("The external force with " + method + " (input/IterativeMethod)");
-    if (context.greenOperatorType < 0 || context.greenOperatorType > 5 || context.filterType != 0)
+    const int kind = context.greenOperatorType;
+    if (kind < 0 || kind == 6 || kind > 7 || context.filterType != 0)
         notAvailable("The external force with the " + keywords.getGreenOperatorName() +
                      " discretisation or a filter (input/Scheme)");
     if (keywords.useDivergenceConvergenceNorm())
@@ -279,9 +281,10 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
 // every non-zero frequency and the strain is its discrete symmetric
 // gradient sym(g (x) u), engineering shears, at the one point of the rule;
 // a frequency whose symbol vanishes (the difference schemes' null modes)
-// gets none. forceSpectrum holds the force in Fourier space.
+// gets none; the hourglass element's system has its stabilising term.
+// forceSpectrum holds the force in Fourier space.
 void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& context,
-                             const QuadratureRule& rule, FFTImage& out)
+                             const QuadratureRule& rule, const QuadratureRule& secondary, FFTImage& out)
 {
     if (forceSpectrum.componentsPerPoint < 3)
         fatalInputError("External force file has " + std::to_string(forceSpectrum.componentsPerPoint) +
@@ -294,8 +297,12 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
         out.fieldView(), forceSpectrum, reference.record(), context.lengths, kind, false,
         [&](const ReferenceRecord&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
             const AxisFactors* factors, const double* fRe, const double* fIm, std::complex<double>* v) {
-            Complex3 g[1];
-            discreteGradientSymbols(kind, factors, xi, h, rule, nullptr, g);
+            // The hourglass element adds the vertex sums at the second rule's points.
+            Complex3 g[1 + 8];
+            const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &secondary, g);
+            HourglassPoints hourglass;
+            if (entries > 1)
+                hourglass = {g + 1, secondary.weights.data(), entries - 1};
             const double weight = 1.0;
             const double size = std::norm(g[0][0]) + std::norm(g[0][1]) + std::norm(g[0][2]);
             const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
@@ -305,7 +312,7 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
             }
             const Eigen::Vector3cd f(std::complex<double>(fRe[0], fIm[0]), std::complex<double>(fRe[1], fIm[1]),
                                      std::complex<double>(fRe[2], fIm[2]));
-            const Eigen::Vector3cd u = discreteAcousticTensor(reference, g, &weight, 1).partialPivLu().solve(f);
+            const Eigen::Vector3cd u = discreteAcousticTensor(reference, g, &weight, 1, hourglass).partialPivLu().solve(f);
             const Complex3& G = g[0];
             v[0] = G[0] * u(0);
             v[1] = G[1] * u(1);
@@ -615,7 +622,8 @@ int runDeck(const std::string& deckPath)
         if (context.greenOperatorType == 0)
             bodyForceStrain(externalForce->fieldView(), context, bodyForce);
         else
-            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, bodyForce);
+            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,
+                                    bodyForce);
         externalForce->backwardFFT();
         externalForce->destroyPlans();
         bodyForce.destroyPlans();

@@ -1701,6 +1701,8 @@ print("ok")
 // (1 - exp(-i xi h)) / h, differences a voxel with the one before it, so its
 // divergence looks forward; "BackwardDifference", the staggered grid and the
 // trilinear element difference with the voxel after it; central with central.
+// Along x alone the hourglass element's eight points see the centre's
+// strain, so its stabilising term changes nothing.
 TEST(SolverProgram, BodyForceUnderDifferenceOperatorsMeetsTheDiscreteEquilibrium)
 {
     const double pi = 3.141592653589793, b0 = 5000.0;
@@ -1709,14 +1711,16 @@ TEST(SolverProgram, BodyForceUnderDifferenceOperatorsMeetsTheDiscreteEquilibrium
     {
         const char* scheme;
         const char* divergence;
-    } cases[] = {{"ForwardDifference", "forward"}, {"CentralDifference", "central"},
-                 {"BackwardDifference", "backward"}, {"StaggeredGrid", "backward"},
-                 {"TrilinearFE", "backward"}};
+        const char* keys;
+    } cases[] = {{"ForwardDifference", "forward", ""},   {"CentralDifference", "central", ""},
+                 {"BackwardDifference", "backward", ""}, {"StaggeredGrid", "backward", ""},
+                 {"TrilinearFE", "backward", ""},
+                 {"Hex8RHourGlassControl", "backward", "input:Solution:HourGlassControl 0.5\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme);
         const fs::path folder =
             solidCubeRun(std::string("discreteforce") + c.scheme,
-                         std::string("input:Scheme ") + c.scheme +
+                         std::string(c.keys) + "input:Scheme " + c.scheme +
                              "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
                              "input:StoppingTolerance 1e-14\n"
                              "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
@@ -1775,6 +1779,8 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
          "\nExternal force file has 0 components.\n\n"},
         {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
         {"discretisation", force + "input:Scheme Q1FE\n", "~(input/Scheme) is not available yet"},
+        {"filter", force + "input:Scheme ForwardDifference\ninput:Filter Periodize\n",
+         "~(input/Scheme) is not available yet"},
         // A force scaled to nothing in the first step cannot grow again.
         {"scaled to zero", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
                                    "input:SolverTimeSteps 0,0,1\n",
