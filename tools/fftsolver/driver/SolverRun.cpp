@@ -256,9 +256,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 
 // The body-force term exists for the strain unknown of the fixed point and
 // the conjugate gradients with the continuous operator and the discrete
-// ones whose strain lives at one point (kinds 1 to 5 and the hourglass
-// element) without a filter; the residuum and the divergence test do not
-// yet see the force.
+// ones (kinds 1 to 7) without a filter; the residuum and the divergence test
+// do not yet see the force.
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
     if (!context.strainBased)
@@ -267,7 +266,7 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
     if (method != "NeumannSeries" && method != "CG")
         notAvailable("The external force with " + method + " (input/IterativeMethod)");
     const int kind = context.greenOperatorType;
-    if (kind < 0 || kind == 6 || kind > 7 || context.filterType != 0)
+    if (kind < 0 || kind > 7 || context.filterType != 0)
         notAvailable("The external force with the " + keywords.getGreenOperatorName() +
                      " discretisation or a filter (input/Scheme)");
     if (keywords.useDivergenceConvergenceNorm())
@@ -279,10 +278,11 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
 // The strain a body force causes in the reference medium under a discrete
 // operator: the displacement solves the discrete acoustic system K u = f at
 // every non-zero frequency and the strain is its discrete symmetric
-// gradient sym(g (x) u), engineering shears, at the one point of the rule;
-// a frequency whose symbol vanishes (the difference schemes' null modes)
-// gets none; the hourglass element's system has its stabilising term.
-// forceSpectrum holds the force in Fourier space.
+// gradient sym(g_q (x) u), engineering shears, at each point q of the rule
+// (out holds six components per point); a frequency whose symbols vanish
+// (the difference schemes' null modes) gets none; the hourglass element's
+// system has its stabilising term. forceSpectrum holds the force in
+// Fourier space.
 void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& context,
                              const QuadratureRule& rule, const QuadratureRule& secondary, FFTImage& out)
 {
@@ -293,33 +293,50 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
     const int kind = context.greenOperatorType;
     const double* h = context.lengths.h;
     const ReferenceMaterial reference = context.reference;
-    kernels::StrainImage::externalForceSpecializedKernel(
-        out.fieldView(), forceSpectrum, reference.record(), context.lengths, kind, false,
+    const std::uint64_t points = rule.pointCount;
+    FieldView view = out.fieldView();
+    view.componentsPerPoint = 6;
+    view.pointCount = points;
+    view.weights = rule.weights.data();
+    kernels::StrainImage::externalForceKernel(
+        view, forceSpectrum, reference.record(), context.lengths, kind, false,
         [&](const ReferenceRecord&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-            const AxisFactors* factors, const double* fRe, const double* fIm, std::complex<double>* v) {
+            const AxisFactors* factors, const double*, const double* fRe, const double* fIm,
+            kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
-            Complex3 g[1 + 8];
+            Complex3 g[8 + 8];
             const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &secondary, g);
             HourglassPoints hourglass;
-            if (entries > 1)
-                hourglass = {g + 1, secondary.weights.data(), entries - 1};
-            const double weight = 1.0;
-            const double size = std::norm(g[0][0]) + std::norm(g[0][1]) + std::norm(g[0][2]);
+            if (entries > points)
+                hourglass = {g + points, secondary.weights.data(), entries - points};
+            double size = 0.0;
+            for (std::uint64_t q = 0; q < points; ++q)
+                size += rule.weights[q] * (std::norm(g[q][0]) + std::norm(g[q][1]) + std::norm(g[q][2]));
             const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-            if (!(size > 1e-20 * xi2)) {
-                std::fill(v, v + 6, std::complex<double>());
+            if (!(size > 1e-20 * xi2))
                 return;
-            }
+            // The Q1FE vertex symbols go with exp(-i phi), against the
+            // derivative's i xi: the Green operator does not feel the sign,
+            // the force does, so its displacement takes the other sign.
+            const double orientation = kind == 6 ? -1.0 : 1.0;
             const Eigen::Vector3cd f(std::complex<double>(fRe[0], fIm[0]), std::complex<double>(fRe[1], fIm[1]),
                                      std::complex<double>(fRe[2], fIm[2]));
-            const Eigen::Vector3cd u = discreteAcousticTensor(reference, g, &weight, 1, hourglass).partialPivLu().solve(f);
-            const Complex3& G = g[0];
-            v[0] = G[0] * u(0);
-            v[1] = G[1] * u(1);
-            v[2] = G[2] * u(2);
-            v[3] = G[1] * u(2) + G[2] * u(1);
-            v[4] = G[0] * u(2) + G[2] * u(0);
-            v[5] = G[0] * u(1) + G[1] * u(0);
+            const Eigen::Vector3cd u = discreteAcousticTensor(reference, g, rule.weights.data(), points, hourglass)
+                                           .partialPivLu()
+                                           .solve(orientation * f);
+            for (std::uint64_t q = 0; q < points; ++q) {
+                const Complex3& G = g[q];
+                const std::complex<double> v[6] = {G[0] * u(0),
+                                                   G[1] * u(1),
+                                                   G[2] * u(2),
+                                                   G[1] * u(2) + G[2] * u(1),
+                                                   G[0] * u(2) + G[2] * u(0),
+                                                   G[0] * u(1) + G[1] * u(0)};
+                for (int m = 0; m < 6; ++m) {
+                    re(m, Eigen::Index(q)) = v[m].real();
+                    im(m, Eigen::Index(q)) = v[m].imag();
+                }
+            }
         });
     out.backwardFFT();
 }
@@ -542,7 +559,7 @@ int runDeck(const std::string& deckPath)
     // The strain the body force causes in the reference medium.
     FFTImage bodyForce("_bodyForceStrain");
     if (externalForce)
-        bodyForce.allocate(6, extents[0], extents[1], extents[2]);
+        bodyForce.allocate(6 * quadratureRuleA->pointCount, extents[0], extents[1], extents[2]);
 
     if (estimateMemory) {
         std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;

@@ -1698,11 +1698,14 @@ print("ok")
 // the discrete equilibrium of its scheme, D(m exx) + f = 0 with D the
 // negative adjoint of the strain's difference of the displacement (m =
 // lambda + 2 mu); the mean strain is zero. The symbol of "ForwardDifference",
-// (1 - exp(-i xi h)) / h, differences a voxel with the one before it, so its
-// divergence looks forward; "BackwardDifference", the staggered grid and the
-// trilinear element difference with the voxel after it; central with central.
-// Along x alone the hourglass element's eight points see the centre's
-// strain, so its stabilising term changes nothing.
+// (1 - exp(-i xi h)) / h, differences a voxel with the one before it, as do
+// the Q1FE vertices, so their divergence looks forward; "BackwardDifference",
+// the staggered grid and the trilinear element difference with the voxel
+// after it; central with central. The sign of d + f = 0 is the physical one:
+// a force along +x pulls the voxels ahead of it.
+// Along x alone the eight points of Q1FE and of the hourglass element see
+// the centre's strain, so neither the eight-point sum nor the stabilising
+// term changes the answer.
 TEST(SolverProgram, BodyForceUnderDifferenceOperatorsMeetsTheDiscreteEquilibrium)
 {
     const double pi = 3.141592653589793, b0 = 5000.0;
@@ -1714,7 +1717,7 @@ TEST(SolverProgram, BodyForceUnderDifferenceOperatorsMeetsTheDiscreteEquilibrium
         const char* keys;
     } cases[] = {{"ForwardDifference", "forward", ""},   {"CentralDifference", "central", ""},
                  {"BackwardDifference", "backward", ""}, {"StaggeredGrid", "backward", ""},
-                 {"TrilinearFE", "backward", ""},
+                 {"TrilinearFE", "backward", ""},        {"Q1FE", "forward", ""},
                  {"Hex8RHourGlassControl", "backward", "input:Solution:HourGlassControl 0.5\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme);
@@ -1778,7 +1781,7 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
         {"other extension", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.dat\n",
          "\nExternal force file has 0 components.\n\n"},
         {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
-        {"discretisation", force + "input:Scheme Q1FE\n", "~(input/Scheme) is not available yet"},
+        {"discretisation", force + "input:Scheme Helmholtz\n", "~(input/Scheme) is not available yet"},
         {"filter", force + "input:Scheme ForwardDifference\ninput:Filter Periodize\n",
          "~(input/Scheme) is not available yet"},
         // A force scaled to nothing in the first step cannot grow again.
