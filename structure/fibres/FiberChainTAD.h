@@ -38,6 +38,7 @@ public:
     double deformationEnergy(bool& ok) const override;
     bool hasVolume() const override;
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
     bool isHollow() const override;
     bool canGrow() const override;
     void grow(double delta) override;

@@ -60,6 +60,7 @@ public:
                          std::FILE* file) const override;
     bool hasVolume() const override;
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
     bool isHollow() const override;
     std::unique_ptr<BaseTAD> makeFilledObject() const override;
     bool canGrow() const override;

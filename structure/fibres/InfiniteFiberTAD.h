@@ -30,6 +30,7 @@ public:
                 const Vec3<double>& centre) override;
     bool hasVolume() const override;
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
     bool isHollow() const override;
     std::unique_ptr<BaseTAD> makeFilledObject() const override;
     Vec3<double> direction() const override;

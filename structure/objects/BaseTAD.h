@@ -66,6 +66,8 @@ public:
     // z-x-z Euler angles of the object's local axes at p when p is inside;
     // otherwise all three are 0 and the answer is false.
     virtual bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const;
+    // Whether the type has local axes that orientationAt can report.
+    virtual bool providesOrientation() const { return false; }
     virtual bool isHollow() const;
     // The body that fills a hollow object's outer surface; null otherwise.
     virtual std::unique_ptr<BaseTAD> makeFilledObject() const;

@@ -51,6 +51,7 @@ public:
                    double scale) const override;
     // The angles of the first additive part that holds p.
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
 
 private:
     void placeAgain();

@@ -31,6 +31,7 @@ public:
     bool canTriangulate(QString& reason) const override;
     void triangulate(PolygonList& list, unsigned resolution) const override;
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
     bool isHollow() const override;
     // The solid sphere of the outer radius.
     std::unique_ptr<BaseTAD> makeFilledObject() const override;

@@ -34,6 +34,7 @@ public:
     bool hasVolume() const override;
     // Inside the intersection: the angles of the first part that answers.
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
 
 private:
     void placeAgain();

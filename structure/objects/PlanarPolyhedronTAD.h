@@ -49,6 +49,7 @@ public:
     bool writeVrml(std::FILE* file, double red, double green, double blue, unsigned resolution,
                    double scale) const override;
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
     bool canGrow() const override;
     void grow(double d) override;
     void setCenter(const Vec3<double>& p) override;

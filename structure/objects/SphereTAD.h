@@ -40,6 +40,7 @@ public:
     bool writeSolidModel(unsigned long body, unsigned long first, unsigned long& next,
                          std::FILE* file) const override;
     bool orientationAt(const Vec3<double>& p, double& phi, double& theta, double& psi) const override;
+    bool providesOrientation() const override { return true; }
     bool canGrow() const override;
     void grow(double d) override;
     void setCenter(const Vec3<double>& p) override;

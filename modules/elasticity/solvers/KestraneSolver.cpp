@@ -439,6 +439,8 @@ bool KestraneSolver::orientationNeeded() const
 SettingsMap KestraneSolver::materialFileMap() const
 {
     SettingsMap map;
+    // The solvers read values verbatim: quoting would alter a "//" or '"'.
+    map.quoteValues = false;
     map.put(QStringLiteral("Materials"), QStringLiteral("16"));
     for (int i = 0; i < 16; ++i)
         currentLaw(mechanicalProperties[i]).writeSolverKeys(map, i);
@@ -585,6 +587,8 @@ SettingsMap KestraneSolver::deckMap(bool orientation, bool userLaw) const
 {
     const QString resamplingWord = resampling == QLatin1String("Mass") ? QStringLiteral("Symmetry") : resampling;
     SettingsMap map;
+    // The solvers read values verbatim: quoting would alter a "//" or '"'.
+    map.quoteValues = false;
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));
     const bool loaded = writeLoadBlock(map);
@@ -690,6 +694,8 @@ void KestraneSolver::writeDeck(bool orientation, bool userLaw) const
 SettingsMap KestraneSolver::analyticDeckMap() const
 {
     SettingsMap map;
+    // The solvers read values verbatim: quoting would alter a "//" or '"'.
+    map.quoteValues = false;
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));
     map.put(QStringLiteral("MaterParamValues:EModulUnit"), QStringLiteral("GPa"));

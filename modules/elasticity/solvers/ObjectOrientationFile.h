@@ -15,11 +15,13 @@ class VG;
 // then x, the z-x-z Euler angles phi, theta, psi in radians as floats) of the
 // analytic objects over the domain: every object is voxelized with its own
 // label (a later object takes a shared voxel) and each of its voxels gets the
-// object's orientation at the voxel centre; voxels outside every object, and
-// those of objects that report no orientation, hold zeros. covered gets bit m
-// set when every voxel of material m of structure lies inside some object.
-// Returns false with the reason in error when the objects cannot be
-// voxelized or the file cannot be written.
+// object's orientation at the voxel centre, on periodic axes at the centre's
+// image inside the object when the object reaches over a face; voxels
+// outside every object hold zeros. covered gets bit m set when every voxel of
+// material m of structure lies inside some object. Returns false with the
+// reason in error, before any file is written, when an object that owns a
+// voxel has no orientation or the objects cannot be voxelized; false also
+// when the file cannot be written.
 bool writeObjectOrientationFile(const QString& fileName, const VG& structure, const Domain& domain,
                                 const std::vector<const BaseTAD*>& objects, std::bitset<16>& covered,
                                 QString& error);

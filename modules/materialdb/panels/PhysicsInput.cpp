@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -28,10 +29,12 @@ namespace tessaro {
 
 namespace {
 
-const char* const kindKeys[] = {":SolidProperties", ":FluidProperties", ":Permeability", ":ThermalConductivity",
-                                ":ElectricalConductivity", ":DiffusionCoefficient"};
-const char* const kindTitles[] = {"Solid Density", "Fluid Density/Viscosity", "Permeability", "Thermal Conductivity",
-                                  "Electrical Conductivity", "Diffusion Coefficient"};
+const char* const kindKeys[] = {":SolidProperties",     ":FluidProperties",        ":Permeability",
+                                ":MechanicalProperties", ":ThermalConductivity",    ":ElectricalConductivity",
+                                ":DiffusionCoefficient"};
+const char* const kindTitles[] = {"Solid Density",    "Fluid Density/Viscosity", "Permeability",
+                                  "Mechanical Prop.", "Thermal Conductivity",    "Electrical Conductivity",
+                                  "Diffusion Coefficient"};
 
 QString number(double v)
 {
@@ -164,7 +167,7 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     }
 
     propertyTabs = new QTabWidget;
-    for (Kind kind : {SolidDensity, Fluid, Permeability, Thermal, Electrical, Diffusion}) {
+    for (Kind kind : {SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion}) {
         if (shows(kind))
             propertyTabs->addTab(buildPropertyPage(kind), QString::fromLatin1(kindTitles[kind]));
     }
@@ -208,6 +211,8 @@ bool PhysicsInput::shows(Kind kind) const
         return m_withFluid;
     case Permeability:
         return m_withPermeability;
+    case Mechanics:
+        return m_withMechanics;
     case Thermal:
         return m_withThermal;
     case Electrical:
@@ -224,11 +229,17 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    static const char* const headers[] = {"Density [kg/m^3]", "Density [kg/m^3], Dyn. Viscosity [kg/(ms)]",
-                                          "Perm. X, Y, Z [m^2]", "Long., Trans. 1, Trans. 2 [W/(m K)]",
-                                          "Long., Trans. 1, Trans. 2 [S/m]", "Diffusivity [m^2/s]"};
+    static const char* const headers[] = {"Density [kg/m^3]",
+                                          "Density [kg/m^3], Dyn. Viscosity [kg/(ms)]",
+                                          "Perm. X, Y, Z [m^2]",
+                                          "Material Law",
+                                          "Long., Trans. 1, Trans. 2 [W/(m K)]",
+                                          "Long., Trans. 1, Trans. 2 [S/m]",
+                                          "Diffusivity [m^2/s]"};
     grid->addWidget(new QLabel(QString::fromLatin1(headers[kind])), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Temp. Range [") + QChar(0xb0) + QStringLiteral("C]")), 0, 1);
+    // Laws hold no temperature range: their second column is the constants.
+    const QString rangeHeader = QStringLiteral("Temp. Range [") + QChar(0xb0) + QStringLiteral("C]");
+    grid->addWidget(new QLabel(kind == Mechanics ? QStringLiteral("Parameters") : rangeHeader), 0, 1);
     for (int id = 0; id < materialCount; ++id) {
         auto* value = new QLabel;
         value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
@@ -266,6 +277,11 @@ void PhysicsInput::redraw(int id)
     auto conductivity = [&](ConductivityProperty& k) {
         return valueText(k, [&] { return number(k.value(0)) + ", " + number(k.value(1)) + ", " + number(k.value(2)); });
     };
+    const int current = row.mechanics.currentIndex();
+    if (current >= 0 && current < row.mechanics.count())
+        show(Mechanics, lawTypeText(row.mechanics.entry(current)), lawValuesText(row.mechanics.entry(current)));
+    else
+        show(Mechanics, QStringLiteral("not defined"), QStringLiteral("-"));
     show(Thermal, conductivity(row.thermal), rangeText(row.thermal));
     show(Electrical, conductivity(row.electrical), rangeText(row.electrical));
     show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion));
@@ -294,6 +310,8 @@ void PhysicsInput::write(SettingsMap& map)
             row.fluid.write(map, key + QLatin1String(kindKeys[Fluid]));
         if (m_withPermeability)
             row.permeability.write(map, key + QLatin1String(kindKeys[Permeability]));
+        if (m_withMechanics && row.mechanics.isDefined())
+            row.mechanics.write(map, key + QLatin1String(kindKeys[Mechanics]));
         if (m_withThermal)
             row.thermal.write(map, key + QLatin1String(kindKeys[Thermal]));
         if (m_withElectrical)
@@ -352,6 +370,12 @@ void PhysicsInput::read(SettingsMap& map)
             }
             if (m_withPermeability)
                 readKeepingTemperature(row.permeability, map, key + QLatin1String(kindKeys[Permeability]));
+            if (m_withMechanics) {
+                const QString lawsKey = key + QLatin1String(kindKeys[Mechanics]);
+                row.mechanics = MechanicalProperties();
+                if (map.contains(lawsKey))
+                    row.mechanics.read(map, PresentRelease, lawsKey);
+            }
             if (m_withThermal)
                 readKeepingTemperature(row.thermal, map, key + QLatin1String(kindKeys[Thermal]));
             if (m_withElectrical)
@@ -381,6 +405,8 @@ void PhysicsInput::resetToNotDefined(int id)
         notDefinedKeepingTemperature(row.fluid);
     if (m_withPermeability)
         notDefinedKeepingTemperature(row.permeability);
+    if (m_withMechanics)
+        row.mechanics = MechanicalProperties();
     if (m_withThermal)
         notDefinedKeepingTemperature(row.thermal);
     if (m_withElectrical)
@@ -422,6 +448,11 @@ bool PhysicsInput::check(QString& message)
             message = QStringLiteral("Diffusion Coefficient of material ") + n + QStringLiteral(": ") + reason;
             return false;
         }
+        // An ID without laws (undefined, or none stored) has nothing to check.
+        if (m_withMechanics && row.mechanics.isDefined() && !row.mechanics.check(reason)) {
+            message = QStringLiteral("Mechanical properties of material ") + n + QStringLiteral(": ") + reason;
+            return false;
+        }
     }
     return true;
 }
@@ -460,6 +491,82 @@ bool PhysicsInput::applyConstituentMaterials()
     if (ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance())
         host->setConstituentMaterials(m_materials);
     return true;
+}
+
+QString PhysicsInput::lawTypeText(const MaterialLaw& law)
+{
+    if (law.state() == PropertyState::NotDefined)
+        return QStringLiteral("not defined");
+    static const char* const texts[] = {"Isotropic",     "Transverse Isotropic", "Orthotropic",
+                                        "Neo Hookean",   "Mooney Rivlin",        "UMAT",
+                                        "Compressible Fluid", "Anisotropic Tensor"};
+    const int type = int(law.type());
+    return type >= 0 && type < int(std::size(texts)) ? QString::fromLatin1(texts[type]) : QStringLiteral("unknown");
+}
+
+QString PhysicsInput::lawValuesText(const MaterialLaw& law)
+{
+    if (law.state() == PropertyState::NotDefined)
+        return QStringLiteral("-");
+    auto list = [](const MaterialLaw::Triple& v, int n) {
+        QStringList parts;
+        for (int i = 0; i < n; ++i)
+            parts << number(v[std::size_t(i)]);
+        return parts.join(QStringLiteral(", "));
+    };
+    QString text;
+    int expansions = 0;
+    switch (law.type()) {
+    case MaterialLawType::Isotropic:
+    case MaterialLawType::NeoHookIsotropic:
+    case MaterialLawType::MooneyRivlinIsotropic:
+        text = QStringLiteral("E ") + list(law.youngsModuli(), 1) + QStringLiteral(" GPa, nu ")
+               + list(law.poissonRatios(), 1);
+        expansions = 1;
+        break;
+    case MaterialLawType::TransverseIsotropic:
+        text = QStringLiteral("E ") + list(law.youngsModuli(), 2) + QStringLiteral(" GPa, nu ")
+               + list(law.poissonRatios(), 2) + QStringLiteral(", G ") + list(law.shearModuli(), 1)
+               + QStringLiteral(" GPa");
+        expansions = 2;
+        break;
+    case MaterialLawType::Orthotropic:
+        text = QStringLiteral("E ") + list(law.youngsModuli(), 3) + QStringLiteral(" GPa, nu ")
+               + list(law.poissonRatios(), 3) + QStringLiteral(", G ") + list(law.shearModuli(), 3)
+               + QStringLiteral(" GPa");
+        expansions = 3;
+        break;
+    case MaterialLawType::AnisotropicTensor: {
+        QStringList entries;
+        for (double c : law.anisotropicStiffness())
+            entries << number(c);
+        text = QStringLiteral("C ") + entries.join(QStringLiteral(", ")) + QStringLiteral(" GPa");
+        expansions = 3;
+        break;
+    }
+    case MaterialLawType::CompressibleFluid:
+        text = QStringLiteral("K ") + number(law.bulkModulus()) + QStringLiteral(" GPa");
+        break;
+    case MaterialLawType::UMAT:
+        text = law.umatFile();
+        break;
+    default:
+        return QStringLiteral("-");
+    }
+    if (expansions > 0 && law.allowThermalExpansion())
+        text += QStringLiteral(", alpha ") + list(law.thermalExpansions(), expansions) + QStringLiteral(" 1/K");
+    return text;
+}
+
+QStringList PhysicsInput::rowTexts(const QString& tabTitle, int id) const
+{
+    for (int kind = 0; kind < KindCount; ++kind) {
+        if (QLatin1String(kindTitles[kind]) != tabTitle || !shows(Kind(kind)))
+            continue;
+        const Row& row = m_rows[std::size_t(id)];
+        return {row.display[std::size_t(kind)]->text(), row.range[std::size_t(kind)]->text()};
+    }
+    return {};
 }
 
 std::array<QString, PhysicsInput::materialCount>

@@ -6,6 +6,7 @@
 #include "structure/materials/DensityProperty.h"
 #include "structure/materials/DiffusivityProperty.h"
 #include "structure/materials/FluidProperties.h"
+#include "structure/materials/MechanicalProperties.h"
 #include "structure/materials/PermeabilityProperty.h"
 
 #include <QObject>
@@ -36,7 +37,8 @@ class TemperatureUnitBox;
 // Materials and property values are shown read-only, as the map (the
 // structure's constituent materials with their data-base values) gives them:
 // this panel holds no material chooser and no value edits, and it offers no
-// mechanics, contact-angle or two-phase parts.
+// contact-angle or two-phase parts. With mechanics the elastic-properties tab
+// shows each ID's current material law and the panel carries the law lists.
 class PhysicsInput : public QObject, public DialogInput
 {
     Q_OBJECT
@@ -84,6 +86,15 @@ public:
 
     bool noPropertyTab() const { return m_noPropertyTab; }
 
+    // The current law of an ID as the elastic-properties tab shows it: the
+    // type, then the constants of the type.
+    static QString lawTypeText(const MaterialLaw& law);
+    static QString lawValuesText(const MaterialLaw& law);
+    const MechanicalProperties& mechanics(int id) const { return m_rows[std::size_t(id)].mechanics; }
+    // The two texts of an ID's row on the tab of that title; empty when the
+    // panel has no such tab.
+    QStringList rowTexts(const QString& tabTitle, int id) const;
+
     // Widgets; the property tabs appear in the order of the constructor's
     // property options, thermal before electrical.
     TemperatureUnitBox* temperatureBox = nullptr;
@@ -100,12 +111,13 @@ public slots:
     void chosenFluidChanged();
 
 private:
-    enum Kind { SolidDensity, Fluid, Permeability, Thermal, Electrical, Diffusion, KindCount };
+    enum Kind { SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion, KindCount };
 
     struct Row {
         DensityProperty density;
         FluidProperties fluid;
         PermeabilityProperty permeability;
+        MechanicalProperties mechanics;
         ConductivityProperty thermal;
         ConductivityProperty electrical;
         DiffusivityProperty diffusion;

@@ -36,16 +36,19 @@ void logHeader()
     std::cout << std::endl;
 }
 
-// Linear and at least transversely isotropic laws (composite-voxel laws
-// apart) when Voigt or Reuss is asked for.
-bool materialsQualify(const KeyWordsTessaroAF& keywords, const MaterialVector& table)
+// Voigt and Reuss bounds need linear, at least transversely isotropic laws
+// (composite-voxel laws apart); otherwise the message goes to standard error
+// and the answer is false, which ends the run with exit code 1.
+bool requireLinearTransverselyIsotropic(const KeyWordsTessaroAF& keywords, const MaterialVector& table)
 {
     if (!keywords.needsVoigtReussBounds())
         return true;
     for (std::size_t id = 0; id < table.lookupLength(); ++id) {
         const DiscretizedElasticMaterial* law = table.elasticLaw(static_cast<unsigned char>(id));
-        if (law && !law->isHybrid() && !(law->isLinearElastic() && lawIsTransverselyIsotropic(*law)))
+        if (law && !law->isHybrid() && !(law->isLinearElastic() && lawIsTransverselyIsotropic(*law))) {
+            std::cerr << kMaterialCheckMessage << std::endl;
             return false;
+        }
     }
     return true;
 }
@@ -84,10 +87,8 @@ int runDeck(const std::string& deckPath)
         keywords.print(std::cout);
 
     const MaterialElasticVector table(deckPath, deck, MaterialColours::withoutGeometry(), KeyWordsTessaro());
-    if (!materialsQualify(keywords, table)) {
-        std::cerr << kMaterialCheckMessage << std::endl;
+    if (!requireLinearTransverselyIsotropic(keywords, table))
         return 1;
-    }
     if (!keywords.useAnyMethod())
         return 0;
 

@@ -87,9 +87,20 @@ void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,
     grid.voxelLength = voxelLength;
     if (inputResampled(keywords))
         grid.output = deformedOutputGrid(grid.deformed, structureGrid, solverGrid);
-    writeDeformedResultFile(kind, fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
-                            keywords.getEModulUnit(), keywords.getBoxelUnits(), keywords.getCompressFiles(),
-                            inRunFolder("deformData.bin"));
+    const std::string records = inRunFolder("deformData.bin");
+    switch (kind) {
+    case ResultFileKind::Zur:
+        writeDeformedZurFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
+                             keywords.getEModulUnit(), keywords.getBoxelUnits(), records);
+        break;
+    case ResultFileKind::Vti:
+        writeDeformedVtiFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context,
+                             keywords.getCompressFiles(), records);
+        break;
+    case ResultFileKind::Vtk:
+        writeDeformedVtkFile(fileName, grid, deformedGeometryFile, buffers.deformedSolution, context, records);
+        break;
+    }
 }
 
 }  // namespace tessaro::fft

@@ -253,7 +253,12 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution,
 
 std::uint64_t iterationCount()
 {
-    return runCounters().iterations;
+    return runCounters().iterationCounter;
+}
+
+void saveSolutionForStep(SolutionField& field, const Keywords& keywords)
+{
+    field.setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
 }
 
 }  // namespace tessaro::fft

@@ -116,7 +116,7 @@ void removeOutputLock(const std::string& folder)
         removeIgnoringOutcome(folder + "outputLock");
 }
 
-void removeTemporaryRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup& run)
+void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup& run)
 {
     if (keywords.getSaveRestartFile().empty())
         return;

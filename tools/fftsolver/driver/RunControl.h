@@ -29,7 +29,7 @@ struct RestartCleanup
 // markers the solves of the run left behind; missing files are no error.
 // The single solve's states exist only for a run of several steps, a load
 // or an eigen- or thermal strain.
-void removeTemporaryRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup& run);
+void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup& run);
 
 // The number of steps whose result files a previous run finished: the
 // leading steps present in one of the ZUR, VTK, VTI or PVTI series that

@@ -148,8 +148,8 @@ void finishSolvingRun(RunStopWatches& watches, RuntimeReportRecord record, const
     if (hooks.releaseFftPlans)
         hooks.releaseFftPlans();
     release.stop();
-    if (hooks.removeTemporaryRestartFiles)
-        hooks.removeTemporaryRestartFiles();
+    if (hooks.removeRestartFiles)
+        hooks.removeRestartFiles();
     watches[RunPhase::Total].stop();
 
     // What the stream holds goes out before the console line.

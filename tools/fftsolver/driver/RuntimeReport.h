@@ -91,7 +91,7 @@ struct RunEndHooks
 {
     // Destroys the main field's FFT plans and the FFT library's thread data.
     std::function<void()> releaseFftPlans;
-    std::function<void()> removeTemporaryRestartFiles;
+    std::function<void()> removeRestartFiles;
     // The field-storage byte counter, read after the plans are released.
     std::function<std::uint64_t()> allocatedStorageBytes;
     // The console channel; stdoutLogger's by default.

@@ -795,7 +795,7 @@ int runDeck(const std::string& deckPath)
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
                                          externalForce ? &bodyForce : nullptr);
-            solution->setStepFile(restartFile(-1), keywords->getWriteEffectiveMatrix());
+            saveSolutionForStep(*solution, *keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
@@ -980,11 +980,11 @@ int runDeck(const std::string& deckPath)
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
-            writeComputationalCosts(matrixFile, runCounters().operatorApplications, runCounters().newtonRaphsonSteps);
+            writeComputationalCosts(matrixFile, getOperatorApplicationCount(), getNewtonRaphsonStepCount());
         }
         // The counters are per step.
-        runCounters().operatorApplications = 0;
-        runCounters().newtonRaphsonSteps = 0;
+        resetOperatorApplicationCount();
+        resetNewtonRaphsonStepCount();
         if (keywords->getVoigtReussBounds()) {
             if (!colours.hybrid.empty())
                 notAvailable("The bounds of a grid with hybrid voxels (input/Mesh/ResamplingMode)");
@@ -1010,12 +1010,12 @@ int runDeck(const std::string& deckPath)
         if (solution && solution->plansCreated())
             solution->finishThreads();
     };
-    hooks.removeTemporaryRestartFiles = [&] {
+    hooks.removeRestartFiles = [&] {
         RestartCleanup cleanup;
         cleanup.allLinear = fieldSettings.allLinear;
         cleanup.allLinearInGeometry = fieldSettings.allLinearInGeometry;
         cleanup.eigenstrainOrThermal = thermalActive || eigenstrainActive;
-        removeTemporaryRestartFiles(*keywords, cleanup);
+        removeRestartFiles(*keywords, cleanup);
         // Also the states of solves the rule above does not name (a body
         // force on a single unloaded step).
         for (const std::string& name : restartFiles)

@@ -23,14 +23,21 @@ enum class BufferState : int {
     Derived = 4,
 };
 
-// The run's counters, shared by every solution field.
+// The run's counters, shared by every solution field: one per scheme
+// iteration, per Newton-Raphson step and per application of a scheme step.
 struct RunCounters
 {
-    std::uint64_t iterations = 0;
-    std::uint64_t newtonRaphsonSteps = 0;
-    std::uint64_t operatorApplications = 0;
+    std::uint64_t iterationCounter = 0;
+    std::uint64_t newtonRaphsonStepCounter = 0;
+    std::uint64_t matrixVectorProductCounter = 0;
 };
 RunCounters& runCounters();
+
+// The two costs the run log writes per step, read and zeroed.
+inline std::uint64_t getNewtonRaphsonStepCount() { return runCounters().newtonRaphsonStepCounter; }
+inline void resetNewtonRaphsonStepCount() { runCounters().newtonRaphsonStepCounter = 0; }
+inline std::uint64_t getOperatorApplicationCount() { return runCounters().matrixVectorProductCounter; }
+inline void resetOperatorApplicationCount() { runCounters().matrixVectorProductCounter = 0; }
 
 // A solution or work field of the elasticity solver: the components of the
 // formulation at every point of the primary integration rule, the buffer

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/output/VtkWriter.h"
 #include "tools/fftsolver/output/ZurWriter.h"
 
+#include <functional>
 #include <memory>
 
 namespace tessaro::fft {
@@ -79,23 +80,52 @@ std::array<std::uint64_t, 3> deformedOutputGrid(const std::array<std::uint64_t, 
     return out;
 }
 
-void writeDeformedResultFile(ResultFileKind kind, const std::string& fileName, const DeformedResultGrid& grid,
-                             const std::string& deformedGeometryFile, FFTImage& deformedField,
-                             const ResultFileContext& context, const std::string& stressUnit,
-                             const std::string& lengthUnit, bool compress, const std::string& deformDataFile)
+namespace {
+
+// The deformed-geometry wrapper around the target writer, on the output
+// grid when one is set, filled by the file kind's field set.
+void writeDeformedFields(DataWriter& target, const DeformedResultGrid& grid, const std::string& deformedGeometryFile,
+                         FFTImage& deformedField, const std::string& deformDataFile,
+                         const std::function<void(DataWriter&)>& fieldSet)
 {
-    std::unique_ptr<DataWriter> target = openWriter(kind, fileName, grid.deformed, grid.voxelLength, compress);
     if (grid.output) {
-        target->setGrid((*grid.output)[0], (*grid.output)[1], (*grid.output)[2]);
-        target->setBufferValues(true);
+        target.setGrid((*grid.output)[0], (*grid.output)[1], (*grid.output)[2]);
+        target.setBufferValues(true);
     }
-    {
-        DeformedDataWriter wrapper(*target, deformedField, deformedGeometryFile, deformDataFile);
-        if (kind == ResultFileKind::Zur)
-            writeZurFields(wrapper, context, stressUnit, lengthUnit, false);
-        else
-            saveVtkOrVti(wrapper, context, false);
-    }
+    DeformedDataWriter wrapper(target, deformedField, deformedGeometryFile, deformDataFile);
+    fieldSet(wrapper);
+}
+
+}  // namespace
+
+void writeDeformedZurFile(const std::string& fileName, const DeformedResultGrid& grid,
+                          const std::string& deformedGeometryFile, FFTImage& deformedField,
+                          const ResultFileContext& context, const std::string& stressUnit,
+                          const std::string& lengthUnit, const std::string& deformDataFile)
+{
+    std::unique_ptr<DataWriter> target = openWriter(ResultFileKind::Zur, fileName, grid.deformed, grid.voxelLength, false);
+    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile, [&](DataWriter& w) {
+        writeZurFields(w, context, stressUnit, lengthUnit, false);
+    });
+}
+
+void writeDeformedVtiFile(const std::string& fileName, const DeformedResultGrid& grid,
+                          const std::string& deformedGeometryFile, FFTImage& deformedField,
+                          const ResultFileContext& context, bool compress, const std::string& deformDataFile)
+{
+    std::unique_ptr<DataWriter> target =
+        openWriter(ResultFileKind::Vti, fileName, grid.deformed, grid.voxelLength, compress);
+    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile,
+                        [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
+}
+
+void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid& grid,
+                          const std::string& deformedGeometryFile, FFTImage& deformedField,
+                          const ResultFileContext& context, const std::string& deformDataFile)
+{
+    std::unique_ptr<DataWriter> target = openWriter(ResultFileKind::Vtk, fileName, grid.deformed, grid.voxelLength, false);
+    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile,
+                        [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
 }
 
 void writeResultFile(ResultFileKind kind, const std::string& fileName, const ResultGrid& grid,

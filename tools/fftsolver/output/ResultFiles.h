@@ -84,14 +84,21 @@ struct DeformedResultGrid
     double voxelLength = 1.0;
 };
 
-// The result file on the deformed geometry: the fields are moved along the
+// The result files on the deformed geometry: the fields are moved along the
 // records of the deformation (deformDataFile) into the scratch field and
 // averaged onto the deformed box; "Materials" comes from the deformed
-// structure file. Announced once.
-void writeDeformedResultFile(ResultFileKind kind, const std::string& fileName, const DeformedResultGrid& grid,
-                             const std::string& deformedGeometryFile, FFTImage& deformedField,
-                             const ResultFileContext& context, const std::string& stressUnit,
-                             const std::string& lengthUnit, bool compress,
-                             const std::string& deformDataFile = "deformData.bin");
+// structure file. Announced once. The .zur file carries the stress and
+// length units; the .vti file is compressed on request.
+void writeDeformedZurFile(const std::string& fileName, const DeformedResultGrid& grid,
+                          const std::string& deformedGeometryFile, FFTImage& deformedField,
+                          const ResultFileContext& context, const std::string& stressUnit,
+                          const std::string& lengthUnit, const std::string& deformDataFile = "deformData.bin");
+void writeDeformedVtiFile(const std::string& fileName, const DeformedResultGrid& grid,
+                          const std::string& deformedGeometryFile, FFTImage& deformedField,
+                          const ResultFileContext& context, bool compress,
+                          const std::string& deformDataFile = "deformData.bin");
+void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid& grid,
+                          const std::string& deformedGeometryFile, FFTImage& deformedField,
+                          const ResultFileContext& context, const std::string& deformDataFile = "deformData.bin");
 
 }  // namespace tessaro::fft

@@ -71,7 +71,7 @@ void applyOperator(SolutionField& image, SolutionField& v, const SchemeContext& 
 {
     image = v;
     image.applyLinearSchemeStepUnloaded(context);
-    ++runCounters().operatorApplications;
+    ++runCounters().matrixVectorProductCounter;
     combine(image, -1.0, v, 1.0);
     if (!linearLaws)
         image += *f.e0;
@@ -87,12 +87,12 @@ void startResidual(SolutionField& x, const SchemeContext& context, const std::ve
     if (!linearLaws) {
         ap.assignScalar(0.0);
         ap.applyLinearSchemeStepUnloaded(context);
-        ++runCounters().operatorApplications;
+        ++runCounters().matrixVectorProductCounter;
         *f.e0 = ap;
     }
     ap = x;
     ap.applyLinearSchemeStepUnloaded(context);
-    ++runCounters().operatorApplications;
+    ++runCounters().matrixVectorProductCounter;
     SolutionField& r = *f.r;
     r.assignScalar(0.0);
     r.assignComponents(mean.data());
@@ -119,7 +119,7 @@ void runBiCGStab(SolutionField& x, const BiCGStabFields& f, int maxIter, const S
     double rho = r.totalWeightedInnerProduct(shadow);
     for (int i = 0; i < maxIter; ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         apply(ap, p);
         const double delta = ap.totalWeightedInnerProduct(shadow);
         const double residualSquared = r.totalWeightedComponentSum();
@@ -272,7 +272,7 @@ void solveCorrectionBiCGSTAB(SolutionField& x, SolutionField* previous, Solution
     RunCounters& counters = runCounters();
     const auto applyStep = [&](SolutionField& v) {
         v.linearizedSchemeStep(context, previous, current);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
     };
     x.assignScalar(0.0);
     applyStep(x);

@@ -48,7 +48,7 @@ KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, co
         firstStep();
     } else {
         field.linearSchemeStep(context, s.load.data());
-        ++runCounters().operatorApplications;
+        ++runCounters().matrixVectorProductCounter;
     }
     s.stores.previous = before;
     s.stores.running = measureOf(field, context, keywords);
@@ -75,7 +75,7 @@ KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, co
     if (step == 0)
         field.resetToZeroLoad();
     field.linearSchemeStep(context, s.load.data());
-    ++runCounters().operatorApplications;
+    ++runCounters().matrixVectorProductCounter;
     s.stores.running = measureOf(field, context, keywords);
     s.reference = s.stores.running;
     if (chain.needsDivergenceSetup())

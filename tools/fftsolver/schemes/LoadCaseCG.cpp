@@ -28,6 +28,29 @@ void combine(SolutionField& y, double a, SolutionField& x, double b)
     });
 }
 
+// The start of the Krylov solves on y = load + S(y), S the unloaded scheme
+// step acting on W: with affine laws first the constant part S(0), then
+// out = load - x0 + S(x0), the residual at the start x0. W ends holding
+// S(x0); every step counts as an operator application.
+void startResidual(SolutionField& W, const SolutionField& x0, const std::vector<double>& load, bool linearLaws,
+                   SolutionField* constantPart, SolutionField& out, const SchemeContext& context)
+{
+    RunCounters& counters = runCounters();
+    if (!linearLaws) {
+        W.assignScalar(0.0);
+        W.applyLinearSchemeStepUnloaded(context);
+        ++counters.matrixVectorProductCounter;
+        *constantPart = W;
+    }
+    W = x0;
+    W.applyLinearSchemeStepUnloaded(context);
+    ++counters.matrixVectorProductCounter;
+    out.assignScalar(0.0);
+    out.assignComponents(load.data());
+    out -= x0;
+    out += W;
+}
+
 }  // namespace
 
 
@@ -42,60 +65,28 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
     SolutionField& x = *work.iterate;
     SolutionField& p = *work.direction;
     SolutionField& r = *work.residual;
-    const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart s = startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     // The mean of the solve is the load itself when the formulation controls
     // every component.
-    const std::vector<double>& mean = load;
-    const bool useSimple = keywords.useSimpleConvergenceNorm();
-
-    const bool useStress = keywords.useStressConvergenceNorm();
-    const auto measure = [&](SolutionField& f) {
-        return useSimple ? f.squaredDistanceFromZeroLoad() : useStress ? f.stressConvergenceMeasure(context) : 0.0;
-    };
-    double reference = 0.0;
-    if (keywords.isMacroscopicLoadZero() && !baseFlag)
-        w.resetToZeroLoad();
-    else
-        reference = measure(w);
-    w.linearSchemeStep(context, load.data());
-    ++counters.operatorApplications;
-    StopStores stores;
-    stores.running = measure(w);
-    const long double root = std::sqrt(static_cast<long double>(stores.running)) -
-                             std::sqrt(static_cast<long double>(reference));
-    const double c = double(root * root);
-    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
-                        keywords.getCheckIntervallLength());
-    DivergenceStores divergence;
-    if (chain.needsDivergenceSetup())
-        divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step, -1, divergence, env,
-                                   loadCase);
+    const std::vector<double>& mean = s.load;
+    StopStores& stores = s.stores;
+    DivergenceStores& divergence = s.divergence;
+    const double c = s.reference;
 
     x = w;
-    if (!linearLaws) {
-        w.assignScalar(0.0);
-        w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
-        *work.constantPart = w;
-        w = x;
-    }
-    w.applyLinearSchemeStepUnloaded(context);
-    ++counters.operatorApplications;
     // p = mean - x0 + S(x0): the residual of y = mean + S(y) at x0.
-    p.assignScalar(0.0);
-    p.assignComponents(mean.data());
-    p -= x;
-    p += w;
+    startResidual(w, x, mean, linearLaws, work.constantPart, p, context);
     r = p;
     r *= -1.0;
     double rho = r.totalWeightedInnerProduct(r);
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         w = p;
         w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         combine(w, -1.0, p, 1.0);
         if (!linearLaws)
             w += *work.constantPart;
@@ -158,19 +149,9 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
         W.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
     };
-    if (!linearLaws) {
-        W.assignScalar(0.0);
-        unloaded();
-        *f.constantPart = W;
-    }
-    W = x;
-    unloaded();
-    u.assignScalar(0.0);
-    u.assignComponents(s.load.data());
-    u -= x;
-    u += W;
+    startResidual(W, x, s.load, linearLaws, f.constantPart, u, context);
     if (!linearLaws)
         u += *f.constantPart;
     double beta = std::sqrt(u.totalWeightedComponentSum());
@@ -195,7 +176,7 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
     double phiBar = beta, rhoBar = alpha;
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         W = v;
         unloaded();
         u *= -alpha;
@@ -248,19 +229,9 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
         W.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
     };
-    if (!linearLaws) {
-        W.assignScalar(0.0);
-        unloaded();
-        *f.constantPart = W;
-    }
-    W = x;
-    unloaded();
-    r.assignScalar(0.0);
-    r.assignComponents(s.load.data());
-    r -= x;
-    r += W;
+    startResidual(W, x, s.load, linearLaws, f.constantPart, r, context);
     p0 = r;
     p1 = r;
     W = p0;
@@ -272,7 +243,7 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
     W = s1;
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         s2 = s1;
         s1 = W;
         p2 = p1;
@@ -320,7 +291,7 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
     if (step == 0)
         w.resetToZeroLoad();
     w.linearSchemeStep(context, load.data());
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     if (work.bodyForce)
         addBodyForceStrain(w, *work.bodyForce);
 
@@ -339,19 +310,7 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
         divergenceStopTest(w, context, keywords, step, -1, divergence, env);
 
     x = w;
-    if (!linearLaws) {
-        w.assignScalar(0.0);
-        w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
-        *work.constantPart = w;
-        w = x;
-    }
-    w.applyLinearSchemeStepUnloaded(context);
-    ++counters.operatorApplications;
-    d.assignScalar(0.0);
-    d.assignComponents(mean.data());
-    d -= x;
-    d += w;
+    startResidual(w, x, mean, linearLaws, work.constantPart, d, context);
     // The body force's strain is part of the right-hand side.
     if (work.bodyForce)
         addBodyForceStrain(d, *work.bodyForce);
@@ -361,10 +320,10 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         w = d;
         w.applyLinearSchemeStepUnloaded(context);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         combine(w, -1.0, d, 1.0);
         if (!linearLaws)
             w += *work.constantPart;

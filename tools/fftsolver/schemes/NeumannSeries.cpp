@@ -88,7 +88,7 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
             field.resetToZeroLoad();
     }
     field.linearSchemeStep(context, load.data());
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     if (bodyForce)
         addBodyForceStrain(field, *bodyForce);
 
@@ -106,9 +106,9 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
         divergenceStopTest(field, context, keywords, step, -1, divergence, env);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         field.linearSchemeStep(context, load.data());
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         if (bodyForce)
             addBodyForceStrain(field, *bodyForce);
         const bool done = chain.iterate(
@@ -163,7 +163,7 @@ void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& con
     else
         mu0 = measure();
     schemeStep();
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     const double mu1 = measure();
     const long double root = std::sqrt(static_cast<long double>(mu1)) - std::sqrt(static_cast<long double>(mu0));
     const double reference = double(root * root);
@@ -186,9 +186,9 @@ void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& con
     };
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         schemeStep();
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         const bool done = chain.iterate(
             [&] {
                 return counted(simpleStopTestLoadCase(field, keywords, finishedSolves, zeroLoadSuppressed, step, i,

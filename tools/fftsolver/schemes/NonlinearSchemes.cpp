@@ -59,10 +59,10 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
 }  // namespace
 
 void beginNonlinearStep(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstStep, int step)
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step)
 {
     field.applyPendingUpdate();
-    if (step > firstStep && !keywords.getWriteEffectiveMatrix())
+    if (step > firstTimeStep && !keywords.getWriteEffectiveMatrix())
         field.updateInternalVariables(previous ? *previous : field, false, context);
     const double dt = keywords.getTimeStepWidth(step);
     for (const SmallStrainLaw& entry : context.lawStorage)
@@ -80,7 +80,7 @@ void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, 
         initializeSolution(field, context, load);
     const auto schemeStep = [&] {
         field.nonlinearSchemeStep(context, previous, load.data());
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         field.updateMaterialStates(previous, context);
     };
     schemeStep();
@@ -99,7 +99,7 @@ void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, 
         divergenceStopTest(field, context, keywords, step, -1, divergence, env);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         schemeStep();
         const bool done = chain.iterate(
             [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
@@ -139,9 +139,9 @@ void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* prev
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         correction.linearizedSchemeStep(context, previous, current);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         const bool done = chain.iterate([&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
                                         [] { return true; }, [] { return true; });
         if (done)
@@ -165,7 +165,7 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
     x.assignScalar(0.0);
     w.assignScalar(0.0);
     w.linearizedSchemeStep(context, previous, current);
-    ++counters.operatorApplications;
+    ++counters.matrixVectorProductCounter;
     c.copyValuesFrom(w);
     d.copyValuesFrom(c);
     g.copyValuesFrom(c);
@@ -176,11 +176,11 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         // w = (I + K) d = d - T(d) + c.
         w.copyValuesFrom(d);
         w.linearizedSchemeStep(context, previous, current);
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         w *= -1.0;
         w += d;
         w += c;
@@ -207,23 +207,23 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
 }
 
 bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
                         const StopEnvironment& env, const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
-    if (firstStep == step)
+    if (firstTimeStep == step)
         field.initMaterialStates(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
     const int limit = keywords.getMaxIterNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
-        ++counters.newtonRaphsonSteps;
+        ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (step == 0)
                 initializeSolution(field, context, load);
             field.nonlinearSchemeStep(context, previous, load.data());
-            ++counters.operatorApplications;
+            ++counters.matrixVectorProductCounter;
             field.updateMaterialStates(previous, context);
         }
         field.updateLinearizations(previous ? *previous : field, context);
@@ -264,19 +264,19 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
 
 bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
                                 const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstStep, int step,
+                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstTimeStep, int step,
                                 const StopEnvironment& env, const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
-    if (firstStep == step && zeroStart)
+    if (firstTimeStep == step && zeroStart)
         field.initMaterialStates(context);
     // The fallback reloads the start state from the step file.
     field.flushPendingStepSave();
     const int limit = keywords.getMaxIterNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
-        ++counters.newtonRaphsonSteps;
+        ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (zeroStart)
                 field.resetToZeroLoad();

@@ -16,7 +16,7 @@ struct SchemeContext;
 // instead), every present law gets the step's length, and the previous
 // field, when it is its own, takes the solution.
 void beginNonlinearStep(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstStep, int step);
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step);
 
 // The basic fixed point of a time step with nonlinear laws: the load at
 // the step's end time, the start from the load at step 0, then nonlinear
@@ -71,7 +71,7 @@ using CorrectionSolve = std::function<void(SolutionField& correction, SolutionFi
 // correction that is not a number ends the run. The buffer state is Derived
 // afterwards.
 bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstStep, int step,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
                         const StopEnvironment& env, const CorrectionSolve& solveCorrection = {});
 
 // The Newton-Raphson solve of load case K after time step M: a predictor
@@ -84,7 +84,7 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
 // Derived afterwards, so the start state is reloaded from its file.
 bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
                                 const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstStep, int step,
+                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstTimeStep, int step,
                                 const StopEnvironment& env, const CorrectionSolve& solveCorrection = {});
 
 }  // namespace tessaro::fft

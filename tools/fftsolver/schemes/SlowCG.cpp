@@ -48,11 +48,11 @@ void iterate(SolutionField& x, SolutionField& a, const KeyWordsTessaro& keywords
     int m = 0;
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         ++m;
-        ++counters.iterations;
+        ++counters.iterationCounter;
         // x takes the extrapolated point, a keeps the last iterate.
         exchange(x, a);
         schemeStep();
-        ++counters.operatorApplications;
+        ++counters.matrixVectorProductCounter;
         a -= x;
         const double length = a.totalWeightedComponentSum();
         if (m >= restartMinIter && previousLength > length) {

@@ -10,6 +10,9 @@
 #include "modules/elasticity/widgets/LoadCasesInput.h"
 #include "solverrun/solvers/widgets/ParallelDataInput.h"
 
+#include "core/results/Release.h"
+#include "structure/materials/MechanicalProperties.h"
+
 #include <QCheckBox>
 #include <QTabWidget>
 
@@ -135,6 +138,36 @@ TEST_F(ElasticityDialogsTest, ThermalDialogWritesItsSolverBlockOnly)
     dialog.loadCurrentSettings();
     EXPECT_FALSE(dialog.checkInputs());
     EXPECT_TRUE(dialog.message.contains(QStringLiteral("Tolerance"))) << dialog.message.toStdString();
+}
+
+// OK stores the materials' laws with the block, where the command reads
+// them.
+TEST_F(ElasticityDialogsTest, StiffnessDialogKeepsTheMaterialLaws)
+{
+    const QString command = QStringLiteral("Tensivar:SolveKestraneVOX");
+    const QString material = command + QStringLiteral(":ConstituentMaterials:Material01");
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    solid.write(current(), material);
+    MaterialLaw law;
+    law.reset();
+    law.setAllowThermalExpansion(false);
+    law.setYoungsModuli({7.0, 0, 0});
+    law.setPoissonRatios({0.35, 0, 0});
+    MechanicalProperties laws;
+    laws.add(law);
+    laws.write(current(), material + QStringLiteral(":MechanicalProperties"));
+    TensivarDialog dialog(QStringLiteral("Tensivar"), QStringLiteral("SolveKestraneVOX"));
+    dialog.loadCurrentSettings();
+    current().remove(command);
+    BoxLog log;
+    dialog.clickedOk();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
+    MechanicalProperties back;
+    back.read(current(), PresentRelease, material + QStringLiteral(":MechanicalProperties"));
+    ASSERT_EQ(back.count(), 1);
+    EXPECT_EQ(back.entry(0).youngsModuli()[0], 7.0);
+    EXPECT_EQ(back.entry(0).poissonRatios()[0], 0.35);
 }
 
 // OK hands the panel's materials to the structure's table, Apply too; a

@@ -1,4 +1,6 @@
 #include "modules/elasticity/solvers/KestraneSolver.h"
+#include "modules/elasticity/solvers/KestraneConductivitySolver.h"
+#include "modules/elasticity/solvers/ObjectOrientationFile.h"
 #include "modules/elasticity/solvers/UmatFiles.h"
 
 #include "core/errors/CmdError.h"
@@ -9,6 +11,7 @@
 #include "core/TSTufLib/TufFile.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BoxTAD.h"
+#include "structure/objects/ConvexPolyhedronTAD.h"
 #include "structure/objects/Domain.h"
 
 #include <QDir>
@@ -224,6 +227,38 @@ TEST_F(KestraneSolverTest, DeckIsWrittenFlatWithItsFilesAndFlags)
     ASSERT_TRUE(back.readFile(QString::fromStdString((folder / "run.pde").string())));
     EXPECT_EQ(back.getString(QStringLiteral("input:MacroscopicLoadType")), QStringLiteral("Zero"));
     EXPECT_EQ(back.getString(QStringLiteral("output:StdoutFile")), QStringLiteral("run.log"));
+}
+
+// The solvers take every value as it stands: a "//" must not come back in
+// quotes, nor a quote go missing from a name.
+TEST_F(KestraneSolverTest, DeckAndMaterialValuesReachTheSolversVerbatim)
+{
+    auto holdsLine = [](const SettingsMap& map, const QString& line) {
+        SettingsMap copy = map;
+        copy.resetPrefix();
+        return copy.toText(false, false).split(QLatin1Char('\n')).contains(line);
+    };
+    setStructure(2, 2, 2, 1);
+    solver.structureName = QStringLiteral("shared//structure");
+    EXPECT_TRUE(holdsLine(solver.deckMap(false, false),
+                          QStringLiteral("input:GeometryDescriptionFile shared//structure.tst")));
+    solver.baseName = QStringLiteral("runs//a");
+    EXPECT_TRUE(holdsLine(solver.analyticDeckMap(), QStringLiteral("input:InputTadFile runs//a.tad")));
+
+    MaterialLaw law;
+    law.reset();
+    law.setType(MaterialLawType::UMAT);
+    law.setUmatFile(QStringLiteral("/laws//law.f"));
+    law.setMaterialLawName(QStringLiteral("law\"2\""));
+    solver.mechanicalProperties[3].setCurrent(law);
+    const SettingsMap materials = solver.materialFileMap();
+    EXPECT_TRUE(holdsLine(materials, QStringLiteral("NameMaterialLaw3 law\"2\"")))
+        << materials.toText(false, false).toStdString();
+
+    KestraneConductivitySolver conductivity;
+    conductivity.structureName = QStringLiteral("shared//structure");
+    EXPECT_TRUE(holdsLine(conductivity.deckMap(false),
+                          QStringLiteral("input:GeometryDescriptionFile shared//structure.tst")));
 }
 
 TEST_F(KestraneSolverTest, UserLawDeckNamesTheCompilerFoundOnThePath)
@@ -667,6 +702,60 @@ TEST_F(KestraneSolverTest, OrientationFileFromObjectsCoversTheirVoxels)
     } catch (const CmdError& e) {
         EXPECT_EQ(e.getMessage(), QStringLiteral("Not all voxels of material 3 have an orientation ."));
     }
+}
+
+// The angles of a voxel that a periodic axis wraps over a face are those of
+// the object it belongs to; an object without axes of its own is refused.
+TEST_F(KestraneSolverTest, OrientationFileFollowsObjectsOverPeriodicFaces)
+{
+    setStructure(4, 4, 4, 2);
+    // Axes turned (x is the box's third axis), centred on the face x = 0 and
+    // reaching one voxel to either side of it.
+    BoxTAD box({0, 2e-6, 2e-6}, {0, 1, 0}, {0, 0, 1}, 2e-6, 2e-6, 2e-6, 0.0, 0);
+    double phi = 0;
+    double theta = 0;
+    double psi = 0;
+    ASSERT_TRUE(box.orientationAt({0.5e-6, 1.5e-6, 1.5e-6}, phi, theta, psi));
+    ASSERT_GT(std::fabs(phi) + std::fabs(theta) + std::fabs(psi), 0.1);
+    auto angles = [&](const std::array<bool, 3>& periodic) {
+        Domain domain;
+        domain.setByVoxelNumber({0, 0, 0}, 4, 4, 4, 1e-6, periodic);
+        std::bitset<16> covered;
+        QString error;
+        EXPECT_TRUE(writeObjectOrientationFile(QStringLiteral("angles.tof"), *grid, domain, {&box}, covered, error))
+            << error.toStdString();
+        TufFile tof((folder / "angles.tof").string());
+        std::vector<float> values(4 * 4 * 4 * 3);
+        EXPECT_NE(tof.open(TufFile::readMode), nullptr) << tof.getErrorMessage();
+        EXPECT_EQ(std::fread(values.data(), sizeof(float), values.size(), tof.getFile()), values.size());
+        tof.close();
+        return values;
+    };
+    auto at = [](int x, int y, int z) { return 3 * std::size_t(x + 4 * (y + 4 * z)); };
+    const std::vector<float> wrapped = angles({true, false, false});
+    for (int x : {0, 3}) {
+        EXPECT_FLOAT_EQ(wrapped[at(x, 1, 2)], float(phi)) << x;
+        EXPECT_FLOAT_EQ(wrapped[at(x, 1, 2) + 1], float(theta)) << x;
+        EXPECT_FLOAT_EQ(wrapped[at(x, 2, 1) + 2], float(psi)) << x;
+    }
+    EXPECT_EQ(wrapped[at(1, 1, 1) + 1], 0.0f);
+    // Without the period the box ends at the face.
+    const std::vector<float> cut = angles({false, false, false});
+    EXPECT_FLOAT_EQ(cut[at(0, 1, 2) + 1], float(theta));
+    EXPECT_EQ(cut[at(3, 1, 2) + 1], 0.0f);
+
+    const double a = 1e-6;
+    ConvexPolyhedronTAD cube({2e-6, 2e-6, 2e-6}, {{-a, -a, -a}, {a, -a, -a}, {-a, a, -a}, {a, a, -a},
+                                                  {-a, -a, a}, {a, -a, a}, {-a, a, a}, {a, a, a}});
+    ASSERT_FALSE(cube.providesOrientation());
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 4, 4, 4, 1e-6, {true, true, true});
+    std::bitset<16> covered;
+    QString error;
+    EXPECT_FALSE(writeObjectOrientationFile(QStringLiteral("cube.tof"), *grid, domain, {&box, &cube}, covered, error));
+    EXPECT_EQ(error, QStringLiteral("The tad-object with type ") + cube.typeName()
+                         + QStringLiteral(" does not provide an orientation.\n"));
+    EXPECT_FALSE(fs::exists(folder / "cube.tof"));
 }
 
 }  // namespace

@@ -213,12 +213,130 @@ TEST_F(PhysicsInputTest, PropertyTabsFollowTheOptionsWithThermalBeforeElectrical
     EXPECT_EQ(titles, (QStringList{"Solid Density", "Fluid Density/Viscosity", "Permeability", "Thermal Conductivity",
                                    "Electrical Conductivity", "Diffusion Coefficient"}));
     EXPECT_FALSE(all->noPropertyTab());
+    // The elastic-properties tab stands where its option does.
+    InputGroup lawGroup(nullptr);
+    auto* withLaws =
+        new PhysicsInput(&lawGroup, QString(), true, false, true, true, false, true, false, false, false, false, false);
+    QStringList lawTitles;
+    for (int i = 0; i < withLaws->propertyTabs->count(); ++i)
+        lawTitles << withLaws->propertyTabs->tabText(i);
+    EXPECT_EQ(lawTitles, (QStringList{"Solid Density", "Permeability", "Mechanical Prop.", "Thermal Conductivity"}));
 
     auto* none = new PhysicsInput(&g, QString(), false, false, false, false, false, false, false, true, false, false,
                                   false);
     EXPECT_TRUE(none->noPropertyTab());
     EXPECT_EQ(none->propertyTabs, nullptr);
     EXPECT_EQ(g.members().size(), 2u);
+}
+
+MaterialLaw law(MaterialLawType type, MaterialLaw::Triple e, MaterialLaw::Triple nu, MaterialLaw::Triple g = {})
+{
+    MaterialLaw l;
+    l.reset();
+    l.setType(type);
+    l.setAllowThermalExpansion(false);
+    l.setYoungsModuli(e);
+    l.setPoissonRatios(nu);
+    l.setShearModuli(g);
+    return l;
+}
+
+// Manual solids 0 to 2 with their law lists (ID 1: two laws, the second
+// current; ID 2 expands thermally), ID 3 a solid without laws, the rest
+// undefined.
+SettingsMap elasticMaterialsMap(double poissonOfId0 = 0.3)
+{
+    SettingsMap map;
+    map.push(QStringLiteral("ConstituentMaterials"));
+    for (int id = 0; id < 16; ++id) {
+        ConstituentMaterial m;
+        if (id < 4)
+            m.setManualSolid();
+        m.write(map, QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+    }
+    MechanicalProperties laws[3];
+    laws[0].add(law(MaterialLawType::Isotropic, {1, 0, 0}, {poissonOfId0, 0, 0}));
+    laws[1].add(law(MaterialLawType::Isotropic, {5, 0, 0}, {0.2, 0, 0}));
+    laws[1].add(law(MaterialLawType::Orthotropic, {10, 5, 2}, {0.2, 0.25, 0.3}, {3, 2, 1}));
+    laws[1].setCurrentIndex(1);
+    MaterialLaw expanding = law(MaterialLawType::TransverseIsotropic, {70, 7, 0}, {0.3, 0.2, 0}, {4, 0, 0});
+    expanding.setAllowThermalExpansion(true);
+    expanding.setThermalExpansions({1e-5, 2e-5, 0});
+    laws[2].add(expanding);
+    for (int id = 0; id < 3; ++id)
+        laws[id].write(map, QStringLiteral("Material%1:MechanicalProperties").arg(id, 2, 10, QLatin1Char('0')));
+    map.pop(1);
+    return map;
+}
+
+TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
+{
+    groups.push_back(std::make_unique<InputGroup>(nullptr));
+    // As the elasticity dialogs build it: mechanical properties only.
+    auto* panel = new PhysicsInput(groups.back().get(), QStringLiteral("ConstituentMaterials"), false, false, false,
+                                   true, false, false, false, false, false, false, false);
+    pages.push_back(std::make_unique<QWidget>());
+    panel->addToLayout(new QGridLayout(pages.back().get()), 0, 0);
+    ASSERT_NE(panel->propertyTabs, nullptr);
+    ASSERT_EQ(panel->propertyTabs->count(), 1);
+    EXPECT_EQ(panel->propertyTabs->tabText(0), QStringLiteral("Mechanical Prop."));
+
+    SettingsMap input = elasticMaterialsMap();
+    panel->read(input);
+    const QString tab = QStringLiteral("Mechanical Prop.");
+    const std::vector<QStringList> rows = {
+        {"Isotropic", "E 1 GPa, nu 0.3"},
+        {"Orthotropic", "E 10, 5, 2 GPa, nu 0.2, 0.25, 0.3, G 3, 2, 1 GPa"},
+        {"Transverse Isotropic", "E 70, 7 GPa, nu 0.3, 0.2, G 4 GPa, alpha 1e-05, 2e-05 1/K"},
+        {"not defined", "-"},
+        {"not defined", "-"},
+    };
+    for (int id = 0; id < int(rows.size()); ++id)
+        EXPECT_EQ(panel->rowTexts(tab, id), rows[std::size_t(id)]) << id;
+    EXPECT_EQ(panel->mechanics(1).count(), 2);
+    EXPECT_EQ(panel->mechanics(1).currentIndex(), 1);
+    EXPECT_TRUE(panel->rowTexts(QStringLiteral("Thermal Conductivity"), 0).isEmpty());
+    QString message;
+    EXPECT_TRUE(panel->check(message)) << message.toStdString();
+
+    // The law lists go out as they came in, and come back the same.
+    SettingsMap out;
+    panel->write(out);
+    SettingsMap expected = elasticMaterialsMap();
+    out.resetPrefix();
+    expected.resetPrefix();
+    for (int id = 0; id < 3; ++id) {
+        const QString key = QStringLiteral("ConstituentMaterials:Material%1:MechanicalProperties").arg(id, 2, 10,
+                                                                                                      QLatin1Char('0'));
+        ASSERT_TRUE(out.contains(key)) << id;
+        out.push(key);
+        expected.push(key);
+        EXPECT_EQ(out.toText(false, true).toStdString(), expected.toText(false, true).toStdString()) << id;
+        out.pop(key);
+        expected.pop(key);
+    }
+    EXPECT_FALSE(out.contains(QStringLiteral("ConstituentMaterials:Material03:MechanicalProperties")));
+    EXPECT_FALSE(out.contains(QStringLiteral("ConstituentMaterials:Material05:MechanicalProperties")));
+    groups.push_back(std::make_unique<InputGroup>(nullptr));
+    auto* copy = new PhysicsInput(groups.back().get(), QStringLiteral("ConstituentMaterials"), false, false, false,
+                                  true, false, false, false, false, false, false, false);
+    copy->read(out);
+    for (int id = 0; id < 3; ++id)
+        EXPECT_EQ(copy->mechanics(id).entries(), panel->mechanics(id).entries()) << id;
+
+    // A law out of its bounds names its material, counted from 1.
+    SettingsMap bad = elasticMaterialsMap(0.6);
+    panel->read(bad);
+    EXPECT_FALSE(panel->check(message));
+    EXPECT_EQ(message, QStringLiteral("Mechanical properties of material 1: The Poisson ratio must be in ]-1,0.5[."));
+
+    // Without the option no law block is written.
+    auto plain = makePanel(false, false, true, false);
+    SettingsMap withLaws = elasticMaterialsMap();
+    plain->read(withLaws);
+    SettingsMap none;
+    plain->write(none);
+    EXPECT_FALSE(none.contains(QStringLiteral("ConstituentMaterials:Material00:MechanicalProperties")));
 }
 
 class PhysicsInputDataBaseTest : public testing::DataBaseFixture

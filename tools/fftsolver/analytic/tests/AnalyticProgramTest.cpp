@@ -89,6 +89,17 @@ fs::path analyticRun(const std::string& name, const std::string& deck, const std
     return folder;
 }
 
+// Matrix 0 isotropic, the spheres' phase 1 another law.
+const char* const kOrthotropicCff = "Type0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Orthotropic\nYoungX1 10\n"
+                                    "YoungY1 5\nYoungZ1 2\nPoissonsXY1 0.2\nPoissonsXZ1 0.2\nPoissonsYZ1 0.2\n"
+                                    "ShearXY1 3\nShearXZ1 2\nShearYZ1 1\n";
+// A cubic tensor that is not marked isotropic.
+const char* const kCubicCff = "Type0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Anisotropic\nStiffnessMatrix1 "
+                              "2,1,1,0,0,0;1,2,1,0,0,0;1,1,2,0,0,0;0,0,0,1,0,0;0,0,0,0,1,0;0,0,0,0,0,1\n"
+                              "IsoMaterialLaw1 0\n";
+const char* const kMaterialCheck =
+    "All materials need to be linear and transversal isotropic to calculate analytically the Voigt/Reuss bounds...\n";
+
 const std::string kSpheres = tadFile({sphereObject(1, 1, 10.0), sphereObject(2, 1, 10.0, "20,20,20")});
 
 TEST(AnalyticProgram, WritesTheRequestedBlocksAndLeavesNoEmptyErrorFile)
@@ -126,6 +137,7 @@ TEST(AnalyticProgram, ExitCodesAndFiles)
         std::string message;  // start of console.err and of error.txt ("" for none)
         bool errorFile;
         bool matrixFile;
+        std::string cff = kCff;
     } cases[] = {
         {"unreadable deck", "absent.pde", "", kSpheres, 1, " can not be opened", false, false},
         {"broken xml", "deck.xml", "<kestrane><input>", kSpheres, 255, "", false, false},
@@ -138,9 +150,18 @@ TEST(AnalyticProgram, ExitCodesAndFiles)
          "NumberOfObjects 1\n" + domain() + "<Object1>\nType Box\n</Object1>\n", 0,
          "Mori-Tanaka prediction is not available for this microstructure", true, true},
         {"no method", "deck.pde", deckKeys("none"), "", 0, "", false, false},
+        // Voigt and Reuss need linear laws that are at least transversely
+        // isotropic: an orthotropic or a cubic phase fails the check before
+        // the object file is read; Mori-Tanaka alone does not ask it and
+        // refuses by itself.
+        {"orthotropic phase", "deck.pde", deckKeys("Voigt"), kSpheres, 1, kMaterialCheck, true, false, kOrthotropicCff},
+        {"cubic phase", "deck.pde", deckKeys("Reuss"), kSpheres, 1, kMaterialCheck, true, false, kCubicCff},
+        {"orthotropic phase without bounds", "deck.pde", deckKeys("Mori-Tanaka"), kSpheres, 0,
+         "Mori-Tanaka prediction is not available for this microstructure", true, true, kOrthotropicCff},
     };
     for (const Case& c : cases) {
         const fs::path folder = analyticRun(std::string("case ") + c.name, c.deck, c.tad);
+        std::ofstream(folder / "materials.cff") << c.cff;
         if (c.deckName == "deck.xml")
             std::ofstream(folder / "deck.xml") << c.deck;
         std::ofstream(folder / "matrix.txt") << "old line\n";

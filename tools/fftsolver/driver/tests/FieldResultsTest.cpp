@@ -353,5 +353,39 @@ TEST(FieldResultsTest, InternalVariablesOfPresentLawsAreWritten)
     EXPECT_EQ(value, 0.0) << "a voxel of another colour";
 }
 
+// The step's solution file is the restart file of the single solve; it is
+// written at once only when the effective matrix follows, else the save is
+// left pending. Either way the buffer counts as the solution again.
+TEST(FieldResultsTest, SaveSolutionForStepResetsTheSolutionFile)
+{
+    ASSERT_TRUE(initFftThreads());
+    setRunFolder("");
+    for (const bool effectiveMatrix : {true, false}) {
+        SCOPED_TRACE(effectiveMatrix);
+        std::filesystem::remove("state.zuz");
+        auto keywords = test::keywordsOf(std::string("output:SaveRestartFile state.zuz\noutput:WriteEffectiveMatrix ") +
+                                         (effectiveMatrix ? "1\n" : "0\n"));
+        test::SchemeGrid grid(2, 2, 2);
+        grid.laws.push_back(test::isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto field = grid.field(*keywords);
+        field->valueAt(0, 0, 1, 1, 1) = 0.5;
+        field->setBufferState(BufferState::Displacement);
+        saveSolutionForStep(*field, *keywords);
+        EXPECT_EQ(field->stepFile(), "state.zuz");
+        EXPECT_EQ(field->bufferState(), BufferState::Solution);
+        EXPECT_FALSE(field->loadCaseMode());
+        EXPECT_EQ(field->stepSavePending(), !effectiveMatrix);
+        EXPECT_EQ(std::filesystem::exists("state.zuz"), effectiveMatrix);
+        if (effectiveMatrix) {
+            // The file holds the solution: a borrowed buffer comes back from it.
+            field->valueAt(0, 0, 1, 1, 1) = 9.0;
+            field->setBufferState(BufferState::Derived);
+            EXPECT_TRUE(field->applyPendingUpdate());
+            EXPECT_EQ(field->valueAt(0, 0, 1, 1, 1), 0.5);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft

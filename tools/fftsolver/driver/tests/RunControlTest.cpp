@@ -200,7 +200,7 @@ TEST(RunControlTest, RestartStatesAreRemovedAsTheRunMadeThem)
     for (const Case& c : table) {
         for (const auto& f : made)
             touch(f);
-        removeTemporaryRestartFiles(keywordsWith(c.keys), c.run);
+        removeRestartFiles(keywordsWith(c.keys), c.run);
         std::set<std::string> left;
         for (const auto& f : made)
             if (fs::exists(f))
@@ -216,7 +216,7 @@ TEST(RunControlTest, RestartNamesOfAnotherKindEndTheCleanUp)
     setRunFolder("");
     auto message = [](const std::string& keys) {
         try {
-            removeTemporaryRestartFiles(keywordsWith(keys + kFourSteps), {});
+            removeRestartFiles(keywordsWith(keys + kFourSteps), {});
         } catch (const FatalInputError& e) {
             return std::string(e.what());
         }

@@ -210,7 +210,7 @@ TEST(RuntimeReportTest, FinishingRunTimesReleaseAndPrintsReportAfterProgress)
         std::this_thread::sleep_for(40ms);
         events.push_back("release");
     };
-    hooks.removeTemporaryRestartFiles = [&] {
+    hooks.removeRestartFiles = [&] {
         EXPECT_TRUE(watches[RunPhase::Total].isRunning());
         events.push_back("restart");
     };

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace tessaro::fft {
 namespace {
@@ -266,8 +272,7 @@ TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
     DeformedResultGrid grid;
     grid.deformed = {4, 2, 2};
     ::testing::internal::CaptureStdout();
-    writeDeformedResultFile(ResultFileKind::Vti, "res_deformed.vti", grid, "moved.tst", scratch, context, "GPa", "m",
-                            false);
+    writeDeformedVtiFile("res_deformed.vti", grid, "moved.tst", scratch, context, false);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "###EXPORT### res_deformed.vti\n");
     VtiReader r("res_deformed.vti");
@@ -317,6 +322,87 @@ TEST(DeformedGeometryTest, PartlyFilledCellsBecomeCompositeVoxels)
     writeDeformedGeometry(s.input, s.deformed, "composite.rek", "Volume", false);
     EXPECT_FALSE(std::filesystem::exists("composite.rek"));
     EXPECT_EQ(s.deformed.at(1, 0, 0), 1);
+}
+
+// The .zur and legacy .vtk variants hold the same moved values: the .zur
+// file as little-endian floats after its header, the .vtk file big-endian
+// after the field's lookup-table line.
+TEST(DeformedGeometryTest, ZurAndVtkFilesHoldTheMovedValuesToo)
+{
+    Cell s(4, 2, 2, 1);
+    s.shiftX(1.0);
+    s.input.periodic = {true, false, false};
+    s.input.writeRecords = true;
+    writeDeformedGeometry(s.input, s.deformed, "moved.tst", "Symmetry", false);
+
+    ResultFileContext context;
+    context.selection.primary[0] = true;
+    context.source.primaryValue = [](std::uint64_t, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                     double* six) {
+        std::fill(six, six + 6, 0.0);
+        six[0] = 1.0 + x + 10.0 * y + 100.0 * z;
+    };
+    FFTImage scratch(6, 4, 2, 2, "_deformedSolution");
+    DeformedResultGrid grid;
+    grid.deformed = {4, 2, 2};
+    const auto contents = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto expectMoved = [](const std::vector<double>& v) {
+        ASSERT_EQ(v.size(), 16u);
+        for (std::uint64_t z = 0; z < 2; ++z)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t x = 0; x < 4; ++x)
+                    EXPECT_EQ(v[x + 4 * (y + 2 * z)], 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
+                        << x << y << z;
+    };
+
+    ::testing::internal::CaptureStdout();
+    writeDeformedZurFile("res_deformed.zur", grid, "moved.tst", scratch, context, "GPa", "m");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "###EXPORT### res_deformed.zur\n");
+    {
+        const std::string file = contents("res_deformed.zur");
+        ASSERT_NE(file.find("StrainXX"), std::string::npos);
+        const std::size_t key = file.find("HeaderLength");
+        ASSERT_NE(key, std::string::npos);
+        const std::size_t header = std::stoul(file.substr(key + 16, 9));
+        std::vector<double> values;
+        for (std::size_t i = 0; i < 16; ++i) {
+            float f = 0.0f;
+            std::memcpy(&f, file.data() + header + 4 * i, 4);
+            values.push_back(f);
+        }
+        expectMoved(values);
+    }
+
+    ::testing::internal::CaptureStdout();
+    writeDeformedVtkFile("res_deformed.vtk", grid, "moved.tst", scratch, context);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "###EXPORT### res_deformed.vtk\n");
+    {
+        const std::string file = contents("res_deformed.vtk");
+        const std::size_t field = file.find("SCALARS StrainXX ");
+        ASSERT_NE(field, std::string::npos);
+        const std::string type = file.substr(field + 17, file.find('\n', field) - field - 17);
+        const std::string table = "LOOKUP_TABLE default\n";
+        const std::size_t start = file.find(table, field) + table.size();
+        const std::size_t size = type == "double" ? 8 : 4;
+        std::vector<double> values;
+        for (std::size_t i = 0; i < 16; ++i) {
+            std::string bytes = file.substr(start + size * i, size);
+            std::reverse(bytes.begin(), bytes.end());
+            if (size == 8) {
+                double d = 0.0;
+                std::memcpy(&d, bytes.data(), 8);
+                values.push_back(d);
+            } else {
+                float f = 0.0f;
+                std::memcpy(&f, bytes.data(), 4);
+                values.push_back(f);
+            }
+        }
+        expectMoved(values);
+    }
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), nullptr};
     const double cgSeconds =
         seconds([&] { solveLoadCaseCG(field, context, keywords, false, true, 0, finished, 0, env, cg); });
-    const std::uint64_t cgIterations = runCounters().iterations;
+    const std::uint64_t cgIterations = runCounters().iterationCounter;
     // The set-up of the solve costs about three steps; the rest are iterations.
     const double perCg = (cgSeconds - 3 * stepAll) / double(std::max<std::uint64_t>(cgIterations, 1));
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     field.assignScalar(0.0);
     const double bicgSeconds = seconds(
         [&] { solveLoadCaseBiCGSTABLinear(field, context, keywords, false, true, 0, finished, 0, env, bicg); });
-    const std::uint64_t bicgIterations = runCounters().iterations;
+    const std::uint64_t bicgIterations = runCounters().iterationCounter;
     const double perBicg = (bicgSeconds - 2 * stepAll) / double(std::max<std::uint64_t>(bicgIterations, 1));
 
     rusage usage{};

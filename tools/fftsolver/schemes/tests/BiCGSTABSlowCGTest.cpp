@@ -122,7 +122,7 @@ TEST_F(BiCGSTABSlowCGTest, LoadCaseOfARandomGridAgreesWithConjugateGradients)
             ADD_FAILURE() << method << ": " << e.what();
         }
         EXPECT_EQ(finished, 3) << method;
-        iterations[method] = runCounters().iterations;
+        iterations[method] = runCounters().iterationCounter;
         // The mean of the solution is the load.
         EXPECT_NEAR(meanOf(*field)[4], 0.01, 1e-15) << method;
         solutions[method].assign(field->data(), field->data() + field->size());
@@ -200,7 +200,7 @@ TEST_F(BiCGSTABSlowCGTest, HomogeneousCubeIsExactAfterOneIteration)
         else
             solveLoadCaseSlowCGLinear(*field, *work.fields[0], grid.context, *keywords, false, 1, finished, 0, env);
         EXPECT_EQ(finished, 1);
-        EXPECT_EQ(runCounters().iterations, 1u);
+        EXPECT_EQ(runCounters().iterationCounter, 1u);
         EXPECT_EQ(out.str().rfind("Iteration 0", 0), 0u) << out.str();
         EXPECT_EQ(out.str().find("Iteration 1"), std::string::npos) << out.str();
         for (std::uint64_t i = 0; i < 4; ++i)

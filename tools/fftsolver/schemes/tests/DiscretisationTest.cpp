@@ -111,7 +111,7 @@ TEST_F(DiscretisationTest, HomogeneousCubeIsExactForEveryKind)
         auto field = fieldOf(grid, rule);
         runCounters() = RunCounters{};
         solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
-        EXPECT_EQ(runCounters().iterations, 1u);
+        EXPECT_EQ(runCounters().iterationCounter, 1u);
         double worst = 0.0;
         for (std::uint64_t q = 0; q < field->pointCount(); ++q)
             for (std::uint64_t i = 0; i < 8; ++i)

@@ -87,7 +87,7 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
                                nullptr});
 
         EXPECT_EQ(finished, 1) << run;
-        iterations.push_back(runCounters().iterations);
+        iterations.push_back(runCounters().iterationCounter);
         field->convertToDualField(grid.context);
         solutions.emplace_back(field->data(), field->data() + field->size());
     }
@@ -119,8 +119,8 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
     solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(out.str(), "Iteration 0\n");
-    EXPECT_EQ(runCounters().iterations, 1u);
-    EXPECT_EQ(runCounters().operatorApplications, 3u);
+    EXPECT_EQ(runCounters().iterationCounter, 1u);
+    EXPECT_EQ(runCounters().matrixVectorProductCounter, 3u);
     for (std::uint64_t i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(field->valueAt(0, 0, i, 1, 2), 0.01);
     EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);

@@ -70,8 +70,8 @@ TEST_F(NeumannSeriesTest, HomogeneousCubeIsExactAfterOneIteration)
         auto field = grid.field(*keywords);
         runCounters() = RunCounters{};
         solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
-        EXPECT_EQ(runCounters().iterations, 1u);
-        EXPECT_EQ(runCounters().operatorApplications, 2u);
+        EXPECT_EQ(runCounters().iterationCounter, 1u);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 2u);
         EXPECT_EQ(out.str().rfind("Iteration 0 - relative Error = 0\n", 0), 0u) << out.str();
         double worst = 0.0;
         for (std::uint64_t i = 0; i < 8; ++i)
@@ -86,6 +86,30 @@ TEST_F(NeumannSeriesTest, HomogeneousCubeIsExactAfterOneIteration)
             EXPECT_NEAR(dual[m], c.dual[m], 1e-12) << m;
         out.str("");
     }
+}
+
+// The run log reads a step's costs and zeroes them per step; the iteration
+// count of the whole run goes on.
+TEST_F(NeumannSeriesTest, StepCostsAreReadAndZeroedApartFromTheIterationCount)
+{
+    const auto keywords = keywordsOf("input:MacroscopicLoad 0.01,0,0,0,0,0\ninput:StoppingTolerance 1e-14\n");
+    SchemeGrid grid(4, 4, 4);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    grid.context.reference.mu0 *= 3.0;
+    auto field = grid.field(*keywords);
+    runCounters().newtonRaphsonStepCounter = 7;
+    solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+    EXPECT_EQ(getOperatorApplicationCount(), 2u);
+    EXPECT_EQ(getNewtonRaphsonStepCount(), 7u);
+    resetOperatorApplicationCount();
+    resetNewtonRaphsonStepCount();
+    EXPECT_EQ(getOperatorApplicationCount(), 0u);
+    EXPECT_EQ(getNewtonRaphsonStepCount(), 0u);
+    EXPECT_EQ(runCounters().iterationCounter, 1u);
+    solveLinearNeumannSeries(*field, grid.context, *keywords, 1, env);
+    EXPECT_EQ(getOperatorApplicationCount(), 2u);
+    EXPECT_EQ(runCounters().iterationCounter, 2u);
 }
 
 // The laminate of equal layers (E 1, nu 0.3) and (E 10, nu 0.2) normal to x
@@ -124,7 +148,7 @@ TEST_F(NeumannSeriesTest, LaminateMeetsItsExactStiffnessInBothFormulations)
         auto field = grid.field(*keywords);
         runCounters() = RunCounters{};
         solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
-        EXPECT_GT(runCounters().iterations, 2u);
+        EXPECT_GT(runCounters().iterationCounter, 2u);
         EXPECT_EQ(err.str(), "");
         field->convertToDualField(grid.context);
         const auto dual = meanOf(*field);
@@ -187,7 +211,7 @@ TEST_F(NeumannSeriesTest, ThreadCountDoesNotChangeTheResult)
         auto field = grid.field(*keywords);
         runCounters() = RunCounters{};
         solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
-        iterations.push_back(runCounters().iterations);
+        iterations.push_back(runCounters().iterationCounter);
         results.emplace_back(field->data(), field->data() + field->size());
     }
     setFftThreadCount(3);

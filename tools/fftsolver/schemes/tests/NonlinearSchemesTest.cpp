@@ -356,7 +356,7 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
         out.str("");
         EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton->grid.context, *keywords, 0, 0, env));
         if (!damaged) {
-            EXPECT_EQ(runCounters().newtonRaphsonSteps, 2u);
+            EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 2u);
         }
         EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
         EXPECT_EQ(field->bufferState(), BufferState::Derived);
@@ -388,9 +388,9 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
     const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
     std::uint64_t cgIterations = 0;
     const CorrectionSolve cg = [&](SolutionField& dE, SolutionField* previous, SolutionField& current, int step) {
-        const std::uint64_t before = runCounters().iterations;
+        const std::uint64_t before = runCounters().iterationCounter;
         solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
-        cgIterations = std::max(cgIterations, runCounters().iterations - before);
+        cgIterations = std::max(cgIterations, runCounters().iterationCounter - before);
     };
     beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
     EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton.grid.context, *keywords, 0, 0, env, cg));
