@@ -1701,8 +1701,8 @@ print("ok")
 // (1 - exp(-i xi h)) / h, differences a voxel with the one before it, as do
 // the Q1FE vertices, so their divergence looks forward; "BackwardDifference",
 // the staggered grid and the trilinear element difference with the voxel
-// after it; central with central. The sign of d + f = 0 is the physical one:
-// a force along +x pulls the voxels ahead of it.
+// after it; central with central. d + f = 0 is equilibrium, div sigma + f = 0,
+// with the sign it has in the continuum.
 // Along x alone the eight points of Q1FE and of the hourglass element see
 // the centre's strain, so neither the eight-point sum nor the stabilising
 // term changes the answer.
