@@ -322,13 +322,13 @@ bool Cmd::writeResultFileFull(SettingsMap& resultMap, SettingsMap* expertMap, Se
     inputMap.resetPrefix();
 
     const TS& core = TS::instance();
-    page.fileName = m_resultFileName;
+    page.resultFilePath = m_resultFileName;
     page.description = m_description;
     page.commandName = getName();
-    page.infoPage = infoPage;
-    page.hasGeometry = core.getVG() != nullptr;
-    if (page.hasGeometry) {
-        page.geometryHash = static_cast<int>(core.getStructureHash());
+    page.resultInfoPage = infoPage;
+    page.geometryKnown = core.getVG() != nullptr;
+    if (page.geometryKnown) {
+        page.hash = static_cast<int>(core.getStructureHash());
         page.nx = TS::getVGDim(0);
         page.ny = TS::getVGDim(1);
         page.nz = TS::getVGDim(2);
@@ -338,7 +338,7 @@ bool Cmd::writeResultFileFull(SettingsMap& resultMap, SettingsMap* expertMap, Se
     }
     page.structureFileExists = m_structureSaved;
     if (m_structureSaved)
-        page.structureFile = structureFileName();
+        page.structureFilePath = structureFileName();
     page.inputMap = inputMap;
     page.resultMap = resultMap;
     page.parameterMap = m_expertMap;

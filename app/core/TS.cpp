@@ -510,7 +510,7 @@ QString TS::getCode4FieldName() const
 void TS::addResult(const QString& fileName)
 {
     ResultPage page(fileName);
-    page.fileName = absolutePath(fileName);
+    page.resultFilePath = absolutePath(fileName);
     ResultViewer* viewer = nullptr;
     if (Config::instance().gui && m_viewerFactory)
         viewer = m_viewerFactory->createViewer(page);
@@ -522,7 +522,7 @@ bool TS::hasResult(const QString& fileName) const
 {
     const QString path = absolutePath(fileName);
     for (const ResultPage& page : m_resultPages)
-        if (page.fileName == path)
+        if (page.resultFilePath == path)
             return true;
     return false;
 }
@@ -533,7 +533,7 @@ bool TS::removeResult(const QString& fileName)
         return false;
     const QString path = absolutePath(fileName);
     for (std::size_t i = m_resultPages.size(); i-- > 0;) {
-        if (m_resultPages[i].fileName != path)
+        if (m_resultPages[i].resultFilePath != path)
             continue;
         ResultViewer* viewer = m_resultViewers[i];
         m_resultPages.erase(m_resultPages.begin() + static_cast<std::ptrdiff_t>(i));
@@ -548,10 +548,10 @@ void TS::reloadResult(const QString& fileName)
 {
     const QString path = absolutePath(fileName);
     for (std::size_t i = m_resultPages.size(); i-- > 0;) {
-        if (m_resultPages[i].fileName != path)
+        if (m_resultPages[i].resultFilePath != path)
             continue;
         ResultPage page(fileName);
-        page.fileName = path;
+        page.resultFilePath = path;
         if (m_resultViewers[i] && m_viewerFactory)
             m_viewerFactory->reloadViewer(m_resultViewers[i], page);
         m_resultPages[i] = std::move(page);

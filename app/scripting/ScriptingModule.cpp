@@ -2,6 +2,7 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdError.h"
+#include "app/commands/RenderingSwitch.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/LoadTsrCmd.h"
 #include "app/scripting/PyAPI.h"
@@ -39,15 +40,32 @@ std::runtime_error runtimeError(const QString& text)
     return std::runtime_error(text.toUtf8().toStdString());
 }
 
-// Prepares and executes a command for a script: the error text (module,
-// ": ", message) or empty, and the result file name when it writes one.
-std::pair<QString, QString> runCommandForScript(Cmd& cmd)
+}  // namespace
+
+QByteArray runCmdForScripting(Cmd& cmd, QByteArray& resultFileName)
 {
+    resultFileName.clear();
     const bool savedWaitMode = messageBoxWaitMode;
     messageBoxWaitMode = useWaitingTime;
     QString error;
     try {
-        if (!cmd.prepare(true) || !cmd.execute())
+        bool done = cmd.prepare(true);
+        if (done) {
+            // Drawing commands would repaint the views at every step.
+            if (Config::instance().gui && isRenderingEnabled() && cmd.usesView()) {
+                suspendRendering();
+                try {
+                    done = cmd.execute();
+                } catch (...) {
+                    resumeRendering();
+                    throw;
+                }
+                resumeRendering();
+            } else {
+                done = cmd.execute();
+            }
+        }
+        if (!done)
             error = cmd.getModuleName() + QStringLiteral(": ") + cmd.getErrorMessage();
     } catch (const std::exception& failure) {
         // A macro command asks its macro for the structure effect, which may
@@ -56,8 +74,13 @@ std::pair<QString, QString> runCommandForScript(Cmd& cmd)
         error = cmd.getModuleName() + QStringLiteral(": ") + QString::fromUtf8(failure.what());
     }
     messageBoxWaitMode = savedWaitMode;
-    return {error, error.isEmpty() ? cmd.getResultFileName() : QString()};
+    if (!error.isEmpty())
+        return error.toUtf8();
+    resultFileName = cmd.getResultFileName().toLocal8Bit();
+    return QByteArray();
 }
+
+namespace {
 
 py::object runCmd(PyAPI&, const std::string& cmdName, const py::dict& args, const std::string& version)
 {
@@ -81,12 +104,13 @@ py::object runCmd(PyAPI&, const std::string& cmdName, const py::dict& args, cons
     current.merge(&map);
     current.resetPrefix();
 
-    const auto [error, resultFile] = runCommandForScript(*cmd);
+    QByteArray resultFile;
+    const QByteArray error = runCmdForScripting(*cmd, resultFile);
     if (!error.isEmpty())
-        throw runtimeError(error);
+        throw runtimeError(QString::fromUtf8(error));
     if (resultFile.isEmpty())
         return py::none();
-    return toPythonText(resultFile);
+    return toPythonText(QString::fromLocal8Bit(resultFile));
 }
 
 void msgBox(PyAPI&, const py::object& message)

@@ -381,15 +381,15 @@ bool ResultInfo::updateResults(const QString& filePath, const SettingsMap& resul
 
 void ResultInfo::setFromPage(const ResultPage& page)
 {
-    m_fileName = page.fileName;
-    m_dataFolderExists = page.dataFolderExists;
-    m_dataFolder = page.dataFolder;
+    m_fileName = page.resultFilePath;
+    m_dataFolderExists = page.resultFolderExists;
+    m_dataFolder = page.resultFolderPath;
     m_header = page.header;
-    m_infoPage = page.infoPage;
+    m_infoPage = page.resultInfoPage;
     m_commandName = page.commandName;
     m_description = page.description;
-    m_geometryHash = page.geometryHash;
-    m_hasGeometry = page.hasGeometry;
+    m_geometryHash = page.hash;
+    m_hasGeometry = page.geometryKnown;
     m_nx = page.nx;
     m_ny = page.ny;
     m_nz = page.nz;
@@ -399,7 +399,7 @@ void ResultInfo::setFromPage(const ResultPage& page)
     m_boxelLengthZ = page.boxelLengthZ;
     m_voxelLength = page.voxelLength;
     m_structureFileExists = page.structureFileExists;
-    m_structureFile = page.structureFile;
+    m_structureFile = page.structureFilePath;
     m_inputMap = page.inputMap;
     m_resultMap = page.resultMap;
     m_logMap = page.logMap;

@@ -19,27 +19,27 @@ ResultPage::ResultPage(const ResultInfo& info)
 void ResultPage::setFrom(const ResultInfo& info)
 {
     clear();
-    fileName = info.getFileName();
+    resultFilePath = info.getFileName();
     valid = info.isValid();
     if (!valid)
         return;
-    dataFolder = info.getDataFolder();
+    resultFolderPath = info.getDataFolder();
     header = info.getHeader();
-    infoPage = info.getInfoPage();
-    variantText = info.getVariantText();
+    resultInfoPage = info.getInfoPage();
+    subtitle = info.getVariantText();
     useBoxels = info.useBoxels();
     nx = info.getNX();
     ny = info.getNY();
     nz = info.getNZ();
-    geometryHash = info.getGeometryHash();
-    hasGeometry = info.hasGeometry();
+    hash = info.getGeometryHash();
+    geometryKnown = info.hasGeometry();
     voxelLength = info.getVoxelLength();
     boxelLengthX = info.getBoxelLengthX();
     boxelLengthY = info.getBoxelLengthY();
     boxelLengthZ = info.getBoxelLengthZ();
     structureFileExists = info.structureFileExists();
-    structureFile = info.getStructureFile();
-    dataFolderExists = info.dataFolderExists();
+    structureFilePath = info.getStructureFile();
+    resultFolderExists = info.dataFolderExists();
     commandName = info.getCommandName();
     moduleName = info.getModuleName();
     description = info.getDescription();
@@ -52,19 +52,19 @@ void ResultPage::setFrom(const ResultInfo& info)
 
 void ResultPage::clear()
 {
-    fileName.clear();
-    dataFolder.clear();
+    resultFilePath.clear();
+    resultFolderPath.clear();
     valid = false;
-    infoPage.clear();
-    variantText.clear();
+    resultInfoPage.clear();
+    subtitle.clear();
     useBoxels = false;
     nx = ny = nz = 0;
-    geometryHash = 0;
-    hasGeometry = false;
+    hash = 0;
+    geometryKnown = false;
     voxelLength = boxelLengthX = boxelLengthY = boxelLengthZ = 0.0;
     structureFileExists = false;
-    structureFile.clear();
-    dataFolderExists = false;
+    structureFilePath.clear();
+    resultFolderExists = false;
     commandName.clear();
     moduleName.clear();
     description.clear();

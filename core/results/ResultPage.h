@@ -25,25 +25,25 @@ public:
     // Texts empty, numbers 0, flags false, maps emptied; the header stays.
     void clear();
 
-    QString fileName;
-    QString dataFolder;
+    QString resultFilePath;
+    QString resultFolderPath;
     bool valid = false;
     FileHeader header;
-    QString infoPage;
-    QString variantText;
+    QString resultInfoPage;
+    QString subtitle;
     bool useBoxels = false;
     int nx = 0;
     int ny = 0;
     int nz = 0;
-    int geometryHash = 0;
-    bool hasGeometry = false;
+    int hash = 0;
+    bool geometryKnown = false;
     double voxelLength = 0.0;
     double boxelLengthX = 0.0;
     double boxelLengthY = 0.0;
     double boxelLengthZ = 0.0;
     bool structureFileExists = false;
-    QString structureFile;
-    bool dataFolderExists = false;
+    QString structureFilePath;
+    bool resultFolderExists = false;
     QString commandName;
     QString moduleName;
     QString description;

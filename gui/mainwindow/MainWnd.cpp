@@ -30,7 +30,7 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "gui/mainwindow/AboutDlg.h"
+#include "gui/mainwindow/aboutDlg.h"
 #include "gui/mainwindow/CoatingTool.h"
 #include "gui/mainwindow/ColorsDialog.h"
 #include "gui/mainwindow/DebugDialog2D.h"
@@ -110,6 +110,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace tessaro {
@@ -1278,6 +1279,17 @@ void MainWnd::loadIsoFile()
     loadIsoFile(QString());
 }
 
+namespace {
+
+// Loads the field the current settings name under "Tessaro:LoadVolumeField".
+bool runLoadVolumeField()
+{
+    LoadVolumeFieldCmd load;
+    return runInGui(load, true, QString());
+}
+
+}  // namespace
+
 void MainWnd::loadIsoFile(QString name)
 {
     TS& core = TS::instance();
@@ -1416,8 +1428,7 @@ void MainWnd::loadIsoFile(QString name)
         DeleteCmd remove;
         remove.execute();
     }
-    LoadVolumeFieldCmd load;
-    runInGui(load, true, QString());
+    runLoadVolumeField();
 }
 
 bool MainWnd::saveTUFAsRaw()
@@ -2224,9 +2235,9 @@ void MainWnd::color_op()
 void MainWnd::ShowColorDialog()
 {
     // The colour-map editor on the map of the 2D result view.
-    ColorDialog dialog(Renderer2D::instance().contourView().colorSettings(), this);
-    dialog.setWindowTitle(QStringLiteral("Color Dialog"));
-    dialog.exec();
+    std::unique_ptr<QDialog> dialog(newColorDialog(Renderer2D::instance().contourView().colorSettings(), this));
+    dialog->setWindowTitle(QStringLiteral("Color Dialog"));
+    dialog->exec();
 }
 
 void MainWnd::analyzeMatrix()
@@ -2247,13 +2258,13 @@ void MainWnd::editExpertSettings()
 
 void MainWnd::about()
 {
-    AboutDlg dialog(false, this, true);
+    aboutDlg dialog(false, this, true);
     dialog.exec();
 }
 
 void MainWnd::tpSoftware()
 {
-    AboutDlg dialog(true, this, true);
+    aboutDlg dialog(true, this, true);
     dialog.exec();
 }
 
@@ -2398,7 +2409,7 @@ void MainWnd::ShowSessionMacroDialog()
     if (!m_sessionDialog)
         m_sessionDialog = new SessionMacroDialog(this);
     // Refills from the session macro, then shows.
-    m_sessionDialog->show();
+    m_sessionDialog->refreshAndShow();
 }
 
 void MainWnd::editMacroOptions()
@@ -2411,7 +2422,7 @@ void MainWnd::execPython(QString path)
 {
     if (path.isEmpty())
         return;
-    m_lastScript = QFileInfo(path).absoluteFilePath();
+    lastPythonScript = QFileInfo(path).absoluteFilePath();
     reExecPython();
 }
 
@@ -2420,19 +2431,19 @@ void MainWnd::execPython()
     const QString chosen = selectFile(QStringLiteral("Python"), QStringLiteral("Python script (*.py)"), nullptr, this);
     if (chosen.isEmpty())
         return;
-    m_lastScript = QFileInfo(chosen).absoluteFilePath();
+    lastPythonScript = QFileInfo(chosen).absoluteFilePath();
     // A chosen file that is not there would only ask again.
-    if (QFileInfo::exists(m_lastScript))
-        runScriptShowingErrors(m_lastScript);
+    if (QFileInfo::exists(lastPythonScript))
+        runScriptShowingErrors(lastPythonScript);
 }
 
 void MainWnd::reExecPython()
 {
-    if (m_lastScript.isEmpty() || !QFileInfo::exists(m_lastScript)) {
+    if (lastPythonScript.isEmpty() || !QFileInfo::exists(lastPythonScript)) {
         execPython();
         return;
     }
-    runScriptShowingErrors(m_lastScript);
+    runScriptShowingErrors(lastPythonScript);
 }
 
 namespace {

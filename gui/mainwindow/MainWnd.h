@@ -72,8 +72,9 @@ public:
     QAction* convertMacroAction() const { return m_convertMacro; }
     QAction* rerunScriptAction() const { return m_rerunScript; }
     QAction* remoteAction() const { return m_remote; }
+
     // The script run last (absolute path); empty until one ran.
-    const QString& lastScript() const { return m_lastScript; }
+    QString lastPythonScript;
 
     using RemoteDialogRunner = std::function<void(QWidget* parent)>;
     void setRemoteDialogRunner(RemoteDialogRunner runner);
@@ -322,7 +323,6 @@ private:
     ViewStatusMenu* m_viewStatusMenu = nullptr;
     RenderMenu* m_renderMenu = nullptr;
     LastProjDirMenu* m_projectMenu = nullptr;
-    QString m_lastScript;
     RemoteDialogRunner m_remoteRunner;
     bool m_quitting = false;
     bool m_painting = false;

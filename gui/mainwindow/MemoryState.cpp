@@ -22,20 +22,30 @@ void MemoryState::memoryTimer()
     update();
 }
 
+void scaleMemoryUnit(double& first, double& second, QString& unit)
+{
+    if (unit == QLatin1String("MB")) {
+        first *= 1024.0;
+        second *= 1024.0;
+        unit = QStringLiteral("KB");
+    }
+    if (first > 1048576.0) {
+        first /= 1048576.0;
+        second /= 1048576.0;
+        unit = QStringLiteral("GB");
+    } else if (first > 1024.0) {
+        first /= 1024.0;
+        second /= 1024.0;
+        unit = QStringLiteral("MB");
+    }
+}
+
 QString MemoryState::tooltipText(std::uint64_t usedKB, std::uint64_t totalKB)
 {
     double used = static_cast<double>(usedKB);
     double total = static_cast<double>(totalKB);
     QString unit;
-    if (usedKB > 1048576) {
-        used /= 1048576.0;
-        total /= 1048576.0;
-        unit = QStringLiteral("GB");
-    } else if (usedKB > 1024) {
-        used /= 1024.0;
-        total /= 1024.0;
-        unit = QStringLiteral("MB");
-    }
+    scaleMemoryUnit(used, total, unit);
     return QStringLiteral("Total memory: ") + QString::number(total, 'f', 2) + QLatin1Char(' ') + unit
            + QStringLiteral(".\nUsed memory: ") + QString::number(used, 'f', 2) + QLatin1Char(' ') + unit;
 }

@@ -10,6 +10,10 @@ class QTimer;
 
 namespace tessaro {
 
+// Two amounts in KB (or in MB with the unit "MB", taken to KB first) brought
+// to GB or MB when the first one is large enough; the unit text follows.
+void scaleMemoryUnit(double& first, double& second, QString& unit);
+
 // The memory bar of the status panel: used against free physical memory,
 // the load in percent over it and the amounts in its tooltip. Repaints every
 // 2000 ms and queries the system afresh on each paint.

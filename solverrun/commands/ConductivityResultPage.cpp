@@ -14,25 +14,6 @@ const QString warningClose = QString(70, QLatin1Char('!')) + QStringLiteral("</b
 
 }  // namespace
 
-QString stoppingReasonText(int flag, bool useTolerance, bool useErrorBound)
-{
-    switch (flag) {
-    case 0:
-        return useTolerance ? QStringLiteral("tolerance")
-                            : useErrorBound ? QStringLiteral("error bound") : QStringLiteral("others");
-    case 1:
-        return QStringLiteral("iterations");
-    case 3:
-        return QStringLiteral("stagnation");
-    case 9:
-        return QStringLiteral("run time");
-    case 16:
-        return QStringLiteral("user interrupt");
-    default:
-        return QStringLiteral("others");
-    }
-}
-
 QString conductivityResultPage(SettingsMap& results, int mode)
 {
     QString page;

@@ -10,7 +10,4 @@ class SettingsMap;
 // result map alone; mode 0 thermal, 1 electrical, 2 diffusion.
 QString conductivityResultPage(SettingsMap& results, int mode);
 
-// The stopping reason of a solver run from its StoppingCriteriaFlag.
-QString stoppingReasonText(int flag, bool useTolerance, bool useErrorBound);
-
 }  // namespace tessaro

@@ -16,6 +16,7 @@
 #include "solverrun/commands/ConductivityResultPage.h"
 #include "solverrun/commands/RestartFileCheck.h"
 #include "solverrun/solvers/HeatSolver.h"
+#include "solverrun/solvers/Solver.h"
 #include "solverrun/solvers/SolverEstimates.h"
 #include "structure/grid/VG.h"
 
@@ -481,7 +482,7 @@ bool ZezizudoCmd::run()
                 results.put(keys::FormationFactor[a], solver.formationFactor);
             }
             results.put(keys::StoppingCriteria[a],
-                        stoppingReasonText(solver.stoppingCriteriaFlag, solver.useTolerance, solver.useErrorBound));
+                        Solver::stopReason(solver.stoppingCriteriaFlag, solver.useTolerance, solver.useErrorBound));
             results.put(keys::IterationsXYZ[a], solver.iterations);
             results.put(keys::RuntimeXYZ[a], solver.runTimeMs / 1000.0, QStringLiteral("s"));
             results.put(keys::VolumeFieldNotSaved[a], solver.volumeFieldNotSaved);

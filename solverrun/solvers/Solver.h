@@ -52,6 +52,10 @@ public:
     // at least 0.5, or without a structure (fraction then untouched).
     static bool periodicPoreFraction(int direction, std::vector<int> materialIDs, double& fraction);
 
+    // The report's word for a run's StoppingCriteriaFlag; flag 0 is the
+    // tolerance or the error bound, whichever the run used.
+    static QString stopReason(int flag, bool useTolerance, bool useErrorBound);
+
     // Whether the materials with a non-zero main conductivity join the low
     // and the high face of direction in the core's structure (6 neighbours).
     static bool zezizudorsConnect(int direction, ConductivityTable table);

@@ -85,4 +85,23 @@ bool Solver::periodicPoreFraction(int direction, std::vector<int> materialIDs, d
     return !(fraction < 0.5);
 }
 
+QString Solver::stopReason(int flag, bool useTolerance, bool useErrorBound)
+{
+    switch (flag) {
+    case 0:
+        return useTolerance ? QStringLiteral("tolerance")
+                            : useErrorBound ? QStringLiteral("error bound") : QStringLiteral("others");
+    case 1:
+        return QStringLiteral("iterations");
+    case 3:
+        return QStringLiteral("stagnation");
+    case 9:
+        return QStringLiteral("run time");
+    case 16:
+        return QStringLiteral("user interrupt");
+    default:
+        return QStringLiteral("others");
+    }
+}
+
 }  // namespace tessaro

@@ -26,7 +26,7 @@ namespace tessaro {
 
 namespace {
 
-QIcon colorIcon(int material)
+QIcon materialColorIcon(int material)
 {
     const TSColors& colors = ColorOptions::instance().colors;
     QPixmap pixmap(12, 12);
@@ -223,7 +223,7 @@ void ViewControl2D::fillStatsComboBox(QComboBox* box, bool svf3D, int mode)
         const std::uint64_t n = svf3D ? vg->voxelCount(id) : vg->sliceCount("XYZ"[d], s, id);
         if (n == 0)
             continue;
-        box->addItem(colorIcon(id), text(n, false));
+        box->addItem(materialColorIcon(id), text(n, false));
         const QString name = statsName(TS::instance().getConstituentMaterial(id));
         auto found = std::find_if(sums.begin(), sums.end(), [&name](const auto& e) { return e.first == name; });
         if (found == sums.end())

@@ -25,12 +25,12 @@ public:
     VarBool useDistance;
     Var<int> minDist;
     Var<int> maxDist;
-    VarIntVector color;
+    VarVector color;
     Var<double> maxLength;
     VarField colorField;
     VarField lengthField;
     VarField direction;
-    VarIntVector materialIDs;
+    VarVector materialIDs;
 
     // Axes the clip box edits: 3 in the 3D view, 2 in the 2D view.
     int clipAxes() const { return m_clipAxes; }

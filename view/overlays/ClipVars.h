@@ -19,7 +19,7 @@ class ClipVars : public RenderVars
 public:
     ClipVars(const QString& name, bool spacingFollowsStructure, Vars* parent = nullptr);
 
-    VarIntVector spacing;
+    VarVector spacing;
     VarCondRange clipping[3];
 
     // The clip range in force on an axis: the pair when switched on, else the

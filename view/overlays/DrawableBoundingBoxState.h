@@ -13,7 +13,7 @@ public:
     explicit DrawableBoundingBoxState(Vars* parent = nullptr);
 
     Var<double> thickness;
-    VarIntVector color;
+    VarVector color;
 
     VarBase* clone() const override;
 };

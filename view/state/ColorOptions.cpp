@@ -92,6 +92,16 @@ void TSColors::write(SettingsMap& map) const
     map.pop(1);
 }
 
+std::uint8_t TSColors::getBuiltinMaterialColor(int material, int channel)
+{
+    if (!validMaterial(material) || channel < 0 || channel > 2)
+        return 0;
+    RGB color{};
+    SettingsMap& defaults = SettingsStore::instance().builtinDefaults;
+    readColor(defaults, QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:") + colorKey(material), color);
+    return static_cast<std::uint8_t>(color[static_cast<std::size_t>(channel)] & 0xff);
+}
+
 std::uint8_t TSColors::getMaterialColor(int material, int channel) const
 {
     if (!validMaterial(material) || channel < 0 || channel > 2)

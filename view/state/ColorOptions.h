@@ -41,6 +41,9 @@ public:
     std::uint8_t getBackgroundRed() const { return background(0); }
     std::uint8_t getBackgroundGreen() const { return background(1); }
     std::uint8_t getBackgroundBlue() const { return background(2); }
+    // The shipped colour of a material, whatever the user chose: previews of
+    // materials outside the views show it. 0 for a key that is not there.
+    static std::uint8_t getBuiltinMaterialColor(int material, int channel);
 
     // The word is looked up; -1 when it is not a scheme word.
     void setScheme(const QString& word);

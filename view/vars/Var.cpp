@@ -87,13 +87,13 @@ void VarString::copyFrom(const VarBase& other)
         set(same->m_value);
 }
 
-VarIntVector::VarIntVector(const QString& name, std::vector<int> value, Vars* parent)
+VarVector::VarVector(const QString& name, std::vector<int> value, Vars* parent)
     : VarBase(name), m_value(std::move(value))
 {
     attachToGroup(this, parent);
 }
 
-void VarIntVector::set(std::vector<int> value)
+void VarVector::set(std::vector<int> value)
 {
     if (value == m_value)
         return;
@@ -102,7 +102,7 @@ void VarIntVector::set(std::vector<int> value)
     emit changed();
 }
 
-void VarIntVector::set(std::vector<double> value)
+void VarVector::set(std::vector<double> value)
 {
     bool same = value.size() == m_value.size();
     for (std::size_t i = 0; same && i < value.size(); ++i)
@@ -116,7 +116,7 @@ void VarIntVector::set(std::vector<double> value)
     emit changed();
 }
 
-void VarIntVector::set(int index, int value)
+void VarVector::set(int index, int value)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_value.size() || m_value[index] == value)
         return;
@@ -125,7 +125,7 @@ void VarIntVector::set(int index, int value)
     emit changed();
 }
 
-void VarIntVector::write(SettingsMap& map)
+void VarVector::write(SettingsMap& map)
 {
     QStringList parts;
     for (const int v : m_value)
@@ -133,7 +133,7 @@ void VarIntVector::write(SettingsMap& map)
     map.put(name(), parts.join(QLatin1Char(',')));
 }
 
-void VarIntVector::read(SettingsMap& map, int)
+void VarVector::read(SettingsMap& map, int)
 {
     const QString text = map.getString(name(), QString()).trimmed();
     if (text.isEmpty() || text == QLatin1String("NONE")) {
@@ -144,16 +144,16 @@ void VarIntVector::read(SettingsMap& map, int)
     set(std::vector<int>(values.begin(), values.end()));
 }
 
-bool VarIntVector::checkValue(QString& message)
+bool VarVector::checkValue(QString& message)
 {
     return checkEachElement(name(), m_value, m_check, message);
 }
 
-VarBase* VarIntVector::clone() const { return new VarIntVector(name(), m_value); }
+VarBase* VarVector::clone() const { return new VarVector(name(), m_value); }
 
-void VarIntVector::copyFrom(const VarBase& other)
+void VarVector::copyFrom(const VarBase& other)
 {
-    if (const auto* same = dynamic_cast<const VarIntVector*>(&other); same && same->name() == name())
+    if (const auto* same = dynamic_cast<const VarVector*>(&other); same && same->name() == name())
         set(same->m_value);
 }
 

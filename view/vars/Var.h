@@ -139,12 +139,12 @@ protected:
 };
 
 // A list of integers, written comma-separated.
-class VarIntVector : public VarBase
+class VarVector : public VarBase
 {
     Q_OBJECT
 
 public:
-    VarIntVector(const QString& name, std::vector<int> value, Vars* parent = nullptr);
+    VarVector(const QString& name, std::vector<int> value, Vars* parent = nullptr);
 
     using VarBase::set;
     const std::vector<int>& value() const { return m_value; }

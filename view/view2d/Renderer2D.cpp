@@ -29,21 +29,18 @@ int sliceAxis(int role)
     return sliceAxis(Renderer2D::instance().state().direction.value(), role);
 }
 
-VarCheck<int> vgRangeCheck(int minimum, const Var<int>& direction)
+bool sliceInStructure(int minimum, int direction, const QString& name, int value, QString& message)
 {
-    return [minimum, &direction](const QString& name, const int& value, QString& message) {
-        const VG* vg = TS::instance().getVG();
-        if (!vg)
-            return true;
-        const int axis = std::clamp(direction.value(), 0, 2);
-        const int extent = axis == 0 ? vg->nx() : axis == 1 ? vg->ny() : vg->nz();
-        if (value >= minimum && value <= extent)
-            return true;
-        message = name + QStringLiteral(" = ") + QString::number(value) + QStringLiteral(" but must be between ")
-                  + QString::number(minimum) + QStringLiteral(" and ") + QString::number(extent)
-                  + QStringLiteral("!");
-        return false;
-    };
+    const VG* vg = TS::instance().getVG();
+    if (!vg)
+        return true;
+    const int axis = std::clamp(direction, 0, 2);
+    const int extent = axis == 0 ? vg->nx() : axis == 1 ? vg->ny() : vg->nz();
+    if (value >= minimum && value <= extent)
+        return true;
+    message = name + QStringLiteral(" = ") + QString::number(value) + QStringLiteral(" but must be between ")
+              + QString::number(minimum) + QStringLiteral(" and ") + QString::number(extent) + QStringLiteral("!");
+    return false;
 }
 
 Renderer2DState::Renderer2DState(Vars* parent)
@@ -53,7 +50,7 @@ Renderer2DState::Renderer2DState(Vars* parent)
       orientation(QStringLiteral("Orientation"), 0, rangeCheck(0, 1), this),
       scaleShift(QStringLiteral("ScaleShift"), 0, this)
 {
-    slice.setConditionCheck(vgRangeCheck(1, direction));
+    slice.setConditionCheck(VGRangeCheck<const int&>(1, direction.value()));
 }
 
 VarBase* Renderer2DState::clone() const

@@ -353,7 +353,7 @@ TEST_F(GeneralCommandsTest, ResultFilesReloadCloseAndDelete)
     ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "r.tsr").first);
     ASSERT_EQ(core.resultPages().size(), 1u);
     EXPECT_EQ(core.resultPages()[0].description, "second");
-    EXPECT_EQ(core.resultPages()[0].fileName, project + "/r.tsr");
+    EXPECT_EQ(core.resultPages()[0].resultFilePath, project + "/r.tsr");
 
     // The same file under another spelling of its path is the same page.
     ASSERT_TRUE(run("Tessaro:LoadTsrFile", "FileNames", "./r.tsr").first);

@@ -106,7 +106,7 @@ void SessionMacroDialog::update()
     refresh(true);
 }
 
-void SessionMacroDialog::show()
+void SessionMacroDialog::refreshAndShow()
 {
     update();
     QDialog::show();

@@ -47,7 +47,7 @@ public slots:
     void clear();
     void add();
     void update();
-    void show();
+    void refreshAndShow();
 
 private:
     // A copy of an added command: the command reads the entry's map when it

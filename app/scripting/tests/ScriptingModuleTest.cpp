@@ -1,9 +1,12 @@
 #include "app/scripting/ScriptingModule.h"
 
+#include "app/commands/RenderingSwitch.h"
+#include "app/commands/tests/FakeCmd.h"
 #include "app/core/TS.h"
 #include "app/macros/MacroFile.h"
 #include "app/scripting/PyAPI.h"
 #include "app/scripting/tests/ScriptTestSupport.h"
+#include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/LogCapture.h"
 #include "structure/fields/VolumeField.h"
@@ -29,6 +32,61 @@ protected:
         return *TS::instance().getVG();
     }
 };
+
+class DrawingCmd : public testing::FakeCmd
+{
+public:
+    bool usesView() override { return true; }
+};
+
+TEST_F(ScriptingModuleTest, ScriptRunsHoldTheViewsForDrawingCommandsOnlyAndReturnTheError)
+{
+    bool rendering = true;
+    setRenderingHooks({[&rendering] { return rendering; }, [&rendering](bool on) { rendering = on; }});
+    const bool savedGui = Config::instance().gui;
+    Config::instance().gui = true;
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Test:Fake:ResultFile", "run.tsr");
+    bool drawnWithViewsOn = true;
+    DrawingCmd draw;
+    draw.action = [&drawnWithViewsOn](testing::FakeCmd&) {
+        drawnWithViewsOn = isRenderingEnabled();
+        return true;
+    };
+    QByteArray resultFile = "stale";
+    EXPECT_TRUE(runCmdForScripting(draw, resultFile).isEmpty());
+    EXPECT_FALSE(drawnWithViewsOn);
+    EXPECT_TRUE(rendering);
+    EXPECT_TRUE(resultFile.endsWith("run.tsr")) << resultFile.constData();
+
+    bool plainWithViewsOn = false;
+    testing::FakeCmd plain;
+    plain.action = [&plainWithViewsOn](testing::FakeCmd&) {
+        plainWithViewsOn = isRenderingEnabled();
+        return true;
+    };
+    current.remove("Test:Fake:ResultFile");
+    EXPECT_TRUE(runCmdForScripting(plain, resultFile).isEmpty());
+    EXPECT_TRUE(plainWithViewsOn);
+    EXPECT_TRUE(resultFile.isEmpty());
+
+    // A drawing command that throws leaves the views on; a refused one
+    // gives its module and message and no file.
+    DrawingCmd throwing;
+    throwing.action = [](testing::FakeCmd&) -> bool { throw std::runtime_error("broken"); };
+    EXPECT_TRUE(runCmdForScripting(throwing, resultFile).startsWith("Test: An exception occured during execution:\nbroken\n"));
+    EXPECT_TRUE(rendering);
+    current.put("Test:Fake:Value", -1);
+    testing::FakeCmd refused;
+    EXPECT_EQ(runCmdForScripting(refused, resultFile), QByteArray("Test: Value must not be negative."));
+    EXPECT_EQ(refused.runs, 0);
+    EXPECT_TRUE(resultFile.isEmpty());
+    current.remove("Test:Fake:Value");
+
+    Config::instance().gui = savedGui;
+    setRenderingHooks({});
+}
 
 TEST_F(ScriptingModuleTest, SetVoxelsCountOnlyAfterUpdateGeometry)
 {

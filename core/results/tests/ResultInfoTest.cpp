@@ -51,11 +51,11 @@ std::string afterHeader(const std::string& fileText)
 ResultPage samplePage(const fs::path& file)
 {
     ResultPage page;
-    page.fileName = q(file);
+    page.resultFilePath = q(file);
     page.commandName = QStringLiteral("Hydrelo:SolveStokes");
     page.description = QStringLiteral("First line\nSecond line");
-    page.hasGeometry = true;
-    page.geometryHash = 42;
+    page.geometryKnown = true;
+    page.hash = 42;
     page.nx = 10;
     page.ny = 20;
     page.nz = 30;
@@ -64,7 +64,7 @@ ResultPage samplePage(const fs::path& file)
     page.inputMap.put(QStringLiteral("Length"), 0.5, QStringLiteral("m"));
     page.resultMap.put(QStringLiteral("Permeability"), 1.5e-12, QStringLiteral("m^2"));
     page.logMap.put(QStringLiteral("Iterations"), 100);
-    page.infoPage = QStringLiteral("\n  Page text \n\n");
+    page.resultInfoPage = QStringLiteral("\n  Page text \n\n");
     return page;
 }
 
@@ -196,7 +196,7 @@ TEST(ResultInfoTest, FindsStructureFileInDataFolder)
     writeFile(folder / "run" / "grid.tst", "x");
     const fs::path file = folder / "run.tsr";
     ResultPage page = samplePage(file);
-    page.structureFile = q(folder / "elsewhere" / "grid.tst");
+    page.structureFilePath = q(folder / "elsewhere" / "grid.tst");
     page.structureFileExists = true;
     ASSERT_TRUE(writePage(page));
     EXPECT_NE(readFile(file).find(line("FileName", "grid.tst")), std::string::npos);
@@ -346,7 +346,7 @@ TEST(ResultInfoTest, VariantTextNamesCapillaryPressureModeAndCurvature)
                             + "\n</InputMap>\n");
         const ResultInfo info(q(file));
         EXPECT_EQ(info.getVariantText(), QString::fromLatin1(c.variant));
-        EXPECT_EQ(ResultPage(info).variantText, QString::fromLatin1(c.variant));
+        EXPECT_EQ(ResultPage(info).subtitle, QString::fromLatin1(c.variant));
     }
 }
 
@@ -357,14 +357,14 @@ TEST(ResultInfoTest, PageCopiesValidRecordWhole)
 
     const ResultPage page(q(file));
     EXPECT_TRUE(page.valid);
-    EXPECT_EQ(page.fileName, q(file));
+    EXPECT_EQ(page.resultFilePath, q(file));
     EXPECT_EQ(page.moduleName, QStringLiteral("Hydrelo"));
     EXPECT_EQ(page.commandName, QStringLiteral("Hydrelo:SolveStokes"));
     EXPECT_EQ(page.description, QStringLiteral("First line\nSecond line"));
-    EXPECT_EQ(page.infoPage, QStringLiteral("Page text"));
-    EXPECT_TRUE(page.hasGeometry);
+    EXPECT_EQ(page.resultInfoPage, QStringLiteral("Page text"));
+    EXPECT_TRUE(page.geometryKnown);
     EXPECT_EQ(page.nx, 10);
-    EXPECT_EQ(page.geometryHash, 42);
+    EXPECT_EQ(page.hash, 42);
     EXPECT_DOUBLE_EQ(page.voxelLength, 1e-6);
     EXPECT_EQ(page.resultMap.keys(true), QStringList({QStringLiteral("Permeability")}));
 }
@@ -380,7 +380,7 @@ TEST(ResultInfoTest, PageOfInvalidRecordKeepsOnlyFileNameAndHeader)
 
     page.setFrom(ResultInfo(q(file)));
     EXPECT_FALSE(page.valid);
-    EXPECT_EQ(page.fileName, q(file));
+    EXPECT_EQ(page.resultFilePath, q(file));
     EXPECT_TRUE(page.description.isEmpty());
     EXPECT_EQ(page.nx, 0);
     EXPECT_TRUE(page.inputMap.keys(false).isEmpty());
@@ -391,11 +391,11 @@ TEST(ResultInfoTest, SetFromPageLeavesValidityVariantAndModuleToTheRecord)
 {
     ResultPage page;
     page.valid = true;
-    page.variantText = QStringLiteral("Variant");
+    page.subtitle = QStringLiteral("Variant");
     page.moduleName = QStringLiteral("Other");
     page.commandName = QStringLiteral("Imbuvar:CapillaryPressure");
-    page.hasGeometry = true;
-    page.dataFolderExists = true;
+    page.geometryKnown = true;
+    page.resultFolderExists = true;
 
     ResultInfo info;
     info.setFromPage(page);

@@ -83,19 +83,19 @@ protected:
     QString result(const QString& name, const QString& command, const QStringList& files)
     {
         ResultPage page;
-        page.fileName = project + "/" + name + ".tsr";
-        page.dataFolder = project + "/" + name;
+        page.resultFilePath = project + "/" + name + ".tsr";
+        page.resultFolderPath = project + "/" + name;
         page.commandName = command;
         page.inputMap.put("Value", 5);
         page.resultMap.put("R", 1);
-        QDir().mkpath(QFileInfo(page.fileName).absolutePath());
+        QDir().mkpath(QFileInfo(page.resultFilePath).absolutePath());
         ResultInfo info;
         info.setFromPage(page);
         QString error;
         EXPECT_TRUE(info.write(error)) << error.toStdString();
         for (const QString& file : files)
-            put(page.dataFolder + "/" + file, file.toUtf8());
-        return page.fileName;
+            put(page.resultFolderPath + "/" + file, file.toUtf8());
+        return page.resultFilePath;
     }
 
     static bool exists(const QString& path) { return QFileInfo::exists(path); }

@@ -216,11 +216,11 @@ TEST_F(MainWndMacroActionsTest, ScriptsRunAgainAndAMissingOneIsAskedFor)
     // No last script yet: the user is asked and cancels.
     window.rerunScriptAction()->trigger();
     EXPECT_EQ(files.asked, QStringList{"Python|Python script (*.py)"});
-    EXPECT_TRUE(window.lastScript().isEmpty());
+    EXPECT_TRUE(window.lastPythonScript.isEmpty());
     EXPECT_TRUE(boxes.text().isEmpty()) << boxes.text().toStdString();
 
     window.execPython("fail.py");
-    EXPECT_EQ(window.lastScript(), project + "/fail.py");
+    EXPECT_EQ(window.lastPythonScript, project + "/fail.py");
     EXPECT_TRUE(boxes.text().contains("\n** Critical **\n Error in python execution\n")) << boxes.text().toStdString();
     EXPECT_TRUE(boxes.text().contains("script broke"));
     boxes.clear();
@@ -235,7 +235,7 @@ TEST_F(MainWndMacroActionsTest, ScriptsRunAgainAndAMissingOneIsAskedFor)
     boxes.clear();
     window.rerunScriptAction()->trigger();
     EXPECT_EQ(files.asked.size(), 2);
-    EXPECT_EQ(window.lastScript(), project + "/other.py");
+    EXPECT_EQ(window.lastPythonScript, project + "/other.py");
     EXPECT_FALSE(boxes.text().contains("Error in python execution")) << boxes.text().toStdString();
 }
 

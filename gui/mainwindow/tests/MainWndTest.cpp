@@ -127,6 +127,22 @@ TEST_F(MainWndTest, ViewsShowOnlyWithAStructureAndAModuleRunShowsItsPageMeanwhil
     EXPECT_FALSE(window.videoButton()->isEnabled());
 }
 
+TEST_F(MainWndTest, FinishingAnEditLeavesPaintModeForNavigation)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    window.setViewWidgets(new QWidget, new QWidget);
+    setStructure(8);
+    window.show2DViewAction()->trigger();
+    QAction* paint = window.action("Paint Mode");
+    ASSERT_TRUE(paint->isEnabled());
+    paint->setChecked(true);
+    ASSERT_FALSE(window.action("Navigate")->isChecked());
+    window.editFinClicked();
+    EXPECT_TRUE(window.action("Navigate")->isChecked());
+    EXPECT_FALSE(paint->isChecked());
+}
+
 TEST_F(MainWndTest, FullScreenTwiceLeavesTheViewInItsCell)
 {
     Config::instance().setMode(true, false);

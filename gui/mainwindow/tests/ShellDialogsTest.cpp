@@ -1,4 +1,4 @@
-#include "gui/mainwindow/AboutDlg.h"
+#include "gui/mainwindow/aboutDlg.h"
 #include "gui/mainwindow/ColorsDialog.h"
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
@@ -158,11 +158,11 @@ TEST_F(ShellDialogsTest, AboutBoxTakesTwoThirdsOfTheWindow)
 {
     QWidget parent;
     parent.resize(1200, 900);
-    AboutDlg about(false, &parent, true);
+    aboutDlg about(false, &parent, true);
     EXPECT_EQ(about.size(), QSize(800, 880));
     EXPECT_EQ(about.windowTitle(), "Tessaro 2017 64 bit Linux");
     EXPECT_TRUE(about.page->toPlainText().contains("Product number: 52741063-804915"));
-    AboutDlg parts(true, &parent, true);
+    aboutDlg parts(true, &parent, true);
     EXPECT_TRUE(parts.page->toPlainText().startsWith("Third-Party Components"));
     EXPECT_TRUE(parts.page->toPlainText().contains("1.) Qt 6"));
     QSignalSpy accepted(&about, &QDialog::accepted);

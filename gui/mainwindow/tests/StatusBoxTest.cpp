@@ -75,6 +75,39 @@ TEST(MemoryStateTest, TooltipUnitFollowsTheUsedAmount)
         EXPECT_EQ(MemoryState::tooltipText(c.used, c.total), c.text);
 }
 
+TEST(MemoryStateTest, ScaleMemoryUnitTakesMegabytesToKilobytesFirst)
+{
+    struct Case
+    {
+        double first, second;
+        const char* unit;
+        double firstOut, secondOut;
+        const char* unitOut;
+    };
+    const Case cases[] = {
+        // The bounds themselves stay in the smaller unit.
+        {1024.0, 4096.0, "", 1024.0, 4096.0, ""},
+        {1025.0, 2050.0, "", 1025.0 / 1024.0, 2050.0 / 1024.0, "MB"},
+        {1048576.0, 2097152.0, "KB", 1024.0, 2048.0, "MB"},
+        {3145728.0, 1048576.0, "KB", 3.0, 1.0, "GB"},
+        // MB amounts: 2 MB are 2048 KB, shown as 2 MB again; 2048 MB are 2 GB.
+        {2.0, 8.0, "MB", 2.0, 8.0, "MB"},
+        {0.5, 1.0, "MB", 512.0, 1024.0, "KB"},
+        {2048.0, 512.0, "MB", 2.0, 0.5, "GB"},
+        // The unit follows the first amount only.
+        {10.0, 5e9, "", 10.0, 5e9, ""},
+    };
+    for (const Case& c : cases) {
+        double first = c.first;
+        double second = c.second;
+        QString unit = QString::fromLatin1(c.unit);
+        scaleMemoryUnit(first, second, unit);
+        EXPECT_DOUBLE_EQ(first, c.firstOut) << c.first << " " << c.unit;
+        EXPECT_DOUBLE_EQ(second, c.secondOut) << c.first << " " << c.unit;
+        EXPECT_EQ(unit, QString::fromLatin1(c.unitOut)) << c.first << " " << c.unit;
+    }
+}
+
 TEST(MemoryStateTest, SplitRunsFromThreeToTheRightEdge)
 {
     EXPECT_EQ(MemoryState::splitPosition(0, 101), 3);

@@ -12,7 +12,7 @@ namespace tessaro {
 AreaHistoVTab::AreaHistoVTab(ResultPage page)
     : m_page(std::move(page))
 {
-    if (!m_page.dataFolderExists)
+    if (!m_page.resultFolderExists)
         return;
     auto* grid = new QGridLayout(this);
     SettingsMap result = m_page.resultMap;

@@ -140,7 +140,7 @@ QWidget* buildLegacyPlots(QWidget* viewer, ResultPage page)
         return tabs;
     }
     if (layeredSolveCommands().contains(command))
-        return new LayeredVariableTab(page.resultMap, page.dataFolder, command);
+        return new LayeredVariableTab(page.resultMap, page.resultFolderPath, command);
     if (command == QLatin1String("Tensivar:SolveKestraneLD")) {
         // Another load mode matches no later row.
         if (kestraneLoadMode(page) == QLatin1String("TimeSeries"))

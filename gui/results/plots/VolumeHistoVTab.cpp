@@ -36,7 +36,7 @@ VolumeHistoVTab::VolumeHistoVTab(ResultPage page)
     : m_page(std::move(page))
 {
     m_resultMap = m_page.resultMap;
-    if (!m_page.dataFolderExists)
+    if (!m_page.resultFolderExists)
         return;
 
     SettingsMap input = m_page.inputMap;

@@ -59,7 +59,7 @@ void PostProcessingWidget::_doPostProcessing()
 
 void PostProcessingWidget::runTwin(SettingsMap& options, const QString& moduleWord)
 {
-    const QString resultFile = m_page.fileName;
+    const QString resultFile = m_page.resultFilePath;
     std::unique_ptr<Cmd> cmd = createCmd(m_page.commandName);
     if (!cmd) {
         messageBoxCritical(this, moduleWord,

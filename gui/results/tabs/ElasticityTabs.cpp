@@ -50,7 +50,7 @@ QString KestraneVTab::stepKey(const QString& key, int n) const
 
 bool KestraneVTab::available(const QString& key)
 {
-    return resultPage.dataFolderExists && resultMap.contains(key)
+    return resultPage.resultFolderExists && resultMap.contains(key)
            && isExistingFile(resultFile(resultMap.getString(key)));
 }
 
@@ -141,7 +141,7 @@ QGroupBox* KestraneVTab::createStepBox(int i, int)
     auto* grid = new QGridLayout(box);
     const QString geometry = resultFile(mapText(resultMap, stepKey(QStringLiteral("DeformedGeometry"), n)));
     grid->addWidget(new QLabel(QStringLiteral("Deformed Geometry (*.tst)")), 0, 0);
-    if (QPushButton* load = makeLoadTstButton(geometry, false, resultPage.geometryHash, QStringLiteral("Load")))
+    if (QPushButton* load = makeLoadTstButton(geometry, false, resultPage.hash, QStringLiteral("Load")))
         grid->addWidget(load, 0, 1);
     else
         grid->addWidget(new QLabel(QStringLiteral("unavailable")), 0, 1);
@@ -172,7 +172,7 @@ QGroupBox* KestraneVTab::createStepBox(int i, int)
 
 void KestraneVTab::loadFileChanged()
 {
-    if (!resultPage.dataFolderExists)
+    if (!resultPage.resultFolderExists)
         return;
     const QString& command = resultPage.commandName;
     if (command == QLatin1String("Tensivar:SolveKestraneVOX")) {

@@ -28,10 +28,10 @@ void buildDirections(DirectionGroup& group, QGridLayout* grid, VisualisationTab&
         grid->addWidget(button, i, 0);
         group.buttons[i] = button;
         const QString key = keyStem + axis;
-        if (!tab.resultPage.dataFolderExists || !tab.resultMap.contains(key))
+        if (!tab.resultPage.resultFolderExists || !tab.resultMap.contains(key))
             continue;
         const QString name = tab.resultMap.getString(key);
-        if (!isExistingFile(tab.resultPage.dataFolder + QLatin1Char('/') + name))
+        if (!isExistingFile(tab.resultPage.resultFolderPath + QLatin1Char('/') + name))
             continue;
         button->setText(axis + QStringLiteral(" Direction: ") + name);
         button->setEnabled(true);
@@ -47,12 +47,12 @@ void buildDirections(DirectionGroup& group, QGridLayout* grid, VisualisationTab&
 // The checked direction's file, empty when there is nothing to offer.
 QString checkedFile(const DirectionGroup& group, VisualisationTab& tab)
 {
-    if (!tab.resultPage.dataFolderExists)
+    if (!tab.resultPage.resultFolderExists)
         return QString();
     const int i = group.checked();
     if (i < 0)
         return QString();
-    return tab.resultPage.dataFolder + QLatin1Char('/') + tab.resultMap.getString(group.keyStem + QLatin1String(axes[i]));
+    return tab.resultPage.resultFolderPath + QLatin1Char('/') + tab.resultMap.getString(group.keyStem + QLatin1String(axes[i]));
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ KnudsenDiffVTab::KnudsenDiffVTab(ResultPage page)
     QStringList files;
     SettingsMap& input = resultPage.inputMap;
     const QString key = QStringLiteral("TrajectoriesFile");
-    if (input.contains(key) && input.getBool(key, false) && resultPage.dataFolderExists) {
+    if (input.contains(key) && input.getBool(key, false) && resultPage.resultFolderExists) {
         files << resultFile(QStringLiteral("trajectories.tpt"));
         if (isExistingFile(files.first()))
             fileLabel->setText(QStringLiteral("Particle trajectory file: trajectories.tpt"));

@@ -31,7 +31,7 @@ TadCreateVTab::TadCreateVTab(ResultPage page)
 {
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Intermediate Geometries")), 2, 0);
-    const QStringList names = QDir(resultPage.dataFolder)
+    const QStringList names = QDir(resultPage.resultFolderPath)
                                   .entryList({QStringLiteral("*IntermediateResult*.tad")}, QDir::Files,
                                              QDir::Name | QDir::IgnoreCase);
     intermediateFiles = new QComboBox;
@@ -67,7 +67,7 @@ AnaTadVTab::AnaTadVTab(ResultPage page)
     logDebug("tof file-name: %s.\n", orientation.toLocal8Bit().constData());
     const QString tip = QStringLiteral("Material 1: Objects. Material 2: Overlap.");
     if (QPushButton* objects = makeLoadTstButton(resultFile(QStringLiteral("objectsAndOverlap.tst")), false,
-                                                 resultPage.geometryHash, QStringLiteral("Load"))) {
+                                                 resultPage.hash, QStringLiteral("Load"))) {
         auto* label = new QLabel(QStringLiteral("Objects and Overlap (*.tst)"));
         label->setToolTip(tip);
         objects->setToolTip(tip);
@@ -82,14 +82,14 @@ SpumavoVTab::SpumavoVTab(ResultPage page)
     : VisualisationTab(std::move(page))
 {
     auto* grid = new QGridLayout(this);
-    const QString base = QFileInfo(resultPage.fileName).completeBaseName();
+    const QString base = QFileInfo(resultPage.resultFilePath).completeBaseName();
     const QString foam = resultFile(base + QStringLiteral(".tad"));
     const QString basis = resultFile(base + QStringLiteral("_basis.tad"));
     auto* foamLabel = new QLabel(QStringLiteral("Foam Geometry (*.tad)"));
     grid->addWidget(foamLabel, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Basis Geometry (*.tad)")), 1, 0);
-    QPushButton* foamButton = makeLoadTadButton(foam, resultPage.geometryHash, QStringLiteral("Load"));
-    QPushButton* basisButton = makeLoadTadButton(basis, resultPage.geometryHash, QStringLiteral("Load"));
+    QPushButton* foamButton = makeLoadTadButton(foam, resultPage.hash, QStringLiteral("Load"));
+    QPushButton* basisButton = makeLoadTadButton(basis, resultPage.hash, QStringLiteral("Load"));
     auto* foamMissing = new QLabel(QStringLiteral("unavailable"));
     grid->addWidget(foamMissing, 0, 1);
     if (foamButton) {
@@ -121,14 +121,14 @@ QGridLayout* StipavoVTab::buildPage()
     auto* positions = new QLabel(QStringLiteral("Final particle position file: unavailable"));
     grid->addWidget(positions, 0, 0);
     const QString positionsValue = mapText(resultMap, "ParticlesFile");
-    if (resultPage.dataFolderExists && resultMap.contains(QStringLiteral("ParticlesFile"))
+    if (resultPage.resultFolderExists && resultMap.contains(QStringLiteral("ParticlesFile"))
         && isExistingFile(resultFile(positionsValue)))
         positions->setText(QStringLiteral("Final particle position file: ") + positionsValue);
     auto* trajectoriesLabel = new QLabel(QStringLiteral("Particle trajectory file: unavailable"));
     grid->addWidget(trajectoriesLabel, 1, 0);
     // No file to offer: an empty name, which never exists.
     QString trajectories;
-    if (resultPage.dataFolderExists && resultMap.contains(QStringLiteral("TrajectoriesFile"))) {
+    if (resultPage.resultFolderExists && resultMap.contains(QStringLiteral("TrajectoriesFile"))) {
         const QString value = mapText(resultMap, "TrajectoriesFile");
         trajectories = resultFile(value);
         if (isExistingFile(trajectories))

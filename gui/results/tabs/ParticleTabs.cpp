@@ -202,14 +202,14 @@ void FilterVTab::loadEstChecked()
 
 void FilterVTab::loadFiles()
 {
-    if (!resultPage.dataFolderExists)
+    if (!resultPage.resultFolderExists)
         return;
     SettingsMap& settings = SettingsStore::instance().current;
     QString structure;
     if (fieldChecks[0]->isEnabled() && fieldChecks[0]->isChecked())
         structure = fieldPaths[0];
-    else if (resultPage.geometryHash != static_cast<std::int32_t>(TS::instance().getStructureHash()))
-        structure = resultPage.structureFile;
+    else if (resultPage.hash != static_cast<std::int32_t>(TS::instance().getStructureHash()))
+        structure = resultPage.structureFilePath;
     if (!structure.isEmpty()) {
         settings.put(QStringLiteral("Tessaro:LoadFile:FileName"), structure);
         LoadFileCmd load;
@@ -262,7 +262,7 @@ FilterEffVTab::FilterEffVTab(ResultPage page)
     std::array<QString, 4> files;
     for (int r = 0; r < 4; ++r) {
         const QString key = QString::fromLatin1(keys[r]);
-        if (resultPage.dataFolderExists && resultMap.contains(key)) {
+        if (resultPage.resultFolderExists && resultMap.contains(key)) {
             const QString value = resultMap.getString(key);
             files[r] = QFileInfo(value).isAbsolute() ? value : resultFile(value);
         }
@@ -294,7 +294,7 @@ StratavoVTab::StratavoVTab(ResultPage page)
     : VisualisationTab(std::move(page))
 {
     auto* grid = new QGridLayout(this);
-    const bool folder = resultPage.dataFolderExists;
+    const bool folder = resultPage.resultFolderExists;
     const QString positionsKey = QStringLiteral("ParticlesFile");
     const QString trajectoriesKey = QStringLiteral("TrajectoriesFile");
     const auto presentValue = [&](const QString& key) {
@@ -326,7 +326,7 @@ StratavoVTab::StratavoVTab(ResultPage page)
         combo = new QComboBox;
         if (folder)
             for (const QString& pattern : patterns)
-                combo->addItems(QDir(resultPage.dataFolder).entryList({pattern}, QDir::Files));
+                combo->addItems(QDir(resultPage.resultFolderPath).entryList({pattern}, QDir::Files));
         button = makeLoadFieldButton(QString(), resultPage, buttonText);
         grid->addWidget(combo, row, 0);
         grid->addWidget(button, row, 1);

@@ -36,7 +36,7 @@ PoreSizeVTab::PoreSizeVTab(ResultPage page)
     auto* grid = new QGridLayout(this);
     auto* inner = new QGridLayout;
     const QStringList names =
-        QDir(resultPage.dataFolder).entryList({QStringLiteral("pores*.tst")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        QDir(resultPage.resultFolderPath).entryList({QStringLiteral("pores*.tst")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     poreFiles = new QComboBox(this);
     poreFiles->addItems(names);
     loadPoresButton = new QPushButton(QStringLiteral("Load Pores"), this);
@@ -69,13 +69,13 @@ WaShedVTab::WaShedVTab(ResultPage page)
 {
     auto* grid = new QGridLayout;
     structureRow(grid, 1, QStringLiteral("Load Pores"), resultFile(QStringLiteral("pores.tst")),
-                 resultPage.geometryHash, QStringLiteral("Load Tst"));
+                 resultPage.hash, QStringLiteral("Load Tst"));
     setLayout(grid);
 }
 
 OpenClosedPVTab::OpenClosedPVTab(ResultPage page)
     : VisualisationTab(std::move(page))
-    , folderPrefix(resultPage.dataFolder + QLatin1Char('/'))
+    , folderPrefix(resultPage.resultFolderPath + QLatin1Char('/'))
 {
     auto* grid = new QGridLayout(this);
     if (resultMap.keys(true).isEmpty())
@@ -92,7 +92,7 @@ OpenClosedPVTab::OpenClosedPVTab(ResultPage page)
     label->setToolTip(tip);
     grid->addWidget(label, 1, 0);
     QPushButton* button =
-        makeLoadTstButton(folderPrefix + QStringLiteral("pores.tst"), false, resultPage.geometryHash,
+        makeLoadTstButton(folderPrefix + QStringLiteral("pores.tst"), false, resultPage.hash,
                           QStringLiteral("Load Tst"));
     if (button) {
         button->setToolTip(tip);
@@ -104,11 +104,11 @@ OpenClosedPVTab::OpenClosedPVTab(ResultPage page)
 
 ConComVTab::ConComVTab(ResultPage page)
     : VisualisationTab(std::move(page))
-    , folderPrefix(resultPage.dataFolder + QLatin1Char('/'))
+    , folderPrefix(resultPage.resultFolderPath + QLatin1Char('/'))
 {
     auto* grid = new QGridLayout;
     structureRow(grid, 2, QStringLiteral("Components (*.tst)"), folderPrefix + QStringLiteral("components.tst"),
-                 resultPage.geometryHash, QStringLiteral("Load"));
+                 resultPage.hash, QStringLiteral("Load"));
     setLayout(grid);
 }
 
@@ -132,7 +132,7 @@ QGridLayout* PercolationPathVTab::buildPage()
         intermediate->setToolTip(QStringLiteral("Loads the center line of the path of the largest particle."));
         grid->addWidget(intermediate, 1, 0);
     }
-    if (resultPage.dataFolderExists && resultMap.contains(QStringLiteral("TrajectoriesFile"))) {
+    if (resultPage.resultFolderExists && resultMap.contains(QStringLiteral("TrajectoriesFile"))) {
         const int direction =
             resultMap.contains(QStringLiteral("Direction")) ? resultMap.getInt(QStringLiteral("Direction")) : 0;
         QPushButton* particles = makeLoadParticlesButton({resultFile(value("TrajectoriesFile"))}, direction, 0,
@@ -175,7 +175,7 @@ Stats1DVTab::Stats1DVTab(ResultPage page)
 {
     auto* grid = new QGridLayout(this);
     structureRow(grid, 0, QStringLiteral("Inlet and Outlet (*.tst)"), resultFile(QStringLiteral("InletOutlet.tst")),
-                 resultPage.geometryHash, QStringLiteral("Load"));
+                 resultPage.hash, QStringLiteral("Load"));
 }
 
 Stats2DVTab::Stats2DVTab(ResultPage page)
@@ -185,7 +185,7 @@ Stats2DVTab::Stats2DVTab(ResultPage page)
     const QString modeKey = QStringLiteral("StatisticMode");
     const QString mode = resultMap.contains(modeKey) ? resultMap.getString(modeKey) : QString();
     if (QPushButton* objects =
-            makeLoadTadButton(resultFile(QStringLiteral("geometry.tad")), resultPage.geometryHash, QStringLiteral("Load"))) {
+            makeLoadTadButton(resultFile(QStringLiteral("geometry.tad")), resultPage.hash, QStringLiteral("Load"))) {
         grid->addWidget(new QLabel(QStringLiteral("Geometry (*.tad)")), 1, 0);
         grid->addWidget(objects, 1, 1);
     }

@@ -47,7 +47,7 @@ ImbuvarVTab::ImbuvarVTab(ResultPage page)
     steps = new QComboBox;
     loadTstButton = new QPushButton(QStringLiteral("Load tst"));
     const QString solutionKey = QStringLiteral("SolutionFile");
-    const bool hasSolution = resultPage.dataFolderExists && resultMap.contains(solutionKey);
+    const bool hasSolution = resultPage.resultFolderExists && resultMap.contains(solutionKey);
     QString solution;
     if (hasSolution) {
         const QString value = resultMap.getString(solutionKey);
@@ -58,7 +58,7 @@ ImbuvarVTab::ImbuvarVTab(ResultPage page)
         const int mode = input.contains(QStringLiteral("Mode")) ? input.getInt(QStringLiteral("Mode")) : 0;
         const QString pattern = (mode <= 2 ? QStringLiteral("Imbibition") : QStringLiteral("Drainage"))
                                 + QStringLiteral("_*.tst");
-        const QStringList files = QDir(resultPage.dataFolder).entryList({pattern}, QDir::Files, QDir::Name);
+        const QStringList files = QDir(resultPage.resultFolderPath).entryList({pattern}, QDir::Files, QDir::Name);
         if (files.isEmpty()) {
             steps->hide();
             loadTstButton->hide();
@@ -111,9 +111,9 @@ ImbuvarVTab::ImbuvarVTab(ResultPage page)
 
 void ImbuvarVTab::loadFile()
 {
-    if (!resultPage.dataFolderExists)
+    if (!resultPage.resultFolderExists)
         return;
-    if (resultPage.geometryHash != static_cast<std::int32_t>(TS::instance().getStructureHash())) {
+    if (resultPage.hash != static_cast<std::int32_t>(TS::instance().getStructureHash())) {
         messageBoxCritical(this, QStringLiteral("Tessaro"), QStringLiteral("Results do not fit to current geometry."),
                            MsgOk, MsgOk);
         return;
@@ -126,7 +126,7 @@ void ImbuvarVTab::loadFile()
     volume.colorField.set(QStringLiteral("Pressure"));
     const QString nonWetting = QStringLiteral("Saturation (NWP)");
     volume.clipField.set(TS::findVolumeFields(nonWetting, 1).empty() ? QStringLiteral("Saturation") : nonWetting);
-    const bool imbibition = resultPage.variantText.contains(QStringLiteral("Imbibition"));
+    const bool imbibition = resultPage.subtitle.contains(QStringLiteral("Imbibition"));
     volume.clipMode.set(RcIsovalueKernel::clipModeTexts()[imbibition ? RcIsovalueKernel::GREATER_EQUAL
                                                                      : RcIsovalueKernel::SMALLER_EQUAL]);
     const std::vector<VolumeField*>& clip = volume.clipField.components();
@@ -159,9 +159,9 @@ RelativePropVTab::RelativePropVTab(ResultPage page)
     loadButton = new QPushButton(QStringLiteral("Load .tst and ") + fieldSuffix);
     grid->addWidget(states, 1, 0);
     grid->addWidget(loadButton, 1, 1);
-    if (resultPage.dataFolderExists) {
+    if (resultPage.resultFolderExists) {
         const QStringList names =
-            QDir(resultPage.dataFolder).entryList({QStringLiteral("*.tst")}, QDir::Files, QDir::Name);
+            QDir(resultPage.resultFolderPath).entryList({QStringLiteral("*.tst")}, QDir::Files, QDir::Name);
         if (names.isEmpty()) {
             states->hide();
             loadButton->hide();
@@ -174,7 +174,7 @@ RelativePropVTab::RelativePropVTab(ResultPage page)
 
 void RelativePropVTab::loadTstFile()
 {
-    if (!resultPage.dataFolderExists)
+    if (!resultPage.resultFolderExists)
         return;
     loadStructure(resultFile(states->currentText() + QStringLiteral(".tst")));
     loadTufFile();

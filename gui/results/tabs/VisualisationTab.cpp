@@ -69,7 +69,7 @@ VisualisationTab::~VisualisationTab()
 
 QString VisualisationTab::resultFile(const QString& name) const
 {
-    return resultPage.dataFolder + QLatin1Char('/') + name;
+    return resultPage.resultFolderPath + QLatin1Char('/') + name;
 }
 
 bool isExistingFile(const QString& file)
@@ -120,7 +120,7 @@ void LoadFieldVTabButton::setDeleteStructureFirst(bool on)
 
 void LoadFieldVTabButton::loadStructureFile(const QString& file)
 {
-    loadStructureOrObjects(file, m_page.structureFile);
+    loadStructureOrObjects(file, m_page.structureFilePath);
 }
 
 void LoadFieldVTabButton::slotClicked()
@@ -136,9 +136,9 @@ void LoadFieldVTabButton::slotClicked()
         }
         loadStructureFile(m_structureFile);
     } else {
-        if (m_page.geometryHash != hashInMemory())
-            loadStructureFile(m_page.structureFile);
-        if (m_page.geometryHash != hashInMemory()) {
+        if (m_page.hash != hashInMemory())
+            loadStructureFile(m_page.structureFilePath);
+        if (m_page.hash != hashInMemory()) {
             messageBoxCritical(this, QStringLiteral("Tessaro"), doesNotFit, MsgOk, MsgOk);
             return;
         }
@@ -197,11 +197,16 @@ LoadParticlesVTabButton::LoadParticlesVTabButton(const QString& text, const QStr
     connect(this, &QPushButton::clicked, this, &LoadParticlesVTabButton::slotClicked);
 }
 
+void LoadParticlesVTabButton::loadResultStructure()
+{
+    loadStructureOrObjects(m_page.structureFilePath, m_page.structureFilePath);
+}
+
 void LoadParticlesVTabButton::slotClicked()
 {
-    if (m_page.geometryHash != hashInMemory())
-        loadStructureOrObjects(m_page.structureFile, m_page.structureFile);
-    if (m_page.geometryHash != hashInMemory()) {
+    if (m_page.hash != hashInMemory())
+        loadResultStructure();
+    if (m_page.hash != hashInMemory()) {
         messageBoxCritical(this, QStringLiteral("Tessaro"), doesNotFit, MsgOk, MsgOk);
         return;
     }

@@ -107,6 +107,9 @@ public slots:
     void slotClicked();
 
 private:
+    // The structure or object file the result names, as a field button loads it.
+    void loadResultStructure();
+
     ResultPage m_page;
     QStringList m_files;
     int m_flowDirection;

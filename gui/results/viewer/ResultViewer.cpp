@@ -115,7 +115,7 @@ SettingsMap& settings()
 ResultViewer::ResultViewer(const ResultPage& page)
     : QDialog(nullptr)
 {
-    setWindowTitle(titleOf(page.fileName));
+    setWindowTitle(titleOf(page.resultFilePath));
     createLayout();
     setModal(false);
     buildPages(page);
@@ -227,9 +227,9 @@ void ResultViewer::clearHeader()
 void ResultViewer::fillHeader()
 {
     const QString command = m_page.commandName.section(QLatin1Char(':'), 1, 1);
-    const QString variant = m_page.variantText.isEmpty()
+    const QString variant = m_page.subtitle.isEmpty()
                                 ? QString()
-                                : QStringLiteral("( ") + m_page.variantText + QStringLiteral(" )");
+                                : QStringLiteral("( ") + m_page.subtitle + QStringLiteral(" )");
     m_commandLabel->setText(QStringLiteral("Command:  ") + command + QStringLiteral(" ") + variant);
     m_moduleLabel->setText(QStringLiteral("Module:  %1   (%2 Build %3)")
                                .arg(m_page.commandName.section(QLatin1Char(':'), 0, 0),
@@ -244,7 +244,7 @@ void ResultViewer::fillHeader()
         m_domainLabel->setText(QStringLiteral("Domain: %1 x %2 x %3    Voxel: %4")
                                    .arg(QString::number(m_page.nx), QString::number(m_page.ny),
                                         QString::number(m_page.nz), lengthToText(m_page.voxelLength)));
-    m_domainLabel->setVisible(m_page.hasGeometry);
+    m_domainLabel->setVisible(m_page.geometryKnown);
     updateGeometry();
 }
 
@@ -265,7 +265,7 @@ bool ResultViewer::buildPages(ResultPage page)
     QFont font = m_reportView->font();
     font.setPointSize(fontSize);
     m_reportView->setFont(font);
-    m_reportView->setHtml(m_page.infoPage);
+    m_reportView->setHtml(m_page.resultInfoPage);
 
     fillHeader();
 
@@ -322,7 +322,7 @@ bool ResultViewer::buildPages(ResultPage page)
     if (!m_page.description.isEmpty()) {
         auto* metadata = new QWidget;
         auto* grid = new QGridLayout(metadata);
-        grid->addWidget(new DescriptionWidget(m_page.fileName, m_page.description), 0, 0, 1, 2);
+        grid->addWidget(new DescriptionWidget(m_page.resultFilePath, m_page.description), 0, 0, 1, 2);
         grid->addWidget(new QLabel(QStringLiteral("Parameter Map")), 1, 0, 1, 2);
         grid->addWidget(mapTable(m_page.parameterMap), 2, 0, 1, 2);
         m_editParametersButton = new QPushButton(QStringLiteral("Edit Parameters"));
@@ -339,12 +339,12 @@ void ResultViewer::updateButtons()
     m_excelSpecificButton->setEnabled(isExcelInstalled() && hasSpecificExcelMode(m_page));
 
     m_packButton->setEnabled(true);
-    if (m_page.dataFolderExists) {
+    if (m_page.resultFolderExists) {
         m_packButton->setVisible(true);
         m_unpackButton->setVisible(false);
         return;
     }
-    const QFileInfo file(m_page.fileName);
+    const QFileInfo file(m_page.resultFilePath);
     const QString archive = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".zip");
     const bool packed = QFileInfo::exists(archive);
     m_packButton->setVisible(!packed);
@@ -357,20 +357,20 @@ void ResultViewer::updateGeometry()
 {
     const int s = m_fitIndicator->fontInfo().pixelSize();
     const QColor window = palette().color(palette().currentColorGroup(), QPalette::Window);
-    if (static_cast<std::int32_t>(TS::instance().getStructureHash()) == m_page.geometryHash) {
+    if (static_cast<std::int32_t>(TS::instance().getStructureHash()) == m_page.hash) {
         m_fitIndicator->setPixmap(fitLight(s, window, QColor(0, 200, 0)));
-        m_fitIndicator->setToolTip(QStringLiteral("Current structure fits with result \n") + m_page.fileName
+        m_fitIndicator->setToolTip(QStringLiteral("Current structure fits with result \n") + m_page.resultFilePath
                                    + QStringLiteral("."));
     } else {
         m_fitIndicator->setPixmap(fitLight(s, window, QColor(200, 0, 0)));
-        m_fitIndicator->setToolTip(QStringLiteral("Current structure does not fit with result \n") + m_page.fileName
+        m_fitIndicator->setToolTip(QStringLiteral("Current structure does not fit with result \n") + m_page.resultFilePath
                                    + QStringLiteral("."));
     }
 }
 
 void ResultViewer::loadStructure()
 {
-    const QString& path = m_page.structureFile;
+    const QString& path = m_page.structureFilePath;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     // Case-sensitive on purpose: only lower-case "tst" files are structure files.
     if (dot >= 0 && path.mid(dot + 1) == QLatin1String("tst")) {
@@ -383,7 +383,7 @@ void ResultViewer::loadStructure()
         runInGui(load, true, QString());
     }
     const TS& core = TS::instance();
-    if (core.getVG() && static_cast<std::int32_t>(core.getStructureHash()) != m_page.geometryHash)
+    if (core.getVG() && static_cast<std::int32_t>(core.getStructureHash()) != m_page.hash)
         messageBoxWarning(this, QStringLiteral("Warning"),
                           QStringLiteral("Hash value does not match with the predefined hash value in the Tsr file."),
                           MsgOk, MsgOk);
@@ -423,7 +423,7 @@ void ResultViewer::loadInput()
 void ResultViewer::packResult()
 {
     // The path is taken before the reload rebuilds the page.
-    const QString path = m_page.fileName;
+    const QString path = m_page.resultFilePath;
     settings().put(QStringLiteral("Tessaro:PackResults:TSRFileName"), path);
     PackResultsDialog dialog(false, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -435,7 +435,7 @@ void ResultViewer::packResult()
 
 void ResultViewer::unPackResult()
 {
-    const QString path = m_page.fileName;
+    const QString path = m_page.resultFilePath;
     const bool keep = messageBoxQuestion(this, QStringLiteral("Tessaro Un-Pack"),
                                          QStringLiteral("Do you want to keep the zip-file after un-pack?"),
                                          MsgYes | MsgNo, MsgYes)
@@ -454,7 +454,7 @@ void ResultViewer::clickedClose()
 {
     logDebug("One ResultViewer closed.\n");
     accept();
-    QString path = m_page.fileName;
+    QString path = m_page.resultFilePath;
     toProjectRelativePath(path);
     settings().put(QStringLiteral("Tessaro:CloseTsrFile:FileNames"), path);
     // The run removes the result from the core, which deletes this viewer
@@ -471,7 +471,7 @@ void ResultViewer::reject()
 void ResultViewer::loadQuantrel()
 {
     // A failed start is shown by the Matlab start itself.
-    openResultInMatlab(m_page.fileName);
+    openResultInMatlab(m_page.resultFilePath);
 }
 
 void ResultViewer::loadExcelSpecific()
@@ -486,7 +486,7 @@ void ResultViewer::loadExcelGeneric()
 
 void ResultViewer::loadExcel(const QString& mode)
 {
-    QString path = m_page.fileName;
+    QString path = m_page.resultFilePath;
     toProjectRelativePath(path);
     bool loadInputMap = true;
     bool useGhostParticles = true;
@@ -522,7 +522,7 @@ void ResultViewer::loadExcel(const QString& mode)
 void ResultViewer::saveParameterMap()
 {
     // The path is taken before the reload rebuilds the page.
-    const QString path = m_page.fileName;
+    const QString path = m_page.resultFilePath;
     SettingsMap edited = m_page.parameterMap;
     EditMapDialog dialog(QStringLiteral("Edit Parameter-Map"), &edited);
     if (dialog.exec() != QDialog::Accepted)

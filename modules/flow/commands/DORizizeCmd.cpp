@@ -17,6 +17,7 @@
 #include "modules/statistics/components/Connectivity.h"
 #include "solverrun/commands/ConductivityResultPage.h"
 #include "solverrun/commands/RestartFileCheck.h"
+#include "solverrun/solvers/Solver.h"
 #include "solverrun/solvers/SolverEstimates.h"
 #include "solverrun/solvers/StokesSolver.h"
 #include "structure/grid/VG.h"
@@ -916,7 +917,7 @@ bool DORizizeCmd::run()
                 pressure = solver.pressureDifferenceResult;
                 reynolds = solver.computeReynoldsNumber(grid, voxelLength, d);
                 charLength = solver.characteristicLength;
-                stopText = stoppingReasonText(solver.stoppingCriteriaFlag, solver.useTolerance, solver.useErrorBound);
+                stopText = Solver::stopReason(solver.stoppingCriteriaFlag, solver.useTolerance, solver.useErrorBound);
                 iterations = solver.iterations;
                 runTime = solver.runTimeMs / 1000.0;
                 memory = double(solver.memoryUsage) / 1024.0;

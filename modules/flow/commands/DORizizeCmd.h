@@ -23,7 +23,7 @@ class VG;
 class DORizizeCmd : public Cmd
 {
 public:
-    enum SolverKind
+    enum FlowSolverKind
     {
         EJ = 0,
         DurozoZUV = 1

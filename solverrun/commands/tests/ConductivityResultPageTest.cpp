@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
+#include "solverrun/solvers/Solver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,14 @@ namespace {
 
 TEST(ConductivityResultPage, StoppingReasons)
 {
-    EXPECT_EQ(stoppingReasonText(0, true, true), QStringLiteral("tolerance"));
-    EXPECT_EQ(stoppingReasonText(0, false, true), QStringLiteral("error bound"));
-    EXPECT_EQ(stoppingReasonText(0, false, false), QStringLiteral("others"));
-    EXPECT_EQ(stoppingReasonText(1, true, false), QStringLiteral("iterations"));
-    EXPECT_EQ(stoppingReasonText(3, true, false), QStringLiteral("stagnation"));
-    EXPECT_EQ(stoppingReasonText(9, true, false), QStringLiteral("run time"));
-    EXPECT_EQ(stoppingReasonText(16, true, false), QStringLiteral("user interrupt"));
-    EXPECT_EQ(stoppingReasonText(5, true, false), QStringLiteral("others"));
+    EXPECT_EQ(Solver::stopReason(0, true, true), QStringLiteral("tolerance"));
+    EXPECT_EQ(Solver::stopReason(0, false, true), QStringLiteral("error bound"));
+    EXPECT_EQ(Solver::stopReason(0, false, false), QStringLiteral("others"));
+    EXPECT_EQ(Solver::stopReason(1, true, false), QStringLiteral("iterations"));
+    EXPECT_EQ(Solver::stopReason(3, true, false), QStringLiteral("stagnation"));
+    EXPECT_EQ(Solver::stopReason(9, true, false), QStringLiteral("run time"));
+    EXPECT_EQ(Solver::stopReason(16, true, false), QStringLiteral("user interrupt"));
+    EXPECT_EQ(Solver::stopReason(5, true, false), QStringLiteral("others"));
 }
 
 TEST(ConductivityResultPage, ElectricalPageWithWarnings)

@@ -237,10 +237,10 @@ TEST_F(ZezizudoCommand, FailedChecksGiveTheirTexts)
     // A result file of another structure and one of another command.
     const auto resultFile = [this](const std::string& name, const QString& command, int hash) {
         ResultPage page;
-        page.fileName = QString::fromStdString((project / name).string());
+        page.resultFilePath = QString::fromStdString((project / name).string());
         page.commandName = command;
-        page.hasGeometry = true;
-        page.geometryHash = hash;
+        page.geometryKnown = true;
+        page.hash = hash;
         page.nx = page.ny = page.nz = 8;
         ResultInfo info;
         info.setFromPage(page);

@@ -528,6 +528,15 @@ int runDeck(const std::string& deckPath)
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
+    // The small-strain schemes of laws with memory do not hand the laws the
+    // thermal case's temperatures: its answer would be the unrelaxed one.
+    if (keywords->getWriteEffectiveMatrix() && keywords->getComputeThermalExpansion() &&
+        keywords->getTypeOfDeformation() != "Large")
+        for (unsigned char c : colours.present)
+            if (const DiscretizedElasticMaterial* law = materials.elasticLaw(c))
+                if (!law->isLinearElastic() && law->hasThermalExpansion())
+                    notAvailable("The effective thermal expansion of the material " + law->name() +
+                                 " (output/ComputeThermalExpansion)");
     const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();
@@ -577,6 +586,9 @@ int runDeck(const std::string& deckPath)
     const bool smallStrainNonlinear = !finiteStrain && fieldSettings.formulation != "Polarization" &&
                                       fieldSettings.formulation != "Eigenstrain" &&
                                       nonlinearRoute(fieldSettings, *keywords);
+    // Deformation-gradient laws with a committed state (user routines).
+    bool finiteStrainHistory = false;
+    bool commitBeforeNextStep = false;
     if (needsSolve) {
         if (finiteStrain)
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
@@ -611,6 +623,15 @@ int runDeck(const std::string& deckPath)
                 }
             useStartTangents(context);
         }
+        if (finiteStrain)
+            for (const SmallStrainLaw& entry : context.lawStorage)
+                if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
+                    if (firstStep > 0)
+                        notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
+                    entry.law->initInternalVariables(*keywords, {});
+                    entry.law->initializeInternalVariables(*keywords);
+                    finiteStrainHistory = true;
+                }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
@@ -770,6 +791,12 @@ int runDeck(const std::string& deckPath)
                 scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
+            // The laws evaluate from F = I of their committed state: the
+            // previous step's solution (in the buffer now) becomes that state.
+            if (commitBeforeNextStep) {
+                solution->updateInternalVariables(*solution, true, context);
+                commitBeforeNextStep = false;
+            }
             // The laws read the step's two temperature changes, not its times.
             solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
                                        keywords->getTemperatureChange(keywords->getTime(step + 1)));
@@ -795,6 +822,9 @@ int runDeck(const std::string& deckPath)
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
                                          externalForce ? &bodyForce : nullptr);
+            // The step's results are taken at the state the step began
+            // from; the next step commits this solution first.
+            commitBeforeNextStep = finiteStrainHistory;
             saveSolutionForStep(*solution, *keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();

@@ -280,6 +280,64 @@ double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& c
     });
 }
 
+Voigt6x6 DeformationGradientImage::getCVoigtAverage(SolutionField& reference, const SchemeContext& context)
+{
+    Voigt6x6 out = Voigt6x6::Zero();
+    for (const SmallStrainLaw& entry : context.lawStorage)
+        if (entry.law->isRigid() && !entry.law->isHybrid())
+            return out;
+    const FieldView a = reference.pointView(), b = pointView();
+    for (std::size_t i = 0; i < context.presentColours.size(); ++i) {
+        const SmallStrainLaw* entry = context.laws[context.presentColours[i]];
+        if (entry == nullptr || entry->law == nullptr)
+            continue;
+        const double n = i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0;
+        out += n * entry->law->getCVoigtAverageDeformationGradient(a, b).entries();
+    }
+    return out / double(voxelCount());
+}
+
+void DeformationGradientImage::updateInternalVariables(SolutionField& other, bool zeroOther,
+                                                       const SchemeContext& context)
+{
+    const FieldView f = pointView(), o = other.pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
+        if (!entry->law->hasInternalVariablesDeformationGradient())
+            return;
+        const Tensor3x3 F = tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l));
+        const Tensor3x3 previous =
+            zeroOther ? Tensor3x3::identity() : tensorOf(kernels::DeformationGradientImage::read9(o, i, j, k, l));
+        entry->law->updateInternalVariablesDeformationGradient(l, i, j, k, previous, F);
+    });
+}
+
+void DeformationGradientImage::initMaterialStates(const SchemeContext& context)
+{
+    for (unsigned char c : context.presentColours) {
+        SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && !entry->law->isLinearDeformationGradient())
+            entry->law->initLinearizationDeformationGradient();
+    }
+}
+
+void DeformationGradientImage::updateLinearizations(SolutionField& other, const SchemeContext& context)
+{
+    const FieldView f = pointView(), o = other.pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
+        if (entry->law->isLinearDeformationGradient())
+            return;
+        entry->law->updateLinearizationDeformationGradient(
+            l, i, j, k, tensorOf(kernels::DeformationGradientImage::read9(o, i, j, k, l)),
+            tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l)));
+    });
+}
+
 void DeformationGradientImage::scaleComponents(const double* f)
 {
     kernels::DeformationGradientImage::scaleDisplacementGradientKernel(pointView(), f);

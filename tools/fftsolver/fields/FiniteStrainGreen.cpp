@@ -197,9 +197,12 @@ void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& material
                             " in the DeformationGradient formulation (input/TypeOfDeformation) is not available yet");
         SmallStrainLaw entry;
         entry.law = law;
-        if (!law->isRigid())
+        // A law with memory (a user routine) has no constant stiffness; the
+        // formulation reads neither matrix.
+        entry.linear = law->isLinearElastic();
+        if (!law->isRigid() && entry.linear)
             entry.stiffness = law->getCVoigt().entries();
-        if (!law->isSoft())
+        if (!law->isSoft() && entry.linear)
             entry.compliance = law->getCVoigtInverse().entries();
         context.lawStorage.push_back(entry);
     }

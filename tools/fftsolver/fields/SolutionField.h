@@ -220,6 +220,15 @@ public:
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Diagonal components (F - 1) f + 1, the others F f.
     void scaleComponents(const double* f) override;
+    // The laws' hooks of the formulation: the voxel-weighted mean of the
+    // laws' Voigt tangents (zero with a rigid law); the commit of the laws
+    // with internal variables at (previous, F), the previous being the
+    // identity with zeroOther; the linearisation of the laws not linear in
+    // F, at (other, F) per point and started per present colour.
+    Voigt6x6 getCVoigtAverage(SolutionField& reference, const SchemeContext& context) override;
+    void updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(SolutionField& other, const SchemeContext& context) override;
 };
 
 class StressImage : public StressLikeField

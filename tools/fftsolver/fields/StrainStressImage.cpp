@@ -792,9 +792,13 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         SmallStrainLaw entry;
         entry.law = law;
         entry.linear = linear;
-        if (!law->isRigid())
+        // A law with memory takes its start tangent once its states exist
+        // (useStartTangents, which every run with such a law reaches): a
+        // user routine has no constant stiffness.
+        const bool constantStiffness = law->isLinearElastic();
+        if (!law->isRigid() && constantStiffness)
             entry.stiffness = law->getCVoigt().entries();
-        if (!law->isSoft())
+        if (!law->isSoft() && constantStiffness)
             entry.compliance = law->getCVoigtInverse().entries();
         context.lawStorage.push_back(entry);
     }

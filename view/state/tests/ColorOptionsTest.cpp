@@ -110,5 +110,29 @@ TEST(ColorOptionsTest, DataBaseSchemeTakesAMaterialsOwnColour)
     current.clear();
 }
 
+TEST(ColorOptionsTest, BuiltinMaterialColorIgnoresTheUsersChoice)
+{
+    SettingsStore& store = SettingsStore::instance();
+    const SettingsMap savedDefaults = store.builtinDefaults;
+    store.builtinDefaults.clear();
+    store.builtinDefaults.put("Tessaro:ColorOptions:MaterialColorsUser:Material03RGB", "12,34,56");
+    // The user's table and scheme say something else.
+    SettingsMap map = defaults("GRAY");
+    map.put("Tessaro:ColorOptions:MaterialColorsUser:Material03RGB", "200,200,200");
+    ColorOptions::instance().readFrom(map);
+    struct Case
+    {
+        int material, channel, value;
+    };
+    const Case cases[] = {
+        {3, 0, 12}, {3, 1, 34}, {3, 2, 56},
+        // No built-in key, or no such material or channel.
+        {4, 0, 0}, {16, 0, 0}, {-1, 1, 0}, {3, 3, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSColors::getBuiltinMaterialColor(c.material, c.channel), c.value) << c.material << " " << c.channel;
+    store.builtinDefaults = savedDefaults;
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -28,7 +28,7 @@ TEST(VarsTest, ChecksNameTheVariableAndTheFailingElement)
     EXPECT_FALSE(align.checkValue(message));
     EXPECT_EQ(message, QStringLiteral("Align = 4 but must be between 0 and 3!"));
 
-    VarIntVector colour(QStringLiteral("Color"), {0, 300, 0});
+    VarVector colour(QStringLiteral("Color"), {0, 300, 0});
     colour.setCheck(rangeCheck(0, 255));
     EXPECT_FALSE(colour.checkValue(message));
     EXPECT_EQ(message, QStringLiteral("Color[1] = 300 but must be between 0 and 255!"));

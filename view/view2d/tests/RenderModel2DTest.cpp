@@ -1,4 +1,5 @@
 #include "view/view2d/RenderModel2D.h"
+#include "view/view2d/Renderer2D.h"
 
 #include "app/core/TS.h"
 #include "core/results/Release.h"
@@ -182,6 +183,47 @@ TEST_F(RenderModel2DTest, OutOfRangeValuesFailWithTheVariablesText)
         EXPECT_FALSE(model.check(message)) << c.key.toStdString();
         EXPECT_EQ(message, c.message);
     }
+}
+
+TEST_F(RenderModel2DTest, SliceCheckFollowsTheDirectionSetLater)
+{
+    Renderer2DState state;
+    QString message;
+    // Nothing to measure against without a structure.
+    state.slice.set(1000);
+    EXPECT_TRUE(state.slice.checkCondition(message));
+
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 6, 8);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    struct Case
+    {
+        int direction, slice;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, 4, true}, {0, 5, false}, {1, 6, true}, {1, 7, false}, {2, 8, true}, {2, 9, false}, {2, 0, false},
+    };
+    for (const Case& c : cases) {
+        state.direction.set(c.direction);
+        state.slice.set(c.slice);
+        message.clear();
+        EXPECT_EQ(state.slice.checkCondition(message), c.passes) << c.direction << " " << c.slice;
+        if (!c.passes) {
+            const int extent = 4 + 2 * c.direction;
+            EXPECT_EQ(message, QStringLiteral("Slice = %1 but must be between 1 and %2!").arg(c.slice).arg(extent));
+        }
+    }
+    // A copy checks against its own direction.
+    std::unique_ptr<VarBase> copy(state.clone());
+    auto* copied = dynamic_cast<Renderer2DState*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    copied->direction.set(0);
+    copied->slice.set(6);
+    state.direction.set(1);
+    state.slice.set(6);
+    EXPECT_FALSE(copied->slice.checkCondition(message));
+    EXPECT_TRUE(state.slice.checkCondition(message));
 }
 
 TEST_F(RenderModel2DTest, OldReleasesKeepTheirDefaults)

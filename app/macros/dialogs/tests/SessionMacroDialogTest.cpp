@@ -58,7 +58,7 @@ TEST_F(SessionMacroDialogTest, AddsSessionCommandsOneByOneAndSavesThemAsAMacro)
     SessionMacroDialog dialog(nullptr);
     EXPECT_EQ(sessionMacroDialog(), &dialog);
     EXPECT_EQ(dialog.windowTitle(), "Session Macro");
-    dialog.show();
+    dialog.refreshAndShow();
     EXPECT_EQ(dialog.sessionList->count(), 0);
     EXPECT_FALSE(dialog.saveButton->isEnabled());
     EXPECT_FALSE(dialog.clearButton->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(SessionMacroDialogTest, ScriptTargetsAndFailuresKeepTheCustomMacro)
     SessionMacro session;
     run({"one"});
     SessionMacroDialog dialog(nullptr);
-    dialog.show();
+    dialog.refreshAndShow();
     dialog.add();
     testing::ScriptedFileDialogs files;
     BoxLog boxes;

@@ -39,7 +39,7 @@ ResultPage pageOf(const QString& command, const QString& result, const QString& 
 {
     ResultPage page;
     page.valid = true;
-    page.dataFolderExists = true;
+    page.resultFolderExists = true;
     page.commandName = command;
     page.moduleName = command.section(':', 0, 0);
     EXPECT_TRUE(page.resultMap.readString(result));

@@ -76,11 +76,11 @@ protected:
     ResultPage writePoreSizeResult(const QString& command = "Lacuvar:GeometricPSD")
     {
         ResultPage page;
-        page.fileName = project + "/psd.tsr";
-        page.dataFolder = project + "/psd";
+        page.resultFilePath = project + "/psd.tsr";
+        page.resultFolderPath = project + "/psd";
         page.commandName = command;
         page.moduleName = "Lacuvar";
-        page.infoPage = "old report";
+        page.resultInfoPage = "old report";
         page.inputMap.put("BinSize", 1.0);
         page.resultMap.put("MinDiameter", std::vector<double>{2e-6, 0.0});
         page.resultMap.put("MaxDiameter", std::vector<double>{4e-6, 2e-6});
@@ -99,7 +99,7 @@ protected:
         info.setFromPage(page);
         QString error;
         EXPECT_TRUE(info.write(error)) << error.toStdString();
-        return ResultPage(page.fileName);
+        return ResultPage(page.resultFilePath);
     }
 
     ResultViewerWindows windows;
@@ -277,7 +277,7 @@ TEST_F(PostProcessingWidgetTest, ApplyRunsTheTwinWhichRewritesTheFileAndRebuilds
     TS& core = TS::instance();
     Config::instance().setMode(true, false);
     const ResultPage stored = writePoreSizeResult();
-    core.addResult(stored.fileName);
+    core.addResult(stored.resultFilePath);
     ResultViewer* viewer = core.resultViewers()[0];
     ASSERT_NE(viewer, nullptr);
 
@@ -291,17 +291,17 @@ TEST_F(PostProcessingWidgetTest, ApplyRunsTheTwinWhichRewritesTheFileAndRebuilds
     SettingsMap& global = SettingsStore::instance().current;
     EXPECT_EQ(global.currentPrefix(), "");
     global.push("Lacuvar:GeometricPSD:PostProcessing");
-    EXPECT_EQ(global.getString("PostProcessingFile"), stored.fileName);
+    EXPECT_EQ(global.getString("PostProcessingFile"), stored.resultFilePath);
     EXPECT_EQ(global.getString("Histogram:RelativeHistogram"), "Volume");
     EXPECT_EQ(global.getString("Histogram:XAxisRange"), "MinMax");
     global.resetPrefix();
 
-    const ResultPage rewritten(stored.fileName);
+    const ResultPage rewritten(stored.resultFilePath);
     SettingsMap post = rewritten.postProcessingMap;
     EXPECT_EQ(post.getInt("Plots:NumberOfPlots"), 2);
     EXPECT_EQ(post.getString("Plots:Plot1:YAxisLabel"), "Volume");
     EXPECT_EQ(post.getString("Plots:Plot1:Graph1:DrawStyle"), "Bars");
-    EXPECT_TRUE(rewritten.infoPage.contains("Geometric Pore Size Distribution"));
+    EXPECT_TRUE(rewritten.resultInfoPage.contains("Geometric Pore Size Distribution"));
     ASSERT_EQ(core.resultViewers().size(), 1u);
     EXPECT_EQ(core.resultViewers()[0], viewer);
     EXPECT_TRUE(const_cast<ResultPage&>(viewer->page()).postProcessingMap.contains("Plots:NumberOfPlots"));
@@ -324,7 +324,7 @@ public:
 TEST_F(PostProcessingWidgetTest, RefusedOrUnknownTwinLeavesTheFileAsItWas)
 {
     const ResultPage stored = writePoreSizeResult();
-    const QByteArray before = bytes(stored.fileName);
+    const QByteArray before = bytes(stored.resultFilePath);
     ASSERT_FALSE(before.isEmpty());
     BoxLog boxes;
     RefusedStylePanel refused(stored);
@@ -332,7 +332,7 @@ TEST_F(PostProcessingWidgetTest, RefusedOrUnknownTwinLeavesTheFileAsItWas)
     refused.applyButton()->click();
     EXPECT_TRUE(boxes.text().contains(BoxLog::box("Critical", "Lacuvar", "The 'DrawStyle' must be 'Lines' or 'Bars'.")))
         << boxes.text().toStdString();
-    EXPECT_EQ(bytes(stored.fileName), before);
+    EXPECT_EQ(bytes(stored.resultFilePath), before);
     EXPECT_EQ(refused.xMaxInput()->text(), "0.0001") << "the panel keeps what the user entered";
 
     // A command name the factory does not know runs nothing.
@@ -345,14 +345,14 @@ TEST_F(PostProcessingWidgetTest, RefusedOrUnknownTwinLeavesTheFileAsItWas)
     EXPECT_TRUE(boxes.text().contains("** Critical **\n Lacuvar\n The command 'Lacuvar:WaterShed' is not available"))
         << boxes.text().toStdString();
     EXPECT_FALSE(SettingsStore::instance().current.contains("Lacuvar:WaterShed:PostProcessing:PostProcessingFile"));
-    EXPECT_EQ(bytes(stored.fileName), before);
+    EXPECT_EQ(bytes(stored.resultFilePath), before);
 }
 
 TEST_F(PostProcessingWidgetTest, FlowPanelGreysDirectionsWithoutFlowAndItsTwinRefusesZeroThickness)
 {
     ResultPage page;
-    page.fileName = project + "/flow.tsr";
-    page.dataFolder = project + "/flow";
+    page.resultFilePath = project + "/flow.tsr";
+    page.resultFolderPath = project + "/flow";
     page.commandName = "Hydrelo:SolveDORizize";
     page.moduleName = "Hydrelo";
     page.inputMap.put("SolverData:DirectionEnabledX", true);
@@ -364,9 +364,9 @@ TEST_F(PostProcessingWidgetTest, FlowPanelGreysDirectionsWithoutFlowAndItsTwinRe
     info.setFromPage(page);
     QString error;
     ASSERT_TRUE(info.write(error)) << error.toStdString();
-    const QByteArray before = bytes(page.fileName);
+    const QByteArray before = bytes(page.resultFilePath);
 
-    FlowWidget panel(ResultPage(page.fileName));
+    FlowWidget panel(ResultPage(page.resultFilePath));
     const QColor grey(125, 125, 125);
     for (int a = 0; a < 3; ++a) {
         const bool active = a == 2;  // x has no flow, y was not computed
@@ -384,7 +384,7 @@ TEST_F(PostProcessingWidgetTest, FlowPanelGreysDirectionsWithoutFlowAndItsTwinRe
         << boxes.text().toStdString();
     EXPECT_EQ(SettingsStore::instance().current.getDouble("Hydrelo:SolveDORizize:PostProcessing:MediaThicknessForPostZ"),
               2e-6);
-    EXPECT_EQ(bytes(page.fileName), before);
+    EXPECT_EQ(bytes(page.resultFilePath), before);
 }
 
 }  // namespace

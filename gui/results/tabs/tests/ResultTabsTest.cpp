@@ -169,12 +169,12 @@ protected:
     ResultPage result(const QString& command, const QString& name, const QStringList& files)
     {
         ResultPage page = pageFor(command);
-        page.fileName = project + "/" + name + ".tsr";
-        page.dataFolder = project + "/" + name;
-        QDir().mkpath(page.dataFolder);
-        page.dataFolderExists = true;
+        page.resultFilePath = project + "/" + name + ".tsr";
+        page.resultFolderPath = project + "/" + name;
+        QDir().mkpath(page.resultFolderPath);
+        page.resultFolderExists = true;
         for (const QString& file : files)
-            put(page.dataFolder + "/" + file, "x");
+            put(page.resultFolderPath + "/" + file, "x");
         return page;
     }
 };
@@ -182,7 +182,7 @@ protected:
 TEST_F(ResultTabsTest, ButtonFactoriesOfferOnlyExistingFilesOfTheirKind)
 {
     ResultPage page = result("Caldovar:SolveCalorvo", "r", {"f.hht", "s.tst", "S.TST", "o.tad", "p1.tpp"});
-    const QString folder = page.dataFolder + "/";
+    const QString folder = page.resultFolderPath + "/";
 
     std::unique_ptr<LoadFieldVTabButton> field(makeLoadFieldButton("", page, "Load"));
     EXPECT_FALSE(field->isEnabled());
@@ -209,7 +209,7 @@ TEST_F(ResultTabsTest, ButtonFactoriesOfferOnlyExistingFilesOfTheirKind)
 TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
 {
     ResultPage page = result("Caldovar:SolveCalorvo", "fit", {"f.hht", "g.tst"});
-    const QString field = page.dataFolder + "/f.hht";
+    const QString field = page.resultFolderPath + "/f.hht";
     SettingsMap& settings = SettingsStore::instance().current;
     struct Case
     {
@@ -222,17 +222,17 @@ TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
     };
     const std::vector<Case> cases = {
         // No structure in memory has hash 0, so a result of hash 0 fits.
-        {"fits", 0, page.dataFolder + "/g.tst", false, true, ""},
-        {"does not fit", 77, page.dataFolder + "/g.tst", true, false,
+        {"fits", 0, page.resultFolderPath + "/g.tst", false, true, ""},
+        {"does not fit", 77, page.resultFolderPath + "/g.tst", true, false,
          BoxLog::box("Critical", "Tessaro", "Results do not fit to current geometry.")},
-        {"objects", 77, page.dataFolder + "/g.tad", false, false,
+        {"objects", 77, page.resultFolderPath + "/g.tad", false, false,
          BoxLog::box("Critical", "Tessaro", "Results do not fit to current geometry.")},
     };
     for (const Case& c : cases) {
         settings.clear();
         ResultPage p = page;
-        p.geometryHash = c.hash;
-        p.structureFile = c.structure;
+        p.hash = c.hash;
+        p.structureFilePath = c.structure;
         LoadFieldVTabButton button("Load", field, p);
         BoxLog log;
         button.slotClicked();
@@ -249,7 +249,7 @@ TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
     // Deleting first, or loading a named structure first, skips the check.
     settings.clear();
     ResultPage far = page;
-    far.geometryHash = 77;
+    far.hash = 77;
     LoadFieldVTabButton deleting("Load", field, far);
     deleting.setDeleteStructureFirst(true);
     {
@@ -260,7 +260,7 @@ TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
     EXPECT_EQ(settings.getString("Tessaro:LoadVolumeField:FileName"), field);
 
     LoadFieldVTabButton named("Load", field, far);
-    named.setLoadStructureFirst(true, page.dataFolder + "/none.tst");
+    named.setLoadStructureFirst(true, page.resultFolderPath + "/none.tst");
     settings.clear();
     {
         BoxLog log;
@@ -274,7 +274,7 @@ TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
 TEST_F(ResultTabsTest, ParticleButtonLoadsTheExistingFilesAsAList)
 {
     ResultPage page = result("Osmivar:KnudsenDiffusion", "p", {"a.tpt", "c.tpt"});
-    const QString folder = page.dataFolder + "/";
+    const QString folder = page.resultFolderPath + "/";
     LoadParticlesVTabButton button("P", {folder + "a.tpt", folder + "b.tpt", folder + "c.tpt"}, 2, 0, page);
     BoxLog log;
     button.slotClicked();
@@ -294,7 +294,7 @@ TEST_F(ResultTabsTest, DirectionChoiceOffersAvailableFilesAndPrefersTheLast)
     page.resultMap.put("PdeSolutionFileX", "FlowField_X.vap");
     page.resultMap.put("PdeSolutionFileY", "FlowField_Y.vap");
     page.resultMap.put("PdeSolutionFileZ", "FlowField_Z.vap");
-    const QString folder = page.dataFolder + "/";
+    const QString folder = page.resultFolderPath + "/";
 
     FlowVTab flow(page);
     EXPECT_EQ(flow.directions.buttons[0]->text(), "X Direction: FlowField_X.vap");
@@ -315,7 +315,7 @@ TEST_F(ResultTabsTest, DirectionChoiceOffersAvailableFilesAndPrefersTheLast)
 
     // Packed: the folder is gone, nothing is offered.
     ResultPage packed = page;
-    packed.dataFolderExists = false;
+    packed.resultFolderExists = false;
     FlowVTab gone(packed);
     for (QRadioButton* button : gone.directions.buttons) {
         EXPECT_FALSE(button->isEnabled());
@@ -328,7 +328,7 @@ TEST_F(ResultTabsTest, DirectionChoiceOffersAvailableFilesAndPrefersTheLast)
     heat.resultMap.put("PdeSolutionFileY", "T_y.hht");
     DiffusionVTab diffusion(heat);
     EXPECT_TRUE(diffusion.directions.buttons[1]->isChecked());
-    EXPECT_EQ(diffusion.directions.load->fieldFile(), heat.dataFolder + "/T_y.hht");
+    EXPECT_EQ(diffusion.directions.load->fieldFile(), heat.resultFolderPath + "/T_y.hht");
 }
 
 TEST_F(ResultTabsTest, AcousticsAndKnudsenTabsShowOnlyWhatTheirResultHas)
@@ -339,11 +339,11 @@ TEST_F(ResultTabsTest, AcousticsAndKnudsenTabsShowOnlyWhatTheirResultHas)
     SonivarTab plain(sound);
     EXPECT_EQ(plain.findChildren<QGroupBox*>().size(), 1);
     EXPECT_EQ(plain.diffusion.load, nullptr);
-    EXPECT_EQ(plain.flow.load->fieldFile(), sound.dataFolder + "/F_x.vap");
+    EXPECT_EQ(plain.flow.load->fieldFile(), sound.resultFolderPath + "/F_x.vap");
     sound.commandName = "Sonivar:AllardJohnson";
     SonivarTab both(sound);
     EXPECT_EQ(both.findChildren<QGroupBox*>().size(), 2);
-    EXPECT_EQ(both.diffusion.load->fieldFile(), sound.dataFolder + "/D_x.hht");
+    EXPECT_EQ(both.diffusion.load->fieldFile(), sound.resultFolderPath + "/D_x.hht");
 
     struct Case
     {
@@ -393,12 +393,12 @@ TEST_F(ResultTabsTest, ParticleResultTabsOfferTheirFiles)
     StratavoVTab track(tracking);
     EXPECT_EQ(track.positionsLabel->text(), "Final particle position file: final.tpp");
     EXPECT_EQ(track.trajectoriesLabel->text(), "Particle trajectory file: traj.tpt");
-    EXPECT_EQ(track.particlesButton->files(), QStringList({tracking.dataFolder + "/traj.tpt"}));
+    EXPECT_EQ(track.particlesButton->files(), QStringList({tracking.resultFolderPath + "/traj.tpt"}));
     QStringList flows;
     for (int i = 0; i < track.flowFields->count(); ++i)
         flows << track.flowFields->itemText(i);
     EXPECT_EQ(flows, QStringList({"moments1.bin", "moments3.bin", "moments2.vap"}));
-    EXPECT_EQ(track.flowButton->fieldFile(), tracking.dataFolder + "/moments1.bin");
+    EXPECT_EQ(track.flowButton->fieldFile(), tracking.resultFolderPath + "/moments1.bin");
     EXPECT_TRUE(track.flowButton->isEnabled());
     EXPECT_TRUE(track.concentrationFields->isHidden());
     EXPECT_FALSE(track.concentrationUnavailable->isHidden());
@@ -456,7 +456,7 @@ TEST_F(ResultTabsTest, PoreSpaceTabsOfferTheFilesTheirResultWrote)
     PercolationPathVTab withKey(path);
     ASSERT_NE(withKey.findChild<LoadParticlesVTabButton*>(), nullptr);
     EXPECT_TRUE(withKey.findChild<LoadParticlesVTabButton*>()->isEnabled());
-    path.dataFolderExists = false;
+    path.resultFolderExists = false;
     EXPECT_EQ(PercolationPathVTab(path).findChild<LoadParticlesVTabButton*>(), nullptr);
 
     EuclideanDistanceVTab distance(result("Lacuvar:EDT", "edt", {}));
@@ -470,7 +470,7 @@ TEST_F(ResultTabsTest, PoreSpaceTabsOfferTheFilesTheirResultWrote)
         Stats2DVTab slices(stats);
         const auto buttons = slices.findChildren<LoadFieldVTabButton*>();
         ASSERT_EQ(buttons.size(), 3);
-        EXPECT_EQ(buttons[0]->fieldFile(), stats.dataFolder + "/2DStats_X" + suffix) << mode;
+        EXPECT_EQ(buttons[0]->fieldFile(), stats.resultFolderPath + "/2DStats_X" + suffix) << mode;
         EXPECT_TRUE(buttons[0]->isEnabled());
         EXPECT_TRUE(buttons[0]->deleteStructureFirst());
         EXPECT_EQ(slices.findChild<LoadTadVTabButton*>(), nullptr);
@@ -527,12 +527,12 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     EXPECT_EQ(cases.loadCaseButtons[0]->text(), "XX Load Case: xx.zur");
     EXPECT_EQ(cases.loadCaseButtons[1]->text(), "YY Load Case:  unavailable");
     EXPECT_TRUE(cases.loadCaseButtons[2]->isChecked());
-    EXPECT_EQ(cases.loadResultsButton->fieldFile(), voxel.dataFolder + "/zz.zur");
+    EXPECT_EQ(cases.loadResultsButton->fieldFile(), voxel.resultFolderPath + "/zz.zur");
     cases.loadCaseButtons[0]->click();
-    EXPECT_EQ(cases.loadResultsButton->fieldFile(), voxel.dataFolder + "/xx.zur");
+    EXPECT_EQ(cases.loadResultsButton->fieldFile(), voxel.resultFolderPath + "/xx.zur");
     EXPECT_TRUE(cases.strainPmaButton->isEnabled());
     EXPECT_FALSE(cases.energyPmaButton->isEnabled());
-    voxel.dataFolderExists = false;
+    voxel.resultFolderExists = false;
     KestraneVTab packed(voxel);
     for (QRadioButton* button : packed.loadCaseButtons)
         EXPECT_FALSE(button->isChecked() || button->isEnabled());
@@ -559,9 +559,9 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     series.stepChoice->setCurrentIndex(2);
     EXPECT_FALSE(series.stepBoxes[2]->isHidden());
     EXPECT_TRUE(series.stepBoxes[0]->isHidden());
-    EXPECT_EQ(series.solutionButtons[2]->fieldFile(), steps.dataFolder + "/s3.zur");
-    EXPECT_EQ(series.deformedSolutionButtons[2]->fieldFile(), steps.dataFolder + "/d3.zur");
-    EXPECT_EQ(series.deformedSolutionButtons[2]->structureFile(), steps.dataFolder + "/g3.tst");
+    EXPECT_EQ(series.solutionButtons[2]->fieldFile(), steps.resultFolderPath + "/s3.zur");
+    EXPECT_EQ(series.deformedSolutionButtons[2]->fieldFile(), steps.resultFolderPath + "/d3.zur");
+    EXPECT_EQ(series.deformedSolutionButtons[2]->structureFile(), steps.resultFolderPath + "/g3.tst");
     EXPECT_TRUE(series.deformedSolutionButtons[2]->loadStructureFirst());
 
     ResultPage older = result("Tensivar:SolveKestraneLD", "old", {"s1.zur", "d1.zur"});
@@ -572,7 +572,7 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     KestraneVTab oldSeries(older);
     EXPECT_EQ(oldSeries.stepChoice->count(), 2);
     EXPECT_EQ(oldSeries.stepChoice->itemText(0), "0.5");
-    EXPECT_EQ(oldSeries.solutionButtons[0]->fieldFile(), older.dataFolder + "/s1.zur");
+    EXPECT_EQ(oldSeries.solutionButtons[0]->fieldFile(), older.resultFolderPath + "/s1.zur");
     EXPECT_TRUE(oldSeries.deformedSolutionButtons[0]->isHidden());
 
     ResultPage single = result("Tensivar:SolveKestraneLD", "one", {"s.zur"});
@@ -583,7 +583,7 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     KestraneVTab one(single);
     ASSERT_EQ(one.stepBoxes.size(), 1u);
     EXPECT_EQ(one.stepBoxes[0]->title(), "One Step");
-    EXPECT_EQ(one.solutionButtons[0]->fieldFile(), single.dataFolder + "/s.zur");
+    EXPECT_EQ(one.solutionButtons[0]->fieldFile(), single.resultFolderPath + "/s.zur");
 
     KestraneVTab abaqus(result("Tensivar:SolveAbaqus", "abq", {}));
     EXPECT_TRUE(abaqus.findChildren<QWidget*>().isEmpty());
@@ -638,7 +638,7 @@ TEST_F(ResultTabsTest, TwoPhaseTabsListStepsWithPressuresAndStates)
         states.states->setCurrentIndex(1);
         states.loadTstFile();
     }
-    EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), relative.dataFolder + "/S070.tst");
+    EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), relative.resultFolderPath + "/S070.tst");
     EXPECT_FALSE(settings.contains("Tessaro:LoadVolumeField:FileName"));
     EXPECT_EQ(RelativePropVTab(pageFor("Imbuvar:RelativeDiffusivity")).fieldSuffix, ".hht");
 }
@@ -671,7 +671,7 @@ TEST_F(ResultTabsTest, SaturationResultsSetTheVolumeRendererToReplayTheProcess)
                           Case{"Drainage II", true, "Saturation (NWP)", "SMALLER_EQUAL", 0.125}}) {
         if (c.nonWettingField)
             addField("Saturation (NWP)", 0.125f, 0.5f, 2);
-        page.variantText = c.variant;
+        page.subtitle = c.variant;
         ImbuvarVTab tab(page);
         tab.loadFile();
         EXPECT_EQ(volume.colorField.value(), "Pressure") << c.variant;
@@ -681,7 +681,7 @@ TEST_F(ResultTabsTest, SaturationResultsSetTheVolumeRendererToReplayTheProcess)
     }
 
     // Another structure: the box, and the renderer keeps its settings.
-    page.geometryHash = 77;
+    page.hash = 77;
     volume.isovalue.set(3.0);
     ImbuvarVTab other(page);
     {
@@ -744,7 +744,7 @@ TEST_F(ResultTabsTest, FilterTabResolvesTheChosenTimeAndLoadsTheBatchRange)
         tab.loadFiles();
     }
     EXPECT_EQ(settings.getString("Tessaro:LoadParticles:Mode"), "FileMask");
-    EXPECT_EQ(settings.getString("Tessaro:LoadParticles:FileMask"), filter.dataFolder + "/Batch#####/Trajectories.tpt");
+    EXPECT_EQ(settings.getString("Tessaro:LoadParticles:FileMask"), filter.resultFolderPath + "/Batch#####/Trajectories.tpt");
     EXPECT_EQ(settings.getUIntVector("Tessaro:LoadParticles:ValueList"), std::vector<std::uint32_t>({2, 3, 4, 5}));
     EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:BatchOffset"), 2);
     EXPECT_EQ(settings.getInt("Tessaro:LoadParticles:FlowDirection"), 1);

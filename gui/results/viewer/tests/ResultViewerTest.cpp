@@ -126,15 +126,15 @@ protected:
     QString writeResult(const QString& name, const std::function<void(ResultPage&)>& edit = {})
     {
         ResultPage page;
-        page.fileName = project + "/" + name + ".tsr";
-        page.dataFolder = project + "/" + name;
+        page.resultFilePath = project + "/" + name + ".tsr";
+        page.resultFolderPath = project + "/" + name;
         page.commandName = "Hydrelo:SolveStokes";
-        page.hasGeometry = true;
+        page.geometryKnown = true;
         page.nx = 10;
         page.ny = 20;
         page.nz = 30;
         page.voxelLength = 2e-6;
-        page.infoPage = "<b>report</b>";
+        page.resultInfoPage = "<b>report</b>";
         page.inputMap.put("Value", 5);
         page.resultMap.put("Permeability", 1.5);
         page.header.setCreationDate(QDate(2017, 10, 20));
@@ -144,7 +144,7 @@ protected:
         info.setFromPage(page);
         QString error;
         EXPECT_TRUE(info.write(error)) << error.toStdString();
-        return page.fileName;
+        return page.resultFilePath;
     }
 
     ResultViewerWindows windows;
@@ -157,9 +157,9 @@ TEST_F(ResultViewerTest, TitleShowsPathsUpTo54CharactersWholeAndCutsLongerOnes)
     ASSERT_EQ(path54.size(), 54);
     ASSERT_EQ(path55.size(), 55);
     ResultPage page;
-    page.fileName = path54;
+    page.resultFilePath = path54;
     EXPECT_EQ(ResultViewer(page).windowTitle(), "tsr: " + path54);
-    page.fileName = path55;
+    page.resultFilePath = path55;
     EXPECT_EQ(ResultViewer(page).windowTitle(), "tsr: /ba..." + path55.right(49));
 }
 
@@ -206,7 +206,7 @@ TEST_F(ResultViewerTest, HeaderShowsModuleCommandDateAndDomain)
     EXPECT_EQ(capillary.domainLabel()->text(), "Domain: 10 x 20 x 30    Boxel: " + lengthToText(1e-6) + " x "
                                                    + lengthToText(2e-6) + " x " + lengthToText(3e-3));
 
-    ResultViewer hashOnly(ResultPage(writeResult("hashonly", [](ResultPage& page) { page.hasGeometry = false; })));
+    ResultViewer hashOnly(ResultPage(writeResult("hashonly", [](ResultPage& page) { page.geometryKnown = false; })));
     EXPECT_TRUE(hashOnly.domainLabel()->isHidden());
 }
 
@@ -308,7 +308,7 @@ TEST_F(ResultViewerTest, PackAndUnpackFollowResultFolderAndArchive)
 TEST_F(ResultViewerTest, LoadStructureButtonOnlyForAnExistingStructureFile)
 {
     const QString path = writeResult("withstructure", [this](ResultPage& page) {
-        page.structureFile = project + "/withstructure/s.tst";
+        page.structureFilePath = project + "/withstructure/s.tst";
         page.structureFileExists = true;
     });
     ResultViewer missing((ResultPage(path)));
@@ -322,19 +322,19 @@ TEST_F(ResultViewerTest, FitLightIsGreenExactlyWhenTheStructureHashMatches)
 {
     TS& core = TS::instance();
     ResultViewer zero(ResultPage(writeResult("zero")));
-    ResultViewer other(ResultPage(writeResult("other", [](ResultPage& page) { page.geometryHash = 5; })));
+    ResultViewer other(ResultPage(writeResult("other", [](ResultPage& page) { page.hash = 5; })));
     const QColor green(0, 200, 0);
     const QColor red(200, 0, 0);
     EXPECT_EQ(lightColour(zero.fitIndicator()), green);
-    EXPECT_EQ(zero.fitIndicator()->toolTip(), "Current structure fits with result \n" + zero.page().fileName + ".");
+    EXPECT_EQ(zero.fitIndicator()->toolTip(), "Current structure fits with result \n" + zero.page().resultFilePath + ".");
     EXPECT_EQ(lightColour(other.fitIndicator()), red);
     EXPECT_EQ(other.fitIndicator()->toolTip(),
-              "Current structure does not fit with result \n" + other.page().fileName + ".");
+              "Current structure does not fit with result \n" + other.page().resultFilePath + ".");
 
     core.setVG(grid(6, 1), 1e-6);
     const int hash = static_cast<int>(core.getStructureHash());
     ASSERT_NE(hash, 0);
-    ResultViewer matching(ResultPage(writeResult("matching", [hash](ResultPage& page) { page.geometryHash = hash; })));
+    ResultViewer matching(ResultPage(writeResult("matching", [hash](ResultPage& page) { page.hash = hash; })));
     EXPECT_EQ(lightColour(matching.fitIndicator()), green);
     // The change of structure reached the open viewers.
     EXPECT_EQ(lightColour(zero.fitIndicator()), red);
@@ -359,7 +359,7 @@ TEST_F(ResultViewerTest, OnlyLowerCaseTstSuffixLoadsAStructureFile)
     for (const Case& c : cases) {
         SettingsStore::instance().current.clear();
         ResultPage page(writeResult("suffix"));
-        page.structureFile = project + "/suffix/" + c.file;
+        page.structureFilePath = project + "/suffix/" + c.file;
         ResultViewer viewer(page);
         {
             BoxLog log;
@@ -367,7 +367,7 @@ TEST_F(ResultViewerTest, OnlyLowerCaseTstSuffixLoadsAStructureFile)
         }
         Config::instance().setMode(false, false);
         SettingsMap& settings = SettingsStore::instance().current;
-        EXPECT_EQ(settings.getString(c.usedKey), page.structureFile) << c.file;
+        EXPECT_EQ(settings.getString(c.usedKey), page.structureFilePath) << c.file;
         EXPECT_FALSE(settings.contains(c.unusedKey)) << c.file;
     }
 }
@@ -375,8 +375,8 @@ TEST_F(ResultViewerTest, OnlyLowerCaseTstSuffixLoadsAStructureFile)
 TEST_F(ResultViewerTest, LoadStructureWarnsWhenTheLoadedHashDiffers)
 {
     TS::instance().setVG(grid(4, 1), 1e-6);
-    ResultPage page(writeResult("warn", [](ResultPage& page) { page.geometryHash = 7; }));
-    page.structureFile = project + "/warn/none.tst";
+    ResultPage page(writeResult("warn", [](ResultPage& page) { page.hash = 7; }));
+    page.structureFilePath = project + "/warn/none.tst";
     ResultViewer viewer(page);
     BoxLog log;
     viewer.loadStructure();
@@ -449,7 +449,7 @@ TEST_F(ResultViewerTest, ExcelExportWritesTheModeAndTheAnswers)
     EXPECT_FALSE(settings.getBool("Tessaro:LoadTSRToExcel:LoadInputMap"));
     EXPECT_TRUE(settings.getBool("Tessaro:LoadTSRToExcel:UseGhostParticles"));
     EXPECT_EQ(settings.getString("Tessaro:LoadTSRToExcel:ExcelFileName"), "tsrFile.xlsx");
-    EXPECT_EQ(settings.getString("Tessaro:LoadTSRToExcel:ResultFileName"), colamer.page().fileName);
+    EXPECT_EQ(settings.getString("Tessaro:LoadTSRToExcel:ResultFileName"), colamer.page().resultFilePath);
     {
         BoxLog log;
         colamer.loadExcel("Specific");
@@ -483,7 +483,7 @@ TEST_F(ResultViewerTest, CoreMakesViewersOnlyInWindowMode)
     QPointer<ResultViewer> third(core.resultViewers()[2]);
     ASSERT_TRUE(first && second && third);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->page().fileName, core.resultPages()[0].fileName);
+    EXPECT_EQ(first->page().resultFilePath, core.resultPages()[0].resultFilePath);
 
     EXPECT_TRUE(core.removeResult(a));
     ASSERT_EQ(core.resultViewers().size(), 1u);

@@ -117,7 +117,7 @@ TEST_F(SolverResultViewerTest, ConductionResultOpensWithItsPagesAndLoadsItsField
     const QString path = solveLaminate();
     ResultPage page(path);
     ASSERT_TRUE(page.valid);
-    const std::int32_t resultHash = page.geometryHash;
+    const std::int32_t resultHash = page.hash;
 
     ResultViewer viewer(page);
     QStringList expected = {"Input Map"};

@@ -132,7 +132,7 @@ TEST_F(Forchheimer, ReadsTheFlowDirectionFromTheFirstResultFile)
 {
     const auto flowResult = [this](const std::string& file, double u, double dp, bool withVelocity) {
         ResultPage page;
-        page.fileName = QString::fromStdString((project / file).string());
+        page.resultFilePath = QString::fromStdString((project / file).string());
         page.commandName = "Hydrelo:SolveDurozoZUVNavierStokes";
         SettingsMap input;
         input.put("SolverData:DirectionEnabledX", 0);

@@ -151,4 +151,8 @@ private:
     QLabel* m_canvas = nullptr;
 };
 
+// The colour-map editor of a view state, owned by the caller; every place
+// that opens the editor makes it here.
+QDialog* newColorDialog(TVFColorSettings& state, QWidget* parent);
+
 }  // namespace tessaro

@@ -7,8 +7,7 @@ namespace tessaro {
 
 void installColorDialog()
 {
-    ContourViewControl::setColorDialogFactory(
-        [](TVFColorSettings& settings, QWidget* parent) -> QDialog* { return new ColorDialog(settings, parent); });
+    ContourViewControl::setColorDialogFactory(newColorDialog);
 }
 
 }  // namespace tessaro

@@ -9,12 +9,12 @@ namespace tessaro {
 
 // The about box: version, revision and product number, or the page of the
 // components this build uses with their licences.
-class AboutDlg : public QDialog
+class aboutDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    AboutDlg(bool componentsPage, QWidget* parent, bool modal);
+    aboutDlg(bool componentsPage, QWidget* parent, bool modal);
 
     static QString aboutPage();
     static QString componentsPage();

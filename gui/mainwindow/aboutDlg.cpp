@@ -1,4 +1,4 @@
-#include "gui/mainwindow/AboutDlg.h"
+#include "gui/mainwindow/aboutDlg.h"
 
 #include "core/results/BuildInfo.h"
 #include "core/startup/Config.h"
@@ -41,7 +41,7 @@ const Component components[] = {
 
 }  // namespace
 
-AboutDlg::AboutDlg(bool componentsPageShown, QWidget* parent, bool modal)
+aboutDlg::aboutDlg(bool componentsPageShown, QWidget* parent, bool modal)
     : QDialog(parent)
 {
     setModal(modal);
@@ -60,10 +60,10 @@ AboutDlg::AboutDlg(bool componentsPageShown, QWidget* parent, bool modal)
     page->setHtml(componentsPageShown ? componentsPage() : aboutPage());
     if (parent)
         resize((2 * parent->width()) / 3, parent->height() - 20);
-    connect(okButton, &QPushButton::clicked, this, &AboutDlg::doneOK);
+    connect(okButton, &QPushButton::clicked, this, &aboutDlg::doneOK);
 }
 
-QString AboutDlg::aboutPage()
+QString aboutDlg::aboutPage()
 {
     return QStringLiteral("<b>Tessaro</b><br>Version ") + QString::fromLatin1(BuildInfo::releaseText())
            + QStringLiteral("<br>Revision: ") + QString::fromLatin1(BuildInfo::revision()) + QLatin1Char(' ')
@@ -73,7 +73,7 @@ QString AboutDlg::aboutPage()
                             "listed under About, Acknowledgements, with their own licences.");
 }
 
-QString AboutDlg::componentsPage()
+QString aboutDlg::componentsPage()
 {
     QString text = QStringLiteral("<b><h2>Third-Party Components</h2></b><br>");
     int number = 0;
@@ -84,7 +84,7 @@ QString AboutDlg::componentsPage()
     return text;
 }
 
-void AboutDlg::doneOK()
+void aboutDlg::doneOK()
 {
     accept();
 }
