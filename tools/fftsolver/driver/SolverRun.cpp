@@ -350,7 +350,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     const std::string principle = keywords.getEquivalencePrinciple();
     const unsigned mask = loadCaseMask(keywords);
     const bool all = keywords.getNumberOfLoadCases() == 6;
-    const std::string first = field.effectiveTensorName(), second = field.inverseEffectiveTensorName();
+    const std::string first = field.getMaterialTensorName(), second = field.getDualMaterialTensorName();
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
         a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
@@ -373,7 +373,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeThermalExpansion(context, keywords, files, baseFlag, a);
+            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
@@ -382,13 +382,13 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
             v = computeThermalExpansion(field, context, keywords, files, baseFlag, a);
             field.updateElasticity(start, end);
         }
-        writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.thermalFieldName()), v);
+        writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.getThermalFieldName()), v);
         if (all) {
             std::array<double, 6> w{};
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
                     w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
-            writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.dualThermalFieldName()), w);
+            writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.getDualThermalFieldName()), w);
         }
     }
 }
@@ -594,13 +594,13 @@ int runDeck(const std::string& deckPath)
             // The accelerated correction is the field's own step; the field
             // refuses it when it has none.
             if (keywords->getAccelerateWithEyreMilton())
-                solution->eyreMiltonStep(context, nullptr, *solution);
+                solution->linearizedSchemeStepEyreMilton(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
             refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
                                  !loadZero || keywords->getNumberOfTimeSteps() > 1);
         }
-        context.strainBased = solution->isStrainType();
+        context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
         context.lengths.h[1] = geometry->voxelLength[1];
@@ -644,7 +644,7 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ReferenceMaterial].start();
         if (finiteStrain) {
             // The reference medium is chosen at the start value F = I.
-            solution->initializeSolution();
+            solution->resetToZeroLoad();
             setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
         } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
@@ -854,7 +854,7 @@ int runDeck(const std::string& deckPath)
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
                 const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
-                const bool strain = solution->isStrainType();
+                const bool strain = solution->isStrainBased();
                 std::vector<double> fractions;
                 const double voxels = double(solution->voxelCount());
                 for (std::uint64_t count : colours.voxelCounts)
