@@ -55,7 +55,8 @@ void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
     const FieldView source = strain.fieldView();
     kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         double* p = target.point(i, j, k, l);
-        const double* b = source.point(i, j, k, 0);
+        // One strain for all points, or one per point.
+        const double* b = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
         for (int m = 0; m < 6; ++m)
             p[m] += b[m];
     });
