@@ -300,7 +300,7 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
     view.weights = rule.weights.data();
     kernels::StrainImage::externalForceKernel(
         view, forceSpectrum, reference.record(), context.lengths, kind, false,
-        [&](const ReferenceRecord&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+        [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
             const AxisFactors* factors, const double*, const double* fRe, const double* fIm,
             kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
