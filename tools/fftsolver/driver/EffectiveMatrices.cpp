@@ -16,20 +16,20 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
 {
     if (voigt) {
         if (table.hasRigidMaterial(colours)) {
-            writeMatrixBlock(out, "Matrix:Compliance:Voigt", Voigt6x6::Zero());
+            writeMatrixRows(out, Voigt6x6::Zero(), "Matrix:Compliance:Voigt");
         } else {
             const Voigt6x6 stiffness = table.voigtStiffness(colours);
-            writeMatrixBlock(out, "Matrix:Stiffness:Voigt", stiffness);
-            writeMatrixBlock(out, "Matrix:Compliance:Voigt", stiffness.inverse());
+            writeMatrixRows(out, stiffness, "Matrix:Stiffness:Voigt");
+            writeMatrixRows(out, stiffness.inverse(), "Matrix:Compliance:Voigt");
         }
     }
     if (reuss) {
         if (table.hasSoftMaterial(colours)) {
-            writeMatrixBlock(out, "Matrix:Stiffness:Reuss", Voigt6x6::Zero());
+            writeMatrixRows(out, Voigt6x6::Zero(), "Matrix:Stiffness:Reuss");
         } else {
             const Voigt6x6 compliance = table.reussCompliance(colours);
-            writeMatrixBlock(out, "Matrix:Compliance:Reuss", compliance);
-            writeMatrixBlock(out, "Matrix:Stiffness:Reuss", compliance.inverse());
+            writeMatrixRows(out, compliance, "Matrix:Compliance:Reuss");
+            writeMatrixRows(out, compliance.inverse(), "Matrix:Stiffness:Reuss");
         }
     }
 }

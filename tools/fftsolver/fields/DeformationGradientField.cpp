@@ -124,8 +124,8 @@ std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const Fiel
     control.P = context.control.P;
     control.Q = context.control.Q;
     control.K = context.control.K;
-    return withIdentity ? control.meanGradients(view, double(field.voxelCount()))
-                        : control.meanValues(view, double(field.voxelCount()));
+    return withIdentity ? control.mixedControlMeanGradients(view, double(field.voxelCount()))
+                        : control.mixedControlMeanValues(view, double(field.voxelCount()));
 }
 
 }  // namespace
@@ -158,9 +158,9 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                              context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
     const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
     kernels::FiniteStrainFourierKernels::greenOperator(
-        view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
+        view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
-        [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
             // At most 8 points: no allocation per coefficient.
             std::complex<double> z[72];

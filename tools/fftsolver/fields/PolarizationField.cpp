@@ -333,7 +333,7 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
             const FieldView view = this->pointView();
             kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
                 view, c.reference.record(), r, c.lengths, 0, false,
-                [&](const ReferenceRecord& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                     const AxisFactors*, std::complex<double>* v) {
                     if (unpairedNyquist(view, i, j, kc)) {
                         std::fill(v, v + 6, std::complex<double>());
@@ -341,11 +341,11 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
                     }
                     if constexpr (P) {
                         // The strain fluctuation is -Gamma0 tau.
-                        basicGreenOperator(record, xi, v);
+                        specializedGreenOperator(record, xi, v);
                         for (int m = 0; m < 6; ++m)
                             v[m] = -v[m];
                     } else {
-                        basicStressGreenOperator(record, xi, v);
+                        specializedStressGreenOperator(record, xi, v);
                     }
                 });
         } else {

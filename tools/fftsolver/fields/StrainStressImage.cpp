@@ -203,7 +203,7 @@ void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vie
     const double pi = 3.141592653589793;
     kernels::StrainStressImage::greenOperatorKernel(
         view, ref.record(), context.lengths, kind, false,
-        [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
@@ -324,34 +324,34 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
     if (context.loadMatchesFormulation)
         means.assign(field.pointCount(), correction ? std::array<double, 6>{} : control.load);
     else if (context.strainBased)
-        means = kernels::strainMixedControlMeanValues(control, view, voxels);
+        means = kernels::StrainImage::mixedControlMeanValues(control, view, voxels);
     else
-        means = kernels::stressMixedControlMeanValues(control, view, voxels);
-    const ReferenceRecord record = context.reference.record();
+        means = kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
         discreteGreenOperator(field, view, context, context.strainBased);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-               const AxisFactors*, std::complex<double>* v) {
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const AxisFactors*, std::complex<double>* v) {
                 if (unpairedNyquist(view, i, j, kc)) {
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-                basicGreenOperator(r, xi, v);
+                specializedGreenOperator(r, xi, v);
             });
     } else {
         // The stress fluctuation is -Delta0 applied to the strain polarization.
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-               const AxisFactors*, std::complex<double>* v) {
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const AxisFactors*, std::complex<double>* v) {
                 if (unpairedNyquist(view, i, j, kc)) {
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-                basicStressGreenOperator(r, xi, v);
+                specializedStressGreenOperator(r, xi, v);
                 for (int m = 0; m < 6; ++m)
                     v[m] = -v[m];
             });
