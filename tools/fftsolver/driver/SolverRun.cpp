@@ -321,7 +321,7 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
             const double orientation = kind == 6 ? -1.0 : 1.0;
             const Eigen::Vector3cd f(std::complex<double>(fRe[0], fIm[0]), std::complex<double>(fRe[1], fIm[1]),
                                      std::complex<double>(fRe[2], fIm[2]));
-            const Eigen::Vector3cd u = discreteAcousticTensor(reference, g, rule.weights.data(), points, hourglass)
+            const Eigen::Vector3cd u = referenceSystemAtFrequency(reference, g, rule.weights.data(), points, hourglass)
                                            .partialPivLu()
                                            .solve(orientation * f);
             for (std::uint64_t q = 0; q < points; ++q) {
