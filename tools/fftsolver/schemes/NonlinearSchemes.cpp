@@ -149,13 +149,10 @@ void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* prev
     }
 }
 
-void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                       const StopEnvironment& env, const CorrectionCGFields& work)
+void solveCorrectionCGWithStep(SolutionField& correction, const CorrectionStep& applyStep, double reference,
+                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                               const CorrectionCGFields& work)
 {
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
-        fatalInputError("The Newton-Raphson correction with the convergence norm " +
-                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
     SolutionField& x = correction;
     SolutionField& w = *work.product;
@@ -164,14 +161,13 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
     SolutionField& c = *work.constantPart;
     x.assignScalar(0.0);
     w.assignScalar(0.0);
-    w.linearizedSchemeStep(context, previous, current);
+    applyStep(w);
     ++counters.matrixVectorProductCounter;
     c.copyValuesFrom(w);
     d.copyValuesFrom(c);
     g.copyValuesFrom(c);
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();
-    const double reference = current.squaredDistanceFromZeroLoad();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
@@ -179,7 +175,7 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
         ++counters.iterationCounter;
         // w = (I + K) d = d - T(d) + c.
         w.copyValuesFrom(d);
-        w.linearizedSchemeStep(context, previous, current);
+        applyStep(w);
         ++counters.matrixVectorProductCounter;
         w *= -1.0;
         w += d;
@@ -204,6 +200,18 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
         if (done)
             break;
     }
+}
+
+void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
+                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                       const StopEnvironment& env, const CorrectionCGFields& work)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    solveCorrectionCGWithStep(
+        correction, [&](SolutionField& w) { w.linearizedSchemeStep(context, previous, current); },
+        current.squaredDistanceFromZeroLoad(), keywords, step, env, work);
 }
 
 bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,

@@ -50,6 +50,18 @@ struct CorrectionCGFields
     SolutionField* constantPart = nullptr;
 };
 
+// One application of a correction's scheme step T to the field, in place.
+using CorrectionStep = std::function<void(SolutionField& field)>;
+
+// The conjugate-gradient recursion of a Newton correction on (I + K) x = c,
+// where the step is T(x) = c - K x: x starts from zero and the Simple test
+// measures its changes against `reference` (the squared norm of the field
+// being corrected). A vanishing curvature ends the solve (with a non-zero
+// gradient also "breakdown in iteration i" on standard error).
+void solveCorrectionCGWithStep(SolutionField& correction, const CorrectionStep& applyStep, double reference,
+                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                               const CorrectionCGFields& work);
+
 // The same correction by conjugate gradients on (I + K) dE = c, where the
 // linearised scheme step is T(dE) = c - K dE; the stop test as for the
 // fixed point. A vanishing curvature ends the solve (with a non-zero
