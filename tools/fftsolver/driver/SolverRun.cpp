@@ -31,6 +31,7 @@
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 
@@ -670,6 +671,28 @@ int runDeck(const std::string& deckPath)
             solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
                                   stopEnvironment);
         };
+    // Finite-strain steps under CG: Newton steps with conjugate-gradient
+    // corrections on the CG fields, the correction in a field of its own.
+    FiniteStrainCorrectionSolve finiteStrainCorrectionSolve;
+    std::shared_ptr<SolutionField> finiteStrainIncrement, finiteStrainOffset;
+    if (needsSolve && finiteStrain && cgFields.iterate) {
+        finiteStrainIncrement = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                    rules.first, rules.second, "deltaF");
+        SolutionField* offset = cgFields.constantPart;
+        if (offset == nullptr) {
+            finiteStrainOffset = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                     rules.first, rules.second, "e0");
+            offset = finiteStrainOffset.get();
+        }
+        const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, offset};
+        if (!work.product->plansCreated()) {
+            work.product->createPlans(keywords->getPlannerFlag());
+            correctionProduct = work.product;
+        }
+        finiteStrainCorrectionSolve = [&, work](SolutionField& correction, SolutionField& base, int step) {
+            solveFiniteStrainCorrectionCG(correction, base, context, *keywords, step, stopEnvironment, work);
+        };
+    }
     std::function<void(std::ofstream&, int)> stepAverages;
     if (needsSolve) {
         routines.solveStep = [&](int step) {
@@ -689,7 +712,10 @@ int runDeck(const std::string& deckPath)
                                        stopEnvironment, newtonCorrectionSolve);
                 else
                     solveNonlinearNeumannSeries(*solution, previousStep, context, *keywords, step, stopEnvironment);
-            } else if (cgFields.iterate)
+            } else if (finiteStrainCorrectionSolve)
+                solveFiniteStrainNewtonRaphson(*solution, *finiteStrainIncrement, context, *keywords, step,
+                                               stopEnvironment, finiteStrainCorrectionSolve);
+            else if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);
             else if (bicgFields.Ap)
