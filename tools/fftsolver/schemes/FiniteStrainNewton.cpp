@@ -53,9 +53,9 @@ bool solveFiniteStrainNewtonRaphson(SolutionField& field, SolutionField& correct
     field.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
 
-    const bool newtonKeys = keywords.getLinearizeWithNR();
-    const int limit = newtonKeys ? keywords.getMaxIterNR() : keywords.getMaxIter();
-    const double tolerance = newtonKeys ? keywords.getConvergenceCriterionNR() : keywords.getConvergenceCriterion();
+    const NewtonLimits limits = timeStepNewtonLimits(keywords);
+    const int limit = limits.maxSteps;
+    const double tolerance = limits.tolerance;
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
         ++counters.newtonRaphsonStepCounter;

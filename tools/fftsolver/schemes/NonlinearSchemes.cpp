@@ -214,16 +214,25 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
         current.squaredDistanceFromZeroLoad(), keywords, step, env, work);
 }
 
+NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords)
+{
+    if (keywords.getLinearizeWithNR())
+        return {keywords.getMaxIterNR(), keywords.getConvergenceCriterionNR()};
+    return {keywords.getMaxIter(), keywords.getConvergenceCriterion()};
+}
+
 bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
                         const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
-                        const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+                        const StopEnvironment& env, const CorrectionSolve& solveCorrection,
+                        const NewtonLimits* limits)
 {
     RunCounters& counters = runCounters();
     if (firstTimeStep == step)
         field.initMaterialStates(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
-    const int limit = keywords.getMaxIterNR();
+    const int limit = limits ? limits->maxSteps : keywords.getMaxIterNR();
+    const double tolerance = limits ? limits->tolerance : keywords.getConvergenceCriterionNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
         ++counters.newtonRaphsonStepCounter;
@@ -249,7 +258,7 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
         if (std::isnan(relative))
             fatalInputError("Solution diverged: the convergence measure is not a number.");
-        if (keywords.getConvergenceCriterionNR() > relative) {
+        if (tolerance > relative) {
             newtonProgress(keywords, step);
             field.setBufferState(BufferState::Derived);
             return true;

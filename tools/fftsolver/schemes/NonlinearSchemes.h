@@ -81,10 +81,23 @@ using CorrectionSolve = std::function<void(SolutionField& correction, SolutionFi
 // correction sqrt(|dE|^2 / |E|^2) is below the Newton tolerance. True when
 // it converged; false at the Newton limit or without a Newton step. A
 // correction that is not a number ends the run. The buffer state is Derived
-// afterwards.
+// afterwards. Without `limits` the Newton keys give limit and tolerance.
+// The Newton steps allowed and the tolerance of the relative correction.
+struct NewtonLimits
+{
+    int maxSteps = 0;
+    double tolerance = 0.0;
+};
+
+// With input/Solution/linearizeWithNR the Newton keys' limits, else (a
+// Krylov method solving the nonlinear step) the run's iteration limit and
+// stopping tolerance.
+NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords);
+
 bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
                         const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
-                        const StopEnvironment& env, const CorrectionSolve& solveCorrection = {});
+                        const StopEnvironment& env, const CorrectionSolve& solveCorrection = {},
+                        const NewtonLimits* limits = nullptr);
 
 // The Newton-Raphson solve of load case K after time step M: a predictor
 // (one nonlinear scheme step under the case's load, from the zero-load
