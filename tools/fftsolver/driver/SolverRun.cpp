@@ -33,6 +33,7 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
+#include "tools/fftsolver/schemes/NonlinearTimeSteps.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 
 #include <algorithm>
@@ -189,7 +190,9 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases) and by Newton-Raphson time steps and load
 // cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point
-// corrections. Anything else ends the run before the first step, naming it.
+// corrections (time steps under those three methods take Newton steps also
+// without the Newton keys). Anything else ends the run before the first
+// step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -215,11 +218,12 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         // The laws' histories are kept for the strain unknown.
         if (settings.formulation != "Strain")
             notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
-        const bool newtonCorrection =
-            keywords.getLinearizeWithNR() && (method == "CG" || method == "slowCG" || method == "BiCGSTAB");
+        // The Krylov methods solve Newton corrections, with or without the
+        // Newton keys.
+        const bool newtonCorrection = method == "CG" || method == "slowCG" || method == "BiCGSTAB";
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
-        if (keywords.getLinearizeWithNR() &&
+        if ((keywords.getLinearizeWithNR() || newtonCorrection) &&
             (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
             notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
                          " (input/Solution/ConvergenceNorm)");
@@ -644,12 +648,29 @@ int runDeck(const std::string& deckPath)
             newtonCorrection->createPlans(keywords->getPlannerFlag());
         }
     }
+    // Nonlinear time steps under a Krylov method run Newton steps with its
+    // corrections; without the Newton keys the correction has no field of
+    // the run's, so it gets one of its own.
+    std::shared_ptr<SolutionField> krylovStepCorrection;
+    SolutionField* stepCorrection = newtonCorrection;
+    if (nonlinear && !stepCorrection && (cgFields.iterate || bicgFields.Ap || slowCGAuxiliary)) {
+        krylovStepCorrection = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                   rules.first, rules.second, "dE");
+        krylovStepCorrection->createPlans(keywords->getPlannerFlag());
+        stepCorrection = krylovStepCorrection.get();
+    }
     // Conjugate-gradient corrections work on the CG fields; the product
     // takes the scheme steps.
     CorrectionSolve newtonCorrectionSolve;
     SolutionField* correctionProduct = nullptr;
+    const CorrectionCGFields cgCorrectionWork{cgFields.iterate, cgFields.direction, cgFields.residual,
+                                              cgFields.constantPart};
+    if (stepCorrection && cgFields.iterate && !cgFields.iterate->plansCreated()) {
+        cgFields.iterate->createPlans(keywords->getPlannerFlag());
+        correctionProduct = cgFields.iterate;
+    }
     if (newtonCorrection && cgFields.iterate) {
-        const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, cgFields.constantPart};
+        const CorrectionCGFields work = cgCorrectionWork;
         if (!work.product->plansCreated()) {
             work.product->createPlans(keywords->getPlannerFlag());
             correctionProduct = work.product;
@@ -707,7 +728,16 @@ int runDeck(const std::string& deckPath)
             }
             if (nonlinear) {
                 beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
-                if (newtonCorrection)
+                if (stepCorrection && cgFields.iterate)
+                    solveTimeStepCGNonlinear(*solution, previousStep, *stepCorrection, context, *keywords, firstStep,
+                                             step, stopEnvironment, cgCorrectionWork);
+                else if (stepCorrection && bicgFields.Ap)
+                    solveTimeStepBiCGSTABNonlinear(*solution, previousStep, *stepCorrection, context, *keywords,
+                                                   firstStep, step, stopEnvironment, bicgFields);
+                else if (stepCorrection && slowCGAuxiliary)
+                    solveTimeStepSlowCGNonlinear(*solution, previousStep, *stepCorrection, *slowCGAuxiliary, context,
+                                                 *keywords, firstStep, step, stopEnvironment);
+                else if (newtonCorrection)
                     solveNewtonRaphson(*solution, previousStep, *newtonCorrection, context, *keywords, firstStep, step,
                                        stopEnvironment, newtonCorrectionSolve);
                 else
@@ -935,7 +965,8 @@ int runDeck(const std::string& deckPath)
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
         for (SolutionField* work :
-             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct})
+             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct,
+              krylovStepCorrection.get()})
             if (work && work->plansCreated())
                 work->destroyPlans();
         if (solution && solution->plansCreated())
