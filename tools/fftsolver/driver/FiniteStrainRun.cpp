@@ -84,8 +84,7 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
         fatalInputError("Unknown iterative method " + method);
     // CG runs Newton steps with conjugate-gradient corrections.
     const bool newtonCG = method == "CG" && !keywords.getAccelerateWithEyreMilton();
-    if (!newtonCG && (method != "NeumannSeries" || keywords.getLinearizeWithNR() ||
-                      keywords.getAccelerateWithEyreMilton()))
+    if (!newtonCG && (method != "NeumannSeries" || keywords.getLinearizeWithNR()))
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
     // The corrections measure their own changes only.
     if (newtonCG && keywords.useStressConvergenceNorm())

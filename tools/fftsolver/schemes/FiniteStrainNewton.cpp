@@ -1,8 +1,8 @@
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 
-#include "tools/fftsolver/fields/FiniteStrainSteps.h"
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
@@ -24,7 +24,7 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, int step)
 
 }  // namespace
 
-void solveFiniteStrainCorrectionCG(SolutionField& correction, SolutionField& base, const SchemeContext& context,
+void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base, const SchemeContext& context,
                                    const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
                                    const CorrectionCGFields& work)
 {
@@ -34,11 +34,14 @@ void solveFiniteStrainCorrectionCG(SolutionField& correction, SolutionField& bas
         context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
     solveCorrectionCGWithStep(
         correction,
-        [&](SolutionField& w) { finiteStrainIncrementStep(w, context, nullptr, base, load.data()); },
-        base.squaredDistanceFromZeroLoad(), keywords, step, env, work);
+        [&](ElasticityHyperelasticityImage& w) {
+            static_cast<DeformationGradientImage&>(w).incrementLippmannSchwingerStep(context, nullptr, base,
+                                                                                     load.data());
+        },
+        base.squaredNorm(), keywords, step, env, work);
 }
 
-bool solveFiniteStrainNewtonRaphson(SolutionField& field, SolutionField& correction, const SchemeContext& context,
+bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                                     const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
                                     const FiniteStrainCorrectionSolve& solveCorrection)
 {
@@ -48,9 +51,9 @@ bool solveFiniteStrainNewtonRaphson(SolutionField& field, SolutionField& correct
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());
         else
-            field.resetToZeroLoad();
+            field.initializeSolution();
     }
-    field.linearSchemeStep(context, load.data());
+    field.lippmannSchwingerStep(context, load.data());
     ++counters.matrixVectorProductCounter;
 
     const NewtonLimits limits = timeStepNewtonLimits(keywords);
@@ -62,7 +65,7 @@ bool solveFiniteStrainNewtonRaphson(SolutionField& field, SolutionField& correct
         solveCorrection(correction, field, step);
         field.addValuesOf(correction);
         const double change = correction.totalWeightedComponentSum();
-        const double size = field.squaredDistanceFromZeroLoad();
+        const double size = field.squaredNorm();
         // A zero correction of F = I is no change.
         const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;

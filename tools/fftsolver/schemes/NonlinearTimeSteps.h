@@ -11,14 +11,14 @@ namespace tessaro::fft {
 // search direction is none). The limits are timeStepNewtonLimits'; the
 // bookkeeping before the step (beginNonlinearStep) is the caller's. True
 // when the Newton steps converged.
-bool solveTimeStepCGNonlinear(SolutionField& field, SolutionField* previous, SolutionField& correction,
+bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
                               const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep,
                               int step, const StopEnvironment& env, const CorrectionCGFields& work);
-bool solveTimeStepBiCGSTABNonlinear(SolutionField& field, SolutionField* previous, SolutionField& correction,
+bool solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
                                     const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep,
                                     int step, const StopEnvironment& env, const BiCGStabFields& work);
-bool solveTimeStepSlowCGNonlinear(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                                  SolutionField& auxiliary, const SchemeContext& context,
+bool solveTimeStepSlowCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
+                                  ElasticityHyperelasticityImage& auxiliary, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, int firstTimeStep, int step,
                                   const StopEnvironment& env);
 

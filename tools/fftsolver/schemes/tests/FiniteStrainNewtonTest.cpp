@@ -1,6 +1,7 @@
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
@@ -77,7 +78,7 @@ struct NewtonGrid
         direction = make("d_k");
         gradient = make("g_k");
         constant = make("e0");
-        field->resetToZeroLoad();
+        field->initializeSolution();
         std::ostringstream quiet;
         setupFiniteStrainReferenceMaterial(*field, c, keywords, quiet);
         env.out = &out;
@@ -88,7 +89,7 @@ struct NewtonGrid
     {
         const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
         return solveFiniteStrainNewtonRaphson(
-            *field, *correction, grid.context, keywords, step, env, [&](SolutionField& dF, SolutionField& base, int s) {
+            *field, *correction, grid.context, keywords, step, env, [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
                 solveFiniteStrainCorrectionCG(dF, base, grid.context, keywords, s, env, work);
             });
     }
@@ -155,7 +156,7 @@ TEST_F(FiniteStrainNewtonTest, LaminateGivesTheFixedPointField)
         int steps = 0;
         for (; steps < 5000; ++steps) {
             const std::vector<double> last(fixed.field->data(), fixed.field->data() + fixed.field->size());
-            fixed.field->linearSchemeStep(fixed.grid.context, load.data());
+            fixed.field->lippmannSchwingerStep(fixed.grid.context, load.data());
             double change = 0.0;
             for (std::size_t m = 0; m < last.size(); ++m)
                 change += std::pow(fixed.field->data()[m] - last[m], 2);
