@@ -41,7 +41,7 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
         field.ensureSolutionInBuffer();
     else
         field.applyPendingUpdate();
-    if (field.isStrainType())
+    if (field.isStrainBased())
         field.convertToDualField(context);
     const FieldView view = field.pointView();
     using Kernels = kernels::ElasticityImage;
@@ -57,7 +57,7 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
         for (double& f : forces[std::size_t(face)])
             f *= areas[face / 2];
     // A stress unknown's buffer still holds the solution.
-    if (field.isStrainType())
+    if (field.isStrainBased())
         field.setBufferState(SolutionBufferState::Derived);
     return forces;
 }

@@ -458,62 +458,62 @@ RunCounters& runCounters()
     return counters;
 }
 
-void StrainImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
+void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
 }
 
-void StressImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
+void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
 }
 
-void StrainImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+void StrainImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
 }
 
-void StressImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+void StressImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
 }
 
-void StrainImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
 }
 
-void StrainImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
+void StrainImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
+void StressImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StressHistoryOps{{context.reference}});
 }
 
-double StrainImage::squaredNorm()
+double StrainImage::squaredDistanceFromZeroLoad()
 {
     return squaredDistance(*this);
 }
 
-double StressImage::squaredNorm()
+double StressImage::squaredDistanceFromZeroLoad()
 {
     return squaredDistance(*this);
 }
@@ -528,7 +528,7 @@ void StressImage::convertToDualField(const SchemeContext& context)
     toDual(*this, context, StressOps{context.reference, endTemperature(*this)});
 }
 
-double StrainImage::squaredNormOfStress(const SchemeContext& context)
+double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 {
     const FieldView view = pointView();
     const StrainOps ops{context.reference, endTemperature(*this)};
@@ -545,7 +545,7 @@ double StrainImage::squaredNormOfStress(const SchemeContext& context)
     });
 }
 
-double StressImage::squaredNormOfStress(const SchemeContext&)
+double StressImage::stressConvergenceMeasure(const SchemeContext&)
 {
     return squaredDistance(*this);
 }
@@ -567,7 +567,7 @@ void StrainStressImage::responseFromPreviousAt(const SchemeContext& context, std
     VoigtVector own, result;
     for (int m = 0; m < 6; ++m)
         own(m) = value[m];
-    if (isStrainType())
+    if (isStrainBased())
         law->law->S(q, x, y, z, own, result);
     else
         law->law->E(q, x, y, z, own, result);
@@ -786,22 +786,22 @@ void StressImage::updateInternalVariables(ElasticityHyperelasticityImage& other,
     updateInternals<StressHooks>(*this, other, zeroOther, context);
 }
 
-void StrainImage::initLinearization(const SchemeContext& context)
+void StrainImage::initMaterialStates(const SchemeContext& context)
 {
     initStates<StrainHooks>(context);
 }
 
-void StressImage::initLinearization(const SchemeContext& context)
+void StressImage::initMaterialStates(const SchemeContext& context)
 {
     initStates<StressHooks>(context);
 }
 
-void StrainImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void StrainImage::updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StrainHooks>(*this, other, context);
 }
 
-void StressImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void StressImage::updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StressHooks>(*this, other, context);
 }

@@ -202,6 +202,9 @@ public:
     const DiscretizedHeatMaterial* getHeatMaterial(unsigned char colour) const { return heatLaw(colour); }
     // The laws of every holder in creation order, null where a holder has none.
     std::vector<DiscretizedElasticMaterial*> collectMaterials() const;
+    // Whether the VTI result file holds every internal variable of every law
+    // (as "<name>_<colour>"), so that a run can resume from it.
+    bool hasInternalVariablesInFile(const std::string& vtiFile) const;
     std::vector<const DiscretizedHeatMaterial*> collectHeatMaterials() const;
 
     // Voxel-count weighted means of the laws' means over the present
@@ -287,7 +290,7 @@ public:
     void setTimeIncrement(double dt) const;
     // Before the new step is set, laminate laws report how many of their
     // iterations ended at the pass limit in the step that ends.
-    void setLoadStep(std::int64_t step) const;
+    void setStepsDone(std::int64_t step) const;
     // The one-time set-up once every law exists (hybrid laws collect their
     // members' answers).
     void prepareLaws() const;

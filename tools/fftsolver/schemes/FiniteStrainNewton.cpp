@@ -24,9 +24,9 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, int step)
 
 }  // namespace
 
-void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base, const SchemeContext& context,
-                                   const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                                   const CorrectionCGFields& work)
+void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
+                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                   const StopEnvironment& env, const CorrectionCGFields& work)
 {
     // Under a fully prescribed F the increment has zero mean; under mixed
     // control the increment step drops the prescribed components itself.
@@ -35,15 +35,14 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
     solveCorrectionCGWithStep(
         correction,
         [&](ElasticityHyperelasticityImage& w) {
-            static_cast<DeformationGradientImage&>(w).incrementLippmannSchwingerStep(context, nullptr, base,
-                                                                                     load.data());
+            static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
         },
-        base.squaredNorm(), keywords, step, env, work);
+        base.squaredDistanceFromZeroLoad(), keywords, step, env, work);
 }
 
-bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction, const SchemeContext& context,
-                                    const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                                    const FiniteStrainCorrectionSolve& solveCorrection)
+bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                    const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, step);
@@ -51,9 +50,9 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());
         else
-            field.initializeSolution();
+            field.resetToZeroLoad();
     }
-    field.lippmannSchwingerStep(context, load.data());
+    field.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
 
     const NewtonLimits limits = timeStepNewtonLimits(keywords);
@@ -65,7 +64,7 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
         solveCorrection(correction, field, step);
         field.addValuesOf(correction);
         const double change = correction.totalWeightedComponentSum();
-        const double size = field.squaredNorm();
+        const double size = field.squaredDistanceFromZeroLoad();
         // A zero correction of F = I is no change.
         const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;

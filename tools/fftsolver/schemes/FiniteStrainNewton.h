@@ -8,9 +8,9 @@ namespace tessaro::fft {
 // gradients on the increment step at the base F (no previous state: the
 // hyperelastic laws see F alone). The prescribed part of the mean is
 // already in F, so the correction carries only the stress-controlled part.
-void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base, const SchemeContext& context,
-                                   const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                                   const CorrectionCGFields& work);
+void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
+                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                   const StopEnvironment& env, const CorrectionCGFields& work);
 
 // The correction solve a finite-strain Newton step calls.
 using FiniteStrainCorrectionSolve =
@@ -23,8 +23,8 @@ using FiniteStrainCorrectionSolve =
 // input/Solution/linearizeWithNR the Newton keys give limit and tolerance,
 // else the run's own iteration limit and stopping tolerance. True when it
 // converged. A correction that is not a number ends the run.
-bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction, const SchemeContext& context,
-                                    const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                                    const FiniteStrainCorrectionSolve& solveCorrection);
+bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                    const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection);
 
 }  // namespace tessaro::fft

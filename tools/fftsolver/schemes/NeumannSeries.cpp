@@ -69,7 +69,8 @@ void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
     const FieldView source = strain.fieldView();
     kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         double* p = target.point(i, j, k, l);
-        const double* b = source.point(i, j, k, 0);
+        // One strain for all points, or one per point.
+        const double* b = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
         for (int m = 0; m < 6; ++m)
             p[m] += b[m];
     });
@@ -85,9 +86,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());
         else
-            field.initializeSolution();
+            field.resetToZeroLoad();
     }
-    field.lippmannSchwingerStep(context, load.data());
+    field.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
     if (bodyForce)
         addBodyForceStrain(field, *bodyForce);
@@ -96,9 +97,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     DivergenceStores divergence;
     double reference = 0.0;
     if (keywords.useSimpleConvergenceNorm())
-        reference = field.squaredNorm();
+        reference = field.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.squaredNormOfStress(context);
+        reference = field.stressConvergenceMeasure(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -107,7 +108,7 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        field.lippmannSchwingerStep(context, load.data());
+        field.linearSchemeStep(context, load.data());
         ++counters.matrixVectorProductCounter;
         if (bodyForce)
             addBodyForceStrain(field, *bodyForce);
@@ -155,11 +156,13 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&] {
-        return useSimple ? field.squaredNorm() : useStress ? field.squaredNormOfStress(context) : 0.0;
+        return useSimple   ? field.squaredDistanceFromZeroLoad()
+               : useStress ? field.stressConvergenceMeasure(context)
+                           : 0.0;
     };
     double mu0 = 0.0;
     if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
-        field.initializeSolution();
+        field.resetToZeroLoad();
     else
         mu0 = measure();
     schemeStep();
@@ -215,7 +218,7 @@ void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, con
 {
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
-                                 [&] { field.lippmannSchwingerStep(context, load.data()); });
+                                 [&] { field.linearSchemeStep(context, load.data()); });
 }
 
 }  // namespace tessaro::fft

@@ -79,13 +79,6 @@ using CorrectionSolve =
     std::function<void(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                        ElasticityHyperelasticityImage& current, int step)>;
 
-// The Newton-Raphson solve of a time step: a first nonlinear scheme step,
-// then per Newton step the linearisation at the field, the correction solve,
-// the correction added and the laws' states updated, until the relative
-// correction sqrt(|dE|^2 / |E|^2) is below the Newton tolerance. True when
-// it converged; false at the Newton limit or without a Newton step. A
-// correction that is not a number ends the run. The buffer state is Derived
-// afterwards. Without `limits` the Newton keys give limit and tolerance.
 // The Newton steps allowed and the tolerance of the relative correction.
 struct NewtonLimits
 {
@@ -98,6 +91,13 @@ struct NewtonLimits
 // stopping tolerance.
 NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords);
 
+// The Newton-Raphson solve of a time step: a first nonlinear scheme step,
+// then per Newton step the linearisation at the field, the correction solve,
+// the correction added and the laws' states updated, until the relative
+// correction sqrt(|dE|^2 / |E|^2) is below the Newton tolerance. True when
+// it converged; false at the Newton limit or without a Newton step. A
+// correction that is not a number ends the run. The buffer state is Derived
+// afterwards. Without `limits` the Newton keys give limit and tolerance.
 bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,

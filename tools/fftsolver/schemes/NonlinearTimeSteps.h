@@ -11,15 +11,17 @@ namespace tessaro::fft {
 // search direction is none). The limits are timeStepNewtonLimits'; the
 // bookkeeping before the step (beginNonlinearStep) is the caller's. True
 // when the Newton steps converged.
-bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
-                              const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep,
-                              int step, const StopEnvironment& env, const CorrectionCGFields& work);
-bool solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
-                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep,
-                                    int step, const StopEnvironment& env, const BiCGStabFields& work);
-bool solveTimeStepSlowCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& correction,
-                                  ElasticityHyperelasticityImage& auxiliary, const SchemeContext& context,
-                                  const KeyWordsTessaro& keywords, int firstTimeStep, int step,
-                                  const StopEnvironment& env);
+bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
+                              const CorrectionCGFields& work);
+bool solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                                    const KeyWordsTessaro& keywords, int firstTimeStep, int step,
+                                    const StopEnvironment& env, const BiCGStabFields& work);
+bool solveTimeStepSlowCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& auxiliary,
+                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep,
+                                  int step, const StopEnvironment& env);
 
 }  // namespace tessaro::fft

@@ -78,7 +78,7 @@ struct NewtonGrid
         direction = make("d_k");
         gradient = make("g_k");
         constant = make("e0");
-        field->initializeSolution();
+        field->resetToZeroLoad();
         std::ostringstream quiet;
         setupFiniteStrainReferenceMaterial(*field, c, keywords, quiet);
         env.out = &out;
@@ -89,7 +89,8 @@ struct NewtonGrid
     {
         const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
         return solveFiniteStrainNewtonRaphson(
-            *field, *correction, grid.context, keywords, step, env, [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
+            *field, *correction, grid.context, keywords, step, env,
+            [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
                 solveFiniteStrainCorrectionCG(dF, base, grid.context, keywords, s, env, work);
             });
     }
@@ -156,7 +157,7 @@ TEST_F(FiniteStrainNewtonTest, LaminateGivesTheFixedPointField)
         int steps = 0;
         for (; steps < 5000; ++steps) {
             const std::vector<double> last(fixed.field->data(), fixed.field->data() + fixed.field->size());
-            fixed.field->lippmannSchwingerStep(fixed.grid.context, load.data());
+            fixed.field->linearSchemeStep(fixed.grid.context, load.data());
             double change = 0.0;
             for (std::size_t m = 0; m < last.size(); ++m)
                 change += std::pow(fixed.field->data()[m] - last[m], 2);
