@@ -128,7 +128,7 @@ TEST_F(FiniteStrainNewtonTest, HomogeneousCubeGivesTheClosedFormStressInEveryVox
         NewtonGrid g(4, 3, 2, 2, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
         ASSERT_TRUE(g.solveByCG(*keywords)) << g.out.str() << g.err.str();
         EXPECT_EQ(g.err.str(), "");
-        g.field->convertToDualField(g.grid.context);
+        g.field->applyMaterialLaw(g.grid.context);
         const Eigen::Matrix3d F = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(load.data());
         const Eigen::Matrix3d P = neoHookeStress(F, 1.0, 0.3);
         for (std::uint64_t q = 0; q < g.field->pointCount(); ++q)
