@@ -4,6 +4,7 @@
 #include "core/startup/NumberOfThreads.h"
 #include "structure/grid/VG.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,61 @@ void sweep(std::vector<unsigned char>& mask, int rows, int columns, bool merge, 
     }
 }
 
+// Appends every worker's list i to out[i], in worker order. Each output list
+// is filled by one thread, lists spread largest first over the threads, so
+// the join neither runs serially nor copies a list twice.
+void joinTables(QuadTable& out, std::vector<std::unique_ptr<Quadifier::Worker>>& workers)
+{
+    const std::size_t lists = out.size();
+    std::vector<std::size_t> totals(lists, 0);
+    for (std::size_t i = 0; i < lists; ++i)
+        for (const auto& worker : workers)
+            totals[i] += worker->table()[i].size();
+    const auto joinList = [&](std::size_t i) {
+        std::vector<Quad>& target = out[i];
+        if (target.empty() && workers.size() == 1) {
+            target.swap(workers.front()->table()[i]);
+            return;
+        }
+        target.reserve(target.size() + totals[i]);
+        for (auto& worker : workers) {
+            std::vector<Quad>& source = worker->table()[i];
+            target.insert(target.end(), source.begin(), source.end());
+            std::vector<Quad>().swap(source);
+        }
+    };
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < lists; ++i)
+        if (totals[i] > 0)
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return totals[a] > totals[b]; });
+    const std::size_t threads = std::min<std::size_t>(workers.size(), order.size());
+    if (threads <= 1) {
+        for (std::size_t i : order)
+            joinList(i);
+        return;
+    }
+    std::vector<std::vector<std::size_t>> share(threads);
+    std::vector<std::size_t> load(threads, 0);
+    for (std::size_t i : order) {
+        const auto least = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        share[least].push_back(i);
+        load[least] += totals[i];
+    }
+    std::vector<std::unique_ptr<QThread>> joiners;
+    for (std::size_t k = 1; k < threads; ++k) {
+        joiners.emplace_back(QThread::create([&share, &joinList, k] {
+            for (std::size_t i : share[k])
+                joinList(i);
+        }));
+        joiners.back()->start();
+    }
+    for (std::size_t i : share[0])
+        joinList(i);
+    for (auto& joiner : joiners)
+        joiner->wait();
+}
+
 }  // namespace
 
 Quadifier::Quadifier(const VG& vg, bool merge, int threads)
@@ -82,10 +138,7 @@ void Quadifier::quadify(QuadTable& out)
         }
         progress.setValue(static_cast<std::int64_t>(sum * 1000 / t));
     }
-    for (auto& worker : workers) {
-        appendQuads(out, worker->table());
-        worker.reset();
-    }
+    joinTables(out, workers);
     progress.finish();
     progress.pop();
 }
@@ -134,7 +187,8 @@ void Quadifier::Worker::meshSlice(int direction, int slice)
     const bool border = neighbour < 0 || neighbour >= extent[normal];
 
     // Mask of scan A: rows along w, columns along u.
-    std::vector<unsigned char> maskA(static_cast<std::size_t>(nu) * nw);
+    std::vector<unsigned char>& maskA = m_maskA;
+    maskA.resize(static_cast<std::size_t>(nu) * nw);
     int p[3];
     int q[3];
     p[normal] = slice;
@@ -147,7 +201,8 @@ void Quadifier::Worker::meshSlice(int direction, int slice)
             const unsigned char other = border ? NoFace : m_vg.get(q[0], q[1], q[2]);
             maskA[static_cast<std::size_t>(w) * nu + u] = own != other ? own : NoFace;
         }
-    std::vector<unsigned char> maskB(maskA.size());
+    std::vector<unsigned char>& maskB = m_maskB;
+    maskB.resize(maskA.size());
     for (int w = 0; w < nw; ++w)
         for (int u = 0; u < nu; ++u)
             maskB[static_cast<std::size_t>(u) * nw + w] = maskA[static_cast<std::size_t>(w) * nu + u];
@@ -176,8 +231,13 @@ void Quadifier::Worker::meshSlice(int direction, int slice)
         addQuad(table, quad, direction, m);
     };
 
-    QuadTable a;
-    QuadTable b;
+    // Emptied, not released: the scratch lists keep their storage.
+    QuadTable& a = m_scanA;
+    QuadTable& b = m_scanB;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i].clear();
+        b[i].clear();
+    }
     sweep(maskA, nw, nu, m_merge, [&](unsigned char m, int r0, int r1, int c0, int c1) {
         emitQuad(a, m, c0, c1, r0, r1, true);
     });

@@ -19,7 +19,8 @@ class VG;
 //
 // Worker k of T meshes slices k, k + T, ... of every axis; the lists hold
 // worker 0's quads first, so the result depends on T only in its order, not
-// in its set of quads. Cost: two sweeps of one byte mask per slice and
+// in its set of quads. The workers' lists are joined into the output on
+// several threads, one output list each. Cost: two sweeps of one byte mask per slice and
 // direction. Extents above 65535 overflow the 16-bit corners.
 class Quadifier
 {
@@ -39,6 +40,7 @@ public:
 
         float progress() const { return m_progress.load(std::memory_order_relaxed); }
         const QuadTable& table() const { return m_table; }
+        QuadTable& table() { return m_table; }
 
     protected:
         void run() override;
@@ -55,6 +57,12 @@ public:
         bool m_merge;
         std::atomic<float> m_progress{0.0f};
         QuadTable m_table;
+        // Reused from slice to slice: threads that allocate per slice wait
+        // on each other in the allocator and the page-fault lock.
+        std::vector<unsigned char> m_maskA;
+        std::vector<unsigned char> m_maskB;
+        QuadTable m_scanA;
+        QuadTable m_scanB;
     };
 
 private:
