@@ -258,7 +258,7 @@ bool inSlice(const std::array<std::int32_t, 3>& voxel, int direction, int layer,
 
 }  // namespace
 
-void Renderer2D::markSelection(std::vector<QRgb>& buffer, int w, int h, int layer) const
+void Renderer2D::markSelection(QRgb* const* rows, int w, int h, int layer) const
 {
     if (!m_vg)
         return;
@@ -270,7 +270,7 @@ void Renderer2D::markSelection(std::vector<QRgb>& buffer, int w, int h, int laye
         // A stale selection may name voxels of an earlier, larger structure.
         if (!inSlice(voxel, direction, layer, ih, iv) || ih < 0 || iv < 0 || ih >= w || iv >= h)
             continue;
-        QRgb& pixel = buffer[static_cast<std::size_t>(h - iv - 1) * w + ih];
+        QRgb& pixel = rows[h - iv - 1][ih];
         pixel = tint(pixel);
     }
     if (ts.getTADState() != 0 || ts.selectedObjects.empty())
@@ -287,7 +287,7 @@ void Renderer2D::markSelection(std::vector<QRgb>& buffer, int w, int h, int laye
             for (std::uint64_t index : ts.selectedObjects) {
                 if (index >= objects.size() || !objects[index] || !objects[index]->contains(centre))
                     continue;
-                QRgb& pixel = buffer[static_cast<std::size_t>(h - iv - 1) * w + ih];
+                QRgb& pixel = rows[h - iv - 1][ih];
                 pixel = tint(pixel);
                 break;
             }
@@ -403,6 +403,60 @@ bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
     return true;
 }
 
+void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown,
+                           const QRgb* flat, bool depthShown)
+{
+    const TSColors& colors = ColorOptions::instance().colors;
+    const TSVisibility& visibility = ColorOptions::instance().visibility;
+    const QRgb background = qRgb(colors.getBackgroundRed(), colors.getBackgroundGreen(), colors.getBackgroundBlue());
+    ContourSlice field;
+    const bool fieldShown = m_contour.isShown() && m_contour.hasColorField()
+                            && m_contour.prepareContourSlice(direction, layer + 1, field);
+    // The field shows through pores and hidden materials.
+    bool visible[16];
+    for (int id = 0; id < 16; ++id)
+        visible[id] = (flatShown || depthShown) && visibility.isVisible(id);
+    const int a = sliceAxis(direction, 0);
+    const int ah = sliceAxis(direction, 1);
+    const int av = sliceAxis(direction, 2);
+    // The packed grid read directly: per row one base index and the stride
+    // of the horizontal axis; the voxel's nibble is chosen by the parity of
+    // its x.
+    const unsigned char* data = m_vg->data();
+    const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
+    const std::int64_t step = strides[ah];
+    const bool needIds = fieldShown || flatShown;
+    for (int row = 0; row < h; ++row) {
+        const int iv = h - 1 - row;
+        int p[3];
+        p[a] = layer;
+        p[av] = iv;
+        p[ah] = 0;
+        const std::int64_t base = p[0] + p[1] * strides[1] + p[2] * strides[2];
+        QRgb* out = rows[row];
+        if (!needIds) {
+            // Depth shading alone: its pixels are in place already.
+            if (!depthShown)
+                std::fill_n(out, w, background);
+            for (int i = 0; i < w; ++i)
+                out[i] |= 0xff000000u;
+            continue;
+        }
+        const std::int64_t colorBase = fieldShown ? field.colorBase(iv) : 0;
+        const std::int64_t lineBase = fieldShown ? field.lineBase(iv) : 0;
+        for (int i = 0; i < w; ++i) {
+            const std::int64_t index = base + i * step;
+            const int x = ah == 0 ? i : p[0];
+            const unsigned char byte = data[index >> 1];
+            const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
+            QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
+            if (fieldShown && !visible[id])
+                pixel = field.colour(colorBase, lineBase, i, background);
+            out[i] = pixel | 0xff000000u;
+        }
+    }
+}
+
 const QImage* Renderer2D::compose()
 {
     const int w = sliceWidth();
@@ -414,53 +468,30 @@ const QImage* Renderer2D::compose()
     const int extent = a == 0 ? m_vg->nx() : a == 1 ? m_vg->ny() : m_vg->nz();
     const int layer = std::clamp(m_state.slice.value() - 1, 0, extent - 1);
     const TSColors& colors = ColorOptions::instance().colors;
-    const TSVisibility& visibility = ColorOptions::instance().visibility;
     const QRgb background = qRgb(colors.getBackgroundRed(), colors.getBackgroundGreen(), colors.getBackgroundBlue());
+    const int shift = m_state.scaleShift.value();
 
-    // The buffers stay between pictures: a new slice of the same size
-    // touches no fresh pages.
+    // Without depth shading a material is one colour: one table lookup a
+    // voxel in the same pass as the field.
+    QRgb flat[16];
+    const bool structureShown = m_structure.isShown();
+    const bool flatShown = structureShown && m_structure.flatColours(direction, layer, flat);
+    const bool depthShown = structureShown && !flatShown;
+    // Unzoomed, the slice goes straight into the picture's rows; otherwise
+    // through the slice buffer, which stays between pictures so a new slice
+    // of the same size touches no fresh pages.
+    const bool intoPicture = shift == 0 && !depthShown;
     std::vector<QRgb>& buffer = m_sliceBuffer;
     try {
-        buffer.assign(static_cast<std::size_t>(w) * h, background);
-        if (m_structure.isShown())
-            m_structure.fillEMImage(buffer.data(), direction, layer);
-        if (m_contour.isShown() && m_contour.hasColorField()) {
-            std::vector<QRgb>& field = m_fieldBuffer;
-            field.assign(buffer.size(), background);
-            if (m_contour.fillContourImage(field.data(), direction, layer + 1)) {
-                // The field shows through pores and hidden materials.
-                bool visible[16];
-                for (int id = 0; id < 16; ++id)
-                    visible[id] = m_structure.isShown() && visibility.isVisible(id);
-                const int ah = sliceAxis(direction, 1);
-                const int av = sliceAxis(direction, 2);
-                // The packed grid read directly: per row one base index and
-                // the stride of the horizontal axis; the voxel's nibble is
-                // chosen by the parity of its x.
-                const unsigned char* data = m_vg->data();
-                const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
-                const std::int64_t step = strides[ah];
-                for (int row = 0; row < h; ++row) {
-                    int p[3];
-                    p[a] = layer;
-                    p[av] = h - 1 - row;
-                    p[ah] = 0;
-                    const std::int64_t base = p[0] + p[1] * strides[1] + p[2] * strides[2];
-                    QRgb* out = buffer.data() + static_cast<std::size_t>(row) * w;
-                    const QRgb* in = field.data() + static_cast<std::size_t>(row) * w;
-                    for (int i = 0; i < w; ++i) {
-                        const std::int64_t index = base + i * step;
-                        const int x = ah == 0 ? i : p[0];
-                        const unsigned char byte = data[index >> 1];
-                        const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
-                        out[i] = (visible[id] ? out[i] : in[i]) | 0xff000000u;
-                    }
-                }
-            }
+        if (!intoPicture) {
+            buffer.assign(static_cast<std::size_t>(w) * h, background);
+            if (depthShown)
+                m_structure.fillEMImage(buffer.data(), direction, layer);
         }
+        m_rows.resize(static_cast<std::size_t>(h));
     } catch (const std::bad_alloc&) {
         m_sliceBuffer = std::vector<QRgb>();
-        m_fieldBuffer = std::vector<QRgb>();
+        m_rows = std::vector<QRgb*>();
         m_rendered = true;
         if (WindowHost::instance())
             QMessageBox::critical(
@@ -470,9 +501,7 @@ const QImage* Renderer2D::compose()
                                "smaller objects.\n\nIt is advisable to restart Tessaro."));
         return m_hasImage ? &m_image : nullptr;
     }
-    markSelection(buffer, w, h, layer);
 
-    const int shift = m_state.scaleShift.value();
     const int width = imageWidth();
     const int height = imageHeight();
     const int strip = statusBarHeight();
@@ -514,29 +543,52 @@ const QImage* Renderer2D::compose()
         m_hasImage = true;
     }
     QImage& image = m_image;
-    image.fill(0u);
-    const auto back = [shift](int pixel) { return shift >= 0 ? pixel >> shift : pixel << -shift; };
     const bool flipped = m_state.orientation.value() == 1;
-    // The buffer column of every picture column, once.
-    std::vector<int>& columns = m_columnIndex;
-    columns.resize(static_cast<std::size_t>(std::max(width, 0)));
-    for (int x = 0; x < width; ++x)
-        columns[static_cast<std::size_t>(x)] = std::clamp(back(x), 0, w - 1);
-    const bool sameColumns = shift == 0 && width <= w;
     const QPoint offset = m_imageOffset;
     // Detached once here, not per row.
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    for (int y = 0; y < height; ++y) {
-        const int row = flipped ? back(height - 1) - back(y) : back(y);
-        auto* line = reinterpret_cast<QRgb*>(bits + bytesPerLine * (y + offset.y())) + offset.x();
-        const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
-        if (sameColumns) {
-            for (int x = 0; x < width; ++x)
-                line[x] = source[x] | 0xff000000u;
-        } else {
-            for (int x = 0; x < width; ++x)
-                line[x] = source[columns[static_cast<std::size_t>(x)]] | 0xff000000u;
+    const auto line = [bits, bytesPerLine](int y) { return reinterpret_cast<QRgb*>(bits + bytesPerLine * y); };
+    if (intoPicture) {
+        // Black around the slice only: the slice covers its own rectangle.
+        const int composedWidth = composedSize.width();
+        for (int y = 0; y < composedSize.height(); ++y) {
+            QRgb* l = line(y);
+            if (y < offset.y() || y >= offset.y() + height) {
+                std::fill_n(l, composedWidth, 0u);
+                continue;
+            }
+            std::fill_n(l, offset.x(), 0u);
+            std::fill(l + offset.x() + width, l + composedWidth, 0u);
+        }
+        for (int row = 0; row < h; ++row)
+            m_rows[static_cast<std::size_t>(row)] = line((flipped ? h - 1 - row : row) + offset.y()) + offset.x();
+    } else {
+        image.fill(0u);
+        for (int row = 0; row < h; ++row)
+            m_rows[static_cast<std::size_t>(row)] = buffer.data() + static_cast<std::size_t>(row) * w;
+    }
+    fillSlice(m_rows.data(), w, h, direction, layer, flatShown, flat, depthShown);
+    markSelection(m_rows.data(), w, h, layer);
+
+    if (!intoPicture) {
+        const auto back = [shift](int pixel) { return shift >= 0 ? pixel >> shift : pixel << -shift; };
+        // The buffer column of every picture column, once.
+        std::vector<int>& columns = m_columnIndex;
+        columns.resize(static_cast<std::size_t>(std::max(width, 0)));
+        for (int x = 0; x < width; ++x)
+            columns[static_cast<std::size_t>(x)] = std::clamp(back(x), 0, w - 1);
+        const bool sameColumns = shift == 0 && width <= w;
+        for (int y = 0; y < height; ++y) {
+            const int row = flipped ? back(height - 1) - back(y) : back(y);
+            QRgb* target = line(y + offset.y()) + offset.x();
+            const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
+            if (sameColumns) {
+                std::copy_n(source, width, target);
+            } else {
+                for (int x = 0; x < width; ++x)
+                    target[x] = source[columns[static_cast<std::size_t>(x)]];
+            }
         }
     }
 

@@ -138,7 +138,10 @@ private:
     Renderer2D();
     int scaled(int voxels) const;
     const QImage* compose();
-    void markSelection(std::vector<QRgb>& buffer, int w, int h, int layer) const;
+    // rows: the slice's rows, first the highest vertical index.
+    void markSelection(QRgb* const* rows, int w, int h, int layer) const;
+    void fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown, const QRgb* flat,
+                   bool depthShown);
     std::vector<LegendRow> legendRows() const;
     bool drawStatusStrip(QImage& image, int width, const QPoint& origin);
 
@@ -163,7 +166,7 @@ private:
     QImage m_image;
     bool m_hasImage = false;
     std::vector<QRgb> m_sliceBuffer;
-    std::vector<QRgb> m_fieldBuffer;
+    std::vector<QRgb*> m_rows;
     std::vector<int> m_columnIndex;
 };
 
