@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPainter>
 
+#include <cstring>
 #include <new>
 
 #include <algorithm>
@@ -426,6 +427,19 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
     const std::int64_t step = strides[ah];
     const bool needIds = fieldShown || flatShown;
+    // The colours of both voxels of a byte, for rows along x; a byte whose
+    // voxel lets the field through is coloured voxel by voxel.
+    const bool pairsReady = needIds && ah == 0 && !depthShown;
+    std::uint64_t pairs[256];
+    bool pairNeedsField[256];
+    if (pairsReady)
+        for (int byte = 0; byte < 256; ++byte) {
+            const int low = byte & 0x0F;
+            const int high = byte >> 4;
+            const auto colour = [&](int id) -> std::uint64_t { return (flatShown ? flat[id] : background) | 0xff000000u; };
+            pairs[byte] = colour(low) | colour(high) << 32;
+            pairNeedsField[byte] = fieldShown && (!visible[low] || !visible[high]);
+        }
     for (int row = 0; row < h; ++row) {
         const int iv = h - 1 - row;
         int p[3];
@@ -444,15 +458,32 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
         }
         const std::int64_t colorBase = fieldShown ? field.colorBase(iv) : 0;
         const std::int64_t lineBase = fieldShown ? field.lineBase(iv) : 0;
-        for (int i = 0; i < w; ++i) {
-            const std::int64_t index = base + i * step;
-            const int x = ah == 0 ? i : p[0];
-            const unsigned char byte = data[index >> 1];
-            const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
+        const auto pixelOf = [&](int i, int id) {
             QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
             if (fieldShown && !visible[id])
                 pixel = field.colour(colorBase, lineBase, i, background);
-            out[i] = pixel | 0xff000000u;
+            return pixel | 0xff000000u;
+        };
+        int i = 0;
+        if (pairsReady && (base & 1) == 0) {
+            // Along x a byte holds two neighbours: one lookup and one store
+            // for both unless the field shows through one of them.
+            const unsigned char* bytes = data + (base >> 1);
+            for (; i + 1 < w; i += 2) {
+                const unsigned char byte = bytes[i >> 1];
+                if (!pairNeedsField[byte]) {
+                    std::memcpy(out + i, &pairs[byte], sizeof(std::uint64_t));
+                } else {
+                    out[i] = pixelOf(i, byte & 0x0F);
+                    out[i + 1] = pixelOf(i + 1, byte >> 4);
+                }
+            }
+        }
+        for (; i < w; ++i) {
+            const std::int64_t index = base + i * step;
+            const int x = ah == 0 ? i : p[0];
+            const unsigned char byte = data[index >> 1];
+            out[i] = pixelOf(i, (x & 1) ? byte >> 4 : byte & 0x0F);
         }
     }
 }
