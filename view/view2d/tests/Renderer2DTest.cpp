@@ -198,133 +198,124 @@ TEST_F(Renderer2DTest, FieldShowsThroughHiddenMaterialsInEveryDirection)
 // The picture against a voxel-by-voxel reference: odd width, so bytes hold
 // pore and fibre side by side; the field shows through hidden pores, the clip
 // window leaves part of them in background; one voxel selected; both
-// orientations, two zooms, every direction; then the same with pores shown.
-TEST_F(Renderer2DTest, SlicePictureEqualsAVoxelByVoxelReference) {
-  const int n[3] = {5, 4, 3};
-  makeStructure(n[0], n[1], n[2]);
-  ColorOptions::instance().visibility.setVisible(0, false);
-  const auto valueAt = [](int x, int y, int z) {
-    return float(x + 10 * y + 100 * z);
-  };
-  auto colour =
-      std::make_unique<VolumeField>(n[0], n[1], n[2], VolumeField::CENTERED);
-  colour->setName(QStringLiteral("P"));
-  for (int z = 0; z < n[2]; ++z)
-    for (int y = 0; y < n[1]; ++y)
-      for (int x = 0; x < n[0]; ++x)
-        colour->values[static_cast<std::size_t>((z * n[1] + y) * n[0] + x)] =
-            valueAt(x, y, z);
-  colour->updateRange();
-  TS::instance().setVolumeField(std::move(colour), 0);
-  Renderer2D &r = Renderer2D::instance();
-  ContourViewRenderer &contour = r.contourView();
-  contour.shown().set(true);
-  contour.colorField.set(QStringLiteral("P"));
-  contour.colorSettings().setThresholds(0.0, 234.0);
-  contour.useClipping.set(true);
-  contour.lowerIsovalue.set(3.0);
-  contour.upperIsovalue.set(215.0);
-  const VG &vg = *TS::instance().getVG();
-  const std::array<std::int32_t, 3> selected{3, 2, 1};
-  const QRgb background = qRgb(0, 0, 255);
-  for (bool poresShown : {false, true})
-    for (int direction = 0; direction < 3; ++direction)
-      for (int shift : {0, 1})
-        for (int orientation : {0, 1}) {
-          ColorOptions::instance().visibility.setVisible(0, poresShown);
-          r.state().direction.set(direction);
-          r.state().scaleShift.set(shift);
-          r.state().orientation.set(orientation);
-          const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1),
-                    v = sliceAxis(direction, 2);
-          r.state().slice.set(selected[static_cast<std::size_t>(a)] + 1);
-          TS::instance().selectedVoxels = {selected};
-          const QImage *image = r.getImage();
-          TS::instance().selectedVoxels.clear();
-          ASSERT_NE(image, nullptr);
-          const int k = 1 << shift;
-          ASSERT_EQ(image->size(), QSize(n[u] * k, n[v] * k));
-          for (int y = 0; y < image->height(); ++y)
-            for (int x = 0; x < image->width(); ++x) {
-              int p[3];
-              p[a] = selected[static_cast<std::size_t>(a)];
-              p[u] = x / k;
-              p[v] = orientation == 1 ? y / k : n[v] - 1 - y / k;
-              const bool isSelected = p[0] == selected[0] &&
-                                      p[1] == selected[1] &&
-                                      p[2] == selected[2];
-              // The outline lies on the selected cell's border.
-              const int cellX = selected[static_cast<std::size_t>(u)] * k;
-              const int vs = selected[static_cast<std::size_t>(v)];
-              const int cellY = (orientation == 1 ? vs : n[v] - 1 - vs) * k;
-              if (x >= cellX - 1 && x <= cellX + k && y >= cellY - 1 &&
-                  y <= cellY + k &&
-                  !(isSelected && k > 2 && x > cellX && x < cellX + k - 1 &&
-                    y > cellY && y < cellY + k - 1))
-                continue;
-              const float value = valueAt(p[0], p[1], p[2]);
-              QRgb expected =
-                  vg.get(p[0], p[1], p[2]) == 1 ? fibre
-                  : poresShown                  ? pore
-                  : value >= 3.0f && value <= 215.0f
-                      ? contour.colorSettings().colorAt(value) | 0xff000000u
-                      : background;
-              if (isSelected)
-                expected = qRgb(int(0.75f * 0 + 0.25f * qRed(expected)),
-                                int(0.75f * 230 + 0.25f * qGreen(expected)),
-                                int(0.75f * 255 + 0.25f * qBlue(expected)));
-              ASSERT_EQ(image->pixel(x, y), expected)
-                  << "pores " << poresShown << " direction " << direction
-                  << " zoom " << shift << " orientation " << orientation
-                  << " pixel " << x << "," << y;
-            }
-        }
+// orientations, zoom 1 and 4, every direction; then the same with pores shown.
+TEST_F(Renderer2DTest, SlicePictureEqualsAVoxelByVoxelReference)
+{
+    const int n[3] = {5, 4, 3};
+    makeStructure(n[0], n[1], n[2]);
+    ColorOptions::instance().visibility.setVisible(0, false);
+    const auto valueAt = [](int x, int y, int z) { return float(x + 10 * y + 100 * z); };
+    auto colour = std::make_unique<VolumeField>(n[0], n[1], n[2], VolumeField::CENTERED);
+    colour->setName(QStringLiteral("P"));
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x)
+                colour->values[static_cast<std::size_t>((z * n[1] + y) * n[0] + x)] = valueAt(x, y, z);
+    colour->updateRange();
+    TS::instance().setVolumeField(std::move(colour), 0);
+    Renderer2D& r = Renderer2D::instance();
+    ContourViewRenderer& contour = r.contourView();
+    contour.shown().set(true);
+    contour.colorField.set(QStringLiteral("P"));
+    contour.colorSettings().setThresholds(0.0, 234.0);
+    contour.useClipping.set(true);
+    contour.lowerIsovalue.set(3.0);
+    contour.upperIsovalue.set(215.0);
+    const VG& vg = *TS::instance().getVG();
+    const std::array<std::int32_t, 3> selected{3, 2, 1};
+    const QRgb background = qRgb(0, 0, 255);
+    for (bool poresShown : {false, true})
+        for (int direction = 0; direction < 3; ++direction)
+            for (int shift : {0, 2})
+                for (int orientation : {0, 1}) {
+                    ColorOptions::instance().visibility.setVisible(0, poresShown);
+                    r.state().direction.set(direction);
+                    r.state().scaleShift.set(shift);
+                    r.state().orientation.set(orientation);
+                    const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1), v = sliceAxis(direction, 2);
+                    r.state().slice.set(selected[static_cast<std::size_t>(a)] + 1);
+                    TS::instance().selectedVoxels = {selected};
+                    const QImage* image = r.getImage();
+                    TS::instance().selectedVoxels.clear();
+                    ASSERT_NE(image, nullptr);
+                    const int k = 1 << shift;
+                    ASSERT_EQ(image->size(), QSize(n[u] * k, n[v] * k));
+                    for (int y = 0; y < image->height(); ++y)
+                        for (int x = 0; x < image->width(); ++x) {
+                            int p[3];
+                            p[a] = selected[static_cast<std::size_t>(a)];
+                            p[u] = x / k;
+                            p[v] = orientation == 1 ? y / k : n[v] - 1 - y / k;
+                            const bool isSelected = p[0] == selected[0] && p[1] == selected[1] && p[2] == selected[2];
+                            // The outline lies on the selected cell's border.
+                            const int cellX = selected[static_cast<std::size_t>(u)] * k;
+                            const int vs = selected[static_cast<std::size_t>(v)];
+                            const int cellY = (orientation == 1 ? vs : n[v] - 1 - vs) * k;
+                            if (x >= cellX - 1 && x <= cellX + k && y >= cellY - 1 && y <= cellY + k &&
+                                !(isSelected && k > 2 && x > cellX && x < cellX + k - 1 && y > cellY &&
+                                  y < cellY + k - 1))
+                                continue;
+                            const float value = valueAt(p[0], p[1], p[2]);
+                            QRgb expected = vg.get(p[0], p[1], p[2]) == 1 ? fibre
+                                            : poresShown                  ? pore
+                                            : value >= 3.0f && value <= 215.0f
+                                                ? contour.colorSettings().colorAt(value) | 0xff000000u
+                                                : background;
+                            if (isSelected)
+                                expected = qRgb(int(0.75f * 0 + 0.25f * qRed(expected)),
+                                                int(0.75f * 230 + 0.25f * qGreen(expected)),
+                                                int(0.75f * 255 + 0.25f * qBlue(expected)));
+                            ASSERT_EQ(image->pixel(x, y), expected)
+                                << "pores " << poresShown << " direction " << direction << " zoom " << shift
+                                << " orientation " << orientation << " pixel " << x << "," << y;
+                        }
+                }
 }
 
-TEST_F(Renderer2DTest, ContourLinesDarkenByTheDistanceToTheNearestLevel) {
-  makeStructure(2, 1, 1);
-  // Hidden materials let the field show through.
-  ColorOptions::instance().visibility.setVisible(0, false);
-  ColorOptions::instance().visibility.setVisible(1, false);
-  auto colour = std::make_unique<VolumeField>(2, 1, 1, VolumeField::CENTERED);
-  colour->setName(QStringLiteral("P"));
-  colour->values[0] = 0.0f;
-  colour->values[1] = 1.0f;
-  colour->updateRange();
-  auto lines = std::make_unique<VolumeField>(2, 1, 1, VolumeField::CENTERED);
-  lines->setName(QStringLiteral("L"));
-  lines->values[0] = 0.0f; // on a level: black
-  lines->values[1] = 0.5f; // halfway with one interval: 1 - e^-1
-  lines->updateRange();
-  lines->max = 1.0f;
-  TS::instance().setVolumeField(std::move(colour), 0);
-  TS::instance().setVolumeField(std::move(lines), 1);
+TEST_F(Renderer2DTest, ContourLinesDarkenByTheDistanceToTheNearestLevel)
+{
+    makeStructure(2, 1, 1);
+    // Hidden materials let the field show through.
+    ColorOptions::instance().visibility.setVisible(0, false);
+    ColorOptions::instance().visibility.setVisible(1, false);
+    auto colour = std::make_unique<VolumeField>(2, 1, 1, VolumeField::CENTERED);
+    colour->setName(QStringLiteral("P"));
+    colour->values[0] = 0.0f;
+    colour->values[1] = 1.0f;
+    colour->updateRange();
+    auto lines = std::make_unique<VolumeField>(2, 1, 1, VolumeField::CENTERED);
+    lines->setName(QStringLiteral("L"));
+    lines->values[0] = 0.0f;  // on a level: black
+    lines->values[1] = 0.5f;  // halfway with one interval: 1 - e^-1
+    lines->updateRange();
+    lines->max = 1.0f;
+    TS::instance().setVolumeField(std::move(colour), 0);
+    TS::instance().setVolumeField(std::move(lines), 1);
 
-  ContourViewRenderer &contour = Renderer2D::instance().contourView();
-  contour.shown().set(true);
-  contour.colorField.set(QStringLiteral("P"));
-  contour.linesField.set(QStringLiteral("L"));
-  contour.numberOfLines.set(1);
-  contour.useClipping.set(false);
-  contour.colorSettings().setThresholds(0.0, 1.0);
-  const QImage *image = Renderer2D::instance().getImage();
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->pixel(0, 0), 0xff000000u);
-  const QRgb top = contour.colorSettings().colorAt(1.0);
-  const double k = 1.0 - std::exp(-1.0);
-  EXPECT_EQ(qRed(image->pixel(1, 0)), static_cast<int>(qRed(top) * k));
-  EXPECT_EQ(qGreen(image->pixel(1, 0)), static_cast<int>(qGreen(top) * k));
+    ContourViewRenderer& contour = Renderer2D::instance().contourView();
+    contour.shown().set(true);
+    contour.colorField.set(QStringLiteral("P"));
+    contour.linesField.set(QStringLiteral("L"));
+    contour.numberOfLines.set(1);
+    contour.useClipping.set(false);
+    contour.colorSettings().setThresholds(0.0, 1.0);
+    const QImage* image = Renderer2D::instance().getImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixel(0, 0), 0xff000000u);
+    const QRgb top = contour.colorSettings().colorAt(1.0);
+    const double k = 1.0 - std::exp(-1.0);
+    EXPECT_EQ(qRed(image->pixel(1, 0)), static_cast<int>(qRed(top) * k));
+    EXPECT_EQ(qGreen(image->pixel(1, 0)), static_cast<int>(qGreen(top) * k));
 
-  // Only values in the window are coloured; the rest keeps the structure
-  // image, here the background of the hidden material.
-  contour.linesField.set(QString());
-  contour.useClipping.set(true);
-  contour.lowerIsovalue.set(0.0);
-  contour.upperIsovalue.set(0.0);
-  image = Renderer2D::instance().getImage();
-  EXPECT_EQ(image->pixel(0, 0),
-            contour.colorSettings().colorAt(0.0) | 0xff000000u);
-  EXPECT_EQ(image->pixel(1, 0), 0xff0000ffu);
+    // Only values in the window are coloured; the rest keeps the structure
+    // image, here the background of the hidden material.
+    contour.linesField.set(QString());
+    contour.useClipping.set(true);
+    contour.lowerIsovalue.set(0.0);
+    contour.upperIsovalue.set(0.0);
+    image = Renderer2D::instance().getImage();
+    EXPECT_EQ(image->pixel(0, 0), contour.colorSettings().colorAt(0.0) | 0xff000000u);
+    EXPECT_EQ(image->pixel(1, 0), 0xff0000ffu);
 }
 
 TEST_F(Renderer2DTest, SnapshotReadsWhatTheRendererWrites)
