@@ -51,27 +51,47 @@ void sweep(std::vector<unsigned char>& mask, int rows, int columns, bool merge, 
     }
 }
 
-// Appends every worker's list i to out[i], in worker order. Each output list
-// is filled by one thread, lists spread largest first over the threads, so
-// the join neither runs serially nor copies a list twice.
-void joinTables(QuadTable& out, std::vector<std::unique_ptr<Quadifier::Worker>>& workers)
+// The slices of one axis in the unit order: x first, then y, then z.
+struct AxisRange
+{
+    int first;
+    int count;
+};
+
+AxisRange axisRange(int axis, int nx, int ny, int nz)
+{
+    return axis == 0 ? AxisRange{0, nx} : axis == 1 ? AxisRange{nx, ny} : AxisRange{nx + ny, nz};
+}
+
+// Appends every slice's part of list i to out[i], in slice order. Each
+// output list is filled by one thread, lists spread largest first over the
+// threads, so the join neither runs serially nor copies a list twice.
+void joinTables(QuadTable& out, const std::vector<Quadifier::SliceQuads>& slices, int nx, int ny, int nz,
+                int threadCount)
 {
     const std::size_t lists = out.size();
+    // Direction d is part 0 of its slices when it points down its axis.
+    const auto segment = [](int direction, int material) {
+        return static_cast<std::size_t>((direction % 2 == 1 ? 0 : 1) * QuadMaterials + material);
+    };
     std::vector<std::size_t> totals(lists, 0);
-    for (std::size_t i = 0; i < lists; ++i)
-        for (const auto& worker : workers)
-            totals[i] += worker->table()[i].size();
+    for (std::size_t i = 0; i < lists; ++i) {
+        const int d = static_cast<int>(i) / QuadMaterials;
+        const std::size_t k = segment(d, static_cast<int>(i) % QuadMaterials);
+        const AxisRange range = axisRange(d / 2, nx, ny, nz);
+        for (int s = range.first; s < range.first + range.count; ++s)
+            totals[i] += slices[static_cast<std::size_t>(s)].begin[k + 1] - slices[static_cast<std::size_t>(s)].begin[k];
+    }
     const auto joinList = [&](std::size_t i) {
+        const int d = static_cast<int>(i) / QuadMaterials;
+        const std::size_t k = segment(d, static_cast<int>(i) % QuadMaterials);
+        const AxisRange range = axisRange(d / 2, nx, ny, nz);
         std::vector<Quad>& target = out[i];
-        if (target.empty() && workers.size() == 1) {
-            target.swap(workers.front()->table()[i]);
-            return;
-        }
         target.reserve(target.size() + totals[i]);
-        for (auto& worker : workers) {
-            std::vector<Quad>& source = worker->table()[i];
-            target.insert(target.end(), source.begin(), source.end());
-            std::vector<Quad>().swap(source);
+        for (int s = range.first; s < range.first + range.count; ++s) {
+            const Quadifier::SliceQuads& slice = slices[static_cast<std::size_t>(s)];
+            target.insert(target.end(), slice.quads.begin() + static_cast<std::ptrdiff_t>(slice.begin[k]),
+                          slice.quads.begin() + static_cast<std::ptrdiff_t>(slice.begin[k + 1]));
         }
     };
     std::vector<std::size_t> order;
@@ -79,7 +99,7 @@ void joinTables(QuadTable& out, std::vector<std::unique_ptr<Quadifier::Worker>>&
         if (totals[i] > 0)
             order.push_back(i);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return totals[a] > totals[b]; });
-    const std::size_t threads = std::min<std::size_t>(workers.size(), order.size());
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(threadCount, 1)), order.size());
     if (threads <= 1) {
         for (std::size_t i : order)
             joinList(i);
@@ -120,31 +140,36 @@ void Quadifier::quadify(QuadTable& out)
     ProgressData& progress = ProgressData::instance();
     progress.push(QStringLiteral("Constructing surface mesh"), 1000);
     const int t = m_threads;
+    const int units = m_vg.nx() + m_vg.ny() + m_vg.nz();
+    std::vector<SliceQuads> slices(static_cast<std::size_t>(std::max(units, 0)));
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
     std::vector<std::unique_ptr<Worker>> workers;
     workers.reserve(static_cast<std::size_t>(t));
     for (int k = 0; k < t; ++k) {
-        workers.push_back(std::make_unique<Worker>(m_vg, k, t, m_merge));
+        workers.push_back(std::make_unique<Worker>(m_vg, m_merge, slices, next, done));
         workers.back()->start(QThread::InheritPriority);
     }
     const unsigned long timeout = static_cast<unsigned long>(250 / t);
     bool running = true;
     while (running) {
         running = false;
-        float sum = 0.0f;
-        for (auto& worker : workers) {
+        for (auto& worker : workers)
             if (!worker->wait(QDeadlineTimer(timeout)))
                 running = true;
-            sum += worker->progress();
-        }
-        progress.setValue(static_cast<std::int64_t>(sum * 1000 / t));
+        if (units > 0)
+            progress.setValue(static_cast<std::int64_t>(done.load()) * 1000 / units);
     }
-    joinTables(out, workers);
+    workers.clear();
+    joinTables(out, slices, m_vg.nx(), m_vg.ny(), m_vg.nz(), t);
     progress.finish();
     progress.pop();
 }
 
-Quadifier::Worker::Worker(const VG& vg, int first, int step, bool merge)
-    : m_vg(vg), m_nx(vg.nx()), m_ny(vg.ny()), m_nz(vg.nz()), m_first(first), m_step(step), m_merge(merge)
+Quadifier::Worker::Worker(const VG& vg, bool merge, std::vector<SliceQuads>& slices, std::atomic<int>& next,
+                          std::atomic<int>& done)
+    : m_vg(vg), m_nx(vg.nx()), m_ny(vg.ny()), m_nz(vg.nz()), m_merge(merge), m_slices(slices), m_next(next),
+      m_done(done)
 {
 }
 
@@ -155,25 +180,19 @@ Quadifier::Worker::~Worker()
 
 void Quadifier::Worker::run()
 {
-    const float total = static_cast<float>(m_nx) + m_ny + m_nz;
-    for (int a = m_first; a < m_nx; a += m_step) {
-        m_progress.store(a / total, std::memory_order_relaxed);
-        meshSlice(1, a);
-        meshSlice(0, a);
-    }
-    for (int a = m_first; a < m_ny; a += m_step) {
-        m_progress.store((m_nx + a) / total, std::memory_order_relaxed);
-        meshSlice(3, a);
-        meshSlice(2, a);
-    }
-    for (int a = m_first; a < m_nz; a += m_step) {
-        m_progress.store((m_nx + m_ny + a) / total, std::memory_order_relaxed);
-        meshSlice(5, a);
-        meshSlice(4, a);
+    const int units = static_cast<int>(m_slices.size());
+    for (int unit = m_next.fetch_add(1); unit < units; unit = m_next.fetch_add(1)) {
+        const int axis = unit < m_nx ? 0 : unit < m_nx + m_ny ? 1 : 2;
+        const int slice = unit - (axis == 0 ? 0 : axis == 1 ? m_nx : m_nx + m_ny);
+        SliceQuads& out = m_slices[static_cast<std::size_t>(unit)];
+        // The minus face first, as the lists have always been filled.
+        meshSlice(2 * axis + 1, slice, out, 0);
+        meshSlice(2 * axis, slice, out, 1);
+        m_done.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void Quadifier::Worker::meshSlice(int direction, int slice)
+void Quadifier::Worker::meshSlice(int direction, int slice, SliceQuads& out, int part)
 {
     const int normal = direction / 2;
     const bool plus = direction % 2 == 0;
@@ -244,7 +263,17 @@ void Quadifier::Worker::meshSlice(int direction, int slice)
     sweep(maskB, nu, nw, m_merge, [&](unsigned char m, int r0, int r1, int c0, int c1) {
         emitQuad(b, m, r0, r1, c0, c1, false);
     });
-    appendQuads(m_table, countQuads(a) < countQuads(b) ? a : b);
+    const QuadTable& best = countQuads(a) < countQuads(b) ? a : b;
+    std::size_t count = 0;
+    for (int m = 0; m < QuadMaterials; ++m)
+        count += best[static_cast<std::size_t>(direction) * QuadMaterials + m].size();
+    out.quads.reserve(out.quads.size() + count);
+    for (int m = 0; m < QuadMaterials; ++m) {
+        const std::vector<Quad>& list = best[static_cast<std::size_t>(direction) * QuadMaterials + m];
+        out.begin[static_cast<std::size_t>(part * QuadMaterials + m)] = out.quads.size();
+        out.quads.insert(out.quads.end(), list.begin(), list.end());
+    }
+    out.begin[static_cast<std::size_t>((part + 1) * QuadMaterials)] = out.quads.size();
 }
 
 }  // namespace tessaro
