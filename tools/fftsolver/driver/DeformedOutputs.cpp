@@ -2,7 +2,7 @@
 
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/output/DeformedGeometry.h"
 
@@ -17,8 +17,8 @@ bool inputResampled(const Keywords& keywords)
 
 }  // namespace
 
-void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField& field, std::uint64_t colours,
-                                bool writeVolumeInformation, bool writeDeformedSolutionFields)
+void allocateDeformationBuffers(DeformationBuffers& buffers, const ElasticityHyperelasticityImage& field,
+                                std::uint64_t colours, bool writeVolumeInformation, bool writeDeformedSolutionFields)
 {
     const std::uint64_t nx = field.extentX(), ny = field.extentY(), nz = field.extentZ();
     if (writeDeformedSolutionFields)
@@ -32,8 +32,9 @@ void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField
     buffers.deformedGeometry.setSize(nx, ny, nz);
 }
 
-void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, const SchemeContext& context,
-                             const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const ResultSource& source,
+                             const SchemeContext& context, const KeyWordsTessaro& keywords,
+                             const ColorImage<unsigned char>& computational,
                              const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
                              const std::string& fileName,
                              const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs)
@@ -73,7 +74,7 @@ void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, c
                                                 keywords.getSymmetryOrVolumePreserving(),
                                                 keywords.getWriteVolumeInformationOnDeformedGeometry());
     // The buffer holds accumulators now, no longer the displacement.
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
 }
 
 void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,

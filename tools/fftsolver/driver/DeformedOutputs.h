@@ -13,7 +13,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // What the deformed geometry needs beside the solution: the accumulators
@@ -29,19 +29,19 @@ struct DeformationBuffers
     std::array<std::uint64_t, 3> deformedExtents{};
 };
 
-void allocateDeformationBuffers(DeformationBuffers& buffers, const SolutionField& field, std::uint64_t colours,
-                                bool writeVolumeInformation, bool writeDeformedSolutionFields);
+void allocateDeformationBuffers(DeformationBuffers& buffers, const ElasticityHyperelasticityImage& field,
+                                std::uint64_t colours, bool writeVolumeInformation, bool writeDeformedSolutionFields);
 
 // The deformed geometry of the solved field under the deck's keys: the
 // displacement (through the source's preparation), the deformed box, the
 // deposit with its records in the run folder and the structure file or
 // composite-voxel file. structureGrid is the input structure's grid;
 // compositePairs the geometry's composite colours (empty: made anew).
-void writeDeformedGeometryOf(SolutionField& field, const ResultSource& source, const SchemeContext& context,
-                             const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
-                             const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
-                             const std::string& fileName,
-                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs = {});
+void writeDeformedGeometryOf(
+    ElasticityHyperelasticityImage& field, const ResultSource& source, const SchemeContext& context,
+    const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+    const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers, const std::string& fileName,
+    const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs = {});
 
 // The result file of that kind on the deformed geometry last written.
 void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,

@@ -1,7 +1,7 @@
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 
 #include <Eigen/LU>
@@ -34,13 +34,14 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
     }
 }
 
-std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const SchemeContext& context)
+std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
+                                                     const SchemeContext& context)
 {
     if (field.loadCaseMode())
         field.ensureSolutionInBuffer();
     else
         field.applyPendingUpdate();
-    if (field.isStrainBased())
+    if (field.isStrainType())
         field.convertToDualField(context);
     const FieldView view = field.pointView();
     using Kernels = kernels::ElasticityImage;
@@ -56,8 +57,8 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const
         for (double& f : forces[std::size_t(face)])
             f *= areas[face / 2];
     // A stress unknown's buffer still holds the solution.
-    if (field.isStrainBased())
-        field.setBufferState(BufferState::Derived);
+    if (field.isStrainType())
+        field.setBufferState(SolutionBufferState::Derived);
     return forces;
 }
 

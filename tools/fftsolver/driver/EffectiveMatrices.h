@@ -24,7 +24,7 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
 void writeStrainStressAverages(std::ostream& out, const std::string& formulation, const StrainStressAverages& averages,
                                const std::vector<unsigned char>& colours, const std::vector<double>& volumeFractions);
 
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // The resultant forces on the six faces of the cell, lower x, upper x, lower
@@ -32,7 +32,8 @@ struct SchemeContext;
 // for a stress unknown) summed over the face's voxels times the voxel face
 // area, with the sign of the outward normal. The buffer holds the stress
 // afterwards; the solution comes back from its file when next used.
-std::array<std::array<double, 3>, 6> surfaceForcesOf(SolutionField& field, const SchemeContext& context);
+std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityImage& field,
+                                                     const SchemeContext& context);
 
 // The six lines "Vector:AverageSurfaceForceX+ " ... of those forces, in the
 // order X+, X-, Y-, Y+, Z-, Z+.

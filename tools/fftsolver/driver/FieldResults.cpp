@@ -9,7 +9,7 @@
 #include "tools/fftsolver/images/ExternalDataImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/output/FieldReading.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/Keywords.h"
 
@@ -20,7 +20,7 @@ namespace tessaro::fft {
 
 namespace {
 
-void restore(SolutionField& field)
+void restore(ElasticityHyperelasticityImage& field)
 {
     if (field.loadCaseMode())
         field.ensureSolutionInBuffer();
@@ -30,17 +30,17 @@ void restore(SolutionField& field)
 
 }  // namespace
 
-ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& context,
+ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                      const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
                                      const ColorImage<unsigned char>* structure)
 {
     ResultSource s;
-    const bool strain = field.isStrainBased();
+    const bool strain = field.isStrainType();
     s.primaryName = strain ? "Strain" : "Stress";
     s.dualName = strain ? "Stress" : "Strain";
     s.primaryIsStrain = strain;
     s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
-    SolutionField* f = &field;
+    ElasticityHyperelasticityImage* f = &field;
     const SchemeContext* c = &context;
     if (structure)
         s.colourOf = [structure](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t X, std::uint64_t Y,
@@ -75,12 +75,12 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
     // The divergence of the stress in components 0 to 2, kept until the
     // solution returns.
     s.prepareResiduum = [f, c] {
-        if (f->bufferState() != BufferState::Divergence)
+        if (f->bufferState() != SolutionBufferState::Divergence)
             relativeDivergence(*f, *c);
     };
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
     s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
-        if (f->bufferState() == BufferState::Displacement)
+        if (f->bufferState() == SolutionBufferState::Displacement)
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
@@ -88,9 +88,9 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
         if (!strain)
             f->convertToDualField(*c);
         *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
-        f->setBufferState(BufferState::Displacement);
+        f->setBufferState(SolutionBufferState::Displacement);
     };
-    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field)) {
+    if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field)) {
         // The unknown is a polarization or an eigenstrain: both result
         // quantities and the strain of the displacement come from the laws.
         family->handOverReference(context);
@@ -99,27 +99,24 @@ ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& 
             double own[6];
             for (std::uint64_t m = 0; m < 6; ++m)
                 own[m] = f->valueAt(q, m, x, y, z);
-            family->solutionQuantityAt(*c, q, x, y, z, own, six);
+            family->responseAt(*c, q, x, y, z, own, six);
         };
         s.dualValue = [f, c, family](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                      unsigned char, double* six) {
             double own[6];
             for (std::uint64_t m = 0; m < 6; ++m)
                 own[m] = f->valueAt(q, m, x, y, z);
-            family->dualQuantityAt(*c, q, x, y, z, own, six);
+            family->responseFromPreviousAt(*c, q, x, y, z, own, six);
         };
-        s.prepareDisplacement = [f, c, family, strain, calibration, referenceVoxel, mean] {
-            if (f->bufferState() == BufferState::Displacement)
+        s.prepareDisplacement = [f, c, calibration, referenceVoxel, mean] {
+            if (f->bufferState() == SolutionBufferState::Displacement)
                 return;
             if (!f->loadCaseMode())
                 f->flushPendingStepSave();
             restore(*f);
-            if (strain)
-                family->convertToSolutionField(*c);
-            else
-                f->convertToDualField(*c);
+            f->convertToStrain(*c);
             *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
-            f->setBufferState(BufferState::Displacement);
+            f->setBufferState(SolutionBufferState::Displacement);
         };
     }
     s.buffer = field.pointView();
@@ -163,7 +160,7 @@ std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& 
     };
 }
 
-StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
+StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
                                          DeformationBuffers& buffers, ExternalDataImage* externalForce)
 {
@@ -180,7 +177,7 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
     contextOf->source = smallStrainResultSource(field, context, keywords.getDisplacementCalibration(),
                                                 keywords.getDisplacementCalibrationVoxel(),
                                                 reconstruct ? &original : nullptr);
-    contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainBased());
+    contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainType());
     contextOf->geometry = &geometry;
     contextOf->reconstruct = reconstruct;
     contextOf->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
@@ -190,7 +187,7 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
         };
     const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
     const KeyWordsTessaro* kw = &keywords;
-    SolutionField* f = &field;
+    ElasticityHyperelasticityImage* f = &field;
     const SchemeContext* c = &context;
     DeformationBuffers* b = &buffers;
 
@@ -230,7 +227,8 @@ int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(con
     return first;
 }
 
-void readResumedSolution(const KeyWordsTessaro& keywords, int first, SolutionField& solution, SolutionField* previous)
+void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
+                         ElasticityHyperelasticityImage* previous)
 {
     if (first <= 0)
         return;
@@ -243,7 +241,8 @@ void readResumedSolution(const KeyWordsTessaro& keywords, int first, SolutionFie
                      "Strain");
 }
 
-int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution,
+                       ElasticityHyperelasticityImage* previous,
                        const std::function<bool(const std::string&)>& accepted)
 {
     const int first = resumeDecision(keywords, accepted);
@@ -256,7 +255,7 @@ std::uint64_t iterationCount()
     return runCounters().iterationCounter;
 }
 
-void saveSolutionForStep(SolutionField& field, const Keywords& keywords)
+void saveSolutionForStep(ElasticityHyperelasticityImage& field, const Keywords& keywords)
 {
     field.setStepFile(getRestartFileName(keywords, -1, Companion::None), keywords.getWriteEffectiveMatrix());
 }

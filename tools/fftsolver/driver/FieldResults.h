@@ -9,7 +9,7 @@
 
 namespace tessaro::fft {
 
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // The result source of a small-strain solution field: its own values are
@@ -23,7 +23,7 @@ struct SchemeContext;
 // in the buffer's first three components.
 // With the structure image (the reconstruct option) the evaluation sees the
 // colour of the output voxel in it; the law stays the solver voxel's.
-ResultSource smallStrainResultSource(SolutionField& field, const SchemeContext& context,
+ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                      const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
                                      const ColorImage<unsigned char>* structure = nullptr);
 
@@ -42,7 +42,7 @@ std::uint64_t iterationCount();
 // solve (no load-case or companion suffix), the buffer holding the solution:
 // written at once when the effective matrix follows (its load cases reload
 // the step from it), otherwise only marked unsaved.
-void saveSolutionForStep(SolutionField& field, const Keywords& keywords);
+void saveSolutionForStep(ElasticityHyperelasticityImage& field, const Keywords& keywords);
 
 }  // namespace tessaro::fft
 
@@ -67,7 +67,7 @@ std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const
 // the deformed geometry and the result files on it. The averages are left
 // to the caller. Everything given is borrowed while the writers live.
 // The external force, when given, is written as it is stored (real space).
-StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeContext& context,
+StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
                                          DeformationBuffers& buffers, ExternalDataImage* externalForce = nullptr);
 
@@ -76,12 +76,14 @@ StepOutputWriters smallStrainStepWriters(SolutionField& field, const SchemeConte
 // solution and of the one before that into the previous field (may be
 // null); otherwise the old results are deleted and the run starts at 0.
 // `accepted` is the material table's judgement of the VTI file.
-int resumeOrStartFresh(const KeyWordsTessaro& keywords, SolutionField& solution, SolutionField* previous,
+int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution,
+                       ElasticityHyperelasticityImage* previous,
                        const std::function<bool(const std::string&)>& accepted);
 // The same in the two stages of a run: the decision (and the deletion of
 // old results for a fresh start) before anything of the run is written,
 // the reading once the fields exist; a first step of 0 reads nothing.
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted);
-void readResumedSolution(const KeyWordsTessaro& keywords, int first, SolutionField& solution, SolutionField* previous);
+void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
+                         ElasticityHyperelasticityImage* previous);
 
 }  // namespace tessaro::fft

@@ -82,7 +82,7 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
     if (std::find(std::begin(known), std::end(known), method) == std::end(known))
         fatalInputError("Unknown iterative method " + method);
-    if (method != "NeumannSeries" || keywords.getLinearizeWithNR() || keywords.getAccelerateWithEyreMilton())
+    if (method != "NeumannSeries" || keywords.getLinearizeWithNR())
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6 || static_cast<int>(keywords.getFilter()) != 0)

@@ -33,7 +33,7 @@ RunFields::RunFields(const RunFieldSettings& settings, std::array<std::uint64_t,
 {
 }
 
-std::shared_ptr<SolutionField> RunFields::slot(const std::string& name) const
+std::shared_ptr<ElasticityHyperelasticityImage> RunFields::slot(const std::string& name) const
 {
     const auto it = m_slots.find(name);
     return it == m_slots.end() ? nullptr : it->second;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include <array>
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
     // The work fields of the method, in their creation order.
     void createWorkFields();
 
-    std::shared_ptr<SolutionField> slot(const std::string& name) const;
+    std::shared_ptr<ElasticityHyperelasticityImage> slot(const std::string& name) const;
     const std::vector<std::string>& workFieldNames() const { return m_workNames; }
     // Work fields first, then the iterates and the main fields.
     void release();
@@ -56,7 +56,7 @@ private:
     std::array<std::uint64_t, 3> m_extents;
     std::shared_ptr<const QuadratureRule> m_ruleA;
     std::shared_ptr<const QuadratureRule> m_ruleB;
-    std::map<std::string, std::shared_ptr<SolutionField>> m_slots;
+    std::map<std::string, std::shared_ptr<ElasticityHyperelasticityImage>> m_slots;
     std::vector<std::string> m_workNames;
 };
 

@@ -271,13 +271,13 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
 // The homogenisation blocks of a step: by energy and by strain as the
 // principle asks, each with its inverse when all six cases were solved; then
 // the thermal block from the last of them.
-void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const SchemeContext& context,
+void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     const std::string principle = keywords.getEquivalencePrinciple();
     const unsigned mask = loadCaseMask(keywords);
     const bool all = keywords.getNumberOfLoadCases() == 6;
-    const std::string first = field.firstMatrixName(), second = field.secondMatrixName();
+    const std::string first = field.effectiveTensorName(), second = field.inverseEffectiveTensorName();
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
         a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
@@ -295,12 +295,12 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
             writeMatrixBlock(out, "Matrix:" + second + ":Strain", b, mask, mask);
         }
     }
-    auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field);
+    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
     const bool strainStress = dynamic_cast<StrainImage*>(&field) || dynamic_cast<StressImage*>(&field);
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeThermalQuantity(context, keywords, files, baseFlag, a);
+            v = family->computeThermalExpansion(context, keywords, files, baseFlag, a);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
@@ -309,13 +309,13 @@ void writeEffectiveMatrices(std::ostream& out, SolutionField& field, const Schem
             v = computeThermalExpansion(field, context, keywords, files, baseFlag, a);
             field.updateElasticity(start, end);
         }
-        writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.firstThermalName()), v);
+        writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.thermalFieldName()), v);
         if (all) {
             std::array<double, 6> w{};
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
                     w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
-            writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.secondThermalName()), w);
+            writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.dualThermalFieldName()), w);
         }
     }
 }
@@ -451,6 +451,15 @@ int runDeck(const std::string& deckPath)
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
+    // The small-strain schemes of laws with memory do not hand the laws the
+    // thermal case's temperatures: its answer would be the unrelaxed one.
+    if (keywords->getWriteEffectiveMatrix() && keywords->getComputeThermalExpansion() &&
+        keywords->getTypeOfDeformation() != "Large")
+        for (unsigned char c : colours.present)
+            if (const DiscretizedElasticMaterial* law = materials.elasticLaw(c))
+                if (!law->isLinearElastic() && law->hasThermalExpansion())
+                    notAvailable("The effective thermal expansion of the material " + law->name() +
+                                 " (output/ComputeThermalExpansion)");
     const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();
@@ -473,7 +482,7 @@ int runDeck(const std::string& deckPath)
     RunFields fields(fieldSettings, extents, rules.first, rules.second);
     fields.createBasicSchemeFields();
     fields.createWorkFields();
-    std::shared_ptr<SolutionField> solution = fields.slot("E");
+    std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
     DeformationBuffers deformation;
     if (needsSolve && keywords->getDeformGeometry())
         allocateDeformationBuffers(deformation, *solution, colours.present.size(),
@@ -500,20 +509,28 @@ int runDeck(const std::string& deckPath)
     const bool smallStrainNonlinear = !finiteStrain && fieldSettings.formulation != "Polarization" &&
                                       fieldSettings.formulation != "Eigenstrain" &&
                                       nonlinearRoute(fieldSettings, *keywords);
+    // Deformation-gradient laws with a committed state (user routines).
+    bool finiteStrainHistory = false;
+    bool commitBeforeNextStep = false;
     if (needsSolve) {
-        if (finiteStrain)
+        if (finiteStrain) {
+            // The accelerated correction is the field's own step; the field
+            // refuses it when it has none.
+            if (keywords->getAccelerateWithEyreMilton())
+                solution->eyreMiltonStep(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
-        else
+        } else {
             refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
                                  !loadZero || keywords->getNumberOfTimeSteps() > 1);
-        context.strainBased = solution->isStrainBased();
+        }
+        context.strainBased = solution->isStrainType();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
         context.lengths.h[1] = geometry->voxelLength[1];
         context.lengths.h[2] = geometry->voxelLength[2];
         if (finiteStrain)
             fillFiniteStrainLaws(context, materials, colours);
-        else if (dynamic_cast<PolarizationEigenstrainFamily*>(solution.get()))
+        else if (dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
             fillPolarizationSchemeLaws(context, materials, colours);
         else
             fillSchemeLaws(context, materials, colours);
@@ -534,6 +551,15 @@ int runDeck(const std::string& deckPath)
                 }
             useStartTangents(context);
         }
+        if (finiteStrain)
+            for (const SmallStrainLaw& entry : context.lawStorage)
+                if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
+                    if (firstStep > 0)
+                        notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
+                    entry.law->initInternalVariables(*keywords, {});
+                    entry.law->initializeInternalVariables(*keywords);
+                    finiteStrainHistory = true;
+                }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
@@ -541,9 +567,9 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ReferenceMaterial].start();
         if (finiteStrain) {
             // The reference medium is chosen at the start value F = I.
-            solution->resetToZeroLoad();
+            solution->initializeSolution();
             setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
-        } else if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+        } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
             // The general scheme's auxiliary field is the run's "deltaEHat".
             if (!fieldSettings.defaultAlphaBeta)
@@ -617,7 +643,7 @@ int runDeck(const std::string& deckPath)
         minresFields.work->createPlans(keywords->getPlannerFlag());
     }
     BiCGStabFields bicgFields;
-    SolutionField* slowCGAuxiliary = nullptr;
+    ElasticityHyperelasticityImage* slowCGAuxiliary = nullptr;
     if (needsSolve && keywords->getIterativeMethod() == "BiCGSTAB") {
         bicgFields = {fields.slot("s_k").get(),  fields.slot("r_k").get(),  fields.slot("r_0").get(),
                       fields.slot("p_k").get(),  fields.slot("Ap_k").get(), fields.slot("As_k").get(),
@@ -631,11 +657,11 @@ int runDeck(const std::string& deckPath)
     // The previous step's field when the run keeps one of its own, and the
     // Newton correction.
     const bool nonlinear = needsSolve && smallStrainNonlinear;
-    SolutionField* previousStep = nullptr;
-    SolutionField* newtonCorrection = nullptr;
+    ElasticityHyperelasticityImage* previousStep = nullptr;
+    ElasticityHyperelasticityImage* newtonCorrection = nullptr;
     if (nonlinear) {
-        SolutionField* old = fields.slot("E_old").get();
-        SolutionField* delta = fields.slot("deltaE").get();
+        ElasticityHyperelasticityImage* old = fields.slot("E_old").get();
+        ElasticityHyperelasticityImage* delta = fields.slot("deltaE").get();
         if (old != solution.get() && old != delta)
             previousStep = old;
         if (keywords->getLinearizeWithNR()) {
@@ -646,26 +672,29 @@ int runDeck(const std::string& deckPath)
     // Conjugate-gradient corrections work on the CG fields; the product
     // takes the scheme steps.
     CorrectionSolve newtonCorrectionSolve;
-    SolutionField* correctionProduct = nullptr;
+    ElasticityHyperelasticityImage* correctionProduct = nullptr;
     if (newtonCorrection && cgFields.iterate) {
         const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, cgFields.constantPart};
         if (!work.product->plansCreated()) {
             work.product->createPlans(keywords->getPlannerFlag());
             correctionProduct = work.product;
         }
-        newtonCorrectionSolve = [&, work](SolutionField& correction, SolutionField* previous, SolutionField& current,
-                                          int step) {
+        newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage* previous,
+                                          ElasticityHyperelasticityImage& current, int step) {
             solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
         };
     }
     if (newtonCorrection && bicgFields.Ap)
-        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                     int step) {
             solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step, stopEnvironment,
                                     bicgFields);
         };
     if (newtonCorrection && slowCGAuxiliary)
-        newtonCorrectionSolve = [&](SolutionField& correction, SolutionField* previous, SolutionField& current,
+        newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                     int step) {
             solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
                                   stopEnvironment);
@@ -675,10 +704,16 @@ int runDeck(const std::string& deckPath)
         routines.solveStep = [&](int step) {
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
+            // The laws evaluate from F = I of their committed state: the
+            // previous step's solution (in the buffer now) becomes that state.
+            if (commitBeforeNextStep) {
+                solution->updateInternalVariables(*solution, true, context);
+                commitBeforeNextStep = false;
+            }
             // The laws read the step's two temperature changes, not its times.
             solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
                                        keywords->getTemperatureChange(keywords->getTime(step + 1)));
-            if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+            if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
@@ -700,6 +735,9 @@ int runDeck(const std::string& deckPath)
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
                                          externalForce ? &bodyForce : nullptr);
+            // The step's results are taken at the state the step began
+            // from; the next step commits this solution first.
+            commitBeforeNextStep = finiteStrainHistory;
             saveSolutionForStep(*solution, *keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
@@ -712,14 +750,16 @@ int runDeck(const std::string& deckPath)
                 std::vector<double> fractions;
                 for (std::uint64_t count : colours.voxelCounts)
                     fractions.push_back(double(count) / double(solution->voxelCount()));
-                writeFiniteStrainAverages(matrixFile, computeFiniteStrainAverages(*solution, context, *keywords),
+                // The formulation made the solution a deformation-gradient field.
+                auto& gradient = static_cast<DeformationGradientImage&>(*solution);
+                writeFiniteStrainAverages(matrixFile, gradient.computeAverageStrainStress(context, *keywords),
                                           colours.present, fractions);
                 watches[RunPhase::AveragingStrainStress].stop();
             } else if (keywords->getAverageStrainStress()) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
                 const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
-                const bool strain = solution->isStrainBased();
+                const bool strain = solution->isStrainType();
                 std::vector<double> fractions;
                 const double voxels = double(solution->voxelCount());
                 for (std::uint64_t count : colours.voxelCounts)
@@ -739,7 +779,7 @@ int runDeck(const std::string& deckPath)
             // The case starts from the solution before it, not from what the
             // averages or the homogenisation left in the buffer.
             solution->ensureSolutionInBuffer();
-            if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+            if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 // The thermal case raises the step's temperature change by the increment.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(
@@ -768,7 +808,7 @@ int runDeck(const std::string& deckPath)
             // barely change the field and the Simple test would pass at once
             // with the previous case's answer.
             const bool fromStepSolution =
-                !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainFamily*>(solution.get());
+                !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainImage*>(solution.get());
             if ((fromStepSolution || newtonCase) && !solution->loadCaseMode()) {
                 // A step left unsolved (no load) has no file to restore the start from.
                 if (solution->stepFile().empty()) {
@@ -838,7 +878,7 @@ int runDeck(const std::string& deckPath)
                 if (keywords->computeLoadCase(k))
                     remember(restartFile(k));
             if (keywords->getComputeThermalExpansion() && !finiteStrain &&
-                !dynamic_cast<PolarizationEigenstrainFamily*>(solution.get())) {
+                !dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 // The mechanical cases are converted at the step's temperature change.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 solution->updateElasticity(t, t);
@@ -908,7 +948,7 @@ int runDeck(const std::string& deckPath)
         record.fftMilliseconds = solution->getFftMilliseconds();
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
-        for (SolutionField* work :
+        for (ElasticityHyperelasticityImage* work :
              {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct})
             if (work && work->plansCreated())
                 work->destroyPlans();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 
 #include <array>
@@ -14,7 +14,7 @@ namespace tessaro::fft {
 // quadrature-weighted components, one partial per slice added in slice
 // order so that the result does not depend on the thread count.
 template <std::size_t N>
-std::vector<std::array<double, N>> colourSums(SolutionField& field, const SchemeContext& context)
+std::vector<std::array<double, N>> colourSums(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     using Sum = std::array<double, N>;
     const std::size_t colours = context.presentColours.size();

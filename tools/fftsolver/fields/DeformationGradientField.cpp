@@ -2,7 +2,7 @@
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -68,7 +68,7 @@ struct FiniteStrainOps
     Tensor9x9 stiffnessTensor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const { return reference; }
 };
 
-FiniteStrainOps opsOf(const SolutionField& field, const SchemeContext& context)
+FiniteStrainOps opsOf(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     FiniteStrainOps ops;
     field.getStepTimes(ops.start, ops.end);
@@ -99,7 +99,7 @@ kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& contex
     return r;
 }
 
-void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& context)
+void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const int kind = context.greenOperatorType;
     const bool closedForm = kind >= 0 && kind <= 5 && field.pointCount() == 1;
@@ -113,8 +113,8 @@ void checkFiniteStrainScheme(const SolutionField& field, const SchemeContext& co
 // The per-point means of a step from the transformed polarization: the load
 // itself under a fully prescribed F, else the mixed control's (with the
 // identity for a field of F, without it for an increment).
-std::vector<Vector9> stepMeans(SolutionField& field, const FieldView& view, const SchemeContext& context,
-                               const double* load, bool withIdentity)
+std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const FieldView& view,
+                               const SchemeContext& context, const double* load, bool withIdentity)
 {
     if (context.loadMatchesFormulation)
         return std::vector<Vector9>(field.pointCount(), Eigen::Map<const Vector9>(load));
@@ -130,7 +130,7 @@ std::vector<Vector9> stepMeans(SolutionField& field, const FieldView& view, cons
 
 }  // namespace
 
-void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
+void DeformationGradientImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
 {
     checkFiniteStrainScheme(*this, context);
     FieldView view = pointView();
@@ -144,7 +144,7 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     applyFiniteStrainGreenOperator(*this, context, stepMeans(*this, view, context, load, true));
 }
 
-void applyFiniteStrainGreenOperator(SolutionField& field, const SchemeContext& context,
+void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                     const std::vector<kernels::Vector9>& means)
 {
     FieldView view = field.pointView();
@@ -193,9 +193,11 @@ void applyFiniteStrainGreenOperator(SolutionField& field, const SchemeContext& c
     field.backwardFFT();
 }
 
-void finiteStrainLinearizedStep(SolutionField& field, const SchemeContext& context, SolutionField* previous,
-                                const double* load, bool linearise)
+void DeformationGradientImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+                                                               ElasticityHyperelasticityImage* previous,
+                                                               const double* load, bool linearise)
 {
+    ElasticityHyperelasticityImage& field = *this;
     checkFiniteStrainScheme(field, context);
     FieldView view = field.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
@@ -206,9 +208,12 @@ void finiteStrainLinearizedStep(SolutionField& field, const SchemeContext& conte
     applyFiniteStrainGreenOperator(field, context, stepMeans(field, view, context, load, true));
 }
 
-void finiteStrainIncrementStep(SolutionField& increment, const SchemeContext& context, SolutionField* previous,
-                               SolutionField& base, const double* loadIncrement)
+void DeformationGradientImage::incrementLippmannSchwingerStep(const SchemeContext& context,
+                                                              ElasticityHyperelasticityImage* previous,
+                                                              ElasticityHyperelasticityImage& base,
+                                                              const double* loadIncrement)
 {
+    ElasticityHyperelasticityImage& increment = *this;
     checkFiniteStrainScheme(increment, context);
     FieldView view = increment.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
@@ -228,18 +233,21 @@ void finiteStrainIncrementStep(SolutionField& increment, const SchemeContext& co
     applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
 }
 
-double finiteStrainStressNorm(SolutionField& field, const SchemeContext& context, SolutionField* previous,
-                              bool linearise)
+double DeformationGradientImage::squaredNormOfStress(const SchemeContext& context,
+                                                     ElasticityHyperelasticityImage* previous, bool linearise)
 {
+    ElasticityHyperelasticityImage& field = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     return kernels::DeformationGradientImage::stressNormKernel(field.pointView(),
                                                                previous != nullptr ? &before : nullptr,
                                                                dispatchOf(context), opsOf(field, context), linearise);
 }
 
-double finiteStrainLinearizedStressNorm(SolutionField& increment, const SchemeContext& context,
-                                        SolutionField* previous, SolutionField& base)
+double DeformationGradientImage::squaredNormOfLinearizedStress(const SchemeContext& context,
+                                                               ElasticityHyperelasticityImage* previous,
+                                                               ElasticityHyperelasticityImage& base)
 {
+    ElasticityHyperelasticityImage& increment = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();
     return kernels::DeformationGradientImage::tangentStressNormKernel(
@@ -247,14 +255,24 @@ double finiteStrainLinearizedStressNorm(SolutionField& increment, const SchemeCo
         dispatchOf(context), opsOf(increment, context));
 }
 
-void DeformationGradientImage::resetToZeroLoad()
+void DeformationGradientImage::initializeSolution()
 {
     kernels::DeformationGradientImage::assignIdentityKernel(pointView());
 }
 
-double DeformationGradientImage::squaredDistanceFromZeroLoad()
+double DeformationGradientImage::squaredNorm()
 {
     return kernels::DeformationGradientImage::displacementGradientNormKernel(pointView());
+}
+
+double DeformationGradientImage::squaredNormOfValue(const double* F) const
+{
+    double s = 0.0;
+    for (int m = 0; m < 9; ++m) {
+        const double d = F[m] - (m % 4 == 0 ? 1.0 : 0.0);
+        s += d * d;
+    }
+    return s;
 }
 
 void DeformationGradientImage::convertToDualField(const SchemeContext& context)
@@ -262,10 +280,10 @@ void DeformationGradientImage::convertToDualField(const SchemeContext& context)
     flushPendingStepSave();
     kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, true, dispatchOf(context),
                                                                  opsOf(*this, context));
-    setBufferState(BufferState::Derived);
+    setBufferState(SolutionBufferState::Derived);
 }
 
-double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)
+double DeformationGradientImage::squaredNormOfStress(const SchemeContext& context)
 {
     const FieldView view = pointView();
     const FiniteStrainOps ops = opsOf(*this, context);
@@ -277,6 +295,65 @@ double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& c
         Vector9 p;
         ops.firstPiolaKirchhoffStress(law, l, i, j, k, F, F, p);
         return view.weights[l] * p.squaredNorm();
+    });
+}
+
+Voigt6x6 DeformationGradientImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference,
+                                                    const SchemeContext& context)
+{
+    Voigt6x6 out = Voigt6x6::Zero();
+    for (const SmallStrainLaw& entry : context.lawStorage)
+        if (entry.law->isRigid() && !entry.law->isHybrid())
+            return out;
+    const FieldView a = reference.pointView(), b = pointView();
+    for (std::size_t i = 0; i < context.presentColours.size(); ++i) {
+        const SmallStrainLaw* entry = context.laws[context.presentColours[i]];
+        if (entry == nullptr || entry->law == nullptr)
+            continue;
+        const double n = i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0;
+        out += n * entry->law->getCVoigtAverageDeformationGradient(a, b).entries();
+    }
+    return out / double(voxelCount());
+}
+
+void DeformationGradientImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                                       const SchemeContext& context)
+{
+    const FieldView f = pointView(), o = other.pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
+        if (!entry->law->hasInternalVariablesDeformationGradient())
+            return;
+        const Tensor3x3 F = tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l));
+        const Tensor3x3 previous =
+            zeroOther ? Tensor3x3::identity() : tensorOf(kernels::DeformationGradientImage::read9(o, i, j, k, l));
+        entry->law->updateInternalVariablesDeformationGradient(l, i, j, k, previous, F);
+    });
+}
+
+void DeformationGradientImage::initLinearization(const SchemeContext& context)
+{
+    for (unsigned char c : context.presentColours) {
+        SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && !entry->law->isLinearDeformationGradient())
+            entry->law->initLinearizationDeformationGradient();
+    }
+}
+
+void DeformationGradientImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+{
+    const FieldView f = pointView(), o = other.pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
+        if (entry->law->isLinearDeformationGradient())
+            return;
+        entry->law->updateLinearizationDeformationGradient(
+            l, i, j, k, tensorOf(kernels::DeformationGradientImage::read9(o, i, j, k, l)),
+            tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l)));
     });
 }
 

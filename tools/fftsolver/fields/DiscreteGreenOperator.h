@@ -14,7 +14,7 @@ namespace tessaro::fft {
 struct ReferenceMaterial;
 class QuadratureRule;
 struct SchemeContext;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct FieldView;
 
 using ComplexValue = std::complex<double>;
@@ -77,10 +77,11 @@ void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
 // fluctuation -Delta0 eta (otherwise), for the discretisation, filter,
 // reference medium and voxel lengths of the context.
-void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context, bool strain);
+void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                           bool strain);
 
 // Ends the run when the discretisation of the context has no Green
 // operator for the field's integration points.
-void checkSchemeSupported(const SolutionField& field, const SchemeContext& context);
+void checkSchemeSupported(const ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
 }  // namespace tessaro::fft

@@ -2,7 +2,7 @@
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/FilesystemImage.h"
@@ -20,7 +20,7 @@ namespace tessaro::fft {
 
 namespace homogenization {
 
-Window windowOf(const SolutionField& field, const KeyWordsTessaro& keywords)
+Window windowOf(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
 {
     const std::uint64_t n[3] = {field.extentX(), field.extentY(), field.extentZ()};
     std::uint64_t o[3] = {0, 0, 0};
@@ -38,7 +38,7 @@ Window windowOf(const SolutionField& field, const KeyWordsTessaro& keywords)
     return w;
 }
 
-double fullWindowVoxels(const SolutionField& field, const KeyWordsTessaro& keywords)
+double fullWindowVoxels(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
 {
     Window w = windowOf(field, keywords);
     // The window's count over the whole grid, not only the local slab.
@@ -52,7 +52,7 @@ double fullWindowVoxels(const SolutionField& field, const KeyWordsTessaro& keywo
 // Σ over the window of term(x, y, z, q) weighted by the rule, one partial
 // per slice added in slice order.
 template <typename Term>
-std::array<double, 6> windowSums(SolutionField& field, const Window& w, Term&& term)
+std::array<double, 6> windowSums(ElasticityHyperelasticityImage& field, const Window& w, Term&& term)
 {
     const std::vector<double>& weights = field.primaryRule()->weights;
     IndexPartials<std::array<double, 6>> partials(w.x0, w.x1, std::array<double, 6>{});
@@ -74,7 +74,7 @@ std::array<double, 6> windowSums(SolutionField& field, const Window& w, Term&& t
     return total;
 }
 
-std::array<double, 6> componentSums(SolutionField& field, const Window& w)
+std::array<double, 6> componentSums(ElasticityHyperelasticityImage& field, const Window& w)
 {
     return windowSums(field, w, [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t q, double wq,
                                     std::array<double, 6>& s) {
@@ -83,7 +83,7 @@ std::array<double, 6> componentSums(SolutionField& field, const Window& w)
     });
 }
 
-FilesystemImage::Layout layoutOf(const SolutionField& field)
+FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field)
 {
     FilesystemImage::Layout l;
     l.pointCount = field.pointCount();
@@ -103,7 +103,8 @@ using namespace homogenization;
 
 // Σ over the window of the field's values times those stored for load case
 // j (less the base solution when given).
-double energySum(SolutionField& field, const Window& w, const std::string& file, const std::string& base)
+double energySum(ElasticityHyperelasticityImage& field, const Window& w, const std::string& file,
+                 const std::string& base)
 {
     const FilesystemImage stored(file, layoutOf(field), base);
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -147,7 +148,7 @@ Setting settingOf(const KeyWordsTessaro& keywords, bool baseFlag)
 }
 
 // The primary field of load case k, less the step's solution with a base.
-void loadPrimary(SolutionField& field, const LoadCaseFiles& files, int k, bool base)
+void loadPrimary(ElasticityHyperelasticityImage& field, const LoadCaseFiles& files, int k, bool base)
 {
     field.readFromFile(files(k));
     if (base)
@@ -176,7 +177,7 @@ struct FiniteStrainVoigtOps
     }
 };
 
-FiniteStrainVoigtOps voigtOpsOf(const SolutionField& field)
+FiniteStrainVoigtOps voigtOpsOf(const ElasticityHyperelasticityImage& field)
 {
     FiniteStrainVoigtOps ops;
     double start = 0.0;
@@ -187,22 +188,22 @@ FiniteStrainVoigtOps voigtOpsOf(const SolutionField& field)
 // The field's F replaced by its Green-Lagrange strain in Voigt form
 // (engineering shears) or by its one-state second Piola-Kirchhoff stress in
 // Voigt form, three zeros after the six values.
-void toVoigtStrain(SolutionField& field, const SchemeContext& context)
+void toVoigtStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const FieldView view = field.pointView();
     kernels::DeformationGradientPost::greenLagrangeStrainKernel(
         view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
     kernels::DeformationGradientPost::strainToVoigtKernel(view);
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
 }
 
-void toVoigtStress(SolutionField& field, const SchemeContext& context)
+void toVoigtStress(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const FieldView view = field.pointView();
     kernels::DeformationGradientPost::stepEndSecondPiolaKirchhoffKernel(
         view, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, voigtOpsOf(field));
     kernels::DeformationGradientPost::stressToVoigtKernel(view);
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
 }
 
 // The load-case tensors are formed from the solutions alone: every law
@@ -246,8 +247,8 @@ Eigen::MatrixXd presentInverse(const Voigt6x6& columns, const std::vector<int>& 
 }
 
 // S E^-1 of the window sums of the load cases' strains and stresses.
-Voigt6x6 finiteStrainByStrain(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              const LoadCaseFiles& files, bool baseFlag)
+Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     checkFiniteStrainHomogenisation(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);
@@ -281,8 +282,8 @@ Voigt6x6 finiteStrainByStrain(SolutionField& field, const SchemeContext& context
 // N_w Ebar^-T M Ebar^-1, M the window energies of the strain of one case
 // against the stress of another, both stored per case beside its solution
 // and removed afterwards.
-Voigt6x6 finiteStrainByEnergy(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              const LoadCaseFiles& files, bool baseFlag)
+Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     checkFiniteStrainHomogenisation(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);
@@ -312,7 +313,7 @@ Voigt6x6 finiteStrainByEnergy(SolutionField& field, const SchemeContext& context
         std::remove(strainFile(j).c_str());
         std::remove(stressFile(j).c_str());
     }
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     if (present.empty())
         return out;
     for (int i = 0; i < 6; ++i)
@@ -368,13 +369,13 @@ unsigned loadCaseMask(const KeyWordsTessaro& keywords)
     return mask;
 }
 
-Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContext& context,
+Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByEnergy(field, context, keywords, files, baseFlag);
-    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field))
-        return family->effectiveMatrixByEnergy(context, keywords, files, baseFlag);
+    if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
+        return family->computeEffectiveMatrixByEnergy(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
@@ -397,7 +398,7 @@ Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContex
     for (int i = 0; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
             u(i, j) = u(j, i);
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     if (s.load == "Mixed") {
         // Only the present cases span the load space; the others stay zero.
         std::vector<int> present;
@@ -438,13 +439,13 @@ Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContex
     return out;
 }
 
-Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContext& context,
+Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
 {
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByStrain(field, context, keywords, files, baseFlag);
-    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field))
-        return family->effectiveMatrixByStrain(context, keywords, files, baseFlag);
+    if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
+        return family->computeEffectiveMatrixByStrain(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
@@ -466,7 +467,7 @@ Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContex
             for (int c = 0; c < 6; ++c)
                 m(k, c) = dual[c];
     }
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     if (s.load == "Mixed") {
         std::vector<int> present;
         for (int k = 0; k < 6; ++k)

@@ -8,7 +8,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // Where the solutions of the load cases lie: the primary field of load case
@@ -22,9 +22,9 @@ using LoadCaseFiles = std::function<std::string(int loadCase)>;
 // subtracted first. The field's buffer is used for the work and left in
 // the Derived state. A matrix that must be inverted and is singular ends
 // the run.
-Voigt6x6 computeEffectiveMatrixByEnergy(SolutionField& field, const SchemeContext& context,
+Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag);
-Voigt6x6 computeEffectiveMatrixByStrain(SolutionField& field, const SchemeContext& context,
+Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag);
 
 // The inverse of the block of the load cases in mask (bit k: case k); the

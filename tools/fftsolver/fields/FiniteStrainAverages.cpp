@@ -2,7 +2,7 @@
 
 #include "tools/fftsolver/fields/ColourSums.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
@@ -39,9 +39,10 @@ std::array<double, 6> secondPiolaKirchhoff(const Tensor9& F, const Tensor9& P)
 
 }  // namespace
 
-FiniteStrainAverages computeFiniteStrainAverages(SolutionField& field, const SchemeContext& context,
-                                                 const KeyWordsTessaro& keywords)
+FiniteStrainAverages DeformationGradientImage::computeAverageStrainStress(const SchemeContext& context,
+                                                                         const KeyWordsTessaro& keywords)
 {
+    ElasticityHyperelasticityImage& field = *this;
     FiniteStrainAverages out;
     field.applyPendingUpdate();
     const double n = double(field.voxelCount());
@@ -98,17 +99,17 @@ struct SecondPiolaKirchhoffOps
 
 }  // namespace
 
-std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionField& field,
-                                                                      const SchemeContext& context,
-                                                                      const kernels::VoxelLengths& lengths)
+std::array<std::array<double, 3>, 6> DeformationGradientImage::computeSurfaceForces(
+    const SchemeContext& context, const kernels::VoxelLengths& lengths)
 {
+    ElasticityHyperelasticityImage& field = *this;
     field.applyPendingUpdate();
     const FieldView view = field.pointView();
     SecondPiolaKirchhoffOps ops;
     field.getStepTimes(ops.start, ops.end);
     kernels::DeformationGradientImage::secondPiolaKirchhoffKernel(
         view, nullptr, true, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, ops);
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     const double* h = lengths.h;
     const double area[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};
     std::array<std::array<double, 3>, 6> out{};
@@ -121,8 +122,9 @@ std::array<std::array<double, 3>, 6> computeFiniteStrainSurfaceForces(SolutionFi
     return out;
 }
 
-std::array<double, 9> resolveFiniteStrainMacroscopicLoad(const kernels::MixedControlInputs& control,
-                                                         const Matrix9x9& C, const std::array<double, 9>& T)
+std::array<double, 9> DeformationGradientImage::resolveMacroscopicLoad(const kernels::MixedControlInputs& control,
+                                                                      const Matrix9x9& C,
+                                                                      const std::array<double, 9>& T)
 {
     const Matrix3 Q = Eigen::Map<const Matrix3>(control.coordinateSystem.data());
     const Matrix3 rotated = Q.transpose() * matrixOf(T) * Q;

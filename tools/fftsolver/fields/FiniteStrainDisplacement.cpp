@@ -1,6 +1,6 @@
 #include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
@@ -11,7 +11,7 @@ namespace tessaro::fft {
 
 namespace {
 
-void integrate(SolutionField& field, const kernels::VoxelLengths& lengths)
+void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLengths& lengths)
 {
     const FieldView view = field.pointView();
     runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
@@ -45,7 +45,7 @@ void integrate(SolutionField& field, const kernels::VoxelLengths& lengths)
 
 }  // namespace
 
-Tensor9 computeFiniteStrainDisplacement(SolutionField& field, const kernels::VoxelLengths& lengths,
+Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, const kernels::VoxelLengths& lengths,
                                         const std::string& calibration,
                                         const std::vector<std::int64_t>& referenceVoxel)
 {
@@ -85,7 +85,7 @@ Tensor9 computeFiniteStrainDisplacement(SolutionField& field, const kernels::Vox
                 u[r] -= shift[q][std::size_t(r)];
         });
     }
-    field.setBufferState(BufferState::Displacement);
+    field.setBufferState(SolutionBufferState::Displacement);
     return M;
 }
 

@@ -1,7 +1,7 @@
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
@@ -197,9 +197,12 @@ void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& material
                             " in the DeformationGradient formulation (input/TypeOfDeformation) is not available yet");
         SmallStrainLaw entry;
         entry.law = law;
-        if (!law->isRigid())
+        // A law with memory (a user routine) has no constant stiffness; the
+        // formulation reads neither matrix.
+        entry.linear = law->isLinearElastic();
+        if (!law->isRigid() && entry.linear)
             entry.stiffness = law->getCVoigt().entries();
-        if (!law->isSoft())
+        if (!law->isSoft() && entry.linear)
             entry.compliance = law->getCVoigtInverse().entries();
         context.lawStorage.push_back(entry);
     }
@@ -220,7 +223,7 @@ struct DeterminantOps
 // colour whose law is neither rigid nor soft (one partial per x plane).
 using Extremes = std::vector<std::array<double, 2>>;
 
-Extremes tangentExtremes(SolutionField& field, const SchemeContext& context)
+Extremes tangentExtremes(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const FieldView view = field.pointView();
     double start = 0.0, end = 0.0;
@@ -267,7 +270,7 @@ Extremes tangentExtremes(SolutionField& field, const SchemeContext& context)
 
 }  // namespace
 
-void setupFiniteStrainReferenceMaterial(SolutionField& field, SchemeContext& context,
+void setupFiniteStrainReferenceMaterial(ElasticityHyperelasticityImage& field, SchemeContext& context,
                                         const KeyWordsTessaro& keywords, std::ostream& out)
 {
     kernels::DeformationGradientImage::determinantCheckKernel(

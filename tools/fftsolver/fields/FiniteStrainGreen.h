@@ -12,7 +12,7 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 struct SchemeContext;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 
 // The Green operator of the isotropic reference medium C0 : H = lambda0
 // tr(H) I + 2 mu0 H for a displacement gradient H (nine components, row
@@ -60,7 +60,7 @@ void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& material
 // that every voxel outside a soft phase has a positive determinant of its
 // weighted F. Writes the reference block with "Noisy" set and sets
 // context.reference and the control's tensor form of C0.
-void setupFiniteStrainReferenceMaterial(SolutionField& field, SchemeContext& context,
+void setupFiniteStrainReferenceMaterial(ElasticityHyperelasticityImage& field, SchemeContext& context,
                                         const KeyWordsTessaro& keywords, std::ostream& out);
 
 }  // namespace tessaro::fft

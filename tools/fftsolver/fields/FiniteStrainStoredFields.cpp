@@ -1,7 +1,7 @@
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 
@@ -15,7 +15,7 @@ using kernels::Vector9;
 constexpr int kVoigtOfNine[6] = {0, 4, 8, 5, 2, 1};
 
 // Every point's F replaced by its stress (kind 1) or strain (kind 2).
-void convertToStoredKind(SolutionField& field, const SchemeContext& context, int kind)
+void convertToStoredKind(ElasticityHyperelasticityImage& field, const SchemeContext& context, int kind)
 {
     double start = 0.0, end = 0.0;
     field.getStepTimes(start, end);
@@ -36,12 +36,13 @@ void convertToStoredKind(SolutionField& field, const SchemeContext& context, int
             p[m] = (kind == 2 && m >= 3 ? 2.0 : 1.0) * t[kVoigtOfNine[m]];
         p[6] = p[7] = p[8] = 0.0;
     });
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
 }
 
 // Kinds 1 and 2 from the solution in the buffer, F read back after each.
-void storeDerivedFields(SolutionField& field, const SchemeContext& context, const StoredFieldFile& file,
-                        int loadCase, const std::string& solutionFile, BufferState solutionState)
+void storeDerivedFields(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const StoredFieldFile& file, int loadCase, const std::string& solutionFile,
+                        SolutionBufferState solutionState)
 {
     for (int kind = 1; kind <= 2; ++kind) {
         convertToStoredKind(field, context, kind);
@@ -53,20 +54,22 @@ void storeDerivedFields(SolutionField& field, const SchemeContext& context, cons
 
 }  // namespace
 
-void storeFiniteStrainFields(SolutionField& field, const SchemeContext& context, const StoredFieldFile& file,
-                             bool writeEffectiveMatrix, bool allLinear)
+void DeformationGradientImage::storeFields(const SchemeContext& context, const StoredFieldFile& file,
+                                           bool writeEffectiveMatrix, bool allLinear)
 {
+    ElasticityHyperelasticityImage& field = *this;
     field.setStepFile(file(-1, 0), writeEffectiveMatrix);
     if (writeEffectiveMatrix && !allLinear)
-        storeDerivedFields(field, context, file, -1, field.stepFile(), BufferState::Solution);
+        storeDerivedFields(field, context, file, -1, field.stepFile(), SolutionBufferState::Solution);
 }
 
-void storeFiniteStrainLoadCaseFields(SolutionField& field, const SchemeContext& context,
-                                     const StoredFieldFile& file, bool allLinear, int loadCase)
+void DeformationGradientImage::storeLoadCaseFields(const SchemeContext& context, const StoredFieldFile& file,
+                                                   bool allLinear, int loadCase)
 {
+    ElasticityHyperelasticityImage& field = *this;
     field.saveLoadCaseSolution(file(loadCase, 0));
     if (!allLinear)
-        storeDerivedFields(field, context, file, loadCase, field.loadCaseFile(), BufferState::LoadCaseSolution);
+        storeDerivedFields(field, context, file, loadCase, field.loadCaseFile(), SolutionBufferState::LoadCaseSolution);
 }
 
 }  // namespace tessaro::fft

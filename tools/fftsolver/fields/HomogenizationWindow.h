@@ -8,7 +8,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 
 // What the homogenisation of every formulation shares.
 namespace homogenization {
@@ -20,13 +20,13 @@ struct Window
     double voxels() const { return double(x1 - x0) * double(y1 - y0) * double(z1 - z0); }
 };
 
-Window windowOf(const SolutionField& field, const KeyWordsTessaro& keywords);
+Window windowOf(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords);
 // The window's voxel count over the whole grid.
-double fullWindowVoxels(const SolutionField& field, const KeyWordsTessaro& keywords);
+double fullWindowVoxels(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords);
 // The quadrature-weighted sums of the six components over the window.
-std::array<double, 6> componentSums(SolutionField& field, const Window& w);
+std::array<double, 6> componentSums(ElasticityHyperelasticityImage& field, const Window& w);
 // The layout of the field's stored files, for reading them point by point.
-FilesystemImage::Layout layoutOf(const SolutionField& field);
+FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field);
 
 }  // namespace homogenization
 

@@ -89,8 +89,8 @@ VoigtVector pointValue(PointValue kind, const VoigtVector& x, const VoigtVector&
 
 // Every point value x replaced by the chosen value of x.
 template <bool Polarization>
-void pointPass(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& reference, double t,
-               PointValue kind)
+void pointPass(ElasticityHyperelasticityImage& field, const SchemeContext& c,
+               const IsotropicLinearElasticMaterial& reference, double t, PointValue kind)
 {
     const Voigt6x6 r = Twin<Polarization>::matrix(reference);
     const FieldView view = field.pointView();
@@ -107,7 +107,7 @@ void pointPass(SolutionField& field, const SchemeContext& c, const IsotropicLine
 // (re, im) pairs of six components per point and coefficient.
 constexpr std::uint64_t kChunk = 12;
 
-void copyStorage(const SolutionField& from, SolutionField& to)
+void copyStorage(const ElasticityHyperelasticityImage& from, ElasticityHyperelasticityImage& to)
 {
     const double* a = from.data();
     double* b = to.data();
@@ -116,8 +116,8 @@ void copyStorage(const SolutionField& from, SolutionField& to)
 
 // target += factor · M · source, or target = first + M · source when first
 // is given; real and imaginary parts alike.
-void matrixProduct(SolutionField& target, const SolutionField* first, const SolutionField& source, const Voigt6x6& m,
-                   double factor)
+void matrixProduct(ElasticityHyperelasticityImage& target, const ElasticityHyperelasticityImage* first,
+                   const ElasticityHyperelasticityImage& source, const Voigt6x6& m, double factor)
 {
     double* t = target.data();
     const double* f = first ? first->data() : nullptr;
@@ -138,7 +138,7 @@ void matrixProduct(SolutionField& target, const SolutionField* first, const Solu
     });
 }
 
-void addScaled(SolutionField& target, const SolutionField& source, double factor)
+void addScaled(ElasticityHyperelasticityImage& target, const ElasticityHyperelasticityImage& source, double factor)
 {
     double* t = target.data();
     const double* s = source.data();
@@ -152,7 +152,8 @@ void addScaled(SolutionField& target, const SolutionField& source, double factor
 // fluctuation of the scheme's own quantity (G = 0 there); its companion is
 // then the whole reference medium (G' = M0), so that the general scheme has
 // the default one's fixed point there: the road's -G' y becomes R y.
-void companionAtUnpairedNyquist(SolutionField& work, SolutionField& source, const Voigt6x6& r)
+void companionAtUnpairedNyquist(ElasticityHyperelasticityImage& work, ElasticityHyperelasticityImage& source,
+                                const Voigt6x6& r)
 {
     const FieldView w = work.pointView(), s = source.pointView();
     const std::uint64_t points = w.pointCount;
@@ -178,7 +179,7 @@ void companionAtUnpairedNyquist(SolutionField& work, SolutionField& source, cons
 }
 
 // The mean of point q's values: its zero-frequency coefficient over N.
-Six meanOf(const SolutionField& field, std::uint64_t q)
+Six meanOf(const ElasticityHyperelasticityImage& field, std::uint64_t q)
 {
     Six m {};
     const double n = double(field.voxelCount());
@@ -222,8 +223,9 @@ Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present
 // the values stored in the file (less those of the base file): the stored
 // unknown is turned into its solution quantity point by point.
 template <bool Polarization>
-double convertedEnergySum(SolutionField& field, const SchemeContext& c, const IsotropicLinearElasticMaterial& ref,
-                          double t, const homogenization::Window& w, const std::string& file, const std::string& base)
+double convertedEnergySum(ElasticityHyperelasticityImage& field, const SchemeContext& c,
+                          const IsotropicLinearElasticMaterial& ref, double t, const homogenization::Window& w,
+                          const std::string& file, const std::string& base)
 {
     const FilesystemImage stored(file, homogenization::layoutOf(field), base);
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -262,8 +264,8 @@ Voigt6x6 mandel(const Voigt6x6& m, bool stiffness)
 
 }  // namespace
 
-template <typename Base, bool P>
-const IsotropicLinearElasticMaterial& PolarizationEigenstrainImage<Base, P>::handOverReference(const SchemeContext& c)
+template <bool P>
+const IsotropicLinearElasticMaterial& PolarizationEigenstrainTwin<P>::handOverReference(const SchemeContext& c)
 {
     if (!m_referenceSet || m_lambda0 != c.reference.lambda0 || m_mu0 != c.reference.mu0) {
         m_lawReference.setLameParameters(-c.reference.lambda0, -c.reference.mu0);
@@ -277,15 +279,16 @@ const IsotropicLinearElasticMaterial& PolarizationEigenstrainImage<Base, P>::han
     return m_lawReference;
 }
 
-template <typename Base, bool P>
-double PolarizationEigenstrainImage<Base, P>::conversionTemperature(const KeyWordsTessaro& keywords, int loadCase,
-                                                                    bool base) const
+template <bool P>
+double PolarizationEigenstrainTwin<P>::conversionTemperature(const KeyWordsTessaro& keywords, int loadCase,
+                                                             bool base) const
 {
     return (loadCase == 6 ? keywords.getMacroscopicTemperatureChangeIncrement() : 0.0) +
         (base ? 0.0 : m_stepTemperature);
 }
 
-template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Base, P>::workField()
+template <bool P>
+ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::workField()
 {
     if (!m_work || m_work->size() != this->size())
         m_work = std::make_unique<StrainImage>(this->extentX(), this->extentY(), this->extentZ(), this->primaryRule(),
@@ -293,7 +296,8 @@ template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Bas
     return *m_work;
 }
 
-template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Base, P>::auxiliaryField()
+template <bool P>
+ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::auxiliaryField()
 {
     if (!m_auxiliary || m_auxiliary->size() != this->size())
         m_auxiliary = std::make_shared<StrainImage>(this->extentX(), this->extentY(), this->extentZ(),
@@ -301,8 +305,8 @@ template <typename Base, bool P> SolutionField& PolarizationEigenstrainImage<Bas
     return *m_auxiliary;
 }
 
-template <typename Base, bool P>
-void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext& c, const double* load)
+template <bool P>
+void PolarizationEigenstrainTwin<P>::lippmannSchwingerStep(const SchemeContext& c, const double* load)
 {
     checkSchemeSupported(*this, c);
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
@@ -345,7 +349,7 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
                     }
                 });
         } else {
-            SolutionField& work = workField();
+            ElasticityHyperelasticityImage& work = workField();
             FieldView workView = work.pointView();
             copyStorage(*this, work);
             discreteGreenOperator(work, workView, c, P);
@@ -355,8 +359,8 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
         for (std::uint64_t q = 0; q < points; ++q)
             this->setMeanValue(q, means[q].data());
     } else {
-        SolutionField& w = auxiliaryField();
-        SolutionField& work = workField();
+        ElasticityHyperelasticityImage& w = auxiliaryField();
+        ElasticityHyperelasticityImage& work = workField();
         FieldView workView = work.pointView();
         const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
         for (std::uint64_t q = 0; q < points; ++q) {
@@ -372,7 +376,7 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
         discreteGreenOperator(work, workView, c, !P);
         if (c.greenOperatorType == 0)
             companionAtUnpairedNyquist(work, *this, r);
-        addScaled(w, work, -beta);
+        fft::addScaled(w, work, -beta);
         for (std::uint64_t q = 0; q < points; ++q)
             w.setMeanValue(q, means[q].data());
         copyStorage(w, *this);
@@ -380,13 +384,14 @@ void PolarizationEigenstrainImage<Base, P>::linearSchemeStep(const SchemeContext
     this->backwardFFT();
 }
 
-template <typename Base, bool P> double PolarizationEigenstrainImage<Base, P>::squaredDistanceFromZeroLoad()
+template <bool P>
+double PolarizationEigenstrainTwin<P>::squaredNorm()
 {
     return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
 }
 
-template <typename Base, bool P>
-double PolarizationEigenstrainImage<Base, P>::stressConvergenceMeasure(const SchemeContext& c)
+template <bool P>
+double PolarizationEigenstrainTwin<P>::squaredNormOfStress(const SchemeContext& c)
 {
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
     const Voigt6x6 r = Twin<P>::matrix(reference);
@@ -399,44 +404,35 @@ double PolarizationEigenstrainImage<Base, P>::stressConvergenceMeasure(const Sch
     });
 }
 
-template <typename Base, bool P> void PolarizationEigenstrainImage<Base, P>::convertToDualField(const SchemeContext& c)
+template <bool P>
+void PolarizationEigenstrainTwin<P>::convertToDualField(const SchemeContext& c)
 {
     this->flushPendingStepSave();
     pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Dual);
-    this->setBufferState(BufferState::Derived);
+    this->setBufferState(SolutionBufferState::Derived);
 }
 
-template <typename Base, bool P>
-void PolarizationEigenstrainImage<Base, P>::convertToSolutionField(const SchemeContext& c)
+template <bool P>
+void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext& c)
 {
     this->flushPendingStepSave();
     pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Response);
-    this->setBufferState(BufferState::Derived);
+    this->setBufferState(SolutionBufferState::Derived);
 }
 
-template <typename Base, bool P>
-void PolarizationEigenstrainImage<Base, P>::convertToStressField(const SchemeContext& c)
-{
-    if constexpr (P)
-        convertToDualField(c);
-    else
-        convertToSolutionField(c);
-}
-
-template <typename Base, bool P>
-void PolarizationEigenstrainImage<Base, P>::solutionQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                               std::uint64_t y, std::uint64_t z, const double* value,
-                                                               double* out)
+template <bool P>
+void PolarizationEigenstrainTwin<P>::responseAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                std::uint64_t y, std::uint64_t z, const double* value, double* out)
 {
     VoigtVector result;
     Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, voigtOf(value), result);
     store(result, out);
 }
 
-template <typename Base, bool P>
-void PolarizationEigenstrainImage<Base, P>::dualQuantityAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                           std::uint64_t y, std::uint64_t z, const double* value,
-                                                           double* out)
+template <bool P>
+void PolarizationEigenstrainTwin<P>::responseFromPreviousAt(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                            std::uint64_t y, std::uint64_t z, const double* value,
+                                                            double* out)
 {
     const VoigtVector v = voigtOf(value);
     VoigtVector result;
@@ -444,8 +440,8 @@ void PolarizationEigenstrainImage<Base, P>::dualQuantityAt(const SchemeContext& 
     store(pointValue<P>(PointValue::Dual, v, result, Twin<P>::matrix(m_lawReference)), out);
 }
 
-template <typename Base, bool P>
-Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(const SchemeContext& c,
+template <bool P>
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)
 {
@@ -476,7 +472,7 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(const Sc
                 u(j, k) += convertedEnergySum<P>(*this, c, reference, conversionTemperature(keywords, j, base), w,
                                                  files(j), baseFile);
     }
-    this->setBufferState(BufferState::Derived);
+    this->setBufferState(SolutionBufferState::Derived);
     for (int i = 0; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
             u(i, j) = u(j, i);
@@ -501,8 +497,8 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByEnergy(const Sc
     return out;
 }
 
-template <typename Base, bool P>
-Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(const SchemeContext& c,
+template <bool P>
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)
 {
@@ -526,7 +522,7 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(const Sc
                 target(k, m) = row[std::size_t(m)];
         }
     }
-    this->setBufferState(BufferState::Derived);
+    this->setBufferState(SolutionBufferState::Derived);
     if (loadOfSolutionQuantity(keywords))
         return s / (nw * keywords.getMacroscopicLoadIncrement());
     const std::vector<int> present = presentLoadCases(keywords);
@@ -544,11 +540,11 @@ Voigt6x6 PolarizationEigenstrainImage<Base, P>::effectiveMatrixByStrain(const Sc
     return out;
 }
 
-template <typename Base, bool P>
-std::array<double, 6> PolarizationEigenstrainImage<Base, P>::computeThermalQuantity(const SchemeContext& c,
-                                                                                    const KeyWordsTessaro& keywords,
-                                                                                    const LoadCaseFiles& files,
-                                                                                    bool baseFlag, const Voigt6x6& m)
+template <bool P>
+std::array<double, 6> PolarizationEigenstrainTwin<P>::computeThermalExpansion(const SchemeContext& c,
+                                                                              const KeyWordsTessaro& keywords,
+                                                                              const LoadCaseFiles& files, bool baseFlag,
+                                                                              const Voigt6x6& m)
 {
     using namespace homogenization;
     std::array<double, 6> out {};
@@ -578,12 +574,12 @@ std::array<double, 6> PolarizationEigenstrainImage<Base, P>::computeThermalQuant
             out[std::size_t(i)] = v / d;
         }
     }
-    this->setBufferState(BufferState::Derived);
+    this->setBufferState(SolutionBufferState::Derived);
     return out;
 }
 
-template class PolarizationEigenstrainImage<StrainLikeField, true>;
-template class PolarizationEigenstrainImage<StressLikeField, false>;
+template class PolarizationEigenstrainTwin<true>;
+template class PolarizationEigenstrainTwin<false>;
 
 void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <array>
@@ -30,32 +30,23 @@ class KeyWordsTessaro;
 // auxiliary field W and forms W + alpha R G(W + R y) + beta G'(y), G' the
 // companion operator (Delta0, resp. Gamma0), which vanishes at the solution
 // as the default one does.
-class PolarizationEigenstrainFamily
+class PolarizationEigenstrainImage : public ElasticityImage
 {
 public:
-    virtual ~PolarizationEigenstrainFamily() = default;
+    using ElasticityImage::ElasticityImage;
 
     // The auxiliary field of the general scheme (same class and grid), kept
     // from step to step; one is made at the first general step without it.
-    virtual void setAuxiliaryField(std::shared_ptr<SolutionField> field) = 0;
+    virtual void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) = 0;
 
     // The reference medium as the laws see it (negated), handed to the laws
     // of the present colours; rebuilt when the context's medium changed.
     // Runs before the point queries below, which read what it set.
     virtual const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) = 0;
 
-    // The solution quantity (strain of a polarization, stress of an
-    // eigenstrain) and the dual quantity of one point value.
-    virtual void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                    std::uint64_t z, const double* value, double* out) = 0;
-    virtual void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                                std::uint64_t z, const double* value, double* out) = 0;
-
     // Every point value replaced by its solution quantity; the step solution
     // is saved first when its save is pending, the buffer is left Derived.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
-    // Every point value replaced by its stress.
-    virtual void convertToStressField(const SchemeContext& context) = 0;
 
     // The temperature changes of the step and of the solve at hand (the
     // step's plus the increment in the thermal load case): the laws are
@@ -68,9 +59,9 @@ public:
     // temperature increment; otherwise its mean dual less m^T applied to its
     // mean solution quantity, m the effective tensor of the run. Zero
     // without the thermal case.
-    virtual std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                         const LoadCaseFiles& files, bool baseFlag,
-                                                         const Voigt6x6& m) = 0;
+    virtual std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                          const LoadCaseFiles& files, bool baseFlag,
+                                                          const Voigt6x6& m) = 0;
 
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
@@ -79,39 +70,38 @@ public:
     // polarization or eigenstrain loads the mean solution quantities A of
     // the cases are measured and the tensor is N_w A^-1 U A^-T (energy) or
     // A^-1 S (strain). A singular A ends the run.
-    virtual Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                             const LoadCaseFiles& files, bool baseFlag) = 0;
-    virtual Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                             const LoadCaseFiles& files, bool baseFlag) = 0;
+    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    const LoadCaseFiles& files, bool baseFlag) = 0;
+    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                    const LoadCaseFiles& files, bool baseFlag) = 0;
 };
 
-// The two fields: Polarization selects the polarization twin.
-template <typename Base, bool Polarization>
-class PolarizationEigenstrainImage : public Base, public PolarizationEigenstrainFamily
+// The shared body of the two fields: Polarization selects the polarization
+// twin.
+template <bool Polarization>
+class PolarizationEigenstrainTwin : public PolarizationEigenstrainImage
 {
 public:
-    PolarizationEigenstrainImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-                                 std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
-                                 const std::string& name)
-        : Base(6, nx, ny, nz, std::move(a), std::move(b), name)
-    { }
+    using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 
-    void linearSchemeStep(const SchemeContext& context, const double* load) override;
-    double squaredDistanceFromZeroLoad() override;
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    double squaredNorm() override;
     void convertToDualField(const SchemeContext& context) override;
-    double stressConvergenceMeasure(const SchemeContext& context) override;
+    double squaredNormOfStress(const SchemeContext& context) override;
 
-    void setAuxiliaryField(std::shared_ptr<SolutionField> field) override { m_auxiliary = std::move(field); }
-    void solutionQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                            std::uint64_t z, const double* value, double* out) override;
-    void dualQuantityAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
-                        std::uint64_t z, const double* value, double* out) override;
+    void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
+    {
+        m_auxiliary = std::move(field);
+    }
+    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                    const double* value, double* out) override;
+    void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
-    void convertToStressField(const SchemeContext& context) override;
-    Voigt6x6 effectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                     const LoadCaseFiles& files, bool baseFlag) override;
-    Voigt6x6 effectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                     const LoadCaseFiles& files, bool baseFlag) override;
+    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag) override;
+    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                            const LoadCaseFiles& files, bool baseFlag) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
     void setTemperatureChanges(double step, double current) override
@@ -119,39 +109,56 @@ public:
         m_stepTemperature = step;
         m_temperature = current;
     }
-    std::array<double, 6> computeThermalQuantity(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                 const LoadCaseFiles& files, bool baseFlag, const Voigt6x6& m) override;
+    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                                  const LoadCaseFiles& files, bool baseFlag,
+                                                  const Voigt6x6& m) override;
 
 private:
     // The temperature at which the stored values of load case k (less those
     // of the step with a base) turn into their quantities: the increment in
     // the thermal case, and the step's without a base.
     double conversionTemperature(const KeyWordsTessaro& keywords, int loadCase, bool base) const;
-    SolutionField& workField();
-    SolutionField& auxiliaryField();
+    ElasticityHyperelasticityImage& workField();
+    ElasticityHyperelasticityImage& auxiliaryField();
 
     IsotropicLinearElasticMaterial m_lawReference;
     double m_lambda0 = 0.0, m_mu0 = 0.0;
     bool m_referenceSet = false;
     double m_stepTemperature = 0.0, m_temperature = 0.0;
-    std::shared_ptr<SolutionField> m_auxiliary;
-    std::unique_ptr<SolutionField> m_work;
+    std::shared_ptr<ElasticityHyperelasticityImage> m_auxiliary;
+    std::unique_ptr<ElasticityHyperelasticityImage> m_work;
 };
 
-class PolarizationImage : public PolarizationEigenstrainImage<StrainLikeField, true>
+// The unknown is a polarization: strain-like, the stiffness first.
+class PolarizationImage : public PolarizationEigenstrainTwin<true>
 {
 public:
-    using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
+    using PolarizationEigenstrainTwin::PolarizationEigenstrainTwin;
+    std::string effectiveTensorName() const override { return "Stiffness"; }
+    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
+    std::string solutionFieldName() const override { return "Strain"; }
+    std::string dualFieldName() const override { return "Stress"; }
+    bool isStrainType() const override { return true; }
+    std::string thermalFieldName() const override { return "ThermalStress"; }
+    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
 };
 
-class EigenstrainImage : public PolarizationEigenstrainImage<StressLikeField, false>
+// The unknown is an eigenstrain: stress-like, the compliance first.
+class EigenstrainImage : public PolarizationEigenstrainTwin<false>
 {
 public:
-    using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
+    using PolarizationEigenstrainTwin::PolarizationEigenstrainTwin;
+    std::string effectiveTensorName() const override { return "Compliance"; }
+    std::string inverseEffectiveTensorName() const override { return "Stiffness"; }
+    std::string solutionFieldName() const override { return "Stress"; }
+    std::string dualFieldName() const override { return "Strain"; }
+    bool isStrainType() const override { return false; }
+    std::string thermalFieldName() const override { return "ThermalExpansion"; }
+    std::string dualThermalFieldName() const override { return "ThermalStress"; }
 };
 
-extern template class PolarizationEigenstrainImage<StrainLikeField, true>;
-extern template class PolarizationEigenstrainImage<StressLikeField, false>;
+extern template class PolarizationEigenstrainTwin<true>;
+extern template class PolarizationEigenstrainTwin<false>;
 
 // The laws of the present colours for the polarization (strainBased) or
 // eigenstrain scheme: affine-linear laws (thermal expansion included), soft

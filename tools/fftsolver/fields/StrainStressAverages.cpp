@@ -2,7 +2,7 @@
 
 #include "tools/fftsolver/fields/ColourSums.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 
@@ -18,7 +18,7 @@ void toLoadSystem(const KeyWordsTessaro& keywords, Voigt6& v, bool strainType)
     v = {r[0], r[4], r[8], s * (r[5] + r[7]), s * (r[2] + r[6]), s * (r[1] + r[3])};
 }
 
-StrainStressAverages computeAverageStrainStress(SolutionField& field, const SchemeContext& context,
+StrainStressAverages computeAverageStrainStress(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                                 const KeyWordsTessaro& keywords)
 {
     StrainStressAverages out;
@@ -35,7 +35,7 @@ StrainStressAverages computeAverageStrainStress(SolutionField& field, const Sche
     };
     // A polarization or eigenstrain is turned into its solution quantity
     // first, and read back before it is turned into the dual.
-    auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field);
+    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
     if (family)
         family->convertToSolutionField(context);
     fill(out.primary, out.primaryByColour);

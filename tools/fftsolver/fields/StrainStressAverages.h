@@ -6,7 +6,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 using Voigt6 = std::array<double, 6>;
@@ -29,7 +29,7 @@ void toLoadSystem(const KeyWordsTessaro& keywords, Voigt6& v, bool strainType);
 // the quadrature-weighted voxel values, turns the field into its dual and
 // sums again; with the "User" averaging frame the vectors are expressed in
 // the load coordinate system. The field is left holding the dual.
-StrainStressAverages computeAverageStrainStress(SolutionField& field, const SchemeContext& context,
+StrainStressAverages computeAverageStrainStress(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                                 const KeyWordsTessaro& keywords);
 
 }  // namespace tessaro::fft

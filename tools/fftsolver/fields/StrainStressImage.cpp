@@ -1,6 +1,6 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -189,7 +189,8 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     return nyquist && !ownPartner;
 }
 
-void discreteGreenOperator(SolutionField& field, FieldView& view, const SchemeContext& context, bool strain)
+void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                           bool strain)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
@@ -307,7 +308,8 @@ namespace {
 
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (all zero for a correction) and the backward transform.
-void greenOperatorStep(SolutionField& field, const SchemeContext& context, const double* load, bool correction)
+void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load,
+                       bool correction)
 {
     FieldView view = field.pointView();
     field.forwardFFT();
@@ -360,8 +362,8 @@ void greenOperatorStep(SolutionField& field, const SchemeContext& context, const
 }
 
 template <typename Ops>
-void schemeStep(SolutionField& field, const SchemeContext& context, const double* load, const Ops& ops,
-                SolutionField* previous = nullptr)
+void schemeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load, const Ops& ops,
+                ElasticityHyperelasticityImage* previous = nullptr)
 {
     FieldView view = field.pointView();
     FieldView old;
@@ -373,8 +375,8 @@ void schemeStep(SolutionField& field, const SchemeContext& context, const double
 }
 
 template <typename Ops>
-void correctionStep(SolutionField& field, const SchemeContext& context, SolutionField* previous,
-                    SolutionField& current, const Ops& ops)
+void correctionStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops)
 {
     if (current.size() != field.size())
         fatalInputError("The correction " + field.name() + " and the field " + current.name() +
@@ -390,7 +392,8 @@ void correctionStep(SolutionField& field, const SchemeContext& context, Solution
 }
 
 template <typename Ops>
-void materialStates(SolutionField& field, SolutionField* previous, const SchemeContext& context, const Ops& ops)
+void materialStates(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                    const SchemeContext& context, const Ops& ops)
 {
     FieldView old;
     if (previous)
@@ -401,7 +404,7 @@ void materialStates(SolutionField& field, SolutionField* previous, const SchemeC
 
 }  // namespace
 
-void checkSchemeSupported(const SolutionField& field, const SchemeContext& context)
+void checkSchemeSupported(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const int kind = context.greenOperatorType;
     const bool onePoint = field.pointCount() == 1;
@@ -417,22 +420,22 @@ void checkSchemeSupported(const SolutionField& field, const SchemeContext& conte
 namespace {
 
 template <typename Ops>
-void toDual(SolutionField& field, const SchemeContext& context, const Ops& ops)
+void toDual(ElasticityHyperelasticityImage& field, const SchemeContext& context, const Ops& ops)
 {
     field.flushPendingStepSave();
     kernels::StrainStressImage::responseWithHistoryKernel(field.pointView(), nullptr, dispatchOf(context), ops, false);
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
 }
 
 // The temperature change the linear laws see: the end value of the pair.
-double endTemperature(const SolutionField& field)
+double endTemperature(const ElasticityHyperelasticityImage& field)
 {
     double start = 0.0, end = 0.0;
     field.getStepTimes(start, end);
     return end;
 }
 
-double squaredDistance(SolutionField& field)
+double squaredDistance(ElasticityHyperelasticityImage& field)
 {
     return kernels::ElasticityImage::squaredNormKernel(field.pointView(), 6);
 }
@@ -455,58 +458,62 @@ RunCounters& runCounters()
     return counters;
 }
 
-void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
+void StrainImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
 }
 
-void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
+void StressImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
 }
 
-void StrainImage::nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load)
+void StrainImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
 }
 
-void StressImage::nonlinearSchemeStep(const SchemeContext& context, SolutionField* previous, const double* load)
+void StressImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
 }
 
-void StrainImage::linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current)
+void StrainImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                 ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::linearizedSchemeStep(const SchemeContext& context, SolutionField* previous, SolutionField& current)
+void StressImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                 ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
 }
 
-void StrainImage::updateMaterialStates(SolutionField* previous, const SchemeContext& context)
+void StrainImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::updateMaterialStates(SolutionField* previous, const SchemeContext& context)
+void StressImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StressHistoryOps{{context.reference}});
 }
 
-double StrainImage::squaredDistanceFromZeroLoad()
+double StrainImage::squaredNorm()
 {
     return squaredDistance(*this);
 }
 
-double StressImage::squaredDistanceFromZeroLoad()
+double StressImage::squaredNorm()
 {
     return squaredDistance(*this);
 }
@@ -521,7 +528,7 @@ void StressImage::convertToDualField(const SchemeContext& context)
     toDual(*this, context, StressOps{context.reference, endTemperature(*this)});
 }
 
-double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
+double StrainImage::squaredNormOfStress(const SchemeContext& context)
 {
     const FieldView view = pointView();
     const StrainOps ops{context.reference, endTemperature(*this)};
@@ -538,21 +545,43 @@ double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
     });
 }
 
-double StressImage::stressConvergenceMeasure(const SchemeContext&)
+double StressImage::squaredNormOfStress(const SchemeContext&)
 {
     return squaredDistance(*this);
 }
 
-double relativeDivergence(SolutionField& field, const SchemeContext& context)
+void StrainStressImage::responseAt(const SchemeContext&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                                   const double* value, double* out)
 {
-    if (field.bufferState() == BufferState::Divergence)
+    std::copy(value, value + 6, out);
+}
+
+void StrainStressImage::responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                               std::uint64_t y, std::uint64_t z, const double* value, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector own, result;
+    for (int m = 0; m < 6; ++m)
+        own(m) = value[m];
+    if (isStrainType())
+        law->law->S(q, x, y, z, own, result);
+    else
+        law->law->E(q, x, y, z, own, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (field.bufferState() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
-    if (auto* family = dynamic_cast<PolarizationEigenstrainFamily*>(&field))
-        family->convertToStressField(context);
-    else if (field.isStrainBased())
-        field.convertToDualField(context);
+    field.convertToStress(context);
     field.forwardFFT();
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
@@ -613,7 +642,7 @@ double relativeDivergence(SolutionField& field, const SchemeContext& context)
     // to relate to: its divergence is zero, not 0/0.
     const double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
     field.setCachedValue(result);
-    field.setBufferState(BufferState::Divergence);
+    field.setBufferState(SolutionBufferState::Divergence);
     return result;
 }
 
@@ -664,7 +693,8 @@ struct StressHooks
 };
 
 template <typename Hooks>
-Voigt6x6 averageOf(SolutionField& self, SolutionField& reference, const SchemeContext& context)
+Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
+                   const SchemeContext& context)
 {
     Voigt6x6 out = Voigt6x6::Zero();
     for (const SmallStrainLaw& entry : context.lawStorage)
@@ -682,7 +712,8 @@ Voigt6x6 averageOf(SolutionField& self, SolutionField& reference, const SchemeCo
 }
 
 template <typename Hooks, typename Visit>
-void sweep(SolutionField& self, SolutionField& other, const SchemeContext& context, Visit&& visit)
+void sweep(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, const SchemeContext& context,
+           Visit&& visit)
 {
     const FieldView f = self.pointView(), o = other.pointView();
     const auto dispatch = dispatchOf(context);
@@ -694,7 +725,8 @@ void sweep(SolutionField& self, SolutionField& other, const SchemeContext& conte
 }
 
 template <typename Hooks>
-void updateInternals(SolutionField& self, SolutionField& other, bool zeroOther, const SchemeContext& context)
+void updateInternals(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other, bool zeroOther,
+                     const SchemeContext& context)
 {
     sweep<Hooks>(self, other, context,
                  [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
@@ -708,7 +740,8 @@ void updateInternals(SolutionField& self, SolutionField& other, bool zeroOther, 
 }
 
 template <typename Hooks>
-void updateLinearisations(SolutionField& self, SolutionField& other, const SchemeContext& context)
+void updateLinearisations(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& other,
+                          const SchemeContext& context)
 {
     sweep<Hooks>(self, other, context,
                  [&](DiscretizedElasticMaterial& law, std::uint64_t q, std::uint64_t x, std::uint64_t y,
@@ -731,42 +764,44 @@ void initStates(const SchemeContext& context)
 
 }  // namespace
 
-Voigt6x6 StrainImage::getCVoigtAverage(SolutionField& reference, const SchemeContext& context)
+Voigt6x6 StrainImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
 {
     return averageOf<StrainHooks>(*this, reference, context);
 }
 
-Voigt6x6 StressImage::getCVoigtAverage(SolutionField& reference, const SchemeContext& context)
+Voigt6x6 StressImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
 {
     return averageOf<StressHooks>(*this, reference, context);
 }
 
-void StrainImage::updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context)
+void StrainImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                          const SchemeContext& context)
 {
     updateInternals<StrainHooks>(*this, other, zeroOther, context);
 }
 
-void StressImage::updateInternalVariables(SolutionField& other, bool zeroOther, const SchemeContext& context)
+void StressImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                          const SchemeContext& context)
 {
     updateInternals<StressHooks>(*this, other, zeroOther, context);
 }
 
-void StrainImage::initMaterialStates(const SchemeContext& context)
+void StrainImage::initLinearization(const SchemeContext& context)
 {
     initStates<StrainHooks>(context);
 }
 
-void StressImage::initMaterialStates(const SchemeContext& context)
+void StressImage::initLinearization(const SchemeContext& context)
 {
     initStates<StressHooks>(context);
 }
 
-void StrainImage::updateLinearizations(SolutionField& other, const SchemeContext& context)
+void StrainImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StrainHooks>(*this, other, context);
 }
 
-void StressImage::updateLinearizations(SolutionField& other, const SchemeContext& context)
+void StressImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StressHooks>(*this, other, context);
 }
@@ -792,9 +827,13 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         SmallStrainLaw entry;
         entry.law = law;
         entry.linear = linear;
-        if (!law->isRigid())
+        // A law with memory takes its start tangent once its states exist
+        // (useStartTangents, which every run with such a law reaches): a
+        // user routine has no constant stiffness.
+        const bool constantStiffness = law->isLinearElastic();
+        if (!law->isRigid() && constantStiffness)
             entry.stiffness = law->getCVoigt().entries();
-        if (!law->isSoft())
+        if (!law->isSoft() && constantStiffness)
             entry.compliance = law->getCVoigtInverse().entries();
         context.lawStorage.push_back(entry);
     }

@@ -2,13 +2,13 @@
 
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 
 namespace tessaro::fft {
 
-std::array<double, 6> computeThermalExpansion(SolutionField& field, const SchemeContext& context,
+std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                               const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
                                               bool baseFlag, const Voigt6x6& m)
 {
@@ -41,7 +41,7 @@ std::array<double, 6> computeThermalExpansion(SolutionField& field, const Scheme
     const double d = fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
     for (double& v : out)
         v /= d;
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     if (formulation != "Strain" && formulation != "Stress")
         return out;
     // A thermal stress is stress-type, an expansion strain-type.

@@ -17,7 +17,7 @@ namespace tessaro::fft {
 // dual less m^T applied to the mean primary field, m the effective tensor
 // of the run. The vector is expressed in the load coordinate system; the
 // field's buffer is left Derived.
-std::array<double, 6> computeThermalExpansion(SolutionField& field, const SchemeContext& context,
+std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                               const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
                                               bool baseFlag, const Voigt6x6& m);
 

@@ -87,6 +87,10 @@ std::unique_ptr<DiscretizedElasticMaterial> createElasticLaw(const std::string& 
     if (code == "UMAT")
         return std::make_unique<UMAT>(a.name, a.parameters, a.colour, a.geometry, a.keywords, a.firstRule,
                                       a.secondRule, a.compiler, a.compilerOptions, a.deckFolder);
+    if (code == "UMATTE")
+        return std::make_unique<UMATWithThermalExpansion>(a.name, a.parameters, a.colour, a.geometry, a.keywords,
+                                                          a.firstRule, a.secondRule, a.compiler, a.compilerOptions,
+                                                          a.deckFolder);
     if (code == "LVE")
         return std::make_unique<IsotropicLinearViscoElasticMaterial>(a.name, a.parameters, a.colour, a.geometry,
                                                                      a.keywords, a.firstRule, a.secondRule);

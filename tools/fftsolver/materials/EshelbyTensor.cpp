@@ -121,6 +121,11 @@ EstimateMatrix eshelbyTensor(double nu, double a1, double a2, double a3)
     return m;
 }
 
+VoigtMatrix eshelbyVoigtMatrix(double nu, double a1, double a2, double a3)
+{
+    return VoigtMatrix(VoigtMatrix::Entries(eshelbyTensor(nu, a1, a2, a3)));
+}
+
 void rotateEulerSymmetric(EstimateMatrix& m, double angle1, double angle2, double angle3)
 {
     // With D = diag(1, 1, 1, 2, 2, 2) the engineering-strain rotation is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
+
 #include <Eigen/Core>
 
 namespace tessaro::fft {
@@ -16,6 +18,8 @@ using EstimateMatrix = Eigen::Matrix<double, 6, 6>;
 // by Simpson's rule, the slow path. Semi-axes that are not positive and
 // finite throw std::domain_error: the limit search would never end.
 EstimateMatrix eshelbyTensor(double nu, double a1, double a2, double a3);
+// The same tensor in a VoigtMatrix, for the laws' Voigt algebra.
+VoigtMatrix eshelbyVoigtMatrix(double nu, double a1, double a2, double a3);
 
 // Turns a strain-to-strain matrix (an Eshelby tensor) as a stiffness turns
 // by the same angles: about x by angle3, then z by angle2, then x by angle1,

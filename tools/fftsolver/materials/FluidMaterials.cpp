@@ -48,8 +48,8 @@ CompressibleFluidWithThermalExpansion::CompressibleFluidWithThermalExpansion(
     RulePtr firstRule, RulePtr secondRule)
     : CompressibleFluid(std::move(name), parameters, colour, geometry, keywords, std::move(firstRule),
                         std::move(secondRule))
-    , m_alphaName("alpha")
 {
+    setParameterNames();
     m_alpha = toDouble(readParameter(parameters, m_alphaName, true, "", "value", "values"), 0.0);
 }
 

@@ -58,6 +58,8 @@ public:
                                           Geometry* geometry, const KeywordsElasticity* keywords, RulePtr firstRule,
                                           RulePtr secondRule);
 
+    // The coefficient's key "alpha"; the constructor sets it before it reads.
+    void setParameterNames() { m_alphaName = "alpha"; }
     bool isLinearStrain() const override { return m_alpha == 0.0; }
     bool isLinearStress() const override { return m_alpha == 0.0; }
     bool isLinearPolarization() const override { return m_alpha == 0.0; }
@@ -69,7 +71,7 @@ public:
 
     double alpha() const { return m_alpha; }
 
-private:
+protected:
     std::string m_alphaName;
     double m_alpha = 0.0;
 };

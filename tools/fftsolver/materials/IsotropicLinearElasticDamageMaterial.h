@@ -24,7 +24,7 @@ public:
     bool allowsSmallDeformations() const override { return true; }
     bool allowsLargeDeformations() const override { return false; }
     bool isSoft() const override { return m_youngsModulus == 0.0; }
-    bool isIncompressible() const override { return m_poisson == 0.5; }
+    bool isIncompressible() const override { return m_poissonsRatio == 0.5; }
     bool isIsotropic() const override { return true; }
     bool hasInternalVariablesStrain() const override { return true; }
     std::uint64_t totalNumberOfInternalVariablesPerVoxelStrain(unsigned char) const override { return 2; }
@@ -41,25 +41,29 @@ public:
     VoigtMatrix getCVoigtInverse() const override { return m_compliance; }
 
     double equivalentStrain(const VoigtVector& E) const;
-    double damage(Index q, Index x, Index y, Index z) const { return *m_damageNew.at(q, x, y, z, 0); }
-    double committedDamage(Index q, Index x, Index y, Index z) const { return *m_damageOld.at(q, x, y, z, 0); }
+    double damage(Index q, Index x, Index y, Index z) const { return *m_damageNewIV.at(q, x, y, z, 0); }
+    double committedDamage(Index q, Index x, Index y, Index z) const { return *m_damageOldIV.at(q, x, y, z, 0); }
 
-    static constexpr double kMaxDamage = 0.99;
+    static constexpr double maxDamage = 0.99;
 
 private:
     // The point's current damage for the strain; returns kappa.
     double updateDamage(Index q, Index x, Index y, Index z, const VoigtVector& E);
 
+    const std::string m_parameterNameE = "E";
+    const std::string m_parameterNameNu = "nu";
+    const std::string m_parameterNameThreshold = "DamageThreshold";
+    const std::string m_parameterNameHardening = "DamageHardeningModulus";
     double m_youngsModulus = 0.0;
-    double m_poisson = 0.0;
-    double m_lambda = 0.0;
-    double m_mu = 0.0;
-    double m_threshold = 0.0;
-    double m_hardening = 0.0;
+    double m_poissonsRatio = 0.0;
+    double m_lameLambda = 0.0;
+    double m_shearModulus = 0.0;
+    double m_damageThreshold = 0.0;
+    double m_damageHardeningModulus = 0.0;
     VoigtMatrix m_stiffness;
     VoigtMatrix m_compliance;
-    InternalVariables m_damageOld{"ILEDM_damage_old_IV"};
-    InternalVariables m_damageNew{"ILEDM_damage_new_IV"};
+    InternalVariables m_damageOldIV{"ILEDM_damage_old_IV"};
+    InternalVariables m_damageNewIV{"ILEDM_damage_new_IV"};
 };
 
 }  // namespace tessaro::fft

@@ -74,8 +74,8 @@ void IsotropicLinearElasticMaterial::computeCompliance()
 // isotropic compliance of its engineering constants.
 VoigtMatrix IsotropicLinearElasticMaterial::stiffnessDifferenceInverse(const Reference& reference) const
 {
-    const double dl = m_lambda - reference.lambda();
-    const double dm = m_mu - reference.mu();
+    const double dl = m_lambda - reference.getLambda();
+    const double dm = m_mu - reference.getMu();
     return isotropicCompliance(dm * (3.0 * dl + 2.0 * dm) / (dl + dm), dl / (2.0 * (dl + dm)));
 }
 
@@ -83,16 +83,16 @@ VoigtMatrix IsotropicLinearElasticMaterial::stiffnessDifferenceInverse(const Ref
 // inverse is the isotropic stiffness of Lame constants ((k - 2g)/3, g).
 VoigtMatrix IsotropicLinearElasticMaterial::complianceDifferenceInverse(const Reference& reference) const
 {
-    const double g = 1.0 / (1.0 / m_mu - 1.0 / reference.mu());
+    const double g = 1.0 / (1.0 / m_mu - 1.0 / reference.getMu());
     const double k = 1.0 / ((1.0 - 2.0 * m_poisson) / m_youngsModulus -
-                            (1.0 - 2.0 * reference.poissonRatio()) / reference.youngsModulus());
+                            (1.0 - 2.0 * reference.getNu()) / reference.getE());
     return isotropicStiffness((k - 2.0 * g) / 3.0, g);
 }
 
 void IsotropicLinearElasticMaterial::setReferenceMaterial(const Reference& reference)
 {
-    m_cachedReferenceLambda = reference.lambda();
-    m_cachedReferenceMu = reference.mu();
+    m_cachedReferenceLambda = reference.getLambda();
+    m_cachedReferenceMu = reference.getMu();
     m_cachedOwnLambda = m_lambda;
     m_cachedOwnMu = m_mu;
     m_cachedStiffnessDifferenceInverse = stiffnessDifferenceInverse(reference);
@@ -103,7 +103,7 @@ void IsotropicLinearElasticMaterial::setReferenceMaterial(const Reference& refer
 VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtMinusC0Inverse(const Reference& reference, Index, Index, Index,
                                                                     Index) const
 {
-    if (m_cacheValid && reference.lambda() == m_cachedReferenceLambda && reference.mu() == m_cachedReferenceMu &&
+    if (m_cacheValid && reference.getLambda() == m_cachedReferenceLambda && reference.getMu() == m_cachedReferenceMu &&
         m_lambda == m_cachedOwnLambda && m_mu == m_cachedOwnMu)
         return m_cachedStiffnessDifferenceInverse;
     return stiffnessDifferenceInverse(reference);
@@ -114,7 +114,7 @@ VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtMinusC0Inverse(const Refere
 VoigtMatrix IsotropicLinearElasticMaterial::getDVoigtMinusD0Inverse(const Reference& reference, Index, Index, Index,
                                                                     Index) const
 {
-    if (m_cacheValid && reference.lambda() == m_cachedReferenceLambda && reference.mu() == m_cachedReferenceMu &&
+    if (m_cacheValid && reference.getLambda() == m_cachedReferenceLambda && reference.getMu() == m_cachedReferenceMu &&
         m_lambda == m_cachedOwnLambda && m_mu == m_cachedOwnMu)
         return m_cachedComplianceDifferenceInverse;
     return complianceDifferenceInverse(reference);
@@ -189,6 +189,19 @@ VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtInverseAveragePolarization(
 VoigtMatrix IsotropicLinearElasticMaterial::getCVoigtInverseAverageEigenstrain(const FieldView&, const FieldView&)
 {
     return getCVoigtInverse();
+}
+
+Matrix9x9 IsotropicLinearElasticMaterial::getStiffnessDeformationGradient() const
+{
+    Matrix9x9 c;
+    c.setZero();
+    // d_ik d_jl is the identity on the pairs; d_ij d_kl couples the diagonals.
+    for (int r = 0; r < 9; ++r)
+        c(r, r) = 2.0 * m_mu;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            c(Matrix9x9::index(i, i), Matrix9x9::index(k, k)) += m_lambda;
+    return c;
 }
 
 }  // namespace tessaro::fft

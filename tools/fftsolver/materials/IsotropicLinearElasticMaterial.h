@@ -79,12 +79,16 @@ public:
     void stressFromStrain(const VoigtVector& E, VoigtVector& out) const;
     void strainFromStress(const VoigtVector& S, VoigtVector& out) const;
 
-    double youngsModulus() const { return m_youngsModulus; }
-    double poissonRatio() const { return m_poisson; }
-    double lambda() const { return m_lambda; }
-    double mu() const { return m_mu; }
-    double lambdaHourglass() const { return m_lambdaHourglass; }
-    double muHourglass() const { return m_muHourglass; }
+    // The deformation-gradient stiffness lambda d_ij d_kl + 2 mu d_ik d_jl,
+    // entry (3i + j, 3k + l).
+    Matrix9x9 getStiffnessDeformationGradient() const;
+
+    double getE() const { return m_youngsModulus; }
+    double getNu() const { return m_poisson; }
+    double getLambda() const { return m_lambda; }
+    double getMu() const { return m_mu; }
+    double getLambdaHourglass() const { return m_lambdaHourglass; }
+    double getMuHourglass() const { return m_muHourglass; }
 
 protected:
     // The isotropic matrices of the given constants on a zero matrix.

@@ -26,19 +26,25 @@ std::vector<double> listOf(const std::string& text)
     return values;
 }
 
+// The components of a point lie the store's voxel count apart, so one
+// lookup of the point serves all six (a lookup searches the colour map).
 VoigtVector read(const InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
+    const double* p = store.at(q, x, y, z, 0);
+    const std::uint64_t stride = store.getVoxelCount();
     VoigtVector v;
     for (int k = 0; k < 6; ++k)
-        v[k] = *store.at(q, x, y, z, static_cast<std::uint64_t>(k));
+        v[k] = p[static_cast<std::uint64_t>(k) * stride];
     return v;
 }
 
 void write(InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
            const VoigtVector& v)
 {
+    double* p = store.at(q, x, y, z, 0);
+    const std::uint64_t stride = store.getVoxelCount();
     for (int k = 0; k < 6; ++k)
-        *store.at(q, x, y, z, static_cast<std::uint64_t>(k)) = v[k];
+        p[static_cast<std::uint64_t>(k) * stride] = v[k];
 }
 
 }  // namespace
@@ -57,17 +63,27 @@ IsotropicLinearViscoElasticMaterial::IsotropicLinearViscoElasticMaterial(
     if (m_gamma.size() != m_tau.size())
         fatalInputError("The material " + m_name + " gives " + std::to_string(m_gamma.size()) +
                         " values of gamma and " + std::to_string(m_tau.size()) + " of tau.");
-    const double lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));
-    const double mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
-    m_stiffness.setIsotropicStiffness(lambda, mu);
-    m_compliance.setIsotropicCompliance(m_youngsModulus, m_poisson);
+    m_lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));
+    m_mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
+    computeCVoigt();
+    computeCVoigtInverse();
+}
+
+void IsotropicLinearViscoElasticMaterial::computeCVoigt()
+{
+    m_cVoigt.setIsotropicStiffness(m_lambda, m_mu);
+}
+
+void IsotropicLinearViscoElasticMaterial::computeCVoigtInverse()
+{
+    m_cVoigtInverse.setIsotropicCompliance(m_youngsModulus, m_poisson);
 }
 
 void IsotropicLinearViscoElasticMaterial::getOutputVariables(std::vector<InternalVariables*>& sets,
                                                              std::vector<std::string>& names,
                                                              std::vector<std::string>& units)
 {
-    sets = {&m_sigma0New};
+    sets = {&m_sigma0NewIV};
     names = {"Sigma0"};
     units = {"GPa"};
 }
@@ -84,65 +100,73 @@ void IsotropicLinearViscoElasticMaterial::branchFactors(std::size_t i, double& e
     u = m_gamma[i] * m_tau[i] * (1.0 - e) / dt;
 }
 
+double IsotropicLinearViscoElasticMaterial::getStepFactor() const
+{
+    const double dt = m_timeIncrement;
+    double f = 1.0;
+    for (std::size_t i = 0; i < m_gamma.size(); ++i)
+        f += m_gamma[i] * m_tau[i] * (1.0 - std::exp(-dt / m_tau[i])) / dt;
+    return f;
+}
+
 double IsotropicLinearViscoElasticMaterial::getTangentFactor() const
 {
+    if (m_timeIncrement != 0.0)
+        return getStepFactor();
     double f = 1.0;
-    for (std::size_t i = 0; i < m_gamma.size(); ++i) {
-        double e = 0.0, u = 0.0;
-        branchFactors(i, e, u);
-        f += u;
-    }
+    for (double gamma : m_gamma)
+        f += gamma;
     return f;
 }
 
 void IsotropicLinearViscoElasticMaterial::initInternalVariablesStrain(const Colours& colours)
 {
-    sizeInternalVariables(m_sigma0, 6, colours);
-    sizeInternalVariables(m_sigma0New, 6, colours);
-    m_branches.clear();
+    sizeInternalVariables(m_sigma0IV, 6, colours);
+    sizeInternalVariables(m_sigma0NewIV, 6, colours);
+    m_branchIVs.clear();
     for (std::size_t i = 0; i < m_gamma.size(); ++i) {
-        m_branches.push_back(std::make_unique<InternalVariables>("ILVEM_h_" + std::to_string(i) + "_IV"));
-        sizeInternalVariables(*m_branches.back(), 6);
+        m_branchIVs.push_back(std::make_unique<InternalVariables>("ILVEM_h_" + std::to_string(i) + "_IV"));
+        sizeInternalVariables(*m_branchIVs.back(), 6);
     }
 }
 
 void IsotropicLinearViscoElasticMaterial::initializeInternalVariablesStrain(Index q, Index x, Index y, Index z)
 {
-    write(m_sigma0, q, x, y, z, VoigtVector::Zero());
-    for (auto& branch : m_branches)
+    write(m_sigma0IV, q, x, y, z, VoigtVector::Zero());
+    for (auto& branch : m_branchIVs)
         write(*branch, q, x, y, z, VoigtVector::Zero());
 }
 
 void IsotropicLinearViscoElasticMaterial::S(Index q, Index x, Index y, Index z, const VoigtVector&,
                                             const VoigtVector& e, VoigtVector& out)
 {
-    const VoigtVector s0 = m_stiffness.entries() * e;
-    write(m_sigma0New, q, x, y, z, s0);
-    const VoigtVector c = read(m_sigma0, q, x, y, z);
+    const VoigtVector s0 = m_cVoigt.entries() * e;
+    write(m_sigma0NewIV, q, x, y, z, s0);
+    const VoigtVector c = read(m_sigma0IV, q, x, y, z);
     out = getTangentFactor() * s0;
-    for (std::size_t i = 0; i < m_branches.size(); ++i) {
+    for (std::size_t i = 0; i < m_branchIVs.size(); ++i) {
         double ei = 0.0, ui = 0.0;
         branchFactors(i, ei, ui);
-        out += ei * read(*m_branches[i], q, x, y, z) - ui * c;
+        out += ei * read(*m_branchIVs[i], q, x, y, z) - ui * c;
     }
 }
 
 VoigtMatrix IsotropicLinearViscoElasticMaterial::getCVoigtOfVoxel(Index, Index, Index, Index, const VoigtVector&,
                                                                   const VoigtVector&)
 {
-    return VoigtMatrix(VoigtMatrix::Entries(getTangentFactor() * m_stiffness.entries()));
+    return VoigtMatrix(VoigtMatrix::Entries(getTangentFactor() * m_cVoigt.entries()));
 }
 
 void IsotropicLinearViscoElasticMaterial::updateInternalVariablesStrain(Index q, Index x, Index y, Index z,
                                                                         const VoigtVector&, const VoigtVector& e)
 {
-    const VoigtVector s0 = m_stiffness.entries() * e;
-    const VoigtVector c = read(m_sigma0, q, x, y, z);
-    write(m_sigma0, q, x, y, z, s0);
-    for (std::size_t i = 0; i < m_branches.size(); ++i) {
+    const VoigtVector s0 = m_cVoigt.entries() * e;
+    const VoigtVector c = read(m_sigma0IV, q, x, y, z);
+    write(m_sigma0IV, q, x, y, z, s0);
+    for (std::size_t i = 0; i < m_branchIVs.size(); ++i) {
         double ei = 0.0, ui = 0.0;
         branchFactors(i, ei, ui);
-        write(*m_branches[i], q, x, y, z, VoigtVector(ei * read(*m_branches[i], q, x, y, z) + ui * (s0 - c)));
+        write(*m_branchIVs[i], q, x, y, z, VoigtVector(ei * read(*m_branchIVs[i], q, x, y, z) + ui * (s0 - c)));
     }
 }
 

@@ -40,14 +40,18 @@ public:
            VoigtVector& out) override;
     VoigtMatrix getCVoigtOfVoxel(Index q, Index x, Index y, Index z, const VoigtVector& Eref,
                                  const VoigtVector& E) override;
-    VoigtMatrix getCVoigt() const override { return m_stiffness; }
-    VoigtMatrix getCVoigtInverse() const override { return m_compliance; }
+    VoigtMatrix getCVoigt() const override { return m_cVoigt; }
+    VoigtMatrix getCVoigtInverse() const override { return m_cVoigtInverse; }
 
     std::size_t getNumberOfBranches() const { return m_gamma.size(); }
-    // 1 + sum gamma_i tau_i (1 - exp(-dt / tau_i)) / dt; 1 + sum gamma_i at
-    // dt = 0 (its limit).
+    // C from lambda and mu, its inverse from E and nu.
+    void computeCVoigt();
+    void computeCVoigtInverse();
+    // 1 + sum gamma_i tau_i (1 - exp(-dt / tau_i)) / dt, dt not tested.
+    double getStepFactor() const;
+    // The step factor; 1 + sum gamma_i at dt = 0 (its limit).
     double getTangentFactor() const;
-    const InternalVariables& branchStress(std::size_t i) const { return *m_branches[i]; }
+    const InternalVariables& branchStress(std::size_t i) const { return *m_branchIVs[i]; }
 
 private:
     // exp(-dt / tau_i) and gamma_i tau_i (1 - e_i) / dt, with their limits
@@ -56,13 +60,15 @@ private:
 
     double m_youngsModulus = 0.0;
     double m_poisson = 0.0;
+    double m_lambda = 0.0;
+    double m_mu = 0.0;
     std::vector<double> m_gamma;
     std::vector<double> m_tau;
-    VoigtMatrix m_stiffness;
-    VoigtMatrix m_compliance;
-    std::vector<std::unique_ptr<InternalVariables>> m_branches;
-    InternalVariables m_sigma0New{"ILVEM_sigma0_new_IV"};
-    InternalVariables m_sigma0{"ILVEM_sigma0_IV"};
+    VoigtMatrix m_cVoigt;
+    VoigtMatrix m_cVoigtInverse;
+    std::vector<std::unique_ptr<InternalVariables>> m_branchIVs;
+    InternalVariables m_sigma0NewIV{"ILVEM_sigma0_new_IV"};
+    InternalVariables m_sigma0IV{"ILVEM_sigma0_IV"};
 };
 
 }  // namespace tessaro::fft

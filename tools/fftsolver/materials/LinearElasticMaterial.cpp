@@ -34,11 +34,7 @@ void LinearElasticMaterial::EPolarization(const Reference& reference, Index q, I
         out.setZero();
         return;
     }
-    const VoigtVector zero;
-    VoigtVector sigma0;
-    S(q, x, y, z, zero, zero, sigma0);
-    const VoigtMatrix m = getCVoigtMinusC0Inverse(reference, q, x, y, z);
-    out = m.entries() * (tau - sigma0);
+    strainFromPolarizationGeneral(reference, q, x, y, z, tau, out);
 }
 
 void LinearElasticMaterial::SEigenstrain(const Reference& reference, Index q, Index x, Index y, Index z,
@@ -48,6 +44,22 @@ void LinearElasticMaterial::SEigenstrain(const Reference& reference, Index q, In
         out.setZero();
         return;
     }
+    stressFromEigenstrainGeneral(reference, q, x, y, z, eta, out);
+}
+
+void LinearElasticMaterial::strainFromPolarizationGeneral(const Reference& reference, Index q, Index x, Index y,
+                                                          Index z, const VoigtVector& tau, VoigtVector& out)
+{
+    const VoigtVector zero;
+    VoigtVector sigma0;
+    S(q, x, y, z, zero, zero, sigma0);
+    const VoigtMatrix m = getCVoigtMinusC0Inverse(reference, q, x, y, z);
+    out = m.entries() * (tau - sigma0);
+}
+
+void LinearElasticMaterial::stressFromEigenstrainGeneral(const Reference& reference, Index q, Index x, Index y,
+                                                         Index z, const VoigtVector& eta, VoigtVector& out)
+{
     const VoigtVector zero;
     VoigtVector epsilon0;
     E(q, x, y, z, zero, zero, epsilon0);

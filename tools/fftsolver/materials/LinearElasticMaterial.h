@@ -137,6 +137,14 @@ public:
     virtual Matrix9x9 getCTensorOfVoxel(Index q, Index x, Index y, Index z) const;
     virtual Matrix9x9 getCTensorOfVoxelForDeformationGradient(Index q, Index x, Index y, Index z) const;
 
+    // The rules behind EPolarization and SEigenstrain without their rigid
+    // and soft shortcuts: E = (C - C0)^-1 (tau - S(0)) and
+    // S = (D - D0)^-1 (eta - E(0)), S(0) and E(0) the affine offsets.
+    void strainFromPolarizationGeneral(const Reference& reference, Index q, Index x, Index y, Index z,
+                                       const VoigtVector& tau, VoigtVector& out);
+    void stressFromEigenstrainGeneral(const Reference& reference, Index q, Index x, Index y, Index z,
+                                      const VoigtVector& eta, VoigtVector& out);
+
     // Smallest and largest eigenvalue of the Mandel form of a Voigt matrix
     // (a compliance divides by sqrt 2 where a stiffness multiplies).
     static void mandelEigenvalueRange(const VoigtMatrix& matrix, bool compliance, double& minimum, double& maximum);

@@ -89,7 +89,7 @@ MaterialVector::MaterialVector(HeatForm, const std::string& deckPath, const XmlN
         const XmlNode block = blocks.child(i);
         const int number = toInt(blockText(block, kMaterialNumberElement), 0);
         if (number >= 0 && number <= 255 && contains(colours.present, static_cast<unsigned char>(number)))
-            addHeatMaterial(block, static_cast<unsigned char>(number));
+            createHeatMaterial(block, static_cast<unsigned char>(number));
     }
     if (!colours.fromGeometry)
         return;
@@ -112,7 +112,7 @@ void MaterialVector::addMixedHybridHeatMaterial(const std::string& name, const X
     store(std::move(material), colour);
 }
 
-void MaterialVector::addHeatMaterial(const XmlNode& block, unsigned char colour)
+void MaterialVector::createHeatMaterial(const XmlNode& block, unsigned char colour)
 {
     const std::string code = blockText(block, kMaterialTypeElement);
     const auto& codes = heatMaterialCodes();
@@ -189,7 +189,7 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
         const XmlNode block = blocks.child(i);
         const int number = toInt(blockText(block, kMaterialNumberElement), 0);
         if (number >= 0 && number <= 255 && contains(colours.present, static_cast<unsigned char>(number)))
-            addElasticMaterial(block, static_cast<unsigned char>(number), colours, keywords);
+            createElasticMaterial(block, static_cast<unsigned char>(number), colours, keywords);
     }
     if (!colours.fromGeometry)
         return;
@@ -203,20 +203,20 @@ void MaterialVector::readElasticBlocks(const std::string& deckPath, const XmlNod
                         "<mixingFormula><value>" +
                         keywords.getHybridMixingFormula() + "</value></mixingFormula></MaterialParameters></Material>",
                     "AutoHybrid");
-                addElasticMaterial(block, c, colours, keywords);
+                createElasticMaterial(block, c, colours, keywords);
             }
         } else {
             for (int i = 0; i < blocks.childCount() && !contains(colours.present, c); ++i) {
                 const XmlNode block = blocks.child(i);
                 if (toInt(blockText(block, kMaterialNumberElement), 0) == c)
-                    addElasticMaterial(block, c, colours, keywords);
+                    createElasticMaterial(block, c, colours, keywords);
             }
         }
     }
 }
 
-void MaterialVector::addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours,
-                                        const KeyWordsTessaro& keywords)
+void MaterialVector::createElasticMaterial(const XmlNode& block, unsigned char colour,
+                                           const MaterialColours& colours, const KeyWordsTessaro& keywords)
 {
     const std::string code = blockText(block, kMaterialTypeElement);
     const auto& codes = elasticMaterialCodes();

@@ -251,9 +251,9 @@ public:
 protected:
     void readElasticBlocks(const std::string& deckPath, const XmlNode& deckRoot, const MaterialColours& colours,
                            const KeyWordsTessaro& keywords);
-    void addElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours,
-                            const KeyWordsTessaro& keywords);
-    void addHeatMaterial(const XmlNode& block, unsigned char colour);
+    void createElasticMaterial(const XmlNode& block, unsigned char colour, const MaterialColours& colours,
+                               const KeyWordsTessaro& keywords);
+    void createHeatMaterial(const XmlNode& block, unsigned char colour);
     void addMixedHybridHeatMaterial(const std::string& name, const XmlNode& parameters, unsigned char colour);
     void store(std::unique_ptr<Material> material, unsigned char colour);
 

@@ -47,8 +47,9 @@ NeoHookeMaterialWithThermalExpansion::NeoHookeMaterialWithThermalExpansion(std::
                                                                            RulePtr firstRule, RulePtr secondRule)
     : NeoHookeMaterial(std::move(name), parameters, colour, geometry, keywords, std::move(firstRule),
                        std::move(secondRule))
-    , m_alpha(toDouble(readParameter(parameters, "alpha", true, "", "value", "values"), 0.0))
 {
+    setParameterNames();
+    m_alpha = toDouble(readParameter(parameters, m_alphaName, true, "", "value", "values"), 0.0);
 }
 
 void NeoHookeMaterialWithThermalExpansion::thermalStrain(Index, Index, Index, Index, double T, Tensor3x3& out)

@@ -33,12 +33,14 @@ public:
     using DiscretizedElasticMaterial::thermalStrain;
     NeoHookeMaterialWithThermalExpansion(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
                                          const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
+    void setParameterNames() { m_alphaName = "alpha"; }
     bool hasThermalExpansion() const override { return !(m_alpha == 0.0); }
     // Only the tensor form, as the Mooney-Rivlin variant: the small-strain
     // form stays the interface's stop.
     void thermalStrain(Index q, Index x, Index y, Index z, double T, Tensor3x3& out) override;
 
-private:
+protected:
+    std::string m_alphaName;
     double m_alpha = 0.0;
 };
 

@@ -79,8 +79,8 @@ std::uint64_t NonlinearElasticMaterial::totalNumberOfInternalVariablesPerVoxelEi
 void NonlinearElasticMaterial::allocateStrains(const Colours& colours)
 {
     initInternalVariablesStrain(colours);
-    sizeInternalVariables(m_epsOld, 6, colours);
-    sizeInternalVariables(m_eps, 6, colours);
+    sizeInternalVariables(m_epsOldIV, 6, colours);
+    sizeInternalVariables(m_epsIV, 6, colours);
 }
 
 void NonlinearElasticMaterial::initInternalVariablesStress(const Colours& colours)
@@ -100,8 +100,8 @@ void NonlinearElasticMaterial::initInternalVariablesEigenstrain(const Colours& c
 
 void NonlinearElasticMaterial::initializeStrains(Index q, Index x, Index y, Index z)
 {
-    storeStrain(m_eps, q, x, y, z, kZero);
-    storeStrain(m_epsOld, q, x, y, z, kZero);
+    storeStrain(m_epsIV, q, x, y, z, kZero);
+    storeStrain(m_epsOldIV, q, x, y, z, kZero);
     initializeInternalVariablesStrain(q, x, y, z);
 }
 
@@ -125,7 +125,7 @@ void NonlinearElasticMaterial::updateInternalSolutionStress(Index q, Index x, In
 {
     VoigtVector e = kZero;
     E(q, x, y, z, Sref, S, e);
-    storeStrain(m_eps, q, x, y, z, e);
+    storeStrain(m_epsIV, q, x, y, z, e);
 }
 
 void NonlinearElasticMaterial::updateInternalSolutionPolarization(const Reference& context,
@@ -135,7 +135,7 @@ void NonlinearElasticMaterial::updateInternalSolutionPolarization(const Referenc
 {
     VoigtVector e = kZero;
     EPolarization(context, reference, q, x, y, z, tauRef, tau, e);
-    storeStrain(m_eps, q, x, y, z, e);
+    storeStrain(m_epsIV, q, x, y, z, e);
 }
 
 void NonlinearElasticMaterial::updateInternalSolutionEigenstrain(const Reference& context,
@@ -145,15 +145,15 @@ void NonlinearElasticMaterial::updateInternalSolutionEigenstrain(const Reference
 {
     VoigtVector e = kZero;
     strainFromEigenstrain(context, reference, q, x, y, z, etaRef, eta, e);
-    storeStrain(m_eps, q, x, y, z, e);
+    storeStrain(m_epsIV, q, x, y, z, e);
 }
 
 void NonlinearElasticMaterial::commit(Index q, Index x, Index y, Index z)
 {
-    const VoigtVector e = storedStrain(m_eps, q, x, y, z);
-    const VoigtVector eOld = storedStrain(m_epsOld, q, x, y, z);
+    const VoigtVector e = storedStrain(m_epsIV, q, x, y, z);
+    const VoigtVector eOld = storedStrain(m_epsOldIV, q, x, y, z);
     updateInternalVariablesStrain(q, x, y, z, eOld, e);
-    storeStrain(m_epsOld, q, x, y, z, e);
+    storeStrain(m_epsOldIV, q, x, y, z, e);
 }
 
 void NonlinearElasticMaterial::updateInternalVariablesStress(Index q, Index x, Index y, Index z,
@@ -205,8 +205,8 @@ void NonlinearElasticMaterial::newton(Kind kind, const Reference* context, const
 {
     const std::int32_t limit = m_maxIterNRMaterialLaw;
     const double tolerance = m_convergenceCriterionNRMaterialLaw;
-    const VoigtVector saved = storedStrain(m_eps, q, x, y, z);
-    const VoigtVector eOld = storedStrain(m_epsOld, q, x, y, z);
+    const VoigtVector saved = storedStrain(m_epsIV, q, x, y, z);
+    const VoigtVector eOld = storedStrain(m_epsOldIV, q, x, y, z);
     e = saved;
     Matrix6 c0 = Matrix6::Zero(), d0 = Matrix6::Zero();
     if (kind == Kind::Polarization)
@@ -237,7 +237,7 @@ void NonlinearElasticMaterial::newton(Kind kind, const Reference* context, const
         }
         }
         e += de;
-        storeStrain(m_eps, q, x, y, z, e);
+        storeStrain(m_epsIV, q, x, y, z, e);
         const double dE2 = de.squaredNorm();
         const double e2 = e.squaredNorm();
         bool converged;
@@ -248,11 +248,11 @@ void NonlinearElasticMaterial::newton(Kind kind, const Reference* context, const
         if (converged)
             break;
         if (it == limit - 1) {
-            storeStrain(m_eps, q, x, y, z, saved);
+            storeStrain(m_epsIV, q, x, y, z, saved);
             stop("Maximal number of Newton-Raphson-Iterations in material law exceeded", false);
         }
     }
-    storeStrain(m_eps, q, x, y, z, saved);
+    storeStrain(m_epsIV, q, x, y, z, saved);
 }
 
 void NonlinearElasticMaterial::E(Index q, Index x, Index y, Index z, const VoigtVector&, const VoigtVector& s,
@@ -279,7 +279,7 @@ void NonlinearElasticMaterial::SEigenstrain(const Reference& context, const Refe
                                             Index y, Index z, const VoigtVector& etaRef, const VoigtVector& eta,
                                             VoigtVector& out)
 {
-    const VoigtVector eOld = storedStrain(m_epsOld, q, x, y, z);
+    const VoigtVector eOld = storedStrain(m_epsOldIV, q, x, y, z);
     VoigtVector e = kZero;
     strainFromEigenstrain(context, reference, q, x, y, z, etaRef, eta, e);
     S(q, x, y, z, eOld, e, out);
@@ -290,8 +290,8 @@ void NonlinearElasticMaterial::SEigenstrain(const Reference& context, const Refe
 VoigtMatrix NonlinearElasticMaterial::getCVoigtInverseOfVoxel(Index q, Index x, Index y, Index z,
                                                               const VoigtVector&, const VoigtVector&)
 {
-    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
-                                           storedStrain(m_eps, q, x, y, z));
+    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOldIV, q, x, y, z),
+                                           storedStrain(m_epsIV, q, x, y, z));
     return VoigtMatrix(inverseOrZero(c.entries()));
 }
 
@@ -299,8 +299,8 @@ VoigtMatrix NonlinearElasticMaterial::getCVoigtMinusC0Inverse(const Reference&, 
                                                               Index x, Index y, Index z, const VoigtVector&,
                                                               const VoigtVector&)
 {
-    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
-                                           storedStrain(m_eps, q, x, y, z));
+    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOldIV, q, x, y, z),
+                                           storedStrain(m_epsIV, q, x, y, z));
     return VoigtMatrix(inverseOrZero(c.entries() - reference.getCVoigt().entries()));
 }
 
@@ -308,8 +308,8 @@ VoigtMatrix NonlinearElasticMaterial::getDVoigtMinusD0Inverse(const Reference&, 
                                                               Index x, Index y, Index z, const VoigtVector&,
                                                               const VoigtVector&)
 {
-    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
-                                           storedStrain(m_eps, q, x, y, z));
+    const VoigtMatrix c = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOldIV, q, x, y, z),
+                                           storedStrain(m_epsIV, q, x, y, z));
     const Matrix6 d = luInverse(c.entries());
     return VoigtMatrix(inverseOrZero(d - reference.getCVoigtInverse().entries()));
 }
@@ -324,8 +324,8 @@ VoigtMatrix NonlinearElasticMaterial::tangentMean(bool inverse)
     Matrix6 sum = sumOverLawPoints<Matrix6>(*m_geometry, m_colour, *m_quadratureRule,
                                             [&](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
                                                 const Matrix6 c =
-                                                    getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
-                                                                     storedStrain(m_eps, q, x, y, z))
+                                                    getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOldIV, q, x, y, z),
+                                                                     storedStrain(m_epsIV, q, x, y, z))
                                                         .entries();
                                                 return inverse ? luInverse(c) : c;
                                             });
@@ -378,8 +378,8 @@ void NonlinearElasticMaterial::tangentRange(bool compliance, double& minimum, do
                     if (grid.at(x, y, z) != m_colour)
                         continue;
                     for (std::uint64_t q = 0; q < rule.pointCount; ++q) {
-                        Matrix6 t = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOld, q, x, y, z),
-                                                     storedStrain(m_eps, q, x, y, z))
+                        Matrix6 t = getCVoigtOfVoxel(q, x, y, z, storedStrain(m_epsOldIV, q, x, y, z),
+                                                     storedStrain(m_epsIV, q, x, y, z))
                                         .entries();
                         if (compliance)
                             t = luInverse(t);

@@ -140,8 +140,8 @@ public:
     void getMinMaxEigenvalueEigenstrain(const FieldView& reference, const FieldView& field, double& minimum,
                                         double& maximum) override;
 
-    const InternalVariables& committedStrain() const { return m_epsOld; }
-    const InternalVariables& currentStrain() const { return m_eps; }
+    const InternalVariables& committedStrain() const { return m_epsOldIV; }
+    const InternalVariables& currentStrain() const { return m_epsIV; }
 
 protected:
     VoigtVector storedStrain(const InternalVariables& store, Index q, Index x, Index y, Index z) const;
@@ -158,8 +158,8 @@ private:
     VoigtMatrix tangentMean(bool inverse);
     void tangentRange(bool compliance, double& minimum, double& maximum);
 
-    InternalVariables m_epsOld{"NEM_Eps_old_IV"};
-    InternalVariables m_eps{"NEM_Eps_IV"};
+    InternalVariables m_epsOldIV{"NEM_Eps_old_IV"};
+    InternalVariables m_epsIV{"NEM_Eps_IV"};
 };
 
 // The inverse by LU decomposition with partial pivoting: the zero matrix when

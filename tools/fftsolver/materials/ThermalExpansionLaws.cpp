@@ -9,7 +9,7 @@ namespace tessaro::fft {
 
 namespace {
 
-double coefficient(const XmlNode& parameters, const char* key)
+double coefficient(const XmlNode& parameters, const std::string& key)
 {
     return toDouble(readParameter(parameters, key, true, "", "value", "values"), 0.0);
 }
@@ -33,8 +33,9 @@ IsotropicLinearElasticMaterialWithThermalExpansion::IsotropicLinearElasticMateri
     RulePtr firstRule, RulePtr secondRule)
     : IsotropicLinearElasticMaterial(std::move(name), parameters, colour, geometry, keywords, std::move(firstRule),
                                      std::move(secondRule))
-    , m_alpha(coefficient(parameters, "alpha"))
 {
+    setParameterNames();
+    m_alpha = coefficient(parameters, m_alphaName);
 }
 
 void IsotropicLinearElasticMaterialWithThermalExpansion::thermalStrain(Index, Index, Index, Index, double T,
@@ -54,8 +55,9 @@ MooneyRivlinMaterialWithThermalExpansion::MooneyRivlinMaterialWithThermalExpansi
     RulePtr firstRule, RulePtr secondRule)
     : MooneyRivlinMaterial(std::move(name), parameters, colour, geometry, keywords, std::move(firstRule),
                            std::move(secondRule))
-    , m_alpha(coefficient(parameters, "alpha"))
 {
+    setParameterNames();
+    m_alpha = coefficient(parameters, m_alphaName);
 }
 
 void MooneyRivlinMaterialWithThermalExpansion::thermalStrain(Index, Index, Index, Index, double T, Tensor3x3& out)
@@ -70,9 +72,10 @@ OrientedThermalExpansion<Law>::OrientedThermalExpansion(std::string name, const 
                                                         DiscretizedMaterial::RulePtr secondRule, bool transversal)
     : Law(std::move(name), parameters, colour, geometry, keywords, std::move(firstRule), std::move(secondRule))
 {
-    m_alpha[0] = coefficient(parameters, "alpha1");
-    m_alpha[1] = coefficient(parameters, "alpha2");
-    m_alpha[2] = transversal ? m_alpha[1] : coefficient(parameters, "alpha3");
+    setParameterNames();
+    m_alpha[0] = coefficient(parameters, m_alpha1Name);
+    m_alpha[1] = coefficient(parameters, m_alpha2Name);
+    m_alpha[2] = transversal ? m_alpha[1] : coefficient(parameters, m_alpha3Name);
 }
 
 template <class Law>

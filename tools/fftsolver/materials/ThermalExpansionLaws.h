@@ -7,6 +7,7 @@
 #include "tools/fftsolver/materials/TransversalIsotropicLinearElasticMaterial.h"
 
 #include <array>
+#include <string>
 
 namespace tessaro::fft {
 
@@ -24,11 +25,14 @@ public:
     IsotropicLinearElasticMaterialWithThermalExpansion(std::string name, const XmlNode& parameters, int colour,
                                                        Geometry* geometry, const KeywordsElasticity* keywords,
                                                        RulePtr firstRule, RulePtr secondRule);
+    // The coefficient's key "alpha"; the constructor sets it before it reads.
+    void setParameterNames() { m_alphaName = "alpha"; }
     bool hasThermalExpansion() const override { return !(m_alpha == 0.0); }
     void thermalStrain(Index q, Index x, Index y, Index z, double T, VoigtVector& out) override;
     void thermalStrain(Index q, Index x, Index y, Index z, double T, Tensor3x3& out) override;
 
-private:
+protected:
+    std::string m_alphaName;
     double m_alpha = 0.0;
 };
 
@@ -39,11 +43,13 @@ public:
     MooneyRivlinMaterialWithThermalExpansion(std::string name, const XmlNode& parameters, int colour,
                                              Geometry* geometry, const KeywordsElasticity* keywords,
                                              RulePtr firstRule, RulePtr secondRule);
+    void setParameterNames() { m_alphaName = "alpha"; }
     bool hasThermalExpansion() const override { return !(m_alpha == 0.0); }
     // Only the tensor form: the small-strain form stays the interface's stop.
     void thermalStrain(Index q, Index x, Index y, Index z, double T, Tensor3x3& out) override;
 
-private:
+protected:
+    std::string m_alphaName;
     double m_alpha = 0.0;
 };
 
@@ -58,6 +64,15 @@ public:
     OrientedThermalExpansion(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
                              const KeywordsElasticity* keywords, DiscretizedMaterial::RulePtr firstRule,
                              DiscretizedMaterial::RulePtr secondRule, bool transversal);
+    // The keys "alpha1" to "alpha3" ("alpha3" unread by the transversely
+    // isotropic law, whose third axis takes "alpha2"); the constructor sets
+    // them before it reads.
+    void setParameterNames()
+    {
+        m_alpha1Name = "alpha1";
+        m_alpha2Name = "alpha2";
+        m_alpha3Name = "alpha3";
+    }
     bool hasThermalExpansion() const override
     {
         return !(m_alpha[0] == 0.0) || !(m_alpha[1] == 0.0) || !(m_alpha[2] == 0.0);
@@ -66,7 +81,8 @@ public:
     void thermalStrain(Index q, Index x, Index y, Index z, double T, Tensor3x3& out) override;
     const std::array<double, 3>& coefficients() const { return m_alpha; }
 
-private:
+protected:
+    std::string m_alpha1Name, m_alpha2Name, m_alpha3Name;
     std::array<double, 3> m_alpha{0.0, 0.0, 0.0};
 };
 

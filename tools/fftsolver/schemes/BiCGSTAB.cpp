@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
@@ -18,7 +18,7 @@ namespace tessaro::fft {
 namespace {
 
 // y <- a y + b x over the whole storage in one pass.
-void combine(SolutionField& y, double a, SolutionField& x, double b)
+void combine(ElasticityHyperelasticityImage& y, double a, ElasticityHyperelasticityImage& x, double b)
 {
     double* yv = y.data();
     const double* xv = x.data();
@@ -29,7 +29,8 @@ void combine(SolutionField& y, double a, SolutionField& x, double b)
 }
 
 // x <- x + a p + b s in one pass.
-void update(SolutionField& x, SolutionField& p, double a, SolutionField& s, double b)
+void update(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p, double a,
+            ElasticityHyperelasticityImage& s, double b)
 {
     double* xv = x.data();
     const double* pv = p.data();
@@ -41,7 +42,8 @@ void update(SolutionField& x, SolutionField& p, double a, SolutionField& s, doub
 }
 
 // p <- beta (p - omega Ap) + r in one pass.
-void newDirection(SolutionField& p, SolutionField& ap, double omega, double beta, SolutionField& r)
+void newDirection(ElasticityHyperelasticityImage& p, ElasticityHyperelasticityImage& ap, double omega, double beta,
+                  ElasticityHyperelasticityImage& r)
 {
     double* pv = p.data();
     const double* av = ap.data();
@@ -66,8 +68,8 @@ bool vanishes(double product, double squaredA, double squaredB)
 
 // The operator of the linear problem: image <- v - S(v) (+ e0), one counted
 // unloaded step on the image field.
-void applyOperator(SolutionField& image, SolutionField& v, const SchemeContext& context, const BiCGStabFields& f,
-                   bool linearLaws)
+void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v,
+                   const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
 {
     image = v;
     image.applyLinearSchemeStepUnloaded(context);
@@ -80,10 +82,10 @@ void applyOperator(SolutionField& image, SolutionField& v, const SchemeContext& 
 // The set-up after the first step: e0 = S(0) when the laws are affine, then
 // the residual r0 = L - x0 + S(x0) (the mean of the solve is the load), the
 // direction and the shadow residual.
-void startResidual(SolutionField& x, const SchemeContext& context, const std::vector<double>& mean,
+void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& context, const std::vector<double>& mean,
                    const BiCGStabFields& f, bool linearLaws)
 {
-    SolutionField& ap = *f.Ap;
+    ElasticityHyperelasticityImage& ap = *f.Ap;
     if (!linearLaws) {
         ap.assignScalar(0.0);
         ap.applyLinearSchemeStepUnloaded(context);
@@ -93,7 +95,7 @@ void startResidual(SolutionField& x, const SchemeContext& context, const std::ve
     ap = x;
     ap.applyLinearSchemeStepUnloaded(context);
     ++runCounters().matrixVectorProductCounter;
-    SolutionField& r = *f.r;
+    ElasticityHyperelasticityImage& r = *f.r;
     r.assignScalar(0.0);
     r.assignComponents(mean.data());
     r -= x;
@@ -104,17 +106,17 @@ void startResidual(SolutionField& x, const SchemeContext& context, const std::ve
 
 }  // namespace
 
-void runBiCGStab(SolutionField& x, const BiCGStabFields& f, int maxIter, const StopEnvironment& env,
+void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int maxIter, const StopEnvironment& env,
                  const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
                  const std::function<void()>& lineEnd)
 {
     RunCounters& counters = runCounters();
-    SolutionField& r = *f.r;
-    SolutionField& shadow = *f.shadow;
-    SolutionField& p = *f.p;
-    SolutionField& s = *f.s;
-    SolutionField& ap = *f.Ap;
-    SolutionField& as = *f.As;
+    ElasticityHyperelasticityImage& r = *f.r;
+    ElasticityHyperelasticityImage& shadow = *f.shadow;
+    ElasticityHyperelasticityImage& p = *f.p;
+    ElasticityHyperelasticityImage& s = *f.s;
+    ElasticityHyperelasticityImage& ap = *f.Ap;
+    ElasticityHyperelasticityImage& as = *f.As;
     const double shadowSquared = shadow.totalWeightedComponentSum();
     double rho = r.totalWeightedInnerProduct(shadow);
     for (int i = 0; i < maxIter; ++i) {
@@ -173,16 +175,17 @@ namespace {
 // The scheme operator of the linear problem for the recursion.
 BiCGStabOperator schemeOperator(const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
 {
-    return [&context, &f, linearLaws](SolutionField& image, SolutionField& v) {
+    return [&context, &f, linearLaws](ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v) {
         applyOperator(image, v, context, f, linearLaws);
     };
 }
 
 }  // namespace
 
-void solveLoadCaseBiCGSTABLinear(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
-                                 int step, const StopEnvironment& env, const BiCGStabFields& f)
+void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                 int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& f)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
@@ -197,8 +200,9 @@ void solveLoadCaseBiCGSTABLinear(SolutionField& x, const SchemeContext& context,
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
 }
 
-void solveTimeStepBiCGSTABLinear(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& f)
+void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& f)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
@@ -212,23 +216,25 @@ void solveTimeStepBiCGSTABLinear(SolutionField& x, const SchemeContext& context,
         });
 }
 
-void solveLoadCaseBiCGSTABNonlinear(SolutionField& x, SolutionField* previous, const SchemeContext& context,
-                                    const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
-                                    int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                                    const BiCGStabFields& f)
+void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                    bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
+                                    int step, const StopEnvironment& env, const BiCGStabFields& f)
 {
     const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
     const std::vector<double> zero(load.size(), 0.0);
     // The products read the laws' states of the field; only updates of the
     // field change them.
-    const auto unloaded = [&](SolutionField& v) { v.nonlinearSchemeStep(context, previous, zero.data()); };
+    const auto unloaded = [&](ElasticityHyperelasticityImage& v) {
+        v.linearizedLippmannSchwingerStep(context, previous, zero.data());
+    };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, false, [&] {
-            x.nonlinearSchemeStep(context, previous, load.data());
-            x.updateMaterialStates(previous, context);
+            x.linearizedLippmannSchwingerStep(context, previous, load.data());
+            x.updateInternalSolution(previous, context);
         });
-    SolutionField& ap = *f.Ap;
+    ElasticityHyperelasticityImage& ap = *f.Ap;
     if (!linearLaws) {
         ap.assignScalar(0.0);
         unloaded(ap);
@@ -236,7 +242,7 @@ void solveLoadCaseBiCGSTABNonlinear(SolutionField& x, SolutionField* previous, c
     }
     ap = x;
     unloaded(ap);
-    SolutionField& r = *f.r;
+    ElasticityHyperelasticityImage& r = *f.r;
     r.assignScalar(0.0);
     r.assignComponents(start.load.data());
     r -= x;
@@ -245,7 +251,7 @@ void solveLoadCaseBiCGSTABNonlinear(SolutionField& x, SolutionField* previous, c
     *f.shadow = r;
     runBiCGStab(
         x, f, keywords.getMaxIter(), env,
-        [&](SolutionField& image, SolutionField& v) {
+        [&](ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v) {
             image = v;
             unloaded(image);
             combine(image, -1.0, v, 1.0);
@@ -253,44 +259,45 @@ void solveLoadCaseBiCGSTABNonlinear(SolutionField& x, SolutionField* previous, c
                 image += *f.e0;
         },
         [&](int i) {
-            x.updateMaterialStates(previous, context);
+            x.updateInternalSolution(previous, context);
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env);
         },
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
     // The exits without tests (a solved half step) updated the field too.
-    x.updateMaterialStates(previous, context);
+    x.updateInternalSolution(previous, context);
 }
 
-void solveCorrectionBiCGSTAB(SolutionField& x, SolutionField* previous, SolutionField& current,
-                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                             const StopEnvironment& env, const BiCGStabFields& f)
+void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
+                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                             const BiCGStabFields& f)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
                         keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
-    const auto applyStep = [&](SolutionField& v) {
-        v.linearizedSchemeStep(context, previous, current);
+    const auto applyStep = [&](ElasticityHyperelasticityImage& v) {
+        v.incrementLippmannSchwingerStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
     };
     x.assignScalar(0.0);
     applyStep(x);
     *f.e0 = x;
-    SolutionField& ap = *f.Ap;
+    ElasticityHyperelasticityImage& ap = *f.Ap;
     ap = x;
     applyStep(ap);
     ap -= *f.e0;
     *f.r = ap;
     *f.p = *f.r;
     *f.shadow = *f.r;
-    const double reference = current.squaredDistanceFromZeroLoad();
+    const double reference = current.squaredNorm();
     StopStores stores;
-    stores.running = x.squaredDistanceFromZeroLoad();
+    stores.running = x.squaredNorm();
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     runBiCGStab(
         x, f, keywords.getMaxIter(), env,
-        [&](SolutionField& image, SolutionField& v) {
+        [&](ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v) {
             image = v;
             applyStep(image);
             combine(image, -1.0, *f.e0, 1.0);

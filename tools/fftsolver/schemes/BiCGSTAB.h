@@ -7,7 +7,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // The work fields of the stabilised bi-conjugate gradients, owned by the
@@ -17,13 +17,13 @@ struct SchemeContext;
 // affine laws, the constant part of the step.
 struct BiCGStabFields
 {
-    SolutionField* s = nullptr;
-    SolutionField* r = nullptr;
-    SolutionField* shadow = nullptr;
-    SolutionField* p = nullptr;
-    SolutionField* Ap = nullptr;
-    SolutionField* As = nullptr;
-    SolutionField* e0 = nullptr;
+    ElasticityHyperelasticityImage* s = nullptr;
+    ElasticityHyperelasticityImage* r = nullptr;
+    ElasticityHyperelasticityImage* shadow = nullptr;
+    ElasticityHyperelasticityImage* p = nullptr;
+    ElasticityHyperelasticityImage* Ap = nullptr;
+    ElasticityHyperelasticityImage* As = nullptr;
+    ElasticityHyperelasticityImage* e0 = nullptr;
 };
 
 // Load case K after time step M by BiCGSTAB on A v = v - S(v) + e0, S the
@@ -39,24 +39,26 @@ struct BiCGStabFields
 // A s of norm zero means the half step solved the system: x <- x + alpha p
 // ends the solve. A non-finite product ends the run with the divergence
 // text (exit 1).
-void solveLoadCaseBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
-                                 int step, const StopEnvironment& env, const BiCGStabFields& work);
+void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
+                                 int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& work);
 
 // Time step M by the same iteration under the step's load: started from
 // the zero load at the first step, else from the previous step's solution.
-void solveTimeStepBiCGSTABLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                 bool linearLaws, int step, const StopEnvironment& env, const BiCGStabFields& work);
+void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                 const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
+                                 const BiCGStabFields& work);
 
 // Load case K after time step M with nonlinear laws, no linearisation: the
 // same iteration with the nonlinear scheme step (unloaded: zero load) as S,
 // started from one loaded nonlinear step of the field as the caller leaves
 // it; the laws' states follow every step and every update of the field.
 // No step counts as an operator application.
-void solveLoadCaseBiCGSTABNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                                    const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, bool linearLaws,
-                                    int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                                    const BiCGStabFields& work);
+void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                    bool zeroLoadSuppressed, bool linearLaws, int loadCase, int& finishedSolves,
+                                    int step, const StopEnvironment& env, const BiCGStabFields& work);
 
 // The Newton correction of one Newton step by the same iteration on the
 // problem linearised at `current`: A v = v - (T(v) - e0) with T the
@@ -64,9 +66,10 @@ void solveLoadCaseBiCGSTABNonlinear(SolutionField& field, SolutionField* previou
 // test measures the correction's changes against the squared norm of
 // `current`, as the fixed-point correction does; a breakdown ends the solve
 // without a line end.
-void solveCorrectionBiCGSTAB(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                             const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                             const StopEnvironment& env, const BiCGStabFields& work);
+void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                             const BiCGStabFields& work);
 
 // The recursion of every BiCGSTAB solve on fields: x the iterate, the
 // residual r = b - A x already in the work fields' r, p and shadow; `apply`
@@ -74,8 +77,8 @@ void solveCorrectionBiCGSTAB(SolutionField& correction, SolutionField* previous,
 // counts itself and ends with `checks` (true: done); `lineEnd` is the
 // solve's breakdown exit. Breakdowns, a vanishing A s and non-finite
 // products are handled as described above.
-using BiCGStabOperator = std::function<void(SolutionField& image, SolutionField& v)>;
-void runBiCGStab(SolutionField& x, const BiCGStabFields& work, int maxIter, const StopEnvironment& env,
+using BiCGStabOperator = std::function<void(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v)>;
+void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& work, int maxIter, const StopEnvironment& env,
                  const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
                  const std::function<void()>& lineEnd);
 

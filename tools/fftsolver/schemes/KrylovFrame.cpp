@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
@@ -13,12 +13,12 @@ namespace tessaro::fft {
 
 namespace {
 
-double measureOf(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
+double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
 {
     if (keywords.useSimpleConvergenceNorm())
-        return field.squaredDistanceFromZeroLoad();
+        return field.squaredNorm();
     if (keywords.useStressConvergenceNorm())
-        return field.stressConvergenceMeasure(context);
+        return field.squaredNormOfStress(context);
     return 0.0;
 }
 
@@ -30,9 +30,10 @@ StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
                          keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
 }
 
-KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain, bool alwaysFromZeroLoad, const std::function<void()>& firstStep)
+KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                          const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad,
+                          const std::function<void()>& firstStep)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -41,13 +42,13 @@ KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, co
     s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     double before = 0.0;
     if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag)
-        field.resetToZeroLoad();
+        field.initializeSolution();
     else
         before = measureOf(field, context, keywords);
     if (firstStep) {
         firstStep();
     } else {
-        field.linearSchemeStep(context, s.load.data());
+        field.lippmannSchwingerStep(context, s.load.data());
         ++runCounters().matrixVectorProductCounter;
     }
     s.stores.previous = before;
@@ -61,8 +62,8 @@ KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, co
     return s;
 }
 
-KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          int step, const StopEnvironment& env, StoppingChain& chain)
+KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The Krylov time-step solves under a mixed or rotated load (input/ProblemFormulation) are "
@@ -73,8 +74,8 @@ KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, co
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), s.load.data(), false);
     s.load.resize(components);
     if (step == 0)
-        field.resetToZeroLoad();
-    field.linearSchemeStep(context, s.load.data());
+        field.initializeSolution();
+    field.lippmannSchwingerStep(context, s.load.data());
     ++runCounters().matrixVectorProductCounter;
     s.stores.running = measureOf(field, context, keywords);
     s.reference = s.stores.running;
@@ -83,7 +84,7 @@ KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, co
     return s;
 }
 
-bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                     int i, KrylovStart& s, const StopEnvironment& env)
 {
@@ -110,7 +111,7 @@ bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeCont
     return done;
 }
 
-bool timeStepChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int step, int i, KrylovStart& s, const StopEnvironment& env)
 {
     return chain.iterate(

@@ -9,7 +9,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // What the accelerated and Krylov solves of one load case or time step
@@ -31,28 +31,28 @@ struct KrylovStart
 // the case starts from the zero load also under a non-zero load (unless
 // baseFlag). firstStep: the first step in place of the linear one, not
 // counted (the nonlinear step with the laws' update).
-KrylovStart startLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          bool baseFlag, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                          StoppingChain& chain, bool alwaysFromZeroLoad = false,
+KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
+                          const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad = false,
                           const std::function<void()>& firstStep = {});
 
 // The time-step start: the load at the step's end, the reset to the zero
 // load at step 0, the first loaded step (counted) and the chain's set-up;
 // the reference is the measure after the first step.
-KrylovStart startTimeStep(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                          int step, const StopEnvironment& env, StoppingChain& chain);
+KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain);
 
 // A chain over the keywords' convergence norm.
 StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords);
 
 // One iteration's load-case tests on the solution field; each passed test
 // is taken back from the count, the completed chain counts once.
-bool loadCaseChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                     int iteration, KrylovStart& start, const StopEnvironment& env);
 
 // One iteration's time-step tests on the solution field.
-bool timeStepChecks(StoppingChain& chain, SolutionField& field, const SchemeContext& context,
+bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int step, int iteration, KrylovStart& start,
                     const StopEnvironment& env);
 

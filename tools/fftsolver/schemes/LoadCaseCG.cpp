@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
@@ -18,7 +18,7 @@ namespace {
 
 // y <- a y + b x over the whole storage, one pass instead of a scaling and
 // an update.
-void combine(SolutionField& y, double a, SolutionField& x, double b)
+void combine(ElasticityHyperelasticityImage& y, double a, ElasticityHyperelasticityImage& x, double b)
 {
     double* yv = y.data();
     const double* xv = x.data();
@@ -32,8 +32,9 @@ void combine(SolutionField& y, double a, SolutionField& x, double b)
 // step acting on W: with affine laws first the constant part S(0), then
 // out = load - x0 + S(x0), the residual at the start x0. W ends holding
 // S(x0); every step counts as an operator application.
-void startResidual(SolutionField& W, const SolutionField& x0, const std::vector<double>& load, bool linearLaws,
-                   SolutionField* constantPart, SolutionField& out, const SchemeContext& context)
+void startResidual(ElasticityHyperelasticityImage& W, const ElasticityHyperelasticityImage& x0,
+                   const std::vector<double>& load, bool linearLaws, ElasticityHyperelasticityImage* constantPart,
+                   ElasticityHyperelasticityImage& out, const SchemeContext& context)
 {
     RunCounters& counters = runCounters();
     if (!linearLaws) {
@@ -53,18 +54,17 @@ void startResidual(SolutionField& W, const SolutionField& x0, const std::vector<
 
 }  // namespace
 
-
-void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
-                     bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                     const ConjugateGradientFields& work)
+void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                     const StopEnvironment& env, const ConjugateGradientFields& work)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "
                         "available yet");
     RunCounters& counters = runCounters();
-    SolutionField& x = *work.iterate;
-    SolutionField& p = *work.direction;
-    SolutionField& r = *work.residual;
+    ElasticityHyperelasticityImage& x = *work.iterate;
+    ElasticityHyperelasticityImage& p = *work.direction;
+    ElasticityHyperelasticityImage& r = *work.residual;
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     // The mean of the solve is the load itself when the formulation controls
@@ -136,15 +136,15 @@ void solveLoadCaseCG(SolutionField& w, const SchemeContext& context, const KeyWo
     w = x;
 }
 
-void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
-                       bool linearLaws, int loadCase, int& finishedSolves, int step, const StopEnvironment& env,
-                       const LsqrFields& f)
+void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
+                       bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
+                       const StopEnvironment& env, const LsqrFields& f)
 {
     RunCounters& counters = runCounters();
-    SolutionField& u = *f.u;
-    SolutionField& v = *f.v;
-    SolutionField& w = *f.w;
-    SolutionField& W = *f.work;
+    ElasticityHyperelasticityImage& u = *f.u;
+    ElasticityHyperelasticityImage& v = *f.v;
+    ElasticityHyperelasticityImage& w = *f.w;
+    ElasticityHyperelasticityImage& W = *f.work;
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
@@ -213,18 +213,18 @@ void solveLoadCaseLSQR(SolutionField& x, const SchemeContext& context, const Key
     }
 }
 
-void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                         bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                         const StopEnvironment& env, const MinresFields& f)
+void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext& context,
+                         const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
+                         int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& f)
 {
     RunCounters& counters = runCounters();
-    SolutionField& W = *f.work;
-    SolutionField& r = *f.residual;
-    SolutionField& p0 = *f.p0;
-    SolutionField& p1 = *f.p1;
-    SolutionField& s1 = *f.s1;
-    SolutionField& p2 = *f.p2;
-    SolutionField& s2 = *f.s2;
+    ElasticityHyperelasticityImage& W = *f.work;
+    ElasticityHyperelasticityImage& r = *f.residual;
+    ElasticityHyperelasticityImage& p0 = *f.p0;
+    ElasticityHyperelasticityImage& p1 = *f.p1;
+    ElasticityHyperelasticityImage& s1 = *f.s1;
+    ElasticityHyperelasticityImage& p2 = *f.p2;
+    ElasticityHyperelasticityImage& s2 = *f.s2;
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
@@ -274,23 +274,24 @@ void solveLoadCaseMINRES(SolutionField& x, const SchemeContext& context, const K
     }
 }
 
-void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                           bool linearLaws, int step, const StopEnvironment& env, const ConjugateGradientFields& work)
+void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContext& context,
+                           const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
+                           const ConjugateGradientFields& work)
 {
     if (!context.loadMatchesFormulation)
         fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "
                         "available yet");
     RunCounters& counters = runCounters();
-    SolutionField& x = *work.iterate;
-    SolutionField& d = *work.direction;
-    SolutionField& g = *work.residual;
+    ElasticityHyperelasticityImage& x = *work.iterate;
+    ElasticityHyperelasticityImage& d = *work.direction;
+    ElasticityHyperelasticityImage& g = *work.residual;
     std::vector<double> load(std::max<std::uint64_t>(w.componentsPerPoint(), 9), 0.0);
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
     load.resize(w.componentsPerPoint());
     const std::vector<double>& mean = load;
     if (step == 0)
-        w.resetToZeroLoad();
-    w.linearSchemeStep(context, load.data());
+        w.initializeSolution();
+    w.lippmannSchwingerStep(context, load.data());
     ++counters.matrixVectorProductCounter;
     if (work.bodyForce)
         addBodyForceStrain(w, *work.bodyForce);
@@ -299,9 +300,9 @@ void solveTimeStepCGLinear(SolutionField& w, const SchemeContext& context, const
     const bool useStress = keywords.useStressConvergenceNorm();
     StopStores stores;
     if (useSimple)
-        stores.running = w.squaredDistanceFromZeroLoad();
+        stores.running = w.squaredNorm();
     else if (useStress)
-        stores.running = w.stressConvergenceMeasure(context);
+        stores.running = w.squaredNormOfStress(context);
     const double reference = stores.running;
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
                         keywords.getCheckIntervallLength());

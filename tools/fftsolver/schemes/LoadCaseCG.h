@@ -6,7 +6,7 @@ namespace tessaro::fft {
 
 class FFTImage;
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // The work fields of the conjugate-gradient load-case solve, owned by the
@@ -14,10 +14,10 @@ struct SchemeContext;
 // and (only for affine laws) the constant part of the step.
 struct ConjugateGradientFields
 {
-    SolutionField* iterate = nullptr;
-    SolutionField* direction = nullptr;
-    SolutionField* residual = nullptr;
-    SolutionField* constantPart = nullptr;
+    ElasticityHyperelasticityImage* iterate = nullptr;
+    ElasticityHyperelasticityImage* direction = nullptr;
+    ElasticityHyperelasticityImage* residual = nullptr;
+    ElasticityHyperelasticityImage* constantPart = nullptr;
     // The strain of a body force (see bodyForceStrain), for the time steps.
     FFTImage* bodyForce = nullptr;
 };
@@ -28,20 +28,20 @@ struct ConjugateGradientFields
 // baseFlag). The solution is left in the field. A vanishing p.Ap (relative
 // to |p| |Ap|) ends the solve as finished; with a residual left it also
 // writes "breakdown in iteration i" on standard error.
-void solveLoadCaseCG(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                     bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                     const StopEnvironment& env, const ConjugateGradientFields& work);
+void solveLoadCaseCG(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                     const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves,
+                     int step, const StopEnvironment& env, const ConjugateGradientFields& work);
 
 // The work fields of LSQR: the two bidiagonalisation vectors, the update
 // direction, the field the unloaded steps act on (planned for transforms)
 // and the constant part.
 struct LsqrFields
 {
-    SolutionField* u = nullptr;
-    SolutionField* v = nullptr;
-    SolutionField* w = nullptr;
-    SolutionField* work = nullptr;
-    SolutionField* constantPart = nullptr;
+    ElasticityHyperelasticityImage* u = nullptr;
+    ElasticityHyperelasticityImage* v = nullptr;
+    ElasticityHyperelasticityImage* w = nullptr;
+    ElasticityHyperelasticityImage* work = nullptr;
+    ElasticityHyperelasticityImage* constantPart = nullptr;
 };
 
 // The work fields of MINRES: the field the unloaded steps act on (the
@@ -49,32 +49,33 @@ struct LsqrFields
 // directions and the two older operator images, and the constant part.
 struct MinresFields
 {
-    SolutionField* work = nullptr;
-    SolutionField* residual = nullptr;
-    SolutionField* p0 = nullptr;
-    SolutionField* p1 = nullptr;
-    SolutionField* s1 = nullptr;
-    SolutionField* p2 = nullptr;
-    SolutionField* s2 = nullptr;
-    SolutionField* constantPart = nullptr;
+    ElasticityHyperelasticityImage* work = nullptr;
+    ElasticityHyperelasticityImage* residual = nullptr;
+    ElasticityHyperelasticityImage* p0 = nullptr;
+    ElasticityHyperelasticityImage* p1 = nullptr;
+    ElasticityHyperelasticityImage* s1 = nullptr;
+    ElasticityHyperelasticityImage* p2 = nullptr;
+    ElasticityHyperelasticityImage* s2 = nullptr;
+    ElasticityHyperelasticityImage* constantPart = nullptr;
 };
 
 // Load case K by LSQR (Golub-Kahan bidiagonalisation with Givens updates)
 // and by MINRES (three-term minimal residual) on the operator y - S(y); the
 // field is the iterate, updated in place. A bidiagonal entry or image norm
 // below 1e-16 ends the solve as finished.
-void solveLoadCaseLSQR(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                       bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                       const StopEnvironment& env, const LsqrFields& work);
-void solveLoadCaseMINRES(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                         bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
-                         const StopEnvironment& env, const MinresFields& work);
+void solveLoadCaseLSQR(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                       const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
+                       int& finishedSolves, int step, const StopEnvironment& env, const LsqrFields& work);
+void solveLoadCaseMINRES(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                         const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
+                         int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& work);
 
 // Time step M by conjugate gradients on the same equation with the step's
 // load: started from zero at the first step, else from the previous step's
 // solution. A vanishing d.Ad (relative to |d| |Ad|) ends the solve; with a
 // residual left it also writes "breakdown in iteration i" on standard error.
-void solveTimeStepCGLinear(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                           bool linearLaws, int step, const StopEnvironment& env, const ConjugateGradientFields& work);
+void solveTimeStepCGLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                           const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
+                           const ConjugateGradientFields& work);
 
 }  // namespace tessaro::fft

@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -63,7 +63,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
     out.backwardFFT();
 }
 
-void addBodyForceStrain(SolutionField& field, FFTImage& strain)
+void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
 {
     const FieldView target = field.pointView();
     const FieldView source = strain.fieldView();
@@ -75,8 +75,9 @@ void addBodyForceStrain(SolutionField& field, FFTImage& strain)
     });
 }
 
-void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              int step, const StopEnvironment& env, FFTImage* bodyForce)
+void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                              FFTImage* bodyForce)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
@@ -84,9 +85,9 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());
         else
-            field.resetToZeroLoad();
+            field.initializeSolution();
     }
-    field.linearSchemeStep(context, load.data());
+    field.lippmannSchwingerStep(context, load.data());
     ++counters.matrixVectorProductCounter;
     if (bodyForce)
         addBodyForceStrain(field, *bodyForce);
@@ -95,9 +96,9 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
     DivergenceStores divergence;
     double reference = 0.0;
     if (keywords.useSimpleConvergenceNorm())
-        reference = field.squaredDistanceFromZeroLoad();
+        reference = field.squaredNorm();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.stressConvergenceMeasure(context);
+        reference = field.squaredNormOfStress(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -106,7 +107,7 @@ void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        field.linearSchemeStep(context, load.data());
+        field.lippmannSchwingerStep(context, load.data());
         ++counters.matrixVectorProductCounter;
         if (bodyForce)
             addBodyForceStrain(field, *bodyForce);
@@ -145,7 +146,7 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
     return load;
 }
 
-void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& context,
+void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
                                   const std::function<void()>& schemeStep)
@@ -154,11 +155,11 @@ void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& con
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&] {
-        return useSimple ? field.squaredDistanceFromZeroLoad() : useStress ? field.stressConvergenceMeasure(context) : 0.0;
+        return useSimple ? field.squaredNorm() : useStress ? field.squaredNormOfStress(context) : 0.0;
     };
     double mu0 = 0.0;
     if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
-        field.resetToZeroLoad();
+        field.initializeSolution();
     else
         mu0 = measure();
     schemeStep();
@@ -208,13 +209,13 @@ void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& con
     }
 }
 
-void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                       int& finishedSolves, int step, const StopEnvironment& env)
 {
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
-                                 [&] { field.linearSchemeStep(context, load.data()); });
+                                 [&] { field.lippmannSchwingerStep(context, load.data()); });
 }
 
 }  // namespace tessaro::fft

@@ -12,7 +12,7 @@ namespace tessaro::fft {
 
 class FFTImage;
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // The strain a body force f causes in the reference medium, with the
@@ -31,11 +31,12 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
 // step per iteration until the stop tests of the convergence norm pass.
 // With a body force, its strain (bodyForceStrain, one point per voxel) is
 // added after every scheme step.
-void solveLinearNeumannSeries(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                              int step, const StopEnvironment& env, FFTImage* bodyForce = nullptr);
+void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                              FFTImage* bodyForce = nullptr);
 
 // Adds the body-force strain to every point of the field.
-void addBodyForceStrain(SolutionField& field, FFTImage& strain);
+void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain);
 
 // The load of load case K (0..5 raise one Voigt component by the load
 // increment, 6 adds nothing) at the end of time step M, componentsPerPoint
@@ -47,14 +48,14 @@ std::vector<double> loadCaseLoad(const KeyWordsTessaro& keywords, std::uint64_t 
 // steps (each one operator application), started from the field as it is
 // (from zero under a zero load unless zeroLoadSuppressed), stopped by the
 // chosen convergence tests.
-void iterateLoadCaseNeumannSeries(SolutionField& field, const SchemeContext& context,
+void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                   int& finishedSolves, int step, const StopEnvironment& env,
                                   const std::function<void()>& schemeStep);
 
 // The fixed point of linear load case K after time step M, started from the
 // field as it is (from zero under a zero load unless zeroLoadSuppressed).
-void solveLoadCaseNeumannSeriesLinear(SolutionField& field, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                       int& finishedSolves, int step, const StopEnvironment& env);
 

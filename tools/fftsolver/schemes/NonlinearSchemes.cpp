@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
@@ -27,12 +27,13 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t comp
 
 // The start of the first step: the load itself when it is the mean of the
 // unknown, else the zero-load state.
-void initializeSolution(SolutionField& field, const SchemeContext& context, const std::vector<double>& load)
+void initializeSolution(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const std::vector<double>& load)
 {
     if (context.loadMatchesFormulation)
         field.assignComponents(load.data());
     else
-        field.resetToZeroLoad();
+        field.initializeSolution();
 }
 
 // The progress of load case `finished` (0-based, `done` when it converged)
@@ -58,8 +59,8 @@ void newtonProgress(const KeyWordsTessaro& keywords, int step)
 
 }  // namespace
 
-void beginNonlinearStep(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstTimeStep, int step)
+void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step)
 {
     field.applyPendingUpdate();
     if (step > firstTimeStep && !keywords.getWriteEffectiveMatrix())
@@ -71,17 +72,18 @@ void beginNonlinearStep(SolutionField& field, SolutionField* previous, const Sch
         previous->copyValuesFrom(field);
 }
 
-void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                 const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                 const StopEnvironment& env)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
     if (step == 0)
         initializeSolution(field, context, load);
     const auto schemeStep = [&] {
-        field.nonlinearSchemeStep(context, previous, load.data());
+        field.linearizedLippmannSchwingerStep(context, previous, load.data());
         ++counters.matrixVectorProductCounter;
-        field.updateMaterialStates(previous, context);
+        field.updateInternalSolution(previous, context);
     };
     schemeStep();
 
@@ -89,9 +91,9 @@ void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, 
     DivergenceStores divergence;
     double reference = 0.0;
     if (keywords.useSimpleConvergenceNorm())
-        reference = field.squaredDistanceFromZeroLoad();
+        reference = field.squaredNorm();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.stressConvergenceMeasure(context);
+        reference = field.squaredNormOfStress(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -110,21 +112,22 @@ void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, 
     }
 }
 
-void solveLoadCaseNeumannSeriesNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
+                                         ElasticityHyperelasticityImage* previous, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                          int& finishedSolves, int step, const StopEnvironment& env)
 {
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                  [&] {
-                                     field.nonlinearSchemeStep(context, previous, load.data());
-                                     field.updateMaterialStates(previous, context);
+                                     field.linearizedLippmannSchwingerStep(context, previous, load.data());
+                                     field.updateInternalSolution(previous, context);
                                  });
 }
 
-void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                  const StopEnvironment& env)
+void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
@@ -134,13 +137,13 @@ void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* prev
     // The changes are measured against the field being corrected: near the
     // Newton solution the correction itself vanishes, and its changes
     // against its own previous size would never pass.
-    const double reference = current.squaredDistanceFromZeroLoad();
+    const double reference = current.squaredNorm();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        correction.linearizedSchemeStep(context, previous, current);
+        correction.incrementLippmannSchwingerStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
         const bool done = chain.iterate([&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
                                         [] { return true; }, [] { return true; });
@@ -149,29 +152,30 @@ void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* prev
     }
 }
 
-void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                       const StopEnvironment& env, const CorrectionCGFields& work)
+void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                       const CorrectionCGFields& work)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
                         keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
-    SolutionField& x = correction;
-    SolutionField& w = *work.product;
-    SolutionField& d = *work.direction;
-    SolutionField& g = *work.gradient;
-    SolutionField& c = *work.constantPart;
+    ElasticityHyperelasticityImage& x = correction;
+    ElasticityHyperelasticityImage& w = *work.product;
+    ElasticityHyperelasticityImage& d = *work.direction;
+    ElasticityHyperelasticityImage& g = *work.gradient;
+    ElasticityHyperelasticityImage& c = *work.constantPart;
     x.assignScalar(0.0);
     w.assignScalar(0.0);
-    w.linearizedSchemeStep(context, previous, current);
+    w.incrementLippmannSchwingerStep(context, previous, current);
     ++counters.matrixVectorProductCounter;
     c.copyValuesFrom(w);
     d.copyValuesFrom(c);
     g.copyValuesFrom(c);
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();
-    const double reference = current.squaredDistanceFromZeroLoad();
+    const double reference = current.squaredNorm();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
@@ -179,7 +183,7 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
         ++counters.iterationCounter;
         // w = (I + K) d = d - T(d) + c.
         w.copyValuesFrom(d);
-        w.linearizedSchemeStep(context, previous, current);
+        w.incrementLippmannSchwingerStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
         w *= -1.0;
         w += d;
@@ -206,13 +210,14 @@ void solveCorrectionCG(SolutionField& correction, SolutionField* previous, Solut
     }
 }
 
-bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
-                        const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
+                        const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     if (firstTimeStep == step)
-        field.initMaterialStates(context);
+        field.initLinearization(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
     const int limit = keywords.getMaxIterNR();
@@ -222,20 +227,20 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
         if (i == 0) {
             if (step == 0)
                 initializeSolution(field, context, load);
-            field.nonlinearSchemeStep(context, previous, load.data());
+            field.linearizedLippmannSchwingerStep(context, previous, load.data());
             ++counters.matrixVectorProductCounter;
-            field.updateMaterialStates(previous, context);
+            field.updateInternalSolution(previous, context);
         }
-        field.updateLinearizations(previous ? *previous : field, context);
+        field.updateLinearization(previous ? *previous : field, context);
         if (solveCorrection)
             solveCorrection(correction, previous, field, step);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
         field.addValuesOf(correction);
-        field.updateMaterialStates(previous, context);
+        field.updateInternalSolution(previous, context);
 
         const double change = correction.totalWeightedComponentSum();
-        const double size = field.squaredDistanceFromZeroLoad();
+        const double size = field.squaredNorm();
         // A zero correction of a zero field is no change.
         const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
@@ -243,7 +248,7 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
             fatalInputError("Solution diverged: the convergence measure is not a number.");
         if (keywords.getConvergenceCriterionNR() > relative) {
             newtonProgress(keywords, step);
-            field.setBufferState(BufferState::Derived);
+            field.setBufferState(SolutionBufferState::Derived);
             return true;
         }
         if (i == 0)
@@ -258,19 +263,20 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
             fatalInputError("", 1);
         }
     }
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     return false;
 }
 
-bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                                const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstTimeStep, int step,
-                                const StopEnvironment& env, const CorrectionSolve& solveCorrection)
+bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                int& finishedSolves, int firstTimeStep, int step, const StopEnvironment& env,
+                                const CorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
     if (firstTimeStep == step && zeroStart)
-        field.initMaterialStates(context);
+        field.initLinearization(context);
     // The fallback reloads the start state from the step file.
     field.flushPendingStepSave();
     const int limit = keywords.getMaxIterNR();
@@ -279,26 +285,26 @@ bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, S
         ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (zeroStart)
-                field.resetToZeroLoad();
+                field.initializeSolution();
             const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
-            field.nonlinearSchemeStep(context, previous, load.data());
-            field.updateMaterialStates(previous, context);
+            field.linearizedLippmannSchwingerStep(context, previous, load.data());
+            field.updateInternalSolution(previous, context);
         }
-        field.updateLinearizations(previous ? *previous : field, context);
+        field.updateLinearization(previous ? *previous : field, context);
         if (solveCorrection)
             solveCorrection(correction, previous, field, step);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
         field.addValuesOf(correction);
-        field.updateMaterialStates(previous, context);
+        field.updateInternalSolution(previous, context);
 
         const double relative = double(
-            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredDistanceFromZeroLoad()));
+            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredNorm()));
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
         if (keywords.getConvergenceCriterionNR() > relative) {
             loadCaseProgress(keywords, finishedSolves, true, step);
             ++finishedSolves;
-            field.setBufferState(BufferState::Derived);
+            field.setBufferState(SolutionBufferState::Derived);
             return true;
         }
         if (i == 0)
@@ -314,7 +320,7 @@ bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, S
             fatalInputError("", 1);
         }
     }
-    field.setBufferState(BufferState::Derived);
+    field.setBufferState(SolutionBufferState::Derived);
     return false;
 }
 

@@ -7,7 +7,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // The bookkeeping before time step `step` with laws that keep a history:
@@ -15,53 +15,57 @@ struct SchemeContext;
 // previous step's; the load cases of a homogenisation run commit it there
 // instead), every present law gets the step's length, and the previous
 // field, when it is its own, takes the solution.
-void beginNonlinearStep(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int firstTimeStep, int step);
+void beginNonlinearStep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step);
 
 // The basic fixed point of a time step with nonlinear laws: the load at
 // the step's end time, the start from the load at step 0, then nonlinear
 // scheme steps, each followed by the laws' state update, until the stop
 // tests pass. `previous` is the previous step's field (null: zeros).
-void solveNonlinearNeumannSeries(SolutionField& field, SolutionField* previous, const SchemeContext& context,
-                                 const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
+void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                 const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                 const StopEnvironment& env);
 
 // The fixed point of load case K after time step M with nonlinear laws, as
 // the linear member (NeumannSeries.h) with nonlinear scheme steps, each
 // followed by the laws' state update; the steps are not counted as operator
 // applications.
-void solveLoadCaseNeumannSeriesNonlinear(SolutionField& field, SolutionField* previous, const SchemeContext& context,
+void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
+                                         ElasticityHyperelasticityImage* previous, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                                          int& finishedSolves, int step, const StopEnvironment& env);
 
 // The Newton correction of one Newton step by the basic fixed point of the
 // problem linearised at `current`: the correction starts from zero and the
 // Simple test measures its changes against the squared norm of `current`.
-void solveCorrectionNeumannSeries(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                                  const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                  const StopEnvironment& env);
+void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
 
 // The work fields of the conjugate-gradient correction: the product (it
 // needs FFT plans), the direction, the gradient and the constant part.
 struct CorrectionCGFields
 {
-    SolutionField* product = nullptr;
-    SolutionField* direction = nullptr;
-    SolutionField* gradient = nullptr;
-    SolutionField* constantPart = nullptr;
+    ElasticityHyperelasticityImage* product = nullptr;
+    ElasticityHyperelasticityImage* direction = nullptr;
+    ElasticityHyperelasticityImage* gradient = nullptr;
+    ElasticityHyperelasticityImage* constantPart = nullptr;
 };
 
 // The same correction by conjugate gradients on (I + K) dE = c, where the
 // linearised scheme step is T(dE) = c - K dE; the stop test as for the
 // fixed point. A vanishing curvature ends the solve (with a non-zero
 // gradient also "breakdown in iteration i" on standard error).
-void solveCorrectionCG(SolutionField& correction, SolutionField* previous, SolutionField& current,
-                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                       const StopEnvironment& env, const CorrectionCGFields& work);
+void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                       const CorrectionCGFields& work);
 
 // The correction solve a Newton step calls; the NeumannSeries one unless the
 // run hands another.
-using CorrectionSolve = std::function<void(SolutionField& correction, SolutionField* previous,
-                                           SolutionField& current, int step)>;
+using CorrectionSolve =
+    std::function<void(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, int step)>;
 
 // The Newton-Raphson solve of a time step: a first nonlinear scheme step,
 // then per Newton step the linearisation at the field, the correction solve,
@@ -70,9 +74,10 @@ using CorrectionSolve = std::function<void(SolutionField& correction, SolutionFi
 // it converged; false at the Newton limit or without a Newton step. A
 // correction that is not a number ends the run. The buffer state is Derived
 // afterwards.
-bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                        const SchemeContext& context, const KeyWordsTessaro& keywords, int firstTimeStep, int step,
-                        const StopEnvironment& env, const CorrectionSolve& solveCorrection = {});
+bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
+                        const CorrectionSolve& solveCorrection = {});
 
 // The Newton-Raphson solve of load case K after time step M: a predictor
 // (one nonlinear scheme step under the case's load, from the zero-load
@@ -82,9 +87,10 @@ bool solveNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionF
 // then restores the start state and solves the case by the fixed point).
 // A measure that is not a number never converges. The buffer state is
 // Derived afterwards, so the start state is reloaded from its file.
-bool solveLoadCaseNewtonRaphson(SolutionField& field, SolutionField* previous, SolutionField& correction,
-                                const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int firstTimeStep, int step,
-                                const StopEnvironment& env, const CorrectionSolve& solveCorrection = {});
+bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& correction, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                int& finishedSolves, int firstTimeStep, int step, const StopEnvironment& env,
+                                const CorrectionSolve& solveCorrection = {});
 
 }  // namespace tessaro::fft

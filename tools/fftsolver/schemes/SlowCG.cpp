@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/SlowCG.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
@@ -14,7 +14,7 @@ namespace tessaro::fft {
 namespace {
 
 // x <-> a without a third field.
-void exchange(SolutionField& x, SolutionField& a)
+void exchange(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a)
 {
     double* xv = x.data();
     double* av = a.data();
@@ -26,7 +26,7 @@ void exchange(SolutionField& x, SolutionField& a)
 
 // a <- x - w a: with a = last - new and x = new, the next extrapolated
 // point new + w (new - last).
-void extrapolate(SolutionField& a, SolutionField& x, double w)
+void extrapolate(ElasticityHyperelasticityImage& a, ElasticityHyperelasticityImage& x, double w)
 {
     double* av = a.data();
     const double* xv = x.data();
@@ -39,8 +39,8 @@ void extrapolate(SolutionField& a, SolutionField& x, double w)
 // The loop the solves share; `schemeStep` applies the scheme to x (one
 // operator application), `checks` runs the iteration's stop tests.
 template <typename Step, typename Checks>
-void iterate(SolutionField& x, SolutionField& a, const KeyWordsTessaro& keywords, const StopEnvironment& env,
-             Step&& schemeStep, Checks&& checks)
+void iterate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a, const KeyWordsTessaro& keywords,
+             const StopEnvironment& env, Step&& schemeStep, Checks&& checks)
 {
     RunCounters& counters = runCounters();
     const int restartMinIter = keywords.getRestartMinIter();
@@ -75,9 +75,9 @@ double slowCGWeight(int m)
     return double((static_cast<long double>(m) - 1.0L) / (static_cast<long double>(m) + 2.0L));
 }
 
-void solveLoadCaseSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                               int& finishedSolves, int step, const StopEnvironment& env)
+void solveLoadCaseSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a,
+                               const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                               int loadCase, int& finishedSolves, int step, const StopEnvironment& env)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
@@ -88,23 +88,23 @@ void solveLoadCaseSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeC
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, true);
     a = x;
     iterate(
-        x, a, keywords, env, [&] { x.linearSchemeStep(context, start.load.data()); },
+        x, a, keywords, env, [&] { x.lippmannSchwingerStep(context, start.load.data()); },
         [&](int i) {
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env);
         });
 }
 
-void solveLoadCaseSlowCGNonlinear(SolutionField& x, SolutionField& a, SolutionField* previous,
-                                  const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                  bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int step,
-                                  const StopEnvironment& env)
+void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a,
+                                  ElasticityHyperelasticityImage* previous, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                  int& finishedSolves, int step, const StopEnvironment& env)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
     const std::function<void()> schemeStep = [&] {
-        x.nonlinearSchemeStep(context, previous, load.data());
-        x.updateMaterialStates(previous, context);
+        x.linearizedLippmannSchwingerStep(context, previous, load.data());
+        x.updateInternalSolution(previous, context);
     };
     KrylovStart start = startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                       chain, true, schemeStep);
@@ -115,9 +115,10 @@ void solveLoadCaseSlowCGNonlinear(SolutionField& x, SolutionField& a, SolutionFi
     });
 }
 
-void solveCorrectionSlowCG(SolutionField& correction, SolutionField& a, SolutionField* previous,
-                           SolutionField& current, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                           int step, const StopEnvironment& env)
+void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& a,
+                           ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                           const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                           const StopEnvironment& env)
 {
     if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
         fatalInputError("The Newton-Raphson correction with the convergence norm " +
@@ -125,11 +126,11 @@ void solveCorrectionSlowCG(SolutionField& correction, SolutionField& a, Solution
     correction.assignScalar(0.0);
     a = correction;
     // Measured against the field being corrected, as the fixed-point correction is.
-    const double reference = current.squaredDistanceFromZeroLoad();
+    const double reference = current.squaredNorm();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     iterate(
-        correction, a, keywords, env, [&] { correction.linearizedSchemeStep(context, previous, current); },
+        correction, a, keywords, env, [&] { correction.incrementLippmannSchwingerStep(context, previous, current); },
         [&](int i) {
             return chain.iterate(
                 [&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
@@ -137,14 +138,15 @@ void solveCorrectionSlowCG(SolutionField& correction, SolutionField& a, Solution
         });
 }
 
-void solveTimeStepSlowCGLinear(SolutionField& x, SolutionField& a, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a,
+                               const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                               const StopEnvironment& env)
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
     a = x;
     iterate(
-        x, a, keywords, env, [&] { x.linearSchemeStep(context, start.load.data()); },
+        x, a, keywords, env, [&] { x.lippmannSchwingerStep(context, start.load.data()); },
         [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); });
 }
 

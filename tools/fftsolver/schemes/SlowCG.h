@@ -5,7 +5,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 struct SchemeContext;
 
 // The accelerated fixed point ("slowCG"): the scheme step is applied to an
@@ -18,27 +18,29 @@ struct SchemeContext;
 // Load case K after time step M, started from one loaded step of the field
 // as the caller leaves it (from zero under a zero load unless
 // zeroLoadSuppressed).
-void solveLoadCaseSlowCGLinear(SolutionField& field, SolutionField& auxiliary, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
-                               int& finishedSolves, int step, const StopEnvironment& env);
+void solveLoadCaseSlowCGLinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& auxiliary,
+                               const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                               int loadCase, int& finishedSolves, int step, const StopEnvironment& env);
 
 // The same with nonlinear laws: each scheme step is followed by the laws'
 // state update (previous: the previous step's field, null: zeros).
-void solveLoadCaseSlowCGNonlinear(SolutionField& field, SolutionField& auxiliary, SolutionField* previous,
-                                  const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                  bool zeroLoadSuppressed, int loadCase, int& finishedSolves, int step,
-                                  const StopEnvironment& env);
+void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& auxiliary,
+                                  ElasticityHyperelasticityImage* previous, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                                  int& finishedSolves, int step, const StopEnvironment& env);
 
 // The Newton correction of one Newton step, accelerated, on the problem
 // linearised at `current`: from a zero correction, the Simple test
 // measuring its changes against the squared norm of `current`.
-void solveCorrectionSlowCG(SolutionField& correction, SolutionField& auxiliary, SolutionField* previous,
-                           SolutionField& current, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                           int step, const StopEnvironment& env);
+void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& auxiliary,
+                           ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                           const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                           const StopEnvironment& env);
 
 // Time step M under the step's load, from the zero load at the first step.
-void solveTimeStepSlowCGLinear(SolutionField& field, SolutionField& auxiliary, const SchemeContext& context,
-                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
+void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& auxiliary,
+                               const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                               const StopEnvironment& env);
 
 // The momentum weight (m - 1)/(m + 2) after the m-th iteration since a
 // restart, formed in extended precision.

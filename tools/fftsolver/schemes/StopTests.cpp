@@ -1,7 +1,7 @@
 #include "tools/fftsolver/schemes/StopTests.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
@@ -148,16 +148,16 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
 
 }  // namespace
 
-bool simpleStopTest(SolutionField& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
-                    const StopEnvironment& env)
+bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
+                    double r, const StopEnvironment& env)
 {
-    return stepChangeTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env);
+    return stepChangeTest(field.squaredNorm(), keywords, n, i, s, r, env);
 }
 
-bool stressStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int n, int i,
-                    StopStores& s, double r, const StopEnvironment& env)
+bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return stepChangeTest(field.stressConvergenceMeasure(context), keywords, n, i, s, r, env);
+    return stepChangeTest(field.squaredNormOfStress(context), keywords, n, i, s, r, env);
 }
 
 namespace {
@@ -287,22 +287,23 @@ bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, Div
 
 // Keeps the field's values through the measure: they are parked in the
 // solution file and read back.
-double measuredDivergence(SolutionField& field, const SchemeContext& context, const std::string& file)
+double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
 {
-    const BufferState state = field.bufferState();
-    const BufferState own = field.loadCaseMode() ? BufferState::LoadCaseSolution : BufferState::Solution;
+    const SolutionBufferState state = field.bufferState();
+    const SolutionBufferState own =
+        field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
     field.writeToFile(file);
     field.setBufferState(own);
     const double r = relativeDivergence(field, context);
     field.readFromFile(file);
-    field.setBufferState(state == BufferState::Divergence ? own : state);
+    field.setBufferState(state == SolutionBufferState::Divergence ? own : state);
     return r;
 }
 
 }  // namespace
 
-bool divergenceStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int n,
-                        int i, DivergenceStores& s, const StopEnvironment& env)
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
 {
     const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
     const bool nr = keywords.getLinearizeWithNR();
@@ -320,9 +321,9 @@ bool divergenceStopTest(SolutionField& field, const SchemeContext& context, cons
         [&] { return stepLimits(keywords, i, env); });
 }
 
-bool divergenceStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                int& c, bool zeroLoadSuppressed, int n, int i, DivergenceStores& s,
-                                const StopEnvironment& env, int loadCase)
+bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
+                                DivergenceStores& s, const StopEnvironment& env, int loadCase)
 {
     const double r =
         measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
@@ -332,18 +333,17 @@ bool divergenceStopTestLoadCase(SolutionField& field, const SchemeContext& conte
         [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
 }
 
-bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed,
-                            int n, int i, StopStores& s, double r, const StopEnvironment& env)
+bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
+                            bool zeroLoadSuppressed, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return loadCaseChangeTest(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
+    return loadCaseChangeTest(field.squaredNorm(), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
 }
 
-bool stressStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                            int& c, bool zeroLoadSuppressed, int n, int i, StopStores& s, double r,
-                            const StopEnvironment& env)
+bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                            const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
+                            StopStores& s, double r, const StopEnvironment& env)
 {
-    return loadCaseChangeTest(field.stressConvergenceMeasure(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
-                              env);
+    return loadCaseChangeTest(field.squaredNormOfStress(context), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
 }
 
 }  // namespace tessaro::fft

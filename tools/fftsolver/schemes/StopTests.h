@@ -7,7 +7,7 @@
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
-class SolutionField;
+class ElasticityHyperelasticityImage;
 class StopWatch;
 struct SchemeContext;
 
@@ -44,32 +44,34 @@ struct DivergenceStores
 // writes the progress lines and enforces the iteration limit (true), the
 // run-time limit (exit 1) and the stop file (exit 0). A change that is not
 // finite ends the run (exit 1) instead of passing as converged.
-bool simpleStopTest(SolutionField& field, const KeyWordsTessaro& keywords, int step, int iteration,
+bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int step, int iteration,
                     StopStores& stores, double reference, const StopEnvironment& env);
 
 // The same for a load-case solve: `finishedSolves` is the driver's count of
 // solves finished in this step, `zeroLoadSuppressed` the flag that a thermal
 // or material load drives the base solve although the macroscopic load is
 // zero. A denominator of at most 1e-16 passes.
-bool simpleStopTestLoadCase(SolutionField& field, const KeyWordsTessaro& keywords, int& finishedSolves,
+bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& finishedSolves,
                             bool zeroLoadSuppressed, int step, int iteration, StopStores& stores, double reference,
                             const StopEnvironment& env);
 
 // The Stress tests: the Simple tests' change on the stress measure of the
 // field; they share the Simple test's stores.
-bool stressStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                    int iteration, StopStores& stores, double reference, const StopEnvironment& env);
-bool stressStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                            int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration, StopStores& stores,
-                            double reference, const StopEnvironment& env);
+bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                    const KeyWordsTessaro& keywords, int step, int iteration, StopStores& stores, double reference,
+                    const StopEnvironment& env);
+bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                            const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
+                            int iteration, StopStores& stores, double reference, const StopEnvironment& env);
 
 // The Divergence tests: the change of the relative equilibrium residuum
 // against the first one (" - relative Error Divergence = "). Iteration -1
 // records the reference and prints nothing. The field's values survive.
-bool divergenceStopTest(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                        int step, int iteration, DivergenceStores& stores, const StopEnvironment& env);
-bool divergenceStopTestLoadCase(SolutionField& field, const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                int& finishedSolves, bool zeroLoadSuppressed, int step, int iteration,
-                                DivergenceStores& stores, const StopEnvironment& env, int loadCase);
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int step, int iteration, DivergenceStores& stores,
+                        const StopEnvironment& env);
+bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
+                                int iteration, DivergenceStores& stores, const StopEnvironment& env, int loadCase);
 
 }  // namespace tessaro::fft

@@ -60,9 +60,9 @@ TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
         EXPECT_NEAR(read("DisplacementX", 0, x), u, 1e-9) << x;
         EXPECT_NEAR(read("DisplacementMagnitude", 0, x), std::abs(u), 1e-9) << x;
     }
-    EXPECT_EQ(field->bufferState(), BufferState::Displacement);
+    EXPECT_EQ(field->bufferState(), SolutionBufferState::Displacement);
     context.source.restoreSolution();
-    EXPECT_EQ(field->bufferState(), BufferState::Solution);
+    EXPECT_EQ(field->bufferState(), SolutionBufferState::Solution);
     EXPECT_DOUBLE_EQ(field->valueAt(0, 0, 3, 2, 1), 0.01);
 }
 
@@ -370,17 +370,17 @@ TEST(FieldResultsTest, SaveSolutionForStepResetsTheSolutionFile)
         grid.finish(*keywords);
         auto field = grid.field(*keywords);
         field->valueAt(0, 0, 1, 1, 1) = 0.5;
-        field->setBufferState(BufferState::Displacement);
+        field->setBufferState(SolutionBufferState::Displacement);
         saveSolutionForStep(*field, *keywords);
         EXPECT_EQ(field->stepFile(), "state.zuz");
-        EXPECT_EQ(field->bufferState(), BufferState::Solution);
+        EXPECT_EQ(field->bufferState(), SolutionBufferState::Solution);
         EXPECT_FALSE(field->loadCaseMode());
         EXPECT_EQ(field->stepSavePending(), !effectiveMatrix);
         EXPECT_EQ(std::filesystem::exists("state.zuz"), effectiveMatrix);
         if (effectiveMatrix) {
             // The file holds the solution: a borrowed buffer comes back from it.
             field->valueAt(0, 0, 1, 1, 1) = 9.0;
-            field->setBufferState(BufferState::Derived);
+            field->setBufferState(SolutionBufferState::Derived);
             EXPECT_TRUE(field->applyPendingUpdate());
             EXPECT_EQ(field->valueAt(0, 0, 1, 1, 1), 0.5);
         }

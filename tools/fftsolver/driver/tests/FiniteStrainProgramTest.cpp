@@ -370,4 +370,26 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
     }
 }
 
+// The accelerated correction is the field's step: the deformation-gradient
+// field has none yet and refuses it with its one line on standard output,
+// with or without the Newton-Raphson linearisation.
+TEST(FiniteStrainProgram, RefusesTheAcceleratedSchemeThroughTheField)
+{
+    const char* const linearise[] = {"0", "1"};
+    for (const char* nr : linearise) {
+        SCOPED_TRACE(nr);
+        const fs::path folder = finiteStrainRun(
+            std::string("eyreMilton") + nr, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            std::string("input:Solution:accelerateWithEyreMilton 1\ninput:Solution:linearizeWithNR ") + nr +
+                "\ninput:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+                "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n",
+            2, 2, 2, 2);
+        EXPECT_EQ(runDeck(folder), 1);
+        const std::string out = readFile(folder / "console.out");
+        EXPECT_NE(out.find("Eyre-Milton scheme not implemented.\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Iteration 0"), std::string::npos) << out;
+        EXPECT_EQ(readFile(folder / "console.err"), "");
+    }
+}
+
 }  // namespace

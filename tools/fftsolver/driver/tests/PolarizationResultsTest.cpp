@@ -35,7 +35,7 @@ TEST(PolarizationResultsTest, ResultFieldsAreTheStrainAndStressOfTheUnknown)
         std::ostringstream quiet;
         setupPolarizationReferenceMaterial(grid.context, *keywords, quiet);
         auto rule = std::make_shared<QuadratureRule>();
-        std::unique_ptr<SolutionField> field;
+        std::unique_ptr<ElasticityHyperelasticityImage> field;
         if (polarization)
             field = std::make_unique<PolarizationImage>(4, 3, 2, rule, rule, "E");
         else

@@ -360,7 +360,7 @@ TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
         {"Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n",
          "Not for all colors are the material parameters defined!\n"},
         {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 UMATTE\n",
-         "The material law \"UMATTE\" (Type of material 1) is not available yet\n"},
+         "Problem reading the parameter UMat\nUMAT Fortran Routine does not exist\n"},
         // A law in material axes needs the voxel orientations: a deck without
         // an orientation file cannot run.
         {"Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\nType1 TransverseIsotropic\n"

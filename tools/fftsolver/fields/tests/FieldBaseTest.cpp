@@ -1,5 +1,5 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 
@@ -218,20 +218,20 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
     EXPECT_FALSE(f.applyPendingUpdate());
 
     f.assignScalar(-1.0);
-    f.setBufferState(BufferState::Displacement);
+    f.setBufferState(SolutionBufferState::Displacement);
     EXPECT_TRUE(f.applyPendingUpdate());
     EXPECT_EQ(std::vector<double>(f.data(), f.data() + f.size()), solution);
-    EXPECT_EQ(f.bufferState(), BufferState::Solution);
+    EXPECT_EQ(f.bufferState(), SolutionBufferState::Solution);
 
     f.assignScalar(2.0);
     f.saveLoadCaseSolution("case.zuz");
     EXPECT_TRUE(f.loadCaseMode());
     EXPECT_FALSE(f.ensureSolutionInBuffer());
     f.assignScalar(0.0);
-    f.setBufferState(BufferState::Derived);
+    f.setBufferState(SolutionBufferState::Derived);
     EXPECT_TRUE(f.ensureSolutionInBuffer());
     EXPECT_EQ(f[0], 2.0);
-    EXPECT_EQ(f.bufferState(), BufferState::LoadCaseSolution);
+    EXPECT_EQ(f.bufferState(), SolutionBufferState::LoadCaseSolution);
     // Back to the step: naming the step file saves it at once when asked.
     f.setStepFile("step2.zuz", true);
     EXPECT_FALSE(f.loadCaseMode());
@@ -317,7 +317,7 @@ TEST(FieldBaseTest, RelativeDivergenceOfASineStress)
     context.strainBased = false;
     const double expected = a * (2 * pi / 8.0) / std::sqrt(2.0 * 32.0);
     EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
-    EXPECT_EQ(f.bufferState(), BufferState::Divergence);
+    EXPECT_EQ(f.bufferState(), SolutionBufferState::Divergence);
     f.assignScalar(5.0);
     EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
     EXPECT_EQ(f[0], 5.0);
@@ -332,6 +332,103 @@ TEST(FieldBaseTest, RelativeDivergenceOfASineStress)
     free.createPlans("Estimate");
     free.assignScalar(0.0);
     EXPECT_EQ(relativeDivergence(free, context), 0.0);
+}
+
+// The formulations answer the interface's names by their unknown, and each
+// refuses the accelerated step the same way: one line on standard output,
+// nothing for standard error, exit status 1. The strain and stress fields
+// already hold their solution quantity.
+TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
+{
+    struct Case
+    {
+        const char* formulation;
+        std::uint64_t components;
+        bool strainType;
+        const char* solution;
+        const char* dual;
+        const char* tensor;
+        const char* inverseTensor;
+        const char* thermal;
+        const char* dualThermal;
+    };
+    const Case cases[] = {
+        {"Strain", 6, true, "Strain", "Stress", "Stiffness", "Compliance", "ThermalStress", "ThermalExpansion"},
+        {"Stress", 6, false, "Stress", "Strain", "Compliance", "Stiffness", "ThermalExpansion", "ThermalStress"},
+        {"Polarization", 6, true, "Strain", "Stress", "Stiffness", "Compliance", "ThermalStress", "ThermalExpansion"},
+        {"Eigenstrain", 6, false, "Stress", "Strain", "Compliance", "Stiffness", "ThermalExpansion", "ThermalStress"},
+        {"DeformationGradient", 9, true, "GreenLagrangeStrain", "SecondPKStress", "Stiffness", "Compliance",
+         "ThermalStress", "ThermalExpansion"},
+    };
+    const auto rule = std::make_shared<QuadratureRule>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formulation);
+        const std::shared_ptr<ElasticityHyperelasticityImage> field =
+            createSolutionField(c.formulation, 2, 2, 2, rule, rule, "E");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->componentsPerPoint(), c.components);
+        EXPECT_EQ(field->isStrainType(), c.strainType);
+        EXPECT_EQ(field->solutionFieldName(), c.solution);
+        EXPECT_EQ(field->dualFieldName(), c.dual);
+        EXPECT_EQ(field->effectiveTensorName(), c.tensor);
+        EXPECT_EQ(field->inverseEffectiveTensorName(), c.inverseTensor);
+        EXPECT_EQ(field->thermalFieldName(), c.thermal);
+        EXPECT_EQ(field->dualThermalFieldName(), c.dualThermal);
+        EXPECT_EQ(dynamic_cast<ElasticityImage*>(field.get()) != nullptr, c.components == 6);
+
+        SchemeContext context;
+        if (dynamic_cast<StrainStressImage*>(field.get())) {
+            for (std::uint64_t i = 0; i < field->size(); ++i)
+                field->data()[i] = 0.5 + double(i);
+            dynamic_cast<StrainStressImage&>(*field).convertToSolutionField(context);
+            for (std::uint64_t i = 0; i < field->size(); ++i)
+                ASSERT_EQ(field->data()[i], 0.5 + double(i));
+        }
+
+        testing::internal::CaptureStdout();
+        try {
+            field->eyreMiltonStep(context, nullptr, *field);
+            ADD_FAILURE() << "the accelerated step returned";
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(e.exitCode(), 1);
+            EXPECT_STREQ(e.what(), "");
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Eyre-Milton scheme not implemented.\n");
+    }
+}
+
+// A point value's squared distance from the zero-load state: the six
+// components as they stand (shears once), |F - I|^2 for the deformation
+// gradient; a uniform field's squaredNorm is the voxel count times it under
+// the one-point rule.
+TEST(FieldBaseTest, SquaredNormOfOneValueAndOfTheField)
+{
+    struct Case
+    {
+        const char* formulation;
+        std::vector<double> value;
+        double expected;
+    };
+    const Case cases[] = {
+        {"Strain", {1, 2, 3, 4, 5, 6}, 91.0},
+        {"Stress", {0.5, 0, 0, 0, 0, -2}, 4.25},
+        {"Eigenstrain", {0, 0, 0, 0, 3, 0}, 9.0},
+        {"DeformationGradient", {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0.0},
+        {"DeformationGradient", {1.2, 0.5, 0, 0, 1, 0, -0.1, 0, 0.7}, 0.04 + 0.25 + 0.01 + 0.09},
+    };
+    const auto rule = std::make_shared<QuadratureRule>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formulation);
+        const std::shared_ptr<ElasticityHyperelasticityImage> field =
+            createSolutionField(c.formulation, 2, 3, 2, rule, rule, "E");
+        EXPECT_NEAR(field->squaredNormOfValue(c.value.data()), c.expected, 1e-14);
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 3; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t m = 0; m < c.value.size(); ++m)
+                        field->valueAt(0, m, x, y, z) = c.value[m];
+        EXPECT_NEAR(field->squaredNorm(), 12 * c.expected, 1e-12);
+    }
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ struct PolarizationSetup
         setupPolarizationReferenceMaterial(grid.context, *keywords, out);
         printed = out.str();
     }
-    std::unique_ptr<SolutionField> field() const
+    std::unique_ptr<ElasticityHyperelasticityImage> field() const
     {
         auto rule = std::make_shared<QuadratureRule>();
-        std::unique_ptr<SolutionField> f;
+        std::unique_ptr<ElasticityHyperelasticityImage> f;
         if (grid.context.strainBased)
             f = std::make_unique<PolarizationImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
         else
@@ -124,7 +124,7 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
     }
 }
 
-double distance(SolutionField& f, const std::array<double, 6>& target)
+double distance(ElasticityHyperelasticityImage& f, const std::array<double, 6>& target)
 {
     double s = 0.0;
     for (std::uint64_t x = 0; x < f.extentX(); ++x)
@@ -176,18 +176,86 @@ TEST(PolarizationFieldTest, StepsOnTheReferenceMediumConvergeAtTheirAnalyticRate
             std::array<double, 6> target;
             for (int m = 0; m < 6; ++m)
                 target[std::size_t(m)] = fixed(m);
-            field->linearSchemeStep(s.grid.context, load);
+            field->lippmannSchwingerStep(s.grid.context, load);
             if (scheme[0] == '\0') {
                 EXPECT_LT(distance(*field, target), 1e-14);
                 continue;
             }
             std::vector<double> distances;
             for (int step = 0; step < 4; ++step) {
-                field->linearSchemeStep(s.grid.context, load);
+                field->lippmannSchwingerStep(s.grid.context, load);
                 distances.push_back(distance(*field, target));
             }
             for (std::size_t i = 1; i < distances.size(); ++i)
                 EXPECT_NEAR(distances[i] / distances[i - 1], 0.5, 1e-10) << i;
+        }
+    }
+}
+
+// The strain and the stress counterpart of a uniform value, field by field
+// and point by point, in every small-strain formulation, one phase (E 1, nu 0.3): eps and sigma = C eps
+// (engineering shears), the polarization sigma + C0 eps and the eigenstrain
+// eps + S0 sigma with the run's reference medium.
+TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulation)
+{
+    const Isotropic phase{1.0, 0.3};
+    const std::array<double, 6> eps{0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const auto stiffness = [](double lambda, double mu, const std::array<double, 6>& e) {
+        const double trace = e[0] + e[1] + e[2];
+        return std::array<double, 6>{lambda * trace + 2 * mu * e[0], lambda * trace + 2 * mu * e[1],
+                                     lambda * trace + 2 * mu * e[2], mu * e[3], mu * e[4], mu * e[5]};
+    };
+    const auto compliance = [](double lambda, double mu, const std::array<double, 6>& t) {
+        const double trace = t[0] + t[1] + t[2], v = lambda / (2 * mu * (3 * lambda + 2 * mu));
+        return std::array<double, 6>{t[0] / (2 * mu) - v * trace, t[1] / (2 * mu) - v * trace,
+                                     t[2] / (2 * mu) - v * trace, t[3] / mu, t[4] / mu, t[5] / mu};
+    };
+    const std::array<double, 6> sigma = stiffness(phase.lambda(), phase.mu(), eps);
+    const char* const formulations[] = {"Strain", "Stress", "Polarization", "Eigenstrain"};
+    for (const char* formulation : formulations) {
+        SCOPED_TRACE(formulation);
+        const std::string f = formulation;
+        const std::string keys = f == "Polarization"  ? kPolarization
+                                 : f == "Eigenstrain" ? kEigenstrain
+                                                      : "input:ProblemFormulation " + f + "\n";
+        const PolarizationSetup setup(keys, 2, 2, 1, {phase});
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        std::array<double, 6> value = f == "Strain" ? eps : sigma;
+        if (f == "Polarization") {
+            const std::array<double, 6> c0eps = stiffness(r.lambda0, r.mu0, eps);
+            for (std::size_t m = 0; m < 6; ++m)
+                value[m] = sigma[m] + c0eps[m];
+        } else if (f == "Eigenstrain") {
+            const std::array<double, 6> s0sigma = compliance(r.lambda0, r.mu0, sigma);
+            for (std::size_t m = 0; m < 6; ++m)
+                value[m] = eps[m] + s0sigma[m];
+        }
+        const auto rule = std::make_shared<QuadratureRule>();
+        for (int toStress = 0; toStress < 2; ++toStress) {
+            const std::shared_ptr<ElasticityHyperelasticityImage> field =
+                createSolutionField(f, 2, 2, 1, rule, rule, "E");
+            for (std::uint64_t x = 0; x < 2; ++x)
+                for (std::uint64_t y = 0; y < 2; ++y)
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        field->valueAt(0, m, x, y, 0) = value[m];
+            if (toStress)
+                field->convertToStress(setup.grid.context);
+            else
+                field->convertToStrain(setup.grid.context);
+            EXPECT_LT(distance(*field, toStress ? sigma : eps), 1e-14);
+        }
+        // The same one point at a time: the solution quantity and its dual.
+        const std::shared_ptr<ElasticityHyperelasticityImage> field = createSolutionField(f, 2, 2, 1, rule, rule, "E");
+        auto& small = dynamic_cast<ElasticityImage&>(*field);
+        if (auto* twin = dynamic_cast<PolarizationEigenstrainImage*>(field.get()))
+            twin->handOverReference(setup.grid.context);
+        const bool strainType = field->isStrainType();
+        std::array<double, 6> response{}, dual{};
+        small.responseAt(setup.grid.context, 0, 1, 0, 0, value.data(), response.data());
+        small.responseFromPreviousAt(setup.grid.context, 0, 1, 0, 0, value.data(), dual.data());
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(response[m], strainType ? eps[m] : sigma[m], 1e-15);
+            EXPECT_NEAR(dual[m], strainType ? sigma[m] : eps[m], 1e-15);
         }
     }
 }

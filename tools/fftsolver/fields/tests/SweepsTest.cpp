@@ -1,5 +1,5 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +112,11 @@ TEST(SweepsTest, SweepsReachOnlyTheLawsThatNeedThem)
     ASSERT_EQ(g.recording.updates.size(), 2u);
     EXPECT_EQ(g.recording.updates[1], (std::array<double, 3>{3.0, 0.0, 13.0}));
 
-    g.field.updateLinearizations(g.other, g.context);
+    g.field.updateLinearization(g.other, g.context);
     ASSERT_EQ(g.recording.linearisations.size(), 1u);
     EXPECT_EQ(g.recording.linearisations[0], (std::array<double, 3>{3.0, 23.0, 13.0}));
 
-    g.field.initMaterialStates(g.context);
+    g.field.initLinearization(g.context);
     EXPECT_EQ(g.recording.inits.load(), 1);
 }
 

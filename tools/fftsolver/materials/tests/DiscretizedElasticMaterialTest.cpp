@@ -570,7 +570,7 @@ TEST_F(VoxelMeansTest, DeformationGradientMeanTakesTheSmallerOfTwoMinorSymmetric
     double tangentLo = 1, tangentHi = 0;
     iso.getMinMaxEigenvalueDeformationGradient(F, F, tangentLo, tangentHi);
     EXPECT_NEAR(tangentLo, 0.0, 1e-13);
-    EXPECT_NEAR(tangentHi, 3 * iso.lambda() + 2 * iso.mu(), 1e-13);
+    EXPECT_NEAR(tangentHi, 3 * iso.getLambda() + 2 * iso.getMu(), 1e-13);
 
     // Stretches of F = I are 1; of diag(2, 1, 0.5) they run from 1/2 to 2.
     double lo = 0, hi = 0;

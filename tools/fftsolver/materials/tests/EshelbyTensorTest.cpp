@@ -5,6 +5,7 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -75,6 +76,23 @@ TEST(EshelbyTensor, SphereHasTheClassicalEntriesForAnyRadius)
     EXPECT_NEAR(s(0, 0), 0.5, 1e-15);
     EXPECT_NEAR(s(0, 1), 0.0, 1e-15);
     EXPECT_NEAR(s(3, 3), 0.5, 1e-15);
+}
+
+TEST(EshelbyTensor, VoigtMatrixCarriesTheTensorOfEveryShape)
+{
+    const VoigtMatrix sphere = eshelbyVoigtMatrix(0.2, 3.0, 3.0, 3.0);
+    EXPECT_NEAR(sphere(0, 0), 0.5, 1e-15);
+    EXPECT_NEAR(sphere(0, 1), 0.0, 1e-15);
+    EXPECT_NEAR(sphere(3, 3), 0.5, 1e-15);
+    // The quadrature path of a general ellipsoid and the prolate closed form.
+    for (const auto& axes : {std::array<double, 3>{20.0, 12.0, 8.0}, std::array<double, 3>{5.0, 2.0, 2.0}}) {
+        const EstimateMatrix expected = eshelbyTensor(0.3, axes[0], axes[1], axes[2]);
+        const VoigtMatrix actual = eshelbyVoigtMatrix(0.3, axes[0], axes[1], axes[2]);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(actual(r, c), expected(r, c)) << "entry (" << r << ", " << c << ")";
+    }
+    EXPECT_THROW(eshelbyVoigtMatrix(0.3, 1.0, 0.0, 1.0), std::domain_error);
 }
 
 TEST(EshelbyTensor, ProlateClosedFormsAgreeWithTheQuadrature)

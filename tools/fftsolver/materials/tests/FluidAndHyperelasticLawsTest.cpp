@@ -31,10 +31,10 @@ TEST(FluidMaterialsTest, IncompressibleFluidResistsShearWithEta)
 {
     IncompressibleFluid fluid("water", parameters("<eta><value>2</value></eta>"), 1, nullptr, nullptr, nullptr,
                               nullptr);
-    EXPECT_EQ(fluid.youngsModulus(), 6.0);
-    EXPECT_EQ(fluid.poissonRatio(), 0.5);
-    EXPECT_EQ(fluid.mu(), 2.0);
-    EXPECT_EQ(fluid.lambda(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(fluid.getE(), 6.0);
+    EXPECT_EQ(fluid.getNu(), 0.5);
+    EXPECT_EQ(fluid.getMu(), 2.0);
+    EXPECT_EQ(fluid.getLambda(), std::numeric_limits<double>::infinity());
     const VoigtMatrix d = fluid.getCVoigtInverse();
     EXPECT_DOUBLE_EQ(d(0, 0), 1.0 / 6);
     EXPECT_DOUBLE_EQ(d(0, 1), -1.0 / 12);
@@ -49,10 +49,10 @@ TEST(FluidMaterialsTest, CompressibleFluidResistsOnlyVolumeChange)
     // "E" and "nu" beside "K" are overwritten.
     CompressibleFluid fluid("gas", parameters("<K><value>3</value></K><E><value>5</value></E><nu><value>0.2</value></nu>"),
                             1, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(fluid.youngsModulus(), 0.0);
-    EXPECT_EQ(fluid.poissonRatio(), 0.5);
-    EXPECT_EQ(fluid.lambda(), 3.0);
-    EXPECT_EQ(fluid.mu(), 0.0);
+    EXPECT_EQ(fluid.getE(), 0.0);
+    EXPECT_EQ(fluid.getNu(), 0.5);
+    EXPECT_EQ(fluid.getLambda(), 3.0);
+    EXPECT_EQ(fluid.getMu(), 0.0);
     EXPECT_FALSE(fluid.isIncompressible());
     VoigtVector s;
     fluid.S(0, 0, 0, 0, voigt({1, 0, 0, 1, 1, 1}), s);
@@ -103,7 +103,7 @@ std::unique_ptr<MooneyRivlinMaterial> mooneyRivlin(double e, double nu)
 TEST(MooneyRivlinMaterialTest, ModuliAndTheStressOfADilation)
 {
     const auto law = mooneyRivlin(210, 0.3);
-    EXPECT_NEAR(law->mu(), 80.76923076923077, 1e-12);
+    EXPECT_NEAR(law->getMu(), 80.76923076923077, 1e-12);
     EXPECT_NEAR(law->bulkModulus(), 175.0, 1e-12);
 
     // E = 0: no stress, tangent K dd + mu (dd + dd).
@@ -116,7 +116,7 @@ TEST(MooneyRivlinMaterialTest, ModuliAndTheStressOfADilation)
             for (int k = 0; k < 3; ++k)
                 for (int l = 0; l < 3; ++l) {
                     const double expected = 175.0 * (i == j) * (k == l) +
-                                            law->mu() * ((i == k) * (j == l) + (i == l) * (j == k));
+                                            law->getMu() * ((i == k) * (j == l) + (i == l) * (j == k));
                     EXPECT_NEAR(c0(3 * i + j, 3 * k + l), expected, 1e-12);
                 }
 
@@ -125,7 +125,7 @@ TEST(MooneyRivlinMaterialTest, ModuliAndTheStressOfADilation)
     Tensor3x3 dilation;
     dilation(0, 0) = dilation(1, 1) = dilation(2, 2) = e;
     law->SecondPK(0, 0, 0, 0, dilation, s);
-    const double expected = law->mu() * (1 - 1 / c) + 175.0 * J * (J - 1) / c;
+    const double expected = law->getMu() * (1 - 1 / c) + 175.0 * J * (J - 1) / c;
     EXPECT_NEAR(s(0, 0), expected, 1e-12);
     EXPECT_NEAR(s(2, 2), expected, 1e-12);
     EXPECT_NEAR(s(0, 1), 0.0, 1e-15);

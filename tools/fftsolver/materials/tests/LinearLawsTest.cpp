@@ -1,6 +1,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
@@ -46,8 +47,8 @@ std::unique_ptr<IsotropicLinearElasticMaterial> fromFile(double e, double nu)
 TEST(IsotropicLinearElasticMaterialTest, ReadsYoungsModulusAndPoissonsRatio)
 {
     const auto law = fromFile(210000.0, 0.3);
-    EXPECT_NEAR(law->lambda(), 121153.84615384615, 1e-8);
-    EXPECT_NEAR(law->mu(), 80769.230769230766, 1e-8);
+    EXPECT_NEAR(law->getLambda(), 121153.84615384615, 1e-8);
+    EXPECT_NEAR(law->getMu(), 80769.230769230766, 1e-8);
     VoigtVector s;
     law->S(0, 0, 0, 0, voigt({1, 0, 0, 0, 0, 0}), s);
     EXPECT_NEAR(s[0], 282692.30769230769, 1e-7);
@@ -73,8 +74,8 @@ TEST(IsotropicLinearElasticMaterialTest, ReadsYoungsModulusAndPoissonsRatio)
 TEST(IsotropicLinearElasticMaterialTest, LameParametersGiveTheEngineeringConstants)
 {
     Isotropic law(0.0, 1.0);
-    EXPECT_EQ(law.youngsModulus(), 2.0);
-    EXPECT_EQ(law.poissonRatio(), 0.0);
+    EXPECT_EQ(law.getE(), 2.0);
+    EXPECT_EQ(law.getNu(), 0.0);
     EXPECT_EQ(law.getCVoigt()(0, 0), 2.0);
     EXPECT_EQ(law.getCVoigtInverse()(3, 3), 1.0);
     // The 9x9 forms follow the stiffness.
@@ -204,6 +205,73 @@ TEST(IsotropicLinearElasticMaterialTest, LinearFormsIgnoreTheReferenceAndEvaluat
     EXPECT_NEAR(pk2(1, 0), 2 * 2.0 * 0.05, 1e-15);
     law.S(0, 0, 0, 0, VoigtVector::strainFrom(g), a);
     EXPECT_TRUE(VoigtVector::stressFrom(pk2).isApprox(a, 1e-15));
+}
+
+TEST(IsotropicLinearElasticMaterialTest, DeformationGradientStiffnessAndHourglassConstants)
+{
+    Isotropic law(2.0, 3.0);
+    const Matrix9x9 c = law.getStiffnessDeformationGradient();
+    // lambda d_ij d_kl + 2 mu d_ik d_jl at (3i + j, 3k + l).
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    EXPECT_EQ(c(3 * i + j, 3 * k + l), 2.0 * (i == j) * (k == l) + 6.0 * (i == k) * (j == l))
+                        << i << j << k << l;
+    EXPECT_EQ(law.getLambdaHourglass(), 0.0);
+    law.setHourglassControlParameters(0.25, 1.5);
+    EXPECT_EQ(law.getLambdaHourglass(), 0.25);
+    EXPECT_EQ(law.getMuHourglass(), 1.5);
+    EXPECT_EQ(law.getLambda(), 2.0);
+    EXPECT_EQ(law.getMu(), 3.0);
+}
+
+// D : C is the symmetric identity (d_ik d_jl + d_il d_jk) / 2 for a law in
+// material axes as for an isotropic one; C is the law's stored tensor.
+TEST(LinearElasticMaterialTest, NineByNineStiffnessAndComplianceAreInverseOnSymmetricTensors)
+{
+    const XmlNode ortho = parameters("<E1>10</E1><E2>5</E2><E3>3</E3><nu12>0.2</nu12><nu13>0.25</nu13>"
+                                     "<nu23>0.3</nu23><G12>1</G12><G13>2</G13><G23>1.5</G23>");
+    const std::unique_ptr<LinearElasticMaterial> laws[] = {
+        std::make_unique<Isotropic>(2.0, 3.0),
+        std::make_unique<OrthotropicLinearElasticMaterial>("o", ortho, 1, nullptr, nullptr, nullptr, nullptr)};
+    for (const auto& law : laws) {
+        const Matrix9x9 C = Matrix9x9::copyStiffnessFrom(*law);
+        const Matrix9x9 D = Matrix9x9::copyComplianceFrom(*law);
+        if (law->isIsotropic()) {
+            EXPECT_EQ(C, law->getCTensorOfVoxel(0, 0, 0, 0));
+        }
+        const Matrix9x9 product = D * C;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        EXPECT_NEAR(product(3 * i + j, 3 * k + l), 0.5 * ((i == k) * (j == l) + (i == l) * (j == k)),
+                                    1e-14)
+                            << i << j << k << l;
+        // A shear stress sigma_12 gives the tensor strain D_1212 2 sigma_12 = sigma_12 / (2 G12).
+        EXPECT_NEAR(2 * D(1, 1), law->getCVoigtInverse()(5, 5) / 2, 1e-15);
+    }
+}
+
+// The general rules take the affine offset out: a pore under pressure p
+// answers E = (0 - C0)^-1 (tau - p), an isotropic solid (C - C0) E = tau.
+TEST(LinearElasticMaterialTest, GeneralPolarizationAndEigenstrainRulesRemoveTheOffset)
+{
+    Isotropic reference(0.0, 1.0);
+    SoftMaterial pressurised("pore", parameters("<p><value>-1</value></p>"), 2, nullptr, nullptr, nullptr,
+                             nullptr);
+    VoigtVector e, s;
+    pressurised.strainFromPolarizationGeneral(reference, 0, 0, 0, 0, voigt({1, 0, 0, 0, 0, 0}), e);
+    EXPECT_TRUE(e.isApprox(voigt({-1, -0.5, -0.5, 0, 0, 0}), 1e-15));
+
+    Isotropic law(2.0, 3.0);
+    const VoigtVector tau = voigt({1, -2, 0.5, 0.3, 0, 1});
+    law.strainFromPolarizationGeneral(reference, 0, 0, 0, 0, tau, e);
+    EXPECT_TRUE(VoigtVector((law.getCVoigt().entries() - reference.getCVoigt().entries()) * e).isApprox(tau, 1e-12));
+    law.stressFromEigenstrainGeneral(reference, 0, 0, 0, 0, tau, s);
+    EXPECT_TRUE(VoigtVector((law.getCVoigtInverse().entries() - reference.getCVoigtInverse().entries()) * s)
+                    .isApprox(tau, 1e-12));
 }
 
 TEST(SoftMaterialTest, StressIsThePressureWhateverTheStrain)

@@ -81,8 +81,8 @@ TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
     EXPECT_EQ(table.elasticLaw(3)->name(), "m3");
     const auto* leh = dynamic_cast<const IsotropicLinearElasticMaterial*>(table.elasticLaw(3));
     ASSERT_NE(leh, nullptr);
-    EXPECT_DOUBLE_EQ(leh->youngsModulus(), 4.0);
-    EXPECT_DOUBLE_EQ(leh->poissonRatio(), 0.3);
+    EXPECT_DOUBLE_EQ(leh->getE(), 4.0);
+    EXPECT_DOUBLE_EQ(leh->getNu(), 0.3);
     EXPECT_TRUE(table.elasticLaw(2)->isSoft());
     EXPECT_TRUE(table.hasSoftMaterial(present({0, 2})));
     EXPECT_FALSE(table.hasRigidMaterial(present({0, 2})));
@@ -158,7 +158,9 @@ TEST(MaterialVectorTest, RefusesBlocksItCannotBuild)
     };
     const Case cases[] = {
         {"unknown code", block(0, "foo"), "Unknown material type \"foo\" (Type of material 0)"},
-        {"later law", block(0, "UMATTE"), "The material law \"UMATTE\" (Type of material 0) is not available yet"},
+        // The user-routine law with expansion is built: without a routine
+        // it stops at its set-up.
+        {"user routine without a file", block(0, "UMATTE"), "UMAT Fortran Routine does not exist"},
         {"duplicate", block(0, "LE") + block(0, "SOFT"),
          "Specifying the same material number multiple times in the material file is not supported"},
     };

@@ -58,8 +58,8 @@ TEST(NeoHookeMaterialTest, ZeroStrainGivesNoStressAndTheLinearStiffness)
     EXPECT_EQ(s.norm(), 0.0);
     const Matrix9x9 c = law->dSdE(0, 0, 0, 0, Tensor3x3(), Tensor3x3());
     const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6;
-    EXPECT_NEAR(law->lambda(), lambda, 1e-15);
-    EXPECT_NEAR(law->mu(), mu, 1e-15);
+    EXPECT_NEAR(law->getLambda(), lambda, 1e-15);
+    EXPECT_NEAR(law->getMu(), mu, 1e-15);
     // The small-strain stiffness of the same law, entry by entry.
     const VoigtMatrix voigt = law->getCVoigt();
     const int voigtIndex[3][3] = {{0, 5, 4}, {5, 1, 3}, {4, 3, 2}};
@@ -83,7 +83,7 @@ TEST(NeoHookeMaterialTest, StressesMatchTheirClosedForms)
     Tensor3x3 S, P;
     law->SecondPKOfDeformation(0, 0, 0, 0, F, S);
     law->FirstPK(0, 0, 0, 0, F, P);
-    const double lambda = law->lambda(), mu = law->mu(), lnJ = std::log(1.2);
+    const double lambda = law->getLambda(), mu = law->getMu(), lnJ = std::log(1.2);
     EXPECT_NEAR(S(0, 0), lambda * lnJ / 1.44 + mu * (1 - 1 / 1.44), 1e-15);
     EXPECT_NEAR(S(0, 0), 0.190567, 1e-6);
     EXPECT_NEAR(S(1, 1), 0.105186, 1e-6);
@@ -102,7 +102,7 @@ TEST(NeoHookeMaterialTest, StressesMatchTheirClosedForms)
         EXPECT_NEAR(S(a, a), expected, 1e-14);
 
     const auto free = neoHooke(2.0, 0.0);
-    EXPECT_EQ(free->lambda(), 0.0);
+    EXPECT_EQ(free->getLambda(), 0.0);
     E = tensor({0.1, 0.02, 0, 0.02, -0.05, 0.01, 0, 0.01, 0.2});
     free->SecondPK(0, 0, 0, 0, E, S);
     Tensor3x3 C = 2.0 * E;

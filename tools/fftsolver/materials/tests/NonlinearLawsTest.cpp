@@ -284,6 +284,21 @@ TEST(ViscoelasticLawTest, HeldStrainRelaxesAsTheProneySeries)
     law.S(0, 0, 0, 0, VoigtVector(), eps, s);
     EXPECT_TRUE(s.allFinite());
 
+    // The step factor without the zero-length test: 1 + 0.5 * 1.5 (1 - e^(-1/1.5)) + 2 * 0.25 (1 - e^(-4)).
+    law.setTimeIncrement(1.0);
+    EXPECT_NEAR(law.getStepFactor(), 1.0 + 0.75 * (1.0 - std::exp(-1.0 / 1.5)) + 0.5 * (1.0 - std::exp(-4.0)),
+                1e-15);
+    EXPECT_EQ(law.getStepFactor(), law.getTangentFactor());
+    law.setTimeIncrement(0.0);
+    EXPECT_FALSE(std::isfinite(law.getStepFactor()));
+    // The stored matrices rebuild from the constants E 10, nu 0.25 (lambda 4, mu 4).
+    law.computeCVoigt();
+    law.computeCVoigtInverse();
+    EXPECT_DOUBLE_EQ(law.getCVoigt().entries()(0, 0), 12.0);
+    EXPECT_DOUBLE_EQ(law.getCVoigt().entries()(0, 1), 4.0);
+    EXPECT_DOUBLE_EQ(law.getCVoigt().entries()(3, 3), 4.0);
+    EXPECT_DOUBLE_EQ(law.getCVoigtInverse().entries()(0, 1), -0.025);
+
     // Without branches the law is linear elastic.
     IsotropicLinearViscoElasticMaterial elastic("e", viscoParameters("", ""), 1, g.get(), nullptr, nullptr, nullptr);
     elastic.initInternalVariablesStrain({});

@@ -112,5 +112,41 @@ TEST(ThermalExpansionLawsTest, CoefficientsDecideTheExpansion)
                       "The thermal expansion has not be implemented for all used thermoelastic materials!");
 }
 
+// The keys the variants read, seen from inside.
+struct IsotropicKeys : IsotropicLinearElasticMaterialWithThermalExpansion
+{
+    using IsotropicLinearElasticMaterialWithThermalExpansion::IsotropicLinearElasticMaterialWithThermalExpansion;
+    std::string names() const { return m_alphaName; }
+};
+struct OrthotropicKeys : OrthotropicLinearElasticMaterialWithThermalExpansion
+{
+    using OrthotropicLinearElasticMaterialWithThermalExpansion::OrientedThermalExpansion;
+    std::string names() const { return m_alpha1Name + " " + m_alpha2Name + " " + m_alpha3Name; }
+};
+
+TEST(ThermalExpansionLawsTest, ParameterNamesAreTheKeysReadAndSettingThemAgainKeepsTheCoefficients)
+{
+    IsotropicKeys iso("i", node("<E>1</E><nu>0.3</nu><alpha>2e-5</alpha>"), 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(iso.names(), "alpha");
+    iso.setParameterNames();
+    EXPECT_EQ(iso.names(), "alpha");
+    VoigtVector unit;
+    iso.thermalExpansionCoefficients(0, 0, 0, 0, unit);
+    EXPECT_EQ(unit[1], 2e-5);
+    EXPECT_FALSE(iso.isLinearStrain());
+    EXPECT_FALSE(iso.isLinearEigenstrain());
+    EXPECT_TRUE(iso.isAffineLinearStrain());
+
+    OrthotropicKeys ortho("o", node(std::string(kOrthotropic) + "<alpha1>3</alpha1><alpha2>1</alpha2><alpha3>2</alpha3>"),
+                          1, nullptr, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(ortho.names(), "alpha1 alpha2 alpha3");
+    ortho.setParameterNames();
+    EXPECT_EQ(ortho.names(), "alpha1 alpha2 alpha3");
+    EXPECT_EQ(ortho.coefficients(), (std::array<double, 3>{3.0, 1.0, 2.0}));
+    VoigtVector e;
+    ortho.thermalStrain(0, 0, 0, 0, 1.0, e);
+    EXPECT_EQ(e, (VoigtVector() << 3, 1, 2, 0, 0, 0).finished());
+}
+
 }  // namespace
 }  // namespace tessaro::fft

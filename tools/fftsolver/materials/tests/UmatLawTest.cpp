@@ -3,9 +3,11 @@
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
+#include "tools/fftsolver/materials/umat/tests/UserRoutineSources.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -124,6 +126,97 @@ TEST(UmatLawTest, TheRoutineAnswersInTheLawsOrderWithItsState)
     EXPECT_LT((back - eps).norm(), 1e-12);
 }
 
+// A stress-formulation run sizes only that formulation's stores: the law
+// keeps the routine's stores and its linearization memory with them, so the
+// strain solve and a linearisation work without the strain formulation's.
+TEST(UmatLawTest, StressFormulationAloneKeepsTheRoutinesStores)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    std::ofstream("law.cpp") << kLinearLaw;
+    const XmlNode parameters = XmlNode::parse(
+        "<P><UMat>law.cpp</UMat><Parameters>E,10;nu,0.25</Parameters><InternalVariables>calls,0"
+        "</InternalVariables></P>",
+        "t");
+    std::filesystem::create_directories("deck");
+    ::testing::internal::CaptureStdout();
+    static const NewtonKeywords keywords;
+    UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+    ::testing::internal::GetCapturedStdout();
+    law.initInternalVariablesStress({});
+    law.initializeInternalVariablesStress(0, 0, 0, 0);
+    const VoigtVector eps = voigt({0.01, -0.002, 0.003, 0.004, 0.001, 0.002});
+    VoigtVector stress = VoigtVector(Isotropic(4.0, 4.0).getCVoigt().entries() * eps);
+    stress[0] += 0.5 * eps[5];
+    VoigtVector back;
+    law.E(0, 0, 0, 0, VoigtVector(), stress, back);
+    EXPECT_LT((back - eps).norm(), 1e-12);
+    law.updateLinearizationStress(0, 0, 0, 0, VoigtVector(), stress);
+    law.updateInternalVariablesStress(0, 0, 0, 0, VoigtVector(), stress);
+    std::vector<InternalVariables*> committed;
+    std::vector<std::string> names;
+    law.getRestartVariables(committed, names);
+    ASSERT_EQ(committed.size(), 1u);
+    EXPECT_GT(*committed[0]->at(0, 0, 0, 0, 0), 0.0);  // the routine's calls reached the committed state
+}
+
+// Stiff along the routine's 1-axis: DDSDDE the identity with 10 at (1, 1).
+const char* kStiffAxisLaw = R"(#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION*, PRECISION* ddsdde, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* dstran, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, PRECISION*, std::int32_t*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, std::int32_t*, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    for (int i = 0; i < 36; ++i)
+        ddsdde[i] = i % 7 == 0 ? 1 : 0;
+    ddsdde[0] = 10;
+    for (int i = 0; i < 6; ++i)
+        stress[i] += ddsdde[i + 6 * i] * dstran[i];
+}
+)";
+
+// The routine works in the frame R = Rz(-theta2) Rx(-theta1) of the voxel's
+// angles: its 1-axis is global x unturned, y after theta2 = pi/2, z after
+// theta1 = theta2 = pi/2.
+TEST(UmatLawTest, TurnedFrameCarriesTheRoutinesAxis)
+{
+    const double h = std::acos(0.0);
+    struct Case
+    {
+        double theta1, theta2;
+        int stiffAxis;
+    };
+    const Case cases[] = {{0.0, 0.0, 0}, {0.0, h, 1}, {h, h, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stiffAxis);
+        auto g = testing::makeGeometry(1, 1, 1, {1});
+        EulerAnglesImage& angles = g->eulerAnglesImage();
+        angles.resize(2, 1, 1, 1);
+        angles.setSlab(0, 1);
+        angles.at(0, 0, 0, 0) = c.theta1;
+        angles.at(1, 0, 0, 0) = c.theta2;
+        std::ofstream("axis.cpp") << kStiffAxisLaw;
+        const XmlNode parameters =
+            XmlNode::parse("<P><UMat>axis.cpp</UMat><IsotropicMaterialLaw>0</IsotropicMaterialLaw></P>", "t");
+        std::filesystem::create_directories("deck");
+        ::testing::internal::CaptureStdout();
+        static const NewtonKeywords keywords;
+        UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+        ::testing::internal::GetCapturedStdout();
+        law.initInternalVariablesStrain({});
+        law.initializeInternalVariablesStrain(0, 0, 0, 0);
+        const VoigtMatrix t = law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), VoigtVector());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(t.entries()(k, k), k == c.stiffAxis ? 10.0 : 1.0, 1e-12) << k;
+            VoigtVector e = VoigtVector::Zero(), s;
+            e[k] = 0.01;
+            law.S(0, 0, 0, 0, VoigtVector(), e, s);
+            EXPECT_NEAR(s[k], k == c.stiffAxis ? 0.1 : 0.01, 1e-14) << k;
+        }
+    }
+}
+
 TEST(UmatLawTest, UnturnedMaterialFrameEqualsTheIsotropicLaw)
 {
     auto g = testing::makeGeometry(1, 1, 1, {1});
@@ -135,6 +228,148 @@ TEST(UmatLawTest, UnturnedMaterialFrameEqualsTheIsotropicLaw)
     framed->S(0, 0, 0, 0, VoigtVector(), eps, b);
     EXPECT_LT((a - b).norm(), 1e-14);
     EXPECT_FALSE(framed->isIsotropic());
+}
+
+
+const char* kStateNames = "F00,0;F01,0;F02,0;F10,0;F11,0;F12,0;F20,0;F21,0;F22,0";
+
+std::unique_ptr<UMAT> makeFiniteLaw(Geometry* g, bool isotropic, const std::string& extra = "",
+                                    bool withExpansion = false)
+{
+    std::ofstream("svk.cpp") << testing::kKirchhoffRoutine;
+    const XmlNode parameters = XmlNode::parse(
+        std::string("<P><UMat>svk.cpp</UMat><Parameters>lambda,2;mu,3</Parameters><InternalVariables>") +
+            kStateNames + "</InternalVariables><IsotropicMaterialLaw>" + (isotropic ? "1" : "0") +
+            "</IsotropicMaterialLaw>" + extra + "</P>",
+        "t");
+    std::filesystem::create_directories("deck");
+    ::testing::internal::CaptureStdout();
+    static const NewtonKeywords keywords;
+    std::unique_ptr<UMAT> law;
+    if (withExpansion)
+        law = std::make_unique<UMATWithThermalExpansion>("user", parameters, 1, g, &keywords, nullptr, nullptr, "",
+                                                         "", "deck/");
+    else
+        law = std::make_unique<UMAT>("user", parameters, 1, g, &keywords, nullptr, nullptr, "", "", "deck/");
+    ::testing::internal::GetCapturedStdout();
+    law->initInternalVariablesDeformationGradient({});
+    law->initializeInternalVariablesDeformationGradient(0, 0, 0, 0);
+    return law;
+}
+
+Tensor3x3 someF()
+{
+    Tensor3x3 F;
+    const double v[9] = {1.1, 0.05, 0.02, 0.03, 0.95, 0.04, 0.01, 0.02, 1.05};
+    for (int k = 0; k < 9; ++k)
+        F[k] = v[k];
+    return F;
+}
+
+// S = lambda tr(E) I + 2 mu E and its constant tangent, lambda 2, mu 3.
+Tensor3x3 kirchhoffStress(const Tensor3x3& F)
+{
+    const Tensor3x3 E = DiscretizedElasticMaterial::greenLagrangeStrain(F);
+    Tensor3x3 S = 6.0 * E;
+    for (int k : {0, 4, 8})
+        S[k] += 2.0 * (E[0] + E[4] + E[8]);
+    return S;
+}
+
+Matrix9x9 kirchhoffTangent()
+{
+    Matrix9x9 C;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    C(3 * i + j, 3 * k + l) =
+                        2.0 * (i == j) * (k == l) + 3.0 * ((i == k) * (j == l) + (i == l) * (j == k));
+    return C;
+}
+
+Tensor3x3 stateF(UMAT& law)
+{
+    std::vector<InternalVariables*> sets;
+    std::vector<std::string> names, units;
+    law.getOutputVariables(sets, names, units);
+    Tensor3x3 F;
+    for (int k = 0; k < 9; ++k)
+        F[k] = *sets[static_cast<std::size_t>(k)]->at(0, 0, 0, 0, 0);
+    return F;
+}
+
+// The routine gets F column-major and answers the Cauchy stress and spatial
+// tangent: the law gives the second Piola-Kirchhoff stress and dS/dE of the
+// closed form, also in a turned material frame (the routine is isotropic),
+// and commits S and the state.
+TEST(UmatLawTest, DeformationGradientEvaluationPullsTheRoutinesAnswersBack)
+{
+    auto plain = testing::makeGeometry(1, 1, 1, {1});
+    auto turned = testing::makeGeometry(1, 1, 1, {1});
+    EulerAnglesImage& angles = turned->eulerAnglesImage();
+    angles.resize(2, 1, 1, 1);
+    angles.setSlab(0, 1);
+    angles.at(0, 0, 0, 0) = 0.7;
+    angles.at(1, 0, 0, 0) = -0.4;
+    const Tensor3x3 F = someF();
+    const Tensor3x3 expected = kirchhoffStress(F);
+    for (const bool isotropic : {true, false}) {
+        SCOPED_TRACE(isotropic ? "isotropic" : "turned frame");
+        auto law = makeFiniteLaw(isotropic ? plain.get() : turned.get(), isotropic);
+        EXPECT_TRUE(law->allowsLargeDeformations());
+        if (isotropic)
+            EXPECT_FALSE(law->hasStressAtZeroDeformation());
+        Tensor3x3 S;
+        law->SecondPKOfDeformation(0, 0, 0, 0, F, S);
+        EXPECT_LT((S - expected).norm(), 1e-13 * expected.norm());
+        const Matrix9x9 C = law->dSdEOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), F);
+        EXPECT_LT((C - kirchhoffTangent()).norm(), 1e-12 * kirchhoffTangent().norm());
+        if (isotropic)
+            EXPECT_LT((stateF(*law) - F).norm(), 1e-15);  // F reached the routine as it is
+        // A commit keeps the state the routine left; later evaluations
+        // change only the current copy.
+        law->updateInternalVariablesDeformationGradient(0, 0, 0, 0, Tensor3x3::identity(), F);
+        law->SecondPKOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), S);
+        std::vector<InternalVariables*> committed;
+        std::vector<std::string> names;
+        law->getRestartVariables(committed, names);
+        ASSERT_EQ(committed.size(), 9u);
+        EXPECT_EQ(names[4], "F11");
+        if (isotropic) {
+            EXPECT_EQ(*committed[1]->at(0, 0, 0, 0, 0), F[1]);
+            EXPECT_EQ(stateF(*law), Tensor3x3::identity());
+        }
+    }
+    auto law = makeFiniteLaw(plain.get(), true);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelDeformationGradient(0), 2u * 9u + 9u);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelDeformationGradient(1), 2u * 9u + 9u + 45u);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelStrain(1), 2u * 9u + 6u + 21u);
+}
+
+// "UMATTE": the routine sees F - (sqrt(1 + 2 alpha T) - 1) I; without a
+// coefficient it is the plain law.
+TEST(UmatLawTest, ThermalExpansionStretchesTheDeformationGradient)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    const Tensor3x3 F = someF();
+    auto hot = makeFiniteLaw(g.get(), true, "<alpha>1e-5</alpha>", true);
+    ASSERT_TRUE(hot->hasThermalExpansion());
+    Tensor3x3 S;
+    hot->SecondPKOfDeformation(0, 0, 0, 0, 100.0, F, S);
+    const Tensor3x3 mechanical = Tensor3x3(F - (std::sqrt(1.002) - 1.0) * Tensor3x3::identity());
+    EXPECT_LT((stateF(*hot) - mechanical).norm(), 1e-15);
+    EXPECT_LT((S - kirchhoffStress(mechanical)).norm(), 1e-13);
+    VoigtVector th;
+    hot->thermalStrain(0, 0, 0, 0, 100.0, th);
+    EXPECT_EQ(th, voigt({1e-3, 1e-3, 1e-3, 0, 0, 0}));
+
+    for (const char* extra : {"", "<alpha>0</alpha>"}) {
+        auto cold = makeFiniteLaw(g.get(), true, extra, true);
+        EXPECT_FALSE(cold->hasThermalExpansion()) << extra;
+        cold->SecondPKOfDeformation(0, 0, 0, 0, 100.0, F, S);
+        EXPECT_LT((stateF(*cold) - F).norm(), 1e-15) << extra;
+    }
 }
 
 }  // namespace

@@ -131,6 +131,9 @@ int runProgram(const std::vector<std::string>& arguments)
 
 void copyWithFallback(const std::string& umatFile, const std::string& deckFolder, const std::string& target)
 {
+    // No file named: the fallback would name the deck folder itself.
+    if (fileNameOf(umatFile).empty())
+        return;
     if (!copyFile(umatFile, target))
         copyFile(deckFolder + fileNameOf(umatFile), target);
 }
@@ -145,15 +148,15 @@ UmatSettings readUmatSettings(const ParameterFile& parameters, const std::string
     UmatSettings s;
     s.precision = read("Precision", true, "double") == "single" ? 0 : 1;
     s.umatFile = read("UMat", false, "");
-    s.materialLaw = read("MaterialLaw", true, "");
-    s.isotropic = flagOf(read("IsotropicMaterialLaw", true, "1"));
-    s.affineLinear = flagOf(read("AffinLinearMaterialLaw", true, "0"));
+    s.materialLawName = read("MaterialLaw", true, "");
+    s.isotropicMaterialLaw = flagOf(read("IsotropicMaterialLaw", true, "1"));
+    s.affinLinearMaterialLaw = flagOf(read("AffinLinearMaterialLaw", true, "0"));
     for (const auto& [name, value] : entriesOf(read("Parameters", true, ""), "Parameters", materialName))
         s.properties.push_back(value);
     for (const auto& [name, value] :
          entriesOf(read("InternalVariables", true, ""), "InternalVariables", materialName)) {
-        s.stateNames.push_back(name);
-        s.initialStates.push_back(value);
+        s.stateVariableNames.push_back(name);
+        s.initialStateValues.push_back(value);
     }
     s.keepInternalEnergy = flagOf(read("InternalEnergy", true, "0"));
     return s;

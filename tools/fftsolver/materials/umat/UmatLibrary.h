@@ -42,12 +42,12 @@ struct UmatSettings
 {
     int precision = 1;  // 0 single, 1 double
     std::string umatFile;
-    std::string materialLaw;
-    bool isotropic = true;
-    bool affineLinear = false;
+    std::string materialLawName;
+    bool isotropicMaterialLaw = true;
+    bool affinLinearMaterialLaw = false;
     std::vector<double> properties;
-    std::vector<std::string> stateNames;
-    std::vector<double> initialStates;
+    std::vector<std::string> stateVariableNames;
+    std::vector<double> initialStateValues;
     bool keepInternalEnergy = false;
 };
 
@@ -70,8 +70,8 @@ public:
     UmatLibrary(const UmatLibrary&) = delete;
     UmatLibrary& operator=(const UmatLibrary&) = delete;
 
-    UmatRoutineDouble doubleRoutine() const { return m_double; }
-    UmatRoutineSingle singleRoutine() const { return m_single; }
+    UmatRoutineDouble umatDouble() const { return m_double; }
+    UmatRoutineSingle umatSingle() const { return m_single; }
     const std::string& sourceCopyPath() const { return m_sourceCopyPath; }
     const std::string& libraryPath() const { return m_libraryPath; }
 

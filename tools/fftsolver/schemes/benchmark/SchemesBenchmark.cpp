@@ -6,7 +6,7 @@
 // fields' tracked bytes.
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/images/TrackingAllocator.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
                 field.forwardFFT();
                 field.backwardFFT();
             }));
-            step = std::min(step, seconds([&] { field.linearSchemeStep(context, load); }));
+            step = std::min(step, seconds([&] { field.lippmannSchwingerStep(context, load); }));
         }
         return std::pair{fft, step};
     };

@@ -39,7 +39,7 @@ protected:
     // Work fields for every method, each with its own plans.
     struct Work
     {
-        std::vector<std::unique_ptr<SolutionField>> fields;
+        std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> fields;
         Work(const SchemeGrid& grid, const KeyWordsTessaro& keywords)
         {
             for (int i = 0; i < 7; ++i)
@@ -276,13 +276,13 @@ TEST(BiCGStabRecursion, ExitsOfTheIteration)
         StrainImage x(1, 1, 2, rule, rule, "x");
         x.assignScalar(0.0);
         // x0 = 0, so r0 = b; p and the shadow start there.
-        for (SolutionField* v : {f.r, f.p, f.shadow}) {
+        for (ElasticityHyperelasticityImage* v : {f.r, f.p, f.shadow}) {
             v->assignScalar(0.0);
             for (std::uint64_t z = 0; z < 2; ++z)
                 for (std::uint64_t k = 0; k < 6; ++k)
                     v->valueAt(0, k, 0, 0, z) = c.b * double(k + 1) * (z == 0 ? 1.0 : -0.5);
         }
-        const BiCGStabOperator apply = [&](SolutionField& image, SolutionField& v) {
+        const BiCGStabOperator apply = [&](ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v) {
             image.assignScalar(0.0);
             for (std::uint64_t z = 0; z < 2; ++z)
                 for (std::uint64_t k = 0; k < 6; ++k) {

@@ -30,7 +30,8 @@ protected:
     }
     void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
 
-    std::unique_ptr<SolutionField> fieldOf(const SchemeGrid& grid, const std::shared_ptr<QuadratureRule>& rule)
+    std::unique_ptr<ElasticityHyperelasticityImage> fieldOf(const SchemeGrid& grid,
+                                                            const std::shared_ptr<QuadratureRule>& rule)
     {
         auto f = std::make_unique<StrainImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
         f->createPlans("Estimate");
@@ -72,7 +73,7 @@ TEST_F(DiscretisationTest, EveryKindSolvesTheLaminateExactly)
         for (const auto& [loadCase, column] : {std::pair<int, std::array<double, 3>>{0, {c11, c12, c12}},
                                                 std::pair<int, std::array<double, 3>>{5, {0, 0, 0}}}) {
             auto field = fieldOf(grid, rule);
-            std::vector<std::unique_ptr<SolutionField>> work;
+            std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
             for (int i = 0; i < 4; ++i)
                 work.push_back(fieldOf(grid, rule));
             const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get()};
@@ -149,7 +150,7 @@ TEST_F(DiscretisationTest, FiltersChangeTheOperatorWithinTheBounds)
             g.finish(*keywords);
             auto rule = std::make_shared<QuadratureRule>();
             auto field = fieldOf(g, rule);
-            std::vector<std::unique_ptr<SolutionField>> work;
+            std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
             for (int i = 0; i < 4; ++i)
                 work.push_back(fieldOf(g, rule));
             int finished = 0;

@@ -34,7 +34,7 @@ protected:
 
     struct Work
     {
-        std::vector<std::unique_ptr<SolutionField>> fields;
+        std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> fields;
         ConjugateGradientFields view;
         explicit Work(const SchemeGrid& grid, const KeyWordsTessaro& keywords)
         {

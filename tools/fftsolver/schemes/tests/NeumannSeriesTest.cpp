@@ -368,7 +368,7 @@ TEST_F(NeumannSeriesTest, BodyForceIsBalancedByTheStressOfTheSolution)
     for (const char* method : {"NeumannSeries", "CG"}) {
         SCOPED_TRACE(method);
         auto field = grid.field(*keywords);
-        std::vector<std::unique_ptr<SolutionField>> work;
+        std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
         if (std::string(method) == "CG") {
             for (int i = 0; i < 4; ++i)
                 work.push_back(grid.field(*keywords));

@@ -105,14 +105,15 @@ struct LawGrid
         std::ostringstream quiet;
         setupReferenceMaterial(context, keywords, quiet);
     }
-    std::unique_ptr<SolutionField> field(const std::string& name = "E") const
+    std::unique_ptr<ElasticityHyperelasticityImage> field(const std::string& name = "E") const
     {
         auto rule = std::make_shared<QuadratureRule>();
         auto f = std::make_unique<StrainImage>(nx, ny, nz, rule, rule, name);
         f->createPlans("Estimate");
         return f;
     }
-    std::array<double, 6> strainAt(SolutionField& f, std::uint64_t i, std::uint64_t j, std::uint64_t k) const
+    std::array<double, 6> strainAt(ElasticityHyperelasticityImage& f, std::uint64_t i, std::uint64_t j,
+                                   std::uint64_t k) const
     {
         std::array<double, 6> e{};
         for (int c = 0; c < 6; ++c)
@@ -120,7 +121,7 @@ struct LawGrid
         return e;
     }
     // The stress the voxel's law gives for its strain, with the history the solve left.
-    VoigtVector stressAt(SolutionField& f, std::uint64_t i, std::uint64_t j, std::uint64_t k) const
+    VoigtVector stressAt(ElasticityHyperelasticityImage& f, std::uint64_t i, std::uint64_t j, std::uint64_t k) const
     {
         VoigtVector s;
         laws[geometry->realVoxelImage().byteView().at(i, j, k)]->S(0, i, j, k, voigtOf(strainAt(f, i, j, k)), s);
@@ -148,8 +149,8 @@ protected:
     void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
 
     // The steps of the keywords, each begun and solved as the run does.
-    void solveSteps(LawGrid& grid, SolutionField& field, const KeyWordsTessaro& keywords,
-                    const std::function<void(int)>& afterStep, SolutionField* correction = nullptr)
+    void solveSteps(LawGrid& grid, ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords,
+                    const std::function<void(int)>& afterStep, ElasticityHyperelasticityImage* correction = nullptr)
     {
         for (int n = 0; n < keywords.getNumberOfTimeSteps(); ++n) {
             beginNonlinearStep(field, nullptr, grid.context, keywords, 0, n);
@@ -359,7 +360,7 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
             EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 2u);
         }
         EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
-        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
         for (std::uint64_t i = 0; i < 8; ++i) {
             const auto a = viaNewton->grid.strainAt(*field, i, 1, 0);
             const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
@@ -387,7 +388,8 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
          gradient = viaNewton.grid.field("g_k"), constant = viaNewton.grid.field("e0");
     const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
     std::uint64_t cgIterations = 0;
-    const CorrectionSolve cg = [&](SolutionField& dE, SolutionField* previous, SolutionField& current, int step) {
+    const CorrectionSolve cg = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
+                                   ElasticityHyperelasticityImage& current, int step) {
         const std::uint64_t before = runCounters().iterationCounter;
         solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
         cgIterations = std::max(cgIterations, runCounters().iterationCounter - before);
@@ -417,7 +419,7 @@ TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
         field->assignScalar(0.5);
         err.str("");
         EXPECT_FALSE(solveNewtonRaphson(*field, nullptr, *correction, laminate.grid.context, *keywords, 0, 0, env));
-        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
         if (limit == 0) {
             EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), 0.5);
             EXPECT_EQ(err.str(), "");
@@ -461,17 +463,19 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
             const SchemeContext& context = solved->grid.context;
             auto correction = solved->grid.field("deltaE");
             auto auxiliary = solved->grid.field("Ad_k");
-            const CorrectionSolve accelerated = [&](SolutionField& dE, SolutionField* previous, SolutionField& current,
-                                                    int step) {
+            const CorrectionSolve accelerated = [&](ElasticityHyperelasticityImage& dE,
+                                                    ElasticityHyperelasticityImage* previous,
+                                                    ElasticityHyperelasticityImage& current, int step) {
                 solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, step, env);
             };
-            std::vector<std::unique_ptr<SolutionField>> work;
+            std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
             for (const char* name : {"s_k", "r_k", "r_0", "p_k", "Ap_k", "As_k", "e0"})
                 work.push_back(solved->grid.field(name));
             const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                       work[4].get(), work[5].get(), work[6].get()};
-            const CorrectionSolve stabilised = [&](SolutionField& dE, SolutionField* previous,
-                                                   SolutionField& current, int step) {
+            const CorrectionSolve stabilised = [&](ElasticityHyperelasticityImage& dE,
+                                                   ElasticityHyperelasticityImage* previous,
+                                                   ElasticityHyperelasticityImage& current, int step) {
                 solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, step, env, bicg);
             };
             count = 3;
@@ -484,7 +488,7 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                                        solve == Solve::Newton             ? CorrectionSolve{}
                                                        : solve == Solve::NewtonAccelerated ? accelerated
                                                                                            : stabilised));
-                EXPECT_EQ(field->bufferState(), BufferState::Derived);
+                EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
             }
             // Newton counts its case; the fixed points leave a Newton run's count as the tests left it.
             EXPECT_EQ(count, solve == Solve::Accelerated ? fixedPointCount : 4);
@@ -514,7 +518,7 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
         err.str("");
         EXPECT_FALSE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, laminate->grid.context, *strict, true, 0,
                                                 count, 0, 0, env));
-        EXPECT_EQ(field->bufferState(), BufferState::Derived);
+        EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
         if (limit == 0) {
             EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), before);
             EXPECT_EQ(count, 2);

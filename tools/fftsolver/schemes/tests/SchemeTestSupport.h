@@ -3,7 +3,7 @@
 // Small grids, isotropic laws and keyword tables for the scheme tests.
 
 #include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/fields/SolutionField.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/tests/DeckBuilder.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
@@ -88,9 +88,9 @@ struct SchemeGrid
         setupReferenceMaterial(context, keywords, quiet);
     }
 
-    std::unique_ptr<SolutionField> field(const KeyWordsTessaro& keywords) const
+    std::unique_ptr<ElasticityHyperelasticityImage> field(const KeyWordsTessaro& keywords) const
     {
-        std::unique_ptr<SolutionField> f;
+        std::unique_ptr<ElasticityHyperelasticityImage> f;
         auto rule = std::make_shared<QuadratureRule>();
         if (keywords.getProblemFormulation() == "Strain")
             f = std::make_unique<StrainImage>(nx, ny, nz, rule, rule, "E");
@@ -110,7 +110,7 @@ inline void layerAlongX(SchemeGrid& g, std::uint64_t lower)
                 g.at(i, j, k) = i < lower ? 0 : 1;
 }
 
-inline std::array<double, 6> meanOf(SolutionField& f)
+inline std::array<double, 6> meanOf(ElasticityHyperelasticityImage& f)
 {
     std::array<double, 6> m{};
     for (std::uint64_t i = 0; i < f.extentX(); ++i)

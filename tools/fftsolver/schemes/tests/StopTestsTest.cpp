@@ -32,7 +32,7 @@ protected:
     void TearDown() override { ElasticityLaplaceStokesBrinkmanImage::setProgressSink(nullptr); }
 
     // A 2 x 2 x 2 strain field whose squared distance from zero is 8 v^2.
-    std::unique_ptr<SolutionField> fieldOf(double v)
+    std::unique_ptr<ElasticityHyperelasticityImage> fieldOf(double v)
     {
         auto rule = std::make_shared<QuadratureRule>();
         auto f = std::make_unique<StrainImage>(2, 2, 2, rule, rule, "E");

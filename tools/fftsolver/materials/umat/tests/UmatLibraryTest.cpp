@@ -139,14 +139,14 @@ TEST(UmatLibraryTest, FortranAndCppSourcesCompileIntoTheirLaw)
             EXPECT_NE(out.find("Using commandline '"), std::string::npos) << out;
             EXPECT_EQ(lib.libraryPath(), "deck/law_3.so");
             if (s.precision == 1) {
-                ASSERT_NE(lib.doubleRoutine(), nullptr);
-                const auto st = uniaxialStress<double>(lib.doubleRoutine(), s);
+                ASSERT_NE(lib.umatDouble(), nullptr);
+                const auto st = uniaxialStress<double>(lib.umatDouble(), s);
                 EXPECT_NEAR(st[0], 0.012, 1e-15);
                 EXPECT_NEAR(st[1], 0.004, 1e-15);
                 EXPECT_EQ(st[3], 0.0);
             } else {
-                ASSERT_NE(lib.singleRoutine(), nullptr);
-                const auto st = uniaxialStress<float>(lib.singleRoutine(), s);
+                ASSERT_NE(lib.umatSingle(), nullptr);
+                const auto st = uniaxialStress<float>(lib.umatSingle(), s);
                 EXPECT_NEAR(st[0], 0.012, 1e-8);
                 EXPECT_NEAR(st[2], 0.004, 1e-8);
             }
@@ -186,7 +186,7 @@ TEST(UmatLibraryTest, StubsOnlyForMissingRoutinesAndArgumentsWithoutShell)
     ::testing::internal::CaptureStdout();
     const UmatLibrary strange(readUmatSettings(parameters(odd), "M"), 1, "", "", "deck/");
     ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(strange.doubleRoutine(), nullptr);
+    EXPECT_NE(strange.umatDouble(), nullptr);
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));
     EXPECT_FALSE(fs::exists("deck/pwned"));
@@ -232,12 +232,12 @@ TEST(UmatLibraryTest, SettingsReadTheirFlagsAndLists)
                        "t"),
         "M");
     EXPECT_EQ(s.precision, 1);  // only "single" selects single precision
-    EXPECT_FALSE(s.isotropic);
-    EXPECT_TRUE(s.affineLinear);
+    EXPECT_FALSE(s.isotropicMaterialLaw);
+    EXPECT_TRUE(s.affinLinearMaterialLaw);
     EXPECT_TRUE(s.keepInternalEnergy);
     EXPECT_TRUE(s.properties.empty());
-    EXPECT_EQ(s.stateNames, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(s.initialStates, (std::vector<double>{1.5, 2}));
+    EXPECT_EQ(s.stateVariableNames, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(s.initialStateValues, (std::vector<double>{1.5, 2}));
 }
 
 }  // namespace

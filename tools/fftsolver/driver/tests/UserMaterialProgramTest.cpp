@@ -1,0 +1,479 @@
+// User material routines through the solver program: compiled at run time
+// beside the deck, they stand in for the built-in laws.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
+#include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/materials/umat/tests/UserRoutineSources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+using tessaro::fft::testing::Matrix6;
+using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::matricesOf;
+using tessaro::fft::testing::maxDifference;
+
+// An isotropic linear routine: PROPS (E, nu), STRESS += DDSDDE DSTRAN.
+const char* kFortranLinear = R"(      SUBROUTINE UMAT(STRESS,STATEV,DDSDDE,SSE,SPD,SCD,RPL,DDSDDT,
+     1 DRPLDE,DRPLDT,STRAN,DSTRAN,TIME,DTIME,TEMP,DTEMP,PREDEF,DPRED,
+     2 CMNAME,NDI,NSHR,NTENS,NSTATV,PROPS,NPROPS,COORDS,DROT,PNEWDT,
+     3 CELENT,DFGRD0,DFGRD1,NOEL,NPT,LAYER,KSPT,KSTEP,KINC)
+      INCLUDE 'ABA_PARAM.INC'
+      CHARACTER*80 CMNAME
+      DIMENSION STRESS(NTENS),STATEV(*),DDSDDE(NTENS,NTENS),
+     1 DDSDDT(NTENS),DRPLDE(NTENS),STRAN(NTENS),DSTRAN(NTENS),
+     2 TIME(2),PREDEF(1),DPRED(1),PROPS(NPROPS),COORDS(3),DROT(3,3),
+     3 DFGRD0(3,3),DFGRD1(3,3)
+      E = PROPS(1)
+      XNU = PROPS(2)
+      XLAM = E*XNU/((1+XNU)*(1-2*XNU))
+      XMU = E/(2*(1+XNU))
+      DO I=1,NTENS
+        DO J=1,NTENS
+          DDSDDE(I,J) = 0
+        END DO
+      END DO
+      DO I=1,3
+        DO J=1,3
+          DDSDDE(I,J) = XLAM
+        END DO
+        DDSDDE(I,I) = XLAM + 2*XMU
+        DDSDDE(I+3,I+3) = XMU
+      END DO
+      DO I=1,NTENS
+        DO J=1,NTENS
+          STRESS(I) = STRESS(I) + DDSDDE(I,J)*DSTRAN(J)
+        END DO
+      END DO
+      RETURN
+      END
+)";
+
+const char* kCppHead = R"(#include <cmath>
+#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION* statev, PRECISION* ddsdde, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* stran,
+                      PRECISION* dstran, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      char*, std::int32_t*, std::int32_t*, std::int32_t* ntens, std::int32_t*, PRECISION* props,
+                      std::int32_t*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    const PRECISION e = props[0], nu = props[1];
+    const PRECISION lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const int n = *ntens;
+    for (int i = 0; i < n * n; ++i)
+        ddsdde[i] = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            ddsdde[i + n * j] = lambda;
+        ddsdde[i + n * i] = lambda + 2 * mu;
+        ddsdde[(i + 3) + n * (i + 3)] = mu;
+    }
+)";
+
+// The same linear law in C++.
+const std::string kCppLinear = std::string(kCppHead) + R"(
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            stress[i] += ddsdde[i + n * j] * dstran[j];
+}
+)";
+
+// Isotropic damage of the total strain: kappa = max(committed kappa,
+// sqrt(eps C eps)), d = 1 - exp(H (kappa0 - kappa)) beyond kappa0, capped at
+// 0.99; STRESS = (1 - d) C eps with the secant tangent (1 - d) C. PROPS (E,
+// nu, kappa0, H); STATEV(1) = kappa.
+const std::string kCppDamage = std::string(kCppHead) + R"(
+    PRECISION eps[6], c_eps[6] = {0, 0, 0, 0, 0, 0}, energy = 0;
+    for (int i = 0; i < n; ++i)
+        eps[i] = stran[i] + dstran[i];
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j)
+            c_eps[i] += ddsdde[i + n * j] * eps[j];
+        energy += eps[i] * c_eps[i];
+    }
+    const PRECISION kappa = std::fmax(statev[0], std::sqrt(std::fmax(energy, PRECISION(0))));
+    PRECISION d = kappa > props[2] ? 1 - std::exp(props[3] * (props[2] - kappa)) : 0;
+    d = std::fmin(d, PRECISION(0.99));
+    statev[0] = kappa;
+    for (int i = 0; i < n; ++i)
+        stress[i] = (1 - d) * c_eps[i];
+    for (int i = 0; i < n * n; ++i)
+        ddsdde[i] *= 1 - d;
+}
+)";
+
+int runProgram(const fs::path& folder)
+{
+    return tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml");
+}
+
+// The keys "a:b:c value" as nested elements, with the material blocks inline.
+struct Element
+{
+    std::string value;
+    std::map<std::string, Element> children;
+};
+
+std::string xmlOf(const std::map<std::string, Element>& elements)
+{
+    std::string out;
+    for (const auto& [name, element] : elements)
+        out += "<" + name + ">" + element.value + xmlOf(element.children) + "</" + name + ">";
+    return out;
+}
+
+std::string xmlDeck(const std::string& keyLines, const std::string& materialBlocks)
+{
+    Element root;
+    std::istringstream keys(keyLines);
+    for (std::string line; std::getline(keys, line);) {
+        Element* at = &root;
+        std::istringstream path(line.substr(0, line.find(' ')));
+        for (std::string part; std::getline(path, part, ':');)
+            at = &at->children[part];
+        if (at->value.empty())
+            at->value = line.substr(line.find(' ') + 1);
+    }
+    root.children["input"].children["MaterialData"].value =
+        "<MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks + "</Material>";
+    return "<kestrane>" + xmlOf(root.children) + "</kestrane>";
+}
+
+const char* const kDeckKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\n"
+    "input:BoxelLengthY 1e-06\n"
+    "input:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\n"
+    "input:MaterParamValues:EModulUnit GPa\n"
+    "output:Verbose 1\n"
+    "input:Scheme Basic\n"
+    "input:IterativeMethod NeumannSeries\n"
+    "input:StoppingTolerance 1e-13\n"
+    "input:MaxIterationNumber 1000\n"
+    "input:MaxRunTime 24\n"
+    "input:EstimateMemory 0\n"
+    "input:MethodList VOX\n"
+    "output:SaveRestartFile restart.zuz\n"
+    "output:WriteEffectiveMatrix 1\n"
+    "output:ComputeAllLoadCases 1\n"
+    "output:EffectiveMatrixFileName matrix.krf\n"
+    "output:EquivalencePrinciple Strain\n"
+    "input:MacroscopicStrainIncrement 0.01\n"
+    "output:ComputeLoadCaseList none\n"
+    "output:StressComponents X Mises\n"
+    "output:StrainComponents X\n"
+    "output:DisplacementComponents L\n"
+    "output:WriteZurFile 0\n"
+    "input:ProblemFormulation Strain\n"
+    "input:MacroscopicLoadType Constant\n"
+    "input:Solution:maxIterNR 20\n"
+    "input:Solution:ConvergenceCriterionNR 1e-12\n"
+    "output:WriteSolutionVtk 0\n";
+
+// 8 x 2 x 2 voxels: colour 0 in the four lower x-layers, colour 1 above,
+// or a checkered pattern of the two.
+fs::path runFolder(const std::string& name, const std::string& keys, const std::string& materials,
+                   bool checkered = false)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(8, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < 8; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = checkered ? (x + 2 * y + z) % 3 == 0 : x >= 4;
+    image.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "deck.xml") << xmlDeck(keys + kDeckKeys, materials);
+    return folder;
+}
+
+std::string solvedMatrixFile(const fs::path& folder)
+{
+    EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    return readFile(folder / "matrix.krf");
+}
+
+const char* const kSoftLayer = "<E>1</E><nu>0.3</nu>";
+
+// A linear user routine in the upper layers of a laminate gives the matrix
+// file of the built-in law with its constants: in Fortran and in C++, in
+// double precision to the file's digits, in single precision to its
+// rounding. The user's file stays as written; the copy, the include file
+// and the library lie beside the deck.
+TEST(UserMaterialProgram, LinearRoutineOnALaminateGivesTheBuiltInLawsMatrix)
+{
+    const std::string keys = "input:NumberOfThreads 2\ninput:MacroscopicLoad 0,0,0,0,0,0\n";
+    const std::string reference =
+        solvedMatrixFile(runFolder("builtIn", keys, materialBlock(0, "LE", kSoftLayer) +
+                                                        materialBlock(1, "LE", "<E>10</E><nu>0.2</nu>")));
+    const auto expected = matricesOf(reference);
+    ASSERT_TRUE(expected.count("Matrix:Stiffness:Strain")) << reference;
+    const Matrix6 stiffness = expected.at("Matrix:Stiffness:Strain");
+
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::string source;
+        const char* precision;
+        double tolerance;  // relative to the largest entry; 0: the same text
+        const char* extra = "";
+    };
+    const Case cases[] = {
+        {"fortran", "law.f", kFortranLinear, "double", 0.0},
+        {"cpp", "law.cpp", kCppLinear, "double", 0.0},
+        {"fortranSingle", "law.f", kFortranLinear, "single", 1e-6},
+        // Newton steps answer the linearised problem from the law's memory.
+        {"cppNewton", "law.cpp", kCppLinear, "double", 1e-12, "input:Solution:linearizeWithNR 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = runFolder(
+            c.name, c.extra + keys,
+            materialBlock(0, "LE", kSoftLayer) +
+                materialBlock(1, "UMAT", std::string("<UMat>") + c.file + "</UMat><Precision>" + c.precision +
+                                             "</Precision><Parameters>E,10;nu,0.2</Parameters>"));
+        std::ofstream(folder / c.file) << c.source;
+        const std::string text = solvedMatrixFile(folder);
+        const auto matrices = matricesOf(text);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+        if (c.tolerance == 0.0) {
+            EXPECT_EQ(text, reference);
+        } else {
+            EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), stiffness),
+                      c.tolerance * stiffness.cwiseAbs().maxCoeff())
+                << matrices.at("Matrix:Stiffness:Strain");
+        }
+        EXPECT_EQ(readFile(folder / c.file), c.source);
+        const std::string base = fs::path(c.file).stem().string(), ext = fs::path(c.file).extension().string();
+        EXPECT_TRUE(fs::exists(folder / (base + "_1" + ext)));
+        EXPECT_TRUE(fs::exists(folder / (base + "_1.so")));
+        EXPECT_EQ(fs::exists(folder / "ABA_PARAM.INC"), ext == ".f");
+    }
+}
+
+// A damage routine on a two-phase structure: the same matrix file and the
+// same written fields on one and on four threads, with the damage reached
+// (the stiffness below that of the same routine below its threshold).
+TEST(UserMaterialProgram, DamageRoutineGivesTheSameResultsOnOneAndFourThreads)
+{
+    const auto materials = [](const char* kappa0) {
+        return materialBlock(0, "LE", kSoftLayer) +
+               materialBlock(1, "UMAT",
+                             std::string("<UMat>damage.cpp</UMat><Parameters>E,10;nu,0.2;kappa0,") + kappa0 +
+                                 ";H,20</Parameters><InternalVariables>kappa,0</InternalVariables>");
+    };
+    const auto run = [&](const std::string& name, const char* threads, const char* kappa0) {
+        const fs::path folder = runFolder(name,
+                                          std::string("input:NumberOfThreads ") + threads +
+                                              "\ninput:MacroscopicLoad 0.03,0.01,0,0,0,0.02\n"
+                                              "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName res.vti\n",
+                                          materials(kappa0), true);
+        std::ofstream(folder / "damage.cpp") << kCppDamage;
+        EXPECT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".krf" || ext == ".vti")
+                files[entry.path().filename().string()] = readFile(entry.path());
+        }
+        return files;
+    };
+    const auto one = run("damage1", "1", "0.02"), four = run("damage4", "4", "0.02");
+    ASSERT_TRUE(one.count("matrix.krf"));
+    ASSERT_GT(one.size(), 1u);
+    EXPECT_EQ(one, four);
+    EXPECT_TRUE(one.count("res.vti"));
+
+    const auto intact = run("intact", "2", "1000");
+    ASSERT_TRUE(intact.count("matrix.krf"));
+    const Matrix6 damaged = matricesOf(one.at("matrix.krf")).at("Matrix:Stiffness:Strain");
+    const Matrix6 linear = matricesOf(intact.at("matrix.krf")).at("Matrix:Stiffness:Strain");
+    EXPECT_LT(damaged(0, 0), 0.99 * linear(0, 0)) << damaged << "\n" << linear;
+}
+
+// The largest difference of the numbers of two texts of the same words
+// (NaN when the words differ), relative to the largest number.
+double relativeDifference(const std::string& a, const std::string& b)
+{
+    const auto tokens = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string token;
+        for (char c : text + "\n") {
+            if (c == ',' || c == ' ' || c == '\n' || c == '\t') {
+                if (!token.empty())
+                    out.push_back(token);
+                token.clear();
+            } else {
+                token += c;
+            }
+        }
+        return out;
+    };
+    const auto x = tokens(a), y = tokens(b);
+    if (x.size() != y.size())
+        return std::nan("");
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        char* endX = nullptr;
+        char* endY = nullptr;
+        const double u = std::strtod(x[i].c_str(), &endX), v = std::strtod(y[i].c_str(), &endY);
+        if (*endX != '\0' || *endY != '\0' || endX == x[i].c_str()) {
+            if (x[i] != y[i])
+                return std::nan("");
+            continue;
+        }
+        largest = std::max({largest, std::abs(u), std::abs(v)});
+        difference = std::max(difference, std::abs(u - v));
+    }
+    return largest > 0.0 ? difference / largest : difference;
+}
+
+// A Saint Venant-Kirchhoff routine (lambda 2, mu 3) in the upper layers of
+// a laminate stretched over two steps in the deformation-gradient
+// formulation gives the averages of the built-in linear law with E 7.2, nu
+// 0.2 (its deformation-gradient form is that law) at every step.
+TEST(UserMaterialProgram, KirchhoffRoutineGivesTheLinearLawsLargeDeformations)
+{
+    const std::string keys =
+        "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\n"
+        "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0.05,0,0,1,0,0,0,1\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "output:EquivalencePrinciple Energy\nPostprocessing:EffectiveMatrixPrecision 17\n"
+        "input:NumberOfThreads 2\ninput:StoppingTolerance 1e-12\n";
+    const fs::path builtIn = runFolder("largeBuiltIn", keys,
+                                       materialBlock(0, "LE", kSoftLayer) +
+                                           materialBlock(1, "LE", "<E>7.2</E><nu>0.2</nu>"));
+    const fs::path user = runFolder("largeUser", keys,
+                                    materialBlock(0, "LE", kSoftLayer) +
+                                        materialBlock(1, "UMAT", "<UMat>svk.cpp</UMat><Parameters>lambda,2;mu,3"
+                                                                 "</Parameters>"));
+    std::ofstream(user / "svk.cpp") << tessaro::fft::testing::kKirchhoffRoutine;
+    for (const fs::path& folder : {builtIn, user})
+        ASSERT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    for (const char* step : {"0", "1"}) {
+        SCOPED_TRACE(step);
+        const std::string expected = readFile(builtIn / (std::string("matrix_") + step + ".krf"));
+        const std::string text = readFile(user / (std::string("matrix_") + step + ".krf"));
+        ASSERT_NE(expected.find("Matrix:AverageFirstPK"), std::string::npos) << expected;
+        EXPECT_LT(relativeDifference(text, expected), 1e-12) << text << "\n" << expected;
+    }
+}
+
+// Saint Venant-Kirchhoff (lambda 2, mu 3) plus a Cauchy stress k I, k the
+// committed STATEV(1), which each call raises by one: a step sees the number
+// of steps committed before it.
+const char* kCountingRoutine = R"(#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION* statev, PRECISION* ddsdde, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, PRECISION*, std::int32_t*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* dfgrd1,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    // F diagonal: F = diag(a, b, c).
+    const PRECISION a = dfgrd1[0], b = dfgrd1[4], c = dfgrd1[8], J = a * b * c;
+    const PRECISION e[3] = {(a * a - 1) / 2, (b * b - 1) / 2, (c * c - 1) / 2}, f[3] = {a, b, c};
+    const PRECISION trace = e[0] + e[1] + e[2];
+    for (int i = 0; i < 36; ++i)
+        ddsdde[i] = 0;
+    for (int i = 0; i < 3; ++i) {
+        stress[i] = f[i] * f[i] * (2 * trace + 6 * e[i]) / J + statev[0];
+        stress[i + 3] = 0;
+        for (int j = 0; j < 3; ++j)
+            ddsdde[i + 6 * j] = f[i] * f[i] * f[j] * f[j] * (2 + (i == j ? 6 : 0)) / J;
+    }
+    ddsdde[21] = 3 * a * a * b * b / J;
+    ddsdde[28] = 3 * a * a * c * c / J;
+    ddsdde[35] = 3 * b * b * c * c / J;
+    statev[0] += 1;
+}
+)";
+
+// Deformation-gradient runs commit the routine's state once after each
+// step: a homogeneous cube stretched to diag(1.05, 1, 1) and diag(1.1, 1, 1)
+// has P = F S with S the closed form, plus J C^-1 from the second step on.
+TEST(UserMaterialProgram, DeformationGradientStepsCommitTheRoutinesState)
+{
+    const std::string keys =
+        "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\n"
+        "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0,0,0,1,0,0,0,1\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "output:EquivalencePrinciple Energy\nPostprocessing:EffectiveMatrixPrecision 17\n"
+        "input:NumberOfThreads 2\ninput:StoppingTolerance 1e-12\n";
+    const std::string law = "<UMat>counter.cpp</UMat><InternalVariables>k,0</InternalVariables>";
+    const fs::path folder = runFolder("counting", keys, materialBlock(0, "UMAT", law) + materialBlock(1, "UMAT", law));
+    std::ofstream(folder / "counter.cpp") << kCountingRoutine;
+    ASSERT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+        const double f = 1.05 + 0.05 * step, e = (f * f - 1) / 2, k = step;
+        const double s11 = 8 * e + k / f, s22 = 2 * e + k * f;
+        const std::vector<double> rows[3] = {tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:1"),
+                                             tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:2"),
+                                             tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:3")};
+        ASSERT_EQ(rows[0].size(), 3u) << text;
+        EXPECT_NEAR(rows[0][0], f * s11, 1e-10) << text;
+        EXPECT_NEAR(rows[1][1], s22, 1e-10) << text;
+        EXPECT_NEAR(rows[2][2], s22, 1e-10) << text;
+        EXPECT_NEAR(rows[0][1], 0.0, 1e-12) << text;
+    }
+}
+
+// "UMATTE" expands with its coefficient (its law tests show the thermal
+// strain and stretch); the effective expansion of a run is refused for it,
+// since the schemes of laws with memory do not reach the thermal case's
+// temperatures, naming the material; without that output the routine
+// stands in for the built-in linear law.
+TEST(UserMaterialProgram, RoutineWithExpansionRefusesTheEffectiveExpansion)
+{
+    const std::string keys = "input:NumberOfThreads 2\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+                             "input:MacroscopicTemperatureChangeIncrement 2\n"
+                             "input:MacroscopicStressIncrement 0.01\nPostprocessing:EffectiveMatrixPrecision 17\n";
+    const std::string materials =
+        materialBlock(0, "LETE", "<E>1</E><nu>0.3</nu><alpha>1e-5</alpha>") +
+        materialBlock(1, "UMATTE", "<UMat>law.cpp</UMat><Parameters>E,10;nu,0.2</Parameters><alpha>2e-5</alpha>");
+    const fs::path refused = runFolder("heated", "output:ComputeThermalExpansion 1\n" + keys, materials);
+    std::ofstream(refused / "law.cpp") << kCppLinear;
+    EXPECT_EQ(runProgram(refused), 1);
+    EXPECT_EQ(readFile(refused / "error.txt"),
+              "The effective thermal expansion of the material Material 1 (output/ComputeThermalExpansion) is not "
+              "available yet\n");
+    EXPECT_FALSE(fs::exists(refused / "matrix.krf"));
+
+    const std::string reference = solvedMatrixFile(runFolder(
+        "coldBuiltIn", keys,
+        materialBlock(0, "LE", kSoftLayer) + materialBlock(1, "LETE", "<E>10</E><nu>0.2</nu><alpha>2e-5</alpha>")));
+    const fs::path cold = runFolder("coldUser", keys,
+                                    materialBlock(0, "LE", kSoftLayer) +
+                                        materialBlock(1, "UMATTE", "<UMat>law.cpp</UMat><Parameters>E,10;nu,0.2"
+                                                                   "</Parameters><alpha>2e-5</alpha>"));
+    std::ofstream(cold / "law.cpp") << kCppLinear;
+    const std::string text = solvedMatrixFile(cold);
+    ASSERT_NE(reference.find("Matrix:Stiffness:Strain"), std::string::npos) << reference;
+    EXPECT_LT(relativeDifference(text, reference), 1e-12) << text << "\n" << reference;
+}
+
+}  // namespace

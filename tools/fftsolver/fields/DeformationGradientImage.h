@@ -1,0 +1,123 @@
+#pragma once
+
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/FiniteStrainAverages.h"
+#include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/kernels/MixedControl.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/tensors/Matrix9x9.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+
+// The finite-strain field: the deformation gradient F, nine components per
+// point row by row; its results are the Green-Lagrange strain and the second
+// Piola-Kirchhoff stress.
+class DeformationGradientImage : public ElasticityHyperelasticityImage
+{
+public:
+    DeformationGradientImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                             std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
+                             const std::string& name)
+        : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), name)
+    {
+    }
+    std::string effectiveTensorName() const override { return "Stiffness"; }
+    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
+    std::string solutionFieldName() const override { return "GreenLagrangeStrain"; }
+    std::string dualFieldName() const override { return "SecondPKStress"; }
+    bool isStrainType() const override { return true; }
+    std::string thermalFieldName() const override { return "ThermalStress"; }
+    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
+    // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
+    // and first Piola-Kirchhoff stresses its control prescribes.
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    // The identity at every point.
+    void initializeSolution() override;
+    // Sum of w |F - I|^2.
+    double squaredNorm() override;
+    // |F - I|^2 of one value.
+    double squaredNormOfValue(const double* F) const override;
+    // Every point replaced by its first Piola-Kirchhoff stress; the stress
+    // counterpart is the same.
+    void convertToDualField(const SchemeContext& context) override;
+    void convertToStress(const SchemeContext& context) override { convertToDualField(context); }
+    // Sum of w |P(F)|^2.
+    double squaredNormOfStress(const SchemeContext& context) override;
+    // Diagonal components (F - 1) f + 1, the others F f.
+    void scaleComponents(const double* f) override;
+    // The laws' hooks of the formulation: the voxel-weighted mean of the
+    // laws' Voigt tangents (zero with a rigid law); the commit of the laws
+    // with internal variables at (previous, F), the previous being the
+    // identity with zeroOther; the linearisation of the laws not linear in
+    // F, at (other, F) per point and started per present colour.
+    Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
+    void initLinearization(const SchemeContext& context) override;
+    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+
+    // The steps and norms of the Newton-type schemes. A null previous field
+    // reads as the identity at every point.
+    using ElasticityHyperelasticityImage::incrementLippmannSchwingerStep;
+    using ElasticityHyperelasticityImage::linearizedLippmannSchwingerStep;
+    // F_new = Fbar - Gamma0 (P - C0 : (F - I)) with P the laws' stress
+    // relative to the previous field; with `linearise` the previous value's
+    // stress corrected by its tangent in the direction F - previous.
+    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         const double* load, bool linearise);
+    // The same for an increment dF at the base state F (this field holds
+    // dF): the polarization is P(base) + A(base) dF - C0 : dF and the mean
+    // the load increment on the stress-controlled components' mixed control,
+    // zero on the prescribed ones.
+    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        ElasticityHyperelasticityImage& base, const double* loadIncrement);
+    // Sum of w |P|^2 of the point stresses of the linearised step.
+    double squaredNormOfStress(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                               bool linearise);
+    // Sum of w |A(base) dF|^2 (this field holds dF): the stress of the
+    // increment step less P(base).
+    double squaredNormOfLinearizedStress(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         ElasticityHyperelasticityImage& base);
+
+    // The mean F of a solve from a load T (row by row, in the load frame, F
+    // at the F-controlled positions and P elsewhere): q = Q^T T Q, then
+    // P_F q + pinv(P_S C P_S) P_S (q - C P_F q) with the control's
+    // projectors and the 9 x 9 stiffness C.
+    static std::array<double, 9> resolveMacroscopicLoad(const kernels::MixedControlInputs& control,
+                                                        const Matrix9x9& C, const std::array<double, 9>& T);
+
+    // Reads the step solution back when the buffer holds something else,
+    // sums the quadrature-weighted values (a colour over its voxel count),
+    // turns the field into P and sums again. Under the "User" averaging
+    // frame the tensors are expressed in the load coordinate system; any
+    // other word keeps the global frame. The field is left holding P.
+    FiniteStrainAverages computeAverageStrainStress(const SchemeContext& context, const KeyWordsTessaro& keywords);
+
+    // The forces on the six boundary planes of the cell (x = 0, x = nx - 1,
+    // y = 0, y = ny - 1, z = 0, z = nz - 1): the face sums of the second
+    // Piola-Kirchhoff stress column of the plane's normal times the voxel
+    // face area, the lower planes negative. The field is left holding S.
+    std::array<std::array<double, 3>, 6> computeSurfaceForces(const SchemeContext& context,
+                                                              const kernels::VoxelLengths& lengths);
+
+    // The single solve: F goes to kind 0 now when the effective matrices
+    // are written, else its save stays pending. With the effective matrices
+    // and a law that is not linear, kinds 1 and 2 follow. F is in the buffer
+    // after.
+    void storeFields(const SchemeContext& context, const StoredFieldFile& file, bool writeEffectiveMatrix,
+                     bool allLinear);
+    // One load case: F to kind 0 of the load case (the field enters
+    // load-case mode), kinds 1 and 2 when a law is not linear. F is in the
+    // buffer after.
+    void storeLoadCaseFields(const SchemeContext& context, const StoredFieldFile& file, bool allLinear,
+                             int loadCase);
+};
+
+}  // namespace tessaro::fft

@@ -1,0 +1,247 @@
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/ElasticityImageKernels.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace tessaro::fft {
+
+ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx,
+                                                               std::uint64_t ny, std::uint64_t nz,
+                                                               std::shared_ptr<const QuadratureRule> ruleA,
+                                                               std::shared_ptr<const QuadratureRule> ruleB,
+                                                               const std::string& name)
+    : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
+{
+}
+
+void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bool saveNow)
+{
+    m_stepFile = fileName;
+    m_state = SolutionBufferState::Solution;
+    m_loadCaseMode = false;
+    m_stepSavePending = !saveNow;
+    if (saveNow)
+        writeToFile(m_stepFile);
+}
+
+void ElasticityHyperelasticityImage::flushPendingStepSave()
+{
+    if (!m_stepSavePending)
+        return;
+    writeToFile(m_stepFile);
+    m_stepSavePending = false;
+}
+
+bool ElasticityHyperelasticityImage::applyPendingUpdate()
+{
+    if (m_state == SolutionBufferState::Solution)
+        return false;
+    readFromFile(m_stepFile);
+    m_state = SolutionBufferState::Solution;
+    return true;
+}
+
+bool ElasticityHyperelasticityImage::ensureSolutionInBuffer()
+{
+    if (!m_loadCaseMode)
+        return applyPendingUpdate();
+    if (m_state == SolutionBufferState::LoadCaseSolution)
+        return false;
+    readFromFile(m_loadCaseFile);
+    m_state = SolutionBufferState::LoadCaseSolution;
+    return true;
+}
+
+void ElasticityHyperelasticityImage::restoreStepSolution()
+{
+    readFromFile(m_stepFile);
+    m_state = SolutionBufferState::Solution;
+}
+
+void ElasticityHyperelasticityImage::saveLoadCaseSolution(const std::string& fileName)
+{
+    m_loadCaseFile = fileName;
+    m_loadCaseMode = true;
+    m_state = SolutionBufferState::LoadCaseSolution;
+    writeToFile(m_loadCaseFile);
+}
+
+double ElasticityHyperelasticityImage::totalWeightedComponentSum()
+{
+    return kernels::ElasticityImage::squaredNormKernel(pointView(), componentsPerPoint());
+}
+
+double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyperelasticityImage& other)
+{
+    if (other.size() != size())
+        fatalInputError("The inner product of " + name() + " and " + other.name() + " needs fields of one layout");
+    const FieldView a = pointView(), b = other.pointView();
+    const std::uint64_t n = componentsPerPoint();
+    return kernels::sumOverPoints(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const double* x = a.point(i, j, k, l);
+        const double* y = b.point(i, j, k, l);
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < n; ++m)
+            s += x[m] * y[m];
+        return a.weights[l] * s;
+    });
+}
+
+void ElasticityHyperelasticityImage::lippmannSchwingerStep(const SchemeContext&, const double*)
+{
+    fatalInputError("The scheme step of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeContext& context)
+{
+    const std::vector<double> zero(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
+    lippmannSchwingerStep(context, zero.data());
+}
+
+void ElasticityHyperelasticityImage::initializeSolution()
+{
+    assignScalar(0.0);
+}
+
+double ElasticityHyperelasticityImage::squaredNorm()
+{
+    fatalInputError("The convergence measure of the field " + name() + " is not available yet");
+}
+
+double ElasticityHyperelasticityImage::squaredNormOfStress(const SchemeContext&)
+{
+    fatalInputError("The stress measure of the field " + name() + " is not available yet");
+}
+
+Voigt6x6 ElasticityHyperelasticityImage::getCVoigtAverage(ElasticityHyperelasticityImage&, const SchemeContext&)
+{
+    fatalInputError("The average stiffness of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelasticityImage&, bool,
+                                                             const SchemeContext&)
+{
+    fatalInputError("The internal variables of the field " + name() + " are not available yet");
+}
+
+void ElasticityHyperelasticityImage::initLinearization(const SchemeContext&)
+{
+    fatalInputError("The material states of the field " + name() + " are not available yet");
+}
+
+void ElasticityHyperelasticityImage::updateLinearization(ElasticityHyperelasticityImage&, const SchemeContext&)
+{
+    fatalInputError("The linearisations of the field " + name() + " are not available yet");
+}
+
+void ElasticityHyperelasticityImage::linearizedLippmannSchwingerStep(const SchemeContext&,
+                                                                     ElasticityHyperelasticityImage*, const double*)
+{
+    fatalInputError("The nonlinear scheme step of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::updateInternalSolution(ElasticityHyperelasticityImage*, const SchemeContext&)
+{
+    fatalInputError("The material states of the field " + name() + " are not available yet");
+}
+
+void ElasticityHyperelasticityImage::incrementLippmannSchwingerStep(const SchemeContext&,
+                                                                    ElasticityHyperelasticityImage*,
+                                                                    ElasticityHyperelasticityImage&)
+{
+    fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::eyreMiltonStep(const SchemeContext&, ElasticityHyperelasticityImage*,
+                                                    ElasticityHyperelasticityImage&)
+{
+    std::cout << "Eyre-Milton scheme not implemented." << std::endl;
+    // The line is the whole report: the program adds nothing on standard error.
+    fatalInputError("", 1);
+}
+
+void ElasticityHyperelasticityImage::copyValuesFrom(ElasticityHyperelasticityImage& other)
+{
+    if (other.size() != size())
+        fatalInputError("Copying " + other.name() + " into " + name() + " needs fields of one layout");
+    std::copy(other.data(), other.data() + other.size(), data());
+}
+
+void ElasticityHyperelasticityImage::addValuesOf(ElasticityHyperelasticityImage& other)
+{
+    if (other.size() != size())
+        fatalInputError("Adding " + other.name() + " to " + name() + " needs fields of one layout");
+    const FieldView a = pointView(), b = other.pointView();
+    const std::uint64_t n = componentsPerPoint();
+    kernels::forEachPoint(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* x = a.point(i, j, k, l);
+        const double* y = b.point(i, j, k, l);
+        for (std::uint64_t m = 0; m < n; ++m)
+            x[m] += y[m];
+    });
+}
+
+void ElasticityHyperelasticityImage::convertToDualField(const SchemeContext&)
+{
+    fatalInputError("The dual of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::convertToStrain(const SchemeContext&)
+{
+    fatalInputError("The strain of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::convertToStress(const SchemeContext&)
+{
+    fatalInputError("The stress of the field " + name() + " is not available yet");
+}
+
+double ElasticityImage::squaredNormOfValue(const double* value) const
+{
+    double s = 0.0;
+    for (int m = 0; m < 6; ++m)
+        s += value[m] * value[m];
+    return s;
+}
+
+void ElasticityImage::convertToStrain(const SchemeContext& context)
+{
+    if (isStrainType())
+        convertToSolutionField(context);
+    else
+        convertToDualField(context);
+}
+
+void ElasticityImage::convertToStress(const SchemeContext& context)
+{
+    if (isStrainType())
+        convertToDualField(context);
+    else
+        convertToSolutionField(context);
+}
+
+std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,
+                                                                    std::uint64_t ny, std::uint64_t nz,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleA,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleB,
+                                                                    const std::string& name)
+{
+    if (formulation == "Strain")
+        return std::make_shared<StrainImage>(nx, ny, nz, ruleA, ruleB, name);
+    if (formulation == "Stress")
+        return std::make_shared<StressImage>(nx, ny, nz, ruleA, ruleB, name);
+    if (formulation == "Polarization")
+        return std::make_shared<PolarizationImage>(nx, ny, nz, ruleA, ruleB, name);
+    if (formulation == "Eigenstrain")
+        return std::make_shared<EigenstrainImage>(nx, ny, nz, ruleA, ruleB, name);
+    if (formulation == "DeformationGradient")
+        return std::make_shared<DeformationGradientImage>(nx, ny, nz, ruleA, ruleB, name);
+    return nullptr;
+}
+
+}  // namespace tessaro::fft

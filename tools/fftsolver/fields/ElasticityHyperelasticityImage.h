@@ -1,0 +1,289 @@
+#pragma once
+
+#include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tessaro::fft {
+
+class SchemeContext;
+
+// What the buffer of a solution field holds at the moment. Only Solution
+// (outside load-case mode) and LoadCaseSolution (inside it) are the solve's
+// own values; any other state is reloaded from the field's file before the
+// solution is used again.
+enum class SolutionBufferState : int {
+    Solution = 0,
+    LoadCaseSolution = 1,
+    Divergence = 2,
+    Displacement = 3,
+    Derived = 4,
+};
+
+// The run's counters, shared by every solution field: one per scheme
+// iteration, per Newton-Raphson step and per application of a scheme step.
+struct RunCounters
+{
+    std::uint64_t iterationCounter = 0;
+    std::uint64_t newtonRaphsonStepCounter = 0;
+    std::uint64_t matrixVectorProductCounter = 0;
+};
+RunCounters& runCounters();
+
+// The two costs the run log writes per step, read and zeroed.
+inline std::uint64_t getNewtonRaphsonStepCount() { return runCounters().newtonRaphsonStepCounter; }
+inline void resetNewtonRaphsonStepCount() { runCounters().newtonRaphsonStepCounter = 0; }
+inline std::uint64_t getOperatorApplicationCount() { return runCounters().matrixVectorProductCounter; }
+inline void resetOperatorApplicationCount() { runCounters().matrixVectorProductCounter = 0; }
+
+// A solution or work field of the elasticity solver: the components of the
+// formulation at every point of the primary integration rule, the buffer
+// bookkeeping that lets the solve park its solution in files while the
+// buffer holds other data, and the scheme operations of the formulation.
+// Zero extents give no storage. The names of the effective matrices the
+// field's homogenisation yields depend on whether its unknown is a strain or
+// a stress.
+class ElasticityHyperelasticityImage : public ElasticityLaplaceImage
+{
+public:
+    ElasticityHyperelasticityImage(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                   std::shared_ptr<const QuadratureRule> ruleA,
+                                   std::shared_ptr<const QuadratureRule> ruleB, const std::string& name);
+
+    const std::string& name() const { return label(); }
+
+    // The result names of the formulation: the unknown's field and its dual,
+    // and the two thermal quantities.
+    virtual std::string solutionFieldName() const = 0;
+    virtual std::string dualFieldName() const = 0;
+    virtual bool isStrainType() const = 0;
+    virtual std::string thermalFieldName() const = 0;
+    virtual std::string dualThermalFieldName() const = 0;
+
+    // Buffer bookkeeping.
+    SolutionBufferState bufferState() const { return m_state; }
+    void setBufferState(SolutionBufferState state) { m_state = state; }
+    bool loadCaseMode() const { return m_loadCaseMode; }
+    // Names the step file; saves the buffer there now or marks the save
+    // pending. Clears the load-case mode.
+    void setStepFile(const std::string& fileName, bool saveNow);
+    const std::string& stepFile() const { return m_stepFile; }
+    bool stepSavePending() const { return m_stepSavePending; }
+    void flushPendingStepSave();
+    // Reloads the step solution unless the buffer holds it.
+    bool applyPendingUpdate();
+    // The same in load-case mode for the load-case file.
+    bool ensureSolutionInBuffer();
+    // The step's solution back in the buffer, in load-case mode too.
+    void restoreStepSolution();
+    void saveLoadCaseSolution(const std::string& fileName);
+    const std::string& loadCaseFile() const { return m_loadCaseFile; }
+    void updateElasticity(double start, double end)
+    {
+        m_stepStart = start;
+        m_stepEnd = end;
+    }
+    void getStepTimes(double& start, double& end) const
+    {
+        start = m_stepStart;
+        end = m_stepEnd;
+    }
+    double cachedValue() const { return m_cachedValue; }
+    void setCachedValue(double v) { m_cachedValue = v; }
+
+    // Quadrature-weighted sums over every voxel, point and component of the
+    // squares of this field and of its products with another of the layout.
+    double totalWeightedComponentSum();
+    double totalWeightedInnerProduct(ElasticityHyperelasticityImage& other);
+
+    // The scheme operations; a formulation without them ends the run.
+    // One basic-scheme step of the linear problem under the macroscopic load
+    // (componentsPerPoint values), in place.
+    virtual void lippmannSchwingerStep(const SchemeContext& context, const double* load);
+    // The same with a zero load.
+    void applyLinearSchemeStepUnloaded(const SchemeContext& context);
+    // The start of a solve: the zero-load state (0 here).
+    virtual void initializeSolution();
+    // Quadrature-weighted sum of the squared distance from the zero-load state.
+    virtual double squaredNorm();
+    // The squared distance of one point value (componentsPerPoint doubles)
+    // from the zero-load state; squaredNorm sums it with the weights.
+    virtual double squaredNormOfValue(const double* value) const = 0;
+    // Every point value replaced by the material response (the dual field).
+    virtual void convertToDualField(const SchemeContext& context);
+    // Every point value replaced by its strain or its stress counterpart (the
+    // buffer is left Derived when a value changes).
+    virtual void convertToStrain(const SchemeContext& context);
+    virtual void convertToStress(const SchemeContext& context);
+    // The quadrature-weighted sum of squares of the stress the field stands
+    // for (the field itself when it is a stress).
+    virtual double squaredNormOfStress(const SchemeContext& context);
+
+    // The sweeps that hand the field to the laws of its voxels.
+    // The volume average of the laws' stiffnesses (compliances for a stress
+    // field), each law's average weighted by its voxel count; zero when a
+    // rigid law is present. The reference field and this one go to the laws.
+    virtual Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
+    // The internal variables of every point whose law keeps them, from this
+    // field and the other (zeros in its place with zeroOther).
+    virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                         const SchemeContext& context);
+    // The linearisation of the laws that are not linear in the formulation.
+    virtual void initLinearization(const SchemeContext& context);
+    virtual void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context);
+
+    // The scheme operations of nonlinear laws. `previous` is the previous
+    // step's field, the laws' reference (null reads as zeros).
+    // One basic-scheme step under the load with the laws' responses relative
+    // to the previous field, in place.
+    virtual void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                 const double* load);
+    // The laws' current (uncommitted) states from this field.
+    virtual void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
+    // One basic-scheme step of the problem linearised at `current`, in place
+    // on this correction field: the polarization is the laws' stress at the
+    // current field plus their tangent's answer to the correction, and the
+    // mean is zero, since the current field already carries the load.
+    virtual void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                                ElasticityHyperelasticityImage& current);
+    // The accelerated (Eyre-Milton) step of that correction. No field has it
+    // yet: it writes "Eyre-Milton scheme not implemented." on standard output
+    // and ends the run with exit status 1.
+    virtual void eyreMiltonStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& current);
+    // Every value set to the other field's (same layout) or increased by it.
+    void copyValuesFrom(ElasticityHyperelasticityImage& other);
+    void addValuesOf(ElasticityHyperelasticityImage& other);
+
+private:
+    SolutionBufferState m_state = SolutionBufferState::Solution;
+    bool m_loadCaseMode = false;
+    bool m_stepSavePending = false;
+    std::string m_stepFile;
+    std::string m_loadCaseFile;
+    double m_stepStart = 0.0;
+    double m_stepEnd = 0.0;
+    double m_cachedValue = 0.0;
+};
+
+// The small-strain fields: six Voigt components per point (11, 22, 33, 23,
+// 13, 12; strains with engineering shears).
+class ElasticityImage : public ElasticityHyperelasticityImage
+{
+public:
+    ElasticityImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::shared_ptr<const QuadratureRule> a,
+                    std::shared_ptr<const QuadratureRule> b, const std::string& name)
+        : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
+    {}
+    // The quantity solutionFieldName names and the one dualFieldName names
+    // of one point value (six doubles each) at point q of voxel (x, y, z),
+    // from the voxel's law (zeros without one).
+    virtual void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                            std::uint64_t z, const double* value, double* out) = 0;
+    virtual void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                        std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
+    // Every point value replaced by the quantity solutionFieldName names.
+    virtual void convertToSolutionField(const SchemeContext& context) = 0;
+    // The sum of squares of the six components (shears counted once).
+    double squaredNormOfValue(const double* value) const override;
+    // The strain is the solution quantity of a strain-type field and the
+    // dual of a stress-type one; the stress the other way round.
+    void convertToStrain(const SchemeContext& context) override;
+    void convertToStress(const SchemeContext& context) override;
+};
+
+// The fields whose unknown is the strain or the stress itself.
+class StrainStressImage : public ElasticityImage
+{
+public:
+    using ElasticityImage::ElasticityImage;
+    // The value itself, and the law's stress of a strain or strain of a
+    // stress.
+    void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                    const double* value, double* out) override;
+    void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                std::uint64_t z, const double* value, double* out) override;
+    // The values already are the solution quantity.
+    void convertToSolutionField(const SchemeContext&) override {}
+};
+
+// The unknown is the strain: the stiffness is homogenised first.
+class StrainImage : public StrainStressImage
+{
+public:
+    using StrainStressImage::StrainStressImage;
+    std::string effectiveTensorName() const override { return "Stiffness"; }
+    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
+    std::string solutionFieldName() const override { return "Strain"; }
+    std::string dualFieldName() const override { return "Stress"; }
+    bool isStrainType() const override { return true; }
+    std::string thermalFieldName() const override { return "ThermalStress"; }
+    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    double squaredNorm() override;
+    void convertToDualField(const SchemeContext& context) override;
+    double squaredNormOfStress(const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
+    void initLinearization(const SchemeContext& context) override;
+    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         const double* load) override;
+    void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        ElasticityHyperelasticityImage& current) override;
+};
+
+// The unknown is the stress: the compliance is homogenised first.
+class StressImage : public StrainStressImage
+{
+public:
+    using StrainStressImage::StrainStressImage;
+    std::string effectiveTensorName() const override { return "Compliance"; }
+    std::string inverseEffectiveTensorName() const override { return "Stiffness"; }
+    std::string solutionFieldName() const override { return "Stress"; }
+    std::string dualFieldName() const override { return "Strain"; }
+    bool isStrainType() const override { return false; }
+    std::string thermalFieldName() const override { return "ThermalExpansion"; }
+    std::string dualThermalFieldName() const override { return "ThermalStress"; }
+    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    double squaredNorm() override;
+    void convertToDualField(const SchemeContext& context) override;
+    double squaredNormOfStress(const SchemeContext& context) override;
+    Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
+    void initLinearization(const SchemeContext& context) override;
+    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         const double* load) override;
+    void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        ElasticityHyperelasticityImage& current) override;
+};
+
+// The relative equilibrium residuum of a solved strain or stress field:
+// the norm of the divergence of its stress over the norm of the mean stress
+// times the voxel count (Nyquist planes of even extents left out). The
+// buffer is left holding the divergence (state Divergence) and the value is
+// kept; a field in that state answers the kept value.
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+
+// A field of the class of the formulation ("Strain", "Stress",
+// "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.
+std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,
+                                                                    std::uint64_t ny, std::uint64_t nz,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleA,
+                                                                    const std::shared_ptr<const QuadratureRule>& ruleB,
+                                                                    const std::string& name);
+
+}  // namespace tessaro::fft
+
+// The polarization, eigenstrain and deformation-gradient fields belong to
+// the same class tree.
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
+#include "tools/fftsolver/fields/PolarizationField.h"
