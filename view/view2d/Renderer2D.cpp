@@ -315,14 +315,43 @@ std::vector<LegendRow> Renderer2D::legendRows() const
     return rows;
 }
 
+struct Renderer2D::StripFonts
+{
+    StripFonts()
+        : font(QStringLiteral("Arial"), 8), metrics(font), product(largestProductFont()), pm(product),
+          rest(QStringLiteral("aro ") + QString::fromStdString(releaseName(PresentRelease))),
+          textWidth(pm.horizontalAdvance(first + rest)), g(pm.boundingRect(QLatin1Char('G')))
+    {
+    }
+    static QFont largestProductFont()
+    {
+        QFont product(QStringLiteral("Helvetica"), 30);
+        while (product.pointSize() > 1 && QFontMetrics(product).height() > 70)
+            product.setPointSize(product.pointSize() - 1);
+        return product;
+    }
+    const QFont font;
+    const QFontMetrics metrics;
+    const QFont product;
+    const QFontMetrics pm;
+    const QString first = QStringLiteral("Tess");
+    const QString rest;
+    const int textWidth;
+    const QRect g;
+};
+
 bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
 {
+    // Font look-ups cost more than the strip's drawing: once per renderer.
+    if (!m_stripFonts)
+        m_stripFonts = std::make_unique<StripFonts>();
+    const StripFonts& fonts = *m_stripFonts;
     QPainter p(&image);
     p.translate(origin);
     p.setPen(Qt::white);
-    const QFont font(QStringLiteral("Arial"), 8);
+    const QFont& font = fonts.font;
     p.setFont(font);
-    const QFontMetrics metrics(font);
+    const QFontMetrics& metrics = fonts.metrics;
     const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
     int left = 0;
     if (m_statusBar.userInfoShown.value()) {
@@ -375,13 +404,11 @@ bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
     }
     if (!drawProduct)
         return true;
-    QFont product(QStringLiteral("Helvetica"), 30);
-    while (product.pointSize() > 1 && QFontMetrics(product).height() > 70)
-        product.setPointSize(product.pointSize() - 1);
-    const QFontMetrics pm(product);
-    const QString first = QStringLiteral("Tess");
-    const QString rest = QStringLiteral("aro ") + QString::fromStdString(releaseName(PresentRelease));
-    const int textWidth = pm.horizontalAdvance(first + rest);
+    const QFont& product = fonts.product;
+    const QFontMetrics& pm = fonts.pm;
+    const QString& first = fonts.first;
+    const QString& rest = fonts.rest;
+    const int textWidth = fonts.textWidth;
     int x = rightLimit - textWidth;
     if (x - left < 4)
         return true;
@@ -394,7 +421,7 @@ bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
         x = 2;
     }
     x = std::max(x, lineWidth + 20);
-    const QRect g = pm.boundingRect(QLatin1Char('G'));
+    const QRect& g = fonts.g;
     const int baseline = g.bottom() + (g.top() - g.bottom() + 69) / 2 - g.top() + 1;
     p.setFont(product);
     p.setPen(QColor(199, 45, 38));

@@ -167,6 +167,9 @@ private:
     bool m_hasImage = false;
     std::vector<QRgb> m_sliceBuffer;
     std::vector<QRgb*> m_rows;
+    // The strip's fonts and their metrics, looked up on its first drawing.
+    struct StripFonts;
+    std::unique_ptr<StripFonts> m_stripFonts;
     std::vector<int> m_columnIndex;
 };
 
