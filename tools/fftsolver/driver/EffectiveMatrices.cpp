@@ -16,20 +16,20 @@ void writeVoigtReussBounds(std::ostream& out, const MaterialVector& table, const
 {
     if (voigt) {
         if (table.hasRigidMaterial(colours)) {
-            writeMatrixBlock(out, "Matrix:Compliance:Voigt", Voigt6x6::Zero());
+            writeMatrixRows(out, Voigt6x6::Zero(), "Matrix:Compliance:Voigt");
         } else {
             const Voigt6x6 stiffness = table.voigtStiffness(colours);
-            writeMatrixBlock(out, "Matrix:Stiffness:Voigt", stiffness);
-            writeMatrixBlock(out, "Matrix:Compliance:Voigt", stiffness.inverse());
+            writeMatrixRows(out, stiffness, "Matrix:Stiffness:Voigt");
+            writeMatrixRows(out, stiffness.inverse(), "Matrix:Compliance:Voigt");
         }
     }
     if (reuss) {
         if (table.hasSoftMaterial(colours)) {
-            writeMatrixBlock(out, "Matrix:Stiffness:Reuss", Voigt6x6::Zero());
+            writeMatrixRows(out, Voigt6x6::Zero(), "Matrix:Stiffness:Reuss");
         } else {
             const Voigt6x6 compliance = table.reussCompliance(colours);
-            writeMatrixBlock(out, "Matrix:Compliance:Reuss", compliance);
-            writeMatrixBlock(out, "Matrix:Stiffness:Reuss", compliance.inverse());
+            writeMatrixRows(out, compliance, "Matrix:Compliance:Reuss");
+            writeMatrixRows(out, compliance.inverse(), "Matrix:Stiffness:Reuss");
         }
     }
 }
@@ -41,7 +41,7 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
         field.ensureSolutionInBuffer();
     else
         field.applyPendingUpdate();
-    if (field.isStrainType())
+    if (field.isStrainBased())
         field.convertToDualField(context);
     const FieldView view = field.pointView();
     using Kernels = kernels::ElasticityImage;
@@ -57,7 +57,7 @@ std::array<std::array<double, 3>, 6> surfaceForcesOf(ElasticityHyperelasticityIm
         for (double& f : forces[std::size_t(face)])
             f *= areas[face / 2];
     // A stress unknown's buffer still holds the solution.
-    if (field.isStrainType())
+    if (field.isStrainBased())
         field.setBufferState(SolutionBufferState::Derived);
     return forces;
 }

@@ -35,7 +35,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
                                      const ColorImage<unsigned char>* structure)
 {
     ResultSource s;
-    const bool strain = field.isStrainType();
+    const bool strain = field.isStrainBased();
     s.primaryName = strain ? "Strain" : "Stress";
     s.dualName = strain ? "Stress" : "Strain";
     s.primaryIsStrain = strain;
@@ -177,7 +177,7 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
     contextOf->source = smallStrainResultSource(field, context, keywords.getDisplacementCalibration(),
                                                 keywords.getDisplacementCalibrationVoxel(),
                                                 reconstruct ? &original : nullptr);
-    contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainType());
+    contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainBased());
     contextOf->geometry = &geometry;
     contextOf->reconstruct = reconstruct;
     contextOf->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);

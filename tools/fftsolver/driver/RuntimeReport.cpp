@@ -87,6 +87,11 @@ PhaseSeconds RunStopWatches::elapsedSeconds() const
     return seconds;
 }
 
+std::uint64_t currentWorkingSetKB()
+{
+    return workingSetBytes() >> 10;
+}
+
 bool hasAnalyticMemoryEstimate(const std::string& iterativeMethod)
 {
     return iterativeMethod == "NeumannSeries" || iterativeMethod == "CG" || iterativeMethod == "slowCG"
@@ -139,7 +144,7 @@ void finishSolvingRun(RunStopWatches& watches, RuntimeReportRecord record, const
 {
     StopWatch& release = watches[RunPhase::MemoryAllocAndFFTInitialize];
     release.start();
-    record.realMemoryKB = workingSetBytes() >> 10;
+    record.realMemoryKB = currentWorkingSetKB();
     if (hooks.releaseFftPlans)
         hooks.releaseFftPlans();
     release.stop();

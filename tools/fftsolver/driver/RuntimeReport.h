@@ -72,6 +72,9 @@ struct RuntimeReportRecord
     int iterations = 0;
 };
 
+// The process's resident set in KB (truncated).
+std::uint64_t currentWorkingSetKB();
+
 // Whether the analytic memory estimate covers the iterative method.
 bool hasAnalyticMemoryEstimate(const std::string& iterativeMethod);
 

@@ -12,6 +12,7 @@
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/driver/StepOutputs.h"
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
@@ -25,6 +26,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
@@ -33,6 +35,8 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
+
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +48,7 @@
 #include <memory>
 #include <new>
 #include <streambuf>
+#include <tuple>
 
 namespace tessaro::fft {
 
@@ -250,8 +255,9 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 }
 
 // The body-force term exists for the strain unknown of the fixed point and
-// the conjugate gradients with the continuous operator; the residuum and the
-// divergence test do not yet see the force.
+// the conjugate gradients with the continuous operator and the discrete
+// ones (kinds 1 to 7) without a filter; the residuum and the divergence test
+// do not yet see the force.
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
     if (!context.strainBased)
@@ -259,13 +265,80 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
     const std::string method = keywords.getIterativeMethod();
     if (method != "NeumannSeries" && method != "CG")
         notAvailable("The external force with " + method + " (input/IterativeMethod)");
-    if (context.greenOperatorType != 0 || context.filterType != 0)
+    const int kind = context.greenOperatorType;
+    if (kind < 0 || kind > 7 || context.filterType != 0)
         notAvailable("The external force with the " + keywords.getGreenOperatorName() +
                      " discretisation or a filter (input/Scheme)");
     if (keywords.useDivergenceConvergenceNorm())
         notAvailable("The divergence convergence test with an external force (input/Solution/ConvergenceCriterion)");
     if (keywords.getCalculateResiduum())
         notAvailable("The residuum with an external force (input/Solution/CalculateResiduum)");
+}
+
+// The strain a body force causes in the reference medium under a discrete
+// operator: the displacement solves the discrete acoustic system K u = f at
+// every non-zero frequency and the strain is its discrete symmetric
+// gradient sym(g_q (x) u), engineering shears, at each point q of the rule
+// (out holds six components per point); a frequency whose symbols vanish
+// (the difference schemes' null modes) gets none; the hourglass element's
+// system has its stabilising term. forceSpectrum holds the force in
+// Fourier space.
+void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& context,
+                             const QuadratureRule& rule, const QuadratureRule& secondary, FFTImage& out)
+{
+    if (forceSpectrum.componentsPerPoint < 3)
+        fatalInputError("External force file has " + std::to_string(forceSpectrum.componentsPerPoint) +
+                        " components.");
+    std::fill(out.data(), out.data() + out.size(), 0.0);
+    const int kind = context.greenOperatorType;
+    const double* h = context.lengths.h;
+    const ReferenceMaterial reference = context.reference;
+    const std::uint64_t points = rule.pointCount;
+    FieldView view = out.fieldView();
+    view.componentsPerPoint = 6;
+    view.pointCount = points;
+    view.weights = rule.weights.data();
+    kernels::StrainImage::externalForceKernel(
+        view, forceSpectrum, reference.record(), context.lengths, kind, false,
+        [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            const AxisFactors* factors, const double*, const double* fRe, const double* fIm,
+            kernels::PointMatrix& re, kernels::PointMatrix& im) {
+            // The hourglass element adds the vertex sums at the second rule's points.
+            Complex3 g[8 + 8];
+            const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &secondary, g);
+            HourglassPoints hourglass;
+            if (entries > points)
+                hourglass = {g + points, secondary.weights.data(), entries - points};
+            double size = 0.0;
+            for (std::uint64_t q = 0; q < points; ++q)
+                size += rule.weights[q] * (std::norm(g[q][0]) + std::norm(g[q][1]) + std::norm(g[q][2]));
+            const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+            if (!(size > 1e-20 * xi2))
+                return;
+            // The Q1FE vertex symbols go with exp(-i phi), against the
+            // derivative's i xi: the Green operator does not feel the sign,
+            // the force does, so its displacement takes the other sign.
+            const double orientation = kind == 6 ? -1.0 : 1.0;
+            const Eigen::Vector3cd f(std::complex<double>(fRe[0], fIm[0]), std::complex<double>(fRe[1], fIm[1]),
+                                     std::complex<double>(fRe[2], fIm[2]));
+            const Eigen::Vector3cd u = discreteAcousticTensor(reference, g, rule.weights.data(), points, hourglass)
+                                           .partialPivLu()
+                                           .solve(orientation * f);
+            for (std::uint64_t q = 0; q < points; ++q) {
+                const Complex3& G = g[q];
+                const std::complex<double> v[6] = {G[0] * u(0),
+                                                   G[1] * u(1),
+                                                   G[2] * u(2),
+                                                   G[1] * u(2) + G[2] * u(1),
+                                                   G[0] * u(2) + G[2] * u(0),
+                                                   G[0] * u(1) + G[1] * u(0)};
+                for (int m = 0; m < 6; ++m) {
+                    re(m, Eigen::Index(q)) = v[m].real();
+                    im(m, Eigen::Index(q)) = v[m].imag();
+                }
+            }
+        });
+    out.backwardFFT();
 }
 
 // The homogenisation blocks of a step: by energy and by strain as the
@@ -277,22 +350,22 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     const std::string principle = keywords.getEquivalencePrinciple();
     const unsigned mask = loadCaseMask(keywords);
     const bool all = keywords.getNumberOfLoadCases() == 6;
-    const std::string first = field.effectiveTensorName(), second = field.inverseEffectiveTensorName();
+    const std::string first = field.getMaterialTensorName(), second = field.getDualMaterialTensorName();
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
         a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
-        writeMatrixBlock(out, "Matrix:" + first + ":Energy", a, mask, mask);
+        writeMatrixRowsMasked(out, a, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
-            writeMatrixBlock(out, "Matrix:" + second + ":Energy", b, mask, mask);
+            writeMatrixRowsMasked(out, b, mask, mask, "Matrix:" + second + ":Energy");
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
         a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag);
-        writeMatrixBlock(out, "Matrix:" + first + ":Strain", a, mask, 0x3f);
+        writeMatrixRowsSelected(out, a, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
-            writeMatrixBlock(out, "Matrix:" + second + ":Strain", b, mask, mask);
+            writeMatrixRowsMasked(out, b, mask, mask, "Matrix:" + second + ":Strain");
         }
     }
     auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
@@ -300,7 +373,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeThermalExpansion(context, keywords, files, baseFlag, a);
+            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
@@ -309,13 +382,13 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
             v = computeThermalExpansion(field, context, keywords, files, baseFlag, a);
             field.updateElasticity(start, end);
         }
-        writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.thermalFieldName()), v);
+        writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
         if (all) {
             std::array<double, 6> w{};
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
                     w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
-            writeSymmetricTensorBlock(out, "Matrix:" + std::string(field.dualThermalFieldName()), w);
+            writeSymmetricTensor(out, w, "Matrix:" + std::string(field.getDualThermalFieldName()));
         }
     }
 }
@@ -385,13 +458,15 @@ int runDeck(const std::string& deckPath)
     // From here on field storage is only counted in an estimate.
     const bool estimateMemory = keywords->getEstimateMemory();
     estimateMemoryOnly = estimateMemory;
-    const auto rules =
+    // The two integration rules every law and field shares.
+    std::shared_ptr<QuadratureRule> quadratureRuleA, quadratureRuleB;
+    std::tie(quadratureRuleA, quadratureRuleB) =
         quadratureRulesOf(readParameter(deck, "input/Scheme", true, "", "value", "values"));
 
     watches[RunPhase::InitializeMaterials].start();
     const MaterialColours colours = coloursOf(*geometry, *keywords);
-    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), rules.first,
-                                          rules.second);
+    const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), quadratureRuleA,
+                                          quadratureRuleB);
     if (!materials.coversAllColours(colours))
         fatalInputError("Not for all colors are the material parameters defined!");
     // A voxel solve asks the materials whether they allow its formulation,
@@ -425,13 +500,12 @@ int runDeck(const std::string& deckPath)
     watches[RunPhase::InitializeMaterials].stop();
 
     // Resume or fresh start, before the run writes anything.
-    const int firstStep = resumeDecision(*keywords, {});
+    const int firstStep = resumeDecision(
+        *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); });
 
     watches[RunPhase::ExternalForce].start();
     std::unique_ptr<ExternalDataImage> externalForce;
     if (keywords->getExternalForce()) {
-        if (keywords->getScaleExternalForce() && keywords->getNumberOfTimeSteps() > 1)
-            notAvailable("The scaled external force (input/Mesh/ScaleExternalForce)");
         externalForce = readExternalForce(*keywords, *geometry, estimateMemory);
     }
     watches[RunPhase::ExternalForce].stop();
@@ -442,6 +516,9 @@ int runDeck(const std::string& deckPath)
     if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
         geometry->createDominatingColorImage()->exportTst(inRunFolder(keywords->getResampledGeometryFilename()));
 
+    // The laws start with no step done and a unit time increment.
+    materials.setStepsDone(0);
+    materials.setTimeIncrement(1.0);
     bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
     bool eigenstrainActive = false;
     bool loadZero = keywords->isMacroscopicLoadZero();
@@ -479,7 +556,7 @@ int runDeck(const std::string& deckPath)
     fieldSettings.affinLinearExtrapolation = keywords->getExtrapolation() == ExtrapolationType::AffinLinear;
     fieldSettings.loadSteps = keywords->getNumberOfTimeSteps();
     fieldSettings.loadCasesWithThermal = keywords->getNumberOfLoadCasesWithThermal();
-    RunFields fields(fieldSettings, extents, rules.first, rules.second);
+    RunFields fields(fieldSettings, extents, quadratureRuleA, quadratureRuleB);
     fields.createBasicSchemeFields();
     fields.createWorkFields();
     std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
@@ -491,11 +568,11 @@ int runDeck(const std::string& deckPath)
     // The strain the body force causes in the reference medium.
     FFTImage bodyForce("_bodyForceStrain");
     if (externalForce)
-        bodyForce.allocate(6, extents[0], extents[1], extents[2]);
+        bodyForce.allocate(6 * quadratureRuleA->pointCount, extents[0], extents[1], extents[2]);
 
     if (estimateMemory) {
         std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;
-        std::cout << "Currently occupying " << workingSetBytes() / 1024 << std::endl;
+        std::cout << "Currently occupying " << currentWorkingSetKB() << std::endl;
         runFinished = true;
         fields.release();
         return 0;
@@ -517,13 +594,13 @@ int runDeck(const std::string& deckPath)
             // The accelerated correction is the field's own step; the field
             // refuses it when it has none.
             if (keywords->getAccelerateWithEyreMilton())
-                solution->eyreMiltonStep(context, nullptr, *solution);
+                solution->linearizedSchemeStepEyreMilton(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
             refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
                                  !loadZero || keywords->getNumberOfTimeSteps() > 1);
         }
-        context.strainBased = solution->isStrainType();
+        context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
         context.lengths.h[0] = geometry->voxelLength[0];
         context.lengths.h[1] = geometry->voxelLength[1];
@@ -567,7 +644,7 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ReferenceMaterial].start();
         if (finiteStrain) {
             // The reference medium is chosen at the start value F = I.
-            solution->initializeSolution();
+            solution->resetToZeroLoad();
             setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
         } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
@@ -585,7 +662,11 @@ int runDeck(const std::string& deckPath)
         externalForce->createPlans(keywords->getPlannerFlag());
         bodyForce.createPlans(keywords->getPlannerFlag());
         externalForce->forwardFFT();
-        bodyForceStrain(externalForce->fieldView(), context, bodyForce);
+        if (context.greenOperatorType == 0)
+            bodyForceStrain(externalForce->fieldView(), context, bodyForce);
+        else
+            discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,
+                                    bodyForce);
         externalForce->backwardFFT();
         externalForce->destroyPlans();
         bodyForce.destroyPlans();
@@ -700,8 +781,22 @@ int runDeck(const std::string& deckPath)
                                   stopEnvironment);
         };
     std::function<void(std::ofstream&, int)> stepAverages;
+    // The force, and the strain it causes, follow the load fraction of the
+    // step when they are scaled.
+    const bool scaledForce =
+        externalForce && keywords->getScaleExternalForce() && keywords->getNumberOfTimeSteps() > 1;
+    const auto scaleExternalForce = [&](int step) {
+        watches[RunPhase::ExternalForce].start();
+        const double factor = externalForceScaleFactor(*keywords, step, firstStep);
+        for (FFTImage* image : {static_cast<FFTImage*>(externalForce.get()), &bodyForce})
+            for (std::uint64_t i = 0; i < image->size(); ++i)
+                (*image)[i] *= factor;
+        watches[RunPhase::ExternalForce].stop();
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
+            if (scaledForce)
+                scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
             // The laws evaluate from F = I of their committed state: the
@@ -759,7 +854,7 @@ int runDeck(const std::string& deckPath)
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
                 const StrainStressAverages averages = computeAverageStrainStress(*solution, context, *keywords);
-                const bool strain = solution->isStrainType();
+                const bool strain = solution->isStrainBased();
                 std::vector<double> fractions;
                 const double voxels = double(solution->voxelCount());
                 for (std::uint64_t count : colours.voxelCounts)

@@ -39,6 +39,18 @@ void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines,
 
 }  // namespace
 
+double externalForceScaleFactor(const Keywords& keywords, int step, int firstStep)
+{
+    const double fraction = keywords.getRelativeTime(step);
+    if (step == firstStep)
+        return fraction;
+    const double previous = keywords.getRelativeTime(step - 1);
+    if (previous == 0.0)
+        fatalInputError("The scaled external force is 0 in step " + std::to_string(step) +
+                        " and cannot grow again (input/Mesh/ScaleExternalForce)");
+    return fraction / previous;
+}
+
 int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, const StepRoutines& routines,
                 std::ostream& log)
 {

@@ -6,6 +6,7 @@
 
 namespace tessaro::fft {
 
+class Keywords;
 class KeyWordsTessaro;
 
 // What the step loop runs but does not own: the solve routines of the
@@ -45,6 +46,13 @@ struct StepLoopFlags
 // a marker until the step ends), the effective-matrix blocks and the removal
 // of the markers. Each step's effective-matrix stream is closed at its end.
 // Returns the number of steps run.
+// The factor by which a scaled external force is multiplied before step n:
+// the load fraction of the first step run, then the quotient of the
+// fractions of n and n - 1, so that the force of step n is its fraction of
+// the force as read. A fraction of 0 before a later step is a fatal input
+// error (the force could not be brought back).
+double externalForceScaleFactor(const Keywords& keywords, int step, int firstStep);
+
 int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, const StepRoutines& routines,
                 std::ostream& log);
 

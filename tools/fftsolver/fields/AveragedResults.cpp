@@ -173,4 +173,40 @@ void printLatex(const Eigen::Matrix<double, 6, 6>& matrix, const std::string& na
     std::cout << "\\end{pmatrix}" << "\n";
 }
 
+void writeMatrixRowsMasked(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, unsigned rowSet,
+                           unsigned columnSet, const std::string& name)
+{
+    for (int r = 0; r < 6; ++r) {
+        if (!(rowSet & (1u << r)))
+            continue;
+        out << name << ":" << r + 1 << "  ";
+        bool first = true;
+        for (int c = 0; c < 6; ++c) {
+            if (!(columnSet & (1u << c)))
+                continue;
+            out << (first ? "" : ",") << matrix(r, c);
+            first = false;
+        }
+        out << "\n";
+    }
+}
+
+void writeMatrixRowsSelected(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, unsigned rowSet,
+                             const std::string& name)
+{
+    writeMatrixRowsMasked(out, matrix, rowSet, 0x3f, name);
+}
+
+void writeMatrixRows(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, const std::string& name)
+{
+    writeMatrixRowsMasked(out, matrix, 0x3f, 0x3f, name);
+}
+
+void writeSymmetricTensor(std::ostream& out, const AverageVector& s, const std::string& name)
+{
+    out << name << ":1  " << s[0] << "," << s[5] << "," << s[4] << "\n";
+    out << name << ":2  " << s[5] << "," << s[1] << "," << s[3] << "\n";
+    out << name << ":3  " << s[4] << "," << s[3] << "," << s[2] << "\n";
+}
+
 }  // namespace tessaro::fft

@@ -48,6 +48,19 @@ AverageVector cauchyStressOf(const AverageMatrix3& F, const AverageVector& secon
 double hydrostaticOf(const AverageVector& v);
 double vonMisesOf(const AverageVector& v);
 
+// Lines of the effective-matrix file, "name:i  v1,v2,..." with the
+// entries of row i at the stream's precision: all six rows; the rows of
+// rowSet with the columns of columnSet; the full rows of rowSet (bit 0 of a
+// set is line 1).
+void writeMatrixRows(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, const std::string& name);
+void writeMatrixRowsMasked(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, unsigned rowSet,
+                           unsigned columnSet, const std::string& name);
+void writeMatrixRowsSelected(std::ostream& out, const Eigen::Matrix<double, 6, 6>& matrix, unsigned rowSet,
+                             const std::string& name);
+// A Voigt vector as a symmetric 3 x 3 matrix: "name:1  s1,s6,s5",
+// "name:2  s6,s2,s4", "name:3  s5,s4,s3".
+void writeSymmetricTensor(std::ostream& out, const AverageVector& voigt, const std::string& name);
+
 void writeComputationalCosts(std::ostream& out, std::uint64_t matrixVectorProducts,
                              std::uint64_t newtonRaphsonSteps);
 

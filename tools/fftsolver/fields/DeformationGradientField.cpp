@@ -124,13 +124,13 @@ std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const Fiel
     control.P = context.control.P;
     control.Q = context.control.Q;
     control.K = context.control.K;
-    return withIdentity ? control.meanGradients(view, double(field.voxelCount()))
-                        : control.meanValues(view, double(field.voxelCount()));
+    return withIdentity ? control.mixedControlMeanGradients(view, double(field.voxelCount()))
+                        : control.mixedControlMeanValues(view, double(field.voxelCount()));
 }
 
 }  // namespace
 
-void DeformationGradientImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
+void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkFiniteStrainScheme(*this, context);
     FieldView view = pointView();
@@ -158,9 +158,9 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                              context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
     const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
     kernels::FiniteStrainFourierKernels::greenOperator(
-        view, ReferenceRecord::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
+        view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
-        [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
             // At most 8 points: no allocation per coefficient.
             std::complex<double> z[72];
@@ -193,7 +193,7 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     field.backwardFFT();
 }
 
-void DeformationGradientImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+void DeformationGradientImage::nonlinearSchemeStep(const SchemeContext& context,
                                                                ElasticityHyperelasticityImage* previous,
                                                                const double* load, bool linearise)
 {
@@ -208,7 +208,7 @@ void DeformationGradientImage::linearizedLippmannSchwingerStep(const SchemeConte
     applyFiniteStrainGreenOperator(field, context, stepMeans(field, view, context, load, true));
 }
 
-void DeformationGradientImage::incrementLippmannSchwingerStep(const SchemeContext& context,
+void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context,
                                                               ElasticityHyperelasticityImage* previous,
                                                               ElasticityHyperelasticityImage& base,
                                                               const double* loadIncrement)
@@ -233,7 +233,7 @@ void DeformationGradientImage::incrementLippmannSchwingerStep(const SchemeContex
     applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
 }
 
-double DeformationGradientImage::squaredNormOfStress(const SchemeContext& context,
+double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context,
                                                      ElasticityHyperelasticityImage* previous, bool linearise)
 {
     ElasticityHyperelasticityImage& field = *this;
@@ -243,7 +243,7 @@ double DeformationGradientImage::squaredNormOfStress(const SchemeContext& contex
                                                                dispatchOf(context), opsOf(field, context), linearise);
 }
 
-double DeformationGradientImage::squaredNormOfLinearizedStress(const SchemeContext& context,
+double DeformationGradientImage::linearizedStressConvergenceMeasure(const SchemeContext& context,
                                                                ElasticityHyperelasticityImage* previous,
                                                                ElasticityHyperelasticityImage& base)
 {
@@ -255,12 +255,12 @@ double DeformationGradientImage::squaredNormOfLinearizedStress(const SchemeConte
         dispatchOf(context), opsOf(increment, context));
 }
 
-void DeformationGradientImage::initializeSolution()
+void DeformationGradientImage::resetToZeroLoad()
 {
     kernels::DeformationGradientImage::assignIdentityKernel(pointView());
 }
 
-double DeformationGradientImage::squaredNorm()
+double DeformationGradientImage::squaredDistanceFromZeroLoad()
 {
     return kernels::DeformationGradientImage::displacementGradientNormKernel(pointView());
 }
@@ -283,7 +283,7 @@ void DeformationGradientImage::convertToDualField(const SchemeContext& context)
     setBufferState(SolutionBufferState::Derived);
 }
 
-double DeformationGradientImage::squaredNormOfStress(const SchemeContext& context)
+double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)
 {
     const FieldView view = pointView();
     const FiniteStrainOps ops = opsOf(*this, context);
@@ -333,7 +333,7 @@ void DeformationGradientImage::updateInternalVariables(ElasticityHyperelasticity
     });
 }
 
-void DeformationGradientImage::initLinearization(const SchemeContext& context)
+void DeformationGradientImage::initMaterialStates(const SchemeContext& context)
 {
     for (unsigned char c : context.presentColours) {
         SmallStrainLaw* entry = context.laws[c];
@@ -342,7 +342,7 @@ void DeformationGradientImage::initLinearization(const SchemeContext& context)
     }
 }
 
-void DeformationGradientImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void DeformationGradientImage::updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     const FieldView f = pointView(), o = other.pointView();
     const auto dispatch = dispatchOf(context);

@@ -28,20 +28,20 @@ public:
         : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
-    std::string effectiveTensorName() const override { return "Stiffness"; }
-    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
-    std::string solutionFieldName() const override { return "GreenLagrangeStrain"; }
-    std::string dualFieldName() const override { return "SecondPKStress"; }
-    bool isStrainType() const override { return true; }
-    std::string thermalFieldName() const override { return "ThermalStress"; }
-    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
+    std::string getMaterialTensorName() const override { return "Stiffness"; }
+    std::string getDualMaterialTensorName() const override { return "Compliance"; }
+    std::string getFieldName() const override { return "GreenLagrangeStrain"; }
+    std::string getDualFieldName() const override { return "SecondPKStress"; }
+    bool isStrainBased() const override { return true; }
+    std::string getThermalFieldName() const override { return "ThermalStress"; }
+    std::string getDualThermalFieldName() const override { return "ThermalExpansion"; }
     // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
     // and first Piola-Kirchhoff stresses its control prescribes.
-    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
     // The identity at every point.
-    void initializeSolution() override;
+    void resetToZeroLoad() override;
     // Sum of w |F - I|^2.
-    double squaredNorm() override;
+    double squaredDistanceFromZeroLoad() override;
     // |F - I|^2 of one value.
     double squaredNormOfValue(const double* F) const override;
     // Every point replaced by its first Piola-Kirchhoff stress; the stress
@@ -49,7 +49,7 @@ public:
     void convertToDualField(const SchemeContext& context) override;
     void convertToStress(const SchemeContext& context) override { convertToDualField(context); }
     // Sum of w |P(F)|^2.
-    double squaredNormOfStress(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
     // Diagonal components (F - 1) f + 1, the others F f.
     void scaleComponents(const double* f) override;
     // The laws' hooks of the formulation: the voxel-weighted mean of the
@@ -60,30 +60,30 @@ public:
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
-    void initLinearization(const SchemeContext& context) override;
-    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
 
     // The steps and norms of the Newton-type schemes. A null previous field
     // reads as the identity at every point.
-    using ElasticityHyperelasticityImage::incrementLippmannSchwingerStep;
-    using ElasticityHyperelasticityImage::linearizedLippmannSchwingerStep;
+    using ElasticityHyperelasticityImage::linearizedSchemeStep;
+    using ElasticityHyperelasticityImage::nonlinearSchemeStep;
     // F_new = Fbar - Gamma0 (P - C0 : (F - I)) with P the laws' stress
     // relative to the previous field; with `linearise` the previous value's
     // stress corrected by its tangent in the direction F - previous.
-    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          const double* load, bool linearise);
     // The same for an increment dF at the base state F (this field holds
     // dF): the polarization is P(base) + A(base) dF - C0 : dF and the mean
     // the load increment on the stress-controlled components' mixed control,
     // zero on the prescribed ones.
-    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& base, const double* loadIncrement);
     // Sum of w |P|^2 of the point stresses of the linearised step.
-    double squaredNormOfStress(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    double stressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                bool linearise);
     // Sum of w |A(base) dF|^2 (this field holds dF): the stress of the
     // increment step less P(base).
-    double squaredNormOfLinearizedStress(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          ElasticityHyperelasticityImage& base);
 
     // The mean F of a solve from a load T (row by row, in the load frame, F
@@ -104,19 +104,19 @@ public:
     // y = 0, y = ny - 1, z = 0, z = nz - 1): the face sums of the second
     // Piola-Kirchhoff stress column of the plane's normal times the voxel
     // face area, the lower planes negative. The field is left holding S.
-    std::array<std::array<double, 3>, 6> computeSurfaceForces(const SchemeContext& context,
+    std::array<std::array<double, 3>, 6> computeAverageSurfaceForces(const SchemeContext& context,
                                                               const kernels::VoxelLengths& lengths);
 
     // The single solve: F goes to kind 0 now when the effective matrices
     // are written, else its save stays pending. With the effective matrices
     // and a law that is not linear, kinds 1 and 2 follow. F is in the buffer
     // after.
-    void storeFields(const SchemeContext& context, const StoredFieldFile& file, bool writeEffectiveMatrix,
+    void saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file, bool writeEffectiveMatrix,
                      bool allLinear);
     // One load case: F to kind 0 of the load case (the field enters
     // load-case mode), kinds 1 and 2 when a law is not linear. F is in the
     // buffer after.
-    void storeLoadCaseFields(const SchemeContext& context, const StoredFieldFile& file, bool allLinear,
+    void saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file, bool allLinear,
                              int loadCase);
 };
 

@@ -375,7 +375,7 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByEnergy(field, context, keywords, files, baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->computeEffectiveMatrixByEnergy(context, keywords, files, baseFlag);
+        return family->computeEffectiveTensorByEnergy(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
@@ -445,7 +445,7 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
     if (dynamic_cast<DeformationGradientImage*>(&field))
         return finiteStrainByStrain(field, context, keywords, files, baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
-        return family->computeEffectiveMatrixByStrain(context, keywords, files, baseFlag);
+        return family->computeEffectiveTensorByStrain(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);

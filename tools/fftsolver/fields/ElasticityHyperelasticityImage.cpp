@@ -92,7 +92,7 @@ double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyper
     });
 }
 
-void ElasticityHyperelasticityImage::lippmannSchwingerStep(const SchemeContext&, const double*)
+void ElasticityHyperelasticityImage::linearSchemeStep(const SchemeContext&, const double*)
 {
     fatalInputError("The scheme step of the field " + name() + " is not available yet");
 }
@@ -100,20 +100,20 @@ void ElasticityHyperelasticityImage::lippmannSchwingerStep(const SchemeContext&,
 void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeContext& context)
 {
     const std::vector<double> zero(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
-    lippmannSchwingerStep(context, zero.data());
+    linearSchemeStep(context, zero.data());
 }
 
-void ElasticityHyperelasticityImage::initializeSolution()
+void ElasticityHyperelasticityImage::resetToZeroLoad()
 {
     assignScalar(0.0);
 }
 
-double ElasticityHyperelasticityImage::squaredNorm()
+double ElasticityHyperelasticityImage::squaredDistanceFromZeroLoad()
 {
     fatalInputError("The convergence measure of the field " + name() + " is not available yet");
 }
 
-double ElasticityHyperelasticityImage::squaredNormOfStress(const SchemeContext&)
+double ElasticityHyperelasticityImage::stressConvergenceMeasure(const SchemeContext&)
 {
     fatalInputError("The stress measure of the field " + name() + " is not available yet");
 }
@@ -129,36 +129,37 @@ void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelas
     fatalInputError("The internal variables of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::initLinearization(const SchemeContext&)
+void ElasticityHyperelasticityImage::initMaterialStates(const SchemeContext&)
 {
     fatalInputError("The material states of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::updateLinearization(ElasticityHyperelasticityImage&, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateLinearizations(ElasticityHyperelasticityImage&, const SchemeContext&)
 {
     fatalInputError("The linearisations of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::linearizedLippmannSchwingerStep(const SchemeContext&,
+void ElasticityHyperelasticityImage::nonlinearSchemeStep(const SchemeContext&,
                                                                      ElasticityHyperelasticityImage*, const double*)
 {
     fatalInputError("The nonlinear scheme step of the field " + name() + " is not available yet");
 }
 
-void ElasticityHyperelasticityImage::updateInternalSolution(ElasticityHyperelasticityImage*, const SchemeContext&)
+void ElasticityHyperelasticityImage::updateMaterialStates(ElasticityHyperelasticityImage*, const SchemeContext&)
 {
     fatalInputError("The material states of the field " + name() + " are not available yet");
 }
 
-void ElasticityHyperelasticityImage::incrementLippmannSchwingerStep(const SchemeContext&,
+void ElasticityHyperelasticityImage::linearizedSchemeStep(const SchemeContext&,
                                                                     ElasticityHyperelasticityImage*,
                                                                     ElasticityHyperelasticityImage&)
 {
     fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
 }
 
-void ElasticityHyperelasticityImage::eyreMiltonStep(const SchemeContext&, ElasticityHyperelasticityImage*,
-                                                    ElasticityHyperelasticityImage&)
+void ElasticityHyperelasticityImage::linearizedSchemeStepEyreMilton(const SchemeContext&,
+                                                                    ElasticityHyperelasticityImage*,
+                                                                    ElasticityHyperelasticityImage&)
 {
     std::cout << "Eyre-Milton scheme not implemented." << std::endl;
     // The line is the whole report: the program adds nothing on standard error.
@@ -211,7 +212,7 @@ double ElasticityImage::squaredNormOfValue(const double* value) const
 
 void ElasticityImage::convertToStrain(const SchemeContext& context)
 {
-    if (isStrainType())
+    if (isStrainBased())
         convertToSolutionField(context);
     else
         convertToDualField(context);
@@ -219,7 +220,7 @@ void ElasticityImage::convertToStrain(const SchemeContext& context)
 
 void ElasticityImage::convertToStress(const SchemeContext& context)
 {
-    if (isStrainType())
+    if (isStrainBased())
         convertToDualField(context);
     else
         convertToSolutionField(context);

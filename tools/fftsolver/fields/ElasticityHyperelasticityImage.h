@@ -57,11 +57,11 @@ public:
 
     // The result names of the formulation: the unknown's field and its dual,
     // and the two thermal quantities.
-    virtual std::string solutionFieldName() const = 0;
-    virtual std::string dualFieldName() const = 0;
-    virtual bool isStrainType() const = 0;
-    virtual std::string thermalFieldName() const = 0;
-    virtual std::string dualThermalFieldName() const = 0;
+    virtual std::string getFieldName() const = 0;
+    virtual std::string getDualFieldName() const = 0;
+    virtual bool isStrainBased() const = 0;
+    virtual std::string getThermalFieldName() const = 0;
+    virtual std::string getDualThermalFieldName() const = 0;
 
     // Buffer bookkeeping.
     SolutionBufferState bufferState() const { return m_state; }
@@ -102,15 +102,15 @@ public:
     // The scheme operations; a formulation without them ends the run.
     // One basic-scheme step of the linear problem under the macroscopic load
     // (componentsPerPoint values), in place.
-    virtual void lippmannSchwingerStep(const SchemeContext& context, const double* load);
+    virtual void linearSchemeStep(const SchemeContext& context, const double* load);
     // The same with a zero load.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
     // The start of a solve: the zero-load state (0 here).
-    virtual void initializeSolution();
+    virtual void resetToZeroLoad();
     // Quadrature-weighted sum of the squared distance from the zero-load state.
-    virtual double squaredNorm();
+    virtual double squaredDistanceFromZeroLoad();
     // The squared distance of one point value (componentsPerPoint doubles)
-    // from the zero-load state; squaredNorm sums it with the weights.
+    // from the zero-load state; squaredDistanceFromZeroLoad sums it with the weights.
     virtual double squaredNormOfValue(const double* value) const = 0;
     // Every point value replaced by the material response (the dual field).
     virtual void convertToDualField(const SchemeContext& context);
@@ -120,7 +120,7 @@ public:
     virtual void convertToStress(const SchemeContext& context);
     // The quadrature-weighted sum of squares of the stress the field stands
     // for (the field itself when it is a stress).
-    virtual double squaredNormOfStress(const SchemeContext& context);
+    virtual double stressConvergenceMeasure(const SchemeContext& context);
 
     // The sweeps that hand the field to the laws of its voxels.
     // The volume average of the laws' stiffnesses (compliances for a stress
@@ -132,27 +132,27 @@ public:
     virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                          const SchemeContext& context);
     // The linearisation of the laws that are not linear in the formulation.
-    virtual void initLinearization(const SchemeContext& context);
-    virtual void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context);
+    virtual void initMaterialStates(const SchemeContext& context);
+    virtual void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context);
 
     // The scheme operations of nonlinear laws. `previous` is the previous
     // step's field, the laws' reference (null reads as zeros).
     // One basic-scheme step under the load with the laws' responses relative
     // to the previous field, in place.
-    virtual void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    virtual void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  const double* load);
     // The laws' current (uncommitted) states from this field.
-    virtual void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
+    virtual void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
     // One basic-scheme step of the problem linearised at `current`, in place
     // on this correction field: the polarization is the laws' stress at the
     // current field plus their tangent's answer to the correction, and the
     // mean is zero, since the current field already carries the load.
-    virtual void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                 ElasticityHyperelasticityImage& current);
     // The accelerated (Eyre-Milton) step of that correction. No field has it
     // yet: it writes "Eyre-Milton scheme not implemented." on standard output
     // and ends the run with exit status 1.
-    virtual void eyreMiltonStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    virtual void linearizedSchemeStepEyreMilton(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                 ElasticityHyperelasticityImage& current);
     // Every value set to the other field's (same layout) or increased by it.
     void copyValuesFrom(ElasticityHyperelasticityImage& other);
@@ -178,14 +178,14 @@ public:
                     std::shared_ptr<const QuadratureRule> b, const std::string& name)
         : ElasticityHyperelasticityImage(6, nx, ny, nz, std::move(a), std::move(b), name)
     {}
-    // The quantity solutionFieldName names and the one dualFieldName names
+    // The quantity getFieldName names and the one getDualFieldName names
     // of one point value (six doubles each) at point q of voxel (x, y, z),
     // from the voxel's law (zeros without one).
     virtual void responseAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                             std::uint64_t z, const double* value, double* out) = 0;
     virtual void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                         std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
-    // Every point value replaced by the quantity solutionFieldName names.
+    // Every point value replaced by the quantity getFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
     // The sum of squares of the six components (shears counted once).
     double squaredNormOfValue(const double* value) const override;
@@ -215,26 +215,26 @@ class StrainImage : public StrainStressImage
 {
 public:
     using StrainStressImage::StrainStressImage;
-    std::string effectiveTensorName() const override { return "Stiffness"; }
-    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
-    std::string solutionFieldName() const override { return "Strain"; }
-    std::string dualFieldName() const override { return "Stress"; }
-    bool isStrainType() const override { return true; }
-    std::string thermalFieldName() const override { return "ThermalStress"; }
-    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
-    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
-    double squaredNorm() override;
+    std::string getMaterialTensorName() const override { return "Stiffness"; }
+    std::string getDualMaterialTensorName() const override { return "Compliance"; }
+    std::string getFieldName() const override { return "Strain"; }
+    std::string getDualFieldName() const override { return "Stress"; }
+    bool isStrainBased() const override { return true; }
+    std::string getThermalFieldName() const override { return "ThermalStress"; }
+    std::string getDualThermalFieldName() const override { return "ThermalExpansion"; }
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
-    double squaredNormOfStress(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
-    void initLinearization(const SchemeContext& context) override;
-    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
-    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          const double* load) override;
-    void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
-    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
 };
 
@@ -243,26 +243,26 @@ class StressImage : public StrainStressImage
 {
 public:
     using StrainStressImage::StrainStressImage;
-    std::string effectiveTensorName() const override { return "Compliance"; }
-    std::string inverseEffectiveTensorName() const override { return "Stiffness"; }
-    std::string solutionFieldName() const override { return "Stress"; }
-    std::string dualFieldName() const override { return "Strain"; }
-    bool isStrainType() const override { return false; }
-    std::string thermalFieldName() const override { return "ThermalExpansion"; }
-    std::string dualThermalFieldName() const override { return "ThermalStress"; }
-    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
-    double squaredNorm() override;
+    std::string getMaterialTensorName() const override { return "Compliance"; }
+    std::string getDualMaterialTensorName() const override { return "Stiffness"; }
+    std::string getFieldName() const override { return "Stress"; }
+    std::string getDualFieldName() const override { return "Strain"; }
+    bool isStrainBased() const override { return false; }
+    std::string getThermalFieldName() const override { return "ThermalExpansion"; }
+    std::string getDualThermalFieldName() const override { return "ThermalStress"; }
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
-    double squaredNormOfStress(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
-    void initLinearization(const SchemeContext& context) override;
-    void updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
-    void linearizedLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          const double* load) override;
-    void updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
-    void incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
 };
 

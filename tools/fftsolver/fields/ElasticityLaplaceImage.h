@@ -14,8 +14,8 @@ class ElasticityLaplaceImage : public ElasticityLaplaceStokesBrinkmanImage
 public:
     using ElasticityLaplaceStokesBrinkmanImage::ElasticityLaplaceStokesBrinkmanImage;
 
-    virtual std::string effectiveTensorName() const = 0;
-    virtual std::string inverseEffectiveTensorName() const = 0;
+    virtual std::string getMaterialTensorName() const = 0;
+    virtual std::string getDualMaterialTensorName() const = 0;
 };
 
 }  // namespace tessaro::fft

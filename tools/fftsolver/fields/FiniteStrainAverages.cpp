@@ -99,7 +99,7 @@ struct SecondPiolaKirchhoffOps
 
 }  // namespace
 
-std::array<std::array<double, 3>, 6> DeformationGradientImage::computeSurfaceForces(
+std::array<std::array<double, 3>, 6> DeformationGradientImage::computeAverageSurfaceForces(
     const SchemeContext& context, const kernels::VoxelLengths& lengths)
 {
     ElasticityHyperelasticityImage& field = *this;

@@ -28,7 +28,7 @@ using Matrix3c = Eigen::Matrix<Complex, 3, 3>;
 
 // K = sum_p w_p (mu0|k_p|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k)),
 // the operator u -> -D(C0 G(u)) of this gradient and divergence.
-Matrix3c assembledAcousticTensor(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+Matrix3c assembledAcousticTensor(const GreenConstants& r, const WaveProducts* products, const double* weights,
                                  std::size_t points)
 {
     const double lambda0 = r.lambda0(), mu0 = r.mu0();
@@ -44,6 +44,16 @@ Matrix3c assembledAcousticTensor(const ReferenceRecord& r, const WaveProducts* p
             }
     }
     return K;
+}
+
+// C v, real and imaginary parts alike.
+Voigt times(const VoigtMatrix& C, const Voigt& v)
+{
+    Voigt out{};
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b)
+            out[std::size_t(a)] += C(a, b) * v[std::size_t(b)];
+    return out;
 }
 
 }  // namespace
@@ -103,7 +113,7 @@ Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size
     return f;
 }
 
-void inverseAcousticTensor(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+void inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products, const double* weights,
                            std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm, const double* stored)
 {
     if (stored) {
@@ -121,7 +131,7 @@ void inverseAcousticTensor(const ReferenceRecord& r, const WaveProducts* product
     const double s = trace(A) + trace(C);
     switch (discretisation) {
     case kStaggeredGrid: {
-        const double c = r.longitudinalFactor() / (s * s);
+        const double c = r.basicCoupling() / (s * s);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 nRe[std::size_t(3 * i + j)] = (i == j ? 1.0 / (mu0 * s) : 0.0) - c * (A[3 * i + j] + C[3 * i + j]);
@@ -162,7 +172,7 @@ void inverseAcousticTensor(const ReferenceRecord& r, const WaveProducts* product
     }
 }
 
-void solveDisplacementAtFrequency(const ReferenceRecord& r, const WaveProducts* products, const double* weights,
+void solveDisplacementAtFrequency(const GreenConstants& r, const WaveProducts* products, const double* weights,
                                   std::size_t points, int discretisation, Vector3& v)
 {
     Real3x3 nRe{}, nIm{};
@@ -174,8 +184,8 @@ void solveDisplacementAtFrequency(const ReferenceRecord& r, const WaveProducts* 
     v = out;
 }
 
-void greenStrainAtFrequency(const ReferenceRecord& r, const Vector3* k, const double* weights, std::size_t points,
-                            int discretisation, const Voigt* tau, Voigt* eps)
+void greenOperatorBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                        int discretisation, const Voigt* tau, Voigt* eps)
 {
     std::vector<WaveProducts> products(points);
     for (std::size_t p = 0; p < points; ++p)
@@ -183,6 +193,39 @@ void greenStrainAtFrequency(const ReferenceRecord& r, const Vector3* k, const do
     Vector3 u = divergenceAtFrequency(k, weights, points, discretisation, tau);
     solveDisplacementAtFrequency(r, products.data(), weights, points, discretisation, u);
     symmetricGradientAtFrequency(k, points, discretisation, u, eps);
+}
+
+void greenStrainFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                               int discretisation, const Vector3& force, Voigt* eps)
+{
+    std::vector<WaveProducts> products(points);
+    for (std::size_t p = 0; p < points; ++p)
+        products[p] = productsOf(k[p]);
+    Vector3 u = force;
+    solveDisplacementAtFrequency(r, products.data(), weights, points, discretisation, u);
+    symmetricGradientAtFrequency(k, points, discretisation, u, eps);
+}
+
+void greenStressFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                               int discretisation, const VoigtMatrix& C, const Vector3& force, Voigt* sigma)
+{
+    greenStrainFromForceBlock(r, k, weights, points, discretisation, force, sigma);
+    for (std::size_t p = 0; p < points; ++p)
+        sigma[p] = times(C, sigma[p]);
+}
+
+void greenOperatorStressBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
+                              int discretisation, const VoigtMatrix& C, const Voigt* e, Voigt* out)
+{
+    std::vector<Voigt> ce(points), g(points);
+    for (std::size_t p = 0; p < points; ++p)
+        ce[p] = times(C, e[p]);
+    greenOperatorBlock(r, k, weights, points, discretisation, ce.data(), g.data());
+    for (std::size_t p = 0; p < points; ++p) {
+        const Voigt cg = times(C, g[p]);
+        for (std::size_t m = 0; m < 6; ++m)
+            out[p][m] = -cg[m] - ce[p][m];
+    }
 }
 
 }  // namespace tessaro::fft::frequency

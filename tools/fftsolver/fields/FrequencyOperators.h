@@ -1,6 +1,7 @@
 #pragma once
 
-#include "tools/fftsolver/kernels/ReferenceRecord.h"
+#include "tools/fftsolver/kernels/GreenConstants.h"
+#include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <array>
 #include <complex>
@@ -12,7 +13,7 @@ namespace tessaro::fft {
 // frequency: the discrete symmetric gradient and divergence of a
 // discretisation's wave vectors k_p (one per quadrature point), and the
 // inverse N = K^-1 of the reference acoustic tensor. -Gamma0 tau is then
-// G(N D(tau)). The reference constants are the kernels' ReferenceRecord.
+// G(N D(tau)). The reference constants are the kernels' GreenConstants.
 //
 // Discretisations: 0 Basic, 1 ForwardDifference, 2 CentralDifference,
 // 3 BackwardDifference, 4 StaggeredGrid, 5 TrilinearFE, 6 Q1FE. Voigt values
@@ -56,17 +57,35 @@ Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size
 // values (nine: the real part in Voigt order, then s6, s7, s8 of
 // Im N = [[0, -s8, -s7], [s8, 0, -s6], [s7, s6, 0]]) those are returned.
 // The hourglass kind (7) and kinds above are refused.
-void inverseAcousticTensor(const ReferenceRecord& reference, const WaveProducts* products, const double* weights,
+void inverseAcousticTensor(const GreenConstants& reference, const WaveProducts* products, const double* weights,
                            std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm,
                            const double* stored = nullptr);
 
 // v replaced by N v.
-void solveDisplacementAtFrequency(const ReferenceRecord& reference, const WaveProducts* products,
+void solveDisplacementAtFrequency(const GreenConstants& reference, const WaveProducts* products,
                                   const double* weights, std::size_t points, int discretisation, Vector3& v);
 
-// -Gamma0 tau = G(N D(tau)) at every point.
-void greenStrainAtFrequency(const ReferenceRecord& reference, const Vector3* k, const double* weights,
-                            std::size_t points, int discretisation, const Voigt* tau, Voigt* eps);
+// The Green kernels on a block of P points (P = 1 is the one-point form).
+// -Gamma0 tau = G(N D(tau)) at every point, evaluated through the
+// closed-form N of the discretisation (the assembled one for Basic and
+// Q1FE).
+void greenOperatorBlock(const GreenConstants& reference, const Vector3* k, const double* weights, std::size_t points,
+                        int discretisation, const Voigt* tau, Voigt* eps);
+
+// The strain G(N f) that a complex body force f causes, at every point.
+void greenStrainFromForceBlock(const GreenConstants& reference, const Vector3* k, const double* weights,
+                               std::size_t points, int discretisation, const Vector3& force, Voigt* eps);
+
+// C times each point's strain of greenStrainFromForceBlock.
+void greenStressFromForceBlock(const GreenConstants& reference, const Vector3* k, const double* weights,
+                               std::size_t points, int discretisation, const VoigtMatrix& C, const Vector3& force,
+                               Voigt* sigma);
+
+// C Gamma0 (C e) - C e per point, strain-type e (engineering shears): -Delta0 e
+// for C = C0. Formed as -C (greenOperatorBlock of C e) - C e.
+void greenOperatorStressBlock(const GreenConstants& reference, const Vector3* k, const double* weights,
+                              std::size_t points, int discretisation, const VoigtMatrix& C, const Voigt* e,
+                              Voigt* out);
 
 }  // namespace frequency
 }  // namespace tessaro::fft

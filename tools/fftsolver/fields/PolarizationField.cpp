@@ -306,7 +306,7 @@ ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::auxiliaryField()
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::lippmannSchwingerStep(const SchemeContext& c, const double* load)
+void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load)
 {
     checkSchemeSupported(*this, c);
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
@@ -333,7 +333,7 @@ void PolarizationEigenstrainTwin<P>::lippmannSchwingerStep(const SchemeContext& 
             const FieldView view = this->pointView();
             kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
                 view, c.reference.record(), r, c.lengths, 0, false,
-                [&](const ReferenceRecord& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                     const AxisFactors*, std::complex<double>* v) {
                     if (unpairedNyquist(view, i, j, kc)) {
                         std::fill(v, v + 6, std::complex<double>());
@@ -341,11 +341,11 @@ void PolarizationEigenstrainTwin<P>::lippmannSchwingerStep(const SchemeContext& 
                     }
                     if constexpr (P) {
                         // The strain fluctuation is -Gamma0 tau.
-                        basicGreenOperator(record, xi, v);
+                        specializedGreenOperator(record, xi, v);
                         for (int m = 0; m < 6; ++m)
                             v[m] = -v[m];
                     } else {
-                        basicStressGreenOperator(record, xi, v);
+                        specializedStressGreenOperator(record, xi, v);
                     }
                 });
         } else {
@@ -385,13 +385,13 @@ void PolarizationEigenstrainTwin<P>::lippmannSchwingerStep(const SchemeContext& 
 }
 
 template <bool P>
-double PolarizationEigenstrainTwin<P>::squaredNorm()
+double PolarizationEigenstrainTwin<P>::squaredDistanceFromZeroLoad()
 {
     return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
 }
 
 template <bool P>
-double PolarizationEigenstrainTwin<P>::squaredNormOfStress(const SchemeContext& c)
+double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeContext& c)
 {
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
     const Voigt6x6 r = Twin<P>::matrix(reference);
@@ -441,7 +441,7 @@ void PolarizationEigenstrainTwin<P>::responseFromPreviousAt(const SchemeContext&
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)
 {
@@ -498,7 +498,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByEnergy(const Sc
 }
 
 template <bool P>
-Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const SchemeContext& c,
+Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)
 {
@@ -541,7 +541,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveMatrixByStrain(const Sc
 }
 
 template <bool P>
-std::array<double, 6> PolarizationEigenstrainTwin<P>::computeThermalExpansion(const SchemeContext& c,
+std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExpansion(const SchemeContext& c,
                                                                               const KeyWordsTessaro& keywords,
                                                                               const LoadCaseFiles& files, bool baseFlag,
                                                                               const Voigt6x6& m)

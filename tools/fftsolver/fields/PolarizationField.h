@@ -59,9 +59,9 @@ public:
     // temperature increment; otherwise its mean dual less m^T applied to its
     // mean solution quantity, m the effective tensor of the run. Zero
     // without the thermal case.
-    virtual std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                          const LoadCaseFiles& files, bool baseFlag,
-                                                          const Voigt6x6& m) = 0;
+    virtual std::array<double, 6> computeEffectiveThermalExpansion(
+        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
+        const Voigt6x6& m) = 0;
 
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
@@ -70,9 +70,9 @@ public:
     // polarization or eigenstrain loads the mean solution quantities A of
     // the cases are measured and the tensor is N_w A^-1 U A^-T (energy) or
     // A^-1 S (strain). A singular A ends the run.
-    virtual Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag) = 0;
-    virtual Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    virtual Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                                     const LoadCaseFiles& files, bool baseFlag) = 0;
 };
 
@@ -84,10 +84,10 @@ class PolarizationEigenstrainTwin : public PolarizationEigenstrainImage
 public:
     using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 
-    void lippmannSchwingerStep(const SchemeContext& context, const double* load) override;
-    double squaredNorm() override;
+    void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    double squaredDistanceFromZeroLoad() override;
     void convertToDualField(const SchemeContext& context) override;
-    double squaredNormOfStress(const SchemeContext& context) override;
+    double stressConvergenceMeasure(const SchemeContext& context) override;
 
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
     {
@@ -98,9 +98,9 @@ public:
     void responseFromPreviousAt(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                 std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
-    Voigt6x6 computeEffectiveMatrixByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag) override;
-    Voigt6x6 computeEffectiveMatrixByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
+    Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
@@ -109,9 +109,9 @@ public:
         m_stepTemperature = step;
         m_temperature = current;
     }
-    std::array<double, 6> computeThermalExpansion(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                  const LoadCaseFiles& files, bool baseFlag,
-                                                  const Voigt6x6& m) override;
+    std::array<double, 6> computeEffectiveThermalExpansion(
+        const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
+        const Voigt6x6& m) override;
 
 private:
     // The temperature at which the stored values of load case k (less those
@@ -134,13 +134,13 @@ class PolarizationImage : public PolarizationEigenstrainTwin<true>
 {
 public:
     using PolarizationEigenstrainTwin::PolarizationEigenstrainTwin;
-    std::string effectiveTensorName() const override { return "Stiffness"; }
-    std::string inverseEffectiveTensorName() const override { return "Compliance"; }
-    std::string solutionFieldName() const override { return "Strain"; }
-    std::string dualFieldName() const override { return "Stress"; }
-    bool isStrainType() const override { return true; }
-    std::string thermalFieldName() const override { return "ThermalStress"; }
-    std::string dualThermalFieldName() const override { return "ThermalExpansion"; }
+    std::string getMaterialTensorName() const override { return "Stiffness"; }
+    std::string getDualMaterialTensorName() const override { return "Compliance"; }
+    std::string getFieldName() const override { return "Strain"; }
+    std::string getDualFieldName() const override { return "Stress"; }
+    bool isStrainBased() const override { return true; }
+    std::string getThermalFieldName() const override { return "ThermalStress"; }
+    std::string getDualThermalFieldName() const override { return "ThermalExpansion"; }
 };
 
 // The unknown is an eigenstrain: stress-like, the compliance first.
@@ -148,13 +148,13 @@ class EigenstrainImage : public PolarizationEigenstrainTwin<false>
 {
 public:
     using PolarizationEigenstrainTwin::PolarizationEigenstrainTwin;
-    std::string effectiveTensorName() const override { return "Compliance"; }
-    std::string inverseEffectiveTensorName() const override { return "Stiffness"; }
-    std::string solutionFieldName() const override { return "Stress"; }
-    std::string dualFieldName() const override { return "Strain"; }
-    bool isStrainType() const override { return false; }
-    std::string thermalFieldName() const override { return "ThermalExpansion"; }
-    std::string dualThermalFieldName() const override { return "ThermalStress"; }
+    std::string getMaterialTensorName() const override { return "Compliance"; }
+    std::string getDualMaterialTensorName() const override { return "Stiffness"; }
+    std::string getFieldName() const override { return "Stress"; }
+    std::string getDualFieldName() const override { return "Strain"; }
+    bool isStrainBased() const override { return false; }
+    std::string getThermalFieldName() const override { return "ThermalExpansion"; }
+    std::string getDualThermalFieldName() const override { return "ThermalStress"; }
 };
 
 extern template class PolarizationEigenstrainTwin<true>;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tools/fftsolver/kernels/GreenConstants.h"
 #include "tools/fftsolver/kernels/ImageViews.h"
 #include "tools/fftsolver/kernels/MixedControl.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
-#include "tools/fftsolver/kernels/ReferenceRecord.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
@@ -45,9 +45,9 @@ struct ReferenceMaterial
         lambdaHourglass = lambdaHg;
         muHourglass = muHg;
     }
-    ReferenceRecord record() const
+    GreenConstants record() const
     {
-        return ReferenceRecord::smallStrain(lambda0, mu0, lambdaHourglass, muHourglass);
+        return GreenConstants::smallStrain(lambda0, mu0, lambdaHourglass, muHourglass);
     }
 };
 

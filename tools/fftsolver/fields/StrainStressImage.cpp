@@ -203,7 +203,7 @@ void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vie
     const double pi = 3.141592653589793;
     kernels::StrainStressImage::greenOperatorKernel(
         view, ref.record(), context.lengths, kind, false,
-        [&](const ReferenceRecord&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
@@ -324,34 +324,34 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
     if (context.loadMatchesFormulation)
         means.assign(field.pointCount(), correction ? std::array<double, 6>{} : control.load);
     else if (context.strainBased)
-        means = kernels::strainMixedControlMeanValues(control, view, voxels);
+        means = kernels::StrainImage::mixedControlMeanValues(control, view, voxels);
     else
-        means = kernels::stressMixedControlMeanValues(control, view, voxels);
-    const ReferenceRecord record = context.reference.record();
+        means = kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
         discreteGreenOperator(field, view, context, context.strainBased);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-               const AxisFactors*, std::complex<double>* v) {
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const AxisFactors*, std::complex<double>* v) {
                 if (unpairedNyquist(view, i, j, kc)) {
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-                basicGreenOperator(r, xi, v);
+                specializedGreenOperator(r, xi, v);
             });
     } else {
         // The stress fluctuation is -Delta0 applied to the strain polarization.
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
-            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-               const AxisFactors*, std::complex<double>* v) {
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const AxisFactors*, std::complex<double>* v) {
                 if (unpairedNyquist(view, i, j, kc)) {
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-                basicStressGreenOperator(r, xi, v);
+                specializedStressGreenOperator(r, xi, v);
                 for (int m = 0; m < 6; ++m)
                     v[m] = -v[m];
             });
@@ -458,62 +458,62 @@ RunCounters& runCounters()
     return counters;
 }
 
-void StrainImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
+void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
 }
 
-void StressImage::lippmannSchwingerStep(const SchemeContext& context, const double* load)
+void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
 }
 
-void StrainImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+void StrainImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
 }
 
-void StressImage::linearizedLippmannSchwingerStep(const SchemeContext& context,
+void StressImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
 }
 
-void StrainImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::incrementLippmannSchwingerStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
 }
 
-void StrainImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
+void StrainImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StrainHistoryOps{{context.reference}});
 }
 
-void StressImage::updateInternalSolution(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
+void StressImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
 {
     materialStates(*this, previous, context, StressHistoryOps{{context.reference}});
 }
 
-double StrainImage::squaredNorm()
+double StrainImage::squaredDistanceFromZeroLoad()
 {
     return squaredDistance(*this);
 }
 
-double StressImage::squaredNorm()
+double StressImage::squaredDistanceFromZeroLoad()
 {
     return squaredDistance(*this);
 }
@@ -528,7 +528,7 @@ void StressImage::convertToDualField(const SchemeContext& context)
     toDual(*this, context, StressOps{context.reference, endTemperature(*this)});
 }
 
-double StrainImage::squaredNormOfStress(const SchemeContext& context)
+double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 {
     const FieldView view = pointView();
     const StrainOps ops{context.reference, endTemperature(*this)};
@@ -545,7 +545,7 @@ double StrainImage::squaredNormOfStress(const SchemeContext& context)
     });
 }
 
-double StressImage::squaredNormOfStress(const SchemeContext&)
+double StressImage::stressConvergenceMeasure(const SchemeContext&)
 {
     return squaredDistance(*this);
 }
@@ -567,7 +567,7 @@ void StrainStressImage::responseFromPreviousAt(const SchemeContext& context, std
     VoigtVector own, result;
     for (int m = 0; m < 6; ++m)
         own(m) = value[m];
-    if (isStrainType())
+    if (isStrainBased())
         law->law->S(q, x, y, z, own, result);
     else
         law->law->E(q, x, y, z, own, result);
@@ -786,22 +786,22 @@ void StressImage::updateInternalVariables(ElasticityHyperelasticityImage& other,
     updateInternals<StressHooks>(*this, other, zeroOther, context);
 }
 
-void StrainImage::initLinearization(const SchemeContext& context)
+void StrainImage::initMaterialStates(const SchemeContext& context)
 {
     initStates<StrainHooks>(context);
 }
 
-void StressImage::initLinearization(const SchemeContext& context)
+void StressImage::initMaterialStates(const SchemeContext& context)
 {
     initStates<StressHooks>(context);
 }
 
-void StrainImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void StrainImage::updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StrainHooks>(*this, other, context);
 }
 
-void StressImage::updateLinearization(ElasticityHyperelasticityImage& other, const SchemeContext& context)
+void StressImage::updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context)
 {
     updateLinearisations<StressHooks>(*this, other, context);
 }

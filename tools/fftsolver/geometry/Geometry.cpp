@@ -41,7 +41,7 @@ void Geometry::writeFields(DataWriter& writer) const
 {
     m_realVoxelImage.addMaterialsField(writer);
     if (writeEulerAngles)
-        m_eulerAnglesImage.write(writer);
+        addEulerAnglesToFile(writer);
     if (writeHybridMarker)
         m_realVoxelImage.addHybridMarkerField(writer, m_materialColors);
     addVolumeNormalInformationToFile(writer);
@@ -52,7 +52,7 @@ void Geometry::addFieldsToWriter(DataWriter& writer, bool fromStructure) const
 {
     (fromStructure ? m_originalVoxelImage : m_realVoxelImage).addMaterialsField(writer);
     if (writeEulerAngles)
-        m_eulerAnglesImage.write(writer);
+        addEulerAnglesToFile(writer);
 }
 
 void Geometry::writeVtiFile(const std::string& fileName, bool compress, bool pointData) const

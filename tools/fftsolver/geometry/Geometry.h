@@ -73,6 +73,8 @@ public:
 
     void addVolumeNormalInformationToFile(DataWriter& writer) const;
     void addMaterialsToFile(DataWriter& writer) const { m_realVoxelImage.addMaterialsField(writer); }
+    // "EulerAngles" of the solver grid's orientations.
+    void addEulerAnglesToFile(DataWriter& writer) const { m_eulerAnglesImage.write(writer); }
     void addOriginalMaterialsToFile(DataWriter& writer) const { m_originalVoxelImage.addMaterialsField(writer); }
     // "Materials", "HybridMarker" when asked, the fraction and normal fields;
     // then the file is announced and written.

@@ -368,10 +368,10 @@ void InternalVariables::writeMinMax(std::ostream& out, const Geometry& geometry,
     out << kind << ":InternalVariables:Min" << label;
     for (std::uint64_t k = 0; k < m_variableCount; ++k) {
         double result = std::numeric_limits<double>::max();
-        result = std::min(result, internalVariablesMinimumKernel(grid, m_colors, [&](std::uint64_t i, std::uint64_t j,
-                                                                                     std::uint64_t c) {
-                              return pointMinimum(i, j, c, k);
-                          }));
+        result = std::min(result, kernels::InternalVariables::minimumKernel(
+                                      grid, m_colors, [&](std::uint64_t i, std::uint64_t j, std::uint64_t c) {
+                                          return pointMinimum(i, j, c, k);
+                                      }));
         mpiAllReduce(nullptr, &result, 1, 0, 0, 0);
         out << " " << result;
     }
@@ -379,10 +379,10 @@ void InternalVariables::writeMinMax(std::ostream& out, const Geometry& geometry,
     out << kind << ":InternalVariables:Max" << label;
     for (std::uint64_t k = 0; k < m_variableCount; ++k) {
         double result = -std::numeric_limits<double>::max();
-        result = std::max(result, internalVariablesMaximumKernel(grid, m_colors, [&](std::uint64_t i, std::uint64_t j,
-                                                                                     std::uint64_t c) {
-                              return pointMaximum(i, j, c, k);
-                          }));
+        result = std::max(result, kernels::InternalVariables::maximumKernel(
+                                      grid, m_colors, [&](std::uint64_t i, std::uint64_t j, std::uint64_t c) {
+                                          return pointMaximum(i, j, c, k);
+                                      }));
         mpiAllReduce(nullptr, &result, 1, 0, 0, 0);
         out << " " << result;
     }
@@ -395,7 +395,7 @@ void InternalVariables::writeAverage(std::ostream& out, const Geometry& geometry
     out << (m_variableCount == 1 ? "Scalar" : "Vector") << ":InternalVariables:Average" << name << "_"
         << toString(int(m_ownerColor));
     for (std::uint64_t k = 0; k < m_variableCount; ++k) {
-        WeightedAverageSums sums = internalVariablesWeightedAverageKernel(
+        WeightedAverageSums sums = kernels::InternalVariables::weightedAverageKernel(
             grid, m_colors, [&](std::uint64_t i, std::uint64_t j, std::uint64_t c) { return pointAverage(i, j, c, k); },
             [&](std::uint64_t i, std::uint64_t j, std::uint64_t c) { return ownerWeight(geometry, i, j, c); });
         double both[2] = {sums.weightedSum, sums.weightSum};

@@ -153,7 +153,9 @@ template <class T>
 void ColorImage<T>::setSizeAndSlab(std::uint64_t nx, std::uint64_t slabStart, std::uint64_t slabEnd,
                                    std::uint64_t ny, std::uint64_t nz)
 {
-    m_globalExtent = {nx, ny, nz};
+    m_globalExtentX = nx;
+    m_globalExtentY = ny;
+    m_globalExtentZ = nz;
     m_slabStartX = slabStart;
     m_slabEndX = slabEnd;
     this->setOffsetX(slabStart);
@@ -186,13 +188,13 @@ ByteImageView ColorImage<T>::byteView() const
 {
     ByteImageView v;
     v.data = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this->data()));
-    v.rowStride = m_globalExtent[2];
-    v.sliceStride = m_globalExtent[1] * m_globalExtent[2];
+    v.rowStride = m_globalExtentZ;
+    v.sliceStride = m_globalExtentY * m_globalExtentZ;
     v.firstSlice = m_slabStartX;
     v.sliceBegin = m_slabStartX;
     v.sliceEnd = m_slabEndX;
-    v.rows = m_globalExtent[1];
-    v.columns = m_globalExtent[2];
+    v.rows = m_globalExtentY;
+    v.columns = m_globalExtentZ;
     return v;
 }
 
@@ -228,7 +230,7 @@ std::uint64_t ColorImage<T>::countColor(T color) const
 template <class T>
 std::uint64_t ColorImage<T>::countNonSpecialVoxels() const
 {
-    return m_globalExtent[0] * m_globalExtent[1] * m_globalExtent[2] - countColor(m_specialColor);
+    return m_globalExtentX * m_globalExtentY * m_globalExtentZ - countColor(m_specialColor);
 }
 
 template <class T>
@@ -287,8 +289,8 @@ void ColorImage<T>::readTstVoxels(const std::string& path)
     if (!in)
         damaged(path, "the header is shorter than 20 bytes");
 
-    const std::uint64_t nx = m_globalExtent[0];
-    const std::uint64_t slice = m_globalExtent[1] * m_globalExtent[2];
+    const std::uint64_t nx = m_globalExtentX;
+    const std::uint64_t slice = m_globalExtentY * m_globalExtentZ;
     std::uint64_t x = 0;
     std::uint64_t p = 0;  // position in the current x slice
     std::uint64_t consumed = 20;
@@ -301,7 +303,7 @@ void ColorImage<T>::readTstVoxels(const std::string& path)
         const std::uint64_t got = std::uint64_t(in.gcount());
         if (got < 2)
             damaged(path, "its voxel data end before the " + std::to_string(nx) + " x "
-                              + std::to_string(m_globalExtent[1]) + " x " + std::to_string(m_globalExtent[2])
+                              + std::to_string(m_globalExtentY) + " x " + std::to_string(m_globalExtentZ)
                               + " image is full");
         std::uint64_t i = 0;
         for (; i + 1 < got && x < nx; i += 2) {
@@ -442,11 +444,13 @@ void ColorImage<T>::readVtiVoxels(const std::string& path)
 {
     VtiReader reader(path);
     const auto& e = reader.wholeExtent();
-    m_extentStart = {e[0], e[2], e[4]};
+    m_extentStartX = e[0];
+    m_extentStartY = e[2];
+    m_extentStartZ = e[4];
     const std::uint64_t nx = e[1] - e[0], ny = e[3] - e[2], nz = e[5] - e[4];
-    if (nx != m_globalExtent[0] || ny != m_globalExtent[1] || nz != m_globalExtent[2])
-        damaged(path, "its extent differs from the " + std::to_string(m_globalExtent[0]) + " x "
-                          + std::to_string(m_globalExtent[1]) + " x " + std::to_string(m_globalExtent[2])
+    if (nx != m_globalExtentX || ny != m_globalExtentY || nz != m_globalExtentZ)
+        damaged(path, "its extent differs from the " + std::to_string(m_globalExtentX) + " x "
+                          + std::to_string(m_globalExtentY) + " x " + std::to_string(m_globalExtentZ)
                           + " image it is read into");
     m_origin = reader.origin();
     m_resolution = reader.spacing();
@@ -627,8 +631,8 @@ template <class T>
 void ColorImage<T>::exportTst(const std::string& path) const
 {
     std::cout << "###EXPORT### " << path << std::endl;
-    const std::uint64_t nz = m_globalExtent[2];
-    const std::uint64_t rows = (m_slabEndX - m_slabStartX) * m_globalExtent[1];
+    const std::uint64_t nz = m_globalExtentZ;
+    const std::uint64_t rows = (m_slabEndX - m_slabStartX) * m_globalExtentY;
     const T* v = this->data();
     std::uint64_t pairs = 0;
     forEachRun(v, rows, nz, [&pairs](unsigned char, unsigned char) { ++pairs; });
@@ -642,7 +646,7 @@ void ColorImage<T>::exportTst(const std::string& path) const
         fatalInputError("COULD NOT OPEN THE FILE!" + path);
     out.write("tst1", 4);
     putLittleEndian32(out, 20);
-    for (std::uint64_t n : m_globalExtent)
+    for (std::uint64_t n : {m_globalExtentX, m_globalExtentY, m_globalExtentZ})
         putLittleEndian32(out, static_cast<std::uint32_t>(n));
     std::vector<char> buffer;
     buffer.reserve(1 << 20);
@@ -661,11 +665,11 @@ void ColorImage<T>::exportTst(const std::string& path) const
     out.seekp(0, std::ios::end);
     char text[64];
     std::ostringstream settings;
-    std::snprintf(text, sizeof text, "\nNX %d\n", int(m_globalExtent[0]));
+    std::snprintf(text, sizeof text, "\nNX %d\n", int(m_globalExtentX));
     settings << text;
-    std::snprintf(text, sizeof text, "NY %d\n", int(m_globalExtent[1]));
+    std::snprintf(text, sizeof text, "NY %d\n", int(m_globalExtentY));
     settings << text;
-    std::snprintf(text, sizeof text, "NZ %d\n", int(m_globalExtent[2]));
+    std::snprintf(text, sizeof text, "NZ %d\n", int(m_globalExtentZ));
     settings << text << m_headerText << "\n";
     std::snprintf(text, sizeof text, "VoxelLength %1.6e\n", m_resolution[0]);
     settings << text;
@@ -685,7 +689,7 @@ void ColorImage<T>::writeMhdHeader(const std::string& headerPath, const std::str
         fatalInputError("COULD NOT OPEN THE FILE!" + headerPath);
     out << std::fixed << std::setprecision(6);
     out << "NDims = 3\n";
-    out << "DimSize = " << m_globalExtent[0] << " " << m_globalExtent[1] << " " << m_globalExtent[2] << "\n";
+    out << "DimSize = " << m_globalExtentX << " " << m_globalExtentY << " " << m_globalExtentZ << "\n";
     out << "Offset = " << m_origin[0] << " " << m_origin[1] << " " << m_origin[2] << "\n";
     out << "ElementSize  = " << m_resolution[0] << " " << m_resolution[1] << " " << m_resolution[2] << "\n";
     out << "ElementSpacing  = " << m_resolution[0] << " " << m_resolution[1] << " " << m_resolution[2] << "\n";
@@ -704,7 +708,7 @@ void ColorImage<T>::exportRaw(const std::string& path) const
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out.is_open())
         fatalInputError("COULD NOT OPEN THE FILE!" + path);
-    const std::uint64_t nx = m_globalExtent[0], ny = m_globalExtent[1], nz = m_globalExtent[2];
+    const std::uint64_t nx = m_globalExtentX, ny = m_globalExtentY, nz = m_globalExtentZ;
     std::vector<char> plane(nx * ny);
     for (std::uint64_t z = 0; z < nz; ++z) {
         for (std::uint64_t y = 0; y < ny; ++y)
@@ -766,7 +770,7 @@ void ColorImage<T>::addHybridMarkerField(DataWriter& writer, const std::vector<T
 template <class T>
 void ColorImage<T>::exportVti(const std::string& path, bool pointData, bool compressed) const
 {
-    VtiWriter writer(path, compressed, pointData, m_globalExtent[0], m_globalExtent[1], m_globalExtent[2]);
+    VtiWriter writer(path, compressed, pointData, m_globalExtentX, m_globalExtentY, m_globalExtentZ);
     addMaterialsField(writer);
     writer.announceExport();
 }
@@ -775,7 +779,7 @@ template <class T>
 void ColorImage<T>::exportVtk(const std::string& path, bool pointData) const
 {
     std::cout << "###EXPORT### " << path << std::endl;
-    VtkWriter writer(path, pointData, m_globalExtent[0], m_globalExtent[1], m_globalExtent[2]);
+    VtkWriter writer(path, pointData, m_globalExtentX, m_globalExtentY, m_globalExtentZ);
     addMaterialsField(writer);
     writer.announceExport();
 }

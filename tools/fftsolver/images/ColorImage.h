@@ -69,12 +69,12 @@ public:
     double getOriginX() const { return m_origin[0]; }
     double getOriginY() const { return m_origin[1]; }
     double getOriginZ() const { return m_origin[2]; }
-    std::uint64_t getGlobalExtentX() const { return m_globalExtent[0]; }
-    std::uint64_t getGlobalExtentY() const { return m_globalExtent[1]; }
-    std::uint64_t getGlobalExtentZ() const { return m_globalExtent[2]; }
+    std::uint64_t getGlobalExtentX() const { return m_globalExtentX; }
+    std::uint64_t getGlobalExtentY() const { return m_globalExtentY; }
+    std::uint64_t getGlobalExtentZ() const { return m_globalExtentZ; }
     std::uint64_t getSlabStartX() const { return m_slabStartX; }
     std::uint64_t getSlabEndX() const { return m_slabEndX; }
-    std::array<std::uint64_t, 3> getExtentStart() const { return m_extentStart; }
+    std::array<std::uint64_t, 3> getExtentStart() const { return {m_extentStartX, m_extentStartY, m_extentStartZ}; }
     T getSpecialColor() const { return m_specialColor; }
     std::string getHeaderText() const { return m_headerText; }
     // resolutionX; a warning first when the three differ.
@@ -152,12 +152,14 @@ private:
     void setOriginMembersForWriter(DataWriter& writer) const;
     std::uint64_t voxelIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
     {
-        return (x - m_slabStartX) * m_globalExtent[1] * m_globalExtent[2] + y * m_globalExtent[2] + z;
+        return (x - m_slabStartX) * m_globalExtentY * m_globalExtentZ + y * m_globalExtentZ + z;
     }
 
     std::string m_headerText;
-    std::array<std::uint64_t, 3> m_extentStart{0, 0, 0};
-    std::array<std::uint64_t, 3> m_globalExtent{0, 0, 0};
+    // First extent index of a VTI source per axis (0 otherwise), and the
+    // voxels along each axis.
+    std::uint64_t m_extentStartX = 0, m_extentStartY = 0, m_extentStartZ = 0;
+    std::uint64_t m_globalExtentX = 0, m_globalExtentY = 0, m_globalExtentZ = 0;
     std::uint64_t m_slabStartX = 0;
     std::uint64_t m_slabEndX = 0;
     std::array<double, 3> m_resolution{0.0, 0.0, 0.0};

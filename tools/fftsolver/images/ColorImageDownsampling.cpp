@@ -49,7 +49,7 @@ ColorImage<T> ColorImage<T>::downsampleSophisticated(Ratio fx, Ratio fy, Ratio f
 template <class T>
 ColorImage<T> ColorImage<T>::downsampleBy(const std::array<Ratio, 3>& factors, bool neighbourhood) const
 {
-    const std::array<std::uint64_t, 3> n = m_globalExtent;
+    const std::array<std::uint64_t, 3> n{m_globalExtentX, m_globalExtentY, m_globalExtentZ};
     std::array<std::uint64_t, 3> coarse{};
     std::array<AxisBlocks, 3> axes;
     for (int a = 0; a < 3; ++a) {

@@ -71,7 +71,7 @@ void MpiExchange::exchange()
         if (rank == mpiRank() || remote.entries.empty())
             continue;
         requests.emplace_back();
-        mpiIsend(remote.entries.data(), int(remote.entries.size()), g_pairType, rank, m_tag, 0, &requests.back());
+        mpiIssend(remote.entries.data(), int(remote.entries.size()), g_pairType, rank, m_tag, 0, &requests.back());
     }
     std::vector<Pair> received;
     MpiHandle barrier = 0;

@@ -94,36 +94,6 @@ bool containsColour(const Colours& colours, unsigned char c)
     return std::find(colours.begin(), colours.end(), c) != colours.end();
 }
 
-template <typename Colours, typename Value, typename Fraction>
-WeightedAverageSums internalVariablesWeightedAverageKernel(const ByteImageView& realVoxelImage,
-                                                           const Colours& colours, Value&& weightedValue,
-                                                           Fraction&& fraction)
-{
-    IndexPartials<std::array<double, 2>> partials(0, realVoxelImage.columns, {0.0, 0.0});
-    runKernel(0, realVoxelImage.columns, [&](const Block& b) {
-        for (std::uint64_t k = b.begin; k < b.end; ++k) {
-            std::array<double, 2> s{0.0, 0.0};
-            for (std::uint64_t j = 0; j < realVoxelImage.rows; ++j)
-                for (std::uint64_t i = realVoxelImage.sliceBegin; i < realVoxelImage.sliceEnd; ++i) {
-                    if (!containsColour(colours, realVoxelImage.at(i, j, k)))
-                        continue;
-                    const double g = weightedValue(i, j, k);
-                    const double w = fraction(i, j, k);
-                    s[0] += w * g;
-                    s[1] += w;
-                }
-            partials[k] = s;
-        }
-    });
-    WeightedAverageSums result;
-    // std::array has no +=: add the columns in order by hand.
-    for (std::uint64_t k = 0; k < realVoxelImage.columns; ++k) {
-        result.weightedSum += partials[k][0];
-        result.weightSum += partials[k][1];
-    }
-    return result;
-}
-
 namespace detail {
 template <bool Minimum, typename Colours, typename Extreme>
 double internalVariablesExtremeKernel(const ByteImageView& image, const Colours& colours, Extreme&& extreme)
@@ -153,18 +123,55 @@ double internalVariablesExtremeKernel(const ByteImageView& image, const Colours&
 }
 }  // namespace detail
 
-// +∞ when no voxel carries the variables: the caller's start value stands.
-template <typename Colours, typename Extreme>
-double internalVariablesMinimumKernel(const ByteImageView& image, const Colours& colours, Extreme&& minimumOverPoints)
-{
-    return detail::internalVariablesExtremeKernel<true>(image, colours, minimumOverPoints);
-}
+namespace kernels {
 
-// −∞ when no voxel carries the variables.
-template <typename Colours, typename Extreme>
-double internalVariablesMaximumKernel(const ByteImageView& image, const Colours& colours, Extreme&& maximumOverPoints)
+// The kernels the internal variables of a law run for their statistics.
+struct InternalVariables
 {
-    return detail::internalVariablesExtremeKernel<false>(image, colours, maximumOverPoints);
-}
+    template <typename Colours, typename Value, typename Fraction>
+    static WeightedAverageSums weightedAverageKernel(const ByteImageView& realVoxelImage, const Colours& colours,
+                                                     Value&& weightedValue, Fraction&& fraction)
+    {
+        IndexPartials<std::array<double, 2>> partials(0, realVoxelImage.columns, {0.0, 0.0});
+        runKernel(0, realVoxelImage.columns, [&](const Block& b) {
+            for (std::uint64_t k = b.begin; k < b.end; ++k) {
+                std::array<double, 2> s{0.0, 0.0};
+                for (std::uint64_t j = 0; j < realVoxelImage.rows; ++j)
+                    for (std::uint64_t i = realVoxelImage.sliceBegin; i < realVoxelImage.sliceEnd; ++i) {
+                        if (!containsColour(colours, realVoxelImage.at(i, j, k)))
+                            continue;
+                        const double g = weightedValue(i, j, k);
+                        const double w = fraction(i, j, k);
+                        s[0] += w * g;
+                        s[1] += w;
+                    }
+                partials[k] = s;
+            }
+        });
+        WeightedAverageSums result;
+        // std::array has no +=: add the columns in order by hand.
+        for (std::uint64_t k = 0; k < realVoxelImage.columns; ++k) {
+            result.weightedSum += partials[k][0];
+            result.weightSum += partials[k][1];
+        }
+        return result;
+    }
+
+    // +∞ when no voxel carries the variables: the caller's start value stands.
+    template <typename Colours, typename Extreme>
+    static double minimumKernel(const ByteImageView& image, const Colours& colours, Extreme&& minimumOverPoints)
+    {
+        return fft::detail::internalVariablesExtremeKernel<true>(image, colours, minimumOverPoints);
+    }
+
+    // −∞ when no voxel carries the variables.
+    template <typename Colours, typename Extreme>
+    static double maximumKernel(const ByteImageView& image, const Colours& colours, Extreme&& maximumOverPoints)
+    {
+        return fft::detail::internalVariablesExtremeKernel<false>(image, colours, maximumOverPoints);
+    }
+};
+
+}  // namespace kernels
 
 }  // namespace tessaro::fft

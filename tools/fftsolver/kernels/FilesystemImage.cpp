@@ -5,16 +5,16 @@
 namespace tessaro::fft {
 
 FilesystemImage::FilesystemImage(const std::string& firstFile, const Layout& layout, const std::string& secondFile)
-    : m_firstName(firstFile)
-    , m_secondName(secondFile)
+    : m_fileName(firstFile)
+    , m_subtrahendFileName(secondFile)
     , m_layout(layout)
 {
     open();
 }
 
 FilesystemImage::FilesystemImage(const FilesystemImage& other)
-    : m_firstName(other.m_firstName)
-    , m_secondName(other.m_secondName)
+    : m_fileName(other.m_fileName)
+    , m_subtrahendFileName(other.m_subtrahendFileName)
     , m_layout(other.m_layout)
 {
     open();
@@ -23,27 +23,27 @@ FilesystemImage::FilesystemImage(const FilesystemImage& other)
 void FilesystemImage::open()
 {
     m_position = 0;
-    m_first.open(m_firstName, std::ios::binary);
-    if (!m_first)
-        failKernel("Could not open the image file " + m_firstName);
-    if (!m_secondName.empty()) {
-        m_second.open(m_secondName, std::ios::binary);
-        if (!m_second)
-            failKernel("Could not open the image file " + m_secondName);
+    m_stream.open(m_fileName, std::ios::binary);
+    if (!m_stream)
+        failKernel("Could not open the image file " + m_fileName);
+    if (!m_subtrahendFileName.empty()) {
+        m_subtrahendStream.open(m_subtrahendFileName, std::ios::binary);
+        if (!m_subtrahendStream)
+            failKernel("Could not open the image file " + m_subtrahendFileName);
     }
 }
 
 void FilesystemImage::openSubtrahend(const std::string& fileName)
 {
-    m_secondName = fileName;
-    if (m_second.is_open())
-        m_second.close();
-    m_second.clear();
-    m_second.open(m_secondName, std::ios::binary);
-    if (!m_second)
-        failKernel("Could not open the image file " + m_secondName);
+    m_subtrahendFileName = fileName;
+    if (m_subtrahendStream.is_open())
+        m_subtrahendStream.close();
+    m_subtrahendStream.clear();
+    m_subtrahendStream.open(m_subtrahendFileName, std::ios::binary);
+    if (!m_subtrahendStream)
+        failKernel("Could not open the image file " + m_subtrahendFileName);
     // Both files advance together from the reads made so far.
-    m_second.seekg(static_cast<std::streamoff>(m_position * sizeof(double)), std::ios::beg);
+    m_subtrahendStream.seekg(static_cast<std::streamoff>(m_position * sizeof(double)), std::ios::beg);
 }
 
 std::uint64_t FilesystemImage::index(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l,
@@ -69,9 +69,9 @@ double FilesystemImage::read(std::uint64_t i, std::uint64_t j, std::uint64_t k, 
 {
     const std::uint64_t g = index(i, j, k, l, m);
     const std::uint64_t skip = g - m_position;
-    double value = next(m_first, m_firstName, skip);
-    if (!m_secondName.empty())
-        value -= next(m_second, m_secondName, skip);
+    double value = next(m_stream, m_fileName, skip);
+    if (!m_subtrahendFileName.empty())
+        value -= next(m_subtrahendStream, m_subtrahendFileName, skip);
     m_position = g + 1;
     return value;
 }

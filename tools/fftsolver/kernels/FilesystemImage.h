@@ -35,7 +35,7 @@ public:
     // Attaches the file whose values are subtracted from the first file's,
     // value by value; call before the first read.
     void openSubtrahend(const std::string& fileName);
-    const std::string& subtrahendFileName() const { return m_secondName; }
+    const std::string& subtrahendFileName() const { return m_subtrahendFileName; }
 
     std::uint64_t index(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m) const;
     // The value at a position not before the previous read's; a file that
@@ -48,12 +48,12 @@ private:
     void open();
     double next(std::ifstream& stream, const std::string& name, std::uint64_t skip);
 
-    std::string m_firstName;
-    std::string m_secondName;
+    std::string m_fileName;
+    std::string m_subtrahendFileName;
     Layout m_layout;
     std::uint64_t m_position = 0;
-    std::ifstream m_first;
-    std::ifstream m_second;
+    std::ifstream m_stream;
+    std::ifstream m_subtrahendStream;
 };
 
 }  // namespace tessaro::fft

@@ -9,7 +9,7 @@ void FiniteStrainFourierKernels::specialisedForceMissing(const FieldView&)
     fatalInputError("Psi0OperatorSpecialized is not implemented yet");
 }
 
-std::vector<Vector9> FiniteStrainMixedControl::meanValues(const FieldView& fourier, double voxels) const
+std::vector<Vector9> FiniteStrainMixedControl::mixedControlMeanValues(const FieldView& fourier, double voxels) const
 {
     Eigen::Matrix<double, 3, 3, Eigen::RowMajor> m, t;
     for (int a = 0; a < 9; ++a) {
@@ -34,9 +34,9 @@ std::vector<Vector9> FiniteStrainMixedControl::meanValues(const FieldView& fouri
     return out;
 }
 
-std::vector<Vector9> FiniteStrainMixedControl::meanGradients(const FieldView& fourier, double voxels) const
+std::vector<Vector9> FiniteStrainMixedControl::mixedControlMeanGradients(const FieldView& fourier, double voxels) const
 {
-    std::vector<Vector9> out = meanValues(fourier, voxels);
+    std::vector<Vector9> out = mixedControlMeanValues(fourier, voxels);
     const Vector9 share = Q * identity9();
     for (Vector9& v : out)
         v += share;

@@ -25,7 +25,7 @@ struct FiniteStrainFourierKernels
     // values ← op(values) at every non-zero coefficient; with a stiffness
     // K' given, values ← K'·op(values). `points` is 1 on the specialised path.
     template <typename Op>
-    static void greenOperator(const FieldView& self, const ReferenceRecord& reference, const VoxelLengths& lengths,
+    static void greenOperator(const FieldView& self, const GreenConstants& reference, const VoxelLengths& lengths,
                               int greenOperatorType, bool precalculated, const Tensor9x9* stiffness, Op&& op)
     {
         loop(self, lengths, greenOperatorType, precalculated,
@@ -45,7 +45,7 @@ struct FiniteStrainFourierKernels
     // "Psi0OperatorSpecialized is not implemented yet" before any
     // coefficient changes.
     template <typename Force>
-    static void externalForce(const FieldView& self, const FieldView& force, const ReferenceRecord& reference,
+    static void externalForce(const FieldView& self, const FieldView& force, const GreenConstants& reference,
                               const VoxelLengths& lengths, int greenOperatorType, bool precalculated, bool specialised,
                               const Tensor9x9* stiffness, Force&& response)
     {
@@ -133,39 +133,39 @@ private:
 struct DeformationGradientFourier
 {
     template <typename Op>
-    static void greenOperatorSpecializedKernel(const FieldView& self, const ReferenceRecord& r, const VoxelLengths& h,
+    static void greenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h,
                                                int type, bool precalculated, Op&& op)
     {
         FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, nullptr, op);
     }
     template <typename Op>
-    static void greenOperatorKernel(const FieldView& self, const ReferenceRecord& r, const VoxelLengths& h, int type,
+    static void greenOperatorKernel(const FieldView& self, const GreenConstants& r, const VoxelLengths& h, int type,
                                     bool precalculated, Op&& op)
     {
         FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, nullptr, op);
     }
     template <typename Op>
-    static void stiffnessGreenOperatorSpecializedKernel(const FieldView& self, const ReferenceRecord& r,
+    static void stiffnessGreenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& r,
                                                         const Tensor9x9& kPrime, const VoxelLengths& h, int type,
                                                         bool precalculated, Op&& op)
     {
         FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, &kPrime, op);
     }
     template <typename Op>
-    static void stiffnessGreenOperatorKernel(const FieldView& self, const ReferenceRecord& r, const Tensor9x9& kPrime,
+    static void stiffnessGreenOperatorKernel(const FieldView& self, const GreenConstants& r, const Tensor9x9& kPrime,
                                              const VoxelLengths& h, int type, bool precalculated, Op&& op)
     {
         FiniteStrainFourierKernels::greenOperator(self, r, h, type, precalculated, &kPrime, op);
     }
     // Always ends the run: there is no specialised body-force response.
-    static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force, const ReferenceRecord& r,
+    static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
                                                const VoxelLengths& h, int type, bool precalculated)
     {
         FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, true, nullptr,
                                                   [](auto&&...) {});
     }
     template <typename Force>
-    static void externalForceKernel(const FieldView& self, const FieldView& force, const ReferenceRecord& r,
+    static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
                                     const VoxelLengths& h, int type, bool precalculated, bool specialised,
                                     Force&& response)
     {
@@ -173,14 +173,14 @@ struct DeformationGradientFourier
                                                   response);
     }
     static void stiffnessExternalForceSpecializedKernel(const FieldView& self, const FieldView& force,
-                                                        const ReferenceRecord& r, const Tensor9x9& kPrime,
+                                                        const GreenConstants& r, const Tensor9x9& kPrime,
                                                         const VoxelLengths& h, int type, bool precalculated)
     {
         FiniteStrainFourierKernels::externalForce(self, force, r, h, type, precalculated, true, &kPrime,
                                                   [](auto&&...) {});
     }
     template <typename Force>
-    static void stiffnessExternalForceKernel(const FieldView& self, const FieldView& force, const ReferenceRecord& r,
+    static void stiffnessExternalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& r,
                                              const Tensor9x9& kPrime, const VoxelLengths& h, int type,
                                              bool precalculated, bool specialised, Force&& response)
     {
@@ -200,9 +200,9 @@ struct FiniteStrainMixedControl
     Matrix9x9 Q;
     Matrix9x9 K;
 
-    std::vector<Vector9> meanValues(const FieldView& fourier, double voxels) const;
+    std::vector<Vector9> mixedControlMeanValues(const FieldView& fourier, double voxels) const;
     // The same plus Q·I, for the schemes whose field is F itself.
-    std::vector<Vector9> meanGradients(const FieldView& fourier, double voxels) const;
+    std::vector<Vector9> mixedControlMeanGradients(const FieldView& fourier, double voxels) const;
 };
 
 }  // namespace tessaro::fft::kernels

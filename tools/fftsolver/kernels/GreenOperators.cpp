@@ -52,7 +52,7 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
     }
 }
 
-void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6])
+void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
 {
     using C = std::complex<double>;
     // The polarization as a symmetric tensor (stress-like: tensor shears).
@@ -63,8 +63,8 @@ void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], st
         txi[i] = t[i][0] * xi[0] + t[i][1] * xi[1] + t[i][2] * xi[2];
     const C xitxi = xi[0] * txi[0] + xi[1] * txi[1] + xi[2] * txi[2];
     // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
-    const double a = 2.0 * reference.quarterInverseMu0() / xi2;
-    const double b = reference.longitudinalFactor() / (xi2 * xi2);
+    const double a = 2.0 * reference.quarterInverseMu() / xi2;
+    const double b = reference.basicCoupling() / (xi2 * xi2);
     auto e = [&](int i, int j) { return a * (xi[j] * txi[i] + xi[i] * txi[j]) - b * xi[i] * xi[j] * xitxi; };
     v[0] = -e(0, 0);
     v[1] = -e(1, 1);
@@ -74,7 +74,7 @@ void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], st
     v[5] = -2.0 * e(0, 1);
 }
 
-void applyReferenceStiffness(const ReferenceRecord& reference, const std::complex<double> in[6],
+void applyReferenceStiffness(const GreenConstants& reference, const std::complex<double> in[6],
                              std::complex<double> out[6])
 {
     const double lambda = reference.lambda0(), mu = reference.mu0();
@@ -85,17 +85,44 @@ void applyReferenceStiffness(const ReferenceRecord& reference, const std::comple
         out[m] = mu * in[m];
 }
 
-void basicStressGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6])
+void specializedStressGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
 {
     std::complex<double> stress[6], strain[6];
     applyReferenceStiffness(reference, v, stress);
-    // basicGreenOperator gives −Γ0: Δ0 v = C0 v + C0 (−Γ0 (C0 v)).
+    // specializedGreenOperator gives −Γ0: Δ0 v = C0 v + C0 (−Γ0 (C0 v)).
     std::copy(stress, stress + 6, strain);
-    basicGreenOperator(reference, xi, strain);
+    specializedGreenOperator(reference, xi, strain);
     std::complex<double> correction[6];
     applyReferenceStiffness(reference, strain, correction);
     for (int m = 0; m < 6; ++m)
         v[m] = stress[m] + correction[m];
+}
+
+void specializedForceStrain(const GreenConstants& reference, const double xi[3], const double fRe[3],
+                            const double fIm[3], std::complex<double> v[6])
+{
+    using C = std::complex<double>;
+    const C f[3] = {{fRe[0], fIm[0]}, {fRe[1], fIm[1]}, {fRe[2], fIm[2]}};
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    const C xif = xi[0] * f[0] + xi[1] * f[1] + xi[2] * f[2];
+    C u[3];
+    for (int d = 0; d < 3; ++d)
+        u[d] = (4.0 * reference.quarterInverseMu() * f[d] - reference.basicCoupling() * xi[d] * xif / xi2) / xi2;
+    const C I(0.0, 1.0);
+    v[0] = I * xi[0] * u[0];
+    v[1] = I * xi[1] * u[1];
+    v[2] = I * xi[2] * u[2];
+    v[3] = I * (xi[1] * u[2] + xi[2] * u[1]);
+    v[4] = I * (xi[0] * u[2] + xi[2] * u[0]);
+    v[5] = I * (xi[0] * u[1] + xi[1] * u[0]);
+}
+
+void specializedForceStress(const GreenConstants& reference, const double xi[3], const double fRe[3],
+                            const double fIm[3], std::complex<double> v[6])
+{
+    std::complex<double> strain[6];
+    specializedForceStrain(reference, xi, fRe, fIm, strain);
+    applyReferenceStiffness(reference, strain, v);
 }
 
 }  // namespace tessaro::fft

@@ -5,7 +5,7 @@
 // the general operators, and the specialised Green operator of the
 // continuous discretisation (type 0, "Basic").
 
-#include "tools/fftsolver/kernels/ReferenceRecord.h"
+#include "tools/fftsolver/kernels/GreenConstants.h"
 
 #include <complex>
 #include <cstdint>
@@ -42,6 +42,8 @@ struct AxisFactors
 void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
                  int greenOperatorType, bool precalculated, int axis);
 
+// The specialised one-point operators; the closed forms here are those of
+// the continuous discretisation (type 0), the only one the fields send here.
 // The strain that a polarization τ (a stress-like Voigt vector, tensor
 // shears) causes at wave vector ξ in the reference medium: ε̂ = −Γ̂0 : τ̂ with
 // the continuous operator
@@ -49,15 +51,26 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
 // c1 = 1/(4μ0), c2 = (λ0 + μ0)/(μ0(λ0 + 2μ0)), so that the fixed-point step
 // needs no sign change. Written in place as a Voigt strain (engineering
 // shears). ξ must not be zero.
-void basicGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6]);
+void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6]);
 
 // The stress Green operator of the same discretisation,
 // Δ0 v = C0 v − C0 Γ0 (C0 v), on a strain-like Voigt vector (engineering
 // shears) giving a stress; C0 the isotropic reference stiffness of λ0, μ0.
-void basicStressGreenOperator(const ReferenceRecord& reference, const double xi[3], std::complex<double> v[6]);
+void specializedStressGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6]);
+
+// The strain that a body force f = fRe + i fIm causes in the reference
+// medium of the same discretisation: u = K0⁻¹ f with
+// K0⁻¹ = (1/(μ0|ξ|²)) (I − (λ0 + μ0)/(λ0 + 2μ0) ξξᵀ/|ξ|²), v the symmetric
+// gradient iξ ⊗ u as a Voigt strain (engineering shears). ξ must not be zero.
+void specializedForceStrain(const GreenConstants& reference, const double xi[3], const double fRe[3],
+                            const double fIm[3], std::complex<double> v[6]);
+
+// The stress C0 v of that strain.
+void specializedForceStress(const GreenConstants& reference, const double xi[3], const double fRe[3],
+                            const double fIm[3], std::complex<double> v[6]);
 
 // The isotropic reference stiffness of the record applied to a Voigt strain.
-void applyReferenceStiffness(const ReferenceRecord& reference, const std::complex<double> in[6],
+void applyReferenceStiffness(const GreenConstants& reference, const std::complex<double> in[6],
                              std::complex<double> out[6]);
 
 }  // namespace tessaro::fft

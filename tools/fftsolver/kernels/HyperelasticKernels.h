@@ -1,20 +1,57 @@
 #pragma once
 
 // Kernels of the Newton iterations: the equilibrium residual div P + f in
-// Fourier space and the precomputation of the per-coefficient Green-operator
-// matrices into the shared cache field G0.
+// Fourier space, the precomputation of the per-coefficient Green-operator
+// matrices into the shared cache field G0, and the field's first stored copy
+// on disk.
 
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 
 #include <Eigen/Core>
 
+#include <string>
+
 namespace tessaro::fft::kernels {
 
 using Matrix3x3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
 
+// The stored copies of a Newton field: the error measures overwrite the
+// field with the residual, so the solution waits on disk (raw doubles of the
+// whole storage) until the next representation switch reloads it.
+struct StoredCopies
+{
+    std::string firstFile;
+    std::string secondFile;
+    // 0: the first copy is in memory, 1: the second, 2: the field holds the
+    // residual and the error value is cached.
+    int state = 0;
+    bool firstWanted = true;
+    bool firstUnwritten = true;
+};
+
 struct ElasticityHyperelasticityImage
 {
+    // The field (anything with writeToFile and readFromFile, such as
+    // Vector<double>) written to the first file; a file that cannot be
+    // opened or written ends the run with the vector's message.
+    template <typename Field>
+    static void writeFirstStoredCopy(Field& field, StoredCopies& copies)
+    {
+        field.writeToFile(copies.firstFile);
+        copies.firstUnwritten = false;
+    }
+
+    // The field read back from the first file (it must hold exactly the
+    // field's length); the first copy is then the one in memory.
+    template <typename Field>
+    static bool reloadFirstStoredCopy(Field& field, StoredCopies& copies)
+    {
+        field.readFromFile(copies.firstFile);
+        copies.state = 0;
+        return true;
+    }
+
     // Components 0 to 2 of every point ← i·ξ·(stress rows) (+ f when a force
     // field is given), c = 6 read as Voigt, any other c as a 3 × 3 tensor row
     // by row. On the Nyquist planes of even axes all c coefficients of the
@@ -27,7 +64,7 @@ struct ElasticityHyperelasticityImage
     // but the zero frequency; g0 has 9 components over nx × ny × (nz/2 + 1).
     template <typename Evaluate>
     static void precomputeGreenOperatorKernel(const FieldView& field, const FieldView& g0,
-                                              const ReferenceRecord& reference, const VoxelLengths& lengths,
+                                              const GreenConstants& reference, const VoxelLengths& lengths,
                                               int scheme, Evaluate&& evaluate)
     {
         const std::uint64_t points = field.pointCount;

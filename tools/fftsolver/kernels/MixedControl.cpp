@@ -1,4 +1,5 @@
 #include "tools/fftsolver/kernels/MixedControl.h"
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
 
 #include <Eigen/Core>
 
@@ -54,8 +55,8 @@ std::array<double, 6> pointMean(const FieldView& fourier, std::uint64_t l, doubl
 
 }  // namespace
 
-std::vector<std::array<double, 6>> strainMixedControlMeanValues(const MixedControlInputs& in, const FieldView& fourier,
-                                                                double voxels)
+std::vector<std::array<double, 6>> StrainImage::mixedControlMeanValues(const MixedControlInputs& in,
+                                                                     const FieldView& fourier, double voxels)
 {
     const Vector9 t = rotated(tensorOf(in.load, 0.5), coordinateMatrix(in.coordinateSystem));
     Matrix9x9 gPlus = in.Q * in.K * in.Q;
@@ -70,8 +71,8 @@ std::vector<std::array<double, 6>> strainMixedControlMeanValues(const MixedContr
     return out;
 }
 
-std::vector<std::array<double, 6>> stressMixedControlMeanValues(const MixedControlInputs& in, const FieldView& fourier,
-                                                                double voxels)
+std::vector<std::array<double, 6>> StressImage::mixedControlMeanValues(const MixedControlInputs& in,
+                                                                     const FieldView& fourier, double voxels)
 {
     const Vector9 t = rotated(tensorOf(in.load, 1.0), coordinateMatrix(in.coordinateSystem));
     std::vector<std::array<double, 6>> out(fourier.pointCount);

@@ -27,16 +27,9 @@ struct MixedControlInputs
     Matrix9x9 K;
 };
 
-// Strain field: T the strain tensor of L, T' = MᵀTM, G⁺ the pseudo-inverse of
-// QKQ; per point B = P·T' + G⁺·(Q·(T' − K·P·T' − A)), A the point's mean
-// polarization; the entry is B as a Voigt strain (engineering shears).
-std::vector<std::array<double, 6>> strainMixedControlMeanValues(const MixedControlInputs& in, const FieldView& fourier,
-                                                                double voxels);
-
-// Stress field: T the stress tensor of L, A with halved shears,
-// B = Q·T' + K·P·(T' − A), shear pairs averaged.
-std::vector<std::array<double, 6>> stressMixedControlMeanValues(const MixedControlInputs& in, const FieldView& fourier,
-                                                                double voxels);
+// The two mean-value rules, one per formulation, are
+// StrainImage::mixedControlMeanValues and StressImage::mixedControlMeanValues
+// (StrainStressKernels.h).
 
 // P = diag(mask) and Q = diag(not mask) over the nine tensor components,
 // each rotated as a fourth-order tensor with M:

@@ -109,18 +109,38 @@ struct PolarizationEigenstrainImage : LawHookKernels
         });
     }
 
-    // The compositions of the per-point operations: x + factor · M0 · r
-    // (update 1, double update 2) and base + x + factor · M0 · r.
-    static Vector6 update(const Matrix6x6& m0, const Vector6& x, const Vector6& r, double factor)
+    // The per-point operations of the two fields as compositions of the
+    // law's response r with M0 (C0 for the polarization, S0 for the
+    // eigenstrain): r1 the response to x, r2 the response with history,
+    // r3 the linearised response; z is the second field's value.
+    static Vector6 responseUpdate(const Matrix6x6& m0, const Vector6& x, const Vector6& r1)
     {
-        Vector6 out;
-        for (int a = 0; a < 6; ++a) {
-            double t = 0.0;
-            for (int b = 0; b < 6; ++b)
-                t += m0(a, b) * r[b];
-            out[a] = x[a] + factor * t;
-        }
-        return out;
+        return plusProduct(x, m0, r1, 1.0);
+    }
+    static Vector6 responseDoubleUpdate(const Matrix6x6& m0, const Vector6& x, const Vector6& r1)
+    {
+        return plusProduct(x, m0, r1, 2.0);
+    }
+    static Vector6 updateWithHistory(const Matrix6x6& m0, const Vector6& x, const Vector6& r2)
+    {
+        return plusProduct(x, m0, r2, 1.0);
+    }
+    static Vector6 doubleUpdateWithHistory(const Matrix6x6& m0, const Vector6& x, const Vector6& r2)
+    {
+        return plusProduct(x, m0, r2, 2.0);
+    }
+    // z + M0 · r3: the linearised update starts from the second field.
+    static Vector6 linearisedUpdate(const Matrix6x6& m0, const Vector6& z, const Vector6& r3)
+    {
+        return plusProduct(z, m0, r3, 1.0);
+    }
+    // x + z + 2 · M0 · r3.
+    static Vector6 doubleLinearisedUpdate(const Matrix6x6& m0, const Vector6& x, const Vector6& z, const Vector6& r3)
+    {
+        Vector6 base;
+        for (int a = 0; a < 6; ++a)
+            base[a] = x[a] + z[a];
+        return plusProduct(base, m0, r3, 2.0);
     }
 
     // out = a · C0 · in (both fields use the stiffness).
@@ -136,14 +156,14 @@ struct PolarizationEigenstrainImage : LawHookKernels
     // x ← x + F(f) (one point).
     template <typename Force>
     static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force,
-                                               const ReferenceRecord& reference, const VoxelLengths& lengths,
+                                               const GreenConstants& reference, const VoxelLengths& lengths,
                                                int greenOperatorType, bool precalculated, Force&& response)
     {
         StrainImage::externalForceSpecializedKernel(self, force, reference, lengths, greenOperatorType, precalculated,
                                                     response);
     }
     template <typename Force>
-    static void externalForceKernel(const FieldView& self, const FieldView& force, const ReferenceRecord& reference,
+    static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& reference,
                                     const VoxelLengths& lengths, int greenOperatorType, bool precalculated,
                                     Force&& response)
     {
@@ -153,13 +173,13 @@ struct PolarizationEigenstrainImage : LawHookKernels
     // x ← x + k · M0 · F(f).
     template <typename Force>
     static void scaledExternalForceSpecializedKernel(const FieldView& self, const FieldView& force,
-                                                     const ReferenceRecord& reference, const Matrix6x6& m0, double k,
+                                                     const GreenConstants& reference, const Matrix6x6& m0, double k,
                                                      const VoxelLengths& lengths, int greenOperatorType,
                                                      bool precalculated, Force&& response)
     {
         StrainImage::externalForceSpecializedKernel(
             self, force, reference, lengths, greenOperatorType, precalculated,
-            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                 const AxisFactors* factors, const double* fRe, const double* fIm, std::complex<double>* v) {
                 response(r, xi, i, j, kc, factors, fRe, fIm, v);
                 multiply(m0, k, v);
@@ -167,13 +187,13 @@ struct PolarizationEigenstrainImage : LawHookKernels
     }
     template <typename Force>
     static void scaledExternalForceKernel(const FieldView& self, const FieldView& force,
-                                          const ReferenceRecord& reference, const Matrix6x6& m0, double k,
+                                          const GreenConstants& reference, const Matrix6x6& m0, double k,
                                           const VoxelLengths& lengths, int greenOperatorType, bool precalculated,
                                           Force&& response)
     {
         StrainImage::externalForceKernel(
             self, force, reference, lengths, greenOperatorType, precalculated,
-            [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                 const AxisFactors* factors, const double* blocks, const double* fRe, const double* fIm, PointMatrix& re,
                 PointMatrix& im) {
                 response(r, xi, i, j, kc, factors, blocks, fRe, fIm, re, im);
@@ -184,7 +204,7 @@ struct PolarizationEigenstrainImage : LawHookKernels
 
     // x ← x + 2 · M0 · G0(x).
     template <typename G0>
-    static void greenReflectionSpecializedKernel(const FieldView& self, const ReferenceRecord& reference,
+    static void greenReflectionSpecializedKernel(const FieldView& self, const GreenConstants& reference,
                                                  const Matrix6x6& m0, const VoxelLengths& lengths,
                                                  int greenOperatorType, bool precalculated, G0&& g0)
     {
@@ -200,7 +220,7 @@ struct PolarizationEigenstrainImage : LawHookKernels
                         });
     }
     template <typename G0>
-    static void greenReflectionKernel(const FieldView& self, const ReferenceRecord& reference, const Matrix6x6& m0,
+    static void greenReflectionKernel(const FieldView& self, const GreenConstants& reference, const Matrix6x6& m0,
                                       const VoxelLengths& lengths, int greenOperatorType, bool precalculated, G0&& g0)
     {
         matrixLoop(self, nullptr, lengths, greenOperatorType, precalculated,
@@ -216,7 +236,7 @@ struct PolarizationEigenstrainImage : LawHookKernels
     // x ← x + α · M0 · G0(x + M0 · y) + β · D0(y).
     template <typename G0, typename D0>
     static void coupledGreenSpecializedKernel(const FieldView& self, const FieldView& second,
-                                              const ReferenceRecord& reference, const Matrix6x6& m0, double alpha,
+                                              const GreenConstants& reference, const Matrix6x6& m0, double alpha,
                                               double beta, const VoxelLengths& lengths, int greenOperatorType,
                                               bool precalculated, G0&& g0, D0&& d0)
     {
@@ -237,7 +257,7 @@ struct PolarizationEigenstrainImage : LawHookKernels
                         });
     }
     template <typename G0, typename D0>
-    static void coupledGreenKernel(const FieldView& self, const FieldView& second, const ReferenceRecord& reference,
+    static void coupledGreenKernel(const FieldView& self, const FieldView& second, const GreenConstants& reference,
                                    const Matrix6x6& m0, double alpha, double beta, const VoxelLengths& lengths,
                                    int greenOperatorType, bool precalculated, G0&& g0, D0&& d0)
     {
@@ -255,6 +275,19 @@ struct PolarizationEigenstrainImage : LawHookKernels
     }
 
 private:
+    // base + factor · M0 · r.
+    static Vector6 plusProduct(const Vector6& base, const Matrix6x6& m0, const Vector6& r, double factor)
+    {
+        Vector6 out;
+        for (int a = 0; a < 6; ++a) {
+            double t = 0.0;
+            for (int b = 0; b < 6; ++b)
+                t += m0(a, b) * r[b];
+            out[a] = base[a] + factor * t;
+        }
+        return out;
+    }
+
     // v ← factor · M0 · v, real and imaginary parts alike.
     static void multiply(const Matrix6x6& m0, double factor, std::complex<double>* v)
     {

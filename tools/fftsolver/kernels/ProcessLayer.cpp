@@ -60,6 +60,7 @@ void mpiGetCount(const MpiHandle*, MpiHandle, int* count)
 }
 
 void mpiIsend(const void*, int, MpiHandle, int, int, MpiHandle, MpiHandle*) {}
+void mpiIssend(const void*, int, MpiHandle, int, int, MpiHandle, MpiHandle*) {}
 void mpiIrecv(void*, int, MpiHandle, int, int, MpiHandle, MpiHandle*) {}
 
 void mpiTest(MpiHandle*, int* flag, MpiHandle*)

@@ -49,6 +49,10 @@ void mpiIprobe(int source, int tag, MpiHandle communicator, int* flag, MpiHandle
 void mpiGetCount(const MpiHandle* status, MpiHandle datatype, int* count);
 void mpiIsend(const void* buffer, int count, MpiHandle datatype, int destination, int tag, MpiHandle communicator,
               MpiHandle* request);
+// The synchronous form: with several processes it completes only once the
+// receiver has matched it, which the sparse exchange's termination rests on.
+void mpiIssend(const void* buffer, int count, MpiHandle datatype, int destination, int tag, MpiHandle communicator,
+               MpiHandle* request);
 void mpiIrecv(void* buffer, int count, MpiHandle datatype, int source, int tag, MpiHandle communicator,
               MpiHandle* request);
 void mpiTest(MpiHandle* request, int* flag, MpiHandle* status);

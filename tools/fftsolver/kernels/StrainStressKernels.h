@@ -17,10 +17,11 @@
 // with Vector6 values. A "previous" field given as null reads as zeros (no
 // field of the previous load step is kept).
 
+#include "tools/fftsolver/kernels/GreenConstants.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/HomogenizationKernels.h"
+#include "tools/fftsolver/kernels/MixedControl.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
-#include "tools/fftsolver/kernels/ReferenceRecord.h"
 
 #include <Eigen/Core>
 
@@ -264,7 +265,7 @@ struct StrainStressImage : LawHookKernels
     // Fourier kernel of the specialised path (one point per voxel): every
     // non-zero coefficient replaced by op's result; the zero frequency kept.
     template <typename Op>
-    static void greenOperatorSpecializedKernel(const FieldView& self, const ReferenceRecord& reference,
+    static void greenOperatorSpecializedKernel(const FieldView& self, const GreenConstants& reference,
                                                const VoxelLengths& lengths, int greenOperatorType, bool precalculated,
                                                Op&& op)
     {
@@ -292,7 +293,7 @@ struct StrainStressImage : LawHookKernels
 
     // The general path: the coefficient's P points as two 6 × P matrices.
     template <typename Op>
-    static void greenOperatorKernel(const FieldView& self, const ReferenceRecord& reference,
+    static void greenOperatorKernel(const FieldView& self, const GreenConstants& reference,
                                     const VoxelLengths& lengths, int greenOperatorType, bool precalculated, Op&& op)
     {
         const std::uint64_t points = self.pointCount;
@@ -329,6 +330,13 @@ struct StrainStressImage : LawHookKernels
 // and its body-force kernels.
 struct StrainImage : StrainStressImage
 {
+    // The mean every point takes under mixed control: T the strain tensor of
+    // L, T' = MᵀTM, G⁺ the pseudo-inverse of QKQ; per point
+    // B = P·T' + G⁺·(Q·(T' − K·P·T' − A)), A the point's mean polarization;
+    // the entry is B as a Voigt strain (engineering shears). Sequential.
+    static std::vector<std::array<double, 6>> mixedControlMeanValues(const MixedControlInputs& in,
+                                                                      const FieldView& fourier, double voxels);
+
     // this ← linearisedResponse(p, b, this).
     template <typename Law, typename Ops>
     static void linearisedResponseKernel(const FieldView& self, const FieldView* previous, const FieldView& base,
@@ -391,7 +399,7 @@ struct StrainImage : StrainStressImage
     // six-vector v (one point).
     template <typename Op>
     static void externalForceSpecializedKernel(const FieldView& self, const FieldView& force,
-                                               const ReferenceRecord& reference, const VoxelLengths& lengths,
+                                               const GreenConstants& reference, const VoxelLengths& lengths,
                                                int greenOperatorType, bool precalculated, Op&& op)
     {
         forEachCoefficient(
@@ -420,7 +428,7 @@ struct StrainImage : StrainStressImage
     // The general path: op(reference, ξ, i, j, kc, factors, blocks, fRe, fIm,
     // re, im) fills the 6 × P response, which is added point by point.
     template <typename Op>
-    static void externalForceKernel(const FieldView& self, const FieldView& force, const ReferenceRecord& reference,
+    static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& reference,
                                     const VoxelLengths& lengths, int greenOperatorType, bool precalculated, Op&& op)
     {
         const std::uint64_t points = self.pointCount;
@@ -455,6 +463,10 @@ struct StrainImage : StrainStressImage
 // and operators; it has no norm and no body-force kernel of its own.
 struct StressImage : StrainStressImage
 {
+    // T the stress tensor of L, A with halved shears,
+    // B = Q·T' + K·P·(T' − A), shear pairs averaged.
+    static std::vector<std::array<double, 6>> mixedControlMeanValues(const MixedControlInputs& in,
+                                                                      const FieldView& fourier, double voxels);
 };
 
 }  // namespace tessaro::fft::kernels

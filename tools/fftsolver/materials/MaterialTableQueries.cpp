@@ -3,10 +3,12 @@
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeywordsElasticity.h"
+#include "tools/fftsolver/output/VtiReader.h"
 
 #include <Eigen/LU>
 
 #include <algorithm>
+#include <string>
 
 namespace tessaro::fft {
 
@@ -442,6 +444,23 @@ std::vector<DiscretizedElasticMaterial*> MaterialVector::collectMaterials() cons
     for (const auto& holder : m_created)
         laws.push_back(holder->elastic.get());
     return laws;
+}
+
+bool MaterialVector::hasInternalVariablesInFile(const std::string& vtiFile) const
+{
+    for (const auto& holder : m_created) {
+        DiscretizedElasticMaterial* law = holder->elastic.get();
+        if (!law)
+            continue;
+        std::vector<InternalVariables*> sets;
+        std::vector<std::string> names, units;
+        law->getOutputVariables(sets, names, units);
+        // The result files name each variable after its law's colour.
+        for (const std::string& name : names)
+            if (!vtiFileHasField(vtiFile, name + "_" + std::to_string(int(law->colour()))))
+                return false;
+    }
+    return true;
 }
 
 std::vector<const DiscretizedHeatMaterial*> MaterialVector::collectHeatMaterials() const

@@ -277,29 +277,4 @@ Voigt6x6 MaterialVector::reussCompliance(const MaterialColours& colours) const
     return mean;
 }
 
-void writeMatrixBlock(std::ostream& out, const std::string& key, const Voigt6x6& matrix, unsigned rowMask,
-                      unsigned columnMask)
-{
-    for (int r = 0; r < 6; ++r) {
-        if (!(rowMask & (1u << r)))
-            continue;
-        out << key << ":" << r + 1 << "  ";
-        bool first = true;
-        for (int c = 0; c < 6; ++c) {
-            if (!(columnMask & (1u << c)))
-                continue;
-            out << (first ? "" : ",") << matrix(r, c);
-            first = false;
-        }
-        out << "\n";
-    }
-}
-
-void writeSymmetricTensorBlock(std::ostream& out, const std::string& key, const std::array<double, 6>& s)
-{
-    out << key << ":1  " << s[0] << "," << s[5] << "," << s[4] << "\n";
-    out << key << ":2  " << s[5] << "," << s[1] << "," << s[3] << "\n";
-    out << key << ":3  " << s[4] << "," << s[3] << "," << s[2] << "\n";
-}
-
 }  // namespace tessaro::fft

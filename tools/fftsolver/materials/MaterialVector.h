@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -202,6 +203,9 @@ public:
     const DiscretizedHeatMaterial* getHeatMaterial(unsigned char colour) const { return heatLaw(colour); }
     // The laws of every holder in creation order, null where a holder has none.
     std::vector<DiscretizedElasticMaterial*> collectMaterials() const;
+    // Whether the VTI result file holds every internal variable of every law
+    // (as "<name>_<colour>"), so that a run can resume from it.
+    bool hasInternalVariablesInFile(const std::string& vtiFile) const;
     std::vector<const DiscretizedHeatMaterial*> collectHeatMaterials() const;
 
     // Voxel-count weighted means of the laws' means over the present
@@ -236,6 +240,28 @@ public:
     // Doubles of internal variables over the present colours for the formulation.
     std::uint64_t totalNumberOfInternalVariables(const Geometry& geometry, const std::string& formulation,
                                                  unsigned char flag) const;
+
+    // ---- internal variables by problem formulation -----------------------
+    // Colours of the lookup, ascending, whose elastic law answers yes.
+    std::vector<unsigned char>
+    coloursWithProperty(const std::function<bool(const DiscretizedElasticMaterial&)>& question) const;
+    // Over the present colours, in order, whose law keeps internal variables
+    // in the keywords' formulation: lay them out (the hybrid colours as the
+    // composite list), set their start values at every point of the law's
+    // voxels (in parallel), or load them from a result file.
+    void setUpInternalVariables(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    void initializeInternalVariablesParallel(const KeywordsElasticity& keywords, const Geometry& geometry) const;
+    void loadInternalVariables(const std::string& file, const KeywordsElasticity& keywords,
+                               const Geometry& geometry) const;
+    // Whether the result file holds every output variable ("<name>_<colour>")
+    // of every law whose colour is present; laws without variables pass.
+    bool internalVariablesPresentInFile(const std::string& file) const;
+    // The KB a run needs: the grid's bytes, the padded FFT fields its
+    // iterative method, laws and scheme keep, the internal variables and the
+    // extra images of body force, deformed geometry and orientations,
+    // rounded to the nearest KB. An unknown method ends the run ("Unknown
+    // iterative method<method>").
+    std::uint64_t estimateMemoryKB(const KeywordsElasticity& keywords, const Geometry& geometry) const;
 
     // ---- solution-scheme checks -----------------------------------------
     // Refuses (exit 1, texts on standard error), warns about or adjusts the
@@ -287,7 +313,7 @@ public:
     void setTimeIncrement(double dt) const;
     // Before the new step is set, laminate laws report how many of their
     // iterations ended at the pass limit in the step that ends.
-    void setLoadStep(std::int64_t step) const;
+    void setStepsDone(std::int64_t step) const;
     // The one-time set-up once every law exists (hybrid laws collect their
     // members' answers).
     void prepareLaws() const;
@@ -322,13 +348,5 @@ public:
     void transverselyIsotropicStiffness(VoigtMatrix& out, const std::array<std::array<double, 3>, 3>& structure,
                                         const VoigtMatrix& reference) const;
 };
-
-// Lines of the effective-matrix file: "key:r  v1,v2,..." for the rows of
-// rowMask (bit i: row i + 1) with the columns of columnMask, at the
-// stream's precision.
-void writeMatrixBlock(std::ostream& out, const std::string& key, const Voigt6x6& matrix, unsigned rowMask = 0x3f,
-                      unsigned columnMask = 0x3f);
-// "key:1  s1,s6,s5", "key:2  s6,s2,s4", "key:3  s5,s4,s3".
-void writeSymmetricTensorBlock(std::ostream& out, const std::string& key, const std::array<double, 6>& s);
 
 }  // namespace tessaro::fft

@@ -95,6 +95,16 @@ public:
     static std::uint64_t typeSize(int typeCode);
     static std::uint64_t bufferTypeSize(int typeCode);
 
+    // A 32-bit count through the stream's array write, least significant
+    // byte first unless swap is set.
+    template <class Stream>
+    static void writeCount(std::uint32_t value, Stream& stream, bool swap)
+    {
+        char bytes[4];
+        encodeWord32(value, bytes, swap);
+        stream.write(bytes, 4);
+    }
+
     // The source voxel (unclamped) that an output voxel shows.
     std::array<std::uint64_t, 3> sourceIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     // The output voxels whose centres fall inside a source extent.

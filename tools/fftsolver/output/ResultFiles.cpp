@@ -26,7 +26,7 @@ void writeZurFields(DataWriter& writer, const ResultFileContext& context, const 
         writer.writeUnannounced();
 }
 
-void writeVtkFields(DataWriter& writer, const ResultFileContext& context, bool announce)
+void saveVtkOrVti(DataWriter& writer, const ResultFileContext& context, bool announce)
 {
     if (context.geometry) {
         if (context.reconstruct)
@@ -116,7 +116,7 @@ void writeDeformedVtiFile(const std::string& fileName, const DeformedResultGrid&
     std::unique_ptr<DataWriter> target =
         openWriter(ResultFileKind::Vti, fileName, grid.deformed, grid.voxelLength, compress);
     writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile,
-                        [&](DataWriter& w) { writeVtkFields(w, context, false); });
+                        [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
 }
 
 void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid& grid,
@@ -125,7 +125,7 @@ void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid&
 {
     std::unique_ptr<DataWriter> target = openWriter(ResultFileKind::Vtk, fileName, grid.deformed, grid.voxelLength, false);
     writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile,
-                        [&](DataWriter& w) { writeVtkFields(w, context, false); });
+                        [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
 }
 
 void writeResultFile(ResultFileKind kind, const std::string& fileName, const ResultGrid& grid,
@@ -140,7 +140,7 @@ void writeResultFile(ResultFileKind kind, const std::string& fileName, const Res
     if (kind == ResultFileKind::Zur)
         writeZurFields(*writer, context, stressUnit, lengthUnit);
     else
-        writeVtkFields(*writer, context);
+        saveVtkOrVti(*writer, context);
 }
 
 }  // namespace tessaro::fft

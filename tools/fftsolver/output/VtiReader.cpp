@@ -310,6 +310,12 @@ std::uint64_t VtiReader::readHeaderWord()
 {
     unsigned char bytes[8] = {};
     readBytes(reinterpret_cast<char*>(bytes), m_headerWordSize, "the size words of its arrays");
+    return swapHeaderWord(bytes);
+}
+
+std::uint64_t VtiReader::swapHeaderWord(const unsigned char* bytes) const
+{
+    // A 4-byte word fills the low half of the value.
     std::uint64_t value = 0;
     for (int i = 0; i < m_headerWordSize; ++i) {
         const int shift = m_bigEndianFile ? 8 * (m_headerWordSize - 1 - i) : 8 * i;

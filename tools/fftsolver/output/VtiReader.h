@@ -90,6 +90,9 @@ private:
     void open(const std::string& path, const std::vector<std::string>& openers);
     std::string readHeaderText();
     std::uint64_t readHeaderWord();
+    // One size word of the file (headerWordSize bytes in the file's byte
+    // order) as a host value.
+    std::uint64_t swapHeaderWord(const unsigned char* bytes) const;
     void readBytes(char* bytes, std::uint64_t count, const char* what);
     [[noreturn]] void damaged(const std::string& what) const;
     // The value's bytes in host order and its type code.

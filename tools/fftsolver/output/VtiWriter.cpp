@@ -214,18 +214,6 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
         fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
 }
 
-namespace {
-
-template <class Stream>
-void writeCount(Stream& stream, std::uint32_t count)
-{
-    char bytes[4];
-    encodeWord32(count, bytes, false);
-    stream.write(bytes, 4);
-}
-
-}  // namespace
-
 void VtiWriter::write()
 {
     // Every refusal comes before the first file is opened.
@@ -235,16 +223,41 @@ void VtiWriter::write()
             typeName(field.valueType);
     }
     checkInRunFolder(fileName());
+    if (m_compressed)
+        writeCompressed();
+    else
+        writeUncompressed();
+}
 
+void VtiWriter::writeUncompressed()
+{
+    const std::vector<Extent> pieces = pieceExtents();
+    std::vector<std::unique_ptr<BufferedFile>> streams;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        streams.push_back(std::make_unique<BufferedFile>());
+    writePieces(streams, pieces);
+}
+
+void VtiWriter::writeCompressed()
+{
+    const std::vector<Extent> pieces = pieceExtents();
+    std::vector<std::unique_ptr<zstream>> streams;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        streams.push_back(std::make_unique<zstream>());
+    writePieces(streams, pieces);
+}
+
+template <class Stream>
+void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<Extent>& pieces)
+{
     const auto& n = outputSize();
     if (n[0] * n[1] * n[2] > largestVoxelCount)
         std::cerr << "Too many geometry points, exceeds VTI capabilities\nThe file will be saved anyway, but it "
                      "is a broken file and maybe cannot be opened correctly."
                   << std::flush;
-
-    const std::vector<Extent> pieces = pieceExtents();
     writeMaster(pieces);
     const std::vector<std::string> names = fileNames();
+    const bool swap = !m_littleEndian;
 
     std::vector<std::vector<std::uint64_t>> offsets(pieces.size());
     for (std::size_t p = 0; p < pieces.size(); ++p) {
@@ -258,54 +271,38 @@ void VtiWriter::write()
         }
     }
 
-    auto writeAll = [&](auto& streams) {
-        for (std::size_t p = 0; p < pieces.size(); ++p) {
-            streams[p]->open(names[p], std::ios::out | std::ios::binary | std::ios::trunc);
-            if (!streams[p]->is_open())
-                fatalInputError(names[p] + " can not be opened ");
-            *streams[p] << pieceText(pieces[p], offsets[p]);
-        }
-        for (const OutputField& field : fields()) {
-            if (field.beforeWrite)
-                field.beforeWrite();
-            if (field.accessor) {
-                for (std::size_t p = 0; p < pieces.size(); ++p) {
-                    if (!holdsVoxels(pieces[p]))
-                        continue;
-                    const Extent extent = valueExtent(pieces[p]);
-                    const std::uint64_t bytes =
-                        voxelCount(extent) * field.components.size() * typeSize(field.valueType);
-                    writeCount(*streams[p], static_cast<std::uint32_t>(bytes));
-                    using Stream = std::remove_reference_t<decltype(*streams[p])>;
-                    DiskFile<Stream> target(streams[p].get());
-                    writeFieldValues(field, extent, target, !m_littleEndian);
-                }
-            }
-            if (field.afterWrite)
-                field.afterWrite();
-        }
-        bool failed = false;
-        // Closing finishes a compressed file, so a failure there counts too.
-        for (auto& stream : streams) {
-            *stream << std::string("\n  </AppendedData>\n</VTKFile>\n");
-            stream->close();
-            failed = failed || stream->fail();
-        }
-        if (failed)
-            fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
-    };
-
-    if (m_compressed) {
-        std::vector<std::unique_ptr<zstream>> streams;
-        for (std::size_t p = 0; p < pieces.size(); ++p)
-            streams.push_back(std::make_unique<zstream>());
-        writeAll(streams);
-    } else {
-        std::vector<std::unique_ptr<BufferedFile>> streams;
-        for (std::size_t p = 0; p < pieces.size(); ++p)
-            streams.push_back(std::make_unique<BufferedFile>());
-        writeAll(streams);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        streams[p]->open(names[p], std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!streams[p]->is_open())
+            fatalInputError(names[p] + " can not be opened ");
+        *streams[p] << pieceText(pieces[p], offsets[p]);
     }
+    for (const OutputField& field : fields()) {
+        if (field.beforeWrite)
+            field.beforeWrite();
+        if (field.accessor) {
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                if (!holdsVoxels(pieces[p]))
+                    continue;
+                const Extent extent = valueExtent(pieces[p]);
+                const std::uint64_t bytes = voxelCount(extent) * field.components.size() * typeSize(field.valueType);
+                writeCount(static_cast<std::uint32_t>(bytes), *streams[p], swap);
+                DiskFile<Stream> target(streams[p].get());
+                writeFieldValues(field, extent, target, swap);
+            }
+        }
+        if (field.afterWrite)
+            field.afterWrite();
+    }
+    bool failed = false;
+    // Closing finishes a compressed file, so a failure there counts too.
+    for (auto& stream : streams) {
+        *stream << std::string("\n  </AppendedData>\n</VTKFile>\n");
+        stream->close();
+        failed = failed || stream->fail();
+    }
+    if (failed)
+        fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
 }
 
 }  // namespace tessaro::fft

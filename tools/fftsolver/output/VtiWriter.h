@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/output/DataWriter.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ public:
     VtiWriter(const std::string& fileName, bool compressed, bool pointData, std::uint64_t nx, std::uint64_t ny,
               std::uint64_t nz);
 
-    // "UInt8", "Int32" or "Float32"; an unknown code throws.
+    // "UInt8", "Int32" or "Float32"; an unknown code throws
+    // std::invalid_argument "Invalid type specified".
     static std::string typeName(int typeCode);
 
     // Bytes of appended data one piece file may hold: 2^31 - 2, which keeps
@@ -39,8 +41,16 @@ protected:
     void write() override;
 
 private:
+    // The two branches of write(): plain file streams or zstream (zlib
+    // blocks; each file gets its final offsets when its stream closes).
+    void writeUncompressed();
+    void writeCompressed();
+    template <class Stream>
+    void writePieces(std::vector<std::unique_ptr<Stream>>& streams, const std::vector<Extent>& pieces);
+
     std::string pieceText(const Extent& piece, const std::vector<std::uint64_t>& offsets) const;
     Extent valueExtent(const Extent& piece) const;
+    // The ".pvti" master; only a split grid has one.
     void writeMaster(const std::vector<Extent>& pieces) const;
     void writePvti(const std::vector<Extent>& pieces, const std::vector<std::string>& names) const;
     std::string base() const;

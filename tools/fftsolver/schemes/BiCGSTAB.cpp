@@ -226,13 +226,13 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     // The products read the laws' states of the field; only updates of the
     // field change them.
     const auto unloaded = [&](ElasticityHyperelasticityImage& v) {
-        v.linearizedLippmannSchwingerStep(context, previous, zero.data());
+        v.nonlinearSchemeStep(context, previous, zero.data());
     };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, false, [&] {
-            x.linearizedLippmannSchwingerStep(context, previous, load.data());
-            x.updateInternalSolution(previous, context);
+            x.nonlinearSchemeStep(context, previous, load.data());
+            x.updateMaterialStates(previous, context);
         });
     ElasticityHyperelasticityImage& ap = *f.Ap;
     if (!linearLaws) {
@@ -259,13 +259,13 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                 image += *f.e0;
         },
         [&](int i) {
-            x.updateInternalSolution(previous, context);
+            x.updateMaterialStates(previous, context);
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env);
         },
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
     // The exits without tests (a solved half step) updated the field too.
-    x.updateInternalSolution(previous, context);
+    x.updateMaterialStates(previous, context);
 }
 
 void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
@@ -278,7 +278,7 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHypere
                         keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
     const auto applyStep = [&](ElasticityHyperelasticityImage& v) {
-        v.incrementLippmannSchwingerStep(context, previous, current);
+        v.linearizedSchemeStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
     };
     x.assignScalar(0.0);
@@ -291,9 +291,9 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHypere
     *f.r = ap;
     *f.p = *f.r;
     *f.shadow = *f.r;
-    const double reference = current.squaredNorm();
+    const double reference = current.squaredDistanceFromZeroLoad();
     StopStores stores;
-    stores.running = x.squaredNorm();
+    stores.running = x.squaredDistanceFromZeroLoad();
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     runBiCGStab(
         x, f, keywords.getMaxIter(), env,

@@ -16,9 +16,9 @@ namespace {
 double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, const KeyWordsTessaro& keywords)
 {
     if (keywords.useSimpleConvergenceNorm())
-        return field.squaredNorm();
+        return field.squaredDistanceFromZeroLoad();
     if (keywords.useStressConvergenceNorm())
-        return field.squaredNormOfStress(context);
+        return field.stressConvergenceMeasure(context);
     return 0.0;
 }
 
@@ -42,13 +42,13 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
     s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     double before = 0.0;
     if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag)
-        field.initializeSolution();
+        field.resetToZeroLoad();
     else
         before = measureOf(field, context, keywords);
     if (firstStep) {
         firstStep();
     } else {
-        field.lippmannSchwingerStep(context, s.load.data());
+        field.linearSchemeStep(context, s.load.data());
         ++runCounters().matrixVectorProductCounter;
     }
     s.stores.previous = before;
@@ -74,8 +74,8 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), s.load.data(), false);
     s.load.resize(components);
     if (step == 0)
-        field.initializeSolution();
-    field.lippmannSchwingerStep(context, s.load.data());
+        field.resetToZeroLoad();
+    field.linearSchemeStep(context, s.load.data());
     ++runCounters().matrixVectorProductCounter;
     s.stores.running = measureOf(field, context, keywords);
     s.reference = s.stores.running;

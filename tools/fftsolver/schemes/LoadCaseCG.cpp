@@ -290,8 +290,8 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     load.resize(w.componentsPerPoint());
     const std::vector<double>& mean = load;
     if (step == 0)
-        w.initializeSolution();
-    w.lippmannSchwingerStep(context, load.data());
+        w.resetToZeroLoad();
+    w.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
     if (work.bodyForce)
         addBodyForceStrain(w, *work.bodyForce);
@@ -300,9 +300,9 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     const bool useStress = keywords.useStressConvergenceNorm();
     StopStores stores;
     if (useSimple)
-        stores.running = w.squaredNorm();
+        stores.running = w.squaredDistanceFromZeroLoad();
     else if (useStress)
-        stores.running = w.squaredNormOfStress(context);
+        stores.running = w.stressConvergenceMeasure(context);
     const double reference = stores.running;
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
                         keywords.getCheckIntervallLength());

@@ -36,7 +36,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
     const std::uint64_t n[3] = {view.slices, view.rows, view.columns};
     kernels::StrainImage::externalForceSpecializedKernel(
         view, forceSpectrum, context.reference.record(), context.lengths, 0, false,
-        [&](const ReferenceRecord& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+        [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const AxisFactors*, const double* fRe, const double* fIm, std::complex<double>* v) {
             const std::uint64_t index[3] = {i, j, kc};
             for (int d = 0; d < 3; ++d)
@@ -44,21 +44,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
                     std::fill(v, v + 6, std::complex<double>());
                     return;
                 }
-            using C = std::complex<double>;
-            const C f[3] = {{fRe[0], fIm[0]}, {fRe[1], fIm[1]}, {fRe[2], fIm[2]}};
-            const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-            const C xif = xi[0] * f[0] + xi[1] * f[1] + xi[2] * f[2];
-            // K0^-1 = (1/(mu0 |xi|^2)) (I - (lambda0 + mu0)/(lambda0 + 2 mu0) xi xi^T / |xi|^2).
-            C u[3];
-            for (int d = 0; d < 3; ++d)
-                u[d] = (4.0 * r.quarterInverseMu0() * f[d] - r.longitudinalFactor() * xi[d] * xif / xi2) / xi2;
-            const C I(0.0, 1.0);
-            v[0] = I * xi[0] * u[0];
-            v[1] = I * xi[1] * u[1];
-            v[2] = I * xi[2] * u[2];
-            v[3] = I * (xi[1] * u[2] + xi[2] * u[1]);
-            v[4] = I * (xi[0] * u[2] + xi[2] * u[0]);
-            v[5] = I * (xi[0] * u[1] + xi[1] * u[0]);
+            specializedForceStrain(r, xi, fRe, fIm, v);
         });
     out.backwardFFT();
 }
@@ -69,7 +55,8 @@ void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
     const FieldView source = strain.fieldView();
     kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         double* p = target.point(i, j, k, l);
-        const double* b = source.point(i, j, k, 0);
+        // One strain for all points, or one per point.
+        const double* b = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
         for (int m = 0; m < 6; ++m)
             p[m] += b[m];
     });
@@ -85,9 +72,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());
         else
-            field.initializeSolution();
+            field.resetToZeroLoad();
     }
-    field.lippmannSchwingerStep(context, load.data());
+    field.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
     if (bodyForce)
         addBodyForceStrain(field, *bodyForce);
@@ -96,9 +83,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     DivergenceStores divergence;
     double reference = 0.0;
     if (keywords.useSimpleConvergenceNorm())
-        reference = field.squaredNorm();
+        reference = field.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.squaredNormOfStress(context);
+        reference = field.stressConvergenceMeasure(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -107,7 +94,7 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        field.lippmannSchwingerStep(context, load.data());
+        field.linearSchemeStep(context, load.data());
         ++counters.matrixVectorProductCounter;
         if (bodyForce)
             addBodyForceStrain(field, *bodyForce);
@@ -155,11 +142,13 @@ void iterateLoadCaseNeumannSeries(ElasticityHyperelasticityImage& field, const S
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
     const auto measure = [&] {
-        return useSimple ? field.squaredNorm() : useStress ? field.squaredNormOfStress(context) : 0.0;
+        return useSimple   ? field.squaredDistanceFromZeroLoad()
+               : useStress ? field.stressConvergenceMeasure(context)
+                           : 0.0;
     };
     double mu0 = 0.0;
     if (keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed)
-        field.initializeSolution();
+        field.resetToZeroLoad();
     else
         mu0 = measure();
     schemeStep();
@@ -215,7 +204,7 @@ void solveLoadCaseNeumannSeriesLinear(ElasticityHyperelasticityImage& field, con
 {
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
-                                 [&] { field.lippmannSchwingerStep(context, load.data()); });
+                                 [&] { field.linearSchemeStep(context, load.data()); });
 }
 
 }  // namespace tessaro::fft

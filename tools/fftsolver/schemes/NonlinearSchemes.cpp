@@ -33,7 +33,7 @@ void initializeSolution(ElasticityHyperelasticityImage& field, const SchemeConte
     if (context.loadMatchesFormulation)
         field.assignComponents(load.data());
     else
-        field.initializeSolution();
+        field.resetToZeroLoad();
 }
 
 // The progress of load case `finished` (0-based, `done` when it converged)
@@ -81,9 +81,9 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
     if (step == 0)
         initializeSolution(field, context, load);
     const auto schemeStep = [&] {
-        field.linearizedLippmannSchwingerStep(context, previous, load.data());
+        field.nonlinearSchemeStep(context, previous, load.data());
         ++counters.matrixVectorProductCounter;
-        field.updateInternalSolution(previous, context);
+        field.updateMaterialStates(previous, context);
     };
     schemeStep();
 
@@ -91,9 +91,9 @@ void solveNonlinearNeumannSeries(ElasticityHyperelasticityImage& field, Elastici
     DivergenceStores divergence;
     double reference = 0.0;
     if (keywords.useSimpleConvergenceNorm())
-        reference = field.squaredNorm();
+        reference = field.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.squaredNormOfStress(context);
+        reference = field.stressConvergenceMeasure(context);
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());
@@ -120,8 +120,8 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                  [&] {
-                                     field.linearizedLippmannSchwingerStep(context, previous, load.data());
-                                     field.updateInternalSolution(previous, context);
+                                     field.nonlinearSchemeStep(context, previous, load.data());
+                                     field.updateMaterialStates(previous, context);
                                  });
 }
 
@@ -137,13 +137,13 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     // The changes are measured against the field being corrected: near the
     // Newton solution the correction itself vanishes, and its changes
     // against its own previous size would never pass.
-    const double reference = current.squaredNorm();
+    const double reference = current.squaredDistanceFromZeroLoad();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        correction.incrementLippmannSchwingerStep(context, previous, current);
+        correction.linearizedSchemeStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
         const bool done = chain.iterate([&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
                                         [] { return true; }, [] { return true; });
@@ -168,14 +168,14 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
     ElasticityHyperelasticityImage& c = *work.constantPart;
     x.assignScalar(0.0);
     w.assignScalar(0.0);
-    w.incrementLippmannSchwingerStep(context, previous, current);
+    w.linearizedSchemeStep(context, previous, current);
     ++counters.matrixVectorProductCounter;
     c.copyValuesFrom(w);
     d.copyValuesFrom(c);
     g.copyValuesFrom(c);
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();
-    const double reference = current.squaredNorm();
+    const double reference = current.squaredDistanceFromZeroLoad();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
@@ -183,7 +183,7 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
         ++counters.iterationCounter;
         // w = (I + K) d = d - T(d) + c.
         w.copyValuesFrom(d);
-        w.incrementLippmannSchwingerStep(context, previous, current);
+        w.linearizedSchemeStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
         w *= -1.0;
         w += d;
@@ -217,7 +217,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
 {
     RunCounters& counters = runCounters();
     if (firstTimeStep == step)
-        field.initLinearization(context);
+        field.initMaterialStates(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
     const int limit = keywords.getMaxIterNR();
@@ -227,20 +227,20 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
         if (i == 0) {
             if (step == 0)
                 initializeSolution(field, context, load);
-            field.linearizedLippmannSchwingerStep(context, previous, load.data());
+            field.nonlinearSchemeStep(context, previous, load.data());
             ++counters.matrixVectorProductCounter;
-            field.updateInternalSolution(previous, context);
+            field.updateMaterialStates(previous, context);
         }
-        field.updateLinearization(previous ? *previous : field, context);
+        field.updateLinearizations(previous ? *previous : field, context);
         if (solveCorrection)
             solveCorrection(correction, previous, field, step);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
         field.addValuesOf(correction);
-        field.updateInternalSolution(previous, context);
+        field.updateMaterialStates(previous, context);
 
         const double change = correction.totalWeightedComponentSum();
-        const double size = field.squaredNorm();
+        const double size = field.squaredDistanceFromZeroLoad();
         // A zero correction of a zero field is no change.
         const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
@@ -276,7 +276,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
     RunCounters& counters = runCounters();
     const bool zeroStart = keywords.isMacroscopicLoadZero() && !zeroLoadSuppressed;
     if (firstTimeStep == step && zeroStart)
-        field.initLinearization(context);
+        field.initMaterialStates(context);
     // The fallback reloads the start state from the step file.
     field.flushPendingStepSave();
     const int limit = keywords.getMaxIterNR();
@@ -285,21 +285,21 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         ++counters.newtonRaphsonStepCounter;
         if (i == 0) {
             if (zeroStart)
-                field.initializeSolution();
+                field.resetToZeroLoad();
             const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
-            field.linearizedLippmannSchwingerStep(context, previous, load.data());
-            field.updateInternalSolution(previous, context);
+            field.nonlinearSchemeStep(context, previous, load.data());
+            field.updateMaterialStates(previous, context);
         }
-        field.updateLinearization(previous ? *previous : field, context);
+        field.updateLinearizations(previous ? *previous : field, context);
         if (solveCorrection)
             solveCorrection(correction, previous, field, step);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
         field.addValuesOf(correction);
-        field.updateInternalSolution(previous, context);
+        field.updateMaterialStates(previous, context);
 
         const double relative = double(
-            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredNorm()));
+            std::sqrt((long double)correction.totalWeightedComponentSum() / field.squaredDistanceFromZeroLoad()));
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
         if (keywords.getConvergenceCriterionNR() > relative) {
             loadCaseProgress(keywords, finishedSolves, true, step);

@@ -88,7 +88,7 @@ void solveLoadCaseSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHype
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, true);
     a = x;
     iterate(
-        x, a, keywords, env, [&] { x.lippmannSchwingerStep(context, start.load.data()); },
+        x, a, keywords, env, [&] { x.linearSchemeStep(context, start.load.data()); },
         [&](int i) {
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env);
@@ -103,8 +103,8 @@ void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityH
     StoppingChain chain = stoppingChainOf(keywords);
     const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
     const std::function<void()> schemeStep = [&] {
-        x.linearizedLippmannSchwingerStep(context, previous, load.data());
-        x.updateInternalSolution(previous, context);
+        x.nonlinearSchemeStep(context, previous, load.data());
+        x.updateMaterialStates(previous, context);
     };
     KrylovStart start = startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                       chain, true, schemeStep);
@@ -126,11 +126,11 @@ void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, Elasticit
     correction.assignScalar(0.0);
     a = correction;
     // Measured against the field being corrected, as the fixed-point correction is.
-    const double reference = current.squaredNorm();
+    const double reference = current.squaredDistanceFromZeroLoad();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     iterate(
-        correction, a, keywords, env, [&] { correction.incrementLippmannSchwingerStep(context, previous, current); },
+        correction, a, keywords, env, [&] { correction.linearizedSchemeStep(context, previous, current); },
         [&](int i) {
             return chain.iterate(
                 [&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
@@ -146,7 +146,7 @@ void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHype
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
     a = x;
     iterate(
-        x, a, keywords, env, [&] { x.lippmannSchwingerStep(context, start.load.data()); },
+        x, a, keywords, env, [&] { x.linearSchemeStep(context, start.load.data()); },
         [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); });
 }
 

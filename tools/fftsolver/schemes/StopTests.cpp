@@ -151,13 +151,13 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
 bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
                     double r, const StopEnvironment& env)
 {
-    return stepChangeTest(field.squaredNorm(), keywords, n, i, s, r, env);
+    return stepChangeTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env);
 }
 
 bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return stepChangeTest(field.squaredNormOfStress(context), keywords, n, i, s, r, env);
+    return stepChangeTest(field.stressConvergenceMeasure(context), keywords, n, i, s, r, env);
 }
 
 namespace {
@@ -336,14 +336,15 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
                             bool zeroLoadSuppressed, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return loadCaseChangeTest(field.squaredNorm(), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
+    return loadCaseChangeTest(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
 }
 
 bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
                             StopStores& s, double r, const StopEnvironment& env)
 {
-    return loadCaseChangeTest(field.squaredNormOfStress(context), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
+    return loadCaseChangeTest(field.stressConvergenceMeasure(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
+                              env);
 }
 
 }  // namespace tessaro::fft

@@ -165,6 +165,20 @@ TEST(RuntimeReportTest, AnalyticEstimateKnowsFourMethods)
         EXPECT_FALSE(hasAnalyticMemoryEstimate(method)) << method;
 }
 
+TEST(RuntimeReportTest, WorkingSetInKilobytesFollowsTouchedMemory)
+{
+    const std::uint64_t before = currentWorkingSetKB();
+    EXPECT_GT(before, 0u);
+    std::vector<char> block(32u << 20);
+    for (std::size_t i = 0; i < block.size(); i += 4096)
+        block[i] = 1;
+    const std::uint64_t after = currentWorkingSetKB();
+    // 32768 KB touched; the allocator may hand back a little elsewhere.
+    EXPECT_GE(after, before + 30000) << before << " " << after;
+    EXPECT_LE(after, before + 40000) << before << " " << after;
+    EXPECT_EQ(block[4096], 1);
+}
+
 std::string readAll(std::FILE* file)
 {
     std::rewind(file);

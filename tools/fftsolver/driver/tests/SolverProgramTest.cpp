@@ -1640,6 +1640,131 @@ print("ok")
     }
 }
 
+// The same cube over the steps 0, 1, 2, 4 with the force scaled by the load
+// fraction: step n carries (t(n+1) - t0) / (t_last - t0) = 1/4, 1/2 and 1
+// of the force as read, so its force and strain are those fractions of the
+// closed form; without scaling every step carries the whole force.
+TEST(SolverProgram, ScaledBodyForceFollowsTheLoadFraction)
+{
+    const double pi = 3.141592653589793, b0 = 5000.0;
+    const std::uint64_t n = 16;
+    const struct
+    {
+        const char* method;
+        const char* scale;
+        const char* fractions;
+    } cases[] = {{"NeumannSeries", "1", "0.25, 0.5, 1.0"}, {"CG", "1", "0.25, 0.5, 1.0"},
+                 {"NeumannSeries", "0", "1.0, 1.0, 1.0"}};
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " scale " + c.scale);
+        const fs::path folder =
+            solidCubeRun("scaledforce" + std::to_string(k++),
+                         std::string("input:IterativeMethod ") + c.method +
+                             "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                             "input:Mesh:ScaleExternalForce " + c.scale +
+                             "\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,4\n"
+                             "Postprocessing:WriteExternalForce 1\ninput:StoppingTolerance 1e-14\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                             "output:StrainComponents X Y Z YZ XZ XY\n",
+                         n, 4, 2);
+        writeForceFile(folder / "force.tsj", n, 4, 2, [&](std::uint64_t x, int comp) {
+            return comp == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        std::string output;
+        const int rc = runCheck(folder, std::string("fractions = [") + c.fractions + "]\n" + R"(
+b0, n, h = 5000.0, 16, 1e-6
+L = n * h
+m = 0.3 / (1.3 * 0.4) + 2 / 2.6
+x = (np.arange(n) + 0.5) * h
+for step, s in enumerate(fractions):
+    img, names, a = cells("result_%d.vti" % step)
+    f = a["ExternalForce"].reshape(2, 4, n, 3)
+    assert np.allclose(f[..., 0], s * b0 * np.sin(2 * np.pi * x / L), rtol=1e-6, atol=1e-3), (step, f[0, 0, :, 0])
+    e = a["Strain"].reshape(2, 4, n, 9).astype(float)
+    exx = s * b0 * L * np.cos(2 * np.pi * x / L) / (2 * np.pi * m)
+    assert np.allclose(e[..., 0], exx, rtol=0, atol=1e-6 * abs(exx).max()), (step, e[0, 0, :, 0] - exx)
+print("ok")
+)",
+                                output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
+}
+
+// Under the difference operators the homogeneous cube's strain satisfies
+// the discrete equilibrium of its scheme, D(m exx) + f = 0 with D the
+// negative adjoint of the strain's difference of the displacement (m =
+// lambda + 2 mu); the mean strain is zero. The symbol of "ForwardDifference",
+// (1 - exp(-i xi h)) / h, differences a voxel with the one before it, as do
+// the Q1FE vertices, so their divergence looks forward; "BackwardDifference",
+// the staggered grid and the trilinear element difference with the voxel
+// after it; central with central. d + f = 0 is equilibrium, div sigma + f = 0,
+// with the sign it has in the continuum.
+// Along x alone the eight points of Q1FE and of the hourglass element see
+// the centre's strain, so neither the eight-point sum nor the stabilising
+// term changes the answer.
+TEST(SolverProgram, BodyForceUnderDifferenceOperatorsMeetsTheDiscreteEquilibrium)
+{
+    const double pi = 3.141592653589793, b0 = 5000.0;
+    const std::uint64_t n = 16;
+    const struct
+    {
+        const char* scheme;
+        const char* divergence;
+        const char* keys;
+    } cases[] = {{"ForwardDifference", "forward", ""},   {"CentralDifference", "central", ""},
+                 {"BackwardDifference", "backward", ""}, {"StaggeredGrid", "backward", ""},
+                 {"TrilinearFE", "backward", ""},        {"Q1FE", "forward", ""},
+                 {"Hex8RHourGlassControl", "backward", "input:Solution:HourGlassControl 0.5\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        const fs::path folder =
+            solidCubeRun(std::string("discreteforce") + c.scheme,
+                         std::string(c.keys) + "input:Scheme " + c.scheme +
+                             "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                             "input:StoppingTolerance 1e-14\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                             "output:StrainComponents X Y Z YZ XZ XY\n",
+                         n, 4, 2);
+        writeForceFile(folder / "force.tsj", n, 4, 2, [&](std::uint64_t x, int comp) {
+            return comp == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        std::string output;
+        const int rc = runCheck(folder, std::string("divergence = '") + c.divergence + "'\n" + R"(
+b0, n, h = 5000.0, 16, 1e-6
+m = 0.3 / (1.3 * 0.4) + 2 / 2.6
+x = np.arange(n)
+f = b0 * np.sin(2 * np.pi * (x + 0.5) / n)
+img, names, a = cells("result.vti")
+e = a["Strain"].reshape(2, 4, n, 9).astype(float)
+exx = e[0, 0, :, 0]
+assert np.abs(e - e[:1, :1]).max() <= 1e-9 * np.abs(exx).max(), "not constant across y and z"
+s = m * exx
+if divergence == "backward":
+    d = (s - np.roll(s, 1)) / h
+elif divergence == "forward":
+    d = (np.roll(s, -1) - s) / h
+else:
+    d = (np.roll(s, -1) - np.roll(s, 1)) / (2 * h)
+assert np.abs(d + f).max() <= 1e-5 * b0, np.abs(d + f).max()
+assert abs(exx.mean()) <= 1e-6 * np.abs(exx).max(), exx.mean()
+# No alternating part (the central scheme's null mode).
+assert abs((exx * (-1.0) ** x).sum()) <= 1e-6 * np.abs(exx).sum()
+others = np.delete(e, [0], axis=3)
+assert np.abs(others).max() <= 1e-9 * np.abs(exx).max(), np.abs(others).max()
+print("ok")
+)",
+                                output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
+}
+
 // Force files the run cannot use end it before the solve with their texts
 // and code 1, as do the combinations the body force has no term for.
 TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
@@ -1656,10 +1781,13 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
         {"other extension", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.dat\n",
          "\nExternal force file has 0 components.\n\n"},
         {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
-        {"discretisation", force + "input:Scheme StaggeredGrid\n", "~(input/Scheme) is not available yet"},
-        {"scaled", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
-                           "input:SolverTimeSteps 0,1,2\n",
-         "~(input/Mesh/ScaleExternalForce) is not available yet"},
+        {"discretisation", force + "input:Scheme Helmholtz\n", "~(input/Scheme) is not available yet"},
+        {"filter", force + "input:Scheme ForwardDifference\ninput:Filter Periodize\n",
+         "~(input/Scheme) is not available yet"},
+        // A force scaled to nothing in the first step cannot grow again.
+        {"scaled to zero", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
+                                   "input:SolverTimeSteps 0,0,1\n",
+         "~The scaled external force is 0 in step 1 and cannot grow again (input/Mesh/ScaleExternalForce)"},
         {"residuum", force + "input:Solution:CalculateResiduum 1\n",
          "~(input/Solution/CalculateResiduum) is not available yet"},
     };

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/driver/StepLoop.h"
 
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 
@@ -69,6 +70,47 @@ std::string runWith(const std::string& extraKeys, StepLoopFlags flags = {}, std:
     for (int i = 0; i <= 6; ++i)
         EXPECT_FALSE(fs::exists(finishedFileName(keywords, i, Companion::None))) << "marker " << i << " left";
     return recorder.joined();
+}
+
+// The factor of a scaled external force: the first step's load fraction,
+// then the quotient of consecutive fractions.
+TEST(StepLoopTest, ExternalForceScaleFactors)
+{
+    const std::string list = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps ";
+    const std::string constant =
+        "input:SolverTimeStepType Constant\ninput:Solution:TimeStart 0\ninput:Solution:TimeStop 3\n"
+        "input:Solution:TimeNSteps 3\n";
+    const struct
+    {
+        std::string keys;
+        int step, first;
+        double factor;
+    } cases[] = {
+        // Fractions 1/4, 1/2, 1.
+        {list + "0,1,2,4\n", 0, 0, 0.25},
+        {list + "0,1,2,4\n", 1, 0, 2.0},
+        {list + "0,1,2,4\n", 2, 0, 2.0},
+        // A resumed run starts from the whole fraction of its first step.
+        {list + "0,1,2,4\n", 1, 1, 0.5},
+        {list + "-1,1,3\n", 0, 0, 0.5},
+        // Fractions 1/3, 2/3, 1.
+        {constant, 0, 0, 1.0 / 3.0},
+        {constant, 2, 0, 1.5},
+        {"input:SolverTimeStepType None\n", 0, 0, 1.0},
+    };
+    for (const auto& c : cases) {
+        const KeyWordsTessaro keywords(parseKeyValueDeck(c.keys + kKeys));
+        EXPECT_DOUBLE_EQ(externalForceScaleFactor(keywords, c.step, c.first), c.factor) << c.keys << c.step;
+    }
+    const KeyWordsTessaro zero(parseKeyValueDeck(list + "0,0,1\n" + kKeys));
+    EXPECT_EQ(externalForceScaleFactor(zero, 0, 0), 0.0);
+    try {
+        externalForceScaleFactor(zero, 1, 0);
+        ADD_FAILURE() << "a force scaled to 0 grew again";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "The scaled external force is 0 in step 1 and cannot grow again "
+                               "(input/Mesh/ScaleExternalForce)");
+    }
 }
 
 TEST(StepLoopTest, OrderOfStepsAndLoadCases)

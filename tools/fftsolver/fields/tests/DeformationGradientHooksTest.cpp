@@ -108,19 +108,19 @@ TEST(DeformationGradientHooksTest, CommitReachesTheLawsWithInternalVariables)
 TEST(DeformationGradientHooksTest, LinearisationReachesOnlyTheNonlinearLaws)
 {
     HookGrid g(false, false, false, true);
-    g.field.updateLinearization(g.other, g.context);
+    g.field.updateLinearizations(g.other, g.context);
     ASSERT_EQ(g.first.linearisations.size(), 3u);
     std::sort(g.first.linearisations.begin(), g.first.linearisations.end());
     for (int x = 0; x < 3; ++x)
         EXPECT_EQ(g.first.linearisations[std::size_t(x)], (std::array<double, 4>{double(x), 20.0 + x, 10.0 + x, 0.25}));
     EXPECT_TRUE(g.second.linearisations.empty());
-    g.field.initLinearization(g.context);
+    g.field.initMaterialStates(g.context);
     EXPECT_EQ(g.first.inits.load(), 1);
     EXPECT_EQ(g.second.inits.load(), 0);
 
     HookGrid linear(true, true, true, true);
-    linear.field.updateLinearization(linear.other, linear.context);
-    linear.field.initLinearization(linear.context);
+    linear.field.updateLinearizations(linear.other, linear.context);
+    linear.field.initMaterialStates(linear.context);
     EXPECT_TRUE(linear.first.linearisations.empty() && linear.second.linearisations.empty());
     EXPECT_EQ(linear.first.inits.load() + linear.second.inits.load(), 0);
 }
@@ -137,8 +137,8 @@ TEST(DeformationGradientHooksTest, MeanTangentWeighsTheLawsByTheirVoxels)
     HookGrid g(false, true, false, true);
     g.context.lawStorage[0].law = &soft;
     g.context.lawStorage[1].law = &stiff;
-    g.field.initializeSolution();
-    g.other.initializeSolution();
+    g.field.resetToZeroLoad();
+    g.other.resetToZeroLoad();
     const Voigt6x6 expected = (3.0 * soft.getCVoigt().entries() + stiff.getCVoigt().entries()) / 4.0;
     EXPECT_LT((g.field.getCVoigtAverage(g.other, g.context) - expected).cwiseAbs().maxCoeff(), 1e-13);
 }

@@ -99,7 +99,7 @@ TEST(DiscreteGreenOperatorTest, ContinuousSymbolMatchesTheClosedForm)
     discreteStrainFluctuation(reference, &g, &weight, 1, xi, tau, eps);
     std::complex<double> closed[6];
     std::copy(tau, tau + 6, closed);
-    basicGreenOperator(reference.record(), xi, closed);
+    specializedGreenOperator(reference.record(), xi, closed);
     for (int m = 0; m < 6; ++m)
         EXPECT_LT(std::abs(eps[m] - closed[m]), 1e-13) << m;
 }

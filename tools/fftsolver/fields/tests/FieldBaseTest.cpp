@@ -367,13 +367,13 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
             createSolutionField(c.formulation, 2, 2, 2, rule, rule, "E");
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->componentsPerPoint(), c.components);
-        EXPECT_EQ(field->isStrainType(), c.strainType);
-        EXPECT_EQ(field->solutionFieldName(), c.solution);
-        EXPECT_EQ(field->dualFieldName(), c.dual);
-        EXPECT_EQ(field->effectiveTensorName(), c.tensor);
-        EXPECT_EQ(field->inverseEffectiveTensorName(), c.inverseTensor);
-        EXPECT_EQ(field->thermalFieldName(), c.thermal);
-        EXPECT_EQ(field->dualThermalFieldName(), c.dualThermal);
+        EXPECT_EQ(field->isStrainBased(), c.strainType);
+        EXPECT_EQ(field->getFieldName(), c.solution);
+        EXPECT_EQ(field->getDualFieldName(), c.dual);
+        EXPECT_EQ(field->getMaterialTensorName(), c.tensor);
+        EXPECT_EQ(field->getDualMaterialTensorName(), c.inverseTensor);
+        EXPECT_EQ(field->getThermalFieldName(), c.thermal);
+        EXPECT_EQ(field->getDualThermalFieldName(), c.dualThermal);
         EXPECT_EQ(dynamic_cast<ElasticityImage*>(field.get()) != nullptr, c.components == 6);
 
         SchemeContext context;
@@ -387,7 +387,7 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
 
         testing::internal::CaptureStdout();
         try {
-            field->eyreMiltonStep(context, nullptr, *field);
+            field->linearizedSchemeStepEyreMilton(context, nullptr, *field);
             ADD_FAILURE() << "the accelerated step returned";
         } catch (const FatalInputError& e) {
             EXPECT_EQ(e.exitCode(), 1);
@@ -399,7 +399,7 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
 
 // A point value's squared distance from the zero-load state: the six
 // components as they stand (shears once), |F - I|^2 for the deformation
-// gradient; a uniform field's squaredNorm is the voxel count times it under
+// gradient; a uniform field's squaredDistanceFromZeroLoad is the voxel count times it under
 // the one-point rule.
 TEST(FieldBaseTest, SquaredNormOfOneValueAndOfTheField)
 {
@@ -427,7 +427,7 @@ TEST(FieldBaseTest, SquaredNormOfOneValueAndOfTheField)
                 for (std::uint64_t z = 0; z < 2; ++z)
                     for (std::uint64_t m = 0; m < c.value.size(); ++m)
                         field->valueAt(0, m, x, y, z) = c.value[m];
-        EXPECT_NEAR(field->squaredNorm(), 12 * c.expected, 1e-12);
+        EXPECT_NEAR(field->squaredDistanceFromZeroLoad(), 12 * c.expected, 1e-12);
     }
 }
 

@@ -226,7 +226,7 @@ struct FiniteStrainGrid
                                                                 : std::make_shared<QuadratureRule>();
         field = std::make_unique<DeformationGradientImage>(nx, ny, nz, rule, rule, "E");
         field->createPlans("Estimate");
-        field->initializeSolution();
+        field->resetToZeroLoad();
         setupFiniteStrainReferenceMaterial(*field, c, keywords, log);
     }
 
@@ -236,7 +236,7 @@ struct FiniteStrainGrid
     {
         for (int i = 1; i <= steps; ++i) {
             const std::vector<double> before(field->data(), field->data() + field->size());
-            field->lippmannSchwingerStep(grid.context, load.data());
+            field->linearSchemeStep(grid.context, load.data());
             double change = 0.0;
             for (std::size_t m = 0; m < before.size(); ++m)
                 change += (field->data()[m] - before[m]) * (field->data()[m] - before[m]);
@@ -323,9 +323,9 @@ TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
         FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *specialized);
         FiniteStrainGrid c(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *precalculated);
         for (int step = 0; step < 5; ++step) {
-            a.field->lippmannSchwingerStep(a.grid.context, load.data());
-            b.field->lippmannSchwingerStep(b.grid.context, load.data());
-            c.field->lippmannSchwingerStep(c.grid.context, load.data());
+            a.field->linearSchemeStep(a.grid.context, load.data());
+            b.field->linearSchemeStep(b.grid.context, load.data());
+            c.field->linearSchemeStep(c.grid.context, load.data());
         }
         double largest = 0.0;
         for (std::size_t m = 0; m < a.field->size(); ++m)
@@ -334,7 +334,7 @@ TEST_F(FiniteStrainFieldTest, SpecializedOperatorsGiveTheSameFields)
         EXPECT_LT(largest, 1e-14);
 
         FiniteStrainGrid cube(4, 4, 4, 2, {{1.0, 0.3}, {1.0, 0.3}}, *specialized);
-        cube.field->lippmannSchwingerStep(cube.grid.context, load.data());
+        cube.field->linearSchemeStep(cube.grid.context, load.data());
         for (std::uint64_t i = 0; i < 4; ++i)
             for (std::uint64_t j = 0; j < 4; ++j)
                 for (std::uint64_t k = 0; k < 4; ++k)
@@ -355,8 +355,8 @@ TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointSte
     FiniteStrainGrid b(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
     FiniteStrainGrid previous(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
     for (int step = 0; step < 5; ++step) {
-        a.field->lippmannSchwingerStep(a.grid.context, load.data());
-        b.field->linearizedLippmannSchwingerStep(b.grid.context, previous.field.get(), load.data(), false);
+        a.field->linearSchemeStep(a.grid.context, load.data());
+        b.field->nonlinearSchemeStep(b.grid.context, previous.field.get(), load.data(), false);
     }
     for (std::size_t m = 0; m < a.field->size(); ++m)
         ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-14) << m;
@@ -364,21 +364,21 @@ TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointSte
     // At the converged F the linearised response at F itself is P(F).
     ASSERT_GT(a.solve(load), 0);
     std::copy(a.field->data(), a.field->data() + a.field->size(), b.field->data());
-    b.field->linearizedLippmannSchwingerStep(b.grid.context, a.field.get(), load.data(), true);
+    b.field->nonlinearSchemeStep(b.grid.context, a.field.get(), load.data(), true);
     for (std::size_t m = 0; m < a.field->size(); ++m)
         ASSERT_NEAR(a.field->data()[m], b.field->data()[m], 1e-12) << m;
 
     FiniteStrainGrid cube(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
     const double f = 1.2, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
     const std::vector<double> stretch{f, 0, 0, 0, 1, 0, 0, 0, 1};
-    cube.field->linearizedLippmannSchwingerStep(cube.grid.context, nullptr, stretch.data(), false);
+    cube.field->nonlinearSchemeStep(cube.grid.context, nullptr, stretch.data(), false);
     for (std::uint64_t i = 0; i < 2; ++i)
         for (std::uint64_t j = 0; j < 2; ++j)
             for (std::uint64_t k = 0; k < 2; ++k)
                 for (std::uint64_t m = 0; m < 9; ++m)
                     EXPECT_NEAR(cube.field->valueAt(0, m, i, j, k), stretch[m], 1e-14) << i << j << k << m;
     const double p11 = lambda * std::log(f) / f + mu * (f - 1 / f), p22 = lambda * std::log(f);
-    EXPECT_NEAR(cube.field->squaredNormOfStress(cube.grid.context, nullptr, false),
+    EXPECT_NEAR(cube.field->stressConvergenceMeasure(cube.grid.context, nullptr, false),
                 8 * (p11 * p11 + 2 * p22 * p22), 1e-13);
 }
 
@@ -399,7 +399,7 @@ TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
     increment.field->assignComponents(zero.data());
     for (int i = 0; i < 2000; ++i) {
         const std::vector<double> before(increment.field->data(), increment.field->data() + increment.field->size());
-        increment.field->incrementLippmannSchwingerStep(increment.grid.context, nullptr, *base.field, zero.data());
+        increment.field->linearizedSchemeStep(increment.grid.context, nullptr, *base.field, zero.data());
         double change = 0.0;
         for (std::size_t m = 0; m < before.size(); ++m)
             change += std::pow(increment.field->data()[m] - before[m], 2);
@@ -417,7 +417,7 @@ TEST_F(FiniteStrainFieldTest, IncrementStepGivesTheNewtonCorrectionOfALaminate)
     for (std::uint64_t i = 0; i < 8; ++i)
         for (std::uint64_t m = 0; m < 9; ++m)
             EXPECT_NEAR(increment.field->valueAt(0, m, i, 1, 0), m == 0 ? (i < 4 ? d : -d) : 0.0, 1e-10) << i << m;
-    EXPECT_NEAR(increment.field->squaredNormOfLinearizedStress(increment.grid.context, nullptr, *base.field),
+    EXPECT_NEAR(increment.field->linearizedStressConvergenceMeasure(increment.grid.context, nullptr, *base.field),
                 16 * (a1 * a1 + 2 * l1 * l1 + a2 * a2 + 2 * l2 * l2) * d * d, 1e-8);
 }
 
@@ -438,7 +438,7 @@ TEST_F(FiniteStrainFieldTest, IncrementStepUnderMixedControlZeroesTheLinearisedF
     b.field->assignComponents(base.data());
     increment.field->assignComponents(zero.data());
     for (int i = 0; i < 500; ++i)
-        increment.field->incrementLippmannSchwingerStep(increment.grid.context, nullptr, *b.field, load.data());
+        increment.field->linearizedSchemeStep(increment.grid.context, nullptr, *b.field, load.data());
     const double delta = -lambda * std::log(f) / (lambda * (2 - std::log(f)) + 2 * mu);
     for (std::uint64_t m = 0; m < 9; ++m)
         EXPECT_NEAR(increment.field->valueAt(0, m, 1, 0, 1), m == 4 || m == 8 ? delta : 0.0, 1e-12) << m;
@@ -488,7 +488,7 @@ TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
     EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
     EXPECT_NE(g.log.str().find("Reference Material:\nLambda = 0\n    Mu = "), std::string::npos) << g.log.str();
     const std::vector<double> load{1.2, 0.05, 0, -0.03, 0.95, 0.02, 0, 0.01, 1.1};
-    g.field->lippmannSchwingerStep(g.grid.context, load.data());
+    g.field->linearSchemeStep(g.grid.context, load.data());
     for (std::uint64_t i = 0; i < 4; ++i)
         for (std::uint64_t j = 0; j < 3; ++j)
             for (std::uint64_t k = 0; k < 2; ++k)
@@ -497,16 +497,16 @@ TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
     // The stress measure: the voxels' squared first Piola-Kirchhoff norm.
     Tensor3x3 P;
     g.grid.laws[0]->FirstPK(0, 0, 0, 0, Tensor3x3(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(load.data())), P);
-    EXPECT_NEAR(g.field->squaredNormOfStress(g.grid.context), 24 * P.squaredNorm(), 1e-12);
+    EXPECT_NEAR(g.field->stressConvergenceMeasure(g.grid.context), 24 * P.squaredNorm(), 1e-12);
     // The field's norm of F - I, the identity's zero norm, the scaling of
     // the displacement gradient.
     double expected = 0.0;
     for (int m = 0; m < 9; ++m)
         expected += 24 * std::pow(load[m] - (m % 4 == 0), 2);
-    EXPECT_NEAR(g.field->squaredNorm(), expected, 1e-12);
+    EXPECT_NEAR(g.field->squaredDistanceFromZeroLoad(), expected, 1e-12);
     const double zero[9] = {};
     g.field->scaleComponents(zero);
-    EXPECT_EQ(g.field->squaredNorm(), 0.0);
+    EXPECT_EQ(g.field->squaredDistanceFromZeroLoad(), 0.0);
     EXPECT_EQ(g.field->valueAt(0, 4, 3, 2, 1), 1.0);
 }
 
@@ -552,13 +552,13 @@ TEST_F(FiniteStrainFieldTest, StepTemperatureReachesTheThermalLaw)
     g.field->updateElasticity(0.0, dT);
     const double s = std::sqrt(1 + 2 * alpha * dT);
     const std::vector<double> free{s, 0, 0, 0, s, 0, 0, 0, s};
-    g.field->lippmannSchwingerStep(g.grid.context, free.data());
+    g.field->linearSchemeStep(g.grid.context, free.data());
     g.field->convertToDualField(g.grid.context);
     for (std::uint64_t m = 0; m < 9; ++m)
         EXPECT_NEAR(g.field->valueAt(0, m, 2, 1, 1), 0.0, 1e-14) << m;
     const std::vector<double> clamped{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    g.field->initializeSolution();
-    g.field->lippmannSchwingerStep(g.grid.context, clamped.data());
+    g.field->resetToZeroLoad();
+    g.field->linearSchemeStep(g.grid.context, clamped.data());
     g.field->convertToDualField(g.grid.context);
     const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu)), c = 1 - 2 * alpha * dT;
     const double expected = lambda * std::log(std::pow(c, 1.5)) / c + mu * (1 - 1 / c);
@@ -598,7 +598,7 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
     for (int k = 0; k < 6; ++k) {
         std::vector<double> load(9);
         keywords->getLoadCaseLoad(k, 0.0, load.data());
-        g.field->initializeSolution();
+        g.field->resetToZeroLoad();
         g.solve(load, 1e-30, 3000);
         g.field->writeToFile(file(k));
     }
@@ -738,18 +738,18 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
                 }
     };
 
-    field.storeFields(g.grid.context, file, false, false);
+    field.saveStepRestartData(g.grid.context, file, false, false);
     EXPECT_TRUE(field.stepSavePending());
     EXPECT_FALSE(std::filesystem::exists(file(-1, 0)));
     EXPECT_FALSE(std::filesystem::exists(file(-1, 1)));
 
-    field.storeFields(g.grid.context, file, true, false);
+    field.saveStepRestartData(g.grid.context, file, true, false);
     EXPECT_FALSE(field.stepSavePending());
     EXPECT_EQ(field.bufferState(), SolutionBufferState::Solution);
     sameSolution();
     checkDerived(-1);
 
-    field.storeLoadCaseFields(g.grid.context, file, false, 3);
+    field.saveLoadCaseRestartData(g.grid.context, file, false, 3);
     EXPECT_EQ(field.bufferState(), SolutionBufferState::LoadCaseSolution);
     EXPECT_TRUE(field.loadCaseMode());
     sameSolution();
@@ -759,7 +759,7 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
     for (std::size_t m = 0; m < solution.size(); ++m)
         ASSERT_EQ(saved.data()[m], solution[m]) << m;
 
-    field.storeLoadCaseFields(g.grid.context, file, true, 4);
+    field.saveLoadCaseRestartData(g.grid.context, file, true, 4);
     EXPECT_TRUE(std::filesystem::exists(file(4, 0)));
     EXPECT_FALSE(std::filesystem::exists(file(4, 1)));
     EXPECT_FALSE(std::filesystem::exists(file(4, 2)));
@@ -779,7 +779,7 @@ TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
     g.grid.context.lengths.h[0] = 1.0;
     g.grid.context.lengths.h[1] = 0.5;
     g.grid.context.lengths.h[2] = 2.0;
-    const auto forces = g.field->computeSurfaceForces(g.grid.context, g.grid.context.lengths);
+    const auto forces = g.field->computeAverageSurfaceForces(g.grid.context, g.grid.context.lengths);
     // Each plane has (voxels in the plane) x (face area) = the cell's cross section.
     const double section[3] = {3 * 0.5 * 2 * 2.0, 4 * 1.0 * 2 * 2.0, 4 * 1.0 * 3 * 0.5};
     for (int axis = 0; axis < 3; ++axis)
@@ -854,14 +854,14 @@ TEST_F(FiniteStrainFieldTest, ThreadCountDoesNotChangeTheResult)
                     g.grid.at(i, j, k) = (i * 7 + j * 3 + k * k) % 3 == 0 ? 1 : 0;
         const std::vector<double> load{1.05, 0.02, 0, 0, 0.98, 0, 0.01, 0, 1.03};
         for (int step = 0; step < 20; ++step)
-            g.field->lippmannSchwingerStep(g.grid.context, load.data());
+            g.field->linearSchemeStep(g.grid.context, load.data());
         results.emplace_back(g.field->data(), g.field->data() + g.field->size());
         // Newton's increment at the field reached, through its own steps.
         FiniteStrainGrid increment(6, 4, 5, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
         const std::vector<double> zero(9, 0.0);
         increment.field->assignComponents(zero.data());
         for (int step = 0; step < 20; ++step)
-            increment.field->incrementLippmannSchwingerStep(g.grid.context, nullptr, *g.field, zero.data());
+            increment.field->linearizedSchemeStep(g.grid.context, nullptr, *g.field, zero.data());
         results.emplace_back(increment.field->data(), increment.field->data() + increment.field->size());
     }
     setFftThreadCount(3);

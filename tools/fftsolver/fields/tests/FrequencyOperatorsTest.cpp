@@ -45,7 +45,7 @@ Waves wavesFor(int kind)
 
 // Stress of a strain with engineering shears in the isotropic reference:
 // tensor shears mu0 gamma.
-Voigt referenceStress(const ReferenceRecord& r, const Voigt& e)
+Voigt referenceStress(const GreenConstants& r, const Voigt& e)
 {
     const Complex trace = e[0] + e[1] + e[2];
     Voigt s;
@@ -106,7 +106,7 @@ TEST(FrequencyOperators, StaggeredNormalsUseTheBackwardSymbol)
 // and contrasting constants; hence G N D is a projection.
 TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
 {
-    const ReferenceRecord r = ReferenceRecord::smallStrain(3.0, 0.8);
+    const GreenConstants r = GreenConstants::smallStrain(3.0, 0.8);
     for (int kind = 0; kind <= 6; ++kind) {
         for (int trial = 0; trial < 20; ++trial) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " trial " << trial);
@@ -146,7 +146,7 @@ TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
 TEST(FrequencyOperators, RealWaveVectorsGiveTheRealInverse)
 {
     const double lambda0 = 2.0, mu0 = 0.5;
-    const ReferenceRecord r = ReferenceRecord::smallStrain(lambda0, mu0);
+    const GreenConstants r = GreenConstants::smallStrain(lambda0, mu0);
     const Vector3 k{0.3, -1.2, 0.4};
     const WaveProducts q = productsOf(k);
     const double s = 0.09 + 1.44 + 0.16;
@@ -170,7 +170,7 @@ TEST(FrequencyOperators, StoredTensorsAreReturnedAsStored)
 {
     const double stored[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(ReferenceRecord::smallStrain(1, 1), nullptr, nullptr, 1, 0, nRe, nIm, stored);
+    inverseAcousticTensor(GreenConstants::smallStrain(1, 1), nullptr, nullptr, 1, 0, nRe, nIm, stored);
     EXPECT_EQ(nRe, (Real3x3{1, 6, 5, 6, 2, 4, 5, 4, 3}));
     EXPECT_EQ(nIm, (Real3x3{0, -9, -8, 9, 0, -7, 8, 7, 0}));
 }
@@ -178,12 +178,12 @@ TEST(FrequencyOperators, StoredTensorsAreReturnedAsStored)
 TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
 {
     // xi = (1, 0, 0), lambda0 = mu0 = 1, tau = e_xx: -(4/4 - 2/3) = -1/3.
-    const ReferenceRecord unit = ReferenceRecord::smallStrain(1.0, 1.0);
+    const GreenConstants unit = GreenConstants::smallStrain(1.0, 1.0);
     const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0};
     const double w = 1.0;
     const Voigt tau{1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     Voigt eps;
-    greenStrainAtFrequency(unit, &k, &w, 1, 0, &tau, &eps);
+    greenOperatorBlock(unit, &k, &w, 1, 0, &tau, &eps);
     EXPECT_NEAR(eps[0].real(), -1.0 / 3.0, 1e-15);
     for (std::size_t m = 0; m < 6; ++m) {
         EXPECT_NEAR(eps[m].imag(), 0.0, 1e-15);
@@ -193,7 +193,7 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
     }
 
     // Random wave vectors against the kernels' closed form.
-    const ReferenceRecord r = ReferenceRecord::smallStrain(2.5, 0.6);
+    const GreenConstants r = GreenConstants::smallStrain(2.5, 0.6);
     for (int trial = 0; trial < 20; ++trial) {
         const double xi[3] = {uniform(), uniform(), uniform()};
         const Vector3 kx{Complex(0.0, xi[0]), Complex(0.0, xi[1]), Complex(0.0, xi[2])};
@@ -203,13 +203,80 @@ TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
         std::complex<double> expected[6];
         for (std::size_t m = 0; m < 6; ++m)
             expected[m] = t[m];
-        basicGreenOperator(r, xi, expected);
+        specializedGreenOperator(r, xi, expected);
         Voigt got;
-        greenStrainAtFrequency(r, &kx, &w, 1, 0, &t, &got);
+        greenOperatorBlock(r, &kx, &w, 1, 0, &t, &got);
         for (std::size_t m = 0; m < 6; ++m) {
             EXPECT_NEAR(got[m].real(), expected[m].real(), 1e-12) << trial << " " << m;
             EXPECT_NEAR(got[m].imag(), expected[m].imag(), 1e-12) << trial << " " << m;
         }
+    }
+}
+
+// Basic, xi = (1, 0, 0), lambda0 = mu0 = 1: K = diag(3, 1, 1), so a force
+// along x gives u = (1/3, 0, 0) and eps_xx = i/3, a force along y gives
+// u_y = 1 and the engineering shear eps_xy = i; C0 eps is the stress.
+TEST(FrequencyOperators, BodyForceBlocksOfTheContinuousOperator)
+{
+    const GreenConstants unit = GreenConstants::smallStrain(1.0, 1.0);
+    VoigtMatrix c0;
+    c0.setIsotropicStiffness(1.0, 1.0);
+    const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0};
+    const double w = 1.0;
+    const Complex i(0.0, 1.0);
+    const struct
+    {
+        Vector3 force;
+        Voigt strain, stress;
+    } cases[] = {
+        {{1.0, 0.0, 0.0}, {i / 3.0, 0, 0, 0, 0, 0}, {i, i / 3.0, i / 3.0, 0, 0, 0}},
+        {{0.0, 1.0, 0.0}, {0, 0, 0, 0, 0, i}, {0, 0, 0, 0, 0, i}},
+        {{0.0, 0.0, 2.0}, {0, 0, 0, 0, 2.0 * i, 0}, {0, 0, 0, 0, 2.0 * i, 0}},
+    };
+    for (const auto& c : cases) {
+        Voigt eps, sigma;
+        greenStrainFromForceBlock(unit, &k, &w, 1, 0, c.force, &eps);
+        greenStressFromForceBlock(unit, &k, &w, 1, 0, c0, c.force, &sigma);
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(std::abs(eps[m] - c.strain[m]), 0.0, 1e-15) << m;
+            EXPECT_NEAR(std::abs(sigma[m] - c.stress[m]), 0.0, 1e-15) << m;
+        }
+    }
+}
+
+// -Delta0 e with C = C0: a strain compatible at k (e = sym(k (x) u)) has
+// Gamma0 C0 e = e, so nothing is left; a shear whose stress carries no
+// traction along xi has Gamma0 C0 e = 0, so -C0 e is left.
+TEST(FrequencyOperators, StressGreenBlockOfCompatibleAndTractionFreeStrains)
+{
+    const GreenConstants r = GreenConstants::smallStrain(1.0, 1.0);
+    VoigtMatrix c0;
+    c0.setIsotropicStiffness(1.0, 1.0);
+    const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0};
+    const double w = 1.0;
+    const Voigt e[2] = {{1.0, 0, 0, 0, 0, 0}, {0, 0, 0, 1.0, 0, 0}};
+    const Voigt expected[2] = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, -1.0, 0, 0}};
+    for (int c = 0; c < 2; ++c) {
+        Voigt out;
+        greenOperatorStressBlock(r, &k, &w, 1, 0, c0, &e[c], &out);
+        for (std::size_t m = 0; m < 6; ++m)
+            EXPECT_NEAR(std::abs(out[m] - expected[c][m]), 0.0, 1e-15) << c << " " << m;
+    }
+    // A random compatible block of the trilinear and the eight-point kind:
+    // e_p = sym grad of one u at each point's own wave vector.
+    const GreenConstants g = GreenConstants::smallStrain(2.5, 0.6);
+    VoigtMatrix cg;
+    cg.setIsotropicStiffness(2.5, 0.6);
+    for (int kind : {5, 6}) {
+        const Waves waves = wavesFor(kind);
+        const std::size_t points = waves.k.size();
+        const Vector3 u{randomComplex(), randomComplex(), randomComplex()};
+        std::vector<Voigt> strain(points), out(points);
+        symmetricGradientAtFrequency(waves.k.data(), points, kind, u, strain.data());
+        greenOperatorStressBlock(g, waves.k.data(), waves.w.data(), points, kind, cg, strain.data(), out.data());
+        for (std::size_t p = 0; p < points; ++p)
+            for (std::size_t m = 0; m < 6; ++m)
+                EXPECT_NEAR(std::abs(out[p][m]), 0.0, 1e-12) << kind << " " << p << " " << m;
     }
 }
 
@@ -219,7 +286,7 @@ TEST(FrequencyOperators, TheHourglassKindIsRefused)
     const double w = 1.0;
     Real3x3 nRe{}, nIm{};
     try {
-        inverseAcousticTensor(ReferenceRecord::smallStrain(1, 1), &q, &w, 1, 7, nRe, nIm);
+        inverseAcousticTensor(GreenConstants::smallStrain(1, 1), &q, &w, 1, 7, nRe, nIm);
         FAIL() << "no error";
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "The Green operator discretisation 7 is not available yet");

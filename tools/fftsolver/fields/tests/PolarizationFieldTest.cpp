@@ -176,14 +176,14 @@ TEST(PolarizationFieldTest, StepsOnTheReferenceMediumConvergeAtTheirAnalyticRate
             std::array<double, 6> target;
             for (int m = 0; m < 6; ++m)
                 target[std::size_t(m)] = fixed(m);
-            field->lippmannSchwingerStep(s.grid.context, load);
+            field->linearSchemeStep(s.grid.context, load);
             if (scheme[0] == '\0') {
                 EXPECT_LT(distance(*field, target), 1e-14);
                 continue;
             }
             std::vector<double> distances;
             for (int step = 0; step < 4; ++step) {
-                field->lippmannSchwingerStep(s.grid.context, load);
+                field->linearSchemeStep(s.grid.context, load);
                 distances.push_back(distance(*field, target));
             }
             for (std::size_t i = 1; i < distances.size(); ++i)
@@ -249,7 +249,7 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
         auto& small = dynamic_cast<ElasticityImage&>(*field);
         if (auto* twin = dynamic_cast<PolarizationEigenstrainImage*>(field.get()))
             twin->handOverReference(setup.grid.context);
-        const bool strainType = field->isStrainType();
+        const bool strainType = field->isStrainBased();
         std::array<double, 6> response{}, dual{};
         small.responseAt(setup.grid.context, 0, 1, 0, 0, value.data(), response.data());
         small.responseFromPreviousAt(setup.grid.context, 0, 1, 0, 0, value.data(), dual.data());

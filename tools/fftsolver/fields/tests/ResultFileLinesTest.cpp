@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -308,6 +309,28 @@ TEST(AveragedResults, CostsAndLatexMatrix)
                     "0.00 & 0.00 & 0.00 & 0.00 & 0.00 & 0.00 \\\\ \n"
                     "0.00 & 0.00 & 0.00 & 0.00 & 0.00 & -2.00\n"
                     "\\end{pmatrix}\n0.50");
+}
+
+TEST(AveragedResults, WritesMatrixAndTensorLines)
+{
+    Eigen::Matrix<double, 6, 6> m;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            m(r, c) = 10 * (r + 1) + c + 1;
+    std::ostringstream all, masked, selected, tensor;
+    writeMatrixRows(all, m, "Matrix:Stiffness:Voigt");
+    EXPECT_EQ(all.str().substr(0, all.str().find('\n')), "Matrix:Stiffness:Voigt:1  11,12,13,14,15,16");
+    const std::string text = all.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    // Cases 0 and 3 (xx, yz): rows and columns 1 and 4.
+    writeMatrixRowsMasked(masked, m, 0x9, 0x9, "Matrix:Stiffness:Energy");
+    EXPECT_EQ(masked.str(), "Matrix:Stiffness:Energy:1  11,14\nMatrix:Stiffness:Energy:4  41,44\n");
+    writeMatrixRowsSelected(selected, m, 0x5, "Matrix:Stiffness:Strain");
+    EXPECT_EQ(selected.str(), "Matrix:Stiffness:Strain:1  11,12,13,14,15,16\n"
+                              "Matrix:Stiffness:Strain:3  31,32,33,34,35,36\n");
+    writeSymmetricTensor(tensor, {1, 2, 3, 4, 5, 6}, "Matrix:ThermalStress");
+    EXPECT_EQ(tensor.str(), "Matrix:ThermalStress:1  1,6,5\nMatrix:ThermalStress:2  6,2,4\n"
+                            "Matrix:ThermalStress:3  5,4,3\n");
 }
 
 }  // namespace

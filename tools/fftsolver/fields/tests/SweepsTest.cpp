@@ -112,11 +112,11 @@ TEST(SweepsTest, SweepsReachOnlyTheLawsThatNeedThem)
     ASSERT_EQ(g.recording.updates.size(), 2u);
     EXPECT_EQ(g.recording.updates[1], (std::array<double, 3>{3.0, 0.0, 13.0}));
 
-    g.field.updateLinearization(g.other, g.context);
+    g.field.updateLinearizations(g.other, g.context);
     ASSERT_EQ(g.recording.linearisations.size(), 1u);
     EXPECT_EQ(g.recording.linearisations[0], (std::array<double, 3>{3.0, 23.0, 13.0}));
 
-    g.field.initLinearization(g.context);
+    g.field.initMaterialStates(g.context);
     EXPECT_EQ(g.recording.inits.load(), 1);
 }
 

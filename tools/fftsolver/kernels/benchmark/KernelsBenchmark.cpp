@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     const MaterialDispatch<Law> dispatch{c, laws.data()};
     const Isotropic reference{4.0, 2.5};
     const Ops ops{reference};
-    const ReferenceRecord record = ReferenceRecord::smallStrain(reference.lambda, reference.mu);
+    const GreenConstants record = GreenConstants::smallStrain(reference.lambda, reference.mu);
     const VectorView<double> all{f.data, f.size};
     const VectorView<const double> other{previous.data, previous.size};
 
@@ -152,8 +152,8 @@ int main(int argc, char** argv)
     auto green = [&] {
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
-            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+            [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+               const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
     };
     report("StrainImage::greenOperatorSpecializedKernel", seconds(green), floorSweep, 2.0);
 
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
         std::memcpy(previous.data, f.data, f.size * sizeof(double));
         StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
         transformTimed(f, plans);
-        const auto means = strainMixedControlMeanValues(control, f, voxels);
+        const auto means = StrainImage::mixedControlMeanValues(control, f, voxels);
         green();
         for (int m = 0; m < 6; ++m) {
             f.coefficient(0, 0, 0)[2 * m] = means[0][m] * voxels;

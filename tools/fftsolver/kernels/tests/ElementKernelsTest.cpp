@@ -236,23 +236,23 @@ TEST(ElementKernelsTest, InternalVariableReductionsWeighByColourFraction)
     // Values: (2, 0, 0) → 2, (4, 1, 5) → 10, (5, 4, 2) → 11.
     for (int n : threadCounts) {
         TeamSize team(n);
-        const WeightedAverageSums s = internalVariablesWeightedAverageKernel(v, colours, value, fraction);
+        const WeightedAverageSums s = kernels::InternalVariables::weightedAverageKernel(v, colours, value, fraction);
         EXPECT_EQ(s.weightSum, 2.25);
         EXPECT_EQ(s.weightedSum, 2.0 + 10.0 + 0.25 * 11.0);
-        EXPECT_EQ(internalVariablesMinimumKernel(v, colours, value), 2.0);
-        EXPECT_EQ(internalVariablesMaximumKernel(v, colours, value), 11.0);
+        EXPECT_EQ(kernels::InternalVariables::minimumKernel(v, colours, value), 2.0);
+        EXPECT_EQ(kernels::InternalVariables::maximumKernel(v, colours, value), 11.0);
         // A NaN compares neither way and changes nothing.
         auto withNan = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
             return i == 4 ? std::nan("") : value(i, j, k);
         };
-        EXPECT_EQ(internalVariablesMaximumKernel(v, colours, withNan), 11.0);
+        EXPECT_EQ(kernels::InternalVariables::maximumKernel(v, colours, withNan), 11.0);
     }
     const std::vector<unsigned char> absent{42};
-    const WeightedAverageSums none = internalVariablesWeightedAverageKernel(v, absent, value, fraction);
+    const WeightedAverageSums none = kernels::InternalVariables::weightedAverageKernel(v, absent, value, fraction);
     EXPECT_EQ(none.weightSum, 0.0);
     EXPECT_EQ(none.weightedSum, 0.0);
-    EXPECT_EQ(internalVariablesMinimumKernel(v, absent, value), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(internalVariablesMaximumKernel(v, absent, value), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(kernels::InternalVariables::minimumKernel(v, absent, value), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(kernels::InternalVariables::maximumKernel(v, absent, value), -std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct NineField
 
 // A stand-in operator: each point's values turned by a fixed 9 × 9 matrix
 // depending on ξ.
-auto turn = [](const ReferenceRecord&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+auto turn = [](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                const AxisFactors*, const double*, NinePointMatrix& re, NinePointMatrix& im) {
     Tensor9x9 a = Tensor9x9::Identity();
     a(0, 1) = xi[0];
@@ -59,7 +59,7 @@ TEST(FiniteStrainFourierKernelsTest, StiffnessVariantOfTheIdentityStiffnessEqual
 {
     const Tensor9x9 kPrime = isotropicTensor(0.0, 0.5);
     EXPECT_EQ(kPrime, Tensor9x9(Tensor9x9::Identity()));
-    const ReferenceRecord r = ReferenceRecord::finiteStrain(0.0, 0.5);
+    const GreenConstants r = GreenConstants::finiteStrain(0.0, 0.5);
     NineField plain(5, 2), stiff(5, 2);
     const std::vector<double> zero(plain.view.coefficient(0, 0, 0), plain.view.coefficient(0, 0, 0) + 36);
     DeformationGradientFourier::greenOperatorKernel(plain.view, r, VoxelLengths{}, 0, false, turn);
@@ -68,7 +68,7 @@ TEST(FiniteStrainFourierKernelsTest, StiffnessVariantOfTheIdentityStiffnessEqual
     EXPECT_TRUE(std::equal(zero.begin(), zero.end(), plain.view.coefficient(0, 0, 0)));
     EXPECT_NE(plain.data, NineField(5, 2).data);
     // The record's finite-strain entries.
-    const ReferenceRecord f = ReferenceRecord::finiteStrain(2.0, 0.5);
+    const GreenConstants f = GreenConstants::finiteStrain(2.0, 0.5);
     EXPECT_EQ(f.values[2], 2 * 0.5 * 3.0);
     EXPECT_EQ(f.values[3], 1.0);
     EXPECT_EQ(f.values[4], 2.0 / 3.0);
@@ -83,12 +83,12 @@ TEST(FiniteStrainFourierKernelsTest, EveryTeamGivesTheSameBits)
             NineField f(ny, 2);
             std::vector<double> force(fftFieldLayout(nullptr, 3, 7, ny, 6).size, 0.25);
             const FieldView forceView = fftFieldLayout(force.data(), 3, 7, ny, 6);
-            DeformationGradientFourier::stiffnessGreenOperatorKernel(f.view, ReferenceRecord::finiteStrain(1, 1),
+            DeformationGradientFourier::stiffnessGreenOperatorKernel(f.view, GreenConstants::finiteStrain(1, 1),
                                                                      isotropicTensor(1.0, 0.7), VoxelLengths{}, 0,
                                                                      false, turn);
             DeformationGradientFourier::externalForceKernel(
-                f.view, forceView, ReferenceRecord::finiteStrain(1, 1), VoxelLengths{}, 0, false, false,
-                [](const ReferenceRecord&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                f.view, forceView, GreenConstants::finiteStrain(1, 1), VoxelLengths{}, 0, false, false,
+                [](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                    const AxisFactors*, const double*, const double* fRe, const double* fIm, NinePointMatrix& re,
                    NinePointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l)
@@ -112,10 +112,10 @@ TEST(FiniteStrainFourierKernelsDeathTest, SpecialisedBodyForceIsNotAvailable)
         const FieldView forceView = fftFieldLayout(force.data(), 3, 7, 5, 6);
         if (points == 1)
             DeformationGradientFourier::externalForceSpecializedKernel(f.view, forceView,
-                                                                       ReferenceRecord::finiteStrain(1, 1),
+                                                                       GreenConstants::finiteStrain(1, 1),
                                                                        VoxelLengths{}, 0, false);
         else
-            DeformationGradientFourier::externalForceKernel(f.view, forceView, ReferenceRecord::finiteStrain(1, 1),
+            DeformationGradientFourier::externalForceKernel(f.view, forceView, GreenConstants::finiteStrain(1, 1),
                                                             VoxelLengths{}, 0, false, true, [](auto&&...) {});
     };
     EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([&] { run(1); }), testing::ExitedWithCode(1),
@@ -139,7 +139,7 @@ TEST(FiniteStrainMixedControlTest, DeformationControlGivesTheRotatedLoad)
     std::vector<double> data(fftFieldLayout(nullptr, 9, 2, 2, 2, 2, weights).size, 3.0);
     const FieldView f = fftFieldLayout(data.data(), 9, 2, 2, 2, 2, weights);
     const double row0[3] = {c, -s, 0}, row1[3] = {s, c, 0};
-    for (const auto& entries : {control.meanValues(f, 8.0), control.meanGradients(f, 8.0)}) {
+    for (const auto& entries : {control.mixedControlMeanValues(f, 8.0), control.mixedControlMeanGradients(f, 8.0)}) {
         ASSERT_EQ(entries.size(), 2u);
         for (const Vector9& e : entries)
             for (int i = 0; i < 3; ++i)
@@ -161,8 +161,8 @@ TEST(FiniteStrainMixedControlTest, StressControlGivesTheReferenceResponseOfEachP
     const FieldView f = fftFieldLayout(data.data(), 9, 2, 2, 2, 2, weights);
     for (int k = 0; k < 9; ++k)
         f.coefficient(0, 0, 0, 1)[2 * k] = 8.0 * 0.1 * k;
-    const auto values = control.meanValues(f, 8.0);
-    const auto gradients = control.meanGradients(f, 8.0);
+    const auto values = control.mixedControlMeanValues(f, 8.0);
+    const auto gradients = control.mixedControlMeanGradients(f, 8.0);
     for (int l = 0; l < 2; ++l) {
         Vector9 expected;
         for (int k = 0; k < 9; ++k)

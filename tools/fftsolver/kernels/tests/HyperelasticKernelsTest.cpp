@@ -100,8 +100,8 @@ TEST(HyperelasticKernelsTest, PrecomputationStoresNineEntriesPerCoefficient)
     Field g0(9, 3, 4, 4);   // nx × ny × (nz/2 + 1) coefficients
     std::fill(g0.view.data, g0.view.data + g0.view.size, -7.0);
     ElasticityHyperelasticityImage::precomputeGreenOperatorKernel(
-        field.view, g0.view, ReferenceRecord::smallStrain(1, 1), VoxelLengths{}, 0,
-        [](const ReferenceRecord&, const double*, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+        field.view, g0.view, GreenConstants::smallStrain(1, 1), VoxelLengths{}, 0,
+        [](const GreenConstants&, const double*, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
            const AxisFactors*, const double*, Matrix3x3& m, Matrix3x3& n) {
             for (int a = 0; a < 3; ++a)
                 for (int b = 0; b < 3; ++b) {

@@ -1,4 +1,4 @@
-#include "tools/fftsolver/kernels/MixedControl.h"
+#include "tools/fftsolver/kernels/StrainStressKernels.h"
 
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/tests/SmallStrainTestLaws.h"
@@ -64,7 +64,7 @@ TEST(MixedControlTest, StrainControlGivesTheRotatedLoadWhateverTheMean)
     in.K = shearTensorOf({2.0, 1.0});
     const Vector6 expected{0.75, 0.25, 0.0, 0.0, 0.0, -std::sqrt(3.0) / 2};
     const MeanField field({5, -1, 2, 0.3, 0.1, 7}, {0, 0, 0, 0, 0, 0});
-    const auto out = strainMixedControlMeanValues(in, field.field, MeanField::voxels);
+    const auto out = StrainImage::mixedControlMeanValues(in, field.field, MeanField::voxels);
     ASSERT_EQ(out.size(), 2u);
     for (int l = 0; l < 2; ++l)
         for (int m = 0; m < 6; ++m)
@@ -88,7 +88,7 @@ TEST(MixedControlTest, StressControlGivesTheReferenceStrainOfEachPointsMean)
     in.K = shearTensorOf(c0);
     const Vector6 mean0{1.0, -0.5, 0.25, 0.0, 0.0, 0.2};   // polarization equal to the (halved) load
     const MeanField field(mean0, {0.5, 0.0, 0.0, 0.0, 0.0, 0.0});
-    const auto out = strainMixedControlMeanValues(in, field.field, MeanField::voxels);
+    const auto out = StrainImage::mixedControlMeanValues(in, field.field, MeanField::voxels);
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(out[0][m], 0.0, 1e-14) << m;
     Vector6 stress;
@@ -109,7 +109,7 @@ TEST(MixedControlTest, MixedLoadKeepsStrainComponentsAndMeetsStressOnes)
     mixedControlOperators({true, true, true, true, false, true, true, true, false}, in.coordinateSystem, in.P, in.Q);
     in.K = shearTensorOf(c0);
     const MeanField field({0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0});
-    const auto out = strainMixedControlMeanValues(in, field.field, MeanField::voxels);
+    const auto out = StrainImage::mixedControlMeanValues(in, field.field, MeanField::voxels);
     Vector6 stress;
     c0.stress(out[0], stress);
     EXPECT_NEAR(out[0][0], 0.01, 1e-15);
@@ -132,7 +132,7 @@ TEST(MixedControlTest, StressFieldTakesStressLoadsAndReferenceStressOfStrainOnes
     // Stress-controlled throughout: the load turned a quarter about z
     // (x and y swap, the xz and yz shears swap with a sign).
     mixedControlOperators({}, in.coordinateSystem, in.P, in.Q);
-    auto out = stressMixedControlMeanValues(in, field.field, MeanField::voxels);
+    auto out = StressImage::mixedControlMeanValues(in, field.field, MeanField::voxels);
     const Vector6 turned{2.0, 1.0, 3.0, -0.5, 0.4, -0.6};
     for (int l = 0; l < 2; ++l)
         for (int m = 0; m < 6; ++m)
@@ -141,7 +141,7 @@ TEST(MixedControlTest, StressFieldTakesStressLoadsAndReferenceStressOfStrainOnes
     in.coordinateSystem = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     in.load = {1, 0, 0, 0, 0, 0};
     mixedControlOperators({true, true, true, true, true, true, true, true, true}, in.coordinateSystem, in.P, in.Q);
-    out = stressMixedControlMeanValues(in, field.field, MeanField::voxels);
+    out = StressImage::mixedControlMeanValues(in, field.field, MeanField::voxels);
     const Vector6 expected{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};   // point 1: mean equals the load
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(out[1][m], expected[m], 1e-15) << m;

@@ -20,7 +20,7 @@ using tessaro::fft::test::threadCounts;
 using C = std::complex<double>;
 
 const IsotropicLaw c0{1.5, 0.75};
-const ReferenceRecord reference = ReferenceRecord::smallStrain(c0.lambda, c0.mu);
+const GreenConstants reference = GreenConstants::smallStrain(c0.lambda, c0.mu);
 
 Matrix6x6 stiffnessMatrix(const IsotropicLaw& law)
 {
@@ -82,7 +82,7 @@ auto doubleUpdate = [](const IsotropicLaw* law, unsigned char, std::uint64_t, st
                        std::uint64_t, const Vector6& x, Vector6& out) {
     Vector6 r;
     law->stress(x, r);
-    out = PolarizationEigenstrainImage::update(stiffnessMatrix(c0), x, r, 2.0);
+    out = PolarizationEigenstrainImage::responseDoubleUpdate(stiffnessMatrix(c0), x, r);
 };
 
 TEST(PolarizationKernelsTest, PointOperationsApplyTheChosenOperation)
@@ -114,7 +114,7 @@ TEST(PolarizationKernelsTest, PointOperationsApplyTheChosenOperation)
         [](const IsotropicLaw*, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
            const Vector6& y, const Vector6& x, Vector6& out) {
             EXPECT_EQ(y, Vector6{});
-            out = PolarizationEigenstrainImage::update(stiffnessMatrix(c0), x, Vector6{}, 2.0);
+            out = PolarizationEigenstrainImage::doubleUpdateWithHistory(stiffnessMatrix(c0), x, Vector6{});
         });
     EXPECT_EQ(g.data, now);
     // Three inputs: z + M0·r with r = 0 gives the second field.
@@ -122,7 +122,7 @@ TEST(PolarizationKernelsTest, PointOperationsApplyTheChosenOperation)
         g.field, &g.other, g.other, dispatch,
         [](const IsotropicLaw*, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
            const Vector6&, const Vector6& z, const Vector6&, Vector6& out) {
-            out = PolarizationEigenstrainImage::update(stiffnessMatrix(c0), z, Vector6{}, 1.0);
+            out = PolarizationEigenstrainImage::linearisedUpdate(stiffnessMatrix(c0), z, Vector6{});
         });
     for (std::uint64_t i = 0; i < 7; ++i)
         EXPECT_EQ(g.field.point(i, 4, 5, 1)[3], g.other.point(i, 4, 5, 1)[3]);
@@ -162,20 +162,20 @@ TEST(PolarizationKernelsTest, NormsAndPointKernelsGiveTheSameBitsOnEveryTeam)
             PolarizationEigenstrainImage::pointOperationKernel(g.field, dispatch, doubleUpdate);
             PolarizationEigenstrainImage::coupledGreenKernel(
                 g.field, g.other, reference, stiffnessMatrix(c0), 1.5, -0.5, VoxelLengths{{1.0, 2.0, 0.5}}, 0, false,
-                [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                    const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l) {
                         C v[6];
                         for (int m = 0; m < 6; ++m)
                             v[m] = {re(m, l), im(m, l)};
-                        basicGreenOperator(r, xi, v);
+                        specializedGreenOperator(r, xi, v);
                         for (int m = 0; m < 6; ++m) {
                             re(m, l) = v[m].real();
                             im(m, l) = v[m].imag();
                         }
                     }
                 },
-                [](const ReferenceRecord&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
+                [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
                    const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
                     re *= 0.25;
                     im *= 0.25;
@@ -217,6 +217,32 @@ TEST(PolarizationKernelsTest, MeanRulesAndReferenceScaling)
          {0, 0, 0, 0, 0, -1.5 * 0.75 * 2});
 }
 
+// The per-point compositions with M0 = C0 (λ = 1.5, μ = 0.75): for
+// r = (1, 0, 0, 0, 0, 2) M0·r = (3, 1.5, 1.5, 0, 0, 1.5), all exact.
+TEST(PolarizationKernelsTest, PerPointOperationsComposeTheResponseWithTheReferenceMatrix)
+{
+    using P = PolarizationEigenstrainImage;
+    const Matrix6x6 m0 = stiffnessMatrix(c0);
+    const Vector6 x{1, 2, 3, 4, 5, 6}, z{10, 0, 0, 0, 0, -1}, r{1, 0, 0, 0, 0, 2};
+    const struct
+    {
+        const char* name;
+        Vector6 got, expected;
+    } cases[] = {
+        {"responseUpdate", P::responseUpdate(m0, x, r), {4, 3.5, 4.5, 4, 5, 7.5}},
+        {"responseDoubleUpdate", P::responseDoubleUpdate(m0, x, r), {7, 5, 6, 4, 5, 9}},
+        {"updateWithHistory", P::updateWithHistory(m0, x, r), {4, 3.5, 4.5, 4, 5, 7.5}},
+        {"doubleUpdateWithHistory", P::doubleUpdateWithHistory(m0, x, r), {7, 5, 6, 4, 5, 9}},
+        {"linearisedUpdate", P::linearisedUpdate(m0, z, r), {13, 1.5, 1.5, 0, 0, 0.5}},
+        {"doubleLinearisedUpdate", P::doubleLinearisedUpdate(m0, x, z, r), {17, 5, 6, 4, 5, 8}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
+    // A zero response leaves the value (or the second field's) as it is.
+    EXPECT_EQ(P::responseDoubleUpdate(m0, x, Vector6{}), x);
+    EXPECT_EQ(P::linearisedUpdate(m0, z, Vector6{}), z);
+}
+
 // The Δ0 of a compatible strain vanishes; a strain whose reference stress
 // carries no traction along ξ passes as its stress.
 TEST(PolarizationKernelsTest, StressGreenOperatorOfKnownStrains)
@@ -225,13 +251,13 @@ TEST(PolarizationKernelsTest, StressGreenOperatorOfKnownStrains)
     const C u[3] = {{1.0, 0.5}, {-0.2, 0.3}, {0.7, -1.0}};
     C eps[6] = {xi[0] * u[0], xi[1] * u[1], xi[2] * u[2], xi[1] * u[2] + xi[2] * u[1], xi[0] * u[2] + xi[2] * u[0],
                 xi[0] * u[1] + xi[1] * u[0]};
-    basicStressGreenOperator(reference, xi, eps);
+    specializedStressGreenOperator(reference, xi, eps);
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(std::abs(eps[m]), 0.0, 1e-14) << m;
     // A pure shear in the plane normal to ξ = e_z: σ = C0 ε has σ·e_z = 0.
     const double z[3] = {0.0, 0.0, 2.0};
     C shear[6] = {0, 0, 0, 0, 0, {0.3, -0.1}};
-    basicStressGreenOperator(reference, z, shear);
+    specializedStressGreenOperator(reference, z, shear);
     EXPECT_NEAR(std::abs(shear[5] - c0.mu * C(0.3, -0.1)), 0.0, 1e-15);
     for (int m = 0; m < 5; ++m)
         EXPECT_NEAR(std::abs(shear[m]), 0.0, 1e-15);
@@ -245,17 +271,17 @@ TEST(PolarizationKernelsTest, FourierKernelsOfThePolarizationScheme)
 {
     const Matrix6x6 m0 = stiffnessMatrix(c0);
     const VoxelLengths h{{0.5, 1.0, 2.0}};
-    auto g0 = [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                 const AxisFactors*, C* v) { basicGreenOperator(r, xi, v); };
-    auto d0 = [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                 const AxisFactors*, C* v) { basicStressGreenOperator(r, xi, v); };
-    auto g0Points = [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+    auto g0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                 const AxisFactors*, C* v) { specializedGreenOperator(r, xi, v); };
+    auto d0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                 const AxisFactors*, C* v) { specializedStressGreenOperator(r, xi, v); };
+    auto g0Points = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                        const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
         for (Eigen::Index l = 0; l < re.cols(); ++l) {
             C v[6];
             for (int m = 0; m < 6; ++m)
                 v[m] = {re(m, l), im(m, l)};
-            basicGreenOperator(r, xi, v);
+            specializedGreenOperator(r, xi, v);
             for (int m = 0; m < 6; ++m) {
                 re(m, l) = v[m].real();
                 im(m, l) = v[m].imag();
@@ -278,7 +304,7 @@ TEST(PolarizationKernelsTest, FourierKernelsOfThePolarizationScheme)
     FieldView force = fftFieldLayout(zeroForce.data(), 3, 7, 5, 6);
     PolarizationEigenstrainImage::scaledExternalForceSpecializedKernel(
         none.field, force, reference, m0, PolarizationImage::forceScale, h, 0, false,
-        [](const ReferenceRecord&, const double*, std::uint64_t, std::uint64_t, std::uint64_t, const AxisFactors*,
+        [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t, const AxisFactors*,
            const double* fRe, const double* fIm, C* v) {
             for (int m = 0; m < 6; ++m)
                 v[m] = {fRe[m % 3], fIm[m % 3]};

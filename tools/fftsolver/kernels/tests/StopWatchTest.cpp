@@ -101,8 +101,12 @@ TEST(StopWatchTest, SleepReadsWallTimeWhileOtherThreadsSpin)
     stop = true;
     for (auto& t : spinners)
         t.join();
-    EXPECT_NEAR(watch.elapsed(), 0.2, 0.02);
-    EXPECT_NEAR(watch.elapsedByTicks(), 0.2, 0.02);
+    // A process CPU clock would read about 1 s with four spinners, a thread
+    // CPU clock about 0; a loaded machine may oversleep, never undersleep.
+    EXPECT_GE(watch.elapsed(), 0.195);
+    EXPECT_LT(watch.elapsed(), 0.5);
+    EXPECT_GE(watch.elapsedByTicks(), 0.195);
+    EXPECT_LT(watch.elapsedByTicks(), 0.5);
 }
 
 TEST(StopWatchTest, ResetClearsTimeButKeepsTheOpenInterval)

@@ -90,7 +90,7 @@ FixedPointResult solveStrain(SmallStrainGrid& g, const IsotropicLaw& reference, 
     const FieldView& f = g.field;
     const auto dispatch = g.dispatch();
     const StrainOps ops{reference};
-    const ReferenceRecord record = ReferenceRecord::smallStrain(reference.lambda, reference.mu);
+    const GreenConstants record = GreenConstants::smallStrain(reference.lambda, reference.mu);
     control.K = shearTensorOf(reference);
     const double voxels = double(g.n * g.n * g.n);
     FftPlanState plans;
@@ -106,11 +106,11 @@ FixedPointResult solveStrain(SmallStrainGrid& g, const IsotropicLaw& reference, 
         std::copy(f.data, f.data + f.size, previous.begin());
         StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
         transformTimed(f, plans);
-        const auto means = strainMixedControlMeanValues(control, f, voxels);
+        const auto means = StrainImage::mixedControlMeanValues(control, f, voxels);
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
-            [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { basicGreenOperator(r, xi, v); });
+            [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+               const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
         double* zero = f.coefficient(0, 0, 0);
         for (int m = 0; m < 6; ++m) {
             zero[2 * m] = means[0][m] * voxels;
@@ -228,7 +228,7 @@ TEST_F(StrainFixedPointTest, StressControlMeetsThePrescribedStress)
 TEST(BasicGreenOperatorTest, ProjectsOntoCompatibleStrains)
 {
     const IsotropicLaw c0{1.7, 0.8};
-    const ReferenceRecord r = ReferenceRecord::smallStrain(c0.lambda, c0.mu);
+    const GreenConstants r = GreenConstants::smallStrain(c0.lambda, c0.mu);
     const double xi[3] = {0.7, -1.3, 2.1};
     const std::complex<double> u[3] = {{0.2, 1.0}, {-0.5, 0.3}, {1.1, -0.4}};
     // Engineering Voigt strain of sym(ξ ⊗ u).
@@ -245,7 +245,7 @@ TEST(BasicGreenOperatorTest, ProjectsOntoCompatibleStrains)
     std::complex<double> v[6];
     for (int m = 0; m < 6; ++m)
         v[m] = {tre[m], tim[m]};
-    basicGreenOperator(r, xi, v);
+    specializedGreenOperator(r, xi, v);
     for (int m = 0; m < 6; ++m) {
         EXPECT_NEAR(v[m].real(), -re[m], 1e-14) << m;
         EXPECT_NEAR(v[m].imag(), -im[m], 1e-14) << m;
@@ -255,9 +255,48 @@ TEST(BasicGreenOperatorTest, ProjectsOntoCompatibleStrains)
     const double b[3] = {2.1, 0.0, -0.7};      // b·ξ = 1.47 − 1.47 = 0
     std::complex<double> w[6] = {2 * a[0] * b[0], 2 * a[1] * b[1], 2 * a[2] * b[2], a[1] * b[2] + a[2] * b[1],
                                  a[0] * b[2] + a[2] * b[0], a[0] * b[1] + a[1] * b[0]};
-    basicGreenOperator(r, xi, w);
+    specializedGreenOperator(r, xi, w);
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(std::abs(w[m]), 0.0, 1e-14) << m;
+}
+
+// The body-force response is in equilibrium with the force: iξ·σ̂ + f̂ = 0
+// for σ̂ = C0 ε̂, and ε̂ is the gradient of one displacement (for ξ = (1, 0, 0),
+// λ0 = μ0 = 1 and f = e_x: u = (1/3, 0, 0), ε_xx = i/3).
+TEST(BasicGreenOperatorTest, BodyForceStrainAndStressBalanceTheForce)
+{
+    const GreenConstants unit = GreenConstants::smallStrain(1.0, 1.0);
+    const double x[3] = {1.0, 0.0, 0.0}, ex[3] = {1.0, 0.0, 0.0}, none[3] = {0.0, 0.0, 0.0};
+    std::complex<double> v[6], s[6];
+    specializedForceStrain(unit, x, ex, none, v);
+    specializedForceStress(unit, x, ex, none, s);
+    const std::complex<double> i(0.0, 1.0);
+    const std::complex<double> strain[6] = {i / 3.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    const std::complex<double> stress[6] = {i, i / 3.0, i / 3.0, 0.0, 0.0, 0.0};
+    for (int m = 0; m < 6; ++m) {
+        EXPECT_NEAR(std::abs(v[m] - strain[m]), 0.0, 1e-15) << m;
+        EXPECT_NEAR(std::abs(s[m] - stress[m]), 0.0, 1e-15) << m;
+    }
+
+    const GreenConstants r = GreenConstants::smallStrain(1.7, 0.8);
+    const double xi[3] = {0.7, -1.3, 2.1}, fRe[3] = {0.4, -1.0, 0.25}, fIm[3] = {-0.3, 0.6, 1.2};
+    specializedForceStrain(r, xi, fRe, fIm, v);
+    specializedForceStress(r, xi, fRe, fIm, s);
+    const std::complex<double> t[3][3] = {{s[0], s[5], s[4]}, {s[5], s[1], s[3]}, {s[4], s[3], s[2]}};
+    for (int a = 0; a < 3; ++a) {
+        std::complex<double> divergence = 0.0;
+        for (int b = 0; b < 3; ++b)
+            divergence += i * xi[b] * t[a][b];
+        EXPECT_NEAR(std::abs(divergence + std::complex<double>(fRe[a], fIm[a])), 0.0, 1e-14) << a;
+    }
+    // Compatible: the normal strains give u_a = ε_aa / (iξ_a), and the shears
+    // follow from that u.
+    std::complex<double> u[3];
+    for (int a = 0; a < 3; ++a)
+        u[a] = v[a] / (i * xi[a]);
+    EXPECT_NEAR(std::abs(v[3] - i * (xi[1] * u[2] + xi[2] * u[1])), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(v[4] - i * (xi[0] * u[2] + xi[2] * u[0])), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(v[5] - i * (xi[0] * u[1] + xi[1] * u[0])), 0.0, 1e-14);
 }
 
 TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
@@ -309,8 +348,8 @@ TEST(AxisFactorsDeathTest, UnknownTypeInAKernelEndsTheRun)
                     data.assign(f.size, 1.0);
                     f.data = data.data();
                     StrainImage::greenOperatorSpecializedKernel(
-                        f, ReferenceRecord::smallStrain(1, 1), VoxelLengths{}, 9, false,
-                        [](const ReferenceRecord&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
+                        f, GreenConstants::smallStrain(1, 1), VoxelLengths{}, 9, false,
+                        [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
                            const AxisFactors*, std::complex<double>*) {});
                 }),
                 testing::ExitedWithCode(1), "^Unknown finite difference 9\n$");
@@ -382,14 +421,14 @@ TEST(StrainStressKernelsTest, EveryTeamGivesTheSameBits)
             StrainImage::linearisedPolarizationKernel(g.field, nullptr, previous, dispatch, ops, reg);
             // The general path with the type-0 operator point by point.
             StrainImage::greenOperatorKernel(
-                g.field, ReferenceRecord::smallStrain(2.0, 1.5), VoxelLengths{{1.0, 0.5, 2.0}}, 0, false,
-                [](const ReferenceRecord& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                g.field, GreenConstants::smallStrain(2.0, 1.5), VoxelLengths{{1.0, 0.5, 2.0}}, 0, false,
+                [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                    const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l) {
                         std::complex<double> v[6];
                         for (int m = 0; m < 6; ++m)
                             v[m] = {re(m, l), im(m, l)};
-                        basicGreenOperator(r, xi, v);
+                        specializedGreenOperator(r, xi, v);
                         for (int m = 0; m < 6; ++m) {
                             re(m, l) = v[m].real();
                             im(m, l) = v[m].imag();
@@ -419,17 +458,17 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
             for (std::uint64_t kc = 0; kc < 4; ++kc)
                 for (int m = 0; m < 12; ++m)
                     one.field.coefficient(i, j, kc)[m] = two.field.coefficient(i, j, kc, 1)[m];
-    const ReferenceRecord r = ReferenceRecord::smallStrain(2.0, 1.5);
+    const GreenConstants r = GreenConstants::smallStrain(2.0, 1.5);
     const std::vector<double> zeroBefore(two.field.coefficient(0, 0, 0), two.field.coefficient(0, 0, 0) + 24);
     StrainImage::greenOperatorKernel(two.field, r, VoxelLengths{}, 0, false,
-                                     [](const ReferenceRecord& rr, const double* xi, std::uint64_t, std::uint64_t,
+                                     [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t,
                                         std::uint64_t, const AxisFactors*, const double*, PointMatrix& re,
                                         PointMatrix& im) {
                                          for (Eigen::Index l = 0; l < re.cols(); ++l) {
                                              std::complex<double> v[6];
                                              for (int m = 0; m < 6; ++m)
                                                  v[m] = {re(m, l), im(m, l)};
-                                             basicGreenOperator(rr, xi, v);
+                                             specializedGreenOperator(rr, xi, v);
                                              for (int m = 0; m < 6; ++m) {
                                                  re(m, l) = v[m].real();
                                                  im(m, l) = v[m].imag();
@@ -438,8 +477,8 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
                                      });
     StrainImage::greenOperatorSpecializedKernel(
         one.field, r, VoxelLengths{}, 0, false,
-        [](const ReferenceRecord& rr, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-           const AxisFactors*, std::complex<double>* v) { basicGreenOperator(rr, xi, v); });
+        [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+           const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(rr, xi, v); });
     for (std::uint64_t i = 0; i < 7; ++i)
         for (std::uint64_t j = 0; j < 5; ++j)
             for (std::uint64_t kc = 0; kc < 4; ++kc)

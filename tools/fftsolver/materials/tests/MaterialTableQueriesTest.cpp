@@ -5,6 +5,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
+#include "tools/fftsolver/output/VtiWriter.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -280,6 +281,49 @@ public:
 private:
     std::vector<std::string>& m_log;
 };
+
+// A VTI result file holding zero-valued scalar fields of these names.
+void writeVtiWith(const std::string& file, const std::vector<std::string>& fields)
+{
+    VtiWriter writer(file, false, false, 2, 1, 1);
+    for (const std::string& name : fields)
+        writer.addField<double>(
+            name, nullptr, nullptr,
+            [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+               double* b) { b[0] = 0.0; },
+            {0}, "", "");
+    writer.announceExport();
+}
+
+TEST(MaterialTableQueriesTest, AResultFileServesAResumeWhenItHoldsEveryLawsVariables)
+{
+    auto g = testing::makeGeometry(2, 1, 1, {3, 1});
+    const KeyWordsTessaro keywords;
+    const std::string damage = elastic(10, 0.2) +
+                               "<DamageHardeningModulus><value>1</value></DamageHardeningModulus>"
+                               "<DamageThreshold><value>0.1</value></DamageThreshold>";
+    Table withDamage(block(3, "LED", damage) + block(1, "LE", elastic(1, 0.3)), coloursOf(*g), keywords, g.get());
+    Table linear(block(3, "LE", elastic(10, 0.2)) + block(1, "LE", elastic(1, 0.3)), coloursOf(*g), keywords,
+                 g.get());
+    writeVtiWith("damage3.vti", {"Strain", "Stress", "Damage_3"});
+    writeVtiWith("damage1.vti", {"Strain", "Stress", "Damage_1"});
+    writeVtiWith("plain.vti", {"Strain", "Stress"});
+    const struct
+    {
+        const Table& table;
+        const char* file;
+        bool holds;
+    } cases[] = {
+        {withDamage, "damage3.vti", true},
+        // The variable of another colour, or none.
+        {withDamage, "damage1.vti", false},
+        {withDamage, "plain.vti", false},
+        // Linear laws keep no variables: any result file will do.
+        {linear, "plain.vti", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.table.hasInternalVariablesInFile(c.file), c.holds) << c.file;
+}
 
 TEST(MaterialHolderTest, DestroysTheElasticLawBeforeTheHeatLaw)
 {

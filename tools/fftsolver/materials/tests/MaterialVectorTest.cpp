@@ -242,24 +242,5 @@ TEST(MaterialVectorTest, VoigtAndReussMeansOfIsotropicPhases)
     EXPECT_LT((quarter - isotropicStiffness(3.25, 0.25)).cwiseAbs().maxCoeff(), 1e-12);
 }
 
-TEST(MaterialVectorTest, WritesMatrixAndTensorLines)
-{
-    Voigt6x6 m;
-    for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 6; ++c)
-            m(r, c) = 10 * (r + 1) + c + 1;
-    std::ostringstream all, masked, tensor;
-    writeMatrixBlock(all, "Matrix:Stiffness:Voigt", m);
-    EXPECT_EQ(all.str().substr(0, all.str().find('\n')), "Matrix:Stiffness:Voigt:1  11,12,13,14,15,16");
-    const std::string text = all.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
-    // Cases 0 and 3 (xx, yz): rows and columns 1 and 4.
-    writeMatrixBlock(masked, "Matrix:Stiffness:Energy", m, 0x9, 0x9);
-    EXPECT_EQ(masked.str(), "Matrix:Stiffness:Energy:1  11,14\nMatrix:Stiffness:Energy:4  41,44\n");
-    writeSymmetricTensorBlock(tensor, "Matrix:ThermalStress", {1, 2, 3, 4, 5, 6});
-    EXPECT_EQ(tensor.str(), "Matrix:ThermalStress:1  1,6,5\nMatrix:ThermalStress:2  6,2,4\n"
-                            "Matrix:ThermalStress:3  5,4,3\n");
-}
-
 }  // namespace
 }  // namespace tessaro::fft

@@ -430,6 +430,52 @@ namespace {
 // "Materials" goes into VTK files only: from the solver's image, or with
 // the reconstruct option from the structure at the output voxels of a
 // resampled file. A .zur file has no geometry fields.
+// The external force joins the VTK fields, first after the structure's,
+// only when its switch is set (the force is on and its output asked for);
+// the ZUR file never holds it.
+TEST(ResultFieldsTest, ExternalForceJoinsTheVtkFieldsWhenSwitchedOn)
+{
+    Solution s;
+    ResultFileContext context;
+    context.source = s.source();
+    context.selection.dual[0] = true;
+    int registered = 0;
+    context.addExternalForce = [&registered](DataWriter& writer) {
+        ++registered;
+        writer.addField<double>(
+            "ExternalForce", nullptr, nullptr,
+            [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+               double* b) {
+                b[0] = double(x + 10 * y + 100 * z);
+                b[1] = -b[0];
+                b[2] = 0.5;
+            },
+            {0, 1, 2}, "", "");
+    };
+    ResultGrid grid;
+    grid.solver = {Solution::NX, Solution::NY, Solution::NZ};
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        context.selection.externalForce = on;
+        registered = 0;
+        writeResultFile(ResultFileKind::Vti, "force.vti", grid, context, "GPa", "m", false);
+        EXPECT_EQ(registered, on ? 1 : 0);
+        VtiReader vti("force.vti");
+        ASSERT_EQ(vti.arrays().size(), on ? 2u : 1u);
+        EXPECT_EQ(vti.arrays().back().name, "StressXX");
+        if (on) {
+            EXPECT_EQ(vti.arrays()[0].name, "ExternalForce");
+            vti.readField("ExternalForce");
+            EXPECT_EQ(vti.getValue<double>(0, 3, 2, 1), 123.0);
+            EXPECT_EQ(vti.getValue<double>(1, 3, 2, 1), -123.0);
+            EXPECT_EQ(vti.getValue<double>(2, 0, 0, 0), 0.5);
+        }
+        registered = 0;
+        writeResultFile(ResultFileKind::Zur, "force.zur", grid, context, "GPa", "m", false);
+        EXPECT_EQ(registered, 0);
+    }
+}
+
 TEST(ResultFieldsTest, MaterialsAreAVtkField)
 {
     Solution s;

@@ -304,6 +304,97 @@ TEST(VtiWriter, ReadByVtkRawCompressedPiecesAndPointData)
     }
 }
 
+// Reads compressed appended VTI pieces with zlib alone: the block tables,
+// the offsets the stream wrote back into the header and every value.
+const char* zlibCheck = R"PY(
+import re, struct, sys, zlib
+import numpy as np
+
+for name in sys.argv[1:]:
+    data = open(name, "rb").read()
+    start = data.index(b'<AppendedData encoding="raw">_') + len(b'<AppendedData encoding="raw">_')
+    head = data[:start].decode()
+    assert 'compressor="vtkZLibDataCompressor"' in head, head
+    x0, x1, y0, y1, z0, z1 = map(int, re.search(r'<Piece Extent="([0-9 ]+)"', head).group(1).split(" "))
+    whole = re.search(r'WholeExtent="([0-9 ]+)"', head).group(1)
+    assert whole == "%d %d %d %d %d %d" % (x0, x1, y0, y1, z0, z1), whole
+    z, y, x = np.meshgrid(np.arange(z0, z1), np.arange(y0, y1), np.arange(x0, x1), indexing="ij")
+    f = (x + 10 * y + 100 * z).ravel()
+    expected = {"v": (np.float32, np.stack([f, -f, 2 * f], axis=1).ravel()), "c": (np.uint8, f % 256)}
+    arrays = re.findall(r'<DataArray type="(\w+)" Name="(\w+)" NumberOfComponents="(\d+)" '
+                        r'format="appended" offset="(\d+)"( *)/>', head)
+    assert [a[1] for a in arrays] == ["v", "c"], arrays
+    position = start
+    for kind, field, components, offset, blanks in arrays:
+        # The offset keeps the width of the ten-digit place holder.
+        assert len(offset) + len(blanks) == 10, (offset, blanks)
+        assert start + int(offset) == position, (field, offset, position - start)
+        count, size, last = struct.unpack_from("<3I", data, position)
+        sizes = struct.unpack_from("<%dI" % count, data, position + 12)
+        dtype, values = expected[field]
+        n = values.size * np.dtype(dtype).itemsize
+        assert size == 32768 and count == (n + 32767) // 32768, (field, count, size, n)
+        assert last == (n % 32768 or 32768), (field, last, n)
+        position += 12 + 4 * count
+        raw = b""
+        for s in sizes:
+            block = zlib.decompress(data[position:position + s])
+            assert len(block) == 32768 or len(raw) + len(block) == n, (field, len(block))
+            raw += block
+            position += s
+        got = np.frombuffer(raw, dtype=np.dtype(dtype).newbyteorder("<"))
+        assert np.array_equal(got, values.astype(dtype)), (name, field)
+    assert data[position:] == b"\n  </AppendedData>\n</VTKFile>\n", data[position:]
+print("ok")
+)PY";
+
+TEST(VtiWriter, CompressedAppendedBlocksReadBackWithZlib)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy is not installed";
+    const struct
+    {
+        const char* name;
+        std::uint64_t limit;
+        std::vector<std::string> files;
+    } cases[] = {
+        // 144000 bytes of "v" in one file: five blocks, the last one short.
+        {"one.vti", 2147483646, {"one.vti"}},
+        // 3900 bytes per x layer and 8 of counts: pieces of 14, 14 and 12
+        // layers, "v" in two blocks each.
+        {"three.vti", 14 * 3900 + 8, {"three_0.vti", "three_1.vti", "three_2.vti", "three.pvti"}},
+    };
+    for (const auto& c : cases) {
+        VtiWriter w(c.name, true, false, 40, 30, 10);
+        w.setPieceByteLimit(c.limit);
+        w.addField<double>(
+            "v", nullptr, nullptr,
+            [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+               double* b) {
+                const double f = testing::f(x, y, z);
+                b[0] = f;
+                b[1] = -f;
+                b[2] = 2 * f;
+            },
+            {0, 1, 2}, "", "");
+        w.addField<unsigned char>(
+            "c", nullptr, nullptr,
+            [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+               unsigned char* b) { b[0] = static_cast<unsigned char>(std::uint64_t(testing::f(x, y, z)) % 256); },
+            {0}, "", "");
+        ASSERT_EQ(w.fileNames(), c.files) << c.name;
+        w.announceExport();
+        std::string pieces;
+        for (const std::string& file : c.files)
+            if (extensionOf(file) == "vti")
+                pieces += " " + file;
+        testing::store("check_zlib.py", zlibCheck);
+        const int rc = std::system(
+            (std::string("\"") + TESSARO_PYTHON + "\" check_zlib.py" + pieces + " > check.out 2>&1").c_str());
+        EXPECT_EQ(rc, 0) << c.name << "\n" << contents("check.out");
+    }
+}
+
 TEST(VtiWriter, WarnsAboveTheVoxelLimitAndWritesOn)
 {
     for (std::uint64_t nz : {536u, 537u}) {

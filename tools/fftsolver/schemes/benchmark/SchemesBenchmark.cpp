@@ -152,7 +152,7 @@ int main(int argc, char** argv)
                 field.forwardFFT();
                 field.backwardFFT();
             }));
-            step = std::min(step, seconds([&] { field.lippmannSchwingerStep(context, load); }));
+            step = std::min(step, seconds([&] { field.linearSchemeStep(context, load); }));
         }
         return std::pair{fft, step};
     };
