@@ -340,39 +340,48 @@ struct Renderer2D::StripFonts
     const QRect g;
 };
 
-bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
+// Where the strip's pieces go; drawing follows it.
+struct Renderer2D::StripLayout
+{
+    QString user;
+    bool userDrawn = false;
+    QString date;
+    bool dateDrawn = false;
+    QString line;
+    int lineWidth = 0;
+    bool box = false;
+    QPoint boxAt;
+    bool product = false;
+    QPoint productAt;
+};
+
+Renderer2D::StripLayout Renderer2D::stripLayout(int imageWidth, int w)
 {
     // Font look-ups cost more than the strip's drawing: once per renderer.
     if (!m_stripFonts)
         m_stripFonts = std::make_unique<StripFonts>();
     const StripFonts& fonts = *m_stripFonts;
-    QPainter p(&image);
-    p.translate(origin);
-    p.setPen(Qt::white);
-    const QFont& font = fonts.font;
-    p.setFont(font);
     const QFontMetrics& metrics = fonts.metrics;
     const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    StripLayout layout;
     int left = 0;
     if (m_statusBar.userInfoShown.value()) {
         QString organization = QCoreApplication::organizationName();
         if (organization.isEmpty())
             organization = QString::fromStdString(hostName());
-        const QString text = QString::fromStdString(userName()) + QStringLiteral(", ") + organization;
-        if (image.width() >= width(text) + 2)
-            p.drawText(2, 20, text);
-        left = width(text) + 2;
+        layout.user = QString::fromStdString(userName()) + QStringLiteral(", ") + organization;
+        layout.userDrawn = imageWidth >= width(layout.user) + 2;
+        left = width(layout.user) + 2;
     }
     if (m_statusBar.dateInfoShown.value()) {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString text = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
-                             + now.toString(QStringLiteral("hh:mm:ss"));
-        if (w >= width(text) + 2)
-            p.drawText(2, 38, text);
-        left = std::max(left, width(text) + 2);
+        layout.date = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
+                      + now.toString(QStringLiteral("hh:mm:ss"));
+        layout.dateDrawn = w >= width(layout.date) + 2;
+        left = std::max(left, width(layout.date) + 2);
     }
     // The third line grows while its pieces fit.
-    QString line;
+    QString& line = layout.line;
     const auto extend = [&](const QString& piece) {
         if (w >= width(line + piece) + 2)
             line += piece;
@@ -385,33 +394,26 @@ bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
         extend(QStringLiteral("   Depth: ") + QString::number(m_structure.depth.value()).rightJustified(3));
     if (!TS::instance().getStructureFileName().isEmpty() && m_statusBar.structureTitleShown.value())
         extend(QStringLiteral("   Structure: ") + TS::instance().getTitle());
-    p.drawText(2, 64, line);
     const int lineWidth = width(line);
+    layout.lineWidth = lineWidth;
     left = std::max(left, lineWidth + 2) + 4;
 
     // Dimension box at the right end, then the product text between.
-    bool drawProduct = true;
-    int rightLimit = image.width();
+    int rightLimit = imageWidth;
     const bool box = m_dimBox.isShown();
     if (box) {
         const QImage& picture = m_dimBox.image();
-        const int x = image.width() - 16 - picture.width();
+        const int x = imageWidth - 16 - picture.width();
         if (x < left + 2)
-            drawProduct = false;
-        else
-            p.drawImage(x, (70 - picture.height()) / 2, picture);
-        rightLimit = image.width() - (picture.width() + 20);
+            return layout;
+        layout.box = true;
+        layout.boxAt = QPoint(x, (70 - picture.height()) / 2);
+        rightLimit = imageWidth - (picture.width() + 20);
     }
-    if (!drawProduct)
-        return true;
-    const QFont& product = fonts.product;
-    const QFontMetrics& pm = fonts.pm;
-    const QString& first = fonts.first;
-    const QString& rest = fonts.rest;
     const int textWidth = fonts.textWidth;
     int x = rightLimit - textWidth;
     if (x - left < 4)
-        return true;
+        return layout;
     const bool userOn = m_statusBar.userInfoShown.value();
     const bool dateOn = m_statusBar.dateInfoShown.value();
     if ((userOn && box) || (dateOn && box) || (!userOn && !dateOn && !box)) {
@@ -422,13 +424,72 @@ bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
     }
     x = std::max(x, lineWidth + 20);
     const QRect& g = fonts.g;
-    const int baseline = g.bottom() + (g.top() - g.bottom() + 69) / 2 - g.top() + 1;
-    p.setFont(product);
+    layout.product = true;
+    layout.productAt = QPoint(x, g.bottom() + (g.top() - g.bottom() + 69) / 2 - g.top() + 1);
+    return layout;
+}
+
+void Renderer2D::paintStrip(QPainter& p, const StripLayout& layout, bool fixedPieces, bool line)
+{
+    const StripFonts& fonts = *m_stripFonts;
+    p.setPen(Qt::white);
+    p.setFont(fonts.font);
+    if (fixedPieces && layout.userDrawn)
+        p.drawText(2, 20, layout.user);
+    if (fixedPieces && layout.dateDrawn)
+        p.drawText(2, 38, layout.date);
+    if (line)
+        p.drawText(2, 64, layout.line);
+    if (!fixedPieces)
+        return;
+    if (layout.box)
+        p.drawImage(layout.boxAt, m_dimBox.image());
+    if (!layout.product)
+        return;
+    p.setFont(fonts.product);
     p.setPen(QColor(199, 45, 38));
-    p.drawText(x, baseline, first);
+    p.drawText(layout.productAt, fonts.first);
     p.setPen(QColor(150, 150, 154));
-    p.drawText(x + pm.horizontalAdvance(first), baseline, rest);
+    p.drawText(layout.productAt + QPoint(fonts.pm.horizontalAdvance(fonts.first), 0), fonts.rest);
+}
+
+bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
+{
+    const StripLayout layout = stripLayout(image.width(), w);
+    QPainter p(&image);
+    p.translate(origin);
+    paintStrip(p, layout, true, true);
     return true;
+}
+
+void Renderer2D::drawCachedStrip(QImage& image, int w, const QPoint& origin)
+{
+    const StripLayout layout = stripLayout(image.width(), w);
+    // The pieces other than the third line are kept as a picture: the line
+    // never reaches them, so drawing it afterwards gives the same pixels.
+    QString key = QString::number(image.width()) + QLatin1Char('/') + QString::number(w) + QLatin1Char('/')
+                  + QString::number(layout.lineWidth) + QLatin1Char('/') + QString::number(int(layout.userDrawn))
+                  + QString::number(int(layout.dateDrawn)) + QLatin1Char('/') + QString::number(int(layout.box))
+                  + QString::number(int(layout.product)) + QLatin1Char('/') + QString::number(layout.productAt.x())
+                  + QLatin1Char('/') + QString::number(layout.boxAt.x()) + QLatin1Char('/')
+                  + QString::number(layout.box ? m_dimBox.image().cacheKey() : 0) + QLatin1Char('\x1f') + layout.user
+                  + QLatin1Char('\x1f') + layout.date;
+    const int rows = std::min(70, image.height() - origin.y());
+    if (rows <= 0)
+        return;
+    if (key != m_stripCacheKey || m_stripCache.size() != QSize(image.width(), rows)) {
+        m_stripCache = QImage(image.width(), rows, QImage::Format_RGB32);
+        m_stripCache.fill(0u);
+        QPainter cache(&m_stripCache);
+        paintStrip(cache, layout, true, false);
+        m_stripCacheKey = key;
+    }
+    const auto bytes = static_cast<std::size_t>(image.width()) * sizeof(QRgb);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(image.scanLine(origin.y() + y), m_stripCache.constScanLine(y), bytes);
+    QPainter p(&image);
+    p.translate(origin);
+    paintStrip(p, layout, false, true);
 }
 
 void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown,
@@ -680,8 +741,15 @@ const QImage* Renderer2D::compose()
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
     bool stripDrawn = false;
-    if (strip > 0)
+    // On a strip nothing else has drawn on the kept picture serves.
+    const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
+                                 || (m_contour.isShown() && m_contour.showNumbers.value());
+    if (strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip) {
+        drawCachedStrip(image, width, m_statusBar.origin);
+        stripDrawn = true;
+    } else if (strip > 0) {
         stripDrawn = drawStatusStrip(image, width, m_statusBar.origin);
+    }
     else if (m_dimBox.isShown())
         drawDimBox2D(m_dimBox, image, m_imageRect);
     if (barFits)

@@ -16,6 +16,7 @@
 #include "view/viewers/colormaps/MaterialLegend2D.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 
 #include <array>
@@ -144,6 +145,12 @@ private:
                    bool depthShown);
     std::vector<LegendRow> legendRows() const;
     bool drawStatusStrip(QImage& image, int width, const QPoint& origin);
+    struct StripLayout;
+    StripLayout stripLayout(int imageWidth, int w);
+    void paintStrip(QPainter& p, const StripLayout& layout, bool fixedPieces, bool line);
+    // The strip with its fixed pieces from a kept picture, redrawn when they
+    // change; for a strip on a picture nothing else has drawn on.
+    void drawCachedStrip(QImage& image, int width, const QPoint& origin);
 
     ContourViewRenderer m_contour;
     ArrowRenderer2D m_arrows;
@@ -170,6 +177,8 @@ private:
     // The strip's fonts and their metrics, looked up on its first drawing.
     struct StripFonts;
     std::unique_ptr<StripFonts> m_stripFonts;
+    QImage m_stripCache;
+    QString m_stripCacheKey;
     std::vector<int> m_columnIndex;
 };
 

@@ -417,6 +417,38 @@ TEST_F(Renderer2DTest, StatusStripAndLegendFrameThePicture)
     r.statusBar().dateInfoShown.set(false);
 }
 
+// The strip's fixed pieces come from a kept picture between slices; the
+// strip drawn whole (as under overlays) gives the same pixels, slice after
+// slice, and the slice number changes what it shows.
+TEST_F(Renderer2DTest, KeptStripEqualsTheStripDrawnWhole)
+{
+    Renderer2D& r = Renderer2D::instance();
+    makeStructure(400, 2, 3);
+    r.statusBar().userInfoShown.set(true);
+    r.statusBar().directionInfoShown.set(true);
+    ASSERT_EQ(r.statusBarHeight(), 70);
+    std::vector<QImage> strips;
+    for (int slice : {1, 2, 3, 1}) {
+        r.state().slice.set(slice);
+        r.arrowRenderer().shown().set(false);
+        const QImage kept = *r.getImage();
+        r.arrowRenderer().shown().set(true);
+        const QImage whole = *r.getImage();
+        r.arrowRenderer().shown().set(false);
+        ASSERT_EQ(kept.size(), QSize(400, 72));
+        EXPECT_TRUE(kept == whole) << "slice " << slice;
+        strips.push_back(kept.copy(0, 2, 400, 70));
+    }
+    EXPECT_FALSE(strips[0] == strips[1]);
+    EXPECT_FALSE(strips[1] == strips[2]);
+    EXPECT_TRUE(strips[0] == strips[3]);
+    QImage black(400, 70, QImage::Format_RGB32);
+    black.fill(0u);
+    EXPECT_FALSE(strips[0] == black);
+    r.statusBar().userInfoShown.set(false);
+    r.statusBar().directionInfoShown.set(false);
+}
+
 TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
 {
     makeStructure(200, 100, 1);
