@@ -11,7 +11,8 @@ namespace tessaro::fft {
 class KeyWordsTessaro;
 
 // What the finite-strain (DeformationGradient) solve covers: load steps by
-// the fixed point ("NeumannSeries") with the "Simple" or "Stress" norm and
+// the fixed point ("NeumannSeries") with the "Simple" or "Stress" norm, or
+// by Newton steps with conjugate-gradient corrections ("CG", "Simple"), and
 // the discretisations "Basic" to "Q1FE" without filter (the keyword
 // table switches the effective matrices off for large deformations), with or
 // without a temperature change (`thermal` no longer limits it). Anything

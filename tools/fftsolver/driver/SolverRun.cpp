@@ -33,7 +33,9 @@
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
+#include "tools/fftsolver/schemes/NonlinearTimeSteps.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 
 #include <Eigen/LU>
@@ -193,7 +195,9 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases) and by Newton-Raphson time steps and load
 // cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point
-// corrections. Anything else ends the run before the first step, naming it.
+// corrections (time steps under those three methods take Newton steps also
+// without the Newton keys). Anything else ends the run before the first
+// step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -219,11 +223,12 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         // The laws' histories are kept for the strain unknown.
         if (settings.formulation != "Strain")
             notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
-        const bool newtonCorrection =
-            keywords.getLinearizeWithNR() && (method == "CG" || method == "slowCG" || method == "BiCGSTAB");
+        // The Krylov methods solve Newton corrections, with or without the
+        // Newton keys.
+        const bool newtonCorrection = method == "CG" || method == "slowCG" || method == "BiCGSTAB";
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
-        if (keywords.getLinearizeWithNR() &&
+        if ((keywords.getLinearizeWithNR() || newtonCorrection) &&
             (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
             notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
                          " (input/Solution/ConvergenceNorm)");
@@ -750,12 +755,29 @@ int runDeck(const std::string& deckPath)
             newtonCorrection->createPlans(keywords->getPlannerFlag());
         }
     }
+    // Nonlinear time steps under a Krylov method run Newton steps with its
+    // corrections; without the Newton keys the correction has no field of
+    // the run's, so it gets one of its own.
+    std::shared_ptr<ElasticityHyperelasticityImage> krylovStepCorrection;
+    ElasticityHyperelasticityImage* stepCorrection = newtonCorrection;
+    if (nonlinear && !stepCorrection && (cgFields.iterate || bicgFields.Ap || slowCGAuxiliary)) {
+        krylovStepCorrection = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                   quadratureRuleA, quadratureRuleB, "dE");
+        krylovStepCorrection->createPlans(keywords->getPlannerFlag());
+        stepCorrection = krylovStepCorrection.get();
+    }
     // Conjugate-gradient corrections work on the CG fields; the product
     // takes the scheme steps.
     CorrectionSolve newtonCorrectionSolve;
     ElasticityHyperelasticityImage* correctionProduct = nullptr;
+    const CorrectionCGFields cgCorrectionWork{cgFields.iterate, cgFields.direction, cgFields.residual,
+                                              cgFields.constantPart};
+    if (stepCorrection && cgFields.iterate && !cgFields.iterate->plansCreated()) {
+        cgFields.iterate->createPlans(keywords->getPlannerFlag());
+        correctionProduct = cgFields.iterate;
+    }
     if (newtonCorrection && cgFields.iterate) {
-        const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, cgFields.constantPart};
+        const CorrectionCGFields work = cgCorrectionWork;
         if (!work.product->plansCreated()) {
             work.product->createPlans(keywords->getPlannerFlag());
             correctionProduct = work.product;
@@ -780,6 +802,29 @@ int runDeck(const std::string& deckPath)
             solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
                                   stopEnvironment);
         };
+    // Finite-strain steps under CG: Newton steps with conjugate-gradient
+    // corrections on the CG fields, the correction in a field of its own.
+    FiniteStrainCorrectionSolve finiteStrainCorrectionSolve;
+    std::shared_ptr<ElasticityHyperelasticityImage> finiteStrainIncrement, finiteStrainOffset;
+    if (needsSolve && finiteStrain && cgFields.iterate) {
+        finiteStrainIncrement = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                    quadratureRuleA, quadratureRuleB, "deltaF");
+        ElasticityHyperelasticityImage* offset = cgFields.constantPart;
+        if (offset == nullptr) {
+            finiteStrainOffset = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                     quadratureRuleA, quadratureRuleB, "e0");
+            offset = finiteStrainOffset.get();
+        }
+        const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, offset};
+        if (!work.product->plansCreated()) {
+            work.product->createPlans(keywords->getPlannerFlag());
+            correctionProduct = work.product;
+        }
+        finiteStrainCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
+                                                ElasticityHyperelasticityImage& base, int step) {
+            solveFiniteStrainCorrectionCG(correction, base, context, *keywords, step, stopEnvironment, work);
+        };
+    }
     std::function<void(std::ofstream&, int)> stepAverages;
     // The force, and the strain it causes, follow the load fraction of the
     // step when they are scaled.
@@ -814,12 +859,24 @@ int runDeck(const std::string& deckPath)
             }
             if (nonlinear) {
                 beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
-                if (newtonCorrection)
+                if (stepCorrection && cgFields.iterate)
+                    solveTimeStepCGNonlinear(*solution, previousStep, *stepCorrection, context, *keywords, firstStep,
+                                             step, stopEnvironment, cgCorrectionWork);
+                else if (stepCorrection && bicgFields.Ap)
+                    solveTimeStepBiCGSTABNonlinear(*solution, previousStep, *stepCorrection, context, *keywords,
+                                                   firstStep, step, stopEnvironment, bicgFields);
+                else if (stepCorrection && slowCGAuxiliary)
+                    solveTimeStepSlowCGNonlinear(*solution, previousStep, *stepCorrection, *slowCGAuxiliary, context,
+                                                 *keywords, firstStep, step, stopEnvironment);
+                else if (newtonCorrection)
                     solveNewtonRaphson(*solution, previousStep, *newtonCorrection, context, *keywords, firstStep, step,
                                        stopEnvironment, newtonCorrectionSolve);
                 else
                     solveNonlinearNeumannSeries(*solution, previousStep, context, *keywords, step, stopEnvironment);
-            } else if (cgFields.iterate)
+            } else if (finiteStrainCorrectionSolve)
+                solveFiniteStrainNewtonRaphson(*solution, *finiteStrainIncrement, context, *keywords, step,
+                                               stopEnvironment, finiteStrainCorrectionSolve);
+            else if (cgFields.iterate)
                 solveTimeStepCGLinear(*solution, context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                       cgFields);
             else if (bicgFields.Ap)
@@ -1044,7 +1101,8 @@ int runDeck(const std::string& deckPath)
     RunEndHooks hooks;
     hooks.releaseFftPlans = [&] {
         for (ElasticityHyperelasticityImage* work :
-             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct})
+             {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct,
+              krylovStepCorrection.get()})
             if (work && work->plansCreated())
                 work->destroyPlans();
         if (solution && solution->plansCreated())

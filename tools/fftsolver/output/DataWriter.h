@@ -33,7 +33,7 @@ struct isNullable<std::function<R(A...)>> : std::true_type
 };
 
 // One registered field of a writer.
-struct OutputField
+struct FieldRecord
 {
     std::string name;
     std::function<void()> beforeWrite;
@@ -88,12 +88,12 @@ public:
     // same file itself.
     void writeUnannounced() { write(); }
     // Appends a field record as it stands (the wrappers of other writers).
-    void appendField(OutputField field) { m_fields.push_back(std::move(field)); }
+    void appendField(FieldRecord field) { m_fields.push_back(std::move(field)); }
 
     // Bytes of one written value and of one buffer element of a type code;
     // an unknown code throws std::invalid_argument "Invalid type specified".
     static std::uint64_t typeSize(int typeCode);
-    static std::uint64_t bufferTypeSize(int typeCode);
+    static std::uint64_t memoryTypeSize(int typeCode);
 
     // A 32-bit count through the stream's array write, least significant
     // byte first unless swap is set.
@@ -106,21 +106,21 @@ public:
     }
 
     // The source voxel (unclamped) that an output voxel shows.
-    std::array<std::uint64_t, 3> sourceIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    std::array<std::uint64_t, 3> outputToData(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     // The output voxels whose centres fall inside a source extent.
     Extent outputExtent(const Extent& sourceExtent) const;
 
     // Writes one field's values over an output extent, x fastest, the listed
     // components of a voxel together.
-    void writeFieldValues(const OutputField& field, const Extent& extent, AbstractFile& target,
+    void writeFieldValues(const FieldRecord& field, const Extent& extent, AbstractFile& target,
                           bool bigEndian) const;
 
-    const std::vector<OutputField>& fields() const { return m_fields; }
+    const std::vector<FieldRecord>& fields() const { return m_fields; }
     const std::string& fileName() const { return m_fileName; }
-    const std::array<std::uint64_t, 3>& sourceSize() const { return m_sourceSize; }
+    const std::array<std::uint64_t, 3>& dataSize() const { return m_sourceSize; }
     const std::array<std::uint64_t, 3>& outputSize() const { return m_outputSize; }
     const std::array<Ratio, 3>& ratio() const { return m_ratio; }
-    bool resampled() const { return m_resampled; }
+    bool gridSet() const { return m_resampled; }
     bool bufferValues() const { return m_bufferValues; }
 
     std::array<double, 3> origin{0.0, 0.0, 0.0};
@@ -138,7 +138,7 @@ private:
     std::uint64_t outputBound(int axis, std::uint64_t bound) const;
     [[noreturn]] static void unsupportedType(const char* typeName);
 
-    std::vector<OutputField> m_fields;
+    std::vector<FieldRecord> m_fields;
     std::string m_fileName;
     std::array<std::uint64_t, 3> m_sourceSize;
     std::array<std::uint64_t, 3> m_outputSize;
@@ -164,7 +164,7 @@ void DataWriter::addField(const std::string& name, std::function<void()> beforeW
         code = 3;
     else
         unsupportedType(typeid(T).name());
-    OutputField field;
+    FieldRecord field;
     field.name = name;
     field.beforeWrite = std::move(beforeWrite);
     field.afterWrite = std::move(afterWrite);

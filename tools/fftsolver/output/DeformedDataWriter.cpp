@@ -19,7 +19,7 @@ std::vector<std::uint32_t> sortedUnique(const std::vector<std::uint32_t>& compon
     return {s.begin(), s.end()};
 }
 
-[[noreturn]] void cannotDeform(const OutputField& field)
+[[noreturn]] void cannotDeform(const FieldRecord& field)
 {
     fatalInputError(std::string("Cannot deform and save field of type ") + typeid(unsigned char).name() +
                     " and fieldname " + field.name);
@@ -30,7 +30,7 @@ std::array<std::uint64_t, 3> solverGrid(const FFTImage& f)
     return {f.getGlobalExtentX(), f.getExtentY(), f.getRealExtentZ()};
 }
 
-void checkScratch(const OutputField& field, const FFTImage& f)
+void checkScratch(const FieldRecord& field, const FFTImage& f)
 {
     std::uint32_t largest = 0;
     for (std::uint32_t c : field.components)
@@ -96,7 +96,7 @@ std::vector<DeformDataFile::Entry> DeformDataFile::readEntries(const std::array<
     return result;
 }
 
-void scatterField(const OutputField& field, FFTImage& deformedField, const std::string& deformDataFileName)
+void scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName)
 {
     if (field.beforeWrite)
         field.beforeWrite();
@@ -118,7 +118,7 @@ void scatterField(const OutputField& field, FFTImage& deformedField, const std::
 
 DeformedDataWriter::DeformedDataWriter(DataWriter& target, FFTImage& deformedField,
                                        const std::string& geometryFileName, const std::string& deformDataFileName)
-    : DataWriter(target.fileName(), target.sourceSize()[0], target.sourceSize()[1], target.sourceSize()[2])
+    : DataWriter(target.fileName(), target.dataSize()[0], target.dataSize()[1], target.dataSize()[2])
     , m_target(target)
     , m_deformedField(deformedField)
     , m_geometryFileName(geometryFileName)
@@ -131,7 +131,7 @@ void DeformedDataWriter::averagedValue(const std::vector<std::uint32_t>& compone
                                        std::uint64_t y, std::uint64_t z, double* values) const
 {
     const auto N = solverGrid(m_deformedField);
-    const auto& n = sourceSize();
+    const auto& n = dataSize();
     const std::array<OverlapRatio, 3> r{OverlapRatio(N[0], n[0]), OverlapRatio(N[1], n[1]), OverlapRatio(N[2], n[2])};
     std::array<std::uint64_t, 3> lo, hi;
     std::array<std::vector<OverlapRatio>, 3> w;
@@ -157,7 +157,7 @@ void DeformedDataWriter::averagedValue(const std::vector<std::uint32_t>& compone
 
 void DeformedDataWriter::write()
 {
-    if (m_target.outputSize() != m_target.sourceSize())
+    if (m_target.outputSize() != m_target.dataSize())
         setGrid(m_target.outputSize()[0], m_target.outputSize()[1], m_target.outputSize()[2]);
     for (int a = 0; a < 3; ++a) {
         const double scale = boost::rational_cast<double>(m_target.ratio()[a]);
@@ -165,14 +165,14 @@ void DeformedDataWriter::write()
         m_target.spacing[a] = spacing[a] * scale;
     }
     // Every field is checked before anything is moved or written.
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (field.valueType == 3)
             checkScratch(field, m_deformedField);
         else if (!(field.valueType == 0 && field.name == "Materials"))
             cannotDeform(field);
     }
-    for (const OutputField& field : fields()) {
-        OutputField wrapped = field;
+    for (const FieldRecord& field : fields()) {
+        FieldRecord wrapped = field;
         if (!field.accessor) {
             // Nothing to move: the field stays without values.
         } else if (field.valueType == 3) {
@@ -185,7 +185,7 @@ void DeformedDataWriter::write()
         } else {
             wrapped.beforeWrite = [this] {
                 const Extent out = m_target.outputExtent(
-                    {0, m_target.sourceSize()[0], 0, m_target.sourceSize()[1], 0, m_target.sourceSize()[2]});
+                    {0, m_target.dataSize()[0], 0, m_target.dataSize()[1], 0, m_target.dataSize()[2]});
                 m_geometryImage.setSizeAndSlab(m_target.outputSize()[0], out[0], out[1], out[3], out[5]);
                 const std::string& name = m_geometryFileName;
                 const std::string suffix = name.size() >= 3 ? name.substr(name.size() - 3) : name;
@@ -210,7 +210,7 @@ void DeformedDataWriter::write()
 DeformedDataWriterBoxel::DeformedDataWriterBoxel(DataWriter& target, FFTImage& deformedField,
                                                  const ColorImage<unsigned char>& structure,
                                                  const std::string& deformDataFileName)
-    : DataWriter(target.fileName(), target.sourceSize()[0], target.sourceSize()[1], target.sourceSize()[2])
+    : DataWriter(target.fileName(), target.dataSize()[0], target.dataSize()[1], target.dataSize()[2])
     , m_target(target)
     , m_deformedField(deformedField)
     , m_structure(structure)
@@ -228,16 +228,16 @@ void DeformedDataWriterBoxel::write()
         m_target.origin[a] = originOf[a] * scale;
         m_target.spacing[a] = resolution[a] * scale;
     }
-    if (m_target.outputSize() != m_target.sourceSize())
+    if (m_target.outputSize() != m_target.dataSize())
         setGrid(m_target.outputSize()[0], m_target.outputSize()[1], m_target.outputSize()[2]);
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (field.valueType == 3)
             checkScratch(field, m_deformedField);
         else if (!(field.valueType == 0 && field.name == "Materials"))
             cannotDeform(field);
     }
-    for (const OutputField& field : fields()) {
-        OutputField wrapped = field;
+    for (const FieldRecord& field : fields()) {
+        FieldRecord wrapped = field;
         if (!field.accessor) {
             // Nothing to move: the field stays without values.
         } else if (field.valueType == 3) {

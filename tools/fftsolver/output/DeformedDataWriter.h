@@ -121,6 +121,6 @@ private:
 
 // Moves one field into the scratch field: every solver voxel's values,
 // times the weights of its records, added into their targets.
-void scatterField(const OutputField& field, FFTImage& deformedField, const std::string& deformDataFileName);
+void scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName);
 
 }  // namespace tessaro::fft

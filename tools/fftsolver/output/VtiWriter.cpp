@@ -75,7 +75,7 @@ std::string VtiWriter::base() const
 
 std::vector<Extent> VtiWriter::pieceExtents() const
 {
-    const auto& s = sourceSize();
+    const auto& s = dataSize();
     const Extent whole = outputExtent({0, s[0], 0, s[1], 0, s[2]});
     const std::uint64_t L = m_pointData ? 1 : 0;
     const std::array<std::uint64_t, 3> cells{whole[1] - whole[0], whole[3] - whole[2], whole[5] - whole[4]};
@@ -93,7 +93,7 @@ std::vector<Extent> VtiWriter::pieceExtents() const
     auto fits = [&](std::uint64_t t) {
         const std::uint64_t c = (n + t - 1) / t + L;
         std::uint64_t bytes = 0;
-        for (const OutputField& field : fields())
+        for (const FieldRecord& field : fields())
             bytes += 4 + c * others * typeSize(field.valueType) * field.components.size();
         return bytes <= m_pieceByteLimit;
     };
@@ -154,7 +154,7 @@ std::string VtiWriter::pieceText(const Extent& piece, const std::vector<std::uin
       << "    <Piece Extent=\"" << joined(bounds) << "\">\n"
       << "      <" << data << ">\n";
     std::size_t k = 0;
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (!field.accessor)
             continue;
         const std::string offset = std::to_string(offsets[k++]);
@@ -192,7 +192,7 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
       << "Origin=\"" << joined(origin) << "\" "
       << "Spacing=\"" << joined(spacing) << "\">\n"
       << "    <" << data << ">\n";
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (field.accessor)
             s << "      <PDataArray type=\"" << typeName(field.valueType) << "\" Name=\"" << field.name
               << "\" NumberOfComponents=\"" << field.components.size() << "\" />\n";
@@ -217,7 +217,7 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
 void VtiWriter::write()
 {
     // Every refusal comes before the first file is opened.
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         typeSize(field.valueType);
         if (field.accessor)
             typeName(field.valueType);
@@ -263,7 +263,7 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         std::uint64_t offset = 0;
         const std::uint64_t voxels = holdsVoxels(pieces[p]) ? voxelCount(valueExtent(pieces[p])) : 0;
-        for (const OutputField& field : fields()) {
+        for (const FieldRecord& field : fields()) {
             if (!field.accessor)
                 continue;
             offsets[p].push_back(offset);
@@ -277,7 +277,7 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
             fatalInputError(names[p] + " can not be opened ");
         *streams[p] << pieceText(pieces[p], offsets[p]);
     }
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (field.beforeWrite)
             field.beforeWrite();
         if (field.accessor) {

@@ -50,7 +50,7 @@ std::string VtkWriter::attributeKind(std::size_t components)
 void VtkWriter::write()
 {
     // Refused before the file exists rather than leaving half a file.
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (field.accessor) {
             typeName(field.valueType);
             attributeKind(field.components.size());
@@ -75,7 +75,7 @@ void VtkWriter::write()
 
     DiskFile<BufferedFile> target(&file);
     const Extent extent{0, n[0] + L, 0, n[1] + L, 0, n[2] + L};
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (field.beforeWrite)
             field.beforeWrite();
         if (field.accessor) {

@@ -63,7 +63,7 @@ std::string ZurWriter::meaning(std::size_t components)
 void ZurWriter::write()
 {
     // The header names every field, so every field must be one ZUR stores.
-    for (const OutputField& field : fields())
+    for (const FieldRecord& field : fields())
         typeName(field.valueType);
     checkInRunFolder(fileName());
 
@@ -73,7 +73,7 @@ void ZurWriter::write()
 
     const auto& n = outputSize();
     std::string names, entries;
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         names += (names.empty() ? "" : ",") + field.name;
         entries += (entries.empty() ? "" : ",") + std::to_string(field.components.size());
     }
@@ -88,7 +88,7 @@ void ZurWriter::write()
               + line("Voxellength", voxelLength.str()) + line("NumberOfImages", std::to_string(fields().size()))
               + line("NamesOfImages", names) + line("EntriesOfImages", entries);
     std::size_t i = 1;
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         const int count = static_cast<int>(field.components.size());
         header += line(imageKey(i, ":Names"), field.componentNames.empty() ? field.name : field.componentNames);
         header += line(imageKey(i, ":Meaning"), meaning(field.components.size()));
@@ -104,9 +104,9 @@ void ZurWriter::write()
     file.write(header.data(), static_cast<std::streamsize>(header.size()));
 
     DiskFile<BufferedFile> target(&file);
-    const auto& s = sourceSize();
+    const auto& s = dataSize();
     const Extent extent = outputExtent({0, s[0], 0, s[1], 0, s[2]});
-    for (const OutputField& field : fields()) {
+    for (const FieldRecord& field : fields()) {
         if (field.beforeWrite)
             field.beforeWrite();
         if (field.accessor)

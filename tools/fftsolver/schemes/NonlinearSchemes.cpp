@@ -152,14 +152,10 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     }
 }
 
-void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                       const CorrectionCGFields& work)
+void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const CorrectionStep& applyStep,
+                               double reference, const KeyWordsTessaro& keywords, int step,
+                               const StopEnvironment& env, const CorrectionCGFields& work)
 {
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
-        fatalInputError("The Newton-Raphson correction with the convergence norm " +
-                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
     ElasticityHyperelasticityImage& x = correction;
     ElasticityHyperelasticityImage& w = *work.product;
@@ -168,14 +164,13 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
     ElasticityHyperelasticityImage& c = *work.constantPart;
     x.assignScalar(0.0);
     w.assignScalar(0.0);
-    w.linearizedSchemeStep(context, previous, current);
+    applyStep(w);
     ++counters.matrixVectorProductCounter;
     c.copyValuesFrom(w);
     d.copyValuesFrom(c);
     g.copyValuesFrom(c);
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();
-    const double reference = current.squaredDistanceFromZeroLoad();
     StopStores stores;
     StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
@@ -183,7 +178,7 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
         ++counters.iterationCounter;
         // w = (I + K) d = d - T(d) + c.
         w.copyValuesFrom(d);
-        w.linearizedSchemeStep(context, previous, current);
+        applyStep(w);
         ++counters.matrixVectorProductCounter;
         w *= -1.0;
         w += d;
@@ -210,17 +205,38 @@ void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyp
     }
 }
 
+void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                       const CorrectionCGFields& work)
+{
+    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
+        fatalInputError("The Newton-Raphson correction with the convergence norm " +
+                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    solveCorrectionCGWithStep(
+        correction, [&](ElasticityHyperelasticityImage& w) { w.linearizedSchemeStep(context, previous, current); },
+        current.squaredDistanceFromZeroLoad(), keywords, step, env, work);
+}
+
+NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords)
+{
+    if (keywords.getLinearizeWithNR())
+        return {keywords.getMaxIterNR(), keywords.getConvergenceCriterionNR()};
+    return {keywords.getMaxIter(), keywords.getConvergenceCriterion()};
+}
+
 bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
-                        const CorrectionSolve& solveCorrection)
+                        const CorrectionSolve& solveCorrection, const NewtonLimits* limits)
 {
     RunCounters& counters = runCounters();
     if (firstTimeStep == step)
         field.initMaterialStates(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
-    const int limit = keywords.getMaxIterNR();
+    const int limit = limits ? limits->maxSteps : keywords.getMaxIterNR();
+    const double tolerance = limits ? limits->tolerance : keywords.getConvergenceCriterionNR();
     for (int i = 0; i < limit; ++i) {
         *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
         ++counters.newtonRaphsonStepCounter;
@@ -246,7 +262,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
         *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
         if (std::isnan(relative))
             fatalInputError("Solution diverged: the convergence measure is not a number.");
-        if (keywords.getConvergenceCriterionNR() > relative) {
+        if (tolerance > relative) {
             newtonProgress(keywords, step);
             field.setBufferState(SolutionBufferState::Derived);
             return true;

@@ -52,6 +52,18 @@ struct CorrectionCGFields
     ElasticityHyperelasticityImage* constantPart = nullptr;
 };
 
+// One application of a correction's scheme step T to the field, in place.
+using CorrectionStep = std::function<void(ElasticityHyperelasticityImage& field)>;
+
+// The conjugate-gradient recursion of a Newton correction on (I + K) x = c,
+// where the step is T(x) = c - K x: x starts from zero and the Simple test
+// measures its changes against `reference` (the squared norm of the field
+// being corrected). A vanishing curvature ends the solve (with a non-zero
+// gradient also "breakdown in iteration i" on standard error).
+void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const CorrectionStep& applyStep,
+                               double reference, const KeyWordsTessaro& keywords, int step,
+                               const StopEnvironment& env, const CorrectionCGFields& work);
+
 // The same correction by conjugate gradients on (I + K) dE = c, where the
 // linearised scheme step is T(dE) = c - K dE; the stop test as for the
 // fixed point. A vanishing curvature ends the solve (with a non-zero
@@ -67,17 +79,29 @@ using CorrectionSolve =
     std::function<void(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                        ElasticityHyperelasticityImage& current, int step)>;
 
+// The Newton steps allowed and the tolerance of the relative correction.
+struct NewtonLimits
+{
+    int maxSteps = 0;
+    double tolerance = 0.0;
+};
+
+// With input/Solution/linearizeWithNR the Newton keys' limits, else (a
+// Krylov method solving the nonlinear step) the run's iteration limit and
+// stopping tolerance.
+NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords);
+
 // The Newton-Raphson solve of a time step: a first nonlinear scheme step,
 // then per Newton step the linearisation at the field, the correction solve,
 // the correction added and the laws' states updated, until the relative
 // correction sqrt(|dE|^2 / |E|^2) is below the Newton tolerance. True when
 // it converged; false at the Newton limit or without a Newton step. A
 // correction that is not a number ends the run. The buffer state is Derived
-// afterwards.
+// afterwards. Without `limits` the Newton keys give limit and tolerance.
 bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
-                        const CorrectionSolve& solveCorrection = {});
+                        const CorrectionSolve& solveCorrection = {}, const NewtonLimits* limits = nullptr);
 
 // The Newton-Raphson solve of load case K after time step M: a predictor
 // (one nonlinear scheme step under the case's load, from the zero-load

@@ -658,12 +658,6 @@ TEST(ElasticityProgramTest, HomogeneousCubeConductivityDeckRunsInTheVoxelSolver)
     const testing::AppProgramRun run =
         runMacro(project, "Tessaro:LoadFile {\n  FileName cube.tst\n}\nCaldovar:KestraneThermo {\n"
                               + parameters.toText(true, false).toStdString() + "}\n");
-    // The deck asks for CG in the deformation-gradient formulation, which
-    // the voxel solver does not offer yet; nothing else may stop the run.
-    if (run.exitCode != 0
-        && run.output.contains(
-            QStringLiteral("The finite-strain solution with CG (input/IterativeMethod) is not available yet")))
-        GTEST_SKIP() << "the voxel solver has no finite-strain CG yet";
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_EQ(filesHolding(project, "Problem reading"), std::vector<std::string>{});
     EXPECT_FALSE(run.output.contains(QStringLiteral("Problem reading"))) << run.output.toStdString();

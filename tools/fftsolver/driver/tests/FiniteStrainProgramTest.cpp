@@ -347,8 +347,11 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
         const char* message;
     };
     const Case cases[] = {
-        {"cg", "input:IterativeMethod CG\n",
-         "The finite-strain solution with CG (input/IterativeMethod) is not available yet"},
+        {"bicgstab", "input:IterativeMethod BiCGSTAB\n",
+         "The finite-strain solution with BiCGSTAB (input/IterativeMethod) is not available yet"},
+        {"cgStress", "input:IterativeMethod CG\ninput:Solution:ConvergenceNorm Stress\n",
+         "The Stress norm with CG in the DeformationGradient formulation (input/ConvergenceNorm) is not available "
+         "yet"},
         {"tikhonov",
          "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n",
          "The Tikhonov regularization under a stress-controlled load in the DeformationGradient formulation "

@@ -1988,8 +1988,9 @@ TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
     const std::pair<const char*, const char*> cases[] = {
         {"input:PrimaryUnknown Stress\n",
          "The Stress formulation with nonlinear laws (input/PrimaryUnknown) is not available yet"},
-        {"input:IterativeMethod BiCGSTAB\n",
-         "The solution with nonlinear laws by BiCGSTAB (input/IterativeMethod) is not available yet"},
+        {"input:IterativeMethod BiCGSTAB\ninput:Solution:ConvergenceNorm Stress\n",
+         "The Newton-Raphson correction with the convergence norm Stress (input/Solution/ConvergenceNorm) is not "
+         "available yet"},
     };
     int n = 0;
     for (const auto& [keys, message] : cases) {

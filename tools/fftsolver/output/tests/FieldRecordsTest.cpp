@@ -155,7 +155,7 @@ protected:
         } sink;
         sink.bytes = &written;
         const auto& n = outputSize();
-        for (const OutputField& field : fields())
+        for (const FieldRecord& field : fields())
             writeFieldValues(field, {0, n[0], 0, n[1], 0, n[2]}, sink, false);
     }
 };

@@ -7,6 +7,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/NonlinearTimeSteps.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -545,6 +546,146 @@ TEST_F(NonlinearSchemesTest, ThreadCountDoesNotChangeTheResult)
     }
     setFftThreadCount(3);
     EXPECT_EQ(results[0], results[1]);
+}
+
+// The work fields of the three Krylov time-step solves on one grid, and the
+// solve of one step by the named method.
+struct KrylovWork
+{
+    std::unique_ptr<ElasticityHyperelasticityImage> correction, product, direction, gradient, constant, s, r, shadow, p, Ap, As, e0;
+    explicit KrylovWork(const LawGrid& grid)
+    {
+        correction = grid.field("dE");
+        for (auto* f : {&product, &direction, &gradient, &constant, &s, &r, &shadow, &p, &Ap, &As, &e0})
+            *f = grid.field("work");
+    }
+    bool solve(const std::string& method, ElasticityHyperelasticityImage& field, const LawGrid& grid, const KeyWordsTessaro& keywords,
+               int step, const StopEnvironment& env)
+    {
+        if (method == "CG")
+            return solveTimeStepCGNonlinear(field, nullptr, *correction, grid.context, keywords, 0, step, env,
+                                            {product.get(), direction.get(), gradient.get(), constant.get()});
+        if (method == "BiCGSTAB")
+            return solveTimeStepBiCGSTABNonlinear(
+                field, nullptr, *correction, grid.context, keywords, 0, step, env,
+                {s.get(), r.get(), shadow.get(), p.get(), Ap.get(), As.get(), e0.get()});
+        return solveTimeStepSlowCGNonlinear(field, nullptr, *correction, *product, grid.context, keywords, 0, step,
+                                            env);
+    }
+};
+
+const char* const kKrylovMethods[] = {"CG", "BiCGSTAB", "slowCG"};
+
+// The damage laminate under a mixed strain over two steps (the first damages
+// the damage layer, the second more): each Krylov method, without the
+// Newton keys, reaches the fixed point's field at every step, and the
+// Newton steps stop on the run's own tolerance.
+TEST_F(NonlinearSchemesTest, KrylovTimeStepsOfADamageLaminateMeetTheFixedPoint)
+{
+    const auto keywords = keywordsOf(kTight +
+                                     "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                                     "input:MacroscopicLoadType LinearInterpolation\n"
+                                     "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.02,0.01,0,0,0.004,0;"
+                                     "2,0.035,0.015,0,0,0.006,0\n");
+    ASSERT_FALSE(keywords->getLinearizeWithNR());
+    Laminate fixed(*keywords, 0.2);
+    auto reference = fixed.grid.field();
+    std::vector<std::vector<std::array<double, 6>>> expected(2);
+    solveSteps(fixed.grid, *reference, *keywords, [&](int n) {
+        for (std::uint64_t i = 0; i < 8; ++i)
+            expected[std::size_t(n)].push_back(fixed.grid.strainAt(*reference, i, 1, 0));
+    });
+    // The damage layer is damaged, the layers take different strains.
+    ASSERT_GT(std::abs(expected[1][0][0] - expected[1][7][0]), 1e-3);
+    for (const char* method : kKrylovMethods) {
+        SCOPED_TRACE(method);
+        Laminate laminate(*keywords, 0.2);
+        auto field = laminate.grid.field();
+        KrylovWork work(laminate.grid);
+        out.str("");
+        for (int n = 0; n < 2; ++n) {
+            beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, n);
+            EXPECT_TRUE(work.solve(method, *field, laminate.grid, *keywords, n, env)) << n;
+            // As the run does: the step's solution goes to its file.
+            field->setStepFile("step.zuz", false);
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const auto a = laminate.grid.strainAt(*field, i, 1, 0);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(a[std::size_t(c)], expected[std::size_t(n)][i][std::size_t(c)], 1e-8)
+                        << n << " " << i << " " << c;
+            }
+        }
+        EXPECT_NE(out.str().find("Newton-Raphson-Step  1 - relative Correction"), std::string::npos);
+    }
+}
+
+// A homogeneous damage cube strained past its threshold, then unloaded:
+// every voxel holds the load and the stress (1 - d) C e with the damage of
+// the peak strain, by each Krylov method.
+TEST_F(NonlinearSchemesTest, KrylovTimeStepsOfAHomogeneousDamageCubeGiveTheDamagedStiffness)
+{
+    const auto keywords = keywordsOf(kTight +
+                                     "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                                     "input:MacroscopicLoadType LinearInterpolation\n"
+                                     "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.03,0,0,0,0,0.006;"
+                                     "2,0.02,0,0,0,0,0.004\n");
+    const double e = 10.0, nu = 0.25, kappa0 = 0.05, h = 20.0;
+    const double mu = e / (2 * (1 + nu)), lambda = e * nu / ((1 + nu) * (1 - 2 * nu));
+    for (const char* method : kKrylovMethods) {
+        SCOPED_TRACE(method);
+        LawGrid grid(4, 3, 2, [](std::uint64_t) { return 0; });
+        grid.damage(e, nu, kappa0, h);
+        grid.finish(*keywords);
+        auto field = grid.field();
+        KrylovWork work(grid);
+        double d = 0.0;
+        const double table[2][2] = {{0.03, 0.006}, {0.02, 0.004}};
+        for (int n = 0; n < 2; ++n) {
+            beginNonlinearStep(*field, nullptr, grid.context, *keywords, 0, n);
+            EXPECT_TRUE(work.solve(method, *field, grid, *keywords, n, env)) << n;
+            field->setStepFile("step.zuz", false);
+            const double exx = table[n][0], gxy = table[n][1];
+            // kappa = sqrt(e : C : e), the shear entering as gamma / 2; the
+            // unloading step keeps the first step's damage.
+            const double kappa = std::sqrt((lambda + 2 * mu) * exx * exx + 0.5 * mu * gxy * gxy);
+            if (n == 0)
+                d = kappa > kappa0 ? 1.0 - std::exp(h * (kappa0 - kappa)) : 0.0;
+            const double expected[6] = {(1 - d) * (lambda + 2 * mu) * exx, (1 - d) * lambda * exx,
+                                        (1 - d) * lambda * exx, 0, 0, (1 - d) * mu * gxy};
+            for (std::uint64_t i = 0; i < 4; ++i)
+                for (std::uint64_t j = 0; j < 3; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k) {
+                        const auto strain = grid.strainAt(*field, i, j, k);
+                        const VoigtVector s = grid.stressAt(*field, i, j, k);
+                        for (int c = 0; c < 6; ++c) {
+                            EXPECT_NEAR(strain[std::size_t(c)], c == 0 ? exx : c == 5 ? gxy : 0.0, 1e-8);
+                            EXPECT_NEAR(s[c], expected[c], 1e-8) << n << " " << c;
+                        }
+                    }
+        }
+        EXPECT_GT(d, 0.1);
+    }
+}
+
+// The Krylov time steps give the same bits on 1 and 4 threads.
+TEST_F(NonlinearSchemesTest, KrylovTimeStepsDoNotDependOnTheThreadCount)
+{
+    const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0.03,0.01,0,0,0.004,0\n");
+    for (const char* method : kKrylovMethods) {
+        SCOPED_TRACE(method);
+        std::vector<std::vector<double>> results;
+        for (int threads : {1, 4}) {
+            setFftThreadCount(threads);
+            Laminate laminate(*keywords);
+            auto field = laminate.grid.field();
+            KrylovWork work(laminate.grid);
+            beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, 0);
+            EXPECT_TRUE(work.solve(method, *field, laminate.grid, *keywords, 0, env));
+            results.emplace_back(field->data(), field->data() + field->size());
+        }
+        setFftThreadCount(3);
+        EXPECT_EQ(results[0], results[1]);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
+#include "tools/fftsolver/images/ColorImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::testing::readFile;
+
+const char* const kKeys =
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 1\n"
+    "input:Scheme Basic\ninput:MaxIterationNumber 2000\n"
+    "input:MaxRunTime 24\ninput:StoppingTolerance 1e-12\ninput:EstimateMemory 0\n"
+    "output:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 0\n"
+    "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
+    "output:StressComponents X\noutput:StrainComponents X\noutput:DisplacementComponents L\n"
+    "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\n"
+    "output:AverageStrainStress 1\ninput:MethodList VOX\ninput:TypeOfDeformation Large\n"
+    "input:NumberOfThreads 2\ninput:MaterParamValues:MaterParamFile materials.cff\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n";
+
+const char* const kLaminate = "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n"
+                              "Type1 NeoHooke\nYoung1 10\nPoisson1 0.2\n";
+
+// Runs a deck over x-layers (colour 0 below x = lower) in its own folder;
+// the test's keys come first (the first of repeated keys wins). Returns
+// the exit code.
+int runLayers(const fs::path& folder, const std::string& keys, std::uint64_t n, std::uint64_t lower)
+{
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(n, 3, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < n; ++x)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = x < lower ? 0 : 1;
+    image.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "materials.cff") << kLaminate;
+    std::ofstream(folder / "deck.pde") << keys << kKeys;
+    return tessaro::fft::testing::runSolverDeck(folder, folder / "deck.pde");
+}
+
+// Every number on the lines of the matrix file that start with "Matrix:"
+// or "Vector:", in file order.
+std::vector<double> averages(const std::string& text)
+{
+    std::vector<double> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Matrix:", 0) != 0 && line.rfind("Vector:", 0) != 0)
+            continue;
+        std::istringstream values(line.substr(line.find(' ') + 1));
+        std::string value;
+        while (std::getline(values, value, ','))
+            out.push_back(std::stod(value));
+    }
+    return out;
+}
+
+// The laminate under F with shear over two load steps, and under uniaxial
+// stress: Newton steps with conjugate-gradient corrections write the fixed
+// point's averages, overall and per layer, at every step.
+TEST(FiniteStrainCGProgram, LaminateGivesTheFixedPointAverages)
+{
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"sheared",
+         "input:ProblemFormulation DeformationGradient\ninput:SolverTimeStepType UserDefined\n"
+         "input:SolverTimeSteps 0,0.5,1\ninput:MacroscopicLoadType LinearInterpolation\n"
+         "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.15,0.05,0,0,1,0,0,0.02,1\n",
+         {"matrix_0.krf", "matrix_1.krf"}},
+        {"uniaxial",
+         "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\ninput:MacroscopicLoadType Constant\n"
+         "input:MacroscopicLoad 1.1,0,0,0,0,0,0,0,0\n",
+         {"matrix.krf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cg = fs::absolute(std::string(c.name) + "CG");
+        const fs::path fixed = fs::absolute(std::string(c.name) + "Fixed");
+        ASSERT_EQ(runLayers(cg, std::string(c.keys) + "input:IterativeMethod CG\n", 8, 3), 0)
+            << readFile(cg / "console.err") << readFile(cg / "console.out");
+        ASSERT_EQ(runLayers(fixed, std::string(c.keys) + "input:IterativeMethod NeumannSeries\n", 8, 3), 0)
+            << readFile(fixed / "console.err");
+        EXPECT_NE(readFile(cg / "console.out").find("Newton-Raphson-Step  1 - relative Correction"),
+                  std::string::npos);
+        for (const std::string& file : c.files) {
+            SCOPED_TRACE(file);
+            const std::vector<double> a = averages(readFile(cg / file)), b = averages(readFile(fixed / file));
+            // Overall and two layers: F, P, strain, stress, Cauchy stress at least.
+            ASSERT_GT(a.size(), 60u) << readFile(cg / file);
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t m = 0; m < a.size(); ++m)
+                EXPECT_NEAR(a[m], b[m], 1e-8) << m;
+        }
+    }
+}
+
+}  // namespace

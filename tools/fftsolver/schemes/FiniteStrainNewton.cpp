@@ -1,0 +1,88 @@
+#include "tools/fftsolver/schemes/FiniteStrainNewton.h"
+
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/StopWatch.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::fft {
+
+namespace {
+
+std::vector<double> stepLoad(const KeyWordsTessaro& keywords, int step)
+{
+    std::vector<double> load(9, 0.0);
+    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
+    return load;
+}
+
+}  // namespace
+
+void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
+                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                   const StopEnvironment& env, const CorrectionCGFields& work)
+{
+    // Under a fully prescribed F the increment has zero mean; under mixed
+    // control the increment step drops the prescribed components itself.
+    const std::vector<double> load =
+        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    solveCorrectionCGWithStep(
+        correction,
+        [&](ElasticityHyperelasticityImage& w) {
+            static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
+        },
+        base.squaredDistanceFromZeroLoad(), keywords, step, env, work);
+}
+
+bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                    const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection)
+{
+    RunCounters& counters = runCounters();
+    const std::vector<double> load = stepLoad(keywords, step);
+    if (step == 0) {
+        if (context.loadMatchesFormulation)
+            field.assignComponents(load.data());
+        else
+            field.resetToZeroLoad();
+    }
+    field.linearSchemeStep(context, load.data());
+    ++counters.matrixVectorProductCounter;
+
+    const NewtonLimits limits = timeStepNewtonLimits(keywords);
+    const int limit = limits.maxSteps;
+    const double tolerance = limits.tolerance;
+    for (int i = 0; i < limit; ++i) {
+        *env.out << "\nNewton-Raphson-Step  " << i << std::endl;
+        ++counters.newtonRaphsonStepCounter;
+        solveCorrection(correction, field, step);
+        field.addValuesOf(correction);
+        const double change = correction.totalWeightedComponentSum();
+        const double size = field.squaredDistanceFromZeroLoad();
+        // A zero correction of F = I is no change.
+        const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
+        *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
+        if (std::isnan(relative))
+            fatalInputError("Solution diverged: the convergence measure is not a number.");
+        if (tolerance > relative)
+            return true;
+        if (i + 1 == limit) {
+            *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
+            break;
+        }
+        const std::int64_t runTime = std::int64_t(keywords.getMaxRunTime()) * 3600;
+        if (env.watch != nullptr && env.watch->elapsed() > double(runTime)) {
+            *env.err << "Maximal runtime exceeded" << std::endl;
+            fatalInputError("", 1);
+        }
+    }
+    return false;
+}
+
+}  // namespace tessaro::fft

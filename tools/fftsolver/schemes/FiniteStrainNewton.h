@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
+
+namespace tessaro::fft {
+
+// The Newton correction dF of a deformation-gradient field F by conjugate
+// gradients on the increment step at the base F (no previous state: the
+// hyperelastic laws see F alone). The prescribed part of the mean is
+// already in F, so the correction carries only the stress-controlled part.
+void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
+                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                   const StopEnvironment& env, const CorrectionCGFields& work);
+
+// The correction solve a finite-strain Newton step calls.
+using FiniteStrainCorrectionSolve =
+    std::function<void(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base, int step)>;
+
+// The Newton-Raphson solve of a finite-strain time step: the fixed-point
+// step as predictor (from F = I, or the load itself when it is all of F, at
+// step 0), then per Newton step the correction solve and F += dF until the
+// relative correction sqrt(|dF|^2 / |F - I|^2) is below the tolerance. With
+// input/Solution/linearizeWithNR the Newton keys give limit and tolerance,
+// else the run's own iteration limit and stopping tolerance. True when it
+// converged. A correction that is not a number ends the run.
+bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                    const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection);
+
+}  // namespace tessaro::fft

@@ -1,0 +1,184 @@
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
+#include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/schemes/FiniteStrainNewton.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+class FiniteStrainNewtonTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(initFftThreads());
+        setFftThreadCount(2);
+    }
+};
+
+// x-layers of neo-Hooke laws (colour 0 below `lower`), the deformation-
+// gradient field and the four conjugate-gradient work fields.
+struct NewtonGrid
+{
+    SchemeGrid grid;
+    std::unique_ptr<DeformationGradientImage> field, correction, product, direction, gradient, constant;
+    std::ostringstream out, err;
+    StopEnvironment env;
+
+    NewtonGrid(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t lower,
+               const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords)
+        : grid(nx, ny, nz)
+    {
+        layerAlongX(grid, lower);
+        for (const auto& [e, nu] : moduli) {
+            auto law = std::make_unique<NeoHookeMaterial>();
+            law->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
+            grid.laws.push_back(std::move(law));
+        }
+        SchemeContext& c = grid.context;
+        c.strainBased = true;
+        c.colours.data = grid.colours.data();
+        c.colours.sliceStride = ny * nz;
+        c.colours.rowStride = nz;
+        c.colours.sliceEnd = nx;
+        c.colours.rows = ny;
+        c.colours.columns = nz;
+        for (std::size_t k = 0; k < grid.laws.size(); ++k) {
+            SmallStrainLaw entry;
+            entry.law = grid.laws[k].get();
+            c.lawStorage.push_back(entry);
+            c.presentColours.push_back(static_cast<unsigned char>(k));
+            c.voxelCounts.push_back(k == 0 ? lower * ny * nz : (nx - lower) * ny * nz);
+        }
+        for (std::size_t k = 0; k < grid.laws.size(); ++k)
+            c.laws[k] = &c.lawStorage[k];
+        setSchemeControl(c, keywords);
+        auto rule = keywords.getGreenOperatorName() == "Q1FE" ? std::make_shared<QuadratureRule>(2)
+                                                                : std::make_shared<QuadratureRule>();
+        const auto make = [&](const char* name) {
+            auto f = std::make_unique<DeformationGradientImage>(nx, ny, nz, rule, rule, name);
+            f->createPlans("Estimate");
+            return f;
+        };
+        field = make("E");
+        correction = make("deltaE");
+        product = make("Ad_k");
+        direction = make("d_k");
+        gradient = make("g_k");
+        constant = make("e0");
+        field->resetToZeroLoad();
+        std::ostringstream quiet;
+        setupFiniteStrainReferenceMaterial(*field, c, keywords, quiet);
+        env.out = &out;
+        env.err = &err;
+    }
+
+    bool solveByCG(const KeyWordsTessaro& keywords, int step = 0)
+    {
+        const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
+        return solveFiniteStrainNewtonRaphson(
+            *field, *correction, grid.context, keywords, step, env,
+            [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
+                solveFiniteStrainCorrectionCG(dF, base, grid.context, keywords, s, env, work);
+            });
+    }
+};
+
+std::string loadKeys(const std::vector<double>& F)
+{
+    std::ostringstream keys;
+    keys.precision(17);
+    keys << "input:MacroscopicLoad ";
+    for (std::size_t m = 0; m < F.size(); ++m)
+        keys << (m ? "," : "") << F[m];
+    keys << "\ninput:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+            "input:IterativeMethod CG\ninput:StoppingTolerance 1e-12\n";
+    return keys.str();
+}
+
+// P = mu (F - F^-T) + lambda ln(J) F^-T.
+Eigen::Matrix3d neoHookeStress(const Eigen::Matrix3d& F, double e, double nu)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const Eigen::Matrix3d inverseTransposed = F.inverse().transpose();
+    return mu * (F - inverseTransposed) + lambda * std::log(F.determinant()) * inverseTransposed;
+}
+
+// A homogeneous cube under a general prescribed F: the Newton solve keeps F
+// in every voxel (the first correction already vanishes), and the stress
+// there is the law's closed form.
+TEST_F(FiniteStrainNewtonTest, HomogeneousCubeGivesTheClosedFormStressInEveryVoxel)
+{
+    const std::vector<double> load{1.2, 0.1, 0, 0, 0.9, 0.05, 0.02, 0, 1.1};
+    for (const char* scheme : {"Basic", "StaggeredGrid", "Q1FE"}) {
+        SCOPED_TRACE(scheme);
+        const auto keywords = keywordsOf(loadKeys(load) + "input:Scheme " + scheme + "\n");
+        NewtonGrid g(4, 3, 2, 2, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+        ASSERT_TRUE(g.solveByCG(*keywords)) << g.out.str() << g.err.str();
+        EXPECT_EQ(g.err.str(), "");
+        g.field->convertToDualField(g.grid.context);
+        const Eigen::Matrix3d F = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(load.data());
+        const Eigen::Matrix3d P = neoHookeStress(F, 1.0, 0.3);
+        for (std::uint64_t q = 0; q < g.field->pointCount(); ++q)
+            for (std::uint64_t i = 0; i < 4; ++i)
+                for (std::uint64_t j = 0; j < 3; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        for (std::uint64_t m = 0; m < 9; ++m)
+                            ASSERT_NEAR(g.field->valueAt(q, m, i, j, k), P(int(m / 3), int(m % 3)), 1e-12)
+                                << q << " " << i << j << k << " " << m;
+    }
+}
+
+// Two neo-Hooke layers (E 1 and 10) under a stretch with shear: the Newton
+// solve with conjugate-gradient corrections reaches the fixed point's field,
+// and it converges in a few Newton steps.
+TEST_F(FiniteStrainNewtonTest, LaminateGivesTheFixedPointField)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    for (const char* scheme : {"Basic", "Q1FE"}) {
+        SCOPED_TRACE(scheme);
+        const auto keywords = keywordsOf(loadKeys(load) + "input:Scheme " + scheme + "\n");
+        NewtonGrid cg(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        NewtonGrid fixed(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        ASSERT_TRUE(cg.solveByCG(*keywords)) << cg.out.str() << cg.err.str();
+        fixed.field->assignComponents(load.data());
+        int steps = 0;
+        for (; steps < 5000; ++steps) {
+            const std::vector<double> last(fixed.field->data(), fixed.field->data() + fixed.field->size());
+            fixed.field->linearSchemeStep(fixed.grid.context, load.data());
+            double change = 0.0;
+            for (std::size_t m = 0; m < last.size(); ++m)
+                change += std::pow(fixed.field->data()[m] - last[m], 2);
+            if (change < 1e-28)
+                break;
+        }
+        ASSERT_LT(steps, 5000);
+        double largest = 0.0;
+        for (std::uint64_t q = 0; q < cg.field->pointCount(); ++q)
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        for (std::uint64_t m = 0; m < 9; ++m)
+                            largest = std::max(largest, std::abs(cg.field->valueAt(q, m, i, j, k) -
+                                                                 fixed.field->valueAt(q, m, i, j, k)));
+        EXPECT_LT(largest, 1e-8);
+        // The layers do differ: the solution is not the uniform load.
+        EXPECT_GT(std::abs(cg.field->valueAt(0, 0, 0, 0, 0) - cg.field->valueAt(0, 0, 7, 0, 0)), 1e-2);
+        EXPECT_NE(cg.out.str().find("Newton-Raphson-Step  1 - relative Correction"), std::string::npos)
+            << cg.out.str();
+    }
+}
+
+}  // namespace
