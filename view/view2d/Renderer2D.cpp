@@ -518,6 +518,8 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     // The colours of both voxels of a byte, for rows along x; a byte whose
     // voxel lets the field through is coloured voxel by voxel.
     const bool pairsReady = needIds && ah == 0 && !depthShown;
+    // One 64-bit store writes the low voxel's pixel first only on little-endian machines.
+    static_assert(std::endian::native == std::endian::little);
     std::uint64_t pairs[256];
     bool pairNeedsField[256];
     if (pairsReady)
