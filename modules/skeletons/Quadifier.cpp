@@ -4,6 +4,7 @@
 #include "core/startup/NumberOfThreads.h"
 #include "structure/grid/VG.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,81 @@ void sweep(std::vector<unsigned char>& mask, int rows, int columns, bool merge, 
     }
 }
 
+// The slices of one axis in the unit order: x first, then y, then z.
+struct AxisRange
+{
+    int first;
+    int count;
+};
+
+AxisRange axisRange(int axis, int nx, int ny, int nz)
+{
+    return axis == 0 ? AxisRange{0, nx} : axis == 1 ? AxisRange{nx, ny} : AxisRange{nx + ny, nz};
+}
+
+// Appends every slice's part of list i to out[i], in slice order. Each
+// output list is filled by one thread, lists spread largest first over the
+// threads, so the join neither runs serially nor copies a list twice.
+void joinTables(QuadTable& out, const std::vector<Quadifier::SliceQuads>& slices, int nx, int ny, int nz,
+                int threadCount)
+{
+    const std::size_t lists = out.size();
+    // Direction d is part 0 of its slices when it points down its axis.
+    const auto segment = [](int direction, int material) {
+        return static_cast<std::size_t>((direction % 2 == 1 ? 0 : 1) * QuadMaterials + material);
+    };
+    std::vector<std::size_t> totals(lists, 0);
+    for (std::size_t i = 0; i < lists; ++i) {
+        const int d = static_cast<int>(i) / QuadMaterials;
+        const std::size_t k = segment(d, static_cast<int>(i) % QuadMaterials);
+        const AxisRange range = axisRange(d / 2, nx, ny, nz);
+        for (int s = range.first; s < range.first + range.count; ++s)
+            totals[i] += slices[static_cast<std::size_t>(s)].begin[k + 1] - slices[static_cast<std::size_t>(s)].begin[k];
+    }
+    const auto joinList = [&](std::size_t i) {
+        const int d = static_cast<int>(i) / QuadMaterials;
+        const std::size_t k = segment(d, static_cast<int>(i) % QuadMaterials);
+        const AxisRange range = axisRange(d / 2, nx, ny, nz);
+        std::vector<Quad>& target = out[i];
+        target.reserve(target.size() + totals[i]);
+        for (int s = range.first; s < range.first + range.count; ++s) {
+            const Quadifier::SliceQuads& slice = slices[static_cast<std::size_t>(s)];
+            target.insert(target.end(), slice.quads.begin() + static_cast<std::ptrdiff_t>(slice.begin[k]),
+                          slice.quads.begin() + static_cast<std::ptrdiff_t>(slice.begin[k + 1]));
+        }
+    };
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < lists; ++i)
+        if (totals[i] > 0)
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return totals[a] > totals[b]; });
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(threadCount, 1)), order.size());
+    if (threads <= 1) {
+        for (std::size_t i : order)
+            joinList(i);
+        return;
+    }
+    std::vector<std::vector<std::size_t>> share(threads);
+    std::vector<std::size_t> load(threads, 0);
+    for (std::size_t i : order) {
+        const auto least = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        share[least].push_back(i);
+        load[least] += totals[i];
+    }
+    std::vector<std::unique_ptr<QThread>> joiners;
+    for (std::size_t k = 1; k < threads; ++k) {
+        joiners.emplace_back(QThread::create([&share, &joinList, k] {
+            for (std::size_t i : share[k])
+                joinList(i);
+        }));
+        joiners.back()->start();
+    }
+    for (std::size_t i : share[0])
+        joinList(i);
+    for (auto& joiner : joiners)
+        joiner->wait();
+}
+
 }  // namespace
 
 Quadifier::Quadifier(const VG& vg, bool merge, int threads)
@@ -64,34 +140,36 @@ void Quadifier::quadify(QuadTable& out)
     ProgressData& progress = ProgressData::instance();
     progress.push(QStringLiteral("Constructing surface mesh"), 1000);
     const int t = m_threads;
+    const int units = m_vg.nx() + m_vg.ny() + m_vg.nz();
+    std::vector<SliceQuads> slices(static_cast<std::size_t>(std::max(units, 0)));
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
     std::vector<std::unique_ptr<Worker>> workers;
     workers.reserve(static_cast<std::size_t>(t));
     for (int k = 0; k < t; ++k) {
-        workers.push_back(std::make_unique<Worker>(m_vg, k, t, m_merge));
+        workers.push_back(std::make_unique<Worker>(m_vg, m_merge, slices, next, done));
         workers.back()->start(QThread::InheritPriority);
     }
     const unsigned long timeout = static_cast<unsigned long>(250 / t);
     bool running = true;
     while (running) {
         running = false;
-        float sum = 0.0f;
-        for (auto& worker : workers) {
+        for (auto& worker : workers)
             if (!worker->wait(QDeadlineTimer(timeout)))
                 running = true;
-            sum += worker->progress();
-        }
-        progress.setValue(static_cast<std::int64_t>(sum * 1000 / t));
+        if (units > 0)
+            progress.setValue(static_cast<std::int64_t>(done.load()) * 1000 / units);
     }
-    for (auto& worker : workers) {
-        appendQuads(out, worker->table());
-        worker.reset();
-    }
+    workers.clear();
+    joinTables(out, slices, m_vg.nx(), m_vg.ny(), m_vg.nz(), t);
     progress.finish();
     progress.pop();
 }
 
-Quadifier::Worker::Worker(const VG& vg, int first, int step, bool merge)
-    : m_vg(vg), m_nx(vg.nx()), m_ny(vg.ny()), m_nz(vg.nz()), m_first(first), m_step(step), m_merge(merge)
+Quadifier::Worker::Worker(const VG& vg, bool merge, std::vector<SliceQuads>& slices, std::atomic<int>& next,
+                          std::atomic<int>& done)
+    : m_vg(vg), m_nx(vg.nx()), m_ny(vg.ny()), m_nz(vg.nz()), m_merge(merge), m_slices(slices), m_next(next),
+      m_done(done)
 {
 }
 
@@ -102,25 +180,19 @@ Quadifier::Worker::~Worker()
 
 void Quadifier::Worker::run()
 {
-    const float total = static_cast<float>(m_nx) + m_ny + m_nz;
-    for (int a = m_first; a < m_nx; a += m_step) {
-        m_progress.store(a / total, std::memory_order_relaxed);
-        meshSlice(1, a);
-        meshSlice(0, a);
-    }
-    for (int a = m_first; a < m_ny; a += m_step) {
-        m_progress.store((m_nx + a) / total, std::memory_order_relaxed);
-        meshSlice(3, a);
-        meshSlice(2, a);
-    }
-    for (int a = m_first; a < m_nz; a += m_step) {
-        m_progress.store((m_nx + m_ny + a) / total, std::memory_order_relaxed);
-        meshSlice(5, a);
-        meshSlice(4, a);
+    const int units = static_cast<int>(m_slices.size());
+    for (int unit = m_next.fetch_add(1); unit < units; unit = m_next.fetch_add(1)) {
+        const int axis = unit < m_nx ? 0 : unit < m_nx + m_ny ? 1 : 2;
+        const int slice = unit - (axis == 0 ? 0 : axis == 1 ? m_nx : m_nx + m_ny);
+        SliceQuads& out = m_slices[static_cast<std::size_t>(unit)];
+        // The minus face first, as the lists have always been filled.
+        meshSlice(2 * axis + 1, slice, out, 0);
+        meshSlice(2 * axis, slice, out, 1);
+        m_done.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void Quadifier::Worker::meshSlice(int direction, int slice)
+void Quadifier::Worker::meshSlice(int direction, int slice, SliceQuads& out, int part)
 {
     const int normal = direction / 2;
     const bool plus = direction % 2 == 0;
@@ -134,7 +206,8 @@ void Quadifier::Worker::meshSlice(int direction, int slice)
     const bool border = neighbour < 0 || neighbour >= extent[normal];
 
     // Mask of scan A: rows along w, columns along u.
-    std::vector<unsigned char> maskA(static_cast<std::size_t>(nu) * nw);
+    std::vector<unsigned char>& maskA = m_maskA;
+    maskA.resize(static_cast<std::size_t>(nu) * nw);
     int p[3];
     int q[3];
     p[normal] = slice;
@@ -147,7 +220,8 @@ void Quadifier::Worker::meshSlice(int direction, int slice)
             const unsigned char other = border ? NoFace : m_vg.get(q[0], q[1], q[2]);
             maskA[static_cast<std::size_t>(w) * nu + u] = own != other ? own : NoFace;
         }
-    std::vector<unsigned char> maskB(maskA.size());
+    std::vector<unsigned char>& maskB = m_maskB;
+    maskB.resize(maskA.size());
     for (int w = 0; w < nw; ++w)
         for (int u = 0; u < nu; ++u)
             maskB[static_cast<std::size_t>(u) * nw + w] = maskA[static_cast<std::size_t>(w) * nu + u];
@@ -176,15 +250,30 @@ void Quadifier::Worker::meshSlice(int direction, int slice)
         addQuad(table, quad, direction, m);
     };
 
-    QuadTable a;
-    QuadTable b;
+    // Emptied, not released: the scratch lists keep their storage.
+    QuadTable& a = m_scanA;
+    QuadTable& b = m_scanB;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i].clear();
+        b[i].clear();
+    }
     sweep(maskA, nw, nu, m_merge, [&](unsigned char m, int r0, int r1, int c0, int c1) {
         emitQuad(a, m, c0, c1, r0, r1, true);
     });
     sweep(maskB, nu, nw, m_merge, [&](unsigned char m, int r0, int r1, int c0, int c1) {
         emitQuad(b, m, r0, r1, c0, c1, false);
     });
-    appendQuads(m_table, countQuads(a) < countQuads(b) ? a : b);
+    const QuadTable& best = countQuads(a) < countQuads(b) ? a : b;
+    std::size_t count = 0;
+    for (int m = 0; m < QuadMaterials; ++m)
+        count += best[static_cast<std::size_t>(direction) * QuadMaterials + m].size();
+    out.quads.reserve(out.quads.size() + count);
+    for (int m = 0; m < QuadMaterials; ++m) {
+        const std::vector<Quad>& list = best[static_cast<std::size_t>(direction) * QuadMaterials + m];
+        out.begin[static_cast<std::size_t>(part * QuadMaterials + m)] = out.quads.size();
+        out.quads.insert(out.quads.end(), list.begin(), list.end());
+    }
+    out.begin[static_cast<std::size_t>((part + 1) * QuadMaterials)] = out.quads.size();
 }
 
 }  // namespace tessaro

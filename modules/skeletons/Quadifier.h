@@ -4,7 +4,10 @@
 
 #include <QThread>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace tessaro {
 
@@ -17,10 +20,13 @@ class VG;
 // slice swept row-first and column-first, keeping the sweep with fewer
 // quads; without it each voxel face is one quad.
 //
-// Worker k of T meshes slices k, k + T, ... of every axis; the lists hold
-// worker 0's quads first, so the result depends on T only in its order, not
-// in its set of quads. Cost: two sweeps of one byte mask per slice and
-// direction. Extents above 65535 overflow the 16-bit corners.
+// The slices of the three axes (x first, then y, then z) are handed out one
+// at a time to whichever worker is free, and every slice keeps its own quads;
+// the output lists then take the slices in that order. So the result, order
+// included, does not depend on the thread count, and a worker slowed down
+// by other load does not hold up the rest. The lists are joined on several
+// threads, one output list each. Cost: two sweeps of one byte mask per slice
+// and direction. Extents above 65535 overflow the 16-bit corners.
 class Quadifier
 {
 public:
@@ -31,30 +37,44 @@ public:
     // "Constructing surface mesh".
     void quadify(QuadTable& out);
 
+    // The quads of one slice: its two face directions' lists, material by
+    // material, in one block; list 16 k + m begins at begin[16 k + m].
+    struct SliceQuads
+    {
+        std::vector<Quad> quads;
+        std::array<std::size_t, 2 * QuadMaterials + 1> begin{};
+    };
+
     class Worker : public QThread
     {
     public:
-        Worker(const VG& vg, int first, int step, bool merge);
+        // Takes slices from next until none is left, counting them in done.
+        Worker(const VG& vg, bool merge, std::vector<SliceQuads>& slices, std::atomic<int>& next,
+               std::atomic<int>& done);
         ~Worker() override;
-
-        float progress() const { return m_progress.load(std::memory_order_relaxed); }
-        const QuadTable& table() const { return m_table; }
 
     protected:
         void run() override;
 
     private:
-        void meshSlice(int direction, int slice);
+        // Meshes the slice's two directions into out, the first direction's
+        // lists first.
+        void meshSlice(int direction, int slice, SliceQuads& out, int part);
 
         const VG& m_vg;
         int m_nx;
         int m_ny;
         int m_nz;
-        int m_first;
-        int m_step;
         bool m_merge;
-        std::atomic<float> m_progress{0.0f};
-        QuadTable m_table;
+        std::vector<SliceQuads>& m_slices;
+        std::atomic<int>& m_next;
+        std::atomic<int>& m_done;
+        // Reused from slice to slice: threads that allocate per slice wait
+        // on each other in the allocator and the page-fault lock.
+        std::vector<unsigned char> m_maskA;
+        std::vector<unsigned char> m_maskB;
+        QuadTable m_scanA;
+        QuadTable m_scanB;
     };
 
 private:

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <mutex>
+
 namespace tessaro {
 
 LogoState::LogoState(Vars* parent)
@@ -41,7 +43,12 @@ VarBase* Logo2D::clone() const
 
 QImage logoPicture()
 {
-    return QImage(QStringLiteral(":/images/Logo_Tessaro.png"));
+    static std::mutex guard;
+    static QImage picture;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (picture.isNull())
+        picture = QImage(QStringLiteral(":/images/Logo_Tessaro.png"));
+    return picture;
 }
 
 void Logo2D::draw(QImage& image, bool stripDrawn, double widthFraction, double heightFraction,
@@ -63,7 +70,11 @@ void Logo2D::draw(QImage& image, const QImage& picture, bool stripDrawn, double 
                                       : static_cast<int>(picture.height() * (double(width) / picture.width()));
     if (width <= 0 || height <= 0)
         return;
-    const QImage scaled = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_scaledFrom != picture.cacheKey() || m_scaled.size() != QSize(width, height)) {
+        m_scaled = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaledFrom = picture.cacheKey();
+    }
+    const QImage& scaled = m_scaled;
     const int corner = align.value();
     const int y = (corner & 2) ? 0 : d - scaled.height();
     const int x = (corner & 1) ? image.width() - scaled.width() : 0;

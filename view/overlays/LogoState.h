@@ -37,9 +37,15 @@ public:
     void draw(QImage& image, bool stripDrawn, double widthFraction, double heightFraction, bool fixedFractions) const;
     void draw(QImage& image, const QImage& picture, bool stripDrawn, double widthFraction, double heightFraction,
               bool fixedFractions) const;
+
+private:
+    // The last scaled picture: pictures of one size in a row scale once.
+    mutable QImage m_scaled;
+    mutable qint64 m_scaledFrom = 0;
 };
 
-// The application's logo picture; empty when the resource is missing.
+// The application's logo picture, decoded once; empty while the resource
+// is missing.
 QImage logoPicture();
 
 }  // namespace tessaro

@@ -112,79 +112,77 @@ void ContourViewState::slotColorFieldChanged(QString fieldName)
     emit signalIsovalueRangeChanged(lo, hi);
 }
 
-bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slice)
+bool ContourViewRenderer::prepareContourSlice(int direction, int slice, ContourSlice& out)
 {
     colorField.refresh();
     linesField.refresh();
-    if (!pixels || !hasColorField() || !colorField.isValid())
+    if (!hasColorField() || !colorField.isValid())
         return false;
-    const int a = sliceAxis(direction, 0);
-    const int u = sliceAxis(direction, 1);
-    const int v = sliceAxis(direction, 2);
     const std::vector<int> n = TS::getVGDimensions();
     if (n.size() < 3)
         return false;
+    out.a = sliceAxis(direction, 0);
+    out.u = sliceAxis(direction, 1);
+    out.v = sliceAxis(direction, 2);
     const VolumeField& colors = *colorField.components()[0];
     const VolumeField* lines = linesField.isValid() ? linesField.components()[0] : nullptr;
-    const int layer = slice - 1;
+    out.layer = slice - 1;
     const TVFColorSettings& settings = colorSettings();
-    const std::vector<QRgb> table = settings.rgbTable();
-    if (table.empty())
+    out.table = settings.rgbTable();
+    if (out.table.empty())
         return false;
-    const bool clipping = useClipping.value();
-    const double lowerClip = lowerIsovalue.value();
-    const double upperClip = upperIsovalue.value();
-    const int lineCount = numberOfLines.value();
-    const double drop = dropFactor.value();
-    const double lower = settings.lowerThreshold();
+    out.clipping = useClipping.value();
+    out.lowerClip = lowerIsovalue.value();
+    out.upperClip = upperIsovalue.value();
+    out.lineCount = numberOfLines.value();
+    out.drop = dropFactor.value();
+    out.lower = settings.lowerThreshold();
     const double upper = settings.upperThreshold();
-    const bool flat = upper == lower;
-    const double lowest = std::min(lower, upper);
-    const double highest = std::max(lower, upper);
-    const double range = upper - lower;
-    const int last = static_cast<int>(table.size()) - 1;
-    const QRgb* tableData = table.data();
-    const int width = n[u];
-    const int height = n[v];
-    // Rows of the picture are rows of constant v, so reads and writes run
-    // along u. A field value at a voxel has its indices clamped to the
-    // field's extents: per row one base index, along the row the stride of u.
+    out.flat = upper == out.lower;
+    out.lowest = std::min(out.lower, upper);
+    out.highest = std::max(out.lower, upper);
+    out.range = upper - out.lower;
+    out.last = static_cast<int>(out.table.size()) - 1;
+    out.scale = out.flat ? 0.0 : out.last / out.range;
+    out.width = n[static_cast<std::size_t>(out.u)];
+    out.height = n[static_cast<std::size_t>(out.v)];
+    // A field value at a voxel has its indices clamped to the field's
+    // extents: per row one base index, along the row the stride of u.
     const auto strides = [](const VolumeField& f) {
         return std::array<std::int64_t, 3>{1, f.valueNx(), f.valueNx() * f.valueNy()};
     };
     const auto extents = [](const VolumeField& f) {
         return std::array<std::int64_t, 3>{f.valueNx(), f.valueNy(), f.valueNz()};
     };
-    const std::array<std::int64_t, 3> cs = strides(colors), ce = extents(colors);
-    const std::array<std::int64_t, 3> ls = lines ? strides(*lines) : cs, le = lines ? extents(*lines) : ce;
-    const auto clampTo = [](std::int64_t i, std::int64_t n) { return std::clamp<std::int64_t>(i, 0, n - 1); };
-    const float* colorValues = colors.values.get();
-    const float* lineValues = lines ? lines->values.get() : nullptr;
-    for (int iv = 0; iv < height; ++iv) {
-        const std::int64_t colorBase = clampTo(layer, ce[a]) * cs[a] + clampTo(iv, ce[v]) * cs[v];
-        const std::int64_t lineBase = clampTo(layer, le[a]) * ls[a] + clampTo(iv, le[v]) * ls[v];
-        QRgb* row = pixels + static_cast<std::size_t>(height - 1 - iv) * static_cast<std::size_t>(width);
-        for (int iu = 0; iu < width; ++iu) {
-            const double c = colorValues[colorBase + std::min<std::int64_t>(iu, ce[u] - 1) * cs[u]];
-            QRgb& pixel = row[iu];
-            // The colour map's index rule (TVFColorSettings::indexAt) on
-            // local copies, which stay in registers.
-            if (!clipping || (c >= lowerClip && c <= upperClip))
-                pixel = tableData[flat ? 0
-                                       : std::clamp(static_cast<int>((std::clamp(c, lowest, highest) - lower) / range
-                                                                     * last),
-                                                    0, last)];
-            if (lineValues) {
-                const double l = lineValues[lineBase + std::min<std::int64_t>(iu, le[u] - 1) * ls[u]];
-                const double lineRange = lines->max - lines->min;
-                const double f = (l - lines->min) / (lineRange == 0.0 ? 1.0 : lineRange) * lineCount;
-                const double t = f - std::trunc(f);
-                const double d = std::min(t, 1.0 - t);
-                const double k = 1.0 - std::exp(-2.0 * d * drop);
-                pixel = qRgba(static_cast<int>(qRed(pixel) * k), static_cast<int>(qGreen(pixel) * k),
-                              static_cast<int>(qBlue(pixel) * k), 255);
-            }
-        }
+    out.cs = strides(colors);
+    out.ce = extents(colors);
+    out.ls = lines ? strides(*lines) : out.cs;
+    out.le = lines ? extents(*lines) : out.ce;
+    out.colorValues = colors.values.get();
+    out.lineValues = lines ? lines->values.get() : nullptr;
+    if (lines) {
+        out.lineMin = lines->min;
+        const double lineRange = lines->max - lines->min;
+        out.lineRange = lineRange == 0.0 ? 1.0 : lineRange;
+    }
+    return true;
+}
+
+bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slice)
+{
+    if (!pixels)
+        return false;
+    ContourSlice s;
+    if (!prepareContourSlice(direction, slice, s))
+        return false;
+    // Rows of the picture are rows of constant v, so reads and writes run
+    // along u.
+    for (int iv = 0; iv < s.height; ++iv) {
+        const std::int64_t colorBase = s.colorBase(iv);
+        const std::int64_t lineBase = s.lineBase(iv);
+        QRgb* row = pixels + static_cast<std::size_t>(s.height - 1 - iv) * static_cast<std::size_t>(s.width);
+        for (int iu = 0; iu < s.width; ++iu)
+            row[iu] = s.colour(colorBase, lineBase, iu, row[iu]);
     }
     return true;
 }

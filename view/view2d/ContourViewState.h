@@ -8,6 +8,12 @@
 #include <QRect>
 #include <QRgb>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 namespace tessaro {
 
 // The settings of the contour view: a result field coloured through a colour
@@ -54,6 +60,36 @@ private:
     TVFColorSettings m_colorSettings;
 };
 
+class VolumeField;
+
+// One slice of the colour field made ready for colouring row by row: the
+// colour map as a table, the map's and the clip's bounds as plain numbers,
+// per row one base index. iv counts rows of the slice upwards.
+struct ContourSlice
+{
+    std::vector<QRgb> table;
+    const float* colorValues = nullptr;
+    const float* lineValues = nullptr;
+    std::array<std::int64_t, 3> cs{}, ce{}, ls{}, le{};
+    int a = 0, u = 0, v = 0;
+    int layer = 0;
+    int width = 0;
+    int height = 0;
+    bool clipping = false;
+    double lowerClip = 0.0, upperClip = 0.0;
+    double lower = 0.0, lowest = 0.0, highest = 0.0, range = 0.0, scale = 0.0;
+    bool flat = false;
+    int last = 0;
+    double lineMin = 0.0, lineRange = 1.0, drop = 1.0;
+    int lineCount = 0;
+
+    // The map colour of pixel iu of row iv; outside the clip window the
+    // pixel keeps the colour it has.
+    QRgb colour(std::int64_t colorBase, std::int64_t lineBase, int iu, QRgb pixel) const;
+    std::int64_t colorBase(int iv) const;
+    std::int64_t lineBase(int iv) const;
+};
+
 // Fills the slice pixels from the colour field (row 0 the highest vertical
 // coordinate); false, touching nothing, without a one-component field.
 class ContourViewRenderer : public ContourViewState
@@ -62,7 +98,50 @@ class ContourViewRenderer : public ContourViewState
 
 public:
     bool fillContourImage(QRgb* pixels, int direction, int slice);
+    // The colouring of a slice (1-based); false without a one-component
+    // field or with an empty colour map.
+    bool prepareContourSlice(int direction, int slice, ContourSlice& out);
 };
+
+inline std::int64_t ContourSlice::colorBase(int iv) const
+{
+    return std::clamp<std::int64_t>(layer, 0, ce[a] - 1) * cs[a] + std::clamp<std::int64_t>(iv, 0, ce[v] - 1) * cs[v];
+}
+
+inline std::int64_t ContourSlice::lineBase(int iv) const
+{
+    return std::clamp<std::int64_t>(layer, 0, le[a] - 1) * ls[a] + std::clamp<std::int64_t>(iv, 0, le[v] - 1) * ls[v];
+}
+
+inline QRgb ContourSlice::colour(std::int64_t colorBase, std::int64_t lineBase, int iu, QRgb pixel) const
+{
+    const double c = colorValues[colorBase + std::min<std::int64_t>(iu, ce[u] - 1) * cs[u]];
+    if (!clipping || (c >= lowerClip && c <= upperClip)) {
+        int index = 0;
+        if (!flat) {
+            // A product in place of the division; near a step of the index
+            // the division decides, so the colour stays the same.
+            const double t = (std::clamp(c, lowest, highest) - lower);
+            const double fast = t * scale;
+            index = static_cast<int>(fast);
+            const double frac = fast - index;
+            if (frac < 1e-7 || frac > 1.0 - 1e-7)
+                index = static_cast<int>(t / range * last);
+            index = std::clamp(index, 0, last);
+        }
+        pixel = table[static_cast<std::size_t>(index)];
+    }
+    if (lineValues) {
+        const double l = lineValues[lineBase + std::min<std::int64_t>(iu, le[u] - 1) * ls[u]];
+        const double f = (l - lineMin) / lineRange * lineCount;
+        const double t = f - std::trunc(f);
+        const double d = std::min(t, 1.0 - t);
+        const double k = 1.0 - std::exp(-2.0 * d * drop);
+        pixel = qRgba(static_cast<int>(qRed(pixel) * k), static_cast<int>(qGreen(pixel) * k),
+                      static_cast<int>(qBlue(pixel) * k), 255);
+    }
+    return pixel;
+}
 
 // Writes the colour field's value ('g', 3 digits) centred into the cell of
 // every pore voxel of the slice (1-based) inside rect; direct: the image rows

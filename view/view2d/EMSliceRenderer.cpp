@@ -252,10 +252,8 @@ void EMSliceRenderer::moveToSlice(int delta)
     }
 }
 
-void EMSliceRenderer::fillEMImage(QRgb* pixels, int direction, int slice)
+const VG* EMSliceRenderer::moveTo(int& direction, int& slice)
 {
-    if (m_building || !pixels)
-        return;
     direction = std::clamp(direction, 0, 2);
     if (direction != m_direction) {
         m_built = false;
@@ -266,12 +264,7 @@ void EMSliceRenderer::fillEMImage(QRgb* pixels, int direction, int slice)
         m_built = false;
     refreshColours();
     if (!vg)
-        return;
-
-    const int u = sliceAxis(direction, 1);
-    const int v = sliceAxis(direction, 2);
-    const int width = extentOf(*vg, u);
-    const int height = extentOf(*vg, v);
+        return nullptr;
     const int last = std::max(0, extentOf(*vg, sliceAxis(direction, 0)) - 1);
     slice = std::clamp(slice, 0, last);
     if (slice != m_slice) {
@@ -279,6 +272,29 @@ void EMSliceRenderer::fillEMImage(QRgb* pixels, int direction, int slice)
             moveToSlice(slice - m_slice);
         m_slice = slice;
     }
+    return vg;
+}
+
+bool EMSliceRenderer::flatColours(int direction, int slice, QRgb* table)
+{
+    if (m_building || !table || !moveTo(direction, slice) || !m_weights.empty())
+        return false;
+    for (int id = 0; id < 16; ++id)
+        table[id] = colourOf(id);
+    return true;
+}
+
+void EMSliceRenderer::fillEMImage(QRgb* pixels, int direction, int slice)
+{
+    if (m_building || !pixels)
+        return;
+    const VG* vg = moveTo(direction, slice);
+    if (!vg)
+        return;
+    const int u = sliceAxis(direction, 1);
+    const int v = sliceAxis(direction, 2);
+    const int width = extentOf(*vg, u);
+    const int height = extentOf(*vg, v);
 
     const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (m_weights.empty()) {

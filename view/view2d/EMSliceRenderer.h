@@ -34,6 +34,10 @@ public:
     // of the structure is clamped. Does nothing while the encoding is being
     // built, so a repaint from the progress display cannot re-enter.
     void fillEMImage(QRgb* pixels, int direction, int slice);
+    // Moves to the slice as fillEMImage does; with Depth 0 a slice is one
+    // colour per material: then true and table holds the colours of the 16
+    // IDs. False with depth shading, while building or without a structure.
+    bool flatColours(int direction, int slice, QRgb* table);
 
     // The material ID at in-plane (h, v) of a layer, indices clamped to the
     // structure; 0 without one.
@@ -63,6 +67,7 @@ public slots:
     void geometryChanged();
 
 private:
+    const VG* moveTo(int& direction, int& slice);
     void buildRays(const VG& vg);
     void moveToSlice(int delta);
     void refreshColours();

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPainter>
 
+#include <cstring>
 #include <new>
 
 #include <algorithm>
@@ -258,7 +259,7 @@ bool inSlice(const std::array<std::int32_t, 3>& voxel, int direction, int layer,
 
 }  // namespace
 
-void Renderer2D::markSelection(std::vector<QRgb>& buffer, int w, int h, int layer) const
+void Renderer2D::markSelection(QRgb* const* rows, int w, int h, int layer) const
 {
     if (!m_vg)
         return;
@@ -270,7 +271,7 @@ void Renderer2D::markSelection(std::vector<QRgb>& buffer, int w, int h, int laye
         // A stale selection may name voxels of an earlier, larger structure.
         if (!inSlice(voxel, direction, layer, ih, iv) || ih < 0 || iv < 0 || ih >= w || iv >= h)
             continue;
-        QRgb& pixel = buffer[static_cast<std::size_t>(h - iv - 1) * w + ih];
+        QRgb& pixel = rows[h - iv - 1][ih];
         pixel = tint(pixel);
     }
     if (ts.getTADState() != 0 || ts.selectedObjects.empty())
@@ -287,7 +288,7 @@ void Renderer2D::markSelection(std::vector<QRgb>& buffer, int w, int h, int laye
             for (std::uint64_t index : ts.selectedObjects) {
                 if (index >= objects.size() || !objects[index] || !objects[index]->contains(centre))
                     continue;
-                QRgb& pixel = buffer[static_cast<std::size_t>(h - iv - 1) * w + ih];
+                QRgb& pixel = rows[h - iv - 1][ih];
                 pixel = tint(pixel);
                 break;
             }
@@ -314,35 +315,73 @@ std::vector<LegendRow> Renderer2D::legendRows() const
     return rows;
 }
 
-bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
+struct Renderer2D::StripFonts
 {
-    QPainter p(&image);
-    p.translate(origin);
-    p.setPen(Qt::white);
-    const QFont font(QStringLiteral("Arial"), 8);
-    p.setFont(font);
-    const QFontMetrics metrics(font);
+    StripFonts()
+        : font(QStringLiteral("Arial"), 8), metrics(font), product(largestProductFont()), pm(product),
+          rest(QStringLiteral("aro ") + QString::fromStdString(releaseName(PresentRelease))),
+          textWidth(pm.horizontalAdvance(first + rest)), g(pm.boundingRect(QLatin1Char('G')))
+    {
+    }
+    static QFont largestProductFont()
+    {
+        QFont product(QStringLiteral("Helvetica"), 30);
+        while (product.pointSize() > 1 && QFontMetrics(product).height() > 70)
+            product.setPointSize(product.pointSize() - 1);
+        return product;
+    }
+    const QFont font;
+    const QFontMetrics metrics;
+    const QFont product;
+    const QFontMetrics pm;
+    const QString first = QStringLiteral("Tess");
+    const QString rest;
+    const int textWidth;
+    const QRect g;
+};
+
+// Where the strip's pieces go; drawing follows it.
+struct Renderer2D::StripLayout
+{
+    QString user;
+    bool userDrawn = false;
+    QString date;
+    bool dateDrawn = false;
+    QString line;
+    int lineWidth = 0;
+    bool box = false;
+    QPoint boxAt;
+    bool product = false;
+    QPoint productAt;
+};
+
+Renderer2D::StripLayout Renderer2D::stripLayout(int imageWidth, int w)
+{
+    // Font look-ups cost more than the strip's drawing: once per renderer.
+    if (!m_stripFonts)
+        m_stripFonts = std::make_unique<StripFonts>();
+    const StripFonts& fonts = *m_stripFonts;
+    const QFontMetrics& metrics = fonts.metrics;
     const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    StripLayout layout;
     int left = 0;
     if (m_statusBar.userInfoShown.value()) {
         QString organization = QCoreApplication::organizationName();
         if (organization.isEmpty())
             organization = QString::fromStdString(hostName());
-        const QString text = QString::fromStdString(userName()) + QStringLiteral(", ") + organization;
-        if (image.width() >= width(text) + 2)
-            p.drawText(2, 20, text);
-        left = width(text) + 2;
+        layout.user = QString::fromStdString(userName()) + QStringLiteral(", ") + organization;
+        layout.userDrawn = imageWidth >= width(layout.user) + 2;
+        left = width(layout.user) + 2;
     }
     if (m_statusBar.dateInfoShown.value()) {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString text = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
-                             + now.toString(QStringLiteral("hh:mm:ss"));
-        if (w >= width(text) + 2)
-            p.drawText(2, 38, text);
-        left = std::max(left, width(text) + 2);
+        layout.date = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
+                      + now.toString(QStringLiteral("hh:mm:ss"));
+        layout.dateDrawn = w >= width(layout.date) + 2;
+        left = std::max(left, width(layout.date) + 2);
     }
     // The third line grows while its pieces fit.
-    QString line;
+    QString& line = layout.line;
     const auto extend = [&](const QString& piece) {
         if (w >= width(line + piece) + 2)
             line += piece;
@@ -355,35 +394,26 @@ bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
         extend(QStringLiteral("   Depth: ") + QString::number(m_structure.depth.value()).rightJustified(3));
     if (!TS::instance().getStructureFileName().isEmpty() && m_statusBar.structureTitleShown.value())
         extend(QStringLiteral("   Structure: ") + TS::instance().getTitle());
-    p.drawText(2, 64, line);
     const int lineWidth = width(line);
+    layout.lineWidth = lineWidth;
     left = std::max(left, lineWidth + 2) + 4;
 
     // Dimension box at the right end, then the product text between.
-    bool drawProduct = true;
-    int rightLimit = image.width();
+    int rightLimit = imageWidth;
     const bool box = m_dimBox.isShown();
     if (box) {
         const QImage& picture = m_dimBox.image();
-        const int x = image.width() - 16 - picture.width();
+        const int x = imageWidth - 16 - picture.width();
         if (x < left + 2)
-            drawProduct = false;
-        else
-            p.drawImage(x, (70 - picture.height()) / 2, picture);
-        rightLimit = image.width() - (picture.width() + 20);
+            return layout;
+        layout.box = true;
+        layout.boxAt = QPoint(x, (70 - picture.height()) / 2);
+        rightLimit = imageWidth - (picture.width() + 20);
     }
-    if (!drawProduct)
-        return true;
-    QFont product(QStringLiteral("Helvetica"), 30);
-    while (product.pointSize() > 1 && QFontMetrics(product).height() > 70)
-        product.setPointSize(product.pointSize() - 1);
-    const QFontMetrics pm(product);
-    const QString first = QStringLiteral("Tess");
-    const QString rest = QStringLiteral("aro ") + QString::fromStdString(releaseName(PresentRelease));
-    const int textWidth = pm.horizontalAdvance(first + rest);
+    const int textWidth = fonts.textWidth;
     int x = rightLimit - textWidth;
     if (x - left < 4)
-        return true;
+        return layout;
     const bool userOn = m_statusBar.userInfoShown.value();
     const bool dateOn = m_statusBar.dateInfoShown.value();
     if ((userOn && box) || (dateOn && box) || (!userOn && !dateOn && !box)) {
@@ -393,14 +423,159 @@ bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
         x = 2;
     }
     x = std::max(x, lineWidth + 20);
-    const QRect g = pm.boundingRect(QLatin1Char('G'));
-    const int baseline = g.bottom() + (g.top() - g.bottom() + 69) / 2 - g.top() + 1;
-    p.setFont(product);
+    const QRect& g = fonts.g;
+    layout.product = true;
+    layout.productAt = QPoint(x, g.bottom() + (g.top() - g.bottom() + 69) / 2 - g.top() + 1);
+    return layout;
+}
+
+void Renderer2D::paintStrip(QPainter& p, const StripLayout& layout, bool fixedPieces, bool line)
+{
+    const StripFonts& fonts = *m_stripFonts;
+    p.setPen(Qt::white);
+    p.setFont(fonts.font);
+    if (fixedPieces && layout.userDrawn)
+        p.drawText(2, 20, layout.user);
+    if (fixedPieces && layout.dateDrawn)
+        p.drawText(2, 38, layout.date);
+    if (line)
+        p.drawText(2, 64, layout.line);
+    if (!fixedPieces)
+        return;
+    if (layout.box)
+        p.drawImage(layout.boxAt, m_dimBox.image());
+    if (!layout.product)
+        return;
+    p.setFont(fonts.product);
     p.setPen(QColor(199, 45, 38));
-    p.drawText(x, baseline, first);
+    p.drawText(layout.productAt, fonts.first);
     p.setPen(QColor(150, 150, 154));
-    p.drawText(x + pm.horizontalAdvance(first), baseline, rest);
+    p.drawText(layout.productAt + QPoint(fonts.pm.horizontalAdvance(fonts.first), 0), fonts.rest);
+}
+
+bool Renderer2D::drawStatusStrip(QImage& image, int w, const QPoint& origin)
+{
+    const StripLayout layout = stripLayout(image.width(), w);
+    QPainter p(&image);
+    p.translate(origin);
+    paintStrip(p, layout, true, true);
     return true;
+}
+
+void Renderer2D::drawCachedStrip(QImage& image, int w, const QPoint& origin)
+{
+    const StripLayout layout = stripLayout(image.width(), w);
+    // The pieces other than the third line are kept as a picture: the line
+    // never reaches them, so drawing it afterwards gives the same pixels.
+    QString key = QString::number(image.width()) + QLatin1Char('/') + QString::number(w) + QLatin1Char('/')
+                  + QString::number(layout.lineWidth) + QLatin1Char('/') + QString::number(int(layout.userDrawn))
+                  + QString::number(int(layout.dateDrawn)) + QLatin1Char('/') + QString::number(int(layout.box))
+                  + QString::number(int(layout.product)) + QLatin1Char('/') + QString::number(layout.productAt.x())
+                  + QLatin1Char('/') + QString::number(layout.boxAt.x()) + QLatin1Char('/')
+                  + QString::number(layout.box ? m_dimBox.image().cacheKey() : 0) + QLatin1Char('\x1f') + layout.user
+                  + QLatin1Char('\x1f') + layout.date;
+    const int rows = std::min(70, image.height() - origin.y());
+    if (rows <= 0)
+        return;
+    if (key != m_stripCacheKey || m_stripCache.size() != QSize(image.width(), rows)) {
+        m_stripCache = QImage(image.width(), rows, QImage::Format_RGB32);
+        m_stripCache.fill(0u);
+        QPainter cache(&m_stripCache);
+        paintStrip(cache, layout, true, false);
+        m_stripCacheKey = key;
+    }
+    const auto bytes = static_cast<std::size_t>(image.width()) * sizeof(QRgb);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(image.scanLine(origin.y() + y), m_stripCache.constScanLine(y), bytes);
+    QPainter p(&image);
+    p.translate(origin);
+    paintStrip(p, layout, false, true);
+}
+
+void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown,
+                           const QRgb* flat, bool depthShown)
+{
+    const TSColors& colors = ColorOptions::instance().colors;
+    const TSVisibility& visibility = ColorOptions::instance().visibility;
+    const QRgb background = qRgb(colors.getBackgroundRed(), colors.getBackgroundGreen(), colors.getBackgroundBlue());
+    ContourSlice field;
+    const bool fieldShown = m_contour.isShown() && m_contour.hasColorField()
+                            && m_contour.prepareContourSlice(direction, layer + 1, field);
+    // The field shows through pores and hidden materials.
+    bool visible[16];
+    for (int id = 0; id < 16; ++id)
+        visible[id] = (flatShown || depthShown) && visibility.isVisible(id);
+    const int a = sliceAxis(direction, 0);
+    const int ah = sliceAxis(direction, 1);
+    const int av = sliceAxis(direction, 2);
+    // The packed grid read directly: per row one base index and the stride
+    // of the horizontal axis; the voxel's nibble is chosen by the parity of
+    // its x.
+    const unsigned char* data = m_vg->data();
+    const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
+    const std::int64_t step = strides[ah];
+    const bool needIds = fieldShown || flatShown;
+    // The colours of both voxels of a byte, for rows along x; a byte whose
+    // voxel lets the field through is coloured voxel by voxel.
+    const bool pairsReady = needIds && ah == 0 && !depthShown;
+    // One 64-bit store writes the low voxel's pixel first only on little-endian machines.
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t pairs[256];
+    bool pairNeedsField[256];
+    if (pairsReady)
+        for (int byte = 0; byte < 256; ++byte) {
+            const int low = byte & 0x0F;
+            const int high = byte >> 4;
+            const auto colour = [&](int id) -> std::uint64_t { return (flatShown ? flat[id] : background) | 0xff000000u; };
+            pairs[byte] = colour(low) | colour(high) << 32;
+            pairNeedsField[byte] = fieldShown && (!visible[low] || !visible[high]);
+        }
+    for (int row = 0; row < h; ++row) {
+        const int iv = h - 1 - row;
+        int p[3];
+        p[a] = layer;
+        p[av] = iv;
+        p[ah] = 0;
+        const std::int64_t base = p[0] + p[1] * strides[1] + p[2] * strides[2];
+        QRgb* out = rows[row];
+        if (!needIds) {
+            // Depth shading alone: its pixels are in place already.
+            if (!depthShown)
+                std::fill_n(out, w, background);
+            for (int i = 0; i < w; ++i)
+                out[i] |= 0xff000000u;
+            continue;
+        }
+        const std::int64_t colorBase = fieldShown ? field.colorBase(iv) : 0;
+        const std::int64_t lineBase = fieldShown ? field.lineBase(iv) : 0;
+        const auto pixelOf = [&](int i, int id) {
+            QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
+            if (fieldShown && !visible[id])
+                pixel = field.colour(colorBase, lineBase, i, background);
+            return pixel | 0xff000000u;
+        };
+        int i = 0;
+        if (pairsReady && (base & 1) == 0) {
+            // Along x a byte holds two neighbours: one lookup and one store
+            // for both unless the field shows through one of them.
+            const unsigned char* bytes = data + (base >> 1);
+            for (; i + 1 < w; i += 2) {
+                const unsigned char byte = bytes[i >> 1];
+                if (!pairNeedsField[byte]) {
+                    std::memcpy(out + i, &pairs[byte], sizeof(std::uint64_t));
+                } else {
+                    out[i] = pixelOf(i, byte & 0x0F);
+                    out[i + 1] = pixelOf(i + 1, byte >> 4);
+                }
+            }
+        }
+        for (; i < w; ++i) {
+            const std::int64_t index = base + i * step;
+            const int x = ah == 0 ? i : p[0];
+            const unsigned char byte = data[index >> 1];
+            out[i] = pixelOf(i, (x & 1) ? byte >> 4 : byte & 0x0F);
+        }
+    }
 }
 
 const QImage* Renderer2D::compose()
@@ -414,53 +589,30 @@ const QImage* Renderer2D::compose()
     const int extent = a == 0 ? m_vg->nx() : a == 1 ? m_vg->ny() : m_vg->nz();
     const int layer = std::clamp(m_state.slice.value() - 1, 0, extent - 1);
     const TSColors& colors = ColorOptions::instance().colors;
-    const TSVisibility& visibility = ColorOptions::instance().visibility;
     const QRgb background = qRgb(colors.getBackgroundRed(), colors.getBackgroundGreen(), colors.getBackgroundBlue());
+    const int shift = m_state.scaleShift.value();
 
-    // The buffers stay between pictures: a new slice of the same size
-    // touches no fresh pages.
+    // Without depth shading a material is one colour: one table lookup a
+    // voxel in the same pass as the field.
+    QRgb flat[16];
+    const bool structureShown = m_structure.isShown();
+    const bool flatShown = structureShown && m_structure.flatColours(direction, layer, flat);
+    const bool depthShown = structureShown && !flatShown;
+    // Unzoomed, the slice goes straight into the picture's rows; otherwise
+    // through the slice buffer, which stays between pictures so a new slice
+    // of the same size touches no fresh pages.
+    const bool intoPicture = shift == 0 && !depthShown;
     std::vector<QRgb>& buffer = m_sliceBuffer;
     try {
-        buffer.assign(static_cast<std::size_t>(w) * h, background);
-        if (m_structure.isShown())
-            m_structure.fillEMImage(buffer.data(), direction, layer);
-        if (m_contour.isShown() && m_contour.hasColorField()) {
-            std::vector<QRgb>& field = m_fieldBuffer;
-            field.assign(buffer.size(), background);
-            if (m_contour.fillContourImage(field.data(), direction, layer + 1)) {
-                // The field shows through pores and hidden materials.
-                bool visible[16];
-                for (int id = 0; id < 16; ++id)
-                    visible[id] = m_structure.isShown() && visibility.isVisible(id);
-                const int ah = sliceAxis(direction, 1);
-                const int av = sliceAxis(direction, 2);
-                // The packed grid read directly: per row one base index and
-                // the stride of the horizontal axis; the voxel's nibble is
-                // chosen by the parity of its x.
-                const unsigned char* data = m_vg->data();
-                const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
-                const std::int64_t step = strides[ah];
-                for (int row = 0; row < h; ++row) {
-                    int p[3];
-                    p[a] = layer;
-                    p[av] = h - 1 - row;
-                    p[ah] = 0;
-                    const std::int64_t base = p[0] + p[1] * strides[1] + p[2] * strides[2];
-                    QRgb* out = buffer.data() + static_cast<std::size_t>(row) * w;
-                    const QRgb* in = field.data() + static_cast<std::size_t>(row) * w;
-                    for (int i = 0; i < w; ++i) {
-                        const std::int64_t index = base + i * step;
-                        const int x = ah == 0 ? i : p[0];
-                        const unsigned char byte = data[index >> 1];
-                        const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
-                        out[i] = (visible[id] ? out[i] : in[i]) | 0xff000000u;
-                    }
-                }
-            }
+        if (!intoPicture) {
+            buffer.assign(static_cast<std::size_t>(w) * h, background);
+            if (depthShown)
+                m_structure.fillEMImage(buffer.data(), direction, layer);
         }
+        m_rows.resize(static_cast<std::size_t>(h));
     } catch (const std::bad_alloc&) {
         m_sliceBuffer = std::vector<QRgb>();
-        m_fieldBuffer = std::vector<QRgb>();
+        m_rows = std::vector<QRgb*>();
         m_rendered = true;
         if (WindowHost::instance())
             QMessageBox::critical(
@@ -470,9 +622,7 @@ const QImage* Renderer2D::compose()
                                "smaller objects.\n\nIt is advisable to restart Tessaro."));
         return m_hasImage ? &m_image : nullptr;
     }
-    markSelection(buffer, w, h, layer);
 
-    const int shift = m_state.scaleShift.value();
     const int width = imageWidth();
     const int height = imageHeight();
     const int strip = statusBarHeight();
@@ -514,29 +664,52 @@ const QImage* Renderer2D::compose()
         m_hasImage = true;
     }
     QImage& image = m_image;
-    image.fill(0u);
-    const auto back = [shift](int pixel) { return shift >= 0 ? pixel >> shift : pixel << -shift; };
     const bool flipped = m_state.orientation.value() == 1;
-    // The buffer column of every picture column, once.
-    std::vector<int>& columns = m_columnIndex;
-    columns.resize(static_cast<std::size_t>(std::max(width, 0)));
-    for (int x = 0; x < width; ++x)
-        columns[static_cast<std::size_t>(x)] = std::clamp(back(x), 0, w - 1);
-    const bool sameColumns = shift == 0 && width <= w;
     const QPoint offset = m_imageOffset;
     // Detached once here, not per row.
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    for (int y = 0; y < height; ++y) {
-        const int row = flipped ? back(height - 1) - back(y) : back(y);
-        auto* line = reinterpret_cast<QRgb*>(bits + bytesPerLine * (y + offset.y())) + offset.x();
-        const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
-        if (sameColumns) {
-            for (int x = 0; x < width; ++x)
-                line[x] = source[x] | 0xff000000u;
-        } else {
-            for (int x = 0; x < width; ++x)
-                line[x] = source[columns[static_cast<std::size_t>(x)]] | 0xff000000u;
+    const auto line = [bits, bytesPerLine](int y) { return reinterpret_cast<QRgb*>(bits + bytesPerLine * y); };
+    if (intoPicture) {
+        // Black around the slice only: the slice covers its own rectangle.
+        const int composedWidth = composedSize.width();
+        for (int y = 0; y < composedSize.height(); ++y) {
+            QRgb* l = line(y);
+            if (y < offset.y() || y >= offset.y() + height) {
+                std::fill_n(l, composedWidth, 0u);
+                continue;
+            }
+            std::fill_n(l, offset.x(), 0u);
+            std::fill(l + offset.x() + width, l + composedWidth, 0u);
+        }
+        for (int row = 0; row < h; ++row)
+            m_rows[static_cast<std::size_t>(row)] = line((flipped ? h - 1 - row : row) + offset.y()) + offset.x();
+    } else {
+        image.fill(0u);
+        for (int row = 0; row < h; ++row)
+            m_rows[static_cast<std::size_t>(row)] = buffer.data() + static_cast<std::size_t>(row) * w;
+    }
+    fillSlice(m_rows.data(), w, h, direction, layer, flatShown, flat, depthShown);
+    markSelection(m_rows.data(), w, h, layer);
+
+    if (!intoPicture) {
+        const auto back = [shift](int pixel) { return shift >= 0 ? pixel >> shift : pixel << -shift; };
+        // The buffer column of every picture column, once.
+        std::vector<int>& columns = m_columnIndex;
+        columns.resize(static_cast<std::size_t>(std::max(width, 0)));
+        for (int x = 0; x < width; ++x)
+            columns[static_cast<std::size_t>(x)] = std::clamp(back(x), 0, w - 1);
+        const bool sameColumns = shift == 0 && width <= w;
+        for (int y = 0; y < height; ++y) {
+            const int row = flipped ? back(height - 1) - back(y) : back(y);
+            QRgb* target = line(y + offset.y()) + offset.x();
+            const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
+            if (sameColumns) {
+                std::copy_n(source, width, target);
+            } else {
+                for (int x = 0; x < width; ++x)
+                    target[x] = source[columns[static_cast<std::size_t>(x)]];
+            }
         }
     }
 
@@ -570,8 +743,15 @@ const QImage* Renderer2D::compose()
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
     bool stripDrawn = false;
-    if (strip > 0)
+    // On a strip nothing else has drawn on the kept picture serves.
+    const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
+                                 || (m_contour.isShown() && m_contour.showNumbers.value());
+    if (strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip) {
+        drawCachedStrip(image, width, m_statusBar.origin);
+        stripDrawn = true;
+    } else if (strip > 0) {
         stripDrawn = drawStatusStrip(image, width, m_statusBar.origin);
+    }
     else if (m_dimBox.isShown())
         drawDimBox2D(m_dimBox, image, m_imageRect);
     if (barFits)

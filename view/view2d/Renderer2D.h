@@ -16,6 +16,7 @@
 #include "view/viewers/colormaps/MaterialLegend2D.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 
 #include <array>
@@ -138,9 +139,18 @@ private:
     Renderer2D();
     int scaled(int voxels) const;
     const QImage* compose();
-    void markSelection(std::vector<QRgb>& buffer, int w, int h, int layer) const;
+    // rows: the slice's rows, first the highest vertical index.
+    void markSelection(QRgb* const* rows, int w, int h, int layer) const;
+    void fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown, const QRgb* flat,
+                   bool depthShown);
     std::vector<LegendRow> legendRows() const;
     bool drawStatusStrip(QImage& image, int width, const QPoint& origin);
+    struct StripLayout;
+    StripLayout stripLayout(int imageWidth, int w);
+    void paintStrip(QPainter& p, const StripLayout& layout, bool fixedPieces, bool line);
+    // The strip with its fixed pieces from a kept picture, redrawn when they
+    // change; for a strip on a picture nothing else has drawn on.
+    void drawCachedStrip(QImage& image, int width, const QPoint& origin);
 
     ContourViewRenderer m_contour;
     ArrowRenderer2D m_arrows;
@@ -163,7 +173,12 @@ private:
     QImage m_image;
     bool m_hasImage = false;
     std::vector<QRgb> m_sliceBuffer;
-    std::vector<QRgb> m_fieldBuffer;
+    std::vector<QRgb*> m_rows;
+    // The strip's fonts and their metrics, looked up on its first drawing.
+    struct StripFonts;
+    std::unique_ptr<StripFonts> m_stripFonts;
+    QImage m_stripCache;
+    QString m_stripCacheKey;
     std::vector<int> m_columnIndex;
 };
 

@@ -113,6 +113,24 @@ TEST(QuadifierTest, ThreadCountChangesOnlyTheOrder)
     }
 }
 
+// Slices are handed out to free workers, yet every list takes them in slice
+// order: the lists are the same, order included, for any thread count.
+TEST(QuadifierTest, ListsDoNotDependOnTheThreadCount)
+{
+    const VG vg = grid(9, 7, 8, [](int x, int y, int z) { return (x * 7 + y * y * 3 + z * 5) % 5 % 3; });
+    for (bool merge : {true, false}) {
+        const QuadTable one = quadify(vg, merge, 1);
+        ASSERT_GT(countQuads(one), 0u);
+        for (int threads : {2, 3, 8, 30}) {
+            const QuadTable many = quadify(vg, merge, threads);
+            for (std::size_t i = 0; i < one.size(); ++i)
+                EXPECT_TRUE(std::equal(one[i].begin(), one[i].end(), many[i].begin(), many[i].end(),
+                                       [](const Quad& a, const Quad& b) { return a.c == b.c; }))
+                    << "list " << i << " merge " << merge << " threads " << threads;
+        }
+    }
+}
+
 TEST(QuadifierTest, ScanWithFewerQuadsWins)
 {
     // An upside-down T in the +z faces of a one-voxel-thick slab: row-first

@@ -249,5 +249,32 @@ TEST(Logo2DTest, CornerAndSizeKeepTheStripFree)
     }
 }
 
+// One logo drawn again and again scales its picture once; another picture,
+// another size or a changed picture is drawn as it is now.
+TEST(Logo2DTest, RepeatedDrawsFollowThePictureAndTheSize)
+{
+    Logo2D logo;
+    logo.align.set(3);
+    QImage red(60, 30, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    QImage blue(60, 30, QImage::Format_RGB32);
+    blue.fill(qRgb(0, 0, 255));
+    const auto drawn = [&logo](const QImage& picture, int width) {
+        QImage image(width, 400, QImage::Format_RGB32);
+        image.fill(0u);
+        logo.draw(image, picture, true, 1.0 / 3.0, 1.0 / 3.0, false);
+        return image;
+    };
+    EXPECT_EQ(drawn(red, 600).pixel(500, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(drawn(red, 600), drawn(red, 600));
+    EXPECT_EQ(drawn(blue, 600).pixel(500, 50), qRgb(0, 0, 255));
+    // 300 wide: a 100 x 50 logo from x 200.
+    const QImage smaller = drawn(blue, 300);
+    EXPECT_EQ(smaller.pixel(200, 49), qRgb(0, 0, 255));
+    EXPECT_EQ(smaller.pixel(200, 50), 0xff000000u);
+    blue.fill(qRgb(0, 255, 0));
+    EXPECT_EQ(drawn(blue, 300).pixel(250, 25), qRgb(0, 255, 0));
+}
+
 }  // namespace
 }  // namespace tessaro

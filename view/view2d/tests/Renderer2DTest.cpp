@@ -195,6 +195,83 @@ TEST_F(Renderer2DTest, FieldShowsThroughHiddenMaterialsInEveryDirection)
     }
 }
 
+// The picture against a voxel-by-voxel reference: odd width, so bytes hold
+// pore and fibre side by side; the field shows through hidden pores, the clip
+// window leaves part of them in background; one voxel selected; both
+// orientations, zoom 1 and 4, every direction; then the same with pores shown.
+TEST_F(Renderer2DTest, SlicePictureEqualsAVoxelByVoxelReference)
+{
+    const int n[3] = {5, 4, 3};
+    makeStructure(n[0], n[1], n[2]);
+    ColorOptions::instance().visibility.setVisible(0, false);
+    const auto valueAt = [](int x, int y, int z) { return float(x + 10 * y + 100 * z); };
+    auto colour = std::make_unique<VolumeField>(n[0], n[1], n[2], VolumeField::CENTERED);
+    colour->setName(QStringLiteral("P"));
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x)
+                colour->values[static_cast<std::size_t>((z * n[1] + y) * n[0] + x)] = valueAt(x, y, z);
+    colour->updateRange();
+    TS::instance().setVolumeField(std::move(colour), 0);
+    Renderer2D& r = Renderer2D::instance();
+    ContourViewRenderer& contour = r.contourView();
+    contour.shown().set(true);
+    contour.colorField.set(QStringLiteral("P"));
+    contour.colorSettings().setThresholds(0.0, 234.0);
+    contour.useClipping.set(true);
+    contour.lowerIsovalue.set(3.0);
+    contour.upperIsovalue.set(215.0);
+    const VG& vg = *TS::instance().getVG();
+    const std::array<std::int32_t, 3> selected{3, 2, 1};
+    const QRgb background = qRgb(0, 0, 255);
+    for (bool poresShown : {false, true})
+        for (int direction = 0; direction < 3; ++direction)
+            for (int shift : {0, 2})
+                for (int orientation : {0, 1}) {
+                    ColorOptions::instance().visibility.setVisible(0, poresShown);
+                    r.state().direction.set(direction);
+                    r.state().scaleShift.set(shift);
+                    r.state().orientation.set(orientation);
+                    const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1), v = sliceAxis(direction, 2);
+                    r.state().slice.set(selected[static_cast<std::size_t>(a)] + 1);
+                    TS::instance().selectedVoxels = {selected};
+                    const QImage* image = r.getImage();
+                    TS::instance().selectedVoxels.clear();
+                    ASSERT_NE(image, nullptr);
+                    const int k = 1 << shift;
+                    ASSERT_EQ(image->size(), QSize(n[u] * k, n[v] * k));
+                    for (int y = 0; y < image->height(); ++y)
+                        for (int x = 0; x < image->width(); ++x) {
+                            int p[3];
+                            p[a] = selected[static_cast<std::size_t>(a)];
+                            p[u] = x / k;
+                            p[v] = orientation == 1 ? y / k : n[v] - 1 - y / k;
+                            const bool isSelected = p[0] == selected[0] && p[1] == selected[1] && p[2] == selected[2];
+                            // The outline lies on the selected cell's border.
+                            const int cellX = selected[static_cast<std::size_t>(u)] * k;
+                            const int vs = selected[static_cast<std::size_t>(v)];
+                            const int cellY = (orientation == 1 ? vs : n[v] - 1 - vs) * k;
+                            if (x >= cellX - 1 && x <= cellX + k && y >= cellY - 1 && y <= cellY + k &&
+                                !(isSelected && k > 2 && x > cellX && x < cellX + k - 1 && y > cellY &&
+                                  y < cellY + k - 1))
+                                continue;
+                            const float value = valueAt(p[0], p[1], p[2]);
+                            QRgb expected = vg.get(p[0], p[1], p[2]) == 1 ? fibre
+                                            : poresShown                  ? pore
+                                            : value >= 3.0f && value <= 215.0f
+                                                ? contour.colorSettings().colorAt(value) | 0xff000000u
+                                                : background;
+                            if (isSelected)
+                                expected = qRgb(int(0.75f * 0 + 0.25f * qRed(expected)),
+                                                int(0.75f * 230 + 0.25f * qGreen(expected)),
+                                                int(0.75f * 255 + 0.25f * qBlue(expected)));
+                            ASSERT_EQ(image->pixel(x, y), expected)
+                                << "pores " << poresShown << " direction " << direction << " zoom " << shift
+                                << " orientation " << orientation << " pixel " << x << "," << y;
+                        }
+                }
+}
+
 TEST_F(Renderer2DTest, ContourLinesDarkenByTheDistanceToTheNearestLevel)
 {
     makeStructure(2, 1, 1);
@@ -338,6 +415,38 @@ TEST_F(Renderer2DTest, StatusStripAndLegendFrameThePicture)
     EXPECT_EQ(image->pixel(legend, 1), fibre);
     EXPECT_EQ(image->pixel(legend - 1, 1), qRgb(10, 20, 30));
     r.statusBar().dateInfoShown.set(false);
+}
+
+// The strip's fixed pieces come from a kept picture between slices; the
+// strip drawn whole (as under overlays) gives the same pixels, slice after
+// slice, and the slice number changes what it shows.
+TEST_F(Renderer2DTest, KeptStripEqualsTheStripDrawnWhole)
+{
+    Renderer2D& r = Renderer2D::instance();
+    makeStructure(400, 2, 3);
+    r.statusBar().userInfoShown.set(true);
+    r.statusBar().directionInfoShown.set(true);
+    ASSERT_EQ(r.statusBarHeight(), 70);
+    std::vector<QImage> strips;
+    for (int slice : {1, 2, 3, 1}) {
+        r.state().slice.set(slice);
+        r.arrowRenderer().shown().set(false);
+        const QImage kept = *r.getImage();
+        r.arrowRenderer().shown().set(true);
+        const QImage whole = *r.getImage();
+        r.arrowRenderer().shown().set(false);
+        ASSERT_EQ(kept.size(), QSize(400, 72));
+        EXPECT_TRUE(kept == whole) << "slice " << slice;
+        strips.push_back(kept.copy(0, 2, 400, 70));
+    }
+    EXPECT_FALSE(strips[0] == strips[1]);
+    EXPECT_FALSE(strips[1] == strips[2]);
+    EXPECT_TRUE(strips[0] == strips[3]);
+    QImage black(400, 70, QImage::Format_RGB32);
+    black.fill(0u);
+    EXPECT_FALSE(strips[0] == black);
+    r.statusBar().userInfoShown.set(false);
+    r.statusBar().directionInfoShown.set(false);
 }
 
 TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)

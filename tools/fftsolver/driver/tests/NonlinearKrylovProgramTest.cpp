@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::xmlDeckOf;
 using tessaro::testing::readFile;
 
 const char* const kKeys =
@@ -31,31 +32,6 @@ const char* const kKeys =
     "input:MacroscopicLoadType LinearInterpolation\n"
     "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.02,0.005,0,0,0,0.004;2,0.035,0.008,0,0,0,0.006\n"
     "output:AverageStrainStress 1\ninput:MethodList VOX\ninput:NumberOfThreads 2\n";
-
-// The ".xml" form of the key lines (one element per part below the first),
-// with the material blocks inline.
-std::string xmlDeckOf(const std::string& keyLines, const std::string& materialBlocks)
-{
-    std::istringstream keys(keyLines);
-    std::map<std::string, std::string> sections;
-    for (std::string line; std::getline(keys, line);) {
-        const std::string path = line.substr(0, line.find(' ')), value = line.substr(line.find(' ') + 1);
-        std::vector<std::string> parts;
-        std::istringstream split(path);
-        for (std::string part; std::getline(split, part, ':');)
-            parts.push_back(part);
-        std::string element = value;
-        for (std::size_t i = parts.size(); i-- > 1;)
-            element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
-        sections[parts[0]] += element;
-    }
-    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
-                         "</Material></MaterialData>";
-    std::string xml = "<kestrane>";
-    for (const auto& [section, elements] : sections)
-        xml += "<" + section + ">" + elements + "</" + section + ">";
-    return xml + "</kestrane>";
-}
 
 // A damage layer (x < 4) beside an elastic one over 8 x 2 x 2 voxels, by
 // the method; returns the exit code.

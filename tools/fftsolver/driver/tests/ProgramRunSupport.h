@@ -3,7 +3,10 @@
 // Running the solver program on a deck in tests.
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,5 +40,32 @@ inline int runSolverDeck(const std::filesystem::path& folder, const std::filesys
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
+
+// The keys of a ".pde" deck ("section:part:part value" lines) as an ".xml"
+// deck: the elements below their first part, with the material blocks inline.
+inline std::string xmlDeckOf(const std::string& keyLines, const std::string& materialBlocks)
+{
+    std::istringstream keys(keyLines);
+    std::string line;
+    std::map<std::string, std::string> sections;
+    while (std::getline(keys, line)) {
+        const std::string path = line.substr(0, line.find(' ')), value = line.substr(line.find(' ') + 1);
+        std::vector<std::string> parts;
+        std::istringstream split(path);
+        for (std::string part; std::getline(split, part, ':');)
+            parts.push_back(part);
+        std::string element = value;
+        for (std::size_t i = parts.size(); i-- > 1;)
+            element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
+        sections[parts[0]] += element;
+    }
+    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
+                         "</Material></MaterialData>";
+    std::string xml = "<kestrane>";
+    for (const auto& [section, elements] : sections)
+        xml += "<" + section + ">" + elements + "</" + section + ">";
+    return xml + "</kestrane>";
+}
+
 
 }  // namespace tessaro::fft::testing

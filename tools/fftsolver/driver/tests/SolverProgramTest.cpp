@@ -1,5 +1,6 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/materials/EshelbyTensor.h"
 #include "tools/fftsolver/output/VtiReader.h"
@@ -39,6 +40,7 @@ using Vector6 = Eigen::Matrix<double, 6, 1>;
 using tessaro::fft::testing::isotropicStiffness;
 using tessaro::fft::testing::lineValues;
 using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::xmlDeckOf;
 using tessaro::fft::testing::matricesOf;
 using tessaro::fft::testing::maxDifference;
 
@@ -177,33 +179,6 @@ TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
     // The step block: no time line without time steps, the load first.
     EXPECT_EQ(matrixFiles["Voi1"].find("Parameter:Scalar:Time "), std::string::npos);
     EXPECT_EQ(matrixFiles["Voi1"].rfind("Parameter:Scalar:StrainXX 0\n", 0), 0u) << matrixFiles["Voi1"];
-}
-
-// The keys of a ".pde" deck as an ".xml" deck: the elements below their
-// first part (a second part occurs once per key here), with the material
-// blocks inline.
-std::string xmlDeckOf(const std::string& keyLines, const std::string& materialBlocks)
-{
-    std::istringstream keys(keyLines);
-    std::string line;
-    std::map<std::string, std::string> sections;
-    while (std::getline(keys, line)) {
-        const std::string path = line.substr(0, line.find(' ')), value = line.substr(line.find(' ') + 1);
-        std::vector<std::string> parts;
-        std::istringstream split(path);
-        for (std::string part; std::getline(split, part, ':');)
-            parts.push_back(part);
-        std::string element = value;
-        for (std::size_t i = parts.size(); i-- > 1;)
-            element = "<" + parts[i] + ">" + element + "</" + parts[i] + ">";
-        sections[parts[0]] += element;
-    }
-    sections["input"] += "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks +
-                         "</Material></MaterialData>";
-    std::string xml = "<kestrane>";
-    for (const auto& [section, elements] : sections)
-        xml += "<" + section + ">" + elements + "</" + section + ">";
-    return xml + "</kestrane>";
 }
 
 // The dispatcher beside the program starts it as "kestraneVOX" in the
