@@ -23,46 +23,13 @@ using tessaro::testing::readFile;
 using tessaro::fft::testing::Matrix6;
 using tessaro::fft::testing::isotropicStiffness;
 using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::xmlDeck;
 using tessaro::fft::testing::matricesOf;
 using tessaro::fft::testing::maxDifference;
 
 int runProgram(const fs::path& folder, const fs::path& deck)
 {
     return tessaro::fft::testing::runSolverDeck(folder, deck);
-}
-
-// The keys "a:b:c value" as nested elements, keys sharing a path in one
-// element, with the material blocks inline.
-struct Element
-{
-    std::string value;
-    std::map<std::string, Element> children;
-};
-
-std::string xmlOf(const std::map<std::string, Element>& elements)
-{
-    std::string out;
-    for (const auto& [name, element] : elements)
-        out += "<" + name + ">" + element.value + xmlOf(element.children) + "</" + name + ">";
-    return out;
-}
-
-std::string xmlDeck(const std::string& keyLines, const std::string& materialBlocks)
-{
-    Element root;
-    std::istringstream keys(keyLines);
-    for (std::string line; std::getline(keys, line);) {
-        Element* at = &root;
-        std::istringstream path(line.substr(0, line.find(' ')));
-        for (std::string part; std::getline(path, part, ':');)
-            at = &at->children[part];
-        // The first of repeated keys wins.
-        if (at->value.empty())
-            at->value = line.substr(line.find(' ') + 1);
-    }
-    root.children["input"].children["MaterialData"].value =
-        "<MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks + "</Material>";
-    return "<kestrane>" + xmlOf(root.children) + "</kestrane>";
 }
 
 const char* const kDeckKeys =

@@ -67,5 +67,38 @@ inline std::string xmlDeckOf(const std::string& keyLines, const std::string& mat
     return xml + "</kestrane>";
 }
 
+// The keys "a:b:c value" as nested elements, keys sharing a path in one
+// element (the first of repeated keys wins), with the material blocks inline.
+struct XmlElement
+{
+    std::string value;
+    std::map<std::string, XmlElement> children;
+};
+
+inline std::string xmlOf(const std::map<std::string, XmlElement>& elements)
+{
+    std::string out;
+    for (const auto& [name, element] : elements)
+        out += "<" + name + ">" + element.value + xmlOf(element.children) + "</" + name + ">";
+    return out;
+}
+
+inline std::string xmlDeck(const std::string& keyLines, const std::string& materialBlocks)
+{
+    XmlElement root;
+    std::istringstream keys(keyLines);
+    for (std::string line; std::getline(keys, line);) {
+        XmlElement* at = &root;
+        std::istringstream path(line.substr(0, line.find(' ')));
+        for (std::string part; std::getline(path, part, ':');)
+            at = &at->children[part];
+        // The first of repeated keys wins.
+        if (at->value.empty())
+            at->value = line.substr(line.find(' ') + 1);
+    }
+    root.children["input"].children["MaterialData"].value =
+        "<MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks + "</Material>";
+    return "<kestrane>" + xmlOf(root.children) + "</kestrane>";
+}
 
 }  // namespace tessaro::fft::testing

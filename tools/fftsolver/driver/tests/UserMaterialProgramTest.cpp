@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::fft::testing::Matrix6;
 using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::xmlDeck;
 using tessaro::fft::testing::matricesOf;
 using tessaro::fft::testing::maxDifference;
 
@@ -121,38 +122,6 @@ const std::string kCppDamage = std::string(kCppHead) + R"(
 int runProgram(const fs::path& folder)
 {
     return tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml");
-}
-
-// The keys "a:b:c value" as nested elements, with the material blocks inline.
-struct Element
-{
-    std::string value;
-    std::map<std::string, Element> children;
-};
-
-std::string xmlOf(const std::map<std::string, Element>& elements)
-{
-    std::string out;
-    for (const auto& [name, element] : elements)
-        out += "<" + name + ">" + element.value + xmlOf(element.children) + "</" + name + ">";
-    return out;
-}
-
-std::string xmlDeck(const std::string& keyLines, const std::string& materialBlocks)
-{
-    Element root;
-    std::istringstream keys(keyLines);
-    for (std::string line; std::getline(keys, line);) {
-        Element* at = &root;
-        std::istringstream path(line.substr(0, line.find(' ')));
-        for (std::string part; std::getline(path, part, ':');)
-            at = &at->children[part];
-        if (at->value.empty())
-            at->value = line.substr(line.find(' ') + 1);
-    }
-    root.children["input"].children["MaterialData"].value =
-        "<MaterParamFile>unused.xml</MaterParamFile><Material>" + materialBlocks + "</Material>";
-    return "<kestrane>" + xmlOf(root.children) + "</kestrane>";
 }
 
 const char* const kDeckKeys =
