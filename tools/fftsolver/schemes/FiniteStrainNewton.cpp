@@ -3,12 +3,8 @@
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
-#include "tools/fftsolver/kernels/StopWatch.h"
 
-#include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace tessaro::fft {
@@ -63,24 +59,11 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
         ++counters.newtonRaphsonStepCounter;
         solveCorrection(correction, field, step);
         field.addValuesOf(correction);
-        const double change = correction.totalWeightedComponentSum();
-        const double size = field.squaredDistanceFromZeroLoad();
         // A zero correction of F = I is no change.
-        const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
-        *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
-        if (std::isnan(relative))
-            fatalInputError("Solution diverged: the convergence measure is not a number.");
-        if (tolerance > relative)
+        if (tolerance > relativeNewtonCorrection(correction, field, i, env))
             return true;
-        if (i + 1 == limit) {
-            *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
+        if (newtonLimitReached(i, limit, keywords, env))
             break;
-        }
-        const std::int64_t runTime = std::int64_t(keywords.getMaxRunTime()) * 3600;
-        if (env.watch != nullptr && env.watch->elapsed() > double(runTime)) {
-            *env.err << "Maximal runtime exceeded" << std::endl;
-            fatalInputError("", 1);
-        }
     }
     return false;
 }

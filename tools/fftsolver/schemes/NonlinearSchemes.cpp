@@ -225,6 +225,33 @@ NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords)
     return {keywords.getMaxIter(), keywords.getConvergenceCriterion()};
 }
 
+double relativeNewtonCorrection(ElasticityHyperelasticityImage& correction,
+                                ElasticityHyperelasticityImage& field, int i, const StopEnvironment& env)
+{
+    const double change = correction.totalWeightedComponentSum();
+    const double size = field.squaredDistanceFromZeroLoad();
+    // A zero correction of the zero-load field is no change.
+    const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
+    *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
+    if (std::isnan(relative))
+        fatalInputError("Solution diverged: the convergence measure is not a number.");
+    return relative;
+}
+
+bool newtonLimitReached(int i, int limit, const KeyWordsTessaro& keywords, const StopEnvironment& env)
+{
+    if (i + 1 == limit) {
+        *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
+        return true;
+    }
+    const std::int64_t runTime = std::int64_t(keywords.getMaxRunTime()) * 3600;
+    if (env.watch != nullptr && env.watch->elapsed() > double(runTime)) {
+        *env.err << "Maximal runtime exceeded" << std::endl;
+        fatalInputError("", 1);
+    }
+    return false;
+}
+
 bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* previous,
                         ElasticityHyperelasticityImage& correction, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int firstTimeStep, int step, const StopEnvironment& env,
@@ -255,13 +282,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
         field.addValuesOf(correction);
         field.updateMaterialStates(previous, context);
 
-        const double change = correction.totalWeightedComponentSum();
-        const double size = field.squaredDistanceFromZeroLoad();
-        // A zero correction of a zero field is no change.
-        const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
-        *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
-        if (std::isnan(relative))
-            fatalInputError("Solution diverged: the convergence measure is not a number.");
+        const double relative = relativeNewtonCorrection(correction, field, i, env);
         if (tolerance > relative) {
             newtonProgress(keywords, step);
             field.setBufferState(SolutionBufferState::Derived);
@@ -269,15 +290,8 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
         }
         if (i == 0)
             newtonProgress(keywords, step);
-        if (i + 1 == limit) {
-            *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
+        if (newtonLimitReached(i, limit, keywords, env))
             break;
-        }
-        const std::int64_t runTime = std::int64_t(keywords.getMaxRunTime()) * 3600;
-        if (env.watch != nullptr && env.watch->elapsed() > double(runTime)) {
-            *env.err << "Maximal runtime exceeded" << std::endl;
-            fatalInputError("", 1);
-        }
     }
     field.setBufferState(SolutionBufferState::Derived);
     return false;
@@ -325,15 +339,9 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
         }
         if (i == 0)
             loadCaseProgress(keywords, finishedSolves, false, step);
-        if (i + 1 == limit) {
+        if (newtonLimitReached(i, limit, keywords, env)) {
             ++finishedSolves;
-            *env.err << "Maximal number of Newton-Raphson-Iterations exceeded" << std::endl;
             break;
-        }
-        const std::int64_t runTime = std::int64_t(keywords.getMaxRunTime()) * 3600;
-        if (env.watch != nullptr && env.watch->elapsed() > double(runTime)) {
-            *env.err << "Maximal runtime exceeded" << std::endl;
-            fatalInputError("", 1);
         }
     }
     field.setBufferState(SolutionBufferState::Derived);

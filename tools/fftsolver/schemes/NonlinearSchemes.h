@@ -91,6 +91,16 @@ struct NewtonLimits
 // stopping tolerance.
 NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords);
 
+// The relative correction sqrt(|dX|^2 / |X - zero load|^2) of Newton step i
+// after the correction was added (0 for a zero correction of the zero-load
+// field), with its progress line; a value that is not a number ends the run.
+double relativeNewtonCorrection(ElasticityHyperelasticityImage& correction,
+                                ElasticityHyperelasticityImage& field, int i, const StopEnvironment& env);
+
+// True when Newton step i was the last one allowed (with the limit's line on
+// the error stream); a run past its maximal run time ends there.
+bool newtonLimitReached(int i, int limit, const KeyWordsTessaro& keywords, const StopEnvironment& env);
+
 // The Newton-Raphson solve of a time step: a first nonlinear scheme step,
 // then per Newton step the linearisation at the field, the correction solve,
 // the correction added and the laws' states updated, until the relative
