@@ -58,9 +58,7 @@ bool KestraneConductivitySolver::orientationNeeded() const
 
 SettingsMap KestraneConductivitySolver::materialFileMap() const
 {
-    SettingsMap map;
-    // The solvers read values verbatim: quoting would alter a "//" or '"'.
-    map.quoteValues = false;
+    SettingsMap map = solverFileMap();
     map.put(QStringLiteral("Materials"), QStringLiteral("16"));
     ConductivityTable table = conductivities;
     for (int i = 0; i < 16; ++i)
@@ -71,9 +69,7 @@ SettingsMap KestraneConductivitySolver::materialFileMap() const
 
 SettingsMap KestraneConductivitySolver::deckMap(bool orientation) const
 {
-    SettingsMap map;
-    // The solvers read values verbatim: quoting would alter a "//" or '"'.
-    map.quoteValues = false;
+    SettingsMap map = solverFileMap();
     auto put = [&](const char* key, const QString& value) { map.put(QLatin1String(key), value); };
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));

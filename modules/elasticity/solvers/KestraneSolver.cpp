@@ -151,6 +151,13 @@ QString trailingNumber(const QString& key)
 
 }  // namespace
 
+SettingsMap solverFileMap()
+{
+    SettingsMap map;
+    map.quoteValues = false;
+    return map;
+}
+
 void writeFlatFile(SettingsMap& map, const QString& fileName)
 {
     map.resetPrefix();
@@ -438,9 +445,7 @@ bool KestraneSolver::orientationNeeded() const
 
 SettingsMap KestraneSolver::materialFileMap() const
 {
-    SettingsMap map;
-    // The solvers read values verbatim: quoting would alter a "//" or '"'.
-    map.quoteValues = false;
+    SettingsMap map = solverFileMap();
     map.put(QStringLiteral("Materials"), QStringLiteral("16"));
     for (int i = 0; i < 16; ++i)
         currentLaw(mechanicalProperties[i]).writeSolverKeys(map, i);
@@ -586,9 +591,7 @@ bool KestraneSolver::writeLoadBlock(SettingsMap& map) const
 SettingsMap KestraneSolver::deckMap(bool orientation, bool userLaw) const
 {
     const QString resamplingWord = resampling == QLatin1String("Mass") ? QStringLiteral("Symmetry") : resampling;
-    SettingsMap map;
-    // The solvers read values verbatim: quoting would alter a "//" or '"'.
-    map.quoteValues = false;
+    SettingsMap map = solverFileMap();
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));
     const bool loaded = writeLoadBlock(map);
@@ -693,9 +696,7 @@ void KestraneSolver::writeDeck(bool orientation, bool userLaw) const
 
 SettingsMap KestraneSolver::analyticDeckMap() const
 {
-    SettingsMap map;
-    // The solvers read values verbatim: quoting would alter a "//" or '"'.
-    map.quoteValues = false;
+    SettingsMap map = solverFileMap();
     map.put(QStringLiteral("Equation"), QStringLiteral("ELASTICITY"));
     map.push(QStringLiteral("input"));
     map.put(QStringLiteral("MaterParamValues:EModulUnit"), QStringLiteral("GPa"));

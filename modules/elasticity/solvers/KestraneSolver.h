@@ -172,6 +172,10 @@ public:
 // one blank, the value. Throws CmdError when the file cannot be written.
 void writeFlatFile(SettingsMap& map, const QString& fileName);
 
+// An empty map for a solver file: the solvers read values verbatim, so
+// quoting (which would alter a "//" or '"') is off for every put.
+SettingsMap solverFileMap();
+
 // Copies the given orientation file (a relative name against startFolder) to
 // base + ".tof", or writes it from the objects; a material of needed whose
 // voxels are not all inside objects fails. Throws CmdError.
