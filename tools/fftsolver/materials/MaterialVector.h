@@ -256,6 +256,12 @@ public:
     // Whether the result file holds every output variable ("<name>_<colour>")
     // of every law whose colour is present; laws without variables pass.
     bool internalVariablesPresentInFile(const std::string& file) const;
+    // The committed state of every law, in creation order: written to
+    // "<stem>_<set>_<colour>.<extension>" beside the path, read back from
+    // those ".zuz" files or from the arrays "<set>_<colour>" of a ".vti"
+    // file; laws of absent colours take no part.
+    void writeInternalVariables(const std::string& path) const;
+    void readInternalVariables(const std::string& path) const;
     // The KB a run needs: the grid's bytes, the padded FFT fields its
     // iterative method, laws and scheme keep, the internal variables and the
     // extra images of body force, deformed geometry and orientations,

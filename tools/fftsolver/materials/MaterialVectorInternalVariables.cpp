@@ -69,6 +69,20 @@ bool MaterialVector::internalVariablesPresentInFile(const std::string& file) con
     return true;
 }
 
+void MaterialVector::writeInternalVariables(const std::string& path) const
+{
+    for (DiscretizedElasticMaterial* law : collectMaterials())
+        if (law)
+            law->writeInternalVariables(path);
+}
+
+void MaterialVector::readInternalVariables(const std::string& path) const
+{
+    for (DiscretizedElasticMaterial* law : collectMaterials())
+        if (law)
+            law->readInternalVariables(path);
+}
+
 std::uint64_t MaterialVector::estimateMemoryKB(const KeywordsElasticity& keywords, const Geometry& geometry) const
 {
     const std::string formulation = keywords.getProblemFormulation();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace tessaro::fft {
@@ -50,7 +51,7 @@ public:
         *state.at(q, x, y, z, 1) = -1.0;
         *state.at(q, x, y, z, 2) = 0.5;
     }
-    void loadInternalVariablesStrain(const std::string& path) override { readRestartVariables(path); }
+    void loadInternalVariablesStrain(const std::string& path) override { readInternalVariables(path); }
     void getRestartVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names) override
     {
         sets = {&state};
@@ -129,6 +130,46 @@ TEST(MaterialInternalVariablesTest, WalksReachThePresentLawsWithVariables)
     Table none;
     none.add<PlainLaw>(0, g.get());
     EXPECT_TRUE(none.internalVariablesPresentInFile("out.vti"));
+}
+
+// The table's state files: one per law of a present colour and set, named
+// after the path, the set and the colour; a fresh table reads them back, from
+// the ".zuz" files or from a result file's arrays.
+TEST(MaterialInternalVariablesTest, TableWritesAndReadsTheLawsStateFiles)
+{
+    auto g = testing::makeGeometry(2, 2, 1, {3, 0, 3, 3});
+    const testing::FormulationKeywords strain("Strain");
+    Table table;
+    table.add<PlainLaw>(0, g.get());
+    StateLaw& present = table.add<StateLaw>(3, g.get());
+    table.add<StateLaw>(9, g.get());
+    table.setUpInternalVariables(strain, *g);
+    table.initializeInternalVariablesParallel(strain, *g);
+    *present.state.at(0, 0, 1, 0, 1) = 7.25;
+    std::filesystem::create_directories("state");
+    table.writeInternalVariables("state/run.zuz");
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator("state"))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, (std::vector<std::string>{"run_S_3.zuz"}));
+
+    VtiWriter writer("state.vti", false, false, 2, 2, 1);
+    present.addOutputVariables(writer, 0, 0);
+    ::testing::internal::CaptureStdout();
+    writer.announceExport();
+    ::testing::internal::GetCapturedStdout();
+
+    for (const char* path : {"state/run.zuz", "state.vti"}) {
+        SCOPED_TRACE(path);
+        Table again;
+        again.add<PlainLaw>(0, g.get());
+        StateLaw& reread = again.add<StateLaw>(3, g.get());
+        again.setUpInternalVariables(strain, *g);
+        again.readInternalVariables(path);
+        EXPECT_EQ(*reread.state.at(0, 1, 1, 0, 0), 110.0);
+        EXPECT_EQ(*reread.state.at(0, 0, 1, 0, 1), 7.25);
+        EXPECT_EQ(*reread.state.at(0, 0, 0, 0, 2), 0.5);
+    }
 }
 
 // A law in material axes: not isotropic, transversely isotropic or not.

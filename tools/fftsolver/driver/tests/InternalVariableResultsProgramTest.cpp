@@ -1,0 +1,98 @@
+// The laws' state variables in the solver program's result files.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
+#include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
+#include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/output/VtiReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::xmlDeckOf;
+using tessaro::testing::readFile;
+
+const char* const kKeys =
+    "input:GeometryDescriptionFile structure.tst\ninput:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\n"
+    "input:BoxelLengthZ 1e-06\ninput:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 1\n"
+    "input:MaxIterationNumber 1000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-13\ninput:EstimateMemory 0\n"
+    "input:Scheme Basic\ninput:IterativeMethod NeumannSeries\noutput:SaveRestartFile restart.zuz\n"
+    "output:WriteEffectiveMatrix 0\noutput:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 0\n"
+    "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
+    "output:DisplacementComponents L\noutput:EquivalencePrinciple Energy\noutput:WriteZurFile 0\n"
+    "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName res.vti\ninput:ProblemFormulation Strain\n"
+    "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+    "input:MacroscopicLoadType LinearInterpolation\n"
+    "input:Solution:maxIterNR 10\ninput:Solution:ConvergenceCriterionNR 1e-10\n"
+    "input:MethodList VOX\ninput:NumberOfThreads 2\n";
+
+// 4 x 2 x 2 voxels: colour 0 for x < 2, colour 1 above.
+fs::path layeredFolder(const std::string& name, const std::string& keys, const std::string& materials)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(4, 2, 2, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                image.at(x, y, z) = x < 2 ? 0 : 1;
+    image.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(keys + kKeys, materials);
+    return folder;
+}
+
+std::vector<std::string> arrayNames(const fs::path& file)
+{
+    tessaro::fft::VtiReader reader(file.string());
+    std::vector<std::string> names;
+    for (const auto& a : reader.arrays())
+        names.push_back(a.name);
+    return names;
+}
+
+// A homogeneous damage cube (two colours of the same law) loaded in uniaxial
+// strain to 0.03 and unloaded to 0.01: every step's file holds the damage of
+// each colour, d = 1 - exp(H (kappa0 - sqrt(lambda + 2 mu) e)) over the
+// colour's voxels and zero elsewhere; unloading keeps the damage.
+TEST(InternalVariableResultsProgram, DamageRunWritesTheDamageOfEachColour)
+{
+    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const fs::path folder = layeredFolder(
+        "damage",
+        "output:InternalVariables 1\n"
+        "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.03,0,0,0,0,0;2,0.01,0,0,0,0,0\n",
+        materialBlock(0, "LED", law) + materialBlock(1, "LED", law));
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 0)
+        << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    // lambda 4, mu 4: kappa = sqrt(12) e.
+    const double damage = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03));
+    for (const char* file : {"res_0.vti", "res_1.vti"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(fs::exists(folder / file));
+        const std::vector<std::string> names = arrayNames(folder / file);
+        for (int colour : {0, 1}) {
+            const std::string name = "Damage_" + std::to_string(colour);
+            ASSERT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+            tessaro::fft::VtiReader reader((folder / file).string());
+            reader.readField(name);
+            for (std::uint64_t x = 0; x < 4; ++x)
+                for (std::uint64_t y = 0; y < 2; ++y)
+                    for (std::uint64_t z = 0; z < 2; ++z)
+                        EXPECT_NEAR(reader.getValue<double>(0, x, y, z), (x < 2) == (colour == 0) ? damage : 0.0,
+                                    1e-6)
+                            << name << " " << x << y << z;
+        }
+    }
+}
+
+}  // namespace
