@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
+#include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
@@ -206,20 +207,79 @@ void toVoigtStress(ElasticityHyperelasticityImage& field, const SchemeContext& c
     field.setBufferState(SolutionBufferState::Derived);
 }
 
-// The load-case tensors are formed from the solutions alone: every law
-// linear elastic in its constants, a zero macroscopic load, no rotated load
-// frame. Other settings need the stored strain and stress files of the
-// steps, which the finite-strain run does not write.
-void checkFiniteStrainHomogenisation(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag)
+// The rotated load frame of the finite-strain tensors is not built.
+void checkFiniteStrainHomogenisation(const KeyWordsTessaro& keywords)
 {
-    bool linear = true;
-    for (const SmallStrainLaw& entry : context.lawStorage)
-        linear = linear && entry.law->isLinearElastic();
     const std::vector<double> axes = keywords.getCoordinateSystem();
     const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    if (!linear || baseFlag || !keywords.isMacroscopicLoadZero() || (!axes.empty() && axes != identity))
-        fatalInputError("Effective matrices of the DeformationGradient formulation under a load, in a rotated load "
-                        "system or with laws not linear elastic (output/WriteEffectiveMatrix) are not available yet");
+    if (!axes.empty() && axes != identity)
+        fatalInputError("Effective matrices of the DeformationGradient formulation in a rotated load system "
+                        "(output/WriteEffectiveMatrix) are not available yet");
+}
+
+// What the finite-strain tensors read: linG, every law linear elastic in its
+// constants (the kinds are formed from the solutions); linK, every law linear
+// in F; base, a load or the caller's flag (the step's own fields are
+// subtracted).
+struct FiniteStrainSetting
+{
+    bool linG = true;
+    bool linK = true;
+    bool base = false;
+};
+
+FiniteStrainSetting finiteStrainSettingOf(const SchemeContext& context, const KeyWordsTessaro& keywords,
+                                          bool baseFlag)
+{
+    FiniteStrainSetting s;
+    for (const SmallStrainLaw& entry : context.lawStorage) {
+        s.linG = s.linG && entry.law->isLinearElastic();
+        s.linK = s.linK && entry.law->isLinearDeformationGradient();
+    }
+    s.base = !keywords.isMacroscopicLoadZero() || baseFlag;
+    return s;
+}
+
+// The stored-field names of the solves: the given ones, or beside each
+// solution file.
+StoredFieldFile storedFilesOf(const LoadCaseFiles& files, const StoredFieldFile& stored)
+{
+    if (stored)
+        return stored;
+    return [files](int loadCase, int kind) {
+        return files(loadCase) + (kind == 1 ? ".stress" : kind == 2 ? ".strain" : "");
+    };
+}
+
+// Load case j's strain (kind 2) or stress (kind 1) relative to the step's:
+// formed from its solution when every law is linear elastic (less the base
+// solution at the temperature change of the increment alone when the laws
+// are linear in F), else the kind its solve stored; less the step's stored
+// kind under a base when the laws are not linear in F.
+void loadRelativeKind(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                      const FiniteStrainSetting& s, const StoredFieldFile& stored, int j, int kind)
+{
+    if (s.linG) {
+        field.readFromFile(stored(j, 0));
+        double start = 0.0, end = 0.0;
+        field.getStepTimes(start, end);
+        const bool relative = s.base && s.linK;
+        if (relative) {
+            field.subtractFile(stored(-1, 0));
+            field.updateElasticity(0.0, end - start);
+        }
+        if (kind == 2)
+            toVoigtStrain(field, context);
+        else
+            toVoigtStress(field, context);
+        if (relative)
+            field.updateElasticity(start, end);
+    } else {
+        field.readFromFile(stored(j, kind));
+        field.setBufferState(SolutionBufferState::Derived);
+    }
+    if (s.base && !s.linK)
+        field.subtractFile(stored(-1, kind));
 }
 
 std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
@@ -248,24 +308,24 @@ Eigen::MatrixXd presentInverse(const Voigt6x6& columns, const std::vector<int>& 
 
 // S E^-1 of the window sums of the load cases' strains and stresses.
 Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+                              const KeyWordsTessaro& keywords, const StoredFieldFile& stored, bool baseFlag)
 {
-    checkFiniteStrainHomogenisation(context, keywords, baseFlag);
+    checkFiniteStrainHomogenisation(keywords);
+    const FiniteStrainSetting setting = finiteStrainSettingOf(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const std::vector<int> present = presentLoadCases(keywords);
     Voigt6x6 e = Voigt6x6::Zero(), s = Voigt6x6::Zero(), out = Voigt6x6::Zero();
     for (auto j = present.rbegin(); j != present.rend(); ++j) {
-        field.readFromFile(files(*j));
-        toVoigtStrain(field, context);
+        loadRelativeKind(field, context, setting, stored, *j, 2);
         const std::array<double, 6> strain = componentSums(field, w);
-        field.readFromFile(files(*j));
-        toVoigtStress(field, context);
+        loadRelativeKind(field, context, setting, stored, *j, 1);
         const std::array<double, 6> stress = componentSums(field, w);
         for (int m = 0; m < 6; ++m) {
             e(m, *j) = strain[m];
             s(m, *j) = stress[m];
         }
     }
+    field.setBufferState(SolutionBufferState::Derived);
     if (present.empty())
         return out;
     const Eigen::MatrixXd inverse = presentInverse(e, present);
@@ -280,39 +340,45 @@ Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const Schem
 }
 
 // N_w Ebar^-T M Ebar^-1, M the window energies of the strain of one case
-// against the stress of another, both stored per case beside its solution
-// and removed afterwards.
+// against the stress of another. With every law linear elastic the kinds are
+// formed from the solutions here and removed afterwards; otherwise they are
+// those the solves stored. Under a base the laws not linear in F have the
+// step's kinds subtracted.
 Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                              const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+                              const KeyWordsTessaro& keywords, const StoredFieldFile& stored, bool baseFlag)
 {
-    checkFiniteStrainHomogenisation(context, keywords, baseFlag);
+    checkFiniteStrainHomogenisation(keywords);
+    const FiniteStrainSetting setting = finiteStrainSettingOf(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
     const std::vector<int> present = presentLoadCases(keywords);
-    const auto strainFile = [&](int j) { return files(j) + ".strain"; };
-    const auto stressFile = [&](int j) { return files(j) + ".stress"; };
-    for (int j : present) {
-        field.readFromFile(files(j));
-        toVoigtStrain(field, context);
-        field.writeToFile(strainFile(j));
-        field.readFromFile(files(j));
-        toVoigtStress(field, context);
-        field.writeToFile(stressFile(j));
-    }
+    if (setting.linG)
+        for (int j : present) {
+            field.readFromFile(stored(j, 0));
+            toVoigtStrain(field, context);
+            field.writeToFile(stored(j, 2));
+            field.readFromFile(stored(j, 0));
+            toVoigtStress(field, context);
+            field.writeToFile(stored(j, 1));
+        }
+    const bool subtractBase = setting.base && !setting.linK;
     Voigt6x6 ebar = Voigt6x6::Zero(), m = Voigt6x6::Zero(), out = Voigt6x6::Zero();
     for (auto j = present.rbegin(); j != present.rend(); ++j) {
-        field.readFromFile(strainFile(*j));
+        field.readFromFile(stored(*j, 2));
+        if (subtractBase)
+            field.subtractFile(stored(-1, 2));
         const std::array<double, 6> strain = componentSums(field, w);
         for (int c = 0; c < 6; ++c)
             ebar(c, *j) = strain[c];
         for (int k : present)
             if (k >= *j)
-                m(*j, k) += energySum(field, w, stressFile(k), std::string());
+                m(*j, k) += energySum(field, w, stored(k, 1), subtractBase ? stored(-1, 1) : std::string());
     }
-    for (int j : present) {
-        std::remove(strainFile(j).c_str());
-        std::remove(stressFile(j).c_str());
-    }
+    if (setting.linG)
+        for (int j : present) {
+            std::remove(stored(j, 2).c_str());
+            std::remove(stored(j, 1).c_str());
+        }
     field.setBufferState(SolutionBufferState::Derived);
     if (present.empty())
         return out;
@@ -370,10 +436,11 @@ unsigned loadCaseMask(const KeyWordsTessaro& keywords)
 }
 
 Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
+                                        const StoredFieldFile& stored)
 {
     if (dynamic_cast<DeformationGradientImage*>(&field))
-        return finiteStrainByEnergy(field, context, keywords, files, baseFlag);
+        return finiteStrainByEnergy(field, context, keywords, storedFilesOf(files, stored), baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
         return family->computeEffectiveTensorByEnergy(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);
@@ -440,10 +507,11 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
 }
 
 Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
+                                        const StoredFieldFile& stored)
 {
     if (dynamic_cast<DeformationGradientImage*>(&field))
-        return finiteStrainByStrain(field, context, keywords, files, baseFlag);
+        return finiteStrainByStrain(field, context, keywords, storedFilesOf(files, stored), baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
         return family->computeEffectiveTensorByStrain(context, keywords, files, baseFlag);
     const Setting s = settingOf(keywords, baseFlag);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <functional>
@@ -21,11 +22,16 @@ using LoadCaseFiles = std::function<std::string(int loadCase)>;
 // With a non-zero macroscopic load (or baseFlag) the step's own solution is
 // subtracted first. The field's buffer is used for the work and left in
 // the Derived state. A matrix that must be inverted and is singular ends
-// the run.
+// the run. The deformation-gradient field reads the stress and strain
+// kinds of its solves from `stored` (by default beside each solution file,
+// with ".stress" and ".strain" appended): laws not linear elastic have them
+// stored by their solves, and a base subtracts the step's kinds.
 Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag);
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
+                                        const StoredFieldFile& stored = {});
 Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag);
+                                        const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
+                                        const StoredFieldFile& stored = {});
 
 // The inverse of the block of the load cases in mask (bit k: case k); the
 // other entries are zero. A singular block ends the run with "Effective

@@ -627,6 +627,101 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
     }
 }
 
+// A neo-Hooke law that answers as a law with memory: the effective tensors
+// read the stress and strain its solves stored instead of forming them from
+// the solutions.
+class NeoHookeWithMemory : public NeoHookeMaterial
+{
+public:
+    bool isLinearElastic() const override { return false; }
+};
+
+// The load cases of a stretched state F = diag(1.1, 1, 1) with their
+// increment: the step's solve, its stored fields, one solve per case from
+// the step's solution and the case's stored fields, then both effective
+// tensors. With memory selects the twin law in every layer.
+std::pair<Voigt6x6, Voigt6x6> stretchedTangent(const KeyWordsTessaro& keywords,
+                                               const std::vector<std::pair<double, double>>& moduli, bool memory,
+                                               const std::string& name)
+{
+    FiniteStrainGrid g(8, 2, 2, 4, moduli, keywords);
+    std::vector<std::unique_ptr<NeoHookeWithMemory>> twins;
+    if (memory)
+        for (std::size_t k = 0; k < moduli.size(); ++k) {
+            const auto [e, nu] = moduli[k];
+            twins.push_back(std::make_unique<NeoHookeWithMemory>());
+            twins.back()->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
+            g.grid.context.lawStorage[k].law = twins.back().get();
+        }
+    const StoredFieldFile stored = [name](int loadCase, int kind) {
+        return name + "_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+    };
+    std::vector<double> load(9);
+    keywords.getLoadCaseLoad(-1, 0.0, load.data());
+    EXPECT_GT(g.solve(load, 1e-30, 3000), 0);
+    g.field->saveStepRestartData(g.grid.context, stored, true, false);
+    for (int k = 0; k < 6; ++k) {
+        g.field->readFromFile(stored(-1, 0));
+        keywords.getLoadCaseLoad(k, 0.0, load.data());
+        EXPECT_GT(g.solve(load, 1e-30, 3000), 0) << k;
+        g.field->saveLoadCaseRestartData(g.grid.context, stored, !memory, k);
+    }
+    const auto solution = [&](int loadCase) { return stored(loadCase, 0); };
+    const Voigt6x6 energy =
+        computeEffectiveMatrixByEnergy(*g.field, g.grid.context, keywords, solution, false, stored);
+    const Voigt6x6 strain =
+        computeEffectiveMatrixByStrain(*g.field, g.grid.context, keywords, solution, false, stored);
+    // The stored fields of the law with memory stay for the run's clean-up;
+    // those formed from the solutions are removed.
+    EXPECT_EQ(std::filesystem::exists(stored(0, 1)), memory);
+    EXPECT_TRUE(std::filesystem::exists(stored(-1, 1)));
+    return {energy, strain};
+}
+
+// Under a stretch the load cases give the tangent dS/dE of the stretched
+// state: on a homogeneous cube the closed form of the neo-Hooke law (with
+// c = C^-1 = diag(1/1.21, 1, 1), C_ijkl = lambda c_ij c_kl + (mu - lambda
+// ln J)(c_ik c_jl + c_il c_jk)) to the increment's order, by energy and by
+// strain; on a laminate the law with memory gives the tensors of its
+// stateless twin.
+TEST_F(FiniteStrainFieldTest, LoadCasesOfAStretchGiveTheTangentWithAndWithoutMemory)
+{
+    auto keywords = keywordsOf(std::string(kStretch) + "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n"
+                                                       "input:MacroscopicDeformationGradientIncrement 1e-6\n"
+                                                       "output:ComputeAllLoadCases 1\n");
+    keywords->setWriteEffectiveMatrix(true);
+    const double e = 2.0, nu = 0.3, lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const double c[3] = {1.0 / 1.21, 1.0, 1.0}, shear = mu - lambda * std::log(1.1);
+    Voigt6x6 expected = Voigt6x6::Zero();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            expected(i, j) = lambda * c[i] * c[j];
+        expected(i, i) += 2.0 * shear * c[i] * c[i];
+    }
+    expected(3, 3) = shear * c[1] * c[2];
+    expected(4, 4) = shear * c[0] * c[2];
+    expected(5, 5) = shear * c[0] * c[1];
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "with memory" : "stateless");
+        const auto [energy, strain] =
+            stretchedTangent(*keywords, {{e, nu}, {e, nu}}, memory, memory ? "cubeMemory" : "cube");
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 6; ++col) {
+                EXPECT_NEAR(energy(r, col), expected(r, col), 1e-5) << r << "," << col;
+                EXPECT_NEAR(strain(r, col), expected(r, col), 1e-5) << r << "," << col;
+            }
+    }
+
+    const std::vector<std::pair<double, double>> layers{{1.0, 0.3}, {10.0, 0.2}};
+    const auto plain = stretchedTangent(*keywords, layers, false, "laminate");
+    const auto twin = stretchedTangent(*keywords, layers, true, "laminateMemory");
+    const double scale = plain.first.cwiseAbs().maxCoeff();
+    EXPECT_GT(plain.first(0, 0), 0.0);
+    EXPECT_LT((twin.first - plain.first).cwiseAbs().maxCoeff(), 1e-10 * scale) << twin.first << "\n" << plain.first;
+    EXPECT_LT((twin.second - plain.second).cwiseAbs().maxCoeff(), 1e-10 * scale)
+        << twin.second << "\n" << plain.second;
+}
+
 // F = I + M + grad u of a known periodic u integrates back to u plus the
 // affine part of M at positions i - n/2 ("Average"), or to u less its value
 // at voxel (0, 0, 0) ("SingleVoxel" with a voxel outside the grid).
