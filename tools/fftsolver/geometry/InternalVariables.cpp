@@ -15,6 +15,7 @@
 #include <fstream>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace tessaro::fft {
 
@@ -82,6 +83,7 @@ InternalVariables::InternalVariables(const std::string& label)
     : Vector<double>(label)
     , m_quadratureRule(std::make_shared<QuadratureRule>())
 {
+    m_offsetOf.fill(kNoColumn);
 }
 
 InternalVariables::InternalVariables(const Geometry& geometry, std::vector<unsigned char> colours,
@@ -126,11 +128,12 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
         const auto& present = grid.getPresentColors();
         for (unsigned char c : present)
             g_tables.voxelsOfColor[c].reserve(n / std::max<std::uint64_t>(present.size(), 1));
-        // One list per colour byte, found without a map lookup per voxel.
+        // One list per colour byte, found without a map lookup per voxel;
+        // ranks in the sweeps' order.
         std::array<std::vector<std::uint64_t>*, 256> lists{};
-        for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
             for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x) {
+                for (std::uint64_t z = 0; z < nz; ++z) {
                     const unsigned char c = grid.at(x, y, z);
                     if (!lists[c])
                         lists[c] = &g_tables.voxelsOfColor[c];
@@ -145,12 +148,14 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     // A new layout starts from no offsets: colours of an earlier layout
     // must not stay reachable.
     m_colorOffset.clear();
+    m_offsetOf.fill(kNoColumn);
     m_voxelCount = 0;
     for (unsigned char m : colours) {
         const auto& list = g_tables.voxelsOfColor[m];
         for (std::uint64_t i = 0; i < list.size(); ++i)
             g_tables.localIndexOfGlobalIndex[list[i]] = i;
         m_colorOffset[m] = m_voxelCount;
+        m_offsetOf[m] = m_voxelCount;
         m_voxelCount += list.size();
     }
     m_colors = colours;
@@ -170,7 +175,27 @@ std::uint64_t InternalVariables::linearIndex(std::uint64_t x, std::uint64_t y, s
 std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
 {
     const unsigned char colour = m_geometry->realVoxelImage().at(x, y, z);
-    return m_colorOffset.at(colour) + g_tables.localIndexOfGlobalIndex[linearIndex(x, y, z)];
+    const std::uint64_t offset = m_offsetOf[colour];
+    if (offset == kNoColumn)
+        throw std::out_of_range("map::at");
+    return offset + g_tables.localIndexOfGlobalIndex[linearIndex(x, y, z)];
+}
+
+std::vector<std::uint64_t> InternalVariables::fileOrder() const
+{
+    std::vector<std::uint64_t> order(m_voxelCount);
+    if (!m_geometry)
+        return order;
+    std::array<std::uint64_t, 256> next = m_offsetOf;
+    const auto& grid = m_geometry->realVoxelImage();
+    for (std::uint64_t z = 0; z < grid.getExtentZ(); ++z)
+        for (std::uint64_t y = 0; y < grid.getExtentY(); ++y)
+            for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x) {
+                const unsigned char c = grid.at(x, y, z);
+                if (next[c] != kNoColumn)
+                    order[next[c]++] = columnOf(x, y, z);
+            }
+    return order;
 }
 
 double* InternalVariables::at(std::uint64_t p, std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k)
@@ -243,7 +268,15 @@ void InternalVariables::writeToFile(const std::string& fileName)
     putLittleEndian64(out, m_variableCount);
     putLittleEndian64(out, m_colors.size());
     out.write(reinterpret_cast<const char*>(m_colors.data()), std::streamsize(m_colors.size()));
-    writeRaw(out);
+    // Row by row, each in the files' voxel order.
+    const std::vector<std::uint64_t> order = fileOrder();
+    std::vector<double> row(m_voxelCount);
+    for (std::uint64_t r = 0; r < m_pointCount * m_variableCount; ++r) {
+        const double* stored = data() + r * m_voxelCount;
+        for (std::uint64_t f = 0; f < m_voxelCount; ++f)
+            row[f] = stored[order[f]];
+        out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(m_voxelCount * sizeof(double)));
+    }
     out.close();
     if (!out)
         fatalInputError("Failed to write the file " + fileName);
@@ -274,7 +307,14 @@ void InternalVariables::readFromFile(const std::string& fileName)
     // Exactly the data of this layout: a store of another grid is refused.
     if (bytes != 16 + count + 8 * size())
         fatalInputError("Failed to read the file " + fileName);
-    readRaw(in);
+    const std::vector<std::uint64_t> order = fileOrder();
+    std::vector<double> row(m_voxelCount);
+    for (std::uint64_t r = 0; r < m_pointCount * m_variableCount; ++r) {
+        in.read(reinterpret_cast<char*>(row.data()), std::streamsize(m_voxelCount * sizeof(double)));
+        double* stored = data() + r * m_voxelCount;
+        for (std::uint64_t f = 0; f < m_voxelCount; ++f)
+            stored[order[f]] = row[f];
+    }
     if (!in.good())
         fatalInputError("Failed to read the file " + fileName);
 }

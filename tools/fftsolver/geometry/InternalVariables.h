@@ -3,6 +3,7 @@
 #include "tools/fftsolver/images/Vector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,10 +19,13 @@ class Geometry;
 // Per-voxel state of the laws (history strains, damage, fractions of hybrid
 // voxels) for a set of colours: K variables at each of the P quadrature
 // points of every voxel of those colours on the solver grid, nothing for the
-// other voxels. The columns of a colour are contiguous, in the order of the
-// x-fastest local index L = (x - slabStartX) + nxs y + nxs ny z; colours
-// follow ascending. Variable k of point p of column c is element
-// (p K + k) V + c, so one variable at one point is one row of V values.
+// other voxels. The columns of a colour are contiguous, in the order the
+// point sweeps visit the voxels (z fastest, then y, then x over the slab),
+// so a sweep reads each row front to back; colours follow ascending.
+// Variable k of point p of column c is element (p K + k) V + c, so one
+// variable at one point is one row of V values. The files keep the columns
+// of a colour in the order of the x-fastest local index
+// L = (x - slabStartX) + nxs y + nxs ny z.
 //
 // A voxel's column is its colour's offset plus its rank among the voxels of
 // its colour, from a table shared by all stores and rebuilt whenever the
@@ -90,8 +94,14 @@ public:
     // laws are set up); the next layout rebuilds them.
     static void clearVoxelsOfColor();
 
-private:
+    // The voxel's column (atColumn); stores laid out for the same colours
+    // share it, so a law with several such stores looks a point up once.
     std::uint64_t columnOf(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+
+private:
+    // The column of each file position: the listed colours' voxels in the
+    // x-fastest order of the files.
+    std::vector<std::uint64_t> fileOrder() const;
     // The weight of a listed voxel in averages and output fields: the owner's
     // fraction in it, or 1 when the owner is itself a hybrid code (the
     // geometry has no fraction for such a colour).
@@ -104,6 +114,10 @@ private:
     std::uint64_t m_pointCount = 0;
     RulePtr m_quadratureRule;
     std::map<unsigned char, std::uint64_t> m_colorOffset;
+    // The offsets by colour byte, kNoColumn for unlisted colours: the point
+    // access looks them up without searching the map.
+    static constexpr std::uint64_t kNoColumn = ~std::uint64_t(0);
+    std::array<std::uint64_t, 256> m_offsetOf{};
     std::vector<unsigned char> m_colors;
 };
 

@@ -64,10 +64,12 @@ double IsotropicLinearElasticDamageMaterial::equivalentStrain(const VoigtVector&
     return std::sqrt(2.0 * y);
 }
 
-double IsotropicLinearElasticDamageMaterial::updateDamage(Index q, Index x, Index y, Index z, const VoigtVector& e)
+double IsotropicLinearElasticDamageMaterial::updateDamage(Index q, Index x, Index y, Index z, const VoigtVector& e,
+                                                          double& damage, double& committed)
 {
     const double kappa = equivalentStrain(e);
-    const double old = *m_damageOldIV.at(q, x, y, z, 0);
+    const std::uint64_t column = m_damageOldIV.columnOf(x, y, z);
+    const double old = *m_damageOldIV.atColumn(q, column, 0);
     double d = old;
     if (kappa > m_damageThreshold) {
         d = 1.0 - std::exp(m_damageHardeningModulus * (m_damageThreshold - kappa));
@@ -76,30 +78,33 @@ double IsotropicLinearElasticDamageMaterial::updateDamage(Index q, Index x, Inde
         if (old > d)
             d = old;
     }
-    *m_damageNewIV.at(q, x, y, z, 0) = d;
+    *m_damageNewIV.atColumn(q, column, 0) = d;
+    damage = d;
+    committed = old;
     return kappa;
 }
 
 void IsotropicLinearElasticDamageMaterial::updateInternalVariablesStrain(Index q, Index x, Index y, Index z,
                                                                          const VoigtVector&, const VoigtVector& e)
 {
-    updateDamage(q, x, y, z, e);
-    *m_damageOldIV.at(q, x, y, z, 0) = *m_damageNewIV.at(q, x, y, z, 0);
+    double d = 0.0, old = 0.0;
+    updateDamage(q, x, y, z, e, d, old);
+    *m_damageOldIV.at(q, x, y, z, 0) = d;
 }
 
 void IsotropicLinearElasticDamageMaterial::S(Index q, Index x, Index y, Index z, const VoigtVector&,
                                              const VoigtVector& e, VoigtVector& out)
 {
-    updateDamage(q, x, y, z, e);
-    out = (1.0 - *m_damageNewIV.at(q, x, y, z, 0)) * (m_stiffness.entries() * e);
+    double d = 0.0, old = 0.0;
+    updateDamage(q, x, y, z, e, d, old);
+    out = (1.0 - d) * (m_stiffness.entries() * e);
 }
 
 VoigtMatrix IsotropicLinearElasticDamageMaterial::getCVoigtOfVoxel(Index q, Index x, Index y, Index z,
                                                                    const VoigtVector&, const VoigtVector& e)
 {
-    const double kappa = updateDamage(q, x, y, z, e);
-    const double d = *m_damageNewIV.at(q, x, y, z, 0);
-    const double old = *m_damageOldIV.at(q, x, y, z, 0);
+    double d = 0.0, old = 0.0;
+    const double kappa = updateDamage(q, x, y, z, e, d, old);
     VoigtMatrix t(VoigtMatrix::Entries((1.0 - d) * m_stiffness.entries()));
     if (d > old && d < maxDamage) {
         const VoigtVector s = m_stiffness.entries() * e;

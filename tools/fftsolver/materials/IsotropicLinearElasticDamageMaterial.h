@@ -47,8 +47,10 @@ public:
     static constexpr double maxDamage = 0.99;
 
 private:
-    // The point's current damage for the strain; returns kappa.
-    double updateDamage(Index q, Index x, Index y, Index z, const VoigtVector& E);
+    // The point's current damage for the strain, stored and handed back
+    // with the committed one; returns kappa. Both stores share one layout,
+    // so one column lookup serves them.
+    double updateDamage(Index q, Index x, Index y, Index z, const VoigtVector& E, double& damage, double& committed);
 
     const std::string m_parameterNameE = "E";
     const std::string m_parameterNameNu = "nu";

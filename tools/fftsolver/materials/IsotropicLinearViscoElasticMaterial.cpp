@@ -26,11 +26,12 @@ std::vector<double> listOf(const std::string& text)
     return values;
 }
 
-// The components of a point lie the store's voxel count apart, so one
-// lookup of the point serves all six (a lookup searches the colour map).
-VoigtVector read(const InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+// The components of a point lie the store's voxel count apart. The law's
+// stores share one layout, so one column lookup serves them all (a lookup
+// reads the colour image and the rank table).
+VoigtVector read(const InternalVariables& store, std::uint64_t q, std::uint64_t column)
 {
-    const double* p = store.at(q, x, y, z, 0);
+    const double* p = store.atColumn(q, column, 0);
     const std::uint64_t stride = store.getVoxelCount();
     VoigtVector v;
     for (int k = 0; k < 6; ++k)
@@ -38,10 +39,9 @@ VoigtVector read(const InternalVariables& store, std::uint64_t q, std::uint64_t 
     return v;
 }
 
-void write(InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-           const VoigtVector& v)
+void write(InternalVariables& store, std::uint64_t q, std::uint64_t column, const VoigtVector& v)
 {
-    double* p = store.at(q, x, y, z, 0);
+    double* p = store.atColumn(q, column, 0);
     const std::uint64_t stride = store.getVoxelCount();
     for (int k = 0; k < 6; ++k)
         p[static_cast<std::uint64_t>(k) * stride] = v[k];
@@ -126,29 +126,37 @@ void IsotropicLinearViscoElasticMaterial::initInternalVariablesStrain(const Colo
     m_branchIVs.clear();
     for (std::size_t i = 0; i < m_gamma.size(); ++i) {
         m_branchIVs.push_back(std::make_unique<InternalVariables>("ILVEM_h_" + std::to_string(i) + "_IV"));
-        sizeInternalVariables(*m_branchIVs.back(), 6);
+        // Laid out as the stresses: composite voxels evaluate the law too.
+        sizeInternalVariables(*m_branchIVs.back(), 6, colours);
     }
 }
 
 void IsotropicLinearViscoElasticMaterial::initializeInternalVariablesStrain(Index q, Index x, Index y, Index z)
 {
-    write(m_sigma0IV, q, x, y, z, VoigtVector::Zero());
+    const std::uint64_t column = m_sigma0IV.columnOf(x, y, z);
+    write(m_sigma0IV, q, column, VoigtVector::Zero());
     for (auto& branch : m_branchIVs)
-        write(*branch, q, x, y, z, VoigtVector::Zero());
+        write(*branch, q, column, VoigtVector::Zero());
 }
 
 void IsotropicLinearViscoElasticMaterial::S(Index q, Index x, Index y, Index z, const VoigtVector&,
                                             const VoigtVector& e, VoigtVector& out)
 {
     const VoigtVector s0 = m_cVoigt.entries() * e;
-    write(m_sigma0NewIV, q, x, y, z, s0);
-    const VoigtVector c = read(m_sigma0IV, q, x, y, z);
-    out = getTangentFactor() * s0;
+    const std::uint64_t column = m_sigma0IV.columnOf(x, y, z);
+    write(m_sigma0NewIV, q, column, s0);
+    const VoigtVector c = read(m_sigma0IV, q, column);
+    // The tangent factor is 1 + the sum of the branches' u (gamma at dt =
+    // 0): one exponential per branch serves both.
+    double factor = 1.0;
+    VoigtVector history = VoigtVector::Zero();
     for (std::size_t i = 0; i < m_branchIVs.size(); ++i) {
         double ei = 0.0, ui = 0.0;
         branchFactors(i, ei, ui);
-        out += ei * read(*m_branchIVs[i], q, x, y, z) - ui * c;
+        factor += ui;
+        history += ei * read(*m_branchIVs[i], q, column) - ui * c;
     }
+    out = factor * s0 + history;
 }
 
 VoigtMatrix IsotropicLinearViscoElasticMaterial::getCVoigtOfVoxel(Index, Index, Index, Index, const VoigtVector&,
@@ -161,12 +169,13 @@ void IsotropicLinearViscoElasticMaterial::updateInternalVariablesStrain(Index q,
                                                                         const VoigtVector&, const VoigtVector& e)
 {
     const VoigtVector s0 = m_cVoigt.entries() * e;
-    const VoigtVector c = read(m_sigma0IV, q, x, y, z);
-    write(m_sigma0IV, q, x, y, z, s0);
+    const std::uint64_t column = m_sigma0IV.columnOf(x, y, z);
+    const VoigtVector c = read(m_sigma0IV, q, column);
+    write(m_sigma0IV, q, column, s0);
     for (std::size_t i = 0; i < m_branchIVs.size(); ++i) {
         double ei = 0.0, ui = 0.0;
         branchFactors(i, ei, ui);
-        write(*m_branchIVs[i], q, x, y, z, VoigtVector(ei * read(*m_branchIVs[i], q, x, y, z) + ui * (s0 - c)));
+        write(*m_branchIVs[i], q, column, VoigtVector(ei * read(*m_branchIVs[i], q, column) + ui * (s0 - c)));
     }
 }
 

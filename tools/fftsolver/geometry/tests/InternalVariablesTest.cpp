@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -135,6 +136,58 @@ TEST(InternalVariablesTest, StoreFilesHoldExactlyOneLayout)
                       "initialized with.\n$");
     EXPECT_FATAL_EXIT(onePoint.readFromFile("store.ktr"), "^Failed to read the file store.ktr\n$");
     EXPECT_FATAL_EXIT(back.readFromFile("missing.ktr"), "^File missing.ktr can not be opened\n$");
+}
+
+// On a 3 x 2 x 2 grid of one colour, with colour 4 at two voxels, the
+// columns follow the sweeps (z fastest, then y, then x), while the file lists
+// each colour's voxels x fastest, as before; a store reads its own file back.
+TEST(InternalVariablesTest, ColumnsFollowTheSweepAndFilesStayXFastest)
+{
+    ::testing::internal::CaptureStdout();
+    StaticGeometry g;
+    ::testing::internal::GetCapturedStdout();
+    g.setSize(3, 2, 2);
+    g.setColor(1, 0, 1, 4);
+    g.setColor(2, 1, 0, 4);
+    g.realVoxelImage().updateColorStatistics();
+    InternalVariables store(g, std::vector<unsigned char>{0, 4}, 2, twoPoints(), "store");
+    const auto value = [](std::uint64_t p, std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k) {
+        return double(1000 * p + 100 * k + 9 * x + 3 * y + z);
+    };
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t p = 0; p < 2; ++p)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        *store.at(p, x, y, z, k) = value(p, x, y, z, k);
+    // Colour 0 in sweep order: (0,0,0) (0,0,1) (0,1,0) (0,1,1) (1,0,0) (1,1,0) ...
+    EXPECT_EQ(store.at(0, 0, 0, 1, 0) - store.data(), 1);
+    EXPECT_EQ(store.at(0, 0, 1, 0, 0) - store.data(), 2);
+    EXPECT_EQ(store.at(0, 1, 0, 0, 0) - store.data(), 4);
+    EXPECT_EQ(store.at(0, 1, 1, 0, 0) - store.data(), 5);
+    EXPECT_EQ(store.at(0, 2, 1, 0, 0) - store.data(), 10 + 1);  // colour 4's second voxel
+
+    store.writeToFile("sweep.ktr");
+    std::ifstream in("sweep.ktr", std::ios::binary);
+    in.seekg(16 + 2);
+    std::vector<double> file(2 * 2 * 12);
+    in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size() * sizeof(double)));
+    ASSERT_TRUE(in.good());
+    std::vector<double> expected;
+    for (std::uint64_t p = 0; p < 2; ++p)
+        for (std::uint64_t k = 0; k < 2; ++k)
+            for (unsigned char colour : {0, 4})
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t y = 0; y < 2; ++y)
+                        for (std::uint64_t x = 0; x < 3; ++x)
+                            if (g.realVoxelImage().at(x, y, z) == colour)
+                                expected.push_back(value(p, x, y, z, k));
+    EXPECT_EQ(file, expected);
+
+    InternalVariables back(g, std::vector<unsigned char>{4, 0}, 2, twoPoints(), "back");
+    back.readFromFile("sweep.ktr");
+    for (std::uint64_t i = 0; i < store.size(); ++i)
+        EXPECT_EQ(back[i], store[i]) << i;
 }
 
 TEST(InternalVariablesTest, StoreAndRawDumpsReadByNumpy)

@@ -145,7 +145,7 @@ TEST(MaterialInternalVariablesTest, TableWritesAndReadsTheLawsStateFiles)
     table.add<StateLaw>(9, g.get());
     table.setUpInternalVariables(strain, *g);
     table.initializeInternalVariablesParallel(strain, *g);
-    *present.state.at(0, 0, 1, 0, 1) = 7.25;
+    *present.state.at(0, 1, 0, 0, 1) = 7.25;
     std::filesystem::create_directories("state");
     table.writeInternalVariables("state/run.zuz");
     std::vector<std::string> written;
@@ -167,7 +167,7 @@ TEST(MaterialInternalVariablesTest, TableWritesAndReadsTheLawsStateFiles)
         again.setUpInternalVariables(strain, *g);
         again.readInternalVariables(path);
         EXPECT_EQ(*reread.state.at(0, 1, 1, 0, 0), 110.0);
-        EXPECT_EQ(*reread.state.at(0, 0, 1, 0, 1), 7.25);
+        EXPECT_EQ(*reread.state.at(0, 1, 0, 0, 1), 7.25);
         EXPECT_EQ(*reread.state.at(0, 0, 0, 0, 2), 0.5);
     }
 }

@@ -243,6 +243,30 @@ XmlNode viscoParameters(const std::string& gamma, const std::string& tau)
     return XmlNode::parse("<P><E>10</E><nu>0.25</nu><gamma>" + gamma + "</gamma><tau>" + tau + "</tau></P>", "test");
 }
 
+// Laid out for a composite colour too, the law keeps its branches at the
+// composite voxels: a strain held over two steps gives the same relaxing
+// stress at a voxel of its own colour and at a composite one.
+TEST(ViscoelasticLawTest, CompositeVoxelsKeepTheBranches)
+{
+    auto g = testing::makeGeometry(2, 1, 1, {1, 7});
+    IsotropicLinearViscoElasticMaterial law("v", viscoParameters("0.5, 2", "1.5;0.25"), 1, g.get(), nullptr,
+                                            nullptr, nullptr);
+    law.initInternalVariablesStrain({7});
+    const VoigtVector eps = voigt({0.01, -0.002, 0.003, 0.004, 0, 0.001});
+    VoigtVector own, composite;
+    for (std::uint64_t x : {0, 1})
+        law.initializeInternalVariablesStrain(0, x, 0, 0);
+    for (double dt : {0.4, 0.3}) {
+        law.setTimeIncrement(dt);
+        law.S(0, 0, 0, 0, VoigtVector(), eps, own);
+        law.S(0, 1, 0, 0, VoigtVector(), eps, composite);
+        EXPECT_EQ(own, composite);
+        for (std::uint64_t x : {0, 1})
+            law.updateInternalVariablesStrain(0, x, 0, 0, VoigtVector(), eps);
+    }
+    EXPECT_EQ(law.branchStress(1).getVoxelCount(), 2u);
+}
+
 TEST(ViscoelasticLawTest, HeldStrainRelaxesAsTheProneySeries)
 {
     auto g = testing::makeGeometry(1, 1, 1, {1});
