@@ -137,7 +137,7 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
                     const unsigned char c = grid.at(x, y, z);
                     if (!lists[c])
                         lists[c] = &g_tables.voxelsOfColor[c];
-                    lists[c]->push_back((x - grid.getSlabStartX()) + nxs * (y + ny * z));
+                    lists[c]->push_back(((x - grid.getSlabStartX()) * ny + y) * nz + z);
                 }
         for (auto& [c, list] : g_tables.voxelsOfColor)
             list.shrink_to_fit();
@@ -178,7 +178,13 @@ std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std:
     const std::uint64_t offset = m_offsetOf[colour];
     if (offset == kNoColumn)
         throw std::out_of_range("map::at");
-    return offset + g_tables.localIndexOfGlobalIndex[linearIndex(x, y, z)];
+    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)];
+}
+
+std::uint64_t InternalVariables::sweepIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+{
+    const auto& grid = m_geometry->realVoxelImage();
+    return ((x - grid.getSlabStartX()) * grid.getExtentY() + y) * grid.getExtentZ() + z;
 }
 
 std::vector<std::uint64_t> InternalVariables::fileOrder() const

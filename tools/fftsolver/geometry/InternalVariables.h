@@ -102,6 +102,9 @@ private:
     // The column of each file position: the listed colours' voxels in the
     // x-fastest order of the files.
     std::vector<std::uint64_t> fileOrder() const;
+    // The key of the rank table, z fastest as the sweeps go: a sweep reads
+    // the table front to back.
+    std::uint64_t sweepIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     // The weight of a listed voxel in averages and output fields: the owner's
     // fraction in it, or 1 when the owner is itself a hybrid code (the
     // geometry has no fraction for such a colour).
