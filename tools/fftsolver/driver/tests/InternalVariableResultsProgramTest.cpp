@@ -95,4 +95,32 @@ TEST(InternalVariableResultsProgram, DamageRunWritesTheDamageOfEachColour)
     }
 }
 
+// A six-component state goes into the VTI file as the full tensor: a
+// homogeneous viscoelastic cube under the strain (0.01, 0, 0, 0, 0, 0.004)
+// (engineering shear) writes its elastic stress C e row by row, 11, 12, 13,
+// 21, ..., 33, as "Sigma0_<colour>", nine components in unit "GPa".
+TEST(InternalVariableResultsProgram, ViscoelasticStateIsWrittenAsTheFullTensor)
+{
+    const std::string law = "<E>10</E><nu>0.25</nu><gamma>0.5, 2</gamma><tau>1.5;0.25</tau>";
+    const fs::path folder = layeredFolder(
+        "viscous",
+        "output:InternalVariables 1\n"
+        "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0.004;2,0.01,0,0,0,0,0.004\n",
+        materialBlock(0, "LVE", law) + materialBlock(1, "LVE", law));
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 0)
+        << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    // lambda 4, mu 4: C e = (12, 4, 4) e11 on the diagonal, mu 2 e12 off it.
+    const double expected[9] = {0.12, 0.016, 0, 0.016, 0.04, 0, 0, 0, 0.04};
+    tessaro::fft::VtiReader reader((folder / "res_1.vti").string());
+    for (int colour : {0, 1}) {
+        const std::string name = "Sigma0_" + std::to_string(colour);
+        reader.readField(name);
+        ASSERT_EQ(reader.selected().components, 9u) << name;
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t m = 0; m < 9; ++m)
+                EXPECT_NEAR(reader.getValue<double>(m, x, 1, 1), (x < 2) == (colour == 0) ? expected[m] : 0.0, 1e-7)
+                    << name << " " << x << " " << m;
+    }
+}
+
 }  // namespace
