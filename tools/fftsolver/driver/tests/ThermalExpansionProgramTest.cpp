@@ -245,14 +245,15 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
 }
 
 // The thermal case is solved and homogenised the same on one thread and on
-// four; the Krylov load-case solves are refused for it.
-TEST(ThermalExpansionProgram, ThreadCountLeavesTheResultUnchangedAndKrylovSolvesAreRefused)
+// four, and the same by every Krylov load-case solve as by the fixed point.
+TEST(ThermalExpansionProgram, ThreadCountAndKrylovSolvesLeaveTheResultUnchanged)
 {
     const Structure layers = filled(8, 2, 2, [](std::uint64_t x) -> unsigned char { return x < 4 ? 0 : 1; });
     const std::string materials = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
                                   "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
     const std::string alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
                               "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
+    std::map<std::string, Results> fixedPoint;
     for (const char* formulation : {"Strain", "Stress"}) {
         SCOPED_TRACE(formulation);
         const std::string name = std::string("threads") + formulation;
@@ -266,14 +267,29 @@ TEST(ThermalExpansionProgram, ThreadCountLeavesTheResultUnchangedAndKrylovSolves
                 EXPECT_EQ(one.stress(m), four.stress(m)) << m;
             }
         }
+        fixedPoint[formulation] = one;
     }
-    for (const char* method : {"CG", "MINRES"}) {
-        SCOPED_TRACE(method);
-        const fs::path folder = makeRun(std::string("krylov") + method, layers, materials, "Strain", method, "2");
-        EXPECT_EQ(runProgram(folder), 1);
-        EXPECT_NE(readFile(folder / "console.err").find(std::string("The effective thermal expansion with ") + method),
-                  std::string::npos)
-            << readFile(folder / "console.err");
+    // All seven cases by each method (the accelerated fixed point takes the
+    // strain formulation only), to a tight tolerance on the field's change.
+    const std::string tight = "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-16\n";
+    struct Case
+    {
+        const char* formulation;
+        const char* method;
+    };
+    const Case cases[] = {{"Strain", "CG"},       {"Strain", "MINRES"}, {"Strain", "LSQR"}, {"Strain", "BiCGSTAB"},
+                          {"Strain", "slowCG"},   {"Stress", "CG"},     {"Stress", "MINRES"},
+                          {"Stress", "LSQR"},     {"Stress", "BiCGSTAB"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.formulation) + " " + k.method);
+        const std::string name = std::string("krylov") + k.formulation + k.method;
+        const Results r = solved(makeRun(name, layers, materials, k.formulation, k.method, "2", tight));
+        const Results& reference = fixedPoint[k.formulation];
+        EXPECT_LT(maxAbs(r.expansion - reference.expansion), 1e-8 * maxAbs(reference.expansion)) << r.file;
+        if (std::string(k.formulation) == "Strain") {
+            EXPECT_LT(maxAbs(r.stress - reference.stress), 1e-8 * maxAbs(reference.stress)) << r.file;
+            EXPECT_LT((r.stiffness - reference.stiffness).cwiseAbs().maxCoeff(), 1e-8) << r.file;
+        }
     }
 }
 
