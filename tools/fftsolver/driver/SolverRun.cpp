@@ -528,8 +528,9 @@ int runDeck(const std::string& deckPath)
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
-    // The small-strain schemes of laws with memory do not hand the laws the
-    // thermal case's temperatures: its answer would be the unrelaxed one.
+    // The small-strain schemes of laws with memory evaluate them relative to
+    // the previous state without a temperature change: the thermal case
+    // would not see its thermal strain at all.
     if (keywords->getWriteEffectiveMatrix() && keywords->getComputeThermalExpansion() &&
         keywords->getTypeOfDeformation() != "Large")
         for (unsigned char c : colours.present)

@@ -193,10 +193,9 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
         Vector6 alpha;
         double tolerance;  // relative to the expansion's size
     };
-    // The stress formulation's thermal case has a zero mean stress, which
-    // the equilibrium residuum is relative to, and the change of the field's
-    // norm misses a case that starts from one of the same norm: it solves
-    // the thermal case alone, stopping on the field's change.
+    // In the stress formulation the change of the field's norm misses a case
+    // that starts from one of the same norm: it solves the thermal case
+    // alone, stopping on the field's change.
     const char* const alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
                               "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
     const std::string turned = std::string(alone) + "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
@@ -270,20 +269,27 @@ TEST(ThermalExpansionProgram, ThreadCountAndKrylovSolvesLeaveTheResultUnchanged)
         fixedPoint[formulation] = one;
     }
     // All seven cases by each method (the accelerated fixed point takes the
-    // strain formulation only), to a tight tolerance on the field's change.
+    // strain formulation only), to a tight tolerance on the field's change,
+    // and some under the Divergence rule.
     const std::string tight = "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-16\n";
+    const std::string divergence = "input:Solution:ConvergenceNorm Divergence\n";
     struct Case
     {
         const char* formulation;
         const char* method;
+        const std::string* norm;
     };
-    const Case cases[] = {{"Strain", "CG"},       {"Strain", "MINRES"}, {"Strain", "LSQR"}, {"Strain", "BiCGSTAB"},
-                          {"Strain", "slowCG"},   {"Stress", "CG"},     {"Stress", "MINRES"},
-                          {"Stress", "LSQR"},     {"Stress", "BiCGSTAB"}};
+    const Case cases[] = {{"Strain", "CG", &tight},       {"Strain", "MINRES", &tight},
+                          {"Strain", "LSQR", &tight},     {"Strain", "BiCGSTAB", &tight},
+                          {"Strain", "slowCG", &tight},   {"Stress", "CG", &tight},
+                          {"Stress", "MINRES", &tight},   {"Stress", "LSQR", &tight},
+                          {"Stress", "BiCGSTAB", &tight}, {"Strain", "MINRES", &divergence},
+                          {"Stress", "CG", &divergence},  {"Stress", "LSQR", &divergence}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.formulation) + " " + k.method);
-        const std::string name = std::string("krylov") + k.formulation + k.method;
-        const Results r = solved(makeRun(name, layers, materials, k.formulation, k.method, "2", tight));
+        const bool byDivergence = k.norm == &divergence;
+        SCOPED_TRACE(std::string(k.formulation) + " " + k.method + (byDivergence ? " Divergence" : ""));
+        const std::string name = std::string("krylov") + k.formulation + k.method + (byDivergence ? "Div" : "");
+        const Results r = solved(makeRun(name, layers, materials, k.formulation, k.method, "2", *k.norm));
         const Results& reference = fixedPoint[k.formulation];
         EXPECT_LT(maxAbs(r.expansion - reference.expansion), 1e-8 * maxAbs(reference.expansion)) << r.file;
         if (std::string(k.formulation) == "Strain") {
