@@ -345,7 +345,7 @@ double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& 
 // Keeps the field's values through the measure: they are parked in the
 // solution file and read back. The stress field's iterates are in
 // equilibrium whatever their error: its residuum is the incompatibility of
-// their strain.
+// their strain (a context without a colour grid has no laws to give it).
 double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
 {
     const SolutionBufferState state = field.bufferState();
