@@ -85,7 +85,8 @@ TEST(PeriodicExposure, ImageOffsetsCoverEveryFaceTheSphereReaches)
         {"lower x and y corner, y not periodic", {true, false, true}, {-1.5, 1.5, 5}, 1, {{10, 0, 0}}},
         {"nothing periodic", {false, false, false}, {-1.5, 1.5, 0}, 1, {}},
         {"one period each way", {true, false, false}, {3, 6, 5}, 12, {{10, 0, 0}, {-10, 0, 0}}},
-        {"two periods each way", {true, false, false}, {3, 6, 5}, 16, {{20, 0, 0}, {10, 0, 0}, {-10, 0, 0}, {-20, 0, 0}}},
+        {"two periods each way", {true, false, false}, {3, 6, 5}, 16,
+         {{20, 0, 0}, {10, 0, 0}, {-10, 0, 0}, {-20, 0, 0}}},
     };
     for (const Case& c : cases) {
         const TadGeometry g(tenCube(c.periodic, V(-2, 1, 0)), {}, std::vector<const BaseTAD*>{});
@@ -140,7 +141,8 @@ TEST(PeriodicExposure, InfiniteFibresAndUnknownTypesAreKeptWithWarnings)
     TadGeometry g(tenCube({true, true, true}), {1, 2, 3}, objects);
     QString warnings = QStringLiteral("before\n");
     g.exposePeriodicObjects(warnings);
-    EXPECT_EQ(warnings, QStringLiteral("before\nCannot add periodic copies of infinite fibers.\nUnsupported tad type found."));
+    EXPECT_EQ(warnings,
+              QStringLiteral("before\nCannot add periodic copies of infinite fibers.\nUnsupported tad type found."));
     EXPECT_EQ(xs(g), (std::vector<double>{9.5, 7, 0.5}));
     EXPECT_EQ(g.getMaterialIds(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(g.domain->periodic, (std::array<bool, 3>{false, false, false}));
