@@ -155,7 +155,7 @@ std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& 
             entry->law->getOutputVariables(sets, names, units);
             for (std::size_t i = 0; i < sets.size() && i < names.size() && i < units.size(); ++i)
                 if (sets[i])
-                    sets[i]->addToWriter(writer, *g, names[i], units[i], tensorExpansion, reconstruct);
+                    sets[i]->addInternalVariableToFile(writer, *g, names[i], units[i], tensorExpansion, reconstruct);
         }
     };
 }

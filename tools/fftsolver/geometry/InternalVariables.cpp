@@ -359,7 +359,7 @@ double InternalVariables::ownerWeight(const Geometry& geometry, std::uint64_t x,
     return geometry.isHybridColor(m_ownerColor) ? 1.0 : geometry.getVolume(x, y, z, m_ownerColor);
 }
 
-void InternalVariables::addToWriter(DataWriter& writer, const Geometry& geometry,
+void InternalVariables::addInternalVariableToFile(DataWriter& writer, const Geometry& geometry,
                                                   const std::string& name, const std::string& unit,
                                                   bool symmetricAsFullTensor, bool onOriginalGrid) const
 {

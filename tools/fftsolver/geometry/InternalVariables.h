@@ -85,7 +85,7 @@ public:
     // into K = 6 Voigt variables; every point of a listed voxel gets the value.
     void readFromVti(const std::string& fileName, const std::string& arrayName);
 
-    void addToWriter(DataWriter& writer, const Geometry& geometry, const std::string& name,
+    void addInternalVariableToFile(DataWriter& writer, const Geometry& geometry, const std::string& name,
                                    const std::string& unit, bool symmetricAsFullTensor, bool onOriginalGrid) const;
     void writeMinMax(std::ostream& out, const Geometry& geometry, const std::string& name) const;
     void writeAverage(std::ostream& out, const Geometry& geometry, const std::string& name) const;

@@ -417,8 +417,8 @@ public:
     bool fileHasOutputVariables(const std::string& path);
     // Restart files "<path without extension>_<set>_<colour>.<extension>";
     // reading takes ".zuz" files of the sets or fields of a ".vti" file.
-    void readInternalVariables(const std::string& path);
-    void writeInternalVariables(const std::string& path);
+    void readRestartVariables(const std::string& path);
+    void writeRestartVariables(const std::string& path);
     // Means over DeformationGradient fields: dSdEOfDeformation (or its
     // inverse) reduced to Voigt form; zero for a rigid (soft) law.
     VoigtMatrix getCVoigtAverageDeformationGradient(const FieldView& reference, const FieldView& field);

@@ -497,7 +497,7 @@ void DiscretizedElasticMaterial::addOutputVariables(DataWriter& writer, int asFu
     std::vector<std::string> units;
     getOutputVariables(sets, names, units);
     for (std::size_t i = 0; i < sets.size(); ++i)
-        sets[i]->addToWriter(writer, *m_geometry, names[i], units[i], asFullTensor != 0,
+        sets[i]->addInternalVariableToFile(writer, *m_geometry, names[i], units[i], asFullTensor != 0,
                                            onOriginalGrid != 0);
 }
 
@@ -515,7 +515,7 @@ bool DiscretizedElasticMaterial::fileHasOutputVariables(const std::string& path)
     return true;
 }
 
-void DiscretizedElasticMaterial::readInternalVariables(const std::string& path)
+void DiscretizedElasticMaterial::readRestartVariables(const std::string& path)
 {
     if (!colourPresent(m_geometry, m_colour))
         return;
@@ -531,7 +531,7 @@ void DiscretizedElasticMaterial::readInternalVariables(const std::string& path)
     }
 }
 
-void DiscretizedElasticMaterial::writeInternalVariables(const std::string& path)
+void DiscretizedElasticMaterial::writeRestartVariables(const std::string& path)
 {
     if (!colourPresent(m_geometry, m_colour))
         return;

@@ -73,14 +73,14 @@ void MaterialVector::writeInternalVariables(const std::string& path) const
 {
     for (DiscretizedElasticMaterial* law : collectMaterials())
         if (law)
-            law->writeInternalVariables(path);
+            law->writeRestartVariables(path);
 }
 
 void MaterialVector::readInternalVariables(const std::string& path) const
 {
     for (DiscretizedElasticMaterial* law : collectMaterials())
         if (law)
-            law->readInternalVariables(path);
+            law->readRestartVariables(path);
 }
 
 std::uint64_t MaterialVector::estimateMemoryKB(const KeywordsElasticity& keywords, const Geometry& geometry) const

@@ -242,7 +242,7 @@ TEST(InternalVariablesTest, OutputFieldsByVariableCount)
         for (std::uint64_t k = 0; k < c.K; ++k)
             store.setAtAllPoints(3, 0, 0, k, 10.0 + double(k));
         VtiWriter writer("f.vti", false, false, 7, 1, 1);
-        store.addToWriter(writer, *g, "D", "MPa", c.fullTensor, false);
+        store.addInternalVariableToFile(writer, *g, "D", "MPa", c.fullTensor, false);
         ASSERT_EQ(writer.fields().size(), c.names.size()) << c.K;
         for (std::size_t i = 0; i < c.names.size(); ++i)
             EXPECT_EQ(writer.fields()[i].name, c.names[i]);

@@ -661,14 +661,14 @@ TEST(InternalVariableFilesTest, RestartFilesRoundTripUnderTheSetAndColourName)
     EXPECT_EQ(*law.state.at(0, 1, 1, 0, 0), 110.0);
 
     std::filesystem::create_directory("run");
-    law.writeInternalVariables("run/out.zuz");
+    law.writeRestartVariables("run/out.zuz");
     EXPECT_TRUE(std::filesystem::exists("run/out_S_3.zuz"));
 
     LawWithState other(3, g.get());
     other.initInternalVariables(testing::FormulationKeywords("Strain"), {});
-    other.readInternalVariables("run/out.txt");  // neither "zuz" nor "vti": nothing read
+    other.readRestartVariables("run/out.txt");  // neither "zuz" nor "vti": nothing read
     EXPECT_EQ(*other.state.at(0, 1, 1, 0, 0), 0.0);
-    other.readInternalVariables("run/out.zuz");
+    other.readRestartVariables("run/out.zuz");
     for (std::uint64_t x = 0; x < 2; ++x)
         for (std::uint64_t y = 0; y < 2; ++y)
             if (g->realVoxelImage().at(x, y, 0) == 3) {
@@ -679,7 +679,7 @@ TEST(InternalVariableFilesTest, RestartFilesRoundTripUnderTheSetAndColourName)
     // A law whose colour is not in the grid writes and reads nothing and
     // finds its output in any file.
     LawWithState absent(9, g.get());
-    absent.writeInternalVariables("run/absent.zuz");
+    absent.writeRestartVariables("run/absent.zuz");
     EXPECT_FALSE(std::filesystem::exists("run/absent_S_9.zuz"));
     EXPECT_TRUE(absent.fileHasOutputVariables("run/nothing.vti"));
 }
@@ -702,7 +702,7 @@ TEST(InternalVariableFilesTest, OutputFieldsAreNamedBySetAndColourAndReadBack)
     // A restart from the image-data file reads the same field.
     LawWithState other(3, g.get());
     other.initInternalVariables(testing::FormulationKeywords("Strain"), {});
-    other.readInternalVariables("out.vti");
+    other.readRestartVariables("out.vti");
     EXPECT_EQ(*other.state.at(0, 1, 1, 0, 0), 110.0);
     EXPECT_EQ(*other.state.at(0, 1, 1, 0, 2), 0.5);
 

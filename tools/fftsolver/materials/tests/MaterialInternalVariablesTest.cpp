@@ -51,7 +51,7 @@ public:
         *state.at(q, x, y, z, 1) = -1.0;
         *state.at(q, x, y, z, 2) = 0.5;
     }
-    void loadInternalVariablesStrain(const std::string& path) override { readInternalVariables(path); }
+    void loadInternalVariablesStrain(const std::string& path) override { readRestartVariables(path); }
     void getRestartVariables(std::vector<InternalVariables*>& sets, std::vector<std::string>& names) override
     {
         sets = {&state};
