@@ -357,6 +357,20 @@ void DeformationGradientImage::updateLinearizations(ElasticityHyperelasticityIma
     });
 }
 
+void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
+                                                 std::uint64_t, const double*, const HourglassPoints&,
+                                                 ComplexValue*) const
+{
+    fatalInputError("Delta0 operator should not be called for DeformationGradientImage");
+}
+
+void DeformationGradientImage::omega0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
+                                                 std::uint64_t, const double*, const HourglassPoints&,
+                                                 const Complex3&, ComplexValue*) const
+{
+    fatalInputError("Omega0 operator should not be called for DeformationGradientImage");
+}
+
 void DeformationGradientImage::scaleComponents(const double* f)
 {
     kernels::DeformationGradientImage::scaleDisplacementGradientKernel(pointView(), f);

@@ -50,6 +50,14 @@ public:
     void convertToStress(const SchemeContext& context) override { applyMaterialLaw(context); }
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    // Refused: "Delta0 operator should not be called for
+    // DeformationGradientImage" (resp. "Omega0 ..."), exit status 1.
+    void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           ComplexValue* block) const override;
+    void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           const Complex3& force, ComplexValue* block) const override;
     // Diagonal components (F - 1) f + 1, the others F f.
     void scaleComponents(const double* f) override;
     // The laws' hooks of the formulation: the voxel-weighted mean of the

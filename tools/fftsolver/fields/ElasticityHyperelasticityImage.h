@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
@@ -69,6 +70,22 @@ public:
     virtual bool supportsDiscretisation(int kind) const { return kind >= 0 && kind <= 5; }
     // Sum of the squared real and imaginary parts of a complex 3-vector.
     virtual double squaredNormOfComplexVector(const std::complex<double>* v) const;
+    // The reference medium's operators at one non-zero frequency, on the P
+    // points of a coefficient (six complex values per point) with the points'
+    // gradient symbols g (and the hourglass points of that kind).
+    // delta0AtFrequency replaces a block of strain-type values eta
+    // (engineering shears) by the stress -Delta0 eta = C0 Gamma0 C0 eta - C0 eta;
+    // omega0AtFrequency fills the block with the stress C0 sym(g (x) u), u the
+    // reference system's displacement under the body force f. A symbol that
+    // vanishes against the wave vector gives no Green term (-C0 eta, resp. 0).
+    // The deformation gradient has no small-strain reference medium and
+    // refuses both.
+    virtual void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                   std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                   ComplexValue* block) const = 0;
+    virtual void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                   std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                   const Complex3& force, ComplexValue* block) const = 0;
 
     // Buffer bookkeeping.
     SolutionBufferState bufferState() const { return m_state; }
@@ -199,6 +216,12 @@ public:
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
     // The sum of squares of the six components (shears counted once).
     double squaredNormOfValue(const double* value) const override;
+    void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           ComplexValue* block) const override;
+    void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           const Complex3& force, ComplexValue* block) const override;
     // The strain is the solution quantity of a strain-type field and the
     // dual of a stress-type one; the stress the other way round.
     void convertToStrain(const SchemeContext& context) override;

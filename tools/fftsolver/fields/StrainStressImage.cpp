@@ -208,48 +208,27 @@ void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vie
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
             Complex3 g[16];
-            ComplexValue tau[48], eps[48], result[48], sum[48];
+            ComplexValue tau[48], result[48], sum[48];
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 re.setZero();
                 im.setZero();
                 return;
             }
-            for (std::uint64_t q = 0; q < points; ++q) {
-                kernels::Vector6 a, b;
-                for (int m = 0; m < 6; ++m) {
-                    a[m] = re(m, Eigen::Index(q));
-                    b[m] = im(m, Eigen::Index(q));
-                }
-                if (!strain) {
-                    // The polarization is a strain: its reference stress drives the system.
-                    a = referenceStiffness(ref, a);
-                    b = referenceStiffness(ref, b);
-                }
+            // A stress field's values are a strain polarization eta.
+            for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 6; ++m)
-                    tau[6 * q + m] = ComplexValue(a[m], b[m]);
-            }
+                    tau[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
             // The fluctuation (strain, or stress -Delta0 eta) at wave vector w.
             const auto evaluate = [&](const double* w, const AxisFactors* f) {
                 const std::uint64_t entries = discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
                 HourglassPoints hourglass;
                 if (entries > points)
                     hourglass = {g + points, secondary->weights.data(), entries - points};
-                discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, eps, hourglass);
-                for (std::uint64_t q = 0; q < points; ++q) {
-                    kernels::Vector6 a, b;
-                    for (int m = 0; m < 6; ++m) {
-                        a[m] = eps[6 * q + m].real();
-                        b[m] = eps[6 * q + m].imag();
-                    }
-                    if (!strain) {
-                        const kernels::Vector6 ca = referenceStiffness(ref, a), cb = referenceStiffness(ref, b);
-                        for (int m = 0; m < 6; ++m) {
-                            a[m] = -tau[6 * q + m].real() - ca[m];
-                            b[m] = -tau[6 * q + m].imag() - cb[m];
-                        }
-                    }
-                    for (int m = 0; m < 6; ++m)
-                        result[6 * q + m] = ComplexValue(a[m], b[m]);
+                if (strain) {
+                    discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, result, hourglass);
+                } else {
+                    std::copy(tau, tau + 6 * points, result);
+                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result);
                 }
             };
             const std::uint64_t index[3] = {i, j, kc};
@@ -1081,6 +1060,62 @@ std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, cons
         for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
             g[n++] = gradientSymbol(6, factors, xi, h, secondary->x[q], secondary->y[q], secondary->z[q]);
     return n;
+}
+
+namespace {
+
+// C0 of a complex strain-type value (engineering shears), tensor shears out;
+// real and imaginary parts as referenceStiffness takes them.
+void referenceStiffnessOf(const ReferenceMaterial& r, const ComplexValue* e, ComplexValue* s)
+{
+    const ComplexValue trace = e[0] + e[1] + e[2];
+    for (int m = 0; m < 3; ++m)
+        s[m] = r.lambda0 * trace + 2.0 * r.mu0 * e[m];
+    for (int m = 3; m < 6; ++m)
+        s[m] = r.mu0 * e[m];
+}
+
+}  // namespace
+
+void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                        std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                        ComplexValue* block) const
+{
+    // Per-call scratch of at most 8 points, as the Green road has.
+    ComplexValue tau[48], eps[48], ceps[6];
+    if (points > 8)
+        fatalInputError("The Delta0 operator of " + name() + " takes at most 8 points per voxel");
+    for (std::uint64_t q = 0; q < points; ++q)
+        referenceStiffnessOf(reference, block + 6 * q, tau + 6 * q);
+    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        referenceStiffnessOf(reference, eps + 6 * q, ceps);
+        for (int m = 0; m < 6; ++m)
+            block[6 * q + m] = -tau[6 * q + m] - ceps[m];
+    }
+}
+
+void ElasticityImage::omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                        std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                        const Complex3& force, ComplexValue* block) const
+{
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q)
+        for (int d = 0; d < 3; ++d)
+            size += weights[q] * std::norm(g[q][std::size_t(d)]);
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(block, block + 6 * points, ComplexValue());
+        return;
+    }
+    const Eigen::Vector3cd f(force[0], force[1], force[2]);
+    const Eigen::Vector3cd u = solveAtFrequency(reference, g, weights, points, f, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        const ComplexValue e[6] = {G[0] * u(0), G[1] * u(1), G[2] * u(2), G[1] * u(2) + G[2] * u(1),
+                                   G[0] * u(2) + G[2] * u(0), G[0] * u(1) + G[1] * u(0)};
+        referenceStiffnessOf(reference, e, block + 6 * q);
+    }
 }
 
 Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, const double* weights,
