@@ -9,6 +9,7 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
 
+#include <algorithm>
 #include <complex>
 
 namespace tessaro::fft {
@@ -67,6 +68,17 @@ struct FiniteStrainOps
     }
     Tensor9x9 stiffnessTensor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const { return reference; }
 };
+
+// The previous field's F at a point; the identity without one.
+Vector9 previousOrIdentity(ElasticityHyperelasticityImage* previous, std::uint64_t q, std::uint64_t x,
+                           std::uint64_t y, std::uint64_t z)
+{
+    if (previous != nullptr)
+        return Eigen::Map<const Vector9>(&previous->valueAt(q, 0, x, y, z));
+    Vector9 identity = Vector9::Zero();
+    identity[0] = identity[4] = identity[8] = 1.0;
+    return identity;
+}
 
 FiniteStrainOps opsOf(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
@@ -355,6 +367,42 @@ void DeformationGradientImage::updateLinearizations(ElasticityHyperelasticityIma
             l, i, j, k, tensorOf(kernels::DeformationGradientImage::read9(o, i, j, k, l)),
             tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l)));
     });
+}
+
+void DeformationGradientImage::evaluateMaterialAtPoint(const SchemeContext& context,
+                                                       ElasticityHyperelasticityImage* previous, std::uint64_t q,
+                                                       std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                       double* out)
+{
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 9, 0.0);
+        return;
+    }
+    const Vector9 F = Eigen::Map<const Vector9>(&valueAt(q, 0, x, y, z));
+    const Vector9 before = previousOrIdentity(previous, q, x, y, z);
+    Vector9 p;
+    opsOf(*this, context).firstPiolaKirchhoffStress(law, q, x, y, z, before, F, p);
+    std::copy(p.data(), p.data() + 9, out);
+}
+
+void DeformationGradientImage::evaluateLinearizedMaterialAtPoint(const SchemeContext& context,
+                                                                 ElasticityHyperelasticityImage* previous,
+                                                                 ElasticityHyperelasticityImage& base,
+                                                                 std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                                                 std::uint64_t z, double* out)
+{
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 9, 0.0);
+        return;
+    }
+    const Vector9 d = Eigen::Map<const Vector9>(&valueAt(q, 0, x, y, z));
+    const Vector9 at = Eigen::Map<const Vector9>(&base.valueAt(q, 0, x, y, z));
+    const Vector9 before = previousOrIdentity(previous, q, x, y, z);
+    Vector9 p;
+    opsOf(*this, context).stressWithTangentCorrection(law, q, x, y, z, before, at, d, p);
+    std::copy(p.data(), p.data() + 9, out);
 }
 
 void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,

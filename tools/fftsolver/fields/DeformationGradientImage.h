@@ -48,6 +48,15 @@ public:
     // counterpart is the same.
     void applyMaterialLaw(const SchemeContext& context) override;
     void convertToStress(const SchemeContext& context) override { applyMaterialLaw(context); }
+    // The first Piola-Kirchhoff stress of the voxel's law at the step's
+    // temperatures relative to the previous field (null: the identity), and
+    // its tangent expansion P(previous, base) + dP/dF (this field's value).
+    void evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                 std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                 double* out) override;
+    void evaluateLinearizedMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                           ElasticityHyperelasticityImage& base, std::uint64_t q, std::uint64_t x,
+                                           std::uint64_t y, std::uint64_t z, double* out) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Refused: "Delta0 operator should not be called for

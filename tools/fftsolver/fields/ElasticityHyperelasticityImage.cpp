@@ -192,6 +192,28 @@ void ElasticityHyperelasticityImage::applyMaterialLaw(const SchemeContext&)
     fatalInputError("The dual of the field " + name() + " is not available yet");
 }
 
+void ElasticityHyperelasticityImage::applyIncrementalMaterialLaw(const SchemeContext& context,
+                                                                 ElasticityHyperelasticityImage* previous,
+                                                                 ElasticityHyperelasticityImage& base)
+{
+    if (base.size() != size() || (previous != nullptr && previous->size() != size()))
+        fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
+    const std::uint64_t n = componentsPerPoint();
+    if (n > 9)
+        fatalInputError("The material increment of " + name() + " takes at most nine components per point");
+    flushPendingStepSave();
+    const FieldView f = pointView();
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double expanded[9], atBase[9];
+        evaluateLinearizedMaterialAtPoint(context, previous, base, l, i, j, k, expanded);
+        base.evaluateMaterialAtPoint(context, previous, l, i, j, k, atBase);
+        double* x = f.point(i, j, k, l);
+        for (std::uint64_t m = 0; m < n; ++m)
+            x[m] = expanded[m] - atBase[m];
+    });
+    setBufferState(SolutionBufferState::Derived);
+}
+
 void ElasticityHyperelasticityImage::convertToStrain(const SchemeContext&)
 {
     fatalInputError("The strain of the field " + name() + " is not available yet");
@@ -228,6 +250,26 @@ double ElasticityImage::squaredNormOfValue(const double* value) const
     for (int m = 0; m < 6; ++m)
         s += value[m] * value[m];
     return s;
+}
+
+void ElasticityImage::evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                              double* out)
+{
+    const double zero[6] = {};
+    const double* p = previous != nullptr ? &previous->valueAt(q, 0, x, y, z) : zero;
+    evaluateMaterial(context, q, x, y, z, p, &valueAt(q, 0, x, y, z), out);
+}
+
+void ElasticityImage::evaluateLinearizedMaterialAtPoint(const SchemeContext& context,
+                                                        ElasticityHyperelasticityImage* previous,
+                                                        ElasticityHyperelasticityImage& base, std::uint64_t q,
+                                                        std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                        double* out)
+{
+    const double zero[6] = {};
+    const double* p = previous != nullptr ? &previous->valueAt(q, 0, x, y, z) : zero;
+    evaluateLinearizedMaterial(context, q, x, y, z, p, &base.valueAt(q, 0, x, y, z), &valueAt(q, 0, x, y, z), out);
 }
 
 void ElasticityImage::convertToStrain(const SchemeContext& context)

@@ -138,6 +138,25 @@ public:
     virtual double squaredNormOfValue(const double* value) const = 0;
     // Every point value replaced by the material response (the dual field).
     virtual void applyMaterialLaw(const SchemeContext& context);
+    // The law of voxel (x, y, z) at point q, as the nonlinear scheme steps
+    // evaluate it: its response to this field's value there with the
+    // previous field's value as history (null: the zero-load state), and the
+    // first-order expansion of that response about the base field's value
+    // in the direction of this field's value. componentsPerPoint doubles out.
+    virtual void evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                         double* out) = 0;
+    virtual void evaluateLinearizedMaterialAtPoint(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage* previous,
+                                                   ElasticityHyperelasticityImage& base, std::uint64_t q,
+                                                   std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                   double* out) = 0;
+    // Every point value d of this correction field replaced by the laws'
+    // answer to it at the base field: the expansion about the base less the
+    // response at the base (the tangent times d); the buffer is left Derived.
+    // The base is a field of this class and layout.
+    virtual void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                             ElasticityHyperelasticityImage& base);
     // Every point value replaced by its strain or its stress counterpart (the
     // buffer is left Derived when a value changes).
     virtual void convertToStrain(const SchemeContext& context);
@@ -214,6 +233,25 @@ public:
                                   std::uint64_t z, const double* value, double* out) = 0;
     // Every point value replaced by the quantity getFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
+    // The law's response at point q of voxel (x, y, z) to one value (six
+    // doubles) with the previous value as its history, and its first-order
+    // expansion about the base value in the direction of the increment.
+    virtual void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                  std::uint64_t z, const double* previous, const double* value, double* out) = 0;
+    virtual void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                            std::uint64_t y, std::uint64_t z, const double* previous,
+                                            const double* base, const double* increment, double* out) = 0;
+    // Every point value replaced by evaluateMaterial of it with the previous
+    // field's value as history (null: zeros); the step solution is saved
+    // first when its save is pending, the buffer is left Derived.
+    virtual void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) = 0;
+    // Through evaluateMaterial and evaluateLinearizedMaterial.
+    void evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                 std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                 double* out) override;
+    void evaluateLinearizedMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                           ElasticityHyperelasticityImage& base, std::uint64_t q, std::uint64_t x,
+                                           std::uint64_t y, std::uint64_t z, double* out) override;
     // The sum of squares of the six components (shears counted once).
     double squaredNormOfValue(const double* value) const override;
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
@@ -241,6 +279,16 @@ public:
                           std::uint64_t z, const double* value, double* out) override;
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
+    // The law's reference form: the stress of a strain (the strain of a
+    // stress) relative to the previous value, and the increment form, the
+    // reference form at the base plus the tangent times the increment. A
+    // colour without a law answers zeros.
+    void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* previous, const double* value, double* out) override;
+    void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                    std::uint64_t z, const double* previous, const double* base,
+                                    const double* increment, double* out) override;
+    void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
 };
 
 // The unknown is the strain: the stiffness is homogenised first.

@@ -442,6 +442,32 @@ void PolarizationEigenstrainTwin<P>::dualValueAtVoxel(const SchemeContext& c, st
 }
 
 template <bool P>
+void PolarizationEigenstrainTwin<P>::evaluateMaterial(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                      std::uint64_t y, std::uint64_t z, const double*,
+                                                      const double* value, double* out)
+{
+    materialResponseAtVoxel(c, q, x, y, z, value, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::evaluateLinearizedMaterial(const SchemeContext& c, std::uint64_t q,
+                                                                std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                                const double*, const double* base,
+                                                                const double* increment, double* out)
+{
+    double sum[6];
+    for (int m = 0; m < 6; ++m)
+        sum[m] = base[m] + increment[m];
+    materialResponseAtVoxel(c, q, x, y, z, sum, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::applySecondaryMaterialLaw(const SchemeContext& c, ElasticityHyperelasticityImage*)
+{
+    convertToSolutionField(c);
+}
+
+template <bool P>
 Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)

@@ -98,6 +98,15 @@ public:
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
+    // The laws are affine-linear and keep no history: the response of the
+    // value, and the response of base plus increment (its exact expansion).
+    void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* previous, const double* value, double* out) override;
+    void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                    std::uint64_t z, const double* previous, const double* base,
+                                    const double* increment, double* out) override;
+    // Every point replaced by its response, as convertToSolutionField.
+    void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
     Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag) override;
     Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,

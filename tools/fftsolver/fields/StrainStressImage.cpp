@@ -554,6 +554,62 @@ void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint
         out[m] = result(m);
 }
 
+void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                         std::uint64_t y, std::uint64_t z, const double* previous,
+                                         const double* value, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector result;
+    const VoigtVector p = voigt(kernels::load6(previous)), v = voigt(kernels::load6(value));
+    if (isStrainBased())
+        law->law->S(q, x, y, z, p, v, result);
+    else
+        law->law->E(q, x, y, z, p, v, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
+void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                   std::uint64_t y, std::uint64_t z, const double* previous,
+                                                   const double* base, const double* increment, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector result;
+    const VoigtVector p = voigt(kernels::load6(previous)), b = voigt(kernels::load6(base)),
+                      d = voigt(kernels::load6(increment));
+    if (isStrainBased())
+        law->law->S(q, x, y, z, p, b, d, result);
+    else
+        law->law->E(q, x, y, z, p, b, d, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
+void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous)
+{
+    flushPendingStepSave();
+    const FieldView view = pointView();
+    FieldView old;
+    if (previous != nullptr)
+        old = previous->pointView();
+    if (isStrainBased())
+        kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
+                                                              StrainHistoryOps{{context.reference}}, false);
+    else
+        kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
+                                                              StressHistoryOps{{context.reference}}, false);
+    setBufferState(SolutionBufferState::Derived);
+}
+
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     if (field.bufferState() == SolutionBufferState::Divergence)
