@@ -142,6 +142,15 @@ std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const Fiel
 
 }  // namespace
 
+std::vector<double> DeformationGradientImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+{
+    const std::vector<Vector9> means = stepMeans(*this, pointView(), context, load, true);
+    std::vector<double> out(9 * means.size());
+    for (std::size_t q = 0; q < means.size(); ++q)
+        std::copy(means[q].data(), means[q].data() + 9, out.begin() + std::ptrdiff_t(9 * q));
+    return out;
+}
+
 void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkFiniteStrainScheme(*this, context);

@@ -38,6 +38,9 @@ public:
     // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
     // and first Piola-Kirchhoff stresses its control prescribes.
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    // The load itself under a fully prescribed F, else the mixed control's
+    // mean gradients (with the identity).
+    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
     // The identity at every point.
     void resetToZeroLoad() override;
     // Sum of w |F - I|^2.

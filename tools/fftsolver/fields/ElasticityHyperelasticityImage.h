@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -129,6 +130,12 @@ public:
     virtual void linearSchemeStep(const SchemeContext& context, const double* load);
     // The same with a zero load.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
+    // The means the macroscopic load (componentsPerPoint values) prescribes
+    // for the points of the field, componentsPerPoint values per point, point
+    // after point. Taken while the field is in Fourier space after its
+    // polarization: under mixed or rotated control, and for the
+    // polarization family, they depend on the field's current means.
+    virtual std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) = 0;
     // The start of a solve: the zero-load state (0 here).
     virtual void resetToZeroLoad();
     // Quadrature-weighted sum of the squared distance from the zero-load state.
@@ -289,6 +296,9 @@ public:
                                     std::uint64_t z, const double* previous, const double* base,
                                     const double* increment, double* out) override;
     void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
+    // The load itself when every component is the formulation's own, else
+    // the mixed control's means from the current mean polarization.
+    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
 };
 
 // The unknown is the strain: the stiffness is homogenised first.

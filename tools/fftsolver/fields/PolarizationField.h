@@ -85,6 +85,11 @@ public:
     using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    // A load of the unknown itself is its mean. A load of the solution
+    // quantity e: m + 2 M0 e in the default scheme (m the reflected field's
+    // mean, M0 = C0, resp. S0), m_W + beta R (e - m_y) in the general one (the
+    // auxiliary field's and the responses' means).
+    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;

@@ -292,20 +292,11 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
 {
     FieldView view = field.pointView();
     field.forwardFFT();
-    kernels::MixedControlInputs control = context.control;
-    for (int m = 0; m < 6; ++m)
-        control.load[static_cast<std::size_t>(m)] = load[m];
-    const double voxels = static_cast<double>(field.voxelCount());
-    std::vector<std::array<double, 6>> means;
     if (correction && !context.loadMatchesFormulation)
         fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
                         "(input/Solution/linearizeWithNR) is not available yet");
-    if (context.loadMatchesFormulation)
-        means.assign(field.pointCount(), correction ? std::array<double, 6>{} : control.load);
-    else if (context.strainBased)
-        means = kernels::StrainImage::mixedControlMeanValues(control, view, voxels);
-    else
-        means = kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    // A correction's load is zero: so are its means.
+    const std::vector<double> means = field.macroscopicMeanValue(context, load);
     const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
         discreteGreenOperator(field, view, context, context.strainBased);
@@ -336,7 +327,7 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
             });
     }
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
-        field.setMeanValue(q, means[q].data());
+        field.setMeanValue(q, means.data() + 6 * q);
     field.backwardFFT();
 }
 
@@ -591,6 +582,27 @@ void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context,
         law->law->E(q, x, y, z, p, b, d, result);
     for (int m = 0; m < 6; ++m)
         out[m] = result(m);
+}
+
+std::vector<double> StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+{
+    const std::uint64_t points = pointCount();
+    std::vector<double> out(6 * points);
+    if (context.loadMatchesFormulation) {
+        for (std::uint64_t q = 0; q < points; ++q)
+            std::copy(load, load + 6, out.begin() + std::ptrdiff_t(6 * q));
+        return out;
+    }
+    kernels::MixedControlInputs control = context.control;
+    std::copy(load, load + 6, control.load.begin());
+    const double voxels = double(voxelCount());
+    const FieldView view = pointView();
+    const std::vector<std::array<double, 6>> means =
+        context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, voxels)
+                        : kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    for (std::uint64_t q = 0; q < points; ++q)
+        std::copy(means[q].begin(), means[q].end(), out.begin() + std::ptrdiff_t(6 * q));
+    return out;
 }
 
 void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,

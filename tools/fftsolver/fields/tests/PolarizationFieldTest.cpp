@@ -260,4 +260,68 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
     }
 }
 
+// The means a load prescribes: the load itself at every point when it
+// loads the unknown (strain, stress, polarization or eigenstrain loads); a
+// load e of the twins' solution quantity is m + 2 C0 e (polarization), resp.
+// m + 2 S0 e (eigenstrain), m the current mean of the transformed field.
+TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic phase{1.0, 0.3};
+    const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
+    const std::array<double, 6> u{0.5, 0.25, -0.125, 1.0, -1.0, 0.75};
+    struct Case
+    {
+        std::string keys;
+        const char* formulation;
+        int reflected;  // 0: the load itself; 1: + 2 C0 e; 2: + 2 S0 e
+    };
+    const Case cases[] = {
+        {"input:ProblemFormulation Strain\n", "Strain", 0},
+        {"input:ProblemFormulation Stress\n", "Stress", 0},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n", "Polarization", 0},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Eigenstrain\n", "Eigenstrain", 0},
+        {kPolarization, "Polarization", 1},
+        {kEigenstrain, "Eigenstrain", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const PolarizationSetup setup(c.keys, 4, 2, 2, {phase});
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        // Two points per voxel: every point gets its mean.
+        const auto rule = std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75},
+                                                           std::vector<double>{0.5, 0.5},
+                                                           std::vector<double>{0.5, 0.5},
+                                                           std::vector<double>{0.5, 0.5});
+        const std::shared_ptr<ElasticityHyperelasticityImage> field =
+            createSolutionField(c.formulation, 4, 2, 2, rule, rule, "E");
+        field->createPlans("Estimate");
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t q = 0; q < 2; ++q)
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            field->valueAt(q, m, x, y, z) = u[m] * double(q + 1);
+        field->forwardFFT();
+        std::array<double, 6> reflected{};
+        const double trace = load[0] + load[1] + load[2];
+        for (int m = 0; m < 6; ++m) {
+            if (c.reflected == 1)
+                reflected[std::size_t(m)] = 2 * (m < 3 ? r.lambda0 * trace + 2 * r.mu0 * load[m] : r.mu0 * load[m]);
+            if (c.reflected == 2) {
+                const double v = r.lambda0 / (2 * r.mu0 * (3 * r.lambda0 + 2 * r.mu0));
+                reflected[std::size_t(m)] = 2 * (m < 3 ? load[m] / (2 * r.mu0) - v * trace : load[m] / r.mu0);
+            }
+        }
+        const std::vector<double> means = field->macroscopicMeanValue(setup.grid.context, load);
+        ASSERT_EQ(means.size(), 12u);
+        for (std::uint64_t q = 0; q < 2; ++q)
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                const double expected =
+                    c.reflected == 0 ? load[m] : u[m] * double(q + 1) + reflected[m];
+                EXPECT_NEAR(means[6 * q + m], expected, 1e-14) << q << " " << m;
+            }
+    }
+}
+
 }  // namespace
