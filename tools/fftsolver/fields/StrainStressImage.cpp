@@ -189,7 +189,7 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     return nyquist && !ownPartner;
 }
 
-void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
                            bool strain)
 {
     const std::uint64_t points = field.pointCount();
@@ -299,7 +299,7 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
     const std::vector<double> means = field.macroscopicMeanValue(context, load);
     const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
-        discreteGreenOperator(field, view, context, context.strainBased);
+        applyGreenOperatorLarge(field, view, context, context.strainBased);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
@@ -1167,22 +1167,38 @@ void ElasticityImage::omega0AtFrequency(const ReferenceMaterial& reference, cons
                                         std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                                         const Complex3& force, ComplexValue* block) const
 {
+    if (points > 8)
+        fatalInputError("The Omega0 operator of " + name() + " takes at most 8 points per voxel");
+    ComplexValue eps[48];
+    applyGreenOperator(reference, g, weights, points, xi, force, eps, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q)
+        referenceStiffnessOf(reference, eps + 6 * q, block + 6 * q);
+}
+
+void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                        std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,
+                        const HourglassPoints& hourglass)
+{
     double size = 0.0;
     for (std::uint64_t q = 0; q < points; ++q)
         for (int d = 0; d < 3; ++d)
             size += weights[q] * std::norm(g[q][std::size_t(d)]);
     const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
     if (!(size > 1e-20 * xi2)) {
-        std::fill(block, block + 6 * points, ComplexValue());
+        std::fill(eps, eps + 6 * points, ComplexValue());
         return;
     }
     const Eigen::Vector3cd f(force[0], force[1], force[2]);
     const Eigen::Vector3cd u = solveAtFrequency(reference, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
-        const ComplexValue e[6] = {G[0] * u(0), G[1] * u(1), G[2] * u(2), G[1] * u(2) + G[2] * u(1),
-                                   G[0] * u(2) + G[2] * u(0), G[0] * u(1) + G[1] * u(0)};
-        referenceStiffnessOf(reference, e, block + 6 * q);
+        ComplexValue* e = eps + 6 * q;
+        e[0] = G[0] * u(0);
+        e[1] = G[1] * u(1);
+        e[2] = G[2] * u(2);
+        e[3] = G[1] * u(2) + G[2] * u(1);
+        e[4] = G[0] * u(2) + G[2] * u(0);
+        e[5] = G[0] * u(1) + G[1] * u(0);
     }
 }
 
