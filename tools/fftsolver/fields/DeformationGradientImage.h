@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -105,6 +106,19 @@ public:
     // increment step less P(base).
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          ElasticityHyperelasticityImage& base);
+
+    // The displacement in place, in two parts: strainToDisplacement
+    // integrates F - I frequency by frequency (u_r = H_rc / (i q_c), c the
+    // first axis of non-zero index; the zero frequency dropped) into
+    // components 0 to 2 of every point and returns the mean gradient M (row
+    // by row); calibrateDisplacement fixes the rigid translation:
+    // "Average" (the zero mean kept, the affine part of M added at positions
+    // i - n/2 along every axis of more than one voxel), "SingleVoxel" (zero
+    // at the reference voxel; outside the grid (0, 0, 0)), anything else
+    // leaves it.
+    Tensor9 strainToDisplacement(const kernels::VoxelLengths& lengths);
+    void calibrateDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                               const Tensor9& M, const kernels::VoxelLengths& lengths);
 
     // The mean F of a solve from a load T (row by row, in the load frame, F
     // at the F-controlled positions and P elsewhere): q = Q^T T Q, then
