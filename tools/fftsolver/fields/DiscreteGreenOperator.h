@@ -89,10 +89,10 @@ void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, c
 
 // Every non-zero coefficient of the field (in Fourier space) replaced by the
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
-// fluctuation -Delta0 eta (otherwise), for the discretisation, filter,
-// reference medium and voxel lengths of the context.
+// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency), for the
+// discretisation, filter, reference medium and voxel lengths of the context.
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                           bool strain);
+                             bool strain);
 
 // Ends the run when the discretisation of the context has no Green
 // operator for the field's integration points.

@@ -381,10 +381,11 @@ std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const S
     std::vector<double> means(6 * points);
     for (std::uint64_t q = 0; q < points; ++q) {
         VoigtVector out = e;
+        const VoigtVector own = voigtOf(meanOf(*this, q).data());
         if (prescribesQuantity && !general)
-            out = voigtOf(meanOf(*this, q).data()) - 2.0 * (r * e);
+            out = own - 2.0 * (r * e);
         else if (prescribesQuantity)
-            out = voigtOf(meanOf(auxiliaryField(), q).data()) + c.keywords->getBeta() * (r * (e - voigtOf(meanOf(*this, q).data())));
+            out = voigtOf(meanOf(auxiliaryField(), q).data()) + c.keywords->getBeta() * (r * (e - own));
         store(out, means.data() + 6 * q);
     }
     return means;

@@ -190,7 +190,7 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
 }
 
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                           bool strain)
+                             bool strain)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();

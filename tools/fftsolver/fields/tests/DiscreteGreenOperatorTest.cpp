@@ -354,7 +354,8 @@ TEST(DiscreteGreenOperatorTest, Delta0IsAProjectionAndOmega0ComposesTheGreenOper
             r = eta;
             field.delta0AtFrequency(reference, g.data(), rule.weights.data(), points, xi, hourglass, r.data());
             // S0 of the stress -Delta0 eta, engineering shears out.
-            const double volumetric = reference.lambda0 / (2 * reference.mu0 * (3 * reference.lambda0 + 2 * reference.mu0));
+            const double volumetric =
+                reference.lambda0 / (2 * reference.mu0 * (3 * reference.lambda0 + 2 * reference.mu0));
             for (std::uint64_t q = 0; q < points; ++q) {
                 const ComplexValue* s = r.data() + 6 * q;
                 const ComplexValue trace = s[0] + s[1] + s[2];
