@@ -414,6 +414,36 @@ void DeformationGradientImage::evaluateLinearizedMaterialAtPoint(const SchemeCon
     std::copy(p.data(), p.data() + 9, out);
 }
 
+void DeformationGradientImage::applyIncrementalMaterialLaw(const SchemeContext& context,
+                                                           ElasticityHyperelasticityImage* previous,
+                                                           ElasticityHyperelasticityImage& base)
+{
+    if (base.size() != size() || (previous != nullptr && previous->size() != size()))
+        fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
+    flushPendingStepSave();
+    const FieldView f = pointView(), b = base.pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        double* d = f.point(i, j, k, l);
+        if (law == nullptr || law->law == nullptr) {
+            std::fill(d, d + 9, 0.0);
+            return;
+        }
+        const Vector9 before = previousOrIdentity(previous, l, i, j, k);
+        const Vector9 at = kernels::DeformationGradientImage::read9(b, i, j, k, l);
+        Vector9 expanded, atBase;
+        ops.stressWithTangentCorrection(law, l, i, j, k, before, at, Eigen::Map<const Vector9>(d), expanded);
+        ops.firstPiolaKirchhoffStress(law, l, i, j, k, before, at, atBase);
+        std::copy(expanded.data(), expanded.data() + 9, d);
+        for (int m = 0; m < 9; ++m)
+            d[m] -= atBase[m];
+    });
+    setBufferState(SolutionBufferState::Derived);
+}
+
 void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
                                                  std::uint64_t, const double*, const HourglassPoints&,
                                                  ComplexValue*) const

@@ -61,6 +61,9 @@ public:
     void evaluateLinearizedMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                            ElasticityHyperelasticityImage& base, std::uint64_t q, std::uint64_t x,
                                            std::uint64_t y, std::uint64_t z, double* out) override;
+    // dP/dF(previous, base) of this field's increment dF, point by point.
+    void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     ElasticityHyperelasticityImage& base) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
     // Refused: "Delta0 operator should not be called for

@@ -192,28 +192,6 @@ void ElasticityHyperelasticityImage::applyMaterialLaw(const SchemeContext&)
     fatalInputError("The dual of the field " + name() + " is not available yet");
 }
 
-void ElasticityHyperelasticityImage::applyIncrementalMaterialLaw(const SchemeContext& context,
-                                                                 ElasticityHyperelasticityImage* previous,
-                                                                 ElasticityHyperelasticityImage& base)
-{
-    if (base.size() != size() || (previous != nullptr && previous->size() != size()))
-        fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
-    const std::uint64_t n = componentsPerPoint();
-    if (n > 9)
-        fatalInputError("The material increment of " + name() + " takes at most nine components per point");
-    flushPendingStepSave();
-    const FieldView f = pointView();
-    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        double expanded[9], atBase[9];
-        evaluateLinearizedMaterialAtPoint(context, previous, base, l, i, j, k, expanded);
-        base.evaluateMaterialAtPoint(context, previous, l, i, j, k, atBase);
-        double* x = f.point(i, j, k, l);
-        for (std::uint64_t m = 0; m < n; ++m)
-            x[m] = expanded[m] - atBase[m];
-    });
-    setBufferState(SolutionBufferState::Derived);
-}
-
 void ElasticityHyperelasticityImage::convertToStrain(const SchemeContext&)
 {
     fatalInputError("The strain of the field " + name() + " is not available yet");
@@ -250,6 +228,31 @@ double ElasticityImage::squaredNormOfValue(const double* value) const
     for (int m = 0; m < 6; ++m)
         s += value[m] * value[m];
     return s;
+}
+
+void ElasticityImage::applyIncrementalMaterialLaw(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous,
+                                                  ElasticityHyperelasticityImage& base)
+{
+    if (base.size() != size() || (previous != nullptr && previous->size() != size()))
+        fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
+    flushPendingStepSave();
+    const FieldView f = pointView(), b = base.pointView();
+    FieldView old;
+    if (previous != nullptr)
+        old = previous->pointView();
+    const double zero[6] = {};
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* d = f.point(i, j, k, l);
+        const double* at = b.point(i, j, k, l);
+        const double* p = previous != nullptr ? old.point(i, j, k, l) : zero;
+        double expanded[6], atBase[6];
+        evaluateLinearizedMaterial(context, l, i, j, k, p, at, d, expanded);
+        evaluateMaterial(context, l, i, j, k, p, at, atBase);
+        for (int m = 0; m < 6; ++m)
+            d[m] = expanded[m] - atBase[m];
+    });
+    setBufferState(SolutionBufferState::Derived);
 }
 
 void ElasticityImage::evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,

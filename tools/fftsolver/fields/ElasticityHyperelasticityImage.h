@@ -159,11 +159,12 @@ public:
                                                    std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                                    double* out) = 0;
     // Every point value d of this correction field replaced by the laws'
-    // answer to it at the base field: the expansion about the base less the
-    // response at the base (the tangent times d); the buffer is left Derived.
-    // The base is a field of this class and layout.
+    // answer to it at the base field's value b, both evaluated by this field
+    // (its step temperatures, its reference medium): the expansion about b
+    // less the response at b (the tangent times d); the step solution is
+    // saved first when its save is pending, the buffer is left Derived.
     virtual void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                             ElasticityHyperelasticityImage& base);
+                                             ElasticityHyperelasticityImage& base) = 0;
     // Every point value replaced by its strain or its stress counterpart (the
     // buffer is left Derived when a value changes).
     virtual void convertToStrain(const SchemeContext& context);
@@ -253,6 +254,8 @@ public:
     // first when its save is pending, the buffer is left Derived.
     virtual void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) = 0;
     // Through evaluateMaterial and evaluateLinearizedMaterial.
+    void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     ElasticityHyperelasticityImage& base) override;
     void evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                  std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                  double* out) override;

@@ -475,6 +475,15 @@ void PolarizationEigenstrainTwin<P>::applySecondaryMaterialLaw(const SchemeConte
 }
 
 template <bool P>
+void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeContext& c,
+                                                                 ElasticityHyperelasticityImage* previous,
+                                                                 ElasticityHyperelasticityImage& base)
+{
+    handOverReference(c);
+    ElasticityImage::applyIncrementalMaterialLaw(c, previous, base);
+}
+
+template <bool P>
 Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
                                                                         const LoadCaseFiles& files, bool baseFlag)

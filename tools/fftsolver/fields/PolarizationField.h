@@ -112,6 +112,9 @@ public:
                                     const double* increment, double* out) override;
     // Every point replaced by its response, as convertToSolutionField.
     void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
+    // The laws get the reference medium first, as the point queries need it.
+    void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     ElasticityHyperelasticityImage& base) override;
     Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag) override;
     Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,

@@ -324,4 +324,45 @@ TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
     }
 }
 
+// The twins' laws are affine: a correction d at any base becomes the laws'
+// answer to it, the strain (C + C0)^-1 d of a polarization and the stress
+// (S + S0)^-1 d of an eigenstrain, whatever the base and the temperature.
+TEST(PolarizationFieldTest, IncrementalMaterialLawOfTheTwinsIsTheirLinearPart)
+{
+    const Isotropic phase{1.0, 0.3};
+    const auto isotropicMatrix = [](double lambda, double mu) {
+        Matrix6 m = Matrix6::Zero();
+        m.topLeftCorner<3, 3>().setConstant(lambda);
+        for (int k = 0; k < 3; ++k) {
+            m(k, k) += 2 * mu;
+            m(k + 3, k + 3) = mu;
+        }
+        return m;
+    };
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        const PolarizationSetup setup(keys, 2, 1, 1, {phase});
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const bool polarization = setup.grid.context.strainBased;
+        const Matrix6 c = isotropicMatrix(phase.lambda(), phase.mu()), c0 = isotropicMatrix(r.lambda0, r.mu0);
+        const Matrix6 answer =
+            polarization ? Matrix6((c + c0).inverse()) : Matrix6((c.inverse() + c0.inverse()).inverse());
+        auto increment = setup.field(), base = setup.field();
+        Eigen::Matrix<double, 6, 1> d;
+        d << 0.01, -0.02, 0.005, 0.003, -0.004, 0.002;
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                increment->valueAt(0, m, x, 0, 0) = d(Eigen::Index(m));
+                base->valueAt(0, m, x, 0, 0) = 0.1 * double(m + 1) * double(x + 1);
+            }
+        dynamic_cast<PolarizationEigenstrainImage&>(*increment).setTemperatureChanges(0.0, 0.5);
+        increment->applyIncrementalMaterialLaw(setup.grid.context, nullptr, *base);
+        EXPECT_EQ(increment->bufferState(), SolutionBufferState::Derived);
+        const Eigen::Matrix<double, 6, 1> expected = answer * d;
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_NEAR(increment->valueAt(0, m, x, 0, 0), expected(Eigen::Index(m)), 1e-14) << x << " " << m;
+    }
+}
+
 }  // namespace
