@@ -19,6 +19,23 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
 {
 }
 
+ResultFieldSelection ElasticityHyperelasticityImage::allComponentsSelected()
+{
+    ResultFieldSelection s;
+    s.primary.fill(true);
+    s.dual.fill(true);
+    s.primaryMises = s.primaryHydrostatic = s.dualMises = s.dualHydrostatic = true;
+    s.displacement.fill(true);
+    s.residuum.fill(true);
+    s.internalVariables = true;
+    return s;
+}
+
+void ElasticityHyperelasticityImage::readOutputFlags(const KeywordsElasticity& keywords)
+{
+    m_outputFlags = ResultFieldSelection::fromKeywords(keywords, isStrainBased());
+}
+
 void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bool saveNow)
 {
     m_stepFile = fileName;

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
+#include "tools/fftsolver/output/ResultFields.h"
 
 #include <complex>
 #include <cstdint>
@@ -87,6 +88,14 @@ public:
     virtual void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                                    const Complex3& force, ComplexValue* block) const = 0;
+
+    // Which result fields the field's files get: the strain or stress
+    // components as the primary block by isStrainBased, the displacement,
+    // residuum and information flags. Until readOutputFlags fills them from
+    // the keywords, all 24 component flags (and the internal variables) are
+    // set and the three information flags clear.
+    virtual void readOutputFlags(const KeywordsElasticity& keywords);
+    const ResultFieldSelection& outputFlags() const { return m_outputFlags; }
 
     // Buffer bookkeeping.
     SolutionBufferState bufferState() const { return m_state; }
@@ -213,6 +222,9 @@ public:
     void addValuesOf(ElasticityHyperelasticityImage& other);
 
 private:
+    static ResultFieldSelection allComponentsSelected();
+
+    ResultFieldSelection m_outputFlags = allComponentsSelected();
     SolutionBufferState m_state = SolutionBufferState::Solution;
     bool m_loadCaseMode = false;
     bool m_stepSavePending = false;

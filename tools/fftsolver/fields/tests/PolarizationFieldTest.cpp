@@ -365,4 +365,38 @@ TEST(PolarizationFieldTest, IncrementalMaterialLawOfTheTwinsIsTheirLinearPart)
     }
 }
 
+// The output flags: every component set until the keywords are read; then
+// the strain components are the primary block of a strain-type field and
+// the dual block of a stress-type one.
+TEST(FieldOutputFlagsTest, AllSetUntilTheKeywordsAreRead)
+{
+    const auto keywords = keywordsOf("output:StrainComponents X Mises\noutput:StressComponents YZ\n"
+                                           "output:DisplacementComponents Y\n");
+    for (const char* formulation : {"Strain", "Stress", "Polarization", "Eigenstrain", "DeformationGradient"}) {
+        SCOPED_TRACE(formulation);
+        const auto field = createSolutionField(formulation, 2, 2, 2, nullptr, nullptr, "E");
+        const ResultFieldSelection& f = field->outputFlags();
+        for (bool b : f.primary)
+            EXPECT_TRUE(b);
+        for (bool b : f.dual)
+            EXPECT_TRUE(b);
+        EXPECT_TRUE(f.primaryMises && f.primaryHydrostatic && f.dualMises && f.dualHydrostatic);
+        EXPECT_EQ(f.displacement, (std::array<bool, 4>{true, true, true, true}));
+        EXPECT_EQ(f.residuum, (std::array<bool, 3>{true, true, true}));
+        EXPECT_TRUE(f.internalVariables);
+        EXPECT_FALSE(f.volumeInformation || f.normalInformation || f.externalForce);
+
+        field->readOutputFlags(*keywords);
+        const std::array<bool, 6> strain{true, false, false, false, false, false};
+        const std::array<bool, 6> stress{false, false, false, true, false, false};
+        const bool strainType = field->isStrainBased();
+        EXPECT_EQ(f.primary, strainType ? strain : stress);
+        EXPECT_EQ(f.dual, strainType ? stress : strain);
+        EXPECT_EQ(f.primaryMises, strainType);
+        EXPECT_EQ(f.dualMises, !strainType);
+        EXPECT_FALSE(f.primaryHydrostatic || f.dualHydrostatic);
+        EXPECT_EQ(f.displacement, (std::array<bool, 4>{false, true, false, false}));
+    }
+}
+
 }  // namespace
