@@ -1,11 +1,15 @@
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
+#include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -126,4 +130,207 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
     EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);
 }
 
+// The laminate of x-layers 4 + 4 of (E 1, nu 0.3) and (E 10, nu 0.2): its
+// exact stiffness (the Basic operator solves a laminate exactly). Strain is
+// uniform in the layer plane (YY, ZZ, YZ) and stress across it (XX, XZ, XY).
+Eigen::Matrix<double, 6, 6> laminateStiffness(const std::vector<Eigen::Matrix<double, 6, 6>>& phases)
+{
+    using M3 = Eigen::Matrix3d;
+    const int across[3] = {0, 4, 5}, along[3] = {1, 2, 3};
+    const auto block = [](const Eigen::Matrix<double, 6, 6>& c, const int* r, const int* k) {
+        M3 b;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                b(i, j) = c(r[i], k[j]);
+        return b;
+    };
+    // Per phase: eps_N = A sigma_N - B eps_T and sigma_T = B^T sigma_N + D eps_T.
+    M3 a = M3::Zero(), b = M3::Zero(), d = M3::Zero();
+    for (const auto& c : phases) {
+        const M3 inverse = block(c, across, across).inverse();
+        a += inverse / double(phases.size());
+        b += inverse * block(c, across, along) / double(phases.size());
+        d += (block(c, along, along) - block(c, along, across) * inverse * block(c, across, along)) /
+            double(phases.size());
+    }
+    const M3 ai = a.inverse();
+    Eigen::Matrix<double, 6, 6> out = Eigen::Matrix<double, 6, 6>::Zero();
+    const M3 nn = ai, nt = ai * b, tt = b.transpose() * ai * b + d;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            out(across[i], across[j]) = nn(i, j);
+            out(across[i], along[j]) = nt(i, j);
+            out(along[j], across[i]) = nt(i, j);
+            out(along[i], along[j]) = tt(i, j);
+        }
+    return out;
+}
+
+// Mixed and rotated loads on the laminate, solved by conjugate gradients,
+// MINRES, LSQR and BiCGSTAB in the strain and the stress formulation: each
+// load case gives the fixed point's field (to 1e-8 of its size) and the mean
+// strain and stress of the laminate's exact stiffness under the same
+// control (strain where prescribed, stress elsewhere, in the load frame).
+TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
+{
+    using Matrix6 = Eigen::Matrix<double, 6, 6>;
+    using Vector6 = Eigen::Matrix<double, 6, 1>;
+    const std::vector<Matrix6> phases = {isotropic(1.0, 0.3)->getCVoigt().entries(),
+                                         isotropic(10.0, 0.2)->getCVoigt().entries()};
+    const Matrix6 stiffness = laminateStiffness(phases);
+    EXPECT_NEAR(stiffness(0, 0), 2.401372, 1e-6);
+    EXPECT_NEAR(stiffness(1, 2), 1.482935, 1e-6);
+    EXPECT_NEAR(stiffness(4, 4), 0.704225, 1e-6);
+    // A turn by 30 degrees about z, then by 20 about x (rows of M).
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6), c2 = std::cos(M_PI / 9), s2 = std::sin(M_PI / 9);
+    Eigen::Matrix3d turn;
+    turn << c, s, 0, -s, c, 0, 0, 0, 1;
+    Eigen::Matrix3d tilt;
+    tilt << 1, 0, 0, 0, c2, s2, 0, -s2, c2;
+    const Eigen::Matrix3d m = tilt * turn;
+    std::string rotation = "input:CoordinateSystem ";
+    for (int i = 0; i < 9; ++i) {
+        std::ostringstream v;
+        v.precision(17);
+        v << m(i / 3, i % 3);
+        rotation += v.str() + (i < 8 ? "," : "\n");
+    }
+    const struct
+    {
+        const char* name;
+        const char* formulation;
+        std::string keys;
+        std::array<bool, 6> strainControlled;  // in the load frame
+        bool rotated;
+    } loads[] = {
+        {"strain unknown, XX strain, rest stress", "Strain",
+         "input:ProblemFormulation Mixed\ninput:StrainList XX\n", {true, false, false, false, false, false}, false},
+        {"strain unknown, YY and XZ stress, rest strain", "Strain",
+         "input:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ,XY\n", {true, false, true, true, false, true},
+         false},
+        {"stress unknown, YY strain, rest stress", "Stress",
+         "input:ProblemFormulation Mixed\ninput:StrainList YY\n", {false, true, false, false, false, false}, false},
+        {"strain unknown, rotated strain", "Strain", "input:ProblemFormulation Strain\n" + rotation,
+         {true, true, true, true, true, true}, true},
+        {"stress unknown, rotated stress", "Stress", "input:ProblemFormulation Stress\n" + rotation,
+         {false, false, false, false, false, false}, true},
+        {"strain unknown, rotated mixed", "Strain", "input:ProblemFormulation Mixed\ninput:StrainList XX,YY\n" + rotation,
+         {true, true, false, false, false, false}, true},
+    };
+    // Voigt (engineering shears for strains) to tensor and back.
+    const auto tensor = [](const Vector6& v, double shear) {
+        Eigen::Matrix3d t;
+        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
+        return t;
+    };
+    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
+        Vector6 v;
+        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
+        return v;
+    };
+    for (const auto& load : loads) {
+        for (const char* method : {"CG", "MINRES", "LSQR", "BiCGSTAB"}) {
+            SCOPED_TRACE(std::string(load.name) + ", " + method);
+            const bool symmetricMethod = std::string(method) != "BiCGSTAB";
+            const bool mixed = std::count(load.strainControlled.begin(), load.strainControlled.end(), true) % 6 != 0;
+            const bool strainUnknown = std::string(load.formulation) == "Strain";
+            const std::string common = load.keys + "input:PrimaryUnknown " + load.formulation +
+                "\ninput:MacroscopicLoadType Zero\ninput:Solution:MacroscopicStrainStressIncrement 0.01\n"
+                "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
+                "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 5000\n";
+            const auto keywords = keywordsOf("input:IterativeMethod " + std::string(method) + "\n" + common);
+            const auto fixedKeys = keywordsOf("input:IterativeMethod NeumannSeries\n" + common);
+            SchemeGrid grid(8, 2, 2), fixedGrid(8, 2, 2);
+            for (SchemeGrid* g : {&grid, &fixedGrid}) {
+                layerAlongX(*g, 4);
+                g->laws.push_back(isotropic(1.0, 0.3));
+                g->laws.push_back(isotropic(10.0, 0.2));
+                g->finish(g == &grid ? *keywords : *fixedKeys);
+            }
+            ASSERT_FALSE(grid.context.loadMatchesFormulation);
+            const SchemeContext& fixedContext = fixedGrid.context;
+            std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
+            for (int i = 0; i < 8; ++i)
+                work.push_back(grid.field(*keywords));
+            for (int loadCase = 0; loadCase < 6; ++loadCase) {
+                SCOPED_TRACE(loadCase);
+                auto fixed = grid.field(*keywords);
+                int finished = 0;
+                solveLoadCaseNeumannSeriesLinear(*fixed, fixedContext, *fixedKeys, false, loadCase, finished, 0, env);
+                auto solved = grid.field(*keywords);
+                finished = 0;
+                runCounters() = RunCounters{};
+                const std::string name = method;
+                const auto solve = [&] {
+                    if (name == "CG")
+                        solveLoadCaseCG(*solved, grid.context, *keywords, false, true, loadCase, finished, 0, env,
+                                        {work[0].get(), work[1].get(), work[2].get(), nullptr});
+                    else if (name == "LSQR")
+                        solveLoadCaseLSQR(*solved, grid.context, *keywords, false, true, loadCase, finished, 0, env,
+                                          {work[0].get(), work[1].get(), work[2].get(), work[3].get(), nullptr});
+                    else if (name == "MINRES")
+                        solveLoadCaseMINRES(*solved, grid.context, *keywords, false, true, loadCase, finished, 0,
+                                            env,
+                                            {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                             work[4].get(), work[5].get(), work[6].get(), nullptr});
+                    else
+                        solveLoadCaseBiCGSTABLinear(*solved, grid.context, *keywords, false, true, loadCase,
+                                                    finished, 0, env,
+                                                    {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                     work[4].get(), work[5].get(), nullptr});
+                };
+                if (symmetricMethod && load.rotated && mixed) {
+                    // Not symmetric there: refused before the first step.
+                    try {
+                        solve();
+                        ADD_FAILURE() << "not refused";
+                    } catch (const FatalInputError& e) {
+                        EXPECT_EQ(std::string(e.what()), "The " + name +
+                                      " solves under a mixed load in a rotated coordinate system "
+                                      "(input/CoordinateSystem) are not available yet");
+                    }
+                    EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
+                    break;
+                }
+                solve();
+                EXPECT_EQ(finished, 1);
+                double worst = 0.0, scale = 0.0;
+                for (std::uint64_t i = 0; i < 8; ++i)
+                    for (int k = 0; k < 6; ++k) {
+                        worst = std::max(worst, std::fabs(solved->valueAt(0, k, i, 1, 0) - fixed->valueAt(0, k, i, 1, 0)));
+                        scale = std::max(scale, std::fabs(fixed->valueAt(0, k, i, 1, 0)));
+                    }
+                EXPECT_LT(worst, 1e-8 * scale);
+
+                // The exact means: in the load frame the prescribed strain
+                // or stress component is the unit load, the others zero.
+                const std::array<double, 6> own = meanOf(*solved);
+                solved->applyMaterialLaw(grid.context);
+                const std::array<double, 6> dual = meanOf(*solved);
+                Vector6 eps, sig;
+                for (int k = 0; k < 6; ++k) {
+                    eps[k] = strainUnknown ? own[k] : dual[k];
+                    sig[k] = strainUnknown ? dual[k] : own[k];
+                }
+                // Global strain e = M^T e' M, stress likewise; so the load
+                // frame's e' = M e M^T.
+                const Eigen::Matrix3d frame = load.rotated ? m : Eigen::Matrix3d::Identity();
+                const Vector6 epsLoad = voigt(frame * tensor(eps, 0.5) * frame.transpose(), 2.0);
+                const Vector6 sigLoad = voigt(frame * tensor(sig, 1.0) * frame.transpose(), 1.0);
+                for (int k = 0; k < 6; ++k) {
+                    // The mean rules read every shear of the load as the
+                    // unknown's: an engineering strain in the strain
+                    // formulation (a stress shear gets half), a tensor stress
+                    // in the stress formulation (a strain shear gets twice).
+                    const bool controlled = load.strainControlled[std::size_t(k)];
+                    const double shear = k < 3 || controlled == strainUnknown ? 1.0 : strainUnknown ? 0.5 : 2.0;
+                    const double prescribed = k == loadCase ? 0.01 * shear : 0.0;
+                    EXPECT_NEAR(controlled ? epsLoad[k] : sigLoad[k], prescribed, 1e-10) << k;
+                }
+                EXPECT_LT((sig - stiffness * eps).cwiseAbs().maxCoeff(), 1e-10);
+            }
+        }
+    }
+    EXPECT_EQ(err.str(), "");
+}
 }  // namespace
