@@ -75,7 +75,8 @@ private:
 // CG, MINRES and LSQR assume a symmetric operator, which the mean rule of
 // a mixed load in a rotated load frame is not (its projectors mix the
 // shears of strain and stress): such a solve ends the run, naming the
-// method.
+// method. (Nor are the polarization-type steps, which the run refuses for
+// these methods before it starts.)
 void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro& keywords);
 
 // A chain over the keywords' convergence norm.

@@ -205,4 +205,27 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
         << readFile(refused / "error.txt") << readFile(refused / "console.err");
 }
 
+// The polarization-type steps are not symmetric, so the Krylov methods of
+// the load cases stall short of the solution there: both formulations stay
+// with the fixed point, the run ends before its first step.
+TEST(KrylovLoadControlProgram, PolarizationSchemesStayWithTheFixedPoint)
+{
+    for (const char* formulation : {"Strain", "Stress"})
+        for (const char* method : {"CG", "MINRES", "LSQR", "BiCGSTAB"}) {
+            SCOPED_TRACE(std::string(formulation) + " " + method);
+            const fs::path folder = makeRun(std::string("polarization") + formulation + method,
+                                            std::string("input:PrimaryUnknown PolarizationEigenstrain\n"
+                                                        "input:ProblemFormulation ") +
+                                                formulation + "\ninput:IterativeMethod " + method +
+                                                "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                                "input:MacroscopicLoad 0,0,0,0,0,0\n");
+            EXPECT_EQ(run(folder), 1);
+            EXPECT_NE(readFile(folder / "error.txt")
+                          .find("\nFor the polarization scheme only the Neumann Series does make sense.\n"),
+                      std::string::npos)
+                << readFile(folder / "error.txt");
+            EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+        }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
+#include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -333,4 +335,106 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
     }
     EXPECT_EQ(err.str(), "");
 }
+// The mean of a solve is what the load adds to a step: on a random two-phase
+// field the loaded step less the unloaded one is the uniform field of
+// resolveMacroscopicLoad, for the polarization-type schemes (default and
+// general, loads of the solution quantity and of the unknown's mean) and for
+// mixed and rotated loads of the strain and stress unknowns. In the general
+// scheme the field's partner (the auxiliary transform) goes along: the two
+// steps start from copies of the pair, and their difference is the
+// transform of that uniform field.
+TEST_F(LoadCaseCGTest, ResolvedMeanIsWhatTheLoadAddsToAStep)
+{
+    const std::string polarization = "input:PrimaryUnknown PolarizationEigenstrain\n";
+    const std::string general = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.25\n";
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        const char* field;  // Strain, Stress, Polarization, Eigenstrain
+        bool partner;
+    } cases[] = {
+        {"polarization, strain load", polarization + "input:ProblemFormulation Strain\n", "Polarization", false},
+        {"eigenstrain, stress load", polarization + "input:ProblemFormulation Stress\n", "Eigenstrain", false},
+        {"polarization general", general + polarization + "input:ProblemFormulation Strain\n", "Polarization", true},
+        {"eigenstrain general", general + polarization + "input:ProblemFormulation Stress\n", "Eigenstrain", true},
+        {"polarization load", polarization + "input:ProblemFormulation Polarization\n", "Polarization", false},
+        {"eigenstrain load, general", general + polarization + "input:ProblemFormulation Eigenstrain\n",
+         "Eigenstrain", true},
+        {"strain, mixed", "input:ProblemFormulation Mixed\ninput:StrainList XX,YZ\n", "Strain", false},
+        {"stress, mixed and rotated",
+         "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList ZZ\n"
+         "input:CoordinateSystem 0.8,0.6,0,-0.6,0.8,0,0,0,1\n",
+         "Stress", false},
+    };
+    const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.001, -0.002};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto keywords = keywordsOf(k.keys);
+        SchemeGrid grid(4, 3, 2);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 3; ++j)
+                for (std::uint64_t l = 0; l < 2; ++l)
+                    grid.at(i, j, l) = (i + 2 * j + l) % 3 == 0 ? 1 : 0;
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        const std::string type = k.field;
+        const bool family = type == "Polarization" || type == "Eigenstrain";
+        if (family) {
+            grid.context.strainBased = type == "Polarization";
+            std::ostringstream quiet;
+            setupPolarizationReferenceMaterial(grid.context, *keywords, quiet);
+        }
+        const auto make = [&] {
+            auto rule = std::make_shared<QuadratureRule>();
+            std::unique_ptr<ElasticityHyperelasticityImage> f;
+            if (type == "Polarization")
+                f = std::make_unique<PolarizationImage>(4, 3, 2, rule, rule, "E");
+            else if (type == "Eigenstrain")
+                f = std::make_unique<EigenstrainImage>(4, 3, 2, rule, rule, "E");
+            else if (type == "Strain")
+                f = std::make_unique<StrainImage>(4, 3, 2, rule, rule, "E");
+            else
+                f = std::make_unique<StressImage>(4, 3, 2, rule, rule, "E");
+            f->createPlans("Estimate");
+            return f;
+        };
+        const KrylovVectors vectors(grid.context);
+        auto x = make(), loaded = make(), unloaded = make(), expected = make();
+        ASSERT_EQ(x->partnerField(grid.context) != nullptr, k.partner);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> value(-0.02, 0.02);
+        for (ElasticityHyperelasticityImage* f : {x.get(), x->partnerField(grid.context)})
+            if (f)
+                for (std::uint64_t n = 0; n < f->size(); ++n)
+                    f->data()[n] = value(random);
+        vectors.copy(*loaded, *x);
+        vectors.copy(*unloaded, *x);
+        loaded->linearSchemeStep(grid.context, load);
+        unloaded->applyLinearSchemeStepUnloaded(grid.context);
+        std::vector<double> mean(6);
+        x->resolveMacroscopicLoad(grid.context, load, mean.data());
+        vectors.combine(*loaded, 1.0, *unloaded, -1.0);
+        vectors.uniform(*expected, mean);
+        double scale = 0.0;
+        for (double m : mean)
+            scale = std::max(scale, std::fabs(m));
+        EXPECT_GT(scale, 1e-3);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t c = 0; c < 6; ++c)
+                EXPECT_NEAR(loaded->valueAt(0, c, i, 2, 1), expected->valueAt(0, c, i, 2, 1), 1e-14 * scale)
+                    << i << " " << c;
+        if (k.partner) {
+            ElasticityHyperelasticityImage& got = *loaded->partnerField(grid.context);
+            ElasticityHyperelasticityImage& want = *expected->partnerField(grid.context);
+            double worst = 0.0;
+            for (std::uint64_t n = 0; n < got.size(); ++n)
+                worst = std::max(worst, std::fabs(got.data()[n] - want.data()[n]));
+            EXPECT_LT(worst, 1e-13 * scale * double(got.voxelCount()));
+            EXPECT_NEAR(want.realPartAt(0, 0, 0, 0, 0), double(got.voxelCount()) * mean[0], 1e-15);
+        }
+    }
+}
+
 }  // namespace
