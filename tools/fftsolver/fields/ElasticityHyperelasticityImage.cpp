@@ -108,8 +108,8 @@ void ElasticityHyperelasticityImage::resolveMacroscopicLoad(const SchemeContext&
                                                             double* out)
 {
     if (!context.loadMatchesFormulation)
-        fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
-                        "not available yet");
+        fatalInputError("The Krylov solves of the field " + name() +
+                        " under a mixed or rotated load (input/ProblemFormulation) are not available yet");
     std::copy(load, load + componentsPerPoint(), out);
 }
 

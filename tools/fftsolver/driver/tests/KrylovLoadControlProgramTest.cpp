@@ -142,7 +142,8 @@ TEST(KrylovLoadControlProgram, MixedLoadCasesGiveTheLaminateStiffness)
 }
 
 // A time step under a strain load in a turned load frame: the conjugate
-// gradients and BiCGSTAB give the fixed point's averages, and these are the
+// gradients, BiCGSTAB and the accelerated fixed point give the fixed
+// point's averages, and these are the
 // load itself and the laminate's stress of the turned strain, expressed in
 // the load frame; a mixed load in that frame is refused by CG.
 TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
@@ -175,7 +176,7 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
     const std::string keys = "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n" + frame.str() +
         loadLine.str() + "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n";
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> averages;
-    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB"}) {
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
         SCOPED_TRACE(method);
         const fs::path folder = makeRun(std::string("turned") + method, keys + "input:IterativeMethod " + method + "\n");
         ASSERT_EQ(run(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
