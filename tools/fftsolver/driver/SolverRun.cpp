@@ -189,8 +189,8 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 
 // What the solve routines built so far cover: the fixed point, the
 // conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
-// unknowns only) of linear strain or stress problems, MINRES and LSQR for
-// their load cases, with the
+// unknowns only) of linear strain or stress problems, also under mixed and
+// rotated loads, MINRES and LSQR for their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases) and by Newton-Raphson time steps and load
@@ -215,8 +215,10 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (method == "slowCG" && settings.formulation != "Strain" && settings.formulation != "DeformationGradient")
         fatalInputError("The Nesterov method (slowCG) can only be used for the strain or deformation gradient "
                         "formulation.");
+    // The polarization-type steps are not symmetric: CG, MINRES and LSQR
+    // stall short of their solution (the material check says so first).
     if (polarizationFamily && method != "NeumannSeries")
-        notAvailable("The " + settings.formulation + " formulation with " + method + " (input/IterativeMethod)");
+        fatalInputError("\nFor the polarization scheme only the Neumann Series does make sense.\n");
     // Polarization-type laws are checked for affine linearity as they are
     // taken; the nonlinear solves are the strain unknown's.
     if (!polarizationFamily && nonlinearRoute(settings, keywords)) {
