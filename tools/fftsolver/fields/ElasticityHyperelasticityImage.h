@@ -147,6 +147,17 @@ public:
     virtual std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) = 0;
     // The start of a solve: the zero-load state (0 here).
     virtual void resetToZeroLoad();
+    // The mean of a Krylov solve under the load (componentsPerPoint values):
+    // the uniform field by which the loaded step exceeds the unloaded one,
+    // so that the solve is y = mean + S(y). Here the load itself when the
+    // formulation controls every component; a mixed or rotated load ends
+    // the run.
+    virtual void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out);
+    // The field the Krylov solves carry along with this one (every copy,
+    // fill and linear combination applies to both; norms read this one
+    // alone): the Fourier-space companion of the general polarization
+    // scheme, which its steps read. None here.
+    virtual ElasticityHyperelasticityImage* partnerField(const SchemeContext&) { return nullptr; }
     // Quadrature-weighted sum of the squared distance from the zero-load state.
     virtual double squaredDistanceFromZeroLoad();
     // The squared distance of one point value (componentsPerPoint doubles)
@@ -314,6 +325,9 @@ public:
     // The load itself when every component is the formulation's own, else
     // the mixed control's means from the current mean polarization.
     std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
+    // Under a mixed or rotated load the mean rule of the step evaluated at a
+    // zero field (its remaining part is linear in the field's mean).
+    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
 };
 
 // The unknown is the strain: the stiffness is homogenised first.

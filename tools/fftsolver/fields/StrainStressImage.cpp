@@ -428,6 +428,23 @@ RunCounters& runCounters()
     return counters;
 }
 
+void StrainStressImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out)
+{
+    if (context.loadMatchesFormulation) {
+        std::copy(load, load + 6, out);
+        return;
+    }
+    kernels::MixedControlInputs control = context.control;
+    std::copy(load, load + 6, control.load.begin());
+    // One voxel whose transformed polarization is zero.
+    double zero[12] = {};
+    const FieldView view = fftFieldLayout(zero, 6, 1, 1, 1);
+    const std::vector<std::array<double, 6>> means =
+        context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, 1.0)
+                            : kernels::StressImage::mixedControlMeanValues(control, view, 1.0);
+    std::copy(means[0].begin(), means[0].end(), out);
+}
+
 void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
