@@ -1,6 +1,6 @@
 #include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
 
-#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
@@ -45,12 +45,12 @@ void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLength
 
 }  // namespace
 
-Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, const kernels::VoxelLengths& lengths,
+Tensor9 computeFiniteStrainDisplacement(DeformationGradientImage& field, const kernels::VoxelLengths& lengths,
                                         const std::string& calibration,
                                         const std::vector<std::int64_t>& referenceVoxel)
 {
     FieldView view = field.pointView();
-    kernels::DeformationGradientImage::subtractIdentityKernel(view);
+    field.toDisplacementGradient();
     field.forwardFFT();
     const double voxels = double(field.voxelCount());
     Tensor9 M{};
@@ -87,6 +87,11 @@ Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, c
     }
     field.setBufferState(SolutionBufferState::Displacement);
     return M;
+}
+
+void DeformationGradientImage::toDisplacementGradient()
+{
+    kernels::DeformationGradientImage::subtractIdentityKernel(pointView());
 }
 
 std::array<std::uint64_t, 3> finiteStrainDeformedGridSize(const Tensor9& M, const std::array<std::uint64_t, 3>& n,

@@ -10,7 +10,7 @@
 
 namespace tessaro::fft {
 
-class ElasticityHyperelasticityImage;
+class DeformationGradientImage;
 
 // The displacement of a deformation-gradient field in place: F - I is
 // integrated frequency by frequency (u_r = H_rc / (i q_c), c the first axis
@@ -20,7 +20,7 @@ class ElasticityHyperelasticityImage;
 // voxel), "SingleVoxel" (zero at the reference voxel; outside the grid
 // (0, 0, 0)), anything else leaves it. Components 0 to 2 of every point hold
 // u afterwards (state Displacement); M (row by row) comes back.
-Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, const kernels::VoxelLengths& lengths,
+Tensor9 computeFiniteStrainDisplacement(DeformationGradientImage& field, const kernels::VoxelLengths& lengths,
                                         const std::string& calibration,
                                         const std::vector<std::int64_t>& referenceVoxel);
 
