@@ -388,6 +388,44 @@ TEST(FiniteStrainProgram, ResultFilesHoldTheFiniteStrainFieldsOfTheGradient)
         }
 }
 
+// A legacy .vtk file of the same run holds both tensors as nine-component
+// TENSORS (big-endian floats), every voxel the closed form of its F.
+TEST(FiniteStrainProgram, LegacyVtkFileHoldsTheFiniteStrainTensors)
+{
+    const fs::path folder = finiteStrainRun(
+        "legacy", "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 1\nPoisson1 0.3\n",
+        "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+        "input:MacroscopicLoad 1.1,0.07,-0.03,-0.05,0.95,0.12,0.02,-0.08,1.04\n"
+        "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vtk\n"
+        "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n",
+        3, 2, 2, 1);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    Eigen::Matrix3d F;
+    F << 1.1, 0.07, -0.03, -0.05, 0.95, 0.12, 0.02, -0.08, 1.04;
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const Eigen::Matrix3d I = Eigen::Matrix3d::Identity(), Ci = (F.transpose() * F).inverse();
+    const Eigen::Matrix3d E = 0.5 * (F.transpose() * F - I);
+    const Eigen::Matrix3d S = mu * (I - Ci) + lambda * std::log(F.determinant()) * Ci;
+    const std::string raw = readFile(folder / "result.vtk");
+    for (const auto& [name, t] : {std::pair<std::string, Eigen::Matrix3d>{"GreenLagrangeStrain", E},
+                                  {"SecondPKStress", S}}) {
+        const std::string line = "TENSORS " + name + " float\n";
+        const std::size_t at = raw.find(line);
+        ASSERT_NE(at, std::string::npos) << name;
+        ASSERT_GE(raw.size(), at + line.size() + 12 * 9 * 4);
+        for (int voxel = 0; voxel < 12; ++voxel)
+            for (int m = 0; m < 9; ++m) {
+                unsigned char b[4];
+                std::memcpy(b, raw.data() + at + line.size() + 4 * (9 * voxel + m), 4);
+                const std::uint32_t bits = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                                           std::uint32_t(b[2]) << 8 | std::uint32_t(b[3]);
+                float v;
+                std::memcpy(&v, &bits, 4);
+                EXPECT_NEAR(v, t(m / 3, m % 3), 1e-7) << name << " " << voxel << " " << m;
+            }
+    }
+}
+
 // On the deformed geometry of a stretch F = diag(1.2, 1, 1) of 10 voxels
 // along x the result file spans 12; its stress is the Cauchy stress
 // F S F^T / det F, its strain the Green-Lagrange strain.
