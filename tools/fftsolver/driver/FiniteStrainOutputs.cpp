@@ -208,6 +208,7 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
     const double voxelLength = geometry.realVoxelImage().getVoxelLength();
     const bool reconstruct = keywords.getReconstructSolution();
     const auto meanGradient = std::make_shared<Tensor9>();
+    field.readOutputFlags(keywords);
 
     // One context for the solver geometry, one for the deformed one (Cauchy
     // stresses); they share the displacement and its mean gradient.
@@ -216,7 +217,7 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
         out->source = finiteStrainResultSource(field, context, keywords.getDisplacementCalibration(),
                                                keywords.getDisplacementCalibrationVoxel(), meanGradient, deformed,
                                                reconstruct ? &original : nullptr);
-        out->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainBased());
+        out->selection = field.outputFlags();
         out->geometry = &geometry;
         out->reconstruct = reconstruct;
         out->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
