@@ -48,7 +48,7 @@ void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLength
 Tensor9 DeformationGradientImage::strainToDisplacement(const kernels::VoxelLengths& lengths)
 {
     FieldView view = pointView();
-    kernels::DeformationGradientImage::subtractIdentityKernel(view);
+    toDisplacementGradient();
     forwardFFT();
     const double voxels = double(voxelCount());
     Tensor9 M{};
@@ -101,6 +101,11 @@ Tensor9 computeFiniteStrainDisplacement(DeformationGradientImage& field, const k
     field.calibrateDisplacement(calibration, referenceVoxel, M, lengths);
     field.setBufferState(SolutionBufferState::Displacement);
     return M;
+}
+
+void DeformationGradientImage::toDisplacementGradient()
+{
+    kernels::DeformationGradientImage::subtractIdentityKernel(pointView());
 }
 
 std::array<std::uint64_t, 3> finiteStrainDeformedGridSize(const Tensor9& M, const std::array<std::uint64_t, 3>& n,

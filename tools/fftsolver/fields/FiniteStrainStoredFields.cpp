@@ -54,7 +54,7 @@ void storeDerivedFields(ElasticityHyperelasticityImage& field, const SchemeConte
 
 }  // namespace
 
-void DeformationGradientImage::saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file,
+void DeformationGradientImage::storeFields(const SchemeContext& context, const StoredFieldFile& file,
                                            bool writeEffectiveMatrix, bool allLinear)
 {
     ElasticityHyperelasticityImage& field = *this;
@@ -63,7 +63,7 @@ void DeformationGradientImage::saveStepRestartData(const SchemeContext& context,
         storeDerivedFields(field, context, file, -1, field.stepFile(), SolutionBufferState::Solution);
 }
 
-void DeformationGradientImage::saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file,
+void DeformationGradientImage::storeLoadCaseFields(const SchemeContext& context, const StoredFieldFile& file,
                                                    bool allLinear, int loadCase)
 {
     ElasticityHyperelasticityImage& field = *this;
