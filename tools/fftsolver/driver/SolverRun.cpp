@@ -347,9 +347,11 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
 
 // The homogenisation blocks of a step: by energy and by strain as the
 // principle asks, each with its inverse when all six cases were solved; then
-// the thermal block from the last of them.
+// the thermal block from the last of them. A deformation-gradient field
+// reads the stresses and strains its solves stored from `stored`.
 void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                            const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag)
+                            const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
+                            const StoredFieldFile& stored)
 {
     const std::string principle = keywords.getEquivalencePrinciple();
     const unsigned mask = loadCaseMask(keywords);
@@ -357,7 +359,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     const std::string first = field.getMaterialTensorName(), second = field.getDualMaterialTensorName();
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
-        a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag);
+        a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag, stored);
         writeMatrixRowsMasked(out, a, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -365,7 +367,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
-        a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag);
+        a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag, stored);
         writeMatrixRowsSelected(out, a, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -1072,7 +1074,7 @@ int runDeck(const std::string& deckPath)
                 solution->updateElasticity(t, t);
             }
             writeEffectiveMatrices(matrixFile, *solution, context, *keywords, restartFile,
-                                   thermalActive || eigenstrainActive);
+                                   thermalActive || eigenstrainActive, finiteStrain ? storedFieldFile : nullptr);
             watches[RunPhase::Homogenization].stop();
         };
     }
