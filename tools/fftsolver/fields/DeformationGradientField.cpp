@@ -8,7 +8,12 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
+#include "tools/fftsolver/kernels/HyperelasticKernels.h"
+#include "tools/fftsolver/images/FFTImage.h"
 
+#include <Eigen/LU>
+
+#include <algorithm>
 #include <complex>
 
 namespace tessaro::fft {
@@ -144,6 +149,91 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     applyFiniteStrainGreenOperator(*this, context, stepMeans(*this, view, context, load, true));
 }
 
+namespace {
+
+// What the stored inverse systems were computed for.
+struct GreenCacheKey
+{
+    int kind = -1;
+    double lambda0 = 0.0, mu0 = 0.0;
+    double h[3] = {};
+    std::uint64_t n[3] = {};
+    const QuadratureRule* rule = nullptr;
+
+    bool operator==(const GreenCacheKey& o) const
+    {
+        return kind == o.kind && lambda0 == o.lambda0 && mu0 == o.mu0 && std::equal(h, h + 3, o.h) &&
+               std::equal(n, n + 3, o.n) && rule == o.rule;
+    }
+};
+
+// "G0": the inverse reference system K^-1 of every non-zero frequency, nine
+// doubles (real part M00, M11, M22, M21, M20, M10, imaginary part N21, N20,
+// N10; M symmetric, N antisymmetric), shared by the fields and filled anew
+// when the grid, the reference medium or the discretisation changes.
+const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    static FFTImage cache("G0");
+    static GreenCacheKey stored;
+    static FieldView view;
+    const FieldView fieldView = field.pointView();
+    const QuadratureRule& rule = *field.primaryRule();
+    GreenCacheKey key;
+    key.kind = context.greenOperatorType;
+    key.lambda0 = context.reference.lambda0;
+    key.mu0 = context.reference.mu0;
+    std::copy(context.lengths.h, context.lengths.h + 3, key.h);
+    key.n[0] = fieldView.slices;
+    key.n[1] = fieldView.rows;
+    key.n[2] = fieldView.columns;
+    key.rule = &rule;
+    if (key == stored)
+        return view;
+    cache.allocate(9, key.n[0], key.n[1], fieldView.fourierColumns());
+    view = cache.fieldView();
+    const std::uint64_t points = field.pointCount();
+    kernels::ElasticityHyperelasticityImage::precomputeGreenOperatorKernel(
+        fieldView, view, context.reference.record(), context.lengths, key.kind,
+        [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            const AxisFactors* factors, const double*, kernels::Matrix3x3& m, kernels::Matrix3x3& n) {
+            Eigen::Matrix3cd K;
+            bool present;
+            if (key.kind == 6) {
+                Complex3 g[8];
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
+                present = finiteStrainReferenceSystem(g, rule.weights.data(), points, xi, key.lambda0, key.mu0, K);
+            } else {
+                present = finiteStrainReferenceSystem(key.kind, xi, factors, key.lambda0, key.mu0, K);
+            }
+            // A vanishing symbol gets no term: the operator never reads it.
+            if (!present) {
+                m.setZero();
+                n.setZero();
+                return;
+            }
+            const Eigen::Matrix3cd inverse = K.inverse();
+            m = inverse.real();
+            n = inverse.imag();
+        });
+    stored = key;
+    return view;
+}
+
+Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uint64_t j, std::uint64_t kc)
+{
+    const double* s = cache.point(i, j, kc);
+    Eigen::Matrix3d m, n;
+    m << s[0], s[5], s[4], s[5], s[1], s[3], s[4], s[3], s[2];
+    n << 0.0, -s[8], -s[7], s[8], 0.0, -s[6], s[7], s[6], 0.0;
+    Eigen::Matrix3cd inverse;
+    inverse.real() = m;
+    inverse.imag() = n;
+    return inverse;
+}
+
+}  // namespace
+
 void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                     const std::vector<kernels::Vector9>& means)
 {
@@ -157,6 +247,8 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     const bool specialized = context.keywords != nullptr && context.keywords->getSpecializeOperators() &&
                              context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
     const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
+    const FieldView* cache =
+        precalculated && !specialized ? &precomputedGreenOperator(field, context) : nullptr;
     kernels::FiniteStrainFourierKernels::greenOperator(
         view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
@@ -173,14 +265,19 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m)
                     z[9 * q + m] = std::complex<double>(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            Eigen::Matrix3cd inverse;
+            if (cache)
+                inverse = storedInverse(*cache, i, j, kc);
+            const Eigen::Matrix3cd* stored = cache ? &inverse : nullptr;
             if (specialized) {
                 finiteStrainGreenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
             } else if (kind == 6) {
                 for (std::uint64_t q = 0; q < points; ++q)
                     g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
-                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z);
+                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z,
+                                          stored);
             } else {
-                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z);
+                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z, stored);
             }
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m) {

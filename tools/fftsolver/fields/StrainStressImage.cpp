@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/kernels/HyperelasticKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
@@ -596,42 +597,9 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
         meanNorm += w[q] * s;
     }
     const double r = std::sqrt(meanNorm) / n;
+    // div σ in components 0 to 2, the Nyquist planes of even extents zeroed.
     FieldView view = field.pointView();
-    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
-    const double* h = context.lengths.h;
-    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
-        const double pi = 3.141592653589793;
-        for (std::uint64_t i = b.begin; i < b.end; ++i)
-            for (std::uint64_t j = 0; j < ny; ++j)
-                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
-                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
-                                         (nz % 2 == 0 && kc == nz / 2);
-                    const auto centred = [](std::uint64_t k, std::uint64_t len) {
-                        return double(std::int64_t((len / 2 + k) % len) - std::int64_t(len / 2));
-                    };
-                    const double xi[3] = {2 * pi * centred(i, nx) / (double(nx) * h[0]),
-                                          2 * pi * centred(j, ny) / (double(ny) * h[1]),
-                                          2 * pi * centred(kc, nz) / (double(nz) * h[2])};
-                    for (std::uint64_t q = 0; q < points; ++q) {
-                        double* c = view.coefficient(i, j, kc, q);
-                        if (nyquist) {
-                            for (int m = 0; m < 6; ++m)
-                                c[2 * m] = c[2 * m + 1] = 0.0;
-                            continue;
-                        }
-                        using C = std::complex<double>;
-                        const C s[6] = {{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]},
-                                        {c[6], c[7]}, {c[8], c[9]}, {c[10], c[11]}};
-                        const C rows[3][3] = {{s[0], s[5], s[4]}, {s[5], s[1], s[3]}, {s[4], s[3], s[2]}};
-                        for (int d = 0; d < 3; ++d) {
-                            const C f = C(0.0, 1.0) *
-                                              (rows[d][0] * xi[0] + rows[d][1] * xi[1] + rows[d][2] * xi[2]);
-                            c[2 * d] = f.real();
-                            c[2 * d + 1] = f.imag();
-                        }
-                    }
-                }
-    });
+    kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, nullptr, context.lengths);
     field.backwardFFT();
     const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
                                                       std::uint64_t l) {
