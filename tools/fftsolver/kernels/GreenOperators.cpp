@@ -63,8 +63,10 @@ void specializedGreenOperator(const GreenConstants& reference, const double xi[3
         txi[i] = t[i][0] * xi[0] + t[i][1] * xi[1] + t[i][2] * xi[2];
     const C xitxi = xi[0] * txi[0] + xi[1] * txi[1] + xi[2] * txi[2];
     // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
-    const double a = 2.0 * reference.quarterInverseMu() / xi2;
-    const double b = reference.basicCoupling() / (xi2 * xi2);
+    // One division per coefficient: the kernels call this for every one.
+    const double inverse = 1.0 / xi2;
+    const double a = 2.0 * reference.quarterInverseMu() * inverse;
+    const double b = reference.basicCoupling() * inverse * inverse;
     auto e = [&](int i, int j) { return a * (xi[j] * txi[i] + xi[i] * txi[j]) - b * xi[i] * xi[j] * xitxi; };
     v[0] = -e(0, 0);
     v[1] = -e(1, 1);
