@@ -158,12 +158,13 @@ struct GreenCacheKey
     double lambda0 = 0.0, mu0 = 0.0;
     double h[3] = {};
     std::uint64_t n[3] = {};
-    const QuadratureRule* rule = nullptr;
+    // The points enter the element symbols (Q1FE): the rule by value.
+    std::vector<double> x, y, z, weights;
 
     bool operator==(const GreenCacheKey& o) const
     {
         return kind == o.kind && lambda0 == o.lambda0 && mu0 == o.mu0 && std::equal(h, h + 3, o.h) &&
-               std::equal(n, n + 3, o.n) && rule == o.rule;
+               std::equal(n, n + 3, o.n) && x == o.x && y == o.y && z == o.z && weights == o.weights;
     }
 };
 
@@ -186,7 +187,10 @@ const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field,
     key.n[0] = fieldView.slices;
     key.n[1] = fieldView.rows;
     key.n[2] = fieldView.columns;
-    key.rule = &rule;
+    key.x = rule.x;
+    key.y = rule.y;
+    key.z = rule.z;
+    key.weights = rule.weights;
     if (key == stored)
         return view;
     cache.allocate(9, key.n[0], key.n[1], fieldView.fourierColumns());
