@@ -8,12 +8,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
-#include "tools/fftsolver/kernels/HyperelasticKernels.h"
-#include "tools/fftsolver/images/FFTImage.h"
 
-#include <Eigen/LU>
-
-#include <algorithm>
 #include <complex>
 
 namespace tessaro::fft {
@@ -149,95 +144,6 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     applyFiniteStrainGreenOperator(*this, context, stepMeans(*this, view, context, load, true));
 }
 
-namespace {
-
-// What the stored inverse systems were computed for.
-struct GreenCacheKey
-{
-    int kind = -1;
-    double lambda0 = 0.0, mu0 = 0.0;
-    double h[3] = {};
-    std::uint64_t n[3] = {};
-    // The points enter the element symbols (Q1FE): the rule by value.
-    std::vector<double> x, y, z, weights;
-
-    bool operator==(const GreenCacheKey& o) const
-    {
-        return kind == o.kind && lambda0 == o.lambda0 && mu0 == o.mu0 && std::equal(h, h + 3, o.h) &&
-               std::equal(n, n + 3, o.n) && x == o.x && y == o.y && z == o.z && weights == o.weights;
-    }
-};
-
-// "G0": the inverse reference system K^-1 of every non-zero frequency, nine
-// doubles (real part M00, M11, M22, M21, M20, M10, imaginary part N21, N20,
-// N10; M symmetric, N antisymmetric), shared by the fields and filled anew
-// when the grid, the reference medium or the discretisation changes.
-const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context)
-{
-    static FFTImage cache("G0");
-    static GreenCacheKey stored;
-    static FieldView view;
-    const FieldView fieldView = field.pointView();
-    const QuadratureRule& rule = *field.primaryRule();
-    GreenCacheKey key;
-    key.kind = context.greenOperatorType;
-    key.lambda0 = context.reference.lambda0;
-    key.mu0 = context.reference.mu0;
-    std::copy(context.lengths.h, context.lengths.h + 3, key.h);
-    key.n[0] = fieldView.slices;
-    key.n[1] = fieldView.rows;
-    key.n[2] = fieldView.columns;
-    key.x = rule.x;
-    key.y = rule.y;
-    key.z = rule.z;
-    key.weights = rule.weights;
-    if (key == stored)
-        return view;
-    cache.allocate(9, key.n[0], key.n[1], fieldView.fourierColumns());
-    view = cache.fieldView();
-    const std::uint64_t points = field.pointCount();
-    kernels::ElasticityHyperelasticityImage::precomputeGreenOperatorKernel(
-        fieldView, view, context.reference.record(), context.lengths, key.kind,
-        [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-            const AxisFactors* factors, const double*, kernels::Matrix3x3& m, kernels::Matrix3x3& n) {
-            Eigen::Matrix3cd K;
-            bool present;
-            if (key.kind == 6) {
-                Complex3 g[8];
-                for (std::uint64_t q = 0; q < points; ++q)
-                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
-                present = finiteStrainReferenceSystem(g, rule.weights.data(), points, xi, key.lambda0, key.mu0, K);
-            } else {
-                present = finiteStrainReferenceSystem(key.kind, xi, factors, key.lambda0, key.mu0, K);
-            }
-            // A vanishing symbol gets no term: the operator never reads it.
-            if (!present) {
-                m.setZero();
-                n.setZero();
-                return;
-            }
-            const Eigen::Matrix3cd inverse = K.inverse();
-            m = inverse.real();
-            n = inverse.imag();
-        });
-    stored = key;
-    return view;
-}
-
-Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uint64_t j, std::uint64_t kc)
-{
-    const double* s = cache.point(i, j, kc);
-    Eigen::Matrix3d m, n;
-    m << s[0], s[5], s[4], s[5], s[1], s[3], s[4], s[3], s[2];
-    n << 0.0, -s[8], -s[7], s[8], 0.0, -s[6], s[7], s[6], 0.0;
-    Eigen::Matrix3cd inverse;
-    inverse.real() = m;
-    inverse.imag() = n;
-    return inverse;
-}
-
-}  // namespace
-
 void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                     const std::vector<kernels::Vector9>& means)
 {
@@ -251,8 +157,19 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     const bool specialized = context.keywords != nullptr && context.keywords->getSpecializeOperators() &&
                              context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
     const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
-    const FieldView* cache =
-        precalculated && !specialized ? &precomputedGreenOperator(field, context) : nullptr;
+    const FieldView* cache = nullptr;
+    if (precalculated && !specialized)
+        cache = &precomputedGreenOperator(
+            field, context, GreenOperatorFormulation::FiniteStrain,
+            [&](const double* xi, const AxisFactors* factors, Eigen::Matrix3cd& K) {
+                if (kind != 6)
+                    return finiteStrainReferenceSystem(kind, xi, factors, reference.lambda0, reference.mu0, K);
+                Complex3 g[8];
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
+                return finiteStrainReferenceSystem(g, rule.weights.data(), points, xi, reference.lambda0,
+                                                   reference.mu0, K);
+            });
     kernels::FiniteStrainFourierKernels::greenOperator(
         view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
