@@ -9,6 +9,7 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
 
+#include <algorithm>
 #include <complex>
 
 namespace tessaro::fft {
@@ -67,6 +68,17 @@ struct FiniteStrainOps
     }
     Tensor9x9 stiffnessTensor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const { return reference; }
 };
+
+// The previous field's F at a point; the identity without one.
+Vector9 previousOrIdentity(ElasticityHyperelasticityImage* previous, std::uint64_t q, std::uint64_t x,
+                           std::uint64_t y, std::uint64_t z)
+{
+    if (previous != nullptr)
+        return Eigen::Map<const Vector9>(&previous->valueAt(q, 0, x, y, z));
+    Vector9 identity = Vector9::Zero();
+    identity[0] = identity[4] = identity[8] = 1.0;
+    return identity;
+}
 
 FiniteStrainOps opsOf(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
@@ -129,6 +141,15 @@ std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const Fiel
 }
 
 }  // namespace
+
+std::vector<double> DeformationGradientImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+{
+    const std::vector<Vector9> means = stepMeans(*this, pointView(), context, load, true);
+    std::vector<double> out(9 * means.size());
+    for (std::size_t q = 0; q < means.size(); ++q)
+        std::copy(means[q].data(), means[q].data() + 9, out.begin() + std::ptrdiff_t(9 * q));
+    return out;
+}
 
 void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
@@ -373,6 +394,86 @@ void DeformationGradientImage::updateLinearizations(ElasticityHyperelasticityIma
             l, i, j, k, tensorOf(kernels::DeformationGradientImage::read9(o, i, j, k, l)),
             tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l)));
     });
+}
+
+void DeformationGradientImage::evaluateMaterialAtPoint(const SchemeContext& context,
+                                                       ElasticityHyperelasticityImage* previous, std::uint64_t q,
+                                                       std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                       double* out)
+{
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 9, 0.0);
+        return;
+    }
+    const Vector9 F = Eigen::Map<const Vector9>(&valueAt(q, 0, x, y, z));
+    const Vector9 before = previousOrIdentity(previous, q, x, y, z);
+    Vector9 p;
+    opsOf(*this, context).firstPiolaKirchhoffStress(law, q, x, y, z, before, F, p);
+    std::copy(p.data(), p.data() + 9, out);
+}
+
+void DeformationGradientImage::evaluateLinearizedMaterialAtPoint(const SchemeContext& context,
+                                                                 ElasticityHyperelasticityImage* previous,
+                                                                 ElasticityHyperelasticityImage& base,
+                                                                 std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                                                 std::uint64_t z, double* out)
+{
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 9, 0.0);
+        return;
+    }
+    const Vector9 d = Eigen::Map<const Vector9>(&valueAt(q, 0, x, y, z));
+    const Vector9 at = Eigen::Map<const Vector9>(&base.valueAt(q, 0, x, y, z));
+    const Vector9 before = previousOrIdentity(previous, q, x, y, z);
+    Vector9 p;
+    opsOf(*this, context).stressWithTangentCorrection(law, q, x, y, z, before, at, d, p);
+    std::copy(p.data(), p.data() + 9, out);
+}
+
+void DeformationGradientImage::applyIncrementalMaterialLaw(const SchemeContext& context,
+                                                           ElasticityHyperelasticityImage* previous,
+                                                           ElasticityHyperelasticityImage& base)
+{
+    if (base.size() != size() || (previous != nullptr && previous->size() != size()))
+        fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
+    flushPendingStepSave();
+    const FieldView f = pointView(), b = base.pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        double* d = f.point(i, j, k, l);
+        if (law == nullptr || law->law == nullptr) {
+            std::fill(d, d + 9, 0.0);
+            return;
+        }
+        const Vector9 before = previousOrIdentity(previous, l, i, j, k);
+        const Vector9 at = kernels::DeformationGradientImage::read9(b, i, j, k, l);
+        Vector9 expanded, atBase;
+        ops.stressWithTangentCorrection(law, l, i, j, k, before, at, Eigen::Map<const Vector9>(d), expanded);
+        ops.firstPiolaKirchhoffStress(law, l, i, j, k, before, at, atBase);
+        std::copy(expanded.data(), expanded.data() + 9, d);
+        for (int m = 0; m < 9; ++m)
+            d[m] -= atBase[m];
+    });
+    setBufferState(SolutionBufferState::Derived);
+}
+
+void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
+                                                 std::uint64_t, const double*, const HourglassPoints&,
+                                                 ComplexValue*) const
+{
+    fatalInputError("Delta0 operator should not be called for DeformationGradientImage");
+}
+
+void DeformationGradientImage::omega0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
+                                                 std::uint64_t, const double*, const HourglassPoints&,
+                                                 const Complex3&, ComplexValue*) const
+{
+    fatalInputError("Omega0 operator should not be called for DeformationGradientImage");
 }
 
 void DeformationGradientImage::scaleComponents(const double* f)

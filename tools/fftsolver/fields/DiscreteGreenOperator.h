@@ -81,12 +81,20 @@ void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
                                const HourglassPoints& hourglass = {}, const Eigen::Matrix3cd* inverse = nullptr);
 
+// The strain sym(G_q (x) u) (engineering shears) at each of the P points
+// that a body force f causes, u the displacement of the reference system
+// under f (solveAtFrequency); a symbol that vanishes against the wave
+// vector, as above, gives none.
+void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                        std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,
+                        const HourglassPoints& hourglass = {});
+
 // Every non-zero coefficient of the field (in Fourier space) replaced by the
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
-// fluctuation -Delta0 eta (otherwise), for the discretisation, filter,
-// reference medium and voxel lengths of the context.
-void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                           bool strain);
+// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency), for the
+// discretisation, filter, reference medium and voxel lengths of the context.
+void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                             bool strain);
 
 // Which reference system a stored inverse belongs to.
 enum class GreenOperatorFormulation

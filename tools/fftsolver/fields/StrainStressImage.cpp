@@ -279,8 +279,8 @@ Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uin
     return inverse;
 }
 
-void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                           bool strain)
+void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                             bool strain)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
@@ -316,49 +316,29 @@ void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vie
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
             Complex3 g[16];
-            ComplexValue tau[48], eps[48], result[48], sum[48];
+            ComplexValue tau[48], result[48], sum[48];
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 re.setZero();
                 im.setZero();
                 return;
             }
-            for (std::uint64_t q = 0; q < points; ++q) {
-                kernels::Vector6 a, b;
-                for (int m = 0; m < 6; ++m) {
-                    a[m] = re(m, Eigen::Index(q));
-                    b[m] = im(m, Eigen::Index(q));
-                }
-                if (!strain) {
-                    // The polarization is a strain: its reference stress drives the system.
-                    a = referenceStiffness(ref, a);
-                    b = referenceStiffness(ref, b);
-                }
+            // A stress field's values are a strain polarization eta.
+            for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 6; ++m)
-                    tau[6 * q + m] = ComplexValue(a[m], b[m]);
-            }
+                    tau[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
             // The fluctuation (strain, or stress -Delta0 eta) at wave vector w;
-            // the stored inverse belongs to the coefficient's own frequency.
+            // a stored inverse belongs to the coefficient's own frequency (the
+            // stress field's Delta0 solves its system itself).
             const auto evaluate = [&](const double* w, const AxisFactors* f, const Eigen::Matrix3cd* inverse) {
                 const std::uint64_t entries = discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
                 HourglassPoints hourglass;
                 if (entries > points)
                     hourglass = {g + points, secondary->weights.data(), entries - points};
-                discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, eps, hourglass, inverse);
-                for (std::uint64_t q = 0; q < points; ++q) {
-                    kernels::Vector6 a, b;
-                    for (int m = 0; m < 6; ++m) {
-                        a[m] = eps[6 * q + m].real();
-                        b[m] = eps[6 * q + m].imag();
-                    }
-                    if (!strain) {
-                        const kernels::Vector6 ca = referenceStiffness(ref, a), cb = referenceStiffness(ref, b);
-                        for (int m = 0; m < 6; ++m) {
-                            a[m] = -tau[6 * q + m].real() - ca[m];
-                            b[m] = -tau[6 * q + m].imag() - cb[m];
-                        }
-                    }
-                    for (int m = 0; m < 6; ++m)
-                        result[6 * q + m] = ComplexValue(a[m], b[m]);
+                if (strain) {
+                    discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, result, hourglass, inverse);
+                } else {
+                    std::copy(tau, tau + 6 * points, result);
+                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result);
                 }
             };
             const std::uint64_t index[3] = {i, j, kc};
@@ -425,23 +405,14 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
 {
     FieldView view = field.pointView();
     field.forwardFFT();
-    kernels::MixedControlInputs control = context.control;
-    for (int m = 0; m < 6; ++m)
-        control.load[static_cast<std::size_t>(m)] = load[m];
-    const double voxels = static_cast<double>(field.voxelCount());
-    std::vector<std::array<double, 6>> means;
     if (correction && !context.loadMatchesFormulation)
         fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
                         "(input/Solution/linearizeWithNR) is not available yet");
-    if (context.loadMatchesFormulation)
-        means.assign(field.pointCount(), correction ? std::array<double, 6>{} : control.load);
-    else if (context.strainBased)
-        means = kernels::StrainImage::mixedControlMeanValues(control, view, voxels);
-    else
-        means = kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    // A correction's load is zero: so are its means.
+    const std::vector<double> means = field.macroscopicMeanValue(context, load);
     const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
-        discreteGreenOperator(field, view, context, context.strainBased);
+        applyGreenOperatorLarge(field, view, context, context.strainBased);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
@@ -469,7 +440,7 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
             });
     }
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
-        field.setMeanValue(q, means[q].data());
+        field.setMeanValue(q, means.data() + 6 * q);
     field.backwardFFT();
 }
 
@@ -568,6 +539,23 @@ RunCounters& runCounters()
 {
     static RunCounters counters;
     return counters;
+}
+
+void StrainStressImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out)
+{
+    if (context.loadMatchesFormulation) {
+        std::copy(load, load + 6, out);
+        return;
+    }
+    kernels::MixedControlInputs control = context.control;
+    std::copy(load, load + 6, control.load.begin());
+    // One voxel whose transformed polarization is zero.
+    double zero[12] = {};
+    const FieldView view = fftFieldLayout(zero, 6, 1, 1, 1);
+    const std::vector<std::array<double, 6>> means =
+        context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, 1.0)
+                            : kernels::StressImage::mixedControlMeanValues(control, view, 1.0);
+    std::copy(means[0].begin(), means[0].end(), out);
 }
 
 void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
@@ -687,6 +675,83 @@ void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint
         out[m] = result(m);
 }
 
+void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                         std::uint64_t y, std::uint64_t z, const double* previous,
+                                         const double* value, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector result;
+    const VoigtVector p = voigt(kernels::load6(previous)), v = voigt(kernels::load6(value));
+    if (isStrainBased())
+        law->law->S(q, x, y, z, p, v, result);
+    else
+        law->law->E(q, x, y, z, p, v, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
+void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                   std::uint64_t y, std::uint64_t z, const double* previous,
+                                                   const double* base, const double* increment, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector result;
+    const VoigtVector p = voigt(kernels::load6(previous)), b = voigt(kernels::load6(base)),
+                      d = voigt(kernels::load6(increment));
+    if (isStrainBased())
+        law->law->S(q, x, y, z, p, b, d, result);
+    else
+        law->law->E(q, x, y, z, p, b, d, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
+std::vector<double> StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+{
+    const std::uint64_t points = pointCount();
+    std::vector<double> out(6 * points);
+    if (context.loadMatchesFormulation) {
+        for (std::uint64_t q = 0; q < points; ++q)
+            std::copy(load, load + 6, out.begin() + std::ptrdiff_t(6 * q));
+        return out;
+    }
+    kernels::MixedControlInputs control = context.control;
+    std::copy(load, load + 6, control.load.begin());
+    const double voxels = double(voxelCount());
+    const FieldView view = pointView();
+    const std::vector<std::array<double, 6>> means =
+        context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, voxels)
+                        : kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    for (std::uint64_t q = 0; q < points; ++q)
+        std::copy(means[q].begin(), means[q].end(), out.begin() + std::ptrdiff_t(6 * q));
+    return out;
+}
+
+void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous)
+{
+    flushPendingStepSave();
+    const FieldView view = pointView();
+    FieldView old;
+    if (previous != nullptr)
+        old = previous->pointView();
+    if (isStrainBased())
+        kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
+                                                              StrainHistoryOps{{context.reference}}, false);
+    else
+        kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
+                                                              StressHistoryOps{{context.reference}}, false);
+    setBufferState(SolutionBufferState::Derived);
+}
+
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     if (field.bufferState() == SolutionBufferState::Divergence)
@@ -723,6 +788,86 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
     return result;
+}
+
+double relativeIncompatibility(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    field.flushPendingStepSave();
+    field.ensureSolutionInBuffer();
+    field.convertToStrain(context);
+    field.forwardFFT();
+    const double n = double(field.voxelCount());
+    const std::uint64_t points = field.pointCount();
+    const std::vector<double>& w = field.primaryRule()->weights;
+    // Engineering shears in the buffer: the tensor's are half of them.
+    const double shear[6] = {1.0, 1.0, 1.0, 0.5, 0.5, 0.5};
+    double meanNorm = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < 6; ++m) {
+            const double v = field.realPartAt(q, m, 0, 0, 0) * shear[m] / n;
+            s += (m < 3 ? 1.0 : 2.0) * v * v;
+        }
+        meanNorm += w[q] * s;
+    }
+    FieldView view = field.pointView();
+    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
+    const double* h = context.lengths.h;
+    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+        using C = std::complex<double>;
+        const double pi = 3.141592653589793;
+        const auto centred = [](std::uint64_t k, std::uint64_t len) {
+            return double(std::int64_t((len / 2 + k) % len) - std::int64_t(len / 2));
+        };
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
+                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
+                                         (nz % 2 == 0 && kc == nz / 2);
+                    const double xi[3] = {2 * pi * centred(i, nx) / (double(nx) * h[0]),
+                                          2 * pi * centred(j, ny) / (double(ny) * h[1]),
+                                          2 * pi * centred(kc, nz) / (double(nz) * h[2])};
+                    const double x2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+                    for (std::uint64_t q = 0; q < points; ++q) {
+                        double* c = view.coefficient(i, j, kc, q);
+                        // The mean is compatible; so is what a discrete scheme
+                        // leaves on a Nyquist plane, where it has no operator.
+                        if (nyquist || x2 == 0.0) {
+                            for (int m = 0; m < 6; ++m)
+                                c[2 * m] = c[2 * m + 1] = 0.0;
+                            continue;
+                        }
+                        C e[6];
+                        for (int m = 0; m < 6; ++m)
+                            e[m] = C(c[2 * m], c[2 * m + 1]) * shear[m];
+                        const C t[3][3] = {{e[0], e[5], e[4]}, {e[5], e[1], e[3]}, {e[4], e[3], e[2]}};
+                        // The nearest compatible strain sym(xi (x) v): (t - sym(xi (x) v)) xi = 0
+                        // gives v = 2 / |xi|^2 (t xi - xi (xi . t xi) / (2 |xi|^2)).
+                        C a[3];
+                        for (int r = 0; r < 3; ++r)
+                            a[r] = t[r][0] * xi[0] + t[r][1] * xi[1] + t[r][2] * xi[2];
+                        const C axial = xi[0] * a[0] + xi[1] * a[1] + xi[2] * a[2];
+                        C v[3];
+                        for (int r = 0; r < 3; ++r)
+                            v[r] = 2.0 / x2 * (a[r] - xi[r] * axial / (2.0 * x2));
+                        const int row[6] = {0, 1, 2, 1, 0, 0}, col[6] = {0, 1, 2, 2, 2, 1};
+                        for (int m = 0; m < 6; ++m) {
+                            const C rest = t[row[m]][col[m]] - 0.5 * (xi[row[m]] * v[col[m]] + xi[col[m]] * v[row[m]]);
+                            c[2 * m] = rest.real();
+                            c[2 * m + 1] = rest.imag();
+                        }
+                    }
+                }
+    });
+    field.backwardFFT();
+    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                      std::uint64_t l) {
+        const double* p = view.point(i, j, k, l);
+        return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] +
+                                  2.0 * (p[3] * p[3] + p[4] * p[4] + p[5] * p[5]));
+    });
+    field.setBufferState(SolutionBufferState::Derived);
+    return e == 0.0 ? 0.0 : std::sqrt(e / n) / std::sqrt(meanNorm);
 }
 
 namespace {
@@ -1160,6 +1305,78 @@ std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, cons
         for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
             g[n++] = gradientSymbol(6, factors, xi, h, secondary->x[q], secondary->y[q], secondary->z[q]);
     return n;
+}
+
+namespace {
+
+// C0 of a complex strain-type value (engineering shears), tensor shears out;
+// real and imaginary parts as referenceStiffness takes them.
+void referenceStiffnessOf(const ReferenceMaterial& r, const ComplexValue* e, ComplexValue* s)
+{
+    const ComplexValue trace = e[0] + e[1] + e[2];
+    for (int m = 0; m < 3; ++m)
+        s[m] = r.lambda0 * trace + 2.0 * r.mu0 * e[m];
+    for (int m = 3; m < 6; ++m)
+        s[m] = r.mu0 * e[m];
+}
+
+}  // namespace
+
+void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                        std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                        ComplexValue* block) const
+{
+    // Per-call scratch of at most 8 points, as the Green road has.
+    ComplexValue tau[48], eps[48], ceps[6];
+    if (points > 8)
+        fatalInputError("The Delta0 operator of " + name() + " takes at most 8 points per voxel");
+    for (std::uint64_t q = 0; q < points; ++q)
+        referenceStiffnessOf(reference, block + 6 * q, tau + 6 * q);
+    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        referenceStiffnessOf(reference, eps + 6 * q, ceps);
+        for (int m = 0; m < 6; ++m)
+            block[6 * q + m] = -tau[6 * q + m] - ceps[m];
+    }
+}
+
+void ElasticityImage::omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                        std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                        const Complex3& force, ComplexValue* block) const
+{
+    if (points > 8)
+        fatalInputError("The Omega0 operator of " + name() + " takes at most 8 points per voxel");
+    ComplexValue eps[48];
+    applyGreenOperator(reference, g, weights, points, xi, force, eps, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q)
+        referenceStiffnessOf(reference, eps + 6 * q, block + 6 * q);
+}
+
+void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                        std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,
+                        const HourglassPoints& hourglass)
+{
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q)
+        for (int d = 0; d < 3; ++d)
+            size += weights[q] * std::norm(g[q][std::size_t(d)]);
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(eps, eps + 6 * points, ComplexValue());
+        return;
+    }
+    const Eigen::Vector3cd f(force[0], force[1], force[2]);
+    const Eigen::Vector3cd u = solveAtFrequency(reference, g, weights, points, f, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        ComplexValue* e = eps + 6 * q;
+        e[0] = G[0] * u(0);
+        e[1] = G[1] * u(1);
+        e[2] = G[2] * u(2);
+        e[3] = G[1] * u(2) + G[2] * u(1);
+        e[4] = G[0] * u(2) + G[2] * u(0);
+        e[5] = G[0] * u(1) + G[1] * u(0);
+    }
 }
 
 Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, const double* weights,
