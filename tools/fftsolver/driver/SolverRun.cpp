@@ -921,7 +921,7 @@ int runDeck(const std::string& deckPath)
             commitBeforeNextStep = finiteStrainHistory;
             if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)
-                    .storeFields(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
+                    .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
                                  fieldSettings.allLinear);
             else
                 saveSolutionForStep(*solution, *keywords);
@@ -1055,7 +1055,7 @@ int runDeck(const std::string& deckPath)
             ++solvedCases;
             if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)
-                    .storeLoadCaseFields(context, storedFieldFile, fieldSettings.allLinear, loadCase);
+                    .saveLoadCaseRestartData(context, storedFieldFile, fieldSettings.allLinear, loadCase);
             else
                 solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));

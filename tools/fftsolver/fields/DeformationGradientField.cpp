@@ -178,6 +178,19 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     const bool specialized = context.keywords != nullptr && context.keywords->getSpecializeOperators() &&
                              context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
     const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
+    const FieldView* cache = nullptr;
+    if (precalculated && !specialized)
+        cache = &precomputedGreenOperator(
+            field, context, GreenOperatorFormulation::FiniteStrain,
+            [&](const double* xi, const AxisFactors* factors, Eigen::Matrix3cd& K) {
+                if (kind != 6)
+                    return finiteStrainReferenceSystem(kind, xi, factors, reference.lambda0, reference.mu0, K);
+                Complex3 g[8];
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
+                return finiteStrainReferenceSystem(g, rule.weights.data(), points, xi, reference.lambda0,
+                                                   reference.mu0, K);
+            });
     kernels::FiniteStrainFourierKernels::greenOperator(
         view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
@@ -194,14 +207,19 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m)
                     z[9 * q + m] = std::complex<double>(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            Eigen::Matrix3cd inverse;
+            if (cache)
+                inverse = storedInverse(*cache, i, j, kc);
+            const Eigen::Matrix3cd* stored = cache ? &inverse : nullptr;
             if (specialized) {
                 finiteStrainGreenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
             } else if (kind == 6) {
                 for (std::uint64_t q = 0; q < points; ++q)
                     g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
-                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z);
+                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z,
+                                          stored);
             } else {
-                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z);
+                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z, stored);
             }
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m) {

@@ -148,13 +148,13 @@ public:
     // are written, else its save stays pending. With the effective matrices
     // and a law that is not linear, kinds 1 and 2 follow. F is in the buffer
     // after.
-    void storeFields(const SchemeContext& context, const StoredFieldFile& file, bool writeEffectiveMatrix,
-                     bool allLinear);
+    void saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file, bool writeEffectiveMatrix,
+                             bool allLinear);
     // One load case: F to kind 0 of the load case (the field enters
     // load-case mode), kinds 1 and 2 when a law is not linear. F is in the
     // buffer after.
-    void storeLoadCaseFields(const SchemeContext& context, const StoredFieldFile& file, bool allLinear,
-                             int loadCase);
+    void saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file, bool allLinear,
+                                 int loadCase);
     // F - I at every point, in place: the displacement gradient the
     // displacement integration starts from.
     void toDisplacementGradient();

@@ -54,8 +54,8 @@ void storeDerivedFields(ElasticityHyperelasticityImage& field, const SchemeConte
 
 }  // namespace
 
-void DeformationGradientImage::storeFields(const SchemeContext& context, const StoredFieldFile& file,
-                                           bool writeEffectiveMatrix, bool allLinear)
+void DeformationGradientImage::saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file,
+                                                   bool writeEffectiveMatrix, bool allLinear)
 {
     ElasticityHyperelasticityImage& field = *this;
     field.setStepFile(file(-1, 0), writeEffectiveMatrix);
@@ -63,8 +63,8 @@ void DeformationGradientImage::storeFields(const SchemeContext& context, const S
         storeDerivedFields(field, context, file, -1, field.stepFile(), SolutionBufferState::Solution);
 }
 
-void DeformationGradientImage::storeLoadCaseFields(const SchemeContext& context, const StoredFieldFile& file,
-                                                   bool allLinear, int loadCase)
+void DeformationGradientImage::saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file,
+                                                       bool allLinear, int loadCase)
 {
     ElasticityHyperelasticityImage& field = *this;
     field.saveLoadCaseSolution(file(loadCase, 0));

@@ -3,11 +3,14 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
 #include <Eigen/Eigenvalues>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -419,6 +422,65 @@ TEST(DiscreteGreenOperatorTest, DeformationGradientRefusesDelta0AndOmega0)
               "Delta0 operator should not be called for DeformationGradientImage");
     EXPECT_EQ(message([&] { field.omega0AtFrequency(reference, &g, &weight, 1, xi, {}, g, block); }),
               "Omega0 operator should not be called for DeformationGradientImage");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+// The stored inverse systems of "G0" give the fields that the systems solved
+// at every frequency give: each discretisation and filter, a two-phase grid
+// whose first steps touch every frequency.
+TEST(PrecalculatedGreenOperatorTest, StoredInverseSystemsGiveTheSolvedOnesFields)
+{
+    ASSERT_TRUE(initFftThreads());
+    setFftThreadCount(3);
+    struct Kind
+    {
+        const char* word;
+        std::uint64_t rulePoints;
+    };
+    const Kind kinds[] = {{"ForwardDifference", 1}, {"CentralDifference", 1}, {"BackwardDifference", 1},
+                          {"StaggeredGrid", 1},     {"TrilinearFE", 1},       {"Q1FE", 2}};
+    const std::vector<double> load{0.01, -0.002, 0.003, 0.004, 0.0, 0.001};
+    for (const Kind& kind : kinds)
+        for (const char* filter : {"None", "Periodize", "NonConsistent"}) {
+                const char* formulation = "Strain";
+                SCOPED_TRACE(::testing::Message() << kind.word << " " << filter);
+                const std::string deck = std::string("input:Scheme ") + kind.word + "\ninput:Filter " + filter +
+                                         "\ninput:ProblemFormulation " + formulation + "\n";
+                const auto solved = keywordsOf(deck);
+                const auto stored = keywordsOf(deck + "input:Solution:PrecalculateG0 1\n");
+                ASSERT_TRUE(stored->getPrecalculateG0());
+                std::vector<double> fields[2];
+                int n = 0;
+                for (const KeyWordsTessaro* keywords : {solved.get(), stored.get()}) {
+                    SchemeGrid grid(6, 5, 4);
+                    for (std::uint64_t i = 0; i < 6; ++i)
+                        for (std::uint64_t j = 0; j < 5; ++j)
+                            for (std::uint64_t k = 0; k < 4; ++k)
+                                grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 3 == 0 ? 1 : 0;
+                    grid.laws.push_back(isotropic(1.0, 0.3));
+                    grid.laws.push_back(isotropic(10.0, 0.2));
+                    grid.finish(*keywords);
+                    const auto rule = std::make_shared<QuadratureRule>(kind.rulePoints);
+                    auto field = createSolutionField(formulation, 6, 5, 4, rule, rule, "E");
+                    field->createPlans("Estimate");
+                    for (int step = 0; step < 3; ++step)
+                        field->linearSchemeStep(grid.context, load.data());
+                    fields[n++].assign(field->data(), field->data() + field->size());
+                }
+                double largest = 0.0, scale = 0.0;
+                for (std::size_t m = 0; m < fields[0].size(); ++m) {
+                    largest = std::max(largest, std::abs(fields[0][m] - fields[1][m]));
+                    scale = std::max(scale, std::abs(fields[0][m]));
+                }
+                EXPECT_GT(scale, 1e-3);
+                EXPECT_LT(largest, 1e-14 * scale);
+            }
 }
 
 }  // namespace

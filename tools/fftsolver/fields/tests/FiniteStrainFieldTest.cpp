@@ -833,18 +833,18 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
                 }
     };
 
-    field.storeFields(g.grid.context, file, false, false);
+    field.saveStepRestartData(g.grid.context, file, false, false);
     EXPECT_TRUE(field.stepSavePending());
     EXPECT_FALSE(std::filesystem::exists(file(-1, 0)));
     EXPECT_FALSE(std::filesystem::exists(file(-1, 1)));
 
-    field.storeFields(g.grid.context, file, true, false);
+    field.saveStepRestartData(g.grid.context, file, true, false);
     EXPECT_FALSE(field.stepSavePending());
     EXPECT_EQ(field.bufferState(), SolutionBufferState::Solution);
     sameSolution();
     checkDerived(-1);
 
-    field.storeLoadCaseFields(g.grid.context, file, false, 3);
+    field.saveLoadCaseRestartData(g.grid.context, file, false, 3);
     EXPECT_EQ(field.bufferState(), SolutionBufferState::LoadCaseSolution);
     EXPECT_TRUE(field.loadCaseMode());
     sameSolution();
@@ -854,7 +854,7 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
     for (std::size_t m = 0; m < solution.size(); ++m)
         ASSERT_EQ(saved.data()[m], solution[m]) << m;
 
-    field.storeLoadCaseFields(g.grid.context, file, true, 4);
+    field.saveLoadCaseRestartData(g.grid.context, file, true, 4);
     EXPECT_TRUE(std::filesystem::exists(file(4, 0)));
     EXPECT_FALSE(std::filesystem::exists(file(4, 1)));
     EXPECT_FALSE(std::filesystem::exists(file(4, 2)));
