@@ -659,12 +659,12 @@ std::pair<Voigt6x6, Voigt6x6> stretchedTangent(const KeyWordsTessaro& keywords,
     std::vector<double> load(9);
     keywords.getLoadCaseLoad(-1, 0.0, load.data());
     EXPECT_GT(g.solve(load, 1e-30, 3000), 0);
-    g.field->storeFields(g.grid.context, stored, true, false);
+    g.field->saveStepRestartData(g.grid.context, stored, true, false);
     for (int k = 0; k < 6; ++k) {
         g.field->readFromFile(stored(-1, 0));
         keywords.getLoadCaseLoad(k, 0.0, load.data());
         EXPECT_GT(g.solve(load, 1e-30, 3000), 0) << k;
-        g.field->storeLoadCaseFields(g.grid.context, stored, !memory, k);
+        g.field->saveLoadCaseRestartData(g.grid.context, stored, !memory, k);
     }
     const auto solution = [&](int loadCase) { return stored(loadCase, 0); };
     const Voigt6x6 energy =
