@@ -228,10 +228,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         const bool newtonCorrection = method == "CG" || method == "slowCG" || method == "BiCGSTAB";
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
-        if ((keywords.getLinearizeWithNR() || newtonCorrection) &&
-            (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
-            notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
-                         " (input/Solution/ConvergenceNorm)");
     }
     if (polarizationFamily && keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
@@ -784,23 +780,38 @@ int runDeck(const std::string& deckPath)
         }
         newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
                                           ElasticityHyperelasticityImage* previous,
-                                          ElasticityHyperelasticityImage& current, int step) {
-            solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
+                                          ElasticityHyperelasticityImage& current, int step,
+                                          const CorrectionTests& tests) {
+            if (tests.timeStep())
+                solveTimeStepCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment,
+                                          work);
+            else
+                solveCorrectionCG(correction, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                  tests.loadCase, *tests.finishedSolves, step, stopEnvironment, work);
         };
     }
     if (newtonCorrection && bicgFields.Ap)
         newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                    int step) {
-            solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step, stopEnvironment,
-                                    bicgFields);
+                                    int step, const CorrectionTests& tests) {
+            if (tests.timeStep())
+                solveTimeStepCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step,
+                                                stopEnvironment, bicgFields);
+            else
+                solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                        tests.loadCase, *tests.finishedSolves, step, stopEnvironment, bicgFields);
         };
     if (newtonCorrection && slowCGAuxiliary)
         newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                    int step) {
-            solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
-                                  stopEnvironment);
+                                    int step, const CorrectionTests& tests) {
+            if (tests.timeStep())
+                solveTimeStepCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords,
+                                              step, stopEnvironment);
+            else
+                solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords,
+                                      tests.zeroLoadSuppressed, tests.loadCase, *tests.finishedSolves, step,
+                                      stopEnvironment);
         };
     // Finite-strain steps under CG: Newton steps with conjugate-gradient
     // corrections on the CG fields, the correction in a field of its own.

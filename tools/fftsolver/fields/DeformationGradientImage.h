@@ -84,7 +84,7 @@ public:
     // Sum of w |A(base) dF|^2 (this field holds dF): the stress of the
     // increment step less P(base).
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                         ElasticityHyperelasticityImage& base);
+                                              ElasticityHyperelasticityImage& base) override;
 
     // The mean F of a solve from a load T (row by row, in the load frame, F
     // at the F-controlled positions and P elsewhere): q = Q^T T Q, then

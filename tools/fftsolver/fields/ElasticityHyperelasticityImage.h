@@ -131,6 +131,12 @@ public:
     // The quadrature-weighted sum of squares of the stress the field stands
     // for (the field itself when it is a stress).
     virtual double stressConvergenceMeasure(const SchemeContext& context);
+    // The same for a Newton correction held in this field: the quadrature-
+    // weighted sum of squares of the stress increment the laws linearised at
+    // `current` give for it (the correction itself when it is a stress).
+    virtual double linearizedStressConvergenceMeasure(const SchemeContext& context,
+                                                      ElasticityHyperelasticityImage* previous,
+                                                      ElasticityHyperelasticityImage& current);
 
     // The sweeps that hand the field to the laws of its voxels.
     // The volume average of the laws' stiffnesses (compliances for a stress
@@ -236,6 +242,8 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
@@ -264,6 +272,8 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
@@ -282,6 +292,13 @@ public:
 // buffer is left holding the divergence (state Divergence) and the value is
 // kept; a field in that state answers the kept value.
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+// The same measure for a Newton correction of a strain or stress field: the
+// divergence of the stress increment the laws linearised at `current` give
+// for it, over the norm of its mean. The correction's buffer is left as
+// relativeDivergence leaves a field's.
+double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& current, const SchemeContext& context);
 
 // A field of the class of the formulation ("Strain", "Stress",
 // "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.

@@ -575,13 +575,47 @@ void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint
         out[m] = result(m);
 }
 
-double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+namespace {
+
+// The stress increment r - a of a correction d at every point, with
+// a = S(p, b) the laws' stress at the current value b and r = S(p, b, d)
+// the linearised one; visit(point, slice, rule point, increment) per point.
+template <typename Visit>
+void forEachLinearisedIncrement(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& current, const SchemeContext& context, Visit&& visit)
 {
-    if (field.bufferState() == SolutionBufferState::Divergence)
-        return field.cachedValue();
-    field.flushPendingStepSave();
-    field.ensureSolutionInBuffer();
-    field.convertToStress(context);
+    if (current.size() != correction.size() || (previous && previous->size() != correction.size()))
+        fatalInputError("The correction " + correction.name() + " and the field " + current.name() +
+                        " need one layout");
+    const FieldView view = correction.pointView();
+    const FieldView base = current.pointView();
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    const auto dispatch = dispatchOf(context);
+    const StrainHistoryOps ops{{context.reference}};
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* x = view.point(i, j, k, l);
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        Vector6 increment{};
+        if (law != nullptr && law->law != nullptr) {
+            const Vector6 p = previous ? kernels::load6(old.point(i, j, k, l)) : Vector6{};
+            const Vector6 b = kernels::load6(base.point(i, j, k, l));
+            Vector6 a, r;
+            ops.responseWithHistory(law, colour, l, i, j, k, p, b, a, false);
+            ops.linearisedResponse(law, colour, l, i, j, k, p, b, kernels::load6(x), r);
+            for (int m = 0; m < 6; ++m)
+                increment[m] = r[m] - a[m];
+        }
+        visit(x, i, l, increment);
+    });
+}
+
+// The relative divergence of the stress the buffer holds (6 Voigt
+// components per point), cached with the buffer left Divergence.
+double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
     field.forwardFFT();
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
@@ -644,6 +678,63 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
     return result;
+}
+
+}  // namespace
+
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (field.bufferState() == SolutionBufferState::Divergence)
+        return field.cachedValue();
+    field.flushPendingStepSave();
+    field.ensureSolutionInBuffer();
+    field.convertToStress(context);
+    return divergenceOfStressBuffer(field, context);
+}
+
+double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& current, const SchemeContext& context)
+{
+    if (correction.bufferState() == SolutionBufferState::Divergence)
+        return correction.cachedValue();
+    correction.flushPendingStepSave();
+    correction.ensureSolutionInBuffer();
+    if (dynamic_cast<StrainImage*>(&correction) != nullptr)
+        forEachLinearisedIncrement(correction, previous, current, context,
+                                   [](double* x, std::uint64_t, std::uint64_t, const Vector6& increment) {
+                                       kernels::store6(increment, x);
+                                   });
+    else if (dynamic_cast<StressImage*>(&correction) == nullptr)
+        fatalInputError("The divergence of the correction " + correction.name() + " is not available yet");
+    // A stress correction is its own stress increment.
+    return divergenceOfStressBuffer(correction, context);
+}
+
+double StrainImage::linearizedStressConvergenceMeasure(const SchemeContext& context,
+                                                       ElasticityHyperelasticityImage* previous,
+                                                       ElasticityHyperelasticityImage& current)
+{
+    const FieldView view = pointView();
+    // One partial per slice, summed in slice order: the same bits for every thread count.
+    std::vector<double> partials(view.sliceEnd - view.sliceBegin, 0.0);
+    forEachLinearisedIncrement(*this, previous, current, context,
+                               [&](double*, std::uint64_t i, std::uint64_t l, const Vector6& increment) {
+                                   double sum = 0.0;
+                                   for (double v : increment)
+                                       sum += v * v;
+                                   partials[i - view.sliceBegin] += view.weights[l] * sum;
+                               });
+    double total = 0.0;
+    for (double p : partials)
+        total += p;
+    return total;
+}
+
+double StressImage::linearizedStressConvergenceMeasure(const SchemeContext&, ElasticityHyperelasticityImage*,
+                                                       ElasticityHyperelasticityImage&)
+{
+    return squaredDistance(*this);
 }
 
 namespace {

@@ -287,25 +287,49 @@ bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, Div
 
 // Keeps the field's values through the measure: they are parked in the
 // solution file and read back.
-double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
+double measuredDivergence(ElasticityHyperelasticityImage& field, const std::string& file,
+                          const std::function<double()>& measure)
 {
     const SolutionBufferState state = field.bufferState();
     const SolutionBufferState own =
         field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
     field.writeToFile(file);
     field.setBufferState(own);
-    const double r = relativeDivergence(field, context);
+    const double r = measure();
     field.readFromFile(file);
     field.setBufferState(state == SolutionBufferState::Divergence ? own : state);
     return r;
 }
 
+double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
+{
+    return measuredDivergence(field, file, [&] { return relativeDivergence(field, context); });
+}
+
+// A correction is parked beside the solution's file, never in it: the
+// solution file still holds the state a fallback restarts from.
+double measuredDivergenceCorrection(ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                    const StopEnvironment& env, int loadCase)
+{
+    const std::string file =
+        (env.solutionFile ? env.solutionFile(loadCase) : std::string("divergence.zuz")) + ".correction";
+    const double r = measuredDivergence(correction, file, [&] {
+        return relativeDivergenceCorrection(correction, previous, current, context);
+    });
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return r;
+}
+
 }  // namespace
 
-bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
+namespace {
+
+bool stepDivergenceTest(double r, const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
+                        const StopEnvironment& env)
 {
-    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
     const bool nr = keywords.getLinearizeWithNR();
     return divergenceCore(
         r, keywords, i, s, env,
@@ -321,16 +345,50 @@ bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeConte
         [&] { return stepLimits(keywords, i, env); });
 }
 
+bool loadCaseDivergenceTest(double r, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
+                            DivergenceStores& s, const StopEnvironment& env)
+{
+    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
+    return divergenceCore(
+        r, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
+        [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
+}
+
+}  // namespace
+
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
+{
+    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
+    return stepDivergenceTest(r, keywords, n, i, s, env);
+}
+
 bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
                                 DivergenceStores& s, const StopEnvironment& env, int loadCase)
 {
     const double r =
         measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
-    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
-    return divergenceCore(
-        r, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
-        [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
+    return loadCaseDivergenceTest(r, keywords, c, zeroLoadSuppressed, n, i, s, env);
+}
+
+bool divergenceStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
+                                  const StopEnvironment& env)
+{
+    const double r = measuredDivergenceCorrection(correction, previous, current, context, env, -1);
+    return stepDivergenceTest(r, keywords, n, i, s, env);
+}
+
+bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage* previous,
+                                          ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                          const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n,
+                                          int i, DivergenceStores& s, const StopEnvironment& env, int loadCase)
+{
+    const double r = measuredDivergenceCorrection(correction, previous, current, context, env, loadCase);
+    return loadCaseDivergenceTest(r, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
 
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
@@ -345,6 +403,25 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
 {
     return loadCaseChangeTest(field.stressConvergenceMeasure(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
                               env);
+}
+
+bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
+                              const StopEnvironment& env)
+{
+    return stepChangeTest(correction.linearizedStressConvergenceMeasure(context, previous, current), keywords, n, i, s,
+                          r, env);
+}
+
+bool stressStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
+                                      ElasticityHyperelasticityImage* previous,
+                                      ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                      const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
+                                      StopStores& s, double r, const StopEnvironment& env)
+{
+    return loadCaseChangeTest(correction.linearizedStressConvergenceMeasure(context, previous, current), keywords, c,
+                              zeroLoadSuppressed, n, i, s, r, env);
 }
 
 }  // namespace tessaro::fft

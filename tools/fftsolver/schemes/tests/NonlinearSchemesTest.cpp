@@ -390,9 +390,9 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
     const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
     std::uint64_t cgIterations = 0;
     const CorrectionSolve cg = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
-                                   ElasticityHyperelasticityImage& current, int step) {
+                                   ElasticityHyperelasticityImage& current, int step, const CorrectionTests&) {
         const std::uint64_t before = runCounters().iterationCounter;
-        solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
+        solveTimeStepCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
         cgIterations = std::max(cgIterations, runCounters().iterationCounter - before);
     };
     beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
@@ -466,8 +466,10 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
             auto auxiliary = solved->grid.field("Ad_k");
             const CorrectionSolve accelerated = [&](ElasticityHyperelasticityImage& dE,
                                                     ElasticityHyperelasticityImage* previous,
-                                                    ElasticityHyperelasticityImage& current, int step) {
-                solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, step, env);
+                                                    ElasticityHyperelasticityImage& current, int step,
+                                                    const CorrectionTests& tests) {
+                solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                      tests.loadCase, *tests.finishedSolves, step, env);
             };
             std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
             for (const char* name : {"s_k", "r_k", "r_0", "p_k", "Ap_k", "As_k", "e0"})
@@ -476,8 +478,10 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                       work[4].get(), work[5].get(), work[6].get()};
             const CorrectionSolve stabilised = [&](ElasticityHyperelasticityImage& dE,
                                                    ElasticityHyperelasticityImage* previous,
-                                                   ElasticityHyperelasticityImage& current, int step) {
-                solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, step, env, bicg);
+                                                   ElasticityHyperelasticityImage& current, int step,
+                                                   const CorrectionTests& tests) {
+                solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                        tests.loadCase, *tests.finishedSolves, step, env, bicg);
             };
             count = 3;
             if (solve == Solve::Accelerated) {
