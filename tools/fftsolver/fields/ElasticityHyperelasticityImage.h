@@ -294,8 +294,10 @@ public:
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
 // The same measure for a Newton correction of a strain or stress field: the
 // divergence of the stress increment the laws linearised at `current` give
-// for it, over the norm of its mean. The correction's buffer is left as
-// relativeDivergence leaves a field's.
+// for it, over the norm of the mean stress of `current` (near the Newton
+// solution the correction's own mean is rounding, and so would be the
+// quotient). The correction's buffer is left as relativeDivergence leaves a
+// field's.
 double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous,
                                     ElasticityHyperelasticityImage& current, const SchemeContext& context);

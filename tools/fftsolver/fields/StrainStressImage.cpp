@@ -579,7 +579,7 @@ namespace {
 
 // The stress increment r - a of a correction d at every point, with
 // a = S(p, b) the laws' stress at the current value b and r = S(p, b, d)
-// the linearised one; visit(point, slice, rule point, increment) per point.
+// the linearised one; visit(point, slice, rule point, increment, a) per point.
 template <typename Visit>
 void forEachLinearisedIncrement(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                                 ElasticityHyperelasticityImage& current, const SchemeContext& context, Visit&& visit)
@@ -598,23 +598,26 @@ void forEachLinearisedIncrement(ElasticityHyperelasticityImage& correction, Elas
         double* x = view.point(i, j, k, l);
         unsigned char colour;
         SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        Vector6 increment{};
+        Vector6 increment{}, a{};
         if (law != nullptr && law->law != nullptr) {
             const Vector6 p = previous ? kernels::load6(old.point(i, j, k, l)) : Vector6{};
             const Vector6 b = kernels::load6(base.point(i, j, k, l));
-            Vector6 a, r;
+            Vector6 r;
             ops.responseWithHistory(law, colour, l, i, j, k, p, b, a, false);
             ops.linearisedResponse(law, colour, l, i, j, k, p, b, kernels::load6(x), r);
             for (int m = 0; m < 6; ++m)
                 increment[m] = r[m] - a[m];
         }
-        visit(x, i, l, increment);
+        visit(x, i, l, increment, a);
     });
 }
 
 // The relative divergence of the stress the buffer holds (6 Voigt
-// components per point), cached with the buffer left Divergence.
-double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+// components per point), cached with the buffer left Divergence. The norm
+// it relates to is that of the buffer's mean, or of `means` (per rule point
+// the mean stress to relate to) when given.
+double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const std::vector<Vector6>* means = nullptr)
 {
     field.forwardFFT();
     const double n = double(field.voxelCount());
@@ -624,7 +627,7 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
     for (std::uint64_t q = 0; q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 6; ++m) {
-            const double v = field.realPartAt(q, m, 0, 0, 0);
+            const double v = means ? n * (*means)[q][m] : field.realPartAt(q, m, 0, 0, 0);
             s += (m < 3 ? 1.0 : 2.0) * v * v;
         }
         meanNorm += w[q] * s;
@@ -700,15 +703,43 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
         return correction.cachedValue();
     correction.flushPendingStepSave();
     correction.ensureSolutionInBuffer();
-    if (dynamic_cast<StrainImage*>(&correction) != nullptr)
-        forEachLinearisedIncrement(correction, previous, current, context,
-                                   [](double* x, std::uint64_t, std::uint64_t, const Vector6& increment) {
-                                       kernels::store6(increment, x);
-                                   });
-    else if (dynamic_cast<StressImage*>(&correction) == nullptr)
+    const FieldView view = correction.pointView();
+    const std::uint64_t points = view.pointCount;
+    const std::uint64_t slices = view.sliceEnd - view.sliceBegin;
+    // Per slice and rule point the sum of the current field's stress, added
+    // in slice order afterwards.
+    std::vector<Vector6> partials(slices * points, Vector6{});
+    if (dynamic_cast<StrainImage*>(&correction) != nullptr) {
+        forEachLinearisedIncrement(
+            correction, previous, current, context,
+            [&](double* x, std::uint64_t i, std::uint64_t l, const Vector6& increment, const Vector6& stress) {
+                kernels::store6(increment, x);
+                Vector6& sum = partials[(i - view.sliceBegin) * points + l];
+                for (int m = 0; m < 6; ++m)
+                    sum[m] += stress[m];
+            });
+    } else if (dynamic_cast<StressImage*>(&correction) != nullptr) {
+        // A stress correction is its own stress increment; the current field is its stress.
+        if (current.size() != correction.size())
+            fatalInputError("The correction " + correction.name() + " and the field " + current.name() +
+                            " need one layout");
+        const FieldView base = current.pointView();
+        kernels::forEachPoint(base, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            const double* b = base.point(i, j, k, l);
+            Vector6& sum = partials[(i - view.sliceBegin) * points + l];
+            for (int m = 0; m < 6; ++m)
+                sum[m] += b[m];
+        });
+    } else {
         fatalInputError("The divergence of the correction " + correction.name() + " is not available yet");
-    // A stress correction is its own stress increment.
-    return divergenceOfStressBuffer(correction, context);
+    }
+    std::vector<Vector6> means(points, Vector6{});
+    const double voxels = double(correction.voxelCount());
+    for (std::uint64_t slice = 0; slice < slices; ++slice)
+        for (std::uint64_t l = 0; l < points; ++l)
+            for (int m = 0; m < 6; ++m)
+                means[l][m] += partials[slice * points + l][m] / voxels;
+    return divergenceOfStressBuffer(correction, context, &means);
 }
 
 double StrainImage::linearizedStressConvergenceMeasure(const SchemeContext& context,
@@ -719,7 +750,8 @@ double StrainImage::linearizedStressConvergenceMeasure(const SchemeContext& cont
     // One partial per slice, summed in slice order: the same bits for every thread count.
     std::vector<double> partials(view.sliceEnd - view.sliceBegin, 0.0);
     forEachLinearisedIncrement(*this, previous, current, context,
-                               [&](double*, std::uint64_t i, std::uint64_t l, const Vector6& increment) {
+                               [&](double*, std::uint64_t i, std::uint64_t l, const Vector6& increment,
+                                   const Vector6&) {
                                    double sum = 0.0;
                                    for (double v : increment)
                                        sum += v * v;

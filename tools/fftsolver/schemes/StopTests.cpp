@@ -255,16 +255,19 @@ bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c,
 }
 
 // The Divergence test on a residuum already measured. Iteration -1 only
-// records the reference.
+// records the reference: the first residuum, or fixedReference when it is
+// positive.
 bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
                     const StopEnvironment& env, const std::function<bool(double rel)>& satisfied,
                     const std::function<void(double rel, double phi)>& unsatisfied,
-                    const std::function<bool()>& limits)
+                    const std::function<bool()>& limits, double fixedReference = 0.0)
 {
     const double previous = s.previous;
     s.previous = residuum;
     const double h = std::fabs(std::fabs(previous) - std::fabs(residuum));
-    if (i < 1)
+    if (fixedReference > 0.0)
+        s.reference = fixedReference;
+    else if (i < 1)
         s.reference = std::fabs(residuum);
     // A zero reference (a field already in equilibrium) reads as no change.
     const double rel = s.reference == 0.0 && h == 0.0 ? 0.0 : h / std::fabs(s.reference);
@@ -306,6 +309,11 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     return measuredDivergence(field, file, [&] { return relativeDivergence(field, context); });
 }
 
+// The residuum of a correction is relative to the mean stress of the field
+// being corrected; its changes are measured on that scale, not against its
+// own first value, which near the Newton solution is rounding.
+constexpr double kCorrectionDivergenceReference = 1.0;
+
 // A correction is parked beside the solution's file, never in it: the
 // solution file still holds the state a fallback restarts from.
 double measuredDivergenceCorrection(ElasticityHyperelasticityImage& correction,
@@ -328,7 +336,7 @@ double measuredDivergenceCorrection(ElasticityHyperelasticityImage& correction,
 namespace {
 
 bool stepDivergenceTest(double r, const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
-                        const StopEnvironment& env)
+                        const StopEnvironment& env, double fixedReference = 0.0)
 {
     const bool nr = keywords.getLinearizeWithNR();
     return divergenceCore(
@@ -342,16 +350,17 @@ bool stepDivergenceTest(double r, const KeyWordsTessaro& keywords, int n, int i,
             if (!nr)
                 stepProgressUnsatisfied(keywords, n, i, rel, phi);
         },
-        [&] { return stepLimits(keywords, i, env); });
+        [&] { return stepLimits(keywords, i, env); }, fixedReference);
 }
 
 bool loadCaseDivergenceTest(double r, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
-                            DivergenceStores& s, const StopEnvironment& env)
+                            DivergenceStores& s, const StopEnvironment& env, double fixedReference = 0.0)
 {
     LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
     return divergenceCore(
         r, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
-        [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
+        [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); },
+        fixedReference);
 }
 
 }  // namespace
@@ -378,7 +387,7 @@ bool divergenceStopTestCorrection(ElasticityHyperelasticityImage& correction, El
                                   const StopEnvironment& env)
 {
     const double r = measuredDivergenceCorrection(correction, previous, current, context, env, -1);
-    return stepDivergenceTest(r, keywords, n, i, s, env);
+    return stepDivergenceTest(r, keywords, n, i, s, env, kCorrectionDivergenceReference);
 }
 
 bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
@@ -388,7 +397,7 @@ bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correc
                                           int i, DivergenceStores& s, const StopEnvironment& env, int loadCase)
 {
     const double r = measuredDivergenceCorrection(correction, previous, current, context, env, loadCase);
-    return loadCaseDivergenceTest(r, keywords, c, zeroLoadSuppressed, n, i, s, env);
+    return loadCaseDivergenceTest(r, keywords, c, zeroLoadSuppressed, n, i, s, env, kCorrectionDivergenceReference);
 }
 
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,

@@ -78,7 +78,9 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
 // previous step's field, null for zeros), with the stores of the Simple test
 // of the same solve: the Stress tests on the stress increment of the laws
 // linearised at `current` (linearizedStressConvergenceMeasure), the
-// Divergence tests on relativeDivergenceCorrection; otherwise as above. The
+// Divergence tests on relativeDivergenceCorrection, whose changes they
+// compare with 1 (the scale of the mean stress of `current`) rather than
+// with the first residuum; otherwise as above. The
 // correction's values survive the Divergence tests (parked in a file of
 // their own beside the solution's, removed afterwards).
 bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -689,6 +690,114 @@ TEST_F(NonlinearSchemesTest, KrylovTimeStepsDoNotDependOnTheThreadCount)
         }
         setFftThreadCount(3);
         EXPECT_EQ(results[0], results[1]);
+    }
+}
+
+// The Newton corrections stop by the run's convergence norm: under the
+// Stress, Divergence and SimpleAndDivergence norms every correction solve
+// (the fixed point's with the Newton keys, the Krylov methods' without)
+// brings the damage laminate to the fixed point's field of the Simple norm.
+TEST_F(NonlinearSchemesTest, CorrectionsUnderEveryConvergenceNormMeetTheFixedPoint)
+{
+    const std::string load = "input:MacroscopicLoad 0.03,0.01,0,0,0.004,0\n";
+    const auto simple = keywordsOf(kTight + load);
+    Laminate fixed(*simple, 0.2);
+    auto reference = fixed.grid.field();
+    beginNonlinearStep(*reference, nullptr, fixed.grid.context, *simple, 0, 0);
+    solveNonlinearNeumannSeries(*reference, nullptr, fixed.grid.context, *simple, 0, env);
+    ASSERT_GT(std::abs(fixed.grid.strainAt(*reference, 0, 1, 0)[0] - fixed.grid.strainAt(*reference, 7, 1, 0)[0]),
+              1e-3);
+    for (const char* norm : {"Stress", "Divergence", "SimpleAndDivergence"}) {
+        for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
+            SCOPED_TRACE(std::string(norm) + " " + method);
+            const bool newton = std::string(method) == "NeumannSeries";
+            const auto keywords =
+                keywordsOf(kTight + load + "input:Solution:ConvergenceNorm " + norm + "\n" +
+                           (newton ? "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 20\n"
+                                     "input:Solution:ConvergenceCriterionNR 1e-10\n"
+                                   : ""));
+            Laminate laminate(*keywords, 0.2);
+            auto field = laminate.grid.field();
+            KrylovWork work(laminate.grid);
+            out.str("");
+            err.str("");
+            beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, 0);
+            if (newton)
+                EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *work.correction, laminate.grid.context, *keywords, 0,
+                                               0, env));
+            else
+                EXPECT_TRUE(work.solve(method, *field, laminate.grid, *keywords, 0, env));
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const auto a = laminate.grid.strainAt(*field, i, 1, 0);
+                const auto b = fixed.grid.strainAt(*reference, i, 1, 0);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+            }
+            // The correction's iterations end their lines with the norm's tests.
+            const bool divergence = std::string(norm) != "Stress";
+            EXPECT_EQ(out.str().find(" - relative Error Divergence = ") != std::string::npos, divergence);
+            EXPECT_EQ(err.str(), "");
+        }
+    }
+}
+
+// The load-case corrections under the Stress and Divergence norms (the
+// fixed point's and the conjugate gradients'): load case 0 after a step
+// that damaged the laminate meets the load case's fixed point of the Simple
+// norm, the Newton solve counts the case once, and a satisfied correction
+// test writes the load case's progress line.
+TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetTheFixedPoint)
+{
+    const std::string base = kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                      "input:Solution:linearizeWithNR 1\ninput:Solution:ConvergenceCriterionNR 1e-9\n"
+                                      "input:Solution:maxIterNR 20\n";
+    const auto solvedStep = [&](const KeyWordsTessaro& keywords) {
+        auto laminate = std::make_unique<Laminate>(keywords, 0.2);
+        auto field = laminate->grid.field();
+        beginNonlinearStep(*field, nullptr, laminate->grid.context, keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate->grid.context, keywords, 0, env);
+        field->updateInternalVariables(*field, false, laminate->grid.context);
+        return std::make_pair(std::move(laminate), std::move(field));
+    };
+    const auto simple = keywordsOf(base);
+    auto [fixed, reference] = solvedStep(*simple);
+    int count = 3;
+    solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *simple, true, 0, count, 0, env);
+    for (const char* norm : {"Stress", "Divergence"}) {
+        for (bool cg : {false, true}) {
+            SCOPED_TRACE(std::string(norm) + (cg ? " CG" : " NeumannSeries"));
+            const auto keywords = keywordsOf(base + "input:Solution:ConvergenceNorm " + norm + "\n");
+            auto [solved, field] = solvedStep(*keywords);
+            const SchemeContext& context = solved->grid.context;
+            auto correction = solved->grid.field("deltaE");
+            KrylovWork work(solved->grid);
+            const CorrectionCGFields cgWork{work.product.get(), work.direction.get(), work.gradient.get(),
+                                            work.constant.get()};
+            const CorrectionSolve conjugate = [&](ElasticityHyperelasticityImage& dE,
+                                                  ElasticityHyperelasticityImage* previous,
+                                                  ElasticityHyperelasticityImage& current, int step,
+                                                  const CorrectionTests& tests) {
+                EXPECT_EQ(tests.loadCase, 0);
+                solveCorrectionCG(dE, previous, current, context, *keywords, tests.zeroLoadSuppressed, tests.loadCase,
+                                  *tests.finishedSolves, step, env, cgWork);
+            };
+            count = 3;
+            progress.str("");
+            err.str("");
+            EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true, 0, count, 0,
+                                                   0, env, cg ? conjugate : CorrectionSolve{}));
+            EXPECT_EQ(count, 4);
+            EXPECT_EQ(err.str(), "");
+            // The Newton solve's own lines carry a percent alone, the tests' an iteration too.
+            EXPECT_TRUE(std::regex_search(progress.str(), std::regex("###PROGRESS### [0-9]+ [0-9]+ ")))
+                << progress.str();
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const auto a = solved->grid.strainAt(*field, i, 1, 0);
+                const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+            }
+        }
     }
 }
 
