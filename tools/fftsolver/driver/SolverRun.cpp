@@ -32,6 +32,7 @@
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
+#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
@@ -193,11 +194,12 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
-// (time steps and load cases) and by Newton-Raphson time steps and load
+// (time steps and load cases), by Newton-Raphson time steps and load
 // cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point
-// corrections (time steps under those three methods take Newton steps also
-// without the Newton keys). Anything else ends the run before the first
-// step, naming it.
+// corrections under every convergence norm (time steps under those three
+// methods take Newton steps also without the Newton keys) and by the load
+// cases of CG, BiCGSTAB and the accelerated fixed point without them.
+// Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -1008,6 +1010,10 @@ int runDeck(const std::string& deckPath)
             else if (nonlinear && slowCGAuxiliary)
                 solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
                                              loadCase, finished, step, stopEnvironment);
+            else if (nonlinear && cgFields.iterate)
+                solveLoadCaseLinearizedCG(*solution, previousStep, context, *keywords, baseFlag,
+                                          fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
+                                          cgFields);
             else if (nonlinear)
                 solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
                                                     finished, step, stopEnvironment);

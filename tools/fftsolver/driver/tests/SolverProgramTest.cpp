@@ -1926,31 +1926,37 @@ TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
 // (1 - d) C with the damage of the step's strain.
 TEST(SolverProgram, DamageLoadCaseGivesTheDamagedStiffness)
 {
-    const fs::path folder = fs::absolute("damageLoadCase");
-    fs::create_directories(folder);
-    writeTwoPhaseStructure(folder / "structure.tst", 4, 2, 2);
-    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
-                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
-    const std::string keys = std::string("input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
-                                         "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 200\n"
-                                         "input:MacroscopicLoad 0.03,0,0,0,0,0\n"
-                                         "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
-                                         "input:MacroscopicStrainIncrement 0.01\n"
-                                         "output:EquivalencePrinciple Strain\ninput:MethodList VOX\n"
-                                         "input:NumberOfThreads 2\n") +
-                             kDeckKeys;
-    std::ofstream(folder / "deck.xml") << xmlDeckOf(keys, materialBlock(0, "LED", law) + materialBlock(1, "LED", law));
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
-    // Uniaxial strain: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
-    const double d = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03));
-    const std::string text = readFile(folder / "matrix.krf");
-    const auto matrices = matricesOf(text);
-    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
-    const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
-    const Matrix6 damaged = (1.0 - d) * isotropicStiffness(10.0, 0.25);
-    for (int k = 0; k < 6; ++k)
-        EXPECT_NEAR(c(0, k), damaged(0, k), 1e-10) << text;
-    EXPECT_GT(d, 0.5);
+    // The fixed point, and conjugate gradients without Newton steps.
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = fs::absolute(std::string("damageLoadCase") + method);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 4, 2, 2);
+        const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                                "<DamageHardeningModulus>20</DamageHardeningModulus>";
+        const std::string keys = "input:IterativeMethod " + std::string(method) +
+                                 "\ninput:Scheme Basic\n"
+                                 "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 200\n"
+                                 "input:MacroscopicLoad 0.03,0,0,0,0,0\n"
+                                 "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                 "input:MacroscopicStrainIncrement 0.01\n"
+                                 "output:EquivalencePrinciple Strain\ninput:MethodList VOX\n"
+                                 "input:NumberOfThreads 2\n" +
+                                 std::string(kDeckKeys);
+        std::ofstream(folder / "deck.xml")
+            << xmlDeckOf(keys, materialBlock(0, "LED", law) + materialBlock(1, "LED", law));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        // Uniaxial strain: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
+        const double d = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03));
+        const std::string text = readFile(folder / "matrix.krf");
+        const auto matrices = matricesOf(text);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+        const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
+        const Matrix6 damaged = (1.0 - d) * isotropicStiffness(10.0, 0.25);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(c(0, k), damaged(0, k), 1e-10) << text;
+        EXPECT_GT(d, 0.5);
+    }
 }
 
 

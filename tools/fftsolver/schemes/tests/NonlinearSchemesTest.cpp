@@ -6,6 +6,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
+#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/NonlinearTimeSteps.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
@@ -797,6 +798,60 @@ TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetThe
                 for (int c = 0; c < 6; ++c)
                     EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
             }
+        }
+    }
+}
+
+// Load cases after a step that damaged the laminate's first layer, solved by
+// conjugate gradients without Newton steps: across the layers (the damage
+// grows) and along them, the field is the load case's fixed point, the case
+// counts once and no step counts as an operator application.
+TEST_F(NonlinearSchemesTest, LoadCaseConjugateGradientsWithoutNewtonMeetTheFixedPoint)
+{
+    const auto keywords =
+        keywordsOf(kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n");
+    ASSERT_FALSE(keywords->getLinearizeWithNR());
+    const auto solvedStep = [&] {
+        auto laminate = std::make_unique<Laminate>(*keywords, 0.2);
+        auto field = laminate->grid.field();
+        beginNonlinearStep(*field, nullptr, laminate->grid.context, *keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate->grid.context, *keywords, 0, env);
+        field->updateInternalVariables(*field, false, laminate->grid.context);
+        return std::make_pair(std::move(laminate), std::move(field));
+    };
+    for (int loadCase : {0, 1}) {
+        SCOPED_TRACE(loadCase);
+        auto [fixed, reference] = solvedStep();
+        int fixedCount = 3;
+        solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase,
+                                            fixedCount, 0, env);
+        auto [solved, field] = solvedStep();
+        KrylovWork work(solved->grid);
+        const ConjugateGradientFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
+                                         work.constant.get()};
+        int count = 3;
+        runCounters() = RunCounters{};
+        out.str("");
+        err.str("");
+        solveLoadCaseLinearizedCG(*field, nullptr, solved->grid.context, *keywords, true, false, loadCase, count, 0,
+                                  env, cg);
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(fixedCount, 4);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
+        EXPECT_GT(runCounters().iterationCounter, 1u);
+        EXPECT_NE(out.str().find("Iteration 1 - relative Error = "), std::string::npos);
+        EXPECT_EQ(err.str(), "");
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const auto a = solved->grid.strainAt(*field, i, 1, 0);
+            const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+        }
+        // The laws hold the states of the solution: its stress is across the layers one value.
+        if (loadCase == 0) {
+            const double sigma = solved->grid.stressAt(*field, 7, 0, 0)[0];
+            for (std::uint64_t i = 0; i < 8; ++i)
+                EXPECT_NEAR(solved->grid.stressAt(*field, i, 1, 1)[0], sigma, 1e-8 * sigma) << i;
         }
     }
 }
