@@ -31,6 +31,7 @@ public:
     TadGeometry& operator=(const TadGeometry&) = delete;
 
     const std::vector<std::unique_ptr<BaseTAD>>& getObjects() const { return objects; }
+    const std::vector<int>& getMaterialIds() const { return materialIds; }
 
     // Installs clones of the objects, the IDs and a copy of the domain in the
     // core with the given object state, without voxelizing, after clearing the
@@ -54,6 +55,20 @@ public:
 
     // Lattice cell of p; p is wrapped into the domain box.
     std::array<int, 3> periodicCell(Vec3<double>& p) const;
+
+    // Makes what voxelizing the periodic domain shows explicit: every object
+    // is moved into the domain along the periodic axes (its position in
+    // [o, o + L)), followed by its images over the faces it reaches
+    // (periodicImageOffsets of its enclosing sphere), all with its material
+    // ID; then the domain's periodicity is switched off. Infinite fibres and
+    // objects of no known size family stay without images, reported once each
+    // in warnings. A domain periodic along no axis is left as it is.
+    void exposePeriodicObjects(QString& warnings);
+    // The shifts that carry a sphere of radius R about p to its images
+    // touching the domain over a periodic face: -(i Lx, j Ly, k Lz) for every
+    // combination of the periods the sphere reaches below (i < 0) and above
+    // (i > 0) each periodic axis, x outermost, without the zero shift.
+    std::vector<Vec3<double>> periodicImageOffsets(const Vec3<double>& p, double R) const;
 
     // Moves the objects apart on a voxel counting grid until the overlap
     // fraction reaches the target, stops shrinking, the run time or the

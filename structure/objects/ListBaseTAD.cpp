@@ -1,5 +1,7 @@
 #include "structure/objects/ListBaseTAD.h"
 
+#include "structure/objects/FiberBaseTAD.h"
+#include "structure/objects/SphereBaseTAD.h"
 #include "structure/objects/VectorOps.h"
 
 #include <algorithm>
@@ -39,6 +41,24 @@ double ListBaseTAD::radius() const
     double result = 0.0;
     for (const auto& object : objects)
         result = std::max(result, object->radius());
+    return result;
+}
+
+double ListBaseTAD::boundingRadius() const
+{
+    const V3 c = position();
+    double result = 0.0;
+    for (const auto& part : objects) {
+        double contribution = 0.0;
+        if (dynamic_cast<const SphereBaseTAD*>(part.get()) != nullptr) {
+            contribution = length(part->position() - c) + part->radius();
+        } else if (const auto* fibre = dynamic_cast<const FiberBaseTAD*>(part.get())) {
+            const V3 q = fibre->position();
+            const V3 half = fibre->direction() * (fibre->axialExtent() / 2.0);
+            contribution = fibre->radius() + std::max(length(q + half - c), length(q - half - c));
+        }
+        result = std::max(result, contribution);
+    }
     return result;
 }
 

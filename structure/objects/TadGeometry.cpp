@@ -1,9 +1,6 @@
 #include "structure/objects/TadGeometry.h"
 
 #include "core/TSUtilityLib/Logger.h"
-#include "structure/objects/FiberBaseTAD.h"
-#include "structure/objects/ListBaseTAD.h"
-#include "structure/objects/SphereBaseTAD.h"
 #include "structure/objects/VectorOps.h"
 
 #include <algorithm>
@@ -104,24 +101,6 @@ void eulerAnglesToAxes(double phi, double theta, double psi, Vec3<double>& u, Ve
     u = {cf * cp - sf * ct * sp, cf * ct * sp + sf * cp, st * sp};
     v = {-cf * sp - sf * ct * cp, cf * ct * cp - sf * sp, st * cp};
     w = {sf * st, -cf * st, ct};
-}
-
-double enclosingRadius(const ListBaseTAD& list)
-{
-    const V3 c = list.position();
-    double result = 0.0;
-    for (const BaseTAD* part : list.getObjects()) {
-        double contribution = 0.0;
-        if (dynamic_cast<const SphereBaseTAD*>(part) != nullptr) {
-            contribution = length(part->position() - c) + part->radius();
-        } else if (const auto* fibre = dynamic_cast<const FiberBaseTAD*>(part)) {
-            const V3 q = fibre->position();
-            const V3 half = fibre->direction() * (fibre->axialExtent() / 2.0);
-            contribution = fibre->radius() + std::max(length(q + half - c), length(q - half - c));
-        }
-        result = std::max(result, contribution);
-    }
-    return result;
 }
 
 }  // namespace tessaro

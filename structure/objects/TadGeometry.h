@@ -4,8 +4,6 @@
 
 namespace tessaro {
 
-class ListBaseTAD;
-
 // Vector geometry shared by the object classes, generators, editors and
 // exporters. Normalising keeps a zero vector zero; comparisons with zero are
 // exact. Log lines go to the debug level.
@@ -36,9 +34,5 @@ bool axesToEulerAngles(Vec3<double>& u, Vec3<double>& v, Vec3<double>& w, double
 // The columns of the z-x-z rotation by phi, theta, psi; inverse of
 // axesToEulerAngles.
 void eulerAnglesToAxes(double phi, double theta, double psi, Vec3<double>& u, Vec3<double>& v, Vec3<double>& w);
-
-// Radius of a sphere about the list's position that holds every compact part
-// and straight fibre of the list (other parts count 0); 0 for an empty list.
-double enclosingRadius(const ListBaseTAD& list);
 
 }  // namespace tessaro

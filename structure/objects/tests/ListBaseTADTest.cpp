@@ -1,7 +1,9 @@
 #include "structure/objects/ListBaseTAD.h"
 
 #include "core/settings/SettingsMap.h"
+#include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/EllipsoidTAD.h"
+#include "structure/objects/FiberBaseTAD.h"
 #include "structure/objects/SphereTAD.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,48 @@ TEST(ListBaseTAD, TranslationMovesEveryPart)
     list.translate(V(0, 0, 2));
     expectVec(list.getObjects()[0]->position(), {1, 0, 2});
     expectVec(list.getObjects()[1]->position(), {3, 0, 2});
+}
+
+// A straight fibre along an axis, enough to measure the bounding radius.
+class AxisFibre : public FiberBaseTAD
+{
+public:
+    AxisFibre(const V& q, const V& d, double length, double r) : m_q(q), m_d(d), m_length(length), m_r(r) {}
+    QString typeName() const override { return QStringLiteral("AxisFibre"); }
+    V position() const override { return m_q; }
+    bool contains(const V&) const override { return false; }
+    bool readFromMap(SettingsMap&, QString&) override { return false; }
+    bool writeToMap(SettingsMap&) const override { return false; }
+    std::unique_ptr<BaseTAD> clone() const override { return std::make_unique<AxisFibre>(*this); }
+    double radius() const override { return m_r; }
+    V direction() const override { return m_d; }
+    double axialExtent() const override { return m_length; }
+    void setPosition(const V& p) override { m_q = p; }
+    void translate(const V& v) override { m_q = {m_q.x + v.x, m_q.y + v.y, m_q.z + v.z}; }
+
+private:
+    V m_q;
+    V m_d;
+    double m_length;
+    double m_r;
+};
+
+TEST(ListBaseTAD, BoundingRadiusAddsPartOffsetsToTheirRadii)
+{
+    CombinedObjectTAD list;
+    EXPECT_EQ(list.boundingRadius(), 0.0);
+    list.addObject(std::make_unique<SphereTAD>(V(2, 0, 0), 1.0), true);
+    list.addObject(std::make_unique<SphereTAD>(V(-1, 0, 0), 0.5), true);
+    EXPECT_DOUBLE_EQ(list.boundingRadius(), 3.0);
+    // Fibre at (0,0,1) along z, length 4: its far end lies 3 from the origin.
+    list.addObject(std::make_unique<AxisFibre>(V(0, 0, 1), V(0, 0, 1), 4.0, 0.5), true);
+    EXPECT_DOUBLE_EQ(list.boundingRadius(), 3.5);
+    // A nested list is neither sphere-like nor a fibre: it counts 0, however
+    // far its own parts reach.
+    auto nested = std::make_unique<CombinedObjectTAD>();
+    nested->addObject(std::make_unique<SphereTAD>(V(10, 0, 0), 1.0), true);
+    list.addObject(std::move(nested), true);
+    EXPECT_DOUBLE_EQ(list.boundingRadius(), 3.5);
 }
 
 }  // namespace

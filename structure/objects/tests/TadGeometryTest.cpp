@@ -1,10 +1,5 @@
 #include "structure/objects/TadGeometry.h"
 
-#include "core/settings/SettingsMap.h"
-#include "structure/objects/CombinedObjectTAD.h"
-#include "structure/objects/FiberBaseTAD.h"
-#include "structure/objects/SphereTAD.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,42 +149,6 @@ TEST(TadGeometry, AxesToEulerAnglesRefusesLeftHandedAndSkewAxesButNormalises)
     V b(1, 1, 0);
     V c(0, 0, 1);
     EXPECT_FALSE(axesToEulerAngles(a, b, c, phi, theta, psi));
-}
-
-// A straight fibre along an axis, enough to measure the enclosing radius.
-class AxisFibre : public FiberBaseTAD
-{
-public:
-    AxisFibre(const V& q, const V& d, double length, double r) : m_q(q), m_d(d), m_length(length), m_r(r) {}
-    QString typeName() const override { return QStringLiteral("AxisFibre"); }
-    V position() const override { return m_q; }
-    bool contains(const V&) const override { return false; }
-    bool readFromMap(SettingsMap&, QString&) override { return false; }
-    bool writeToMap(SettingsMap&) const override { return false; }
-    std::unique_ptr<BaseTAD> clone() const override { return std::make_unique<AxisFibre>(*this); }
-    double radius() const override { return m_r; }
-    V direction() const override { return m_d; }
-    double axialExtent() const override { return m_length; }
-    void setPosition(const V& p) override { m_q = p; }
-    void translate(const V& v) override { m_q = {m_q.x + v.x, m_q.y + v.y, m_q.z + v.z}; }
-
-private:
-    V m_q;
-    V m_d;
-    double m_length;
-    double m_r;
-};
-
-TEST(TadGeometry, EnclosingRadiusAddsPartOffsetsToTheirRadii)
-{
-    CombinedObjectTAD list;
-    EXPECT_EQ(enclosingRadius(list), 0.0);
-    list.addObject(std::make_unique<SphereTAD>(V(2, 0, 0), 1.0), true);
-    list.addObject(std::make_unique<SphereTAD>(V(-1, 0, 0), 0.5), true);
-    EXPECT_DOUBLE_EQ(enclosingRadius(list), 3.0);
-    // Fibre at (0,0,1) along z, length 4: its far end lies 3 from the origin.
-    list.addObject(std::make_unique<AxisFibre>(V(0, 0, 1), V(0, 0, 1), 4.0, 0.5), true);
-    EXPECT_DOUBLE_EQ(enclosingRadius(list), 3.5);
 }
 
 }  // namespace

@@ -246,11 +246,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
         settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
-    // The Krylov load-case solves do not reach the strain and stress fields'
-    // thermal case yet.
-    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
-        method != "NeumannSeries")
-        notAvailable("The effective thermal expansion with " + method + " (input/IterativeMethod)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() &&
         keywords.getMacroscopicTemperatureChangeIncrement() == 0.0)
         fatalInputError("The thermal load case needs a temperature change "
@@ -531,8 +526,9 @@ int runDeck(const std::string& deckPath)
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
-    // The small-strain schemes of laws with memory do not hand the laws the
-    // thermal case's temperatures: its answer would be the unrelaxed one.
+    // The small-strain schemes of laws with memory evaluate them relative to
+    // the previous state without a temperature change: the thermal case
+    // would not see its thermal strain at all.
     if (keywords->getWriteEffectiveMatrix() && keywords->getComputeThermalExpansion() &&
         keywords->getTypeOfDeformation() != "Large")
         for (unsigned char c : colours.present)
@@ -851,6 +847,17 @@ int runDeck(const std::string& deckPath)
                 (*image)[i] *= factor;
         watches[RunPhase::ExternalForce].stop();
     };
+    // The laws read the temperature pair of the field they act on, and the
+    // Krylov solves apply the scheme step to their work fields: those carry
+    // the solution's pair.
+    const auto setTemperatureChanges = [&](double start, double end) {
+        solution->updateElasticity(start, end);
+        for (const std::string& name : fields.workFieldNames())
+            if (const std::shared_ptr<ElasticityHyperelasticityImage> work = fields.slot(name))
+                work->updateElasticity(start, end);
+        if (krylovStepCorrection)
+            krylovStepCorrection->updateElasticity(start, end);
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             if (scaledForce)
@@ -864,8 +871,8 @@ int runDeck(const std::string& deckPath)
                 commitBeforeNextStep = false;
             }
             // The laws read the step's two temperature changes, not its times.
-            solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
-                                       keywords->getTemperatureChange(keywords->getTime(step + 1)));
+            setTemperatureChanges(keywords->getTemperatureChange(keywords->getTime(step)),
+                                  keywords->getTemperatureChange(keywords->getTime(step + 1)));
             if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
@@ -952,8 +959,8 @@ int runDeck(const std::string& deckPath)
             } else if (keywords->getComputeThermalExpansion() && !finiteStrain) {
                 // The strain and stress laws see the end of the pair.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
-                solution->updateElasticity(
-                    t, t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
+                setTemperatureChanges(t,
+                                      t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
             }
             if (solvedCasesStep != step) {
                 solvedCasesStep = step;

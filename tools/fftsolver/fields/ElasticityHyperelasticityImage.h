@@ -302,6 +302,13 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous,
                                     ElasticityHyperelasticityImage& current, const SchemeContext& context);
 
+// The relative compatibility error of a solved stress field: the root mean
+// square of the part of its strain that no displacement gives (per
+// frequency the distance to the nearest sym(xi (x) u), Nyquist planes of
+// even extents left out) over the norm of the mean strain, tensor shears.
+// The buffer is left holding that part (state Derived).
+double relativeIncompatibility(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+
 // A field of the class of the formulation ("Strain", "Stress",
 // "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.
 std::shared_ptr<ElasticityHyperelasticityImage> createSolutionField(const std::string& formulation, std::uint64_t nx,

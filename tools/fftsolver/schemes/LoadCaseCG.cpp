@@ -151,9 +151,9 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
         W.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
     };
+    // The operator is A y = y - S(y) + S(0): with affine laws every product
+    // adds the constant part back; the start residual already holds it.
     startResidual(W, x, s.load, linearLaws, f.constantPart, u, context);
-    if (!linearLaws)
-        u += *f.constantPart;
     double beta = std::sqrt(u.totalWeightedComponentSum());
     if (beta < 1e-16) {
         loadCaseBreakdown(keywords, finishedSolves, env);
@@ -182,23 +182,31 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
         u *= -alpha;
         u += v;
         u -= W;
+        if (!linearLaws)
+            u += *f.constantPart;
         beta = std::sqrt(u.totalWeightedComponentSum());
-        if (beta < 1e-16) {
-            loadCaseBreakdown(keywords, finishedSolves, env);
-            return;
+        // An exhausted direction still carries this iteration's step: the
+        // solution gets it before the solve ends.
+        const bool uExhausted = beta < 1e-16;
+        bool vExhausted = false;
+        if (uExhausted) {
+            beta = 0.0;
+        } else {
+            u /= beta;
+            W = u;
+            unloaded();
+            v *= -beta;
+            v += u;
+            v -= W;
+            if (!linearLaws)
+                v += *f.constantPart;
+            alpha = std::sqrt(v.totalWeightedComponentSum());
+            vExhausted = alpha < 1e-16;
+            if (vExhausted)
+                alpha = 0.0;
+            else
+                v /= alpha;
         }
-        u /= beta;
-        W = u;
-        unloaded();
-        v *= -beta;
-        v += u;
-        v -= W;
-        alpha = std::sqrt(v.totalWeightedComponentSum());
-        if (alpha < 1e-16) {
-            loadCaseBreakdown(keywords, finishedSolves, env);
-            return;
-        }
-        v /= alpha;
         const double rho = std::sqrt(rhoBar * rhoBar + beta * beta);
         const double cs = rhoBar / rho, sn = beta / rho;
         const double theta = sn * alpha;
@@ -206,6 +214,10 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
         const double phi = cs * phiBar;
         phiBar = sn * phiBar;
         x.addScaled(w, phi / rho);
+        if (uExhausted || vExhausted) {
+            loadCaseBreakdown(keywords, finishedSolves, env);
+            return;
+        }
         w *= -(theta / rho);
         w += v;
         if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 namespace tessaro::fft {
 
@@ -256,8 +258,9 @@ bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c,
 
 // The Divergence test on a residuum already measured. Iteration -1 only
 // records the reference: the first residuum, or fixedReference when it is
-// positive.
-bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
+// positive. meanChange is the relative change of the field's mean since the
+// previous check (0 when the load prescribes that mean).
+bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
                     const StopEnvironment& env, const std::function<bool(double rel)>& satisfied,
                     const std::function<void(double rel, double phi)>& unsatisfied,
                     const std::function<bool()>& limits, double fixedReference = 0.0)
@@ -276,16 +279,70 @@ bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, Div
             fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
         return false;
     }
-    *env.out << " - relative Error Divergence = " << rel << std::endl;
+    const double tol = keywords.getConvergenceCriterion();
+    // Until the mean has settled the line shows the larger change; the mean
+    // of the first check has nothing to compare with.
+    const bool meanSettled = !(meanChange > tol);
+    const double shown = !meanSettled && std::isfinite(meanChange) ? std::max(rel, meanChange) : rel;
+    *env.out << " - relative Error Divergence = " << shown << std::endl;
     if (!std::isfinite(rel))
         fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
-    const double tol = keywords.getConvergenceCriterion();
-    if (!(h > tol * s.reference))
-        return satisfied(rel);
-    // q on the log scale from the reference down to the tolerance.
-    const double phi = i == 0 ? 0.0 : progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter());
-    unsatisfied(rel, phi);
+    const bool residuumSettled = !(h > tol * s.reference);
+    if (residuumSettled && meanSettled)
+        return satisfied(shown);
+    // q on the log scale from the reference (1 for the mean's relative
+    // change) down to the tolerance.
+    double phi = 0.0;
+    if (i != 0)
+        phi = residuumSettled ? progressFraction(meanChange, 1.0, tol, i, keywords.getMaxIter())
+                              : progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter());
+    unsatisfied(shown, phi);
     return limits();
+}
+
+// The weighted mean of the field's six components.
+std::array<double, 6> fieldMean(ElasticityHyperelasticityImage& field)
+{
+    const FieldView view = field.pointView();
+    const double voxels = double(field.voxelCount());
+    std::array<double, 6> mean{};
+    for (std::size_t m = 0; m < 6; ++m)
+        mean[m] = kernels::sumOverPoints(view,
+                                         [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+                                             return view.weights[l] * view.point(i, j, k, l)[m];
+                                         }) /
+                  voxels;
+    return mean;
+}
+
+// Whether a component of the strain field's mean follows from the stress
+// it gives (stress-controlled) or one of the stress field's from its strain.
+bool meanFollowsFromDual(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (!dynamic_cast<const StrainImage*>(&field) && !dynamic_cast<const StressImage*>(&field))
+        return false;
+    return !(context.strainBased ? context.control.Q : context.control.P).isZero(0.0);
+}
+
+// The relative change of the field's mean since the previous check, kept
+// in the stores: 0 when the load prescribes the mean, infinite at the first
+// check.
+double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, DivergenceStores& s)
+{
+    if (!meanFollowsFromDual(field, context))
+        return 0.0;
+    const std::array<double, 6> mean = fieldMean(field);
+    double change = 0.0, size = 0.0;
+    for (std::size_t m = 0; m < 6; ++m) {
+        change += (mean[m] - s.mean[m]) * (mean[m] - s.mean[m]);
+        size += mean[m] * mean[m];
+    }
+    const bool first = !s.meanTaken;
+    s.mean = mean;
+    s.meanTaken = true;
+    if (first)
+        return std::numeric_limits<double>::infinity();
+    return change == 0.0 ? 0.0 : std::sqrt(change / size);
 }
 
 // Keeps the field's values through the measure: they are parked in the
@@ -304,9 +361,15 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const std::stri
     return r;
 }
 
+// The same for the field's own residuum. The stress field's iterates are in
+// equilibrium whatever their error: its residuum is the incompatibility of
+// their strain (a context without a colour grid has no laws to give it).
 double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
 {
-    return measuredDivergence(field, file, [&] { return relativeDivergence(field, context); });
+    const bool incompatibility = dynamic_cast<StressImage*>(&field) && context.colours.data != nullptr;
+    return measuredDivergence(field, file, [&] {
+        return incompatibility ? relativeIncompatibility(field, context) : relativeDivergence(field, context);
+    });
 }
 
 // The residuum of a correction is relative to the mean stress of the field
@@ -331,16 +394,12 @@ double measuredDivergenceCorrection(ElasticityHyperelasticityImage& correction,
     return r;
 }
 
-}  // namespace
-
-namespace {
-
-bool stepDivergenceTest(double r, const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
+bool stepDivergenceTest(double r, double change, const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
                         const StopEnvironment& env, double fixedReference = 0.0)
 {
     const bool nr = keywords.getLinearizeWithNR();
     return divergenceCore(
-        r, keywords, i, s, env,
+        r, change, keywords, i, s, env,
         [&](double rel) {
             if (!nr)
                 stepProgressSatisfied(keywords, n, i, rel);
@@ -353,12 +412,13 @@ bool stepDivergenceTest(double r, const KeyWordsTessaro& keywords, int n, int i,
         [&] { return stepLimits(keywords, i, env); }, fixedReference);
 }
 
-bool loadCaseDivergenceTest(double r, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
-                            DivergenceStores& s, const StopEnvironment& env, double fixedReference = 0.0)
+bool loadCaseDivergenceTest(double r, double change, const KeyWordsTessaro& keywords, int& c,
+                            bool zeroLoadSuppressed, int n, int i, DivergenceStores& s, const StopEnvironment& env,
+                            double fixedReference = 0.0)
 {
     LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
     return divergenceCore(
-        r, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
+        r, change, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
         [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); },
         fixedReference);
 }
@@ -368,26 +428,30 @@ bool loadCaseDivergenceTest(double r, const KeyWordsTessaro& keywords, int& c, b
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
 {
+    const double change = meanChangeOf(field, context, s);
     const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
-    return stepDivergenceTest(r, keywords, n, i, s, env);
+    return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
 
 bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
                                 DivergenceStores& s, const StopEnvironment& env, int loadCase)
 {
+    const double change = meanChangeOf(field, context, s);
     const double r =
         measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
-    return loadCaseDivergenceTest(r, keywords, c, zeroLoadSuppressed, n, i, s, env);
+    return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
 
+// The corrections carry no load of their own: the load prescribes their
+// mean (zero), so only the residuum decides.
 bool divergenceStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                                   ElasticityHyperelasticityImage& current, const SchemeContext& context,
                                   const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
                                   const StopEnvironment& env)
 {
     const double r = measuredDivergenceCorrection(correction, previous, current, context, env, -1);
-    return stepDivergenceTest(r, keywords, n, i, s, env, kCorrectionDivergenceReference);
+    return stepDivergenceTest(r, 0.0, keywords, n, i, s, env, kCorrectionDivergenceReference);
 }
 
 bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
@@ -397,7 +461,8 @@ bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correc
                                           int i, DivergenceStores& s, const StopEnvironment& env, int loadCase)
 {
     const double r = measuredDivergenceCorrection(correction, previous, current, context, env, loadCase);
-    return loadCaseDivergenceTest(r, keywords, c, zeroLoadSuppressed, n, i, s, env, kCorrectionDivergenceReference);
+    return loadCaseDivergenceTest(r, 0.0, keywords, c, zeroLoadSuppressed, n, i, s, env,
+                                  kCorrectionDivergenceReference);
 }
 
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
