@@ -4,6 +4,7 @@
 #include "tools/fftsolver/driver/DeformedOutputs.h"
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
 #include "tools/fftsolver/driver/FieldResults.h"
+#include "tools/fftsolver/driver/FiniteStrainOutputs.h"
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 #include "tools/fftsolver/driver/Logger.h"
 #include "tools/fftsolver/driver/RunControl.h"
@@ -19,6 +20,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
+#include "tools/fftsolver/geometry/InternalVariables.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/images/ExternalDataImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -190,8 +192,8 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 
 // What the solve routines built so far cover: the fixed point, the
 // conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
-// unknowns only) of linear strain or stress problems, MINRES and LSQR for
-// their load cases, with the
+// unknowns only) of linear strain or stress problems, also under mixed and
+// rotated loads, MINRES and LSQR for their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases), by Newton-Raphson time steps and load
@@ -217,8 +219,10 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (method == "slowCG" && settings.formulation != "Strain" && settings.formulation != "DeformationGradient")
         fatalInputError("The Nesterov method (slowCG) can only be used for the strain or deformation gradient "
                         "formulation.");
+    // The polarization-type steps are not symmetric: CG, MINRES and LSQR
+    // stall short of their solution (the material check says so first).
     if (polarizationFamily && method != "NeumannSeries")
-        notAvailable("The " + settings.formulation + " formulation with " + method + " (input/IterativeMethod)");
+        fatalInputError("\nFor the polarization scheme only the Neumann Series does make sense.\n");
     // Polarization-type laws are checked for affine linearity as they are
     // taken; the nonlinear solves are the strain unknown's.
     if (!polarizationFamily && nonlinearRoute(settings, keywords)) {
@@ -514,6 +518,16 @@ int runDeck(const std::string& deckPath)
     if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
         geometry->createDominatingColorImage()->exportTst(inRunFolder(keywords->getResampledGeometryFilename()));
 
+    // The laws' states are laid out for the whole structure once the grid is
+    // final; an estimate only counts them, so it starts none.
+    watches[RunPhase::InternalVariables].start();
+    materials.setUpInternalVariables(*keywords, *geometry);
+    if (!estimateMemory)
+        materials.initializeInternalVariablesParallel(*keywords, *geometry);
+    // The per-colour voxel lists served the layouts; a later layout rebuilds them.
+    InternalVariables::clearVoxelsOfColor();
+    watches[RunPhase::InternalVariables].stop();
+
     // The laws start with no step done and a unit time increment.
     materials.setStepsDone(0);
     materials.setTimeIncrement(1.0);
@@ -619,12 +633,6 @@ int runDeck(const std::string& deckPath)
             // The laws' states are not in the step files.
             if (firstStep > 0)
                 notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
-            // The laws' states start at zero at every point of their voxels.
-            for (const SmallStrainLaw& entry : context.lawStorage)
-                if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
-                    entry.law->initInternalVariables(*keywords, {});
-                    entry.law->initializeInternalVariables(*keywords);
-                }
             useStartTangents(context);
         }
         if (finiteStrain)
@@ -632,8 +640,6 @@ int runDeck(const std::string& deckPath)
                 if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
                     if (firstStep > 0)
                         notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
-                    entry.law->initInternalVariables(*keywords, {});
-                    entry.law->initializeInternalVariables(*keywords);
                     finiteStrainHistory = true;
                 }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
@@ -674,6 +680,13 @@ int runDeck(const std::string& deckPath)
     if (needsSolve) {
         readResumedSolution(*keywords, firstStep, *solution,
                             fields.slot("E_old") != solution ? fields.slot("E_old").get() : nullptr);
+        // The laws that keep a state take it from the step the run resumes after.
+        if (firstStep > 0) {
+            watches[RunPhase::InternalVariables].start();
+            materials.loadInternalVariables(vtiStepFileName(*keywords, runFolder(), firstStep - 1), *keywords,
+                                            *geometry);
+            watches[RunPhase::InternalVariables].stop();
+        }
     }
 
     logProgress("5");
@@ -696,6 +709,13 @@ int runDeck(const std::string& deckPath)
     const auto remember = [&](const std::string& name) {
         if (std::find(restartFiles.begin(), restartFiles.end(), name) == restartFiles.end())
             restartFiles.push_back(name);
+    };
+    // The stored fields of a deformation-gradient solve: its F, and its
+    // stress and strain when a law is not linear.
+    const StoredFieldFile storedFieldFile = [&](int loadCase, int kind) {
+        const std::string name = getRestartFileName(*keywords, loadCase, static_cast<Companion>(kind));
+        remember(name);
+        return name;
     };
     int solvedCasesStep = -1, solvedCases = 0;
     // The conjugate gradients' work fields, as the run made them.
@@ -910,7 +930,12 @@ int runDeck(const std::string& deckPath)
             // The step's results are taken at the state the step began
             // from; the next step commits this solution first.
             commitBeforeNextStep = finiteStrainHistory;
-            saveSolutionForStep(*solution, *keywords);
+            if (finiteStrain)
+                static_cast<DeformationGradientImage&>(*solution)
+                    .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
+                                 fieldSettings.allLinear);
+            else
+                saveSolutionForStep(*solution, *keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
@@ -1043,7 +1068,11 @@ int runDeck(const std::string& deckPath)
                 solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
                                                  stopEnvironment);
             ++solvedCases;
-            solution->saveLoadCaseSolution(restartFile(loadCase));
+            if (finiteStrain)
+                static_cast<DeformationGradientImage&>(*solution)
+                    .saveLoadCaseRestartData(context, storedFieldFile, fieldSettings.allLinear, loadCase);
+            else
+                solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
             watches[RunPhase::IterativeSolver].stop();
         };
@@ -1066,7 +1095,12 @@ int runDeck(const std::string& deckPath)
     }
     StepOutputWriters writers;
     if (needsSolve) {
-        writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, deformation, externalForce.get());
+        if (finiteStrain)
+            writers = finiteStrainStepWriters(static_cast<DeformationGradientImage&>(*solution), context, *keywords,
+                                              *geometry, deformation, externalForce.get());
+        else
+            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, deformation,
+                                             externalForce.get());
         // Each writer under the stopwatch of its kind.
         const auto timed = [&](RunPhase phase, auto write) {
             return [&watches, phase, write](auto&&... arguments) {
@@ -1085,7 +1119,11 @@ int runDeck(const std::string& deckPath)
         if (!needsSolve)
             return;
         if (keywords->getCalculateResiduum())
-            std::cout << "relative Residuum = " << relativeDivergence(*solution, context) << std::endl;
+            std::cout << "relative Residuum = "
+                      << (finiteStrain
+                              ? finiteStrainRelativeResiduum(static_cast<DeformationGradientImage&>(*solution), context)
+                              : relativeDivergence(*solution, context))
+                      << std::endl;
         StepOutputWriters withAverages = writers;
         withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };
         writeStepOutputs(*keywords, step, false, withAverages);
@@ -1122,7 +1160,13 @@ int runDeck(const std::string& deckPath)
     record.threadCount = threadCount;
     if (solution)
         record.fftMilliseconds = solution->getFftMilliseconds();
+    record.iterations = static_cast<int>(iterationCount());
+    // The report's estimate is the material table's formula where it covers
+    // the method; the log map's is what the field storage counted.
+    if (hasAnalyticMemoryEstimate(keywords->getIterativeMethod()))
+        record.analyticEstimateKB = materials.estimateMemoryKB(*keywords, *geometry);
     RunEndHooks hooks;
+    hooks.allocatedStorageBytes = [] { return trackedMemoryBytes; };
     hooks.releaseFftPlans = [&] {
         for (ElasticityHyperelasticityImage* work :
              {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct,
