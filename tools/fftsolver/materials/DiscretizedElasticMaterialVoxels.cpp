@@ -9,6 +9,7 @@
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/MaterialKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/output/VtiReader.h"
@@ -91,14 +92,25 @@ kernels::MaterialVoxels voxelsOf(const Geometry& geometry, unsigned char colour,
         return result;                                                                                  \
     }()
 
+// The mean of a point matrix over the two fields. A law affine in the
+// formulation has a point matrix no input changes: its mean leaves the
+// fields unread (the same sums without a pass over the fields' memory).
+#define TESSARO_POINT_MEAN(kernel, matrixOf, inputFree)                                                  \
+    ((inputFree) ? TESSARO_VOXEL_MEAN(kernel,                                                            \
+                                      [this](auto q, auto x, auto y, auto z, const auto&, const auto&) {   \
+                                          const VoigtVector zero = VoigtVector::Zero();                  \
+                                          return matrixOf(q, x, y, z, zero, zero).entries();             \
+                                      })                                                                 \
+                 : TESSARO_VOXEL_MEAN(kernel, [this](auto q, auto x, auto y, auto z, const auto& a,       \
+                                                     const auto& b) {                                    \
+                       return matrixOf(q, x, y, z, voigtOf(a), voigtOf(b)).entries();                    \
+                   }))
+
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtAverageStrain(const FieldView& reference, const FieldView& field)
 {
     if (isRigid())
         return VoigtMatrix();
-    return TESSARO_VOXEL_MEAN(weightedStiffnessSumKernel, [this](auto q, auto x, auto y, auto z, const auto& a,
-                                                                 const auto& b) {
-        return getCVoigtOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
-    });
+    return TESSARO_POINT_MEAN(weightedStiffnessSumKernel, getCVoigtOfVoxel, isAffineLinearStrain());
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStrain(const FieldView& reference,
@@ -106,10 +118,7 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStrain(const Fiel
 {
     if (isSoft())
         return VoigtMatrix();
-    return TESSARO_VOXEL_MEAN(weightedInverseStiffnessSumKernel, [this](auto q, auto x, auto y, auto z,
-                                                                        const auto& a, const auto& b) {
-        return getCVoigtOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
-    });
+    return TESSARO_POINT_MEAN(weightedInverseStiffnessSumKernel, getCVoigtOfVoxel, isAffineLinearStrain());
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStress(const FieldView& reference,
@@ -117,22 +126,17 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStress(const Fiel
 {
     if (isSoft())
         return VoigtMatrix();
-    return TESSARO_VOXEL_MEAN(weightedComplianceSumKernel, [this](auto q, auto x, auto y, auto z, const auto& a,
-                                                                  const auto& b) {
-        return getCVoigtInverseOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
-    });
+    return TESSARO_POINT_MEAN(weightedComplianceSumKernel, getCVoigtInverseOfVoxel, isAffineLinearStress());
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtAverageStress(const FieldView& reference, const FieldView& field)
 {
     if (isRigid())
         return VoigtMatrix();
-    return TESSARO_VOXEL_MEAN(weightedInverseComplianceSumKernel, [this](auto q, auto x, auto y, auto z,
-                                                                         const auto& a, const auto& b) {
-        return getCVoigtInverseOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
-    });
+    return TESSARO_POINT_MEAN(weightedInverseComplianceSumKernel, getCVoigtInverseOfVoxel, isAffineLinearStress());
 }
 
+#undef TESSARO_POINT_MEAN
 #undef TESSARO_VOXEL_MEAN
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtAveragePolarization(const FieldView&, const FieldView&)
@@ -270,30 +274,44 @@ void DiscretizedElasticMaterial::getMinMaxEigenvalueDeformationGradient(const Fi
     MinMax range = startExtremes();
     if (m_geometry) {
         // The symmetric solver, which reads the lower triangle of dP/dF only;
-        // one partial per x-plane, merged in plane order.
+        // one partial per x-plane, merged in plane order. A 9x9 solve per
+        // point outweighs handing out planes one at a time, which keeps every
+        // thread busy while others are slowed (a static split waits for the
+        // slowest); the partials make the split irrelevant to the result.
         using Matrix9 = Eigen::Matrix<double, 9, 9>;
         const kernels::MaterialVoxels law = voxelsOf(*m_geometry, m_colour, *m_quadratureRule);
         const ByteImageView& c = law.colours;
         IndexPartials<MinMax> partials(c.sliceBegin, c.sliceEnd, MinMax{});
-        runKernel(c.sliceBegin, c.sliceEnd, [&](const Block& b) {
+        const auto planes = static_cast<std::int64_t>(c.sliceEnd > c.sliceBegin ? c.sliceEnd - c.sliceBegin : 0);
+        RegionFailure failure;
+#pragma omp parallel if (planes > 1)
+        {
             Eigen::SelfAdjointEigenSolver<Matrix9> solver;
-            for (Index x = b.begin; x < b.end; ++x) {
-                MinMax plane;
-                Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
-                    for (Index q = 0; q < field.pointCount; ++q) {
-                        Matrix9x9 t;
-                        dPdF(q, x, y, z, tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
-                             tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
-                        solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
-                        if (solver.info() != Eigen::Success)
-                            continue;
-                        plane.add(solver.eigenvalues()[0]);
-                        plane.add(solver.eigenvalues()[8]);
-                    }
-                });
-                partials[x] = plane;
+#pragma omp for schedule(dynamic, 1)
+            for (std::int64_t p = 0; p < planes; ++p) {
+                const Index x = c.sliceBegin + static_cast<Index>(p);
+                try {
+                    MinMax plane;
+                    Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
+                        for (Index q = 0; q < field.pointCount; ++q) {
+                            Matrix9x9 t;
+                            dPdF(q, x, y, z,
+                                 tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
+                                 tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
+                            solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
+                            if (solver.info() != Eigen::Success)
+                                continue;
+                            plane.add(solver.eigenvalues()[0]);
+                            plane.add(solver.eigenvalues()[8]);
+                        }
+                    });
+                    partials[x] = plane;
+                } catch (...) {
+                    failure.captureCurrentException();
+                }
             }
-        });
+        }
+        failure.report();
         for (Index x = c.sliceBegin; x < c.sliceEnd; ++x)
             range.merge(partials[x]);
     }
