@@ -3,6 +3,7 @@
 #include "tools/fftsolver/materials/MixedHybridElasticMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
+#include "tools/fftsolver/materials/tests/AllocationCounter.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,46 @@ TEST(MixedHybridLawTest, LinearLayersAnswerAsTheIterationDoes)
                                   committed, 5, 1, 0, 0, 0, 0, zero, zero, iterated);
     EXPECT_EQ(s, iterated);
     EXPECT_GT(s.norm(), 1e-3);
+}
+
+// The worker threads evaluate hybrid points millions of times an iteration:
+// neither the closed form nor the iteration (thermal layers) allocates.
+TEST(MixedHybridLawTest, PointEvaluationsAllocateNothing)
+{
+    HybridRow row(2, {1, 2, 3, 4});
+    row.setFractions(0, {0.375, 0.625, 0.0, 0.0});
+    row.geometry->setNormalVector(0, 0, 0, {1, 0, 0});
+    row.setFractions(1, {0.0, 0.0, 0.4, 0.6});
+    row.geometry->setNormalVector(1, 0, 0, {0, 0.6, 0.8});
+    row.isotropic(1, 1, 0.3);
+    row.isotropic(2, 10, 0.2);
+    row.isotropic(3, 1, 0.3, 1e-3);
+    row.isotropic(4, 10, 0.2, 2e-3);
+    MixedHybridElasticMaterial* law = row.mixed("rotatedLaminate");
+    row.table.prepareLaws();
+    law->initInternalVariablesStrain({});
+    law->initializeInternalVariablesStrain();
+
+    VoigtVector e, s, phase;
+    e << 0.01, -0.02, 0.03, 0.02, -0.01, 0.04;
+    double checksum = 0.0;
+    const std::uint64_t before = testing::allocationsOfThisThread();
+    for (std::uint64_t x = 0; x < 2; ++x) {
+        law->S(0, x, 0, 0, e, s);
+        checksum += s[0];
+        law->S(0, x, 0, 0, 20.0, e, s);
+        checksum += s[1];
+        checksum += law->getCVoigtOfVoxel(0, x, 0, 0, e, e)(0, 0);
+        law->phaseStrain(static_cast<unsigned char>(2 * x + 1), 0, x, 0, 0, 0.0, 20.0, e, e, phase);
+        checksum += phase[2];
+        law->updateInternalVariablesStrain(0, x, 0, 0, e, e);
+    }
+    EXPECT_EQ(testing::allocationsOfThisThread() - before, 0u);
+    EXPECT_TRUE(std::isfinite(checksum));
+    // The counter counts.
+    const std::uint64_t counted = testing::allocationsOfThisThread();
+    auto probe = std::make_unique<VoigtMatrix>();
+    EXPECT_EQ(testing::allocationsOfThisThread() - counted, 1u);
 }
 
 TEST(MixedHybridLawTest, EqualThermalExpansionGivesNoStressAtTheFreeStrain)
