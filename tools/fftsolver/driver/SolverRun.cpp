@@ -19,6 +19,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
+#include "tools/fftsolver/geometry/InternalVariables.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/images/ExternalDataImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -189,8 +190,8 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 
 // What the solve routines built so far cover: the fixed point, the
 // conjugate gradients, BiCGSTAB and the accelerated fixed point (strain
-// unknowns only) of linear strain or stress problems, MINRES and LSQR for
-// their load cases, with the
+// unknowns only) of linear strain or stress problems, also under mixed and
+// rotated loads, MINRES and LSQR for their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
 // (time steps and load cases) and by Newton-Raphson time steps and load
@@ -215,8 +216,10 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (method == "slowCG" && settings.formulation != "Strain" && settings.formulation != "DeformationGradient")
         fatalInputError("The Nesterov method (slowCG) can only be used for the strain or deformation gradient "
                         "formulation.");
+    // The polarization-type steps are not symmetric: CG, MINRES and LSQR
+    // stall short of their solution (the material check says so first).
     if (polarizationFamily && method != "NeumannSeries")
-        notAvailable("The " + settings.formulation + " formulation with " + method + " (input/IterativeMethod)");
+        fatalInputError("\nFor the polarization scheme only the Neumann Series does make sense.\n");
     // Polarization-type laws are checked for affine linearity as they are
     // taken; the nonlinear solves are the strain unknown's.
     if (!polarizationFamily && nonlinearRoute(settings, keywords)) {
@@ -248,11 +251,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
         settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
-    // The Krylov load-case solves do not reach the strain and stress fields'
-    // thermal case yet.
-    if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
-        method != "NeumannSeries")
-        notAvailable("The effective thermal expansion with " + method + " (input/IterativeMethod)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() &&
         keywords.getMacroscopicTemperatureChangeIncrement() == 0.0)
         fatalInputError("The thermal load case needs a temperature change "
@@ -521,6 +519,16 @@ int runDeck(const std::string& deckPath)
     if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
         geometry->createDominatingColorImage()->exportTst(inRunFolder(keywords->getResampledGeometryFilename()));
 
+    // The laws' states are laid out for the whole structure once the grid is
+    // final; an estimate only counts them, so it starts none.
+    watches[RunPhase::InternalVariables].start();
+    materials.setUpInternalVariables(*keywords, *geometry);
+    if (!estimateMemory)
+        materials.initializeInternalVariablesParallel(*keywords, *geometry);
+    // The per-colour voxel lists served the layouts; a later layout rebuilds them.
+    InternalVariables::clearVoxelsOfColor();
+    watches[RunPhase::InternalVariables].stop();
+
     // The laws start with no step done and a unit time increment.
     materials.setStepsDone(0);
     materials.setTimeIncrement(1.0);
@@ -533,8 +541,9 @@ int runDeck(const std::string& deckPath)
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
-    // The small-strain schemes of laws with memory do not hand the laws the
-    // thermal case's temperatures: its answer would be the unrelaxed one.
+    // The small-strain schemes of laws with memory evaluate them relative to
+    // the previous state without a temperature change: the thermal case
+    // would not see its thermal strain at all.
     if (keywords->getWriteEffectiveMatrix() && keywords->getComputeThermalExpansion() &&
         keywords->getTypeOfDeformation() != "Large")
         for (unsigned char c : colours.present)
@@ -625,12 +634,6 @@ int runDeck(const std::string& deckPath)
             // The laws' states are not in the step files.
             if (firstStep > 0)
                 notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
-            // The laws' states start at zero at every point of their voxels.
-            for (const SmallStrainLaw& entry : context.lawStorage)
-                if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
-                    entry.law->initInternalVariables(*keywords, {});
-                    entry.law->initializeInternalVariables(*keywords);
-                }
             useStartTangents(context);
         }
         if (finiteStrain)
@@ -638,8 +641,6 @@ int runDeck(const std::string& deckPath)
                 if (!entry.linear && entry.law->hasInternalVariables(*keywords)) {
                     if (firstStep > 0)
                         notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
-                    entry.law->initInternalVariables(*keywords, {});
-                    entry.law->initializeInternalVariables(*keywords);
                     finiteStrainHistory = true;
                 }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
@@ -680,6 +681,13 @@ int runDeck(const std::string& deckPath)
     if (needsSolve) {
         readResumedSolution(*keywords, firstStep, *solution,
                             fields.slot("E_old") != solution ? fields.slot("E_old").get() : nullptr);
+        // The laws that keep a state take it from the step the run resumes after.
+        if (firstStep > 0) {
+            watches[RunPhase::InternalVariables].start();
+            materials.loadInternalVariables(vtiStepFileName(*keywords, runFolder(), firstStep - 1), *keywords,
+                                            *geometry);
+            watches[RunPhase::InternalVariables].stop();
+        }
     }
 
     logProgress("5");
@@ -838,6 +846,17 @@ int runDeck(const std::string& deckPath)
                 (*image)[i] *= factor;
         watches[RunPhase::ExternalForce].stop();
     };
+    // The laws read the temperature pair of the field they act on, and the
+    // Krylov solves apply the scheme step to their work fields: those carry
+    // the solution's pair.
+    const auto setTemperatureChanges = [&](double start, double end) {
+        solution->updateElasticity(start, end);
+        for (const std::string& name : fields.workFieldNames())
+            if (const std::shared_ptr<ElasticityHyperelasticityImage> work = fields.slot(name))
+                work->updateElasticity(start, end);
+        if (krylovStepCorrection)
+            krylovStepCorrection->updateElasticity(start, end);
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             if (scaledForce)
@@ -851,8 +870,8 @@ int runDeck(const std::string& deckPath)
                 commitBeforeNextStep = false;
             }
             // The laws read the step's two temperature changes, not its times.
-            solution->updateElasticity(keywords->getTemperatureChange(keywords->getTime(step)),
-                                       keywords->getTemperatureChange(keywords->getTime(step + 1)));
+            setTemperatureChanges(keywords->getTemperatureChange(keywords->getTime(step)),
+                                  keywords->getTemperatureChange(keywords->getTime(step + 1)));
             if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
@@ -939,8 +958,8 @@ int runDeck(const std::string& deckPath)
             } else if (keywords->getComputeThermalExpansion() && !finiteStrain) {
                 // The strain and stress laws see the end of the pair.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
-                solution->updateElasticity(
-                    t, t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
+                setTemperatureChanges(t,
+                                      t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
             }
             if (solvedCasesStep != step) {
                 solvedCasesStep = step;
@@ -1098,7 +1117,13 @@ int runDeck(const std::string& deckPath)
     record.threadCount = threadCount;
     if (solution)
         record.fftMilliseconds = solution->getFftMilliseconds();
+    record.iterations = static_cast<int>(iterationCount());
+    // The report's estimate is the material table's formula where it covers
+    // the method; the log map's is what the field storage counted.
+    if (hasAnalyticMemoryEstimate(keywords->getIterativeMethod()))
+        record.analyticEstimateKB = materials.estimateMemoryKB(*keywords, *geometry);
     RunEndHooks hooks;
+    hooks.allocatedStorageBytes = [] { return trackedMemoryBytes; };
     hooks.releaseFftPlans = [&] {
         for (ElasticityHyperelasticityImage* work :
              {lsqrFields.work, minresFields.work, bicgFields.Ap, bicgFields.As, newtonCorrection, correctionProduct,

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
+#include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
@@ -101,6 +102,15 @@ void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeC
 {
     const std::vector<double> zero(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
     linearSchemeStep(context, zero.data());
+}
+
+void ElasticityHyperelasticityImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load,
+                                                            double* out)
+{
+    if (!context.loadMatchesFormulation)
+        fatalInputError("The Krylov solves of the field " + name() +
+                        " under a mixed or rotated load (input/ProblemFormulation) are not available yet");
+    std::copy(load, load + componentsPerPoint(), out);
 }
 
 void ElasticityHyperelasticityImage::resetToZeroLoad()

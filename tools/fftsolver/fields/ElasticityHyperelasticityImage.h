@@ -114,6 +114,17 @@ public:
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
     // The start of a solve: the zero-load state (0 here).
     virtual void resetToZeroLoad();
+    // The mean of a Krylov solve under the load (componentsPerPoint values):
+    // the uniform field by which the loaded step exceeds the unloaded one,
+    // so that the solve is y = mean + S(y). Here the load itself when the
+    // formulation controls every component; a mixed or rotated load ends
+    // the run.
+    virtual void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out);
+    // The field the Krylov solves carry along with this one (every copy,
+    // fill and linear combination applies to both; norms read this one
+    // alone): the Fourier-space companion of the general polarization
+    // scheme, which its steps read. None here.
+    virtual ElasticityHyperelasticityImage* partnerField(const SchemeContext&) { return nullptr; }
     // Quadrature-weighted sum of the squared distance from the zero-load state.
     virtual double squaredDistanceFromZeroLoad();
     // The squared distance of one point value (componentsPerPoint doubles)
@@ -218,6 +229,9 @@ public:
                           std::uint64_t z, const double* value, double* out) override;
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
+    // Under a mixed or rotated load the mean rule of the step evaluated at a
+    // zero field (its remaining part is linear in the field's mean).
+    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
 };
 
 // The unknown is the strain: the stiffness is homogenised first.
@@ -282,6 +296,13 @@ public:
 // buffer is left holding the divergence (state Divergence) and the value is
 // kept; a field in that state answers the kept value.
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+
+// The relative compatibility error of a solved stress field: the root mean
+// square of the part of its strain that no displacement gives (per
+// frequency the distance to the nearest sym(xi (x) u), Nyquist planes of
+// even extents left out) over the norm of the mean strain, tensor shears.
+// The buffer is left holding that part (state Derived).
+double relativeIncompatibility(ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
 // A field of the class of the formulation ("Strain", "Stress",
 // "Polarization", "Eigenstrain", "DeformationGradient"); null for another word.

@@ -385,6 +385,25 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
 }
 
 template <bool P>
+void PolarizationEigenstrainTwin<P>::resolveMacroscopicLoad(const SchemeContext& c, const double* load, double* out)
+{
+    const VoigtVector e = voigtOf(load);
+    if (!loadOfSolutionQuantity(*c.keywords)) {
+        store(e, out);
+        return;
+    }
+    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    const double factor = c.keywords->hasDefaultAlphaBeta() ? -2.0 : c.keywords->getBeta();
+    store(VoigtVector(factor * (r * e)), out);
+}
+
+template <bool P>
+ElasticityHyperelasticityImage* PolarizationEigenstrainTwin<P>::partnerField(const SchemeContext& c)
+{
+    return c.keywords->hasDefaultAlphaBeta() ? nullptr : &auxiliaryField();
+}
+
+template <bool P>
 double PolarizationEigenstrainTwin<P>::squaredDistanceFromZeroLoad()
 {
     return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);

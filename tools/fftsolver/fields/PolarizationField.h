@@ -93,6 +93,13 @@ public:
     {
         m_auxiliary = std::move(field);
     }
+    // The mean a load adds to a step: with a load of the solution quantity
+    // -2 R E in the default scheme and beta R E in the general one (R the
+    // negated reference matrix); a polarization or eigenstrain load is the
+    // mean itself.
+    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+    // The auxiliary field in the general scheme (made when there is none).
+    ElasticityHyperelasticityImage* partnerField(const SchemeContext& context) override;
     void materialResponseAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                  std::uint64_t z, const double* value, double* out) override;
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,

@@ -458,6 +458,23 @@ RunCounters& runCounters()
     return counters;
 }
 
+void StrainStressImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out)
+{
+    if (context.loadMatchesFormulation) {
+        std::copy(load, load + 6, out);
+        return;
+    }
+    kernels::MixedControlInputs control = context.control;
+    std::copy(load, load + 6, control.load.begin());
+    // One voxel whose transformed polarization is zero.
+    double zero[12] = {};
+    const FieldView view = fftFieldLayout(zero, 6, 1, 1, 1);
+    const std::vector<std::array<double, 6>> means =
+        context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, 1.0)
+                            : kernels::StressImage::mixedControlMeanValues(control, view, 1.0);
+    std::copy(means[0].begin(), means[0].end(), out);
+}
+
 void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkSchemeSupported(*this, context);
@@ -644,6 +661,86 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
     return result;
+}
+
+double relativeIncompatibility(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    field.flushPendingStepSave();
+    field.ensureSolutionInBuffer();
+    field.convertToStrain(context);
+    field.forwardFFT();
+    const double n = double(field.voxelCount());
+    const std::uint64_t points = field.pointCount();
+    const std::vector<double>& w = field.primaryRule()->weights;
+    // Engineering shears in the buffer: the tensor's are half of them.
+    const double shear[6] = {1.0, 1.0, 1.0, 0.5, 0.5, 0.5};
+    double meanNorm = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < 6; ++m) {
+            const double v = field.realPartAt(q, m, 0, 0, 0) * shear[m] / n;
+            s += (m < 3 ? 1.0 : 2.0) * v * v;
+        }
+        meanNorm += w[q] * s;
+    }
+    FieldView view = field.pointView();
+    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
+    const double* h = context.lengths.h;
+    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+        using C = std::complex<double>;
+        const double pi = 3.141592653589793;
+        const auto centred = [](std::uint64_t k, std::uint64_t len) {
+            return double(std::int64_t((len / 2 + k) % len) - std::int64_t(len / 2));
+        };
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
+                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
+                                         (nz % 2 == 0 && kc == nz / 2);
+                    const double xi[3] = {2 * pi * centred(i, nx) / (double(nx) * h[0]),
+                                          2 * pi * centred(j, ny) / (double(ny) * h[1]),
+                                          2 * pi * centred(kc, nz) / (double(nz) * h[2])};
+                    const double x2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+                    for (std::uint64_t q = 0; q < points; ++q) {
+                        double* c = view.coefficient(i, j, kc, q);
+                        // The mean is compatible; so is what a discrete scheme
+                        // leaves on a Nyquist plane, where it has no operator.
+                        if (nyquist || x2 == 0.0) {
+                            for (int m = 0; m < 6; ++m)
+                                c[2 * m] = c[2 * m + 1] = 0.0;
+                            continue;
+                        }
+                        C e[6];
+                        for (int m = 0; m < 6; ++m)
+                            e[m] = C(c[2 * m], c[2 * m + 1]) * shear[m];
+                        const C t[3][3] = {{e[0], e[5], e[4]}, {e[5], e[1], e[3]}, {e[4], e[3], e[2]}};
+                        // The nearest compatible strain sym(xi (x) v): (t - sym(xi (x) v)) xi = 0
+                        // gives v = 2 / |xi|^2 (t xi - xi (xi . t xi) / (2 |xi|^2)).
+                        C a[3];
+                        for (int r = 0; r < 3; ++r)
+                            a[r] = t[r][0] * xi[0] + t[r][1] * xi[1] + t[r][2] * xi[2];
+                        const C axial = xi[0] * a[0] + xi[1] * a[1] + xi[2] * a[2];
+                        C v[3];
+                        for (int r = 0; r < 3; ++r)
+                            v[r] = 2.0 / x2 * (a[r] - xi[r] * axial / (2.0 * x2));
+                        const int row[6] = {0, 1, 2, 1, 0, 0}, col[6] = {0, 1, 2, 2, 2, 1};
+                        for (int m = 0; m < 6; ++m) {
+                            const C rest = t[row[m]][col[m]] - 0.5 * (xi[row[m]] * v[col[m]] + xi[col[m]] * v[row[m]]);
+                            c[2 * m] = rest.real();
+                            c[2 * m + 1] = rest.imag();
+                        }
+                    }
+                }
+    });
+    field.backwardFFT();
+    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                      std::uint64_t l) {
+        const double* p = view.point(i, j, k, l);
+        return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] +
+                                  2.0 * (p[3] * p[3] + p[4] * p[4] + p[5] * p[5]));
+    });
+    field.setBufferState(SolutionBufferState::Derived);
+    return e == 0.0 ? 0.0 : std::sqrt(e / n) / std::sqrt(meanNorm);
 }
 
 namespace {

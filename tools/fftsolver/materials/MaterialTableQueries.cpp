@@ -398,6 +398,48 @@ std::set<unsigned char> MaterialVector::infiniteContrastColours(const Geometry& 
     return colours;
 }
 
+std::set<unsigned char> MaterialVector::listNonlinear(const Geometry& geometry) const
+{
+    std::set<unsigned char> colours;
+    for (unsigned char c : geometry.coloursPresent()) {
+        const Law* law = elasticLaw(c);
+        if (law && !law->isHybrid() && !law->isLinearElastic())
+            colours.insert(c);
+    }
+    return colours;
+}
+
+void MaterialVector::getMinMaxTraceDeformationGradient(const Geometry& geometry, const FieldView& field,
+                                                       double& minOfMin, double& maxOfMin, double& minOfMax,
+                                                       double& maxOfMax) const
+{
+    bool first = true;
+    for (unsigned char c : geometry.coloursPresent()) {
+        Law* law = elasticLaw(c);
+        if (!law || law->isRigid() || law->isSoft() || law->isHybrid())
+            continue;
+        double lo = 0.0, hi = 0.0;
+        law->getMinMaxStretchDeformationGradient(field, field, lo, hi);
+        if (first) {
+            minOfMin = maxOfMin = lo;
+            minOfMax = maxOfMax = hi;
+            first = false;
+            continue;
+        }
+        if (lo < minOfMin)
+            minOfMin = lo;
+        if (lo > maxOfMin)
+            maxOfMin = lo;
+        if (hi < minOfMax)
+            minOfMax = hi;
+        if (hi > maxOfMax)
+            maxOfMax = hi;
+    }
+    if (first)
+        fatalInputError("Only rigid Materials. The function MaterialVector::getMinMaxTraceDeformationGradient() "
+                        "should not be called in this case!");
+}
+
 std::vector<unsigned char> MaterialVector::hybridColours() const
 {
     std::vector<unsigned char> colours;

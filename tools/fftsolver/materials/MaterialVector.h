@@ -193,6 +193,17 @@ public:
     std::vector<unsigned char> rigidColours(const Geometry& geometry) const;
     // Soft or rigid colours, each once, ascending.
     std::set<unsigned char> infiniteContrastColours(const Geometry& geometry) const;
+    // The present colours, ascending, whose law is not linear elastic
+    // (hybrid laws passed over): empty exactly when allLinearElastic holds.
+    std::set<unsigned char> listNonlinear(const Geometry& geometry) const;
+    // Over the present colours in order, passing over colours without law
+    // and rigid, soft and hybrid laws (asked in that order): each law's range
+    // of the deformation gradient's reciprocal principal stretches over its
+    // voxels of the field. The first law sets all four results; later laws
+    // widen minOfMin/maxOfMin with their minimum and minOfMax/maxOfMax with
+    // their maximum. No law left ends the run (exit 1).
+    void getMinMaxTraceDeformationGradient(const Geometry& geometry, const FieldView& field, double& minOfMin,
+                                           double& maxOfMin, double& minOfMax, double& maxOfMax) const;
     // Colours of the lookup, ascending, whose elastic (heat) law is hybrid.
     std::vector<unsigned char> hybridColours() const;
     std::vector<unsigned char> hybridHeatColours() const;

@@ -80,7 +80,7 @@ void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelastic
 }
 
 // The set-up after the first step: e0 = S(0) when the laws are affine, then
-// the residual r0 = L - x0 + S(x0) (the mean of the solve is the load), the
+// the residual r0 = mean - x0 + S(x0) (the mean of the solve), the
 // direction and the shadow residual.
 void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& context, const std::vector<double>& mean,
                    const BiCGStabFields& f, bool linearLaws)
@@ -190,7 +190,7 @@ void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain);
-    startResidual(x, context, start.load, f, linearLaws);
+    startResidual(x, context, start.mean, f, linearLaws);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
         [&](int i) {
@@ -206,7 +206,7 @@ void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
-    startResidual(x, context, start.load, f, linearLaws);
+    startResidual(x, context, start.mean, f, linearLaws);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
         [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); },
@@ -244,7 +244,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     unloaded(ap);
     ElasticityHyperelasticityImage& r = *f.r;
     r.assignScalar(0.0);
-    r.assignComponents(start.load.data());
+    r.assignComponents(start.mean.data());
     r -= x;
     r += ap;
     *f.p = r;

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include <algorithm>
@@ -24,6 +25,23 @@ double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& con
 
 }  // namespace
 
+void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro& keywords)
+{
+    if (context.loadMatchesFormulation)
+        return;
+    const std::array<double, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // The trace of the strain projector counts the strain-controlled tensor
+    // components; a rotation keeps it.
+    double strainControlled = 0.0;
+    for (int i = 0; i < 9; ++i)
+        strainControlled += context.control.P(i, i);
+    const bool mixed = strainControlled > 0.5 && strainControlled < 8.5;
+    if (mixed && context.control.coordinateSystem != identity)
+        fatalInputError("The " + keywords.getIterativeMethod() +
+                        " solves under a mixed load in a rotated coordinate system (input/CoordinateSystem) are not "
+                        "available yet");
+}
+
 StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
 {
     return StoppingChain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
@@ -35,16 +53,18 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
                           const StopEnvironment& env, StoppingChain& chain, bool alwaysFromZeroLoad,
                           const std::function<void()>& firstStep)
 {
-    if (!context.loadMatchesFormulation)
-        fatalInputError("The Krylov load-case solves under a mixed or rotated load (input/ProblemFormulation) are "
-                        "not available yet");
     KrylovStart s;
     s.load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    s.mean.resize(s.load.size());
+    field.resolveMacroscopicLoad(context, s.load.data(), s.mean.data());
     double before = 0.0;
-    if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag)
+    if ((alwaysFromZeroLoad || keywords.isMacroscopicLoadZero()) && !baseFlag) {
         field.resetToZeroLoad();
-    else
+        if (ElasticityHyperelasticityImage* partner = field.partnerField(context))
+            partner->assignScalar(0.0);
+    } else {
         before = measureOf(field, context, keywords);
+    }
     if (firstStep) {
         firstStep();
     } else {
@@ -65,16 +85,18 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
 KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                           const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain)
 {
-    if (!context.loadMatchesFormulation)
-        fatalInputError("The Krylov time-step solves under a mixed or rotated load (input/ProblemFormulation) are "
-                        "not available yet");
     KrylovStart s;
     const std::uint64_t components = field.componentsPerPoint();
     s.load.assign(std::max<std::uint64_t>(components, 9), 0.0);
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), s.load.data(), false);
     s.load.resize(components);
-    if (step == 0)
+    s.mean.resize(components);
+    field.resolveMacroscopicLoad(context, s.load.data(), s.mean.data());
+    if (step == 0) {
         field.resetToZeroLoad();
+        if (ElasticityHyperelasticityImage* partner = field.partnerField(context))
+            partner->assignScalar(0.0);
+    }
     field.linearSchemeStep(context, s.load.data());
     ++runCounters().matrixVectorProductCounter;
     s.stores.running = measureOf(field, context, keywords);
@@ -118,6 +140,71 @@ bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
         [&] { return simpleStopTest(field, keywords, step, i, s.stores, s.reference, env); },
         [&] { return divergenceStopTest(field, context, keywords, step, i, s.divergence, env); },
         [&] { return stressStopTest(field, context, keywords, step, i, s.stores, s.reference, env); });
+}
+
+ElasticityHyperelasticityImage* KrylovVectors::partner(ElasticityHyperelasticityImage& field) const
+{
+    return field.partnerField(m_context);
+}
+
+void KrylovVectors::copy(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from) const
+{
+    to = from;
+    if (ElasticityHyperelasticityImage* p = partner(to))
+        *p = *partner(from);
+}
+
+void KrylovVectors::fill(ElasticityHyperelasticityImage& field, double value) const
+{
+    field.assignScalar(value);
+    if (ElasticityHyperelasticityImage* p = partner(field))
+        p->assignScalar(value);
+}
+
+void KrylovVectors::addScaled(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from, double a) const
+{
+    to.addScaled(from, a);
+    if (ElasticityHyperelasticityImage* p = partner(to))
+        p->addScaled(*partner(from), a);
+}
+
+void KrylovVectors::scale(ElasticityHyperelasticityImage& field, double factor) const
+{
+    field *= factor;
+    if (ElasticityHyperelasticityImage* p = partner(field))
+        *p *= factor;
+}
+
+void KrylovVectors::combine(ElasticityHyperelasticityImage& y, double a, ElasticityHyperelasticityImage& x,
+                            double b) const
+{
+    const auto pass = [&](ElasticityHyperelasticityImage& target, ElasticityHyperelasticityImage& source) {
+        if (source.size() != target.size())
+            fatalInputError("The Krylov update of " + target.name() + " by " + source.name() +
+                            " needs fields of one layout");
+        double* yv = target.data();
+        const double* xv = source.data();
+        runKernel(0, target.size(), [&](const Block& block) {
+            for (std::uint64_t i = block.begin; i < block.end; ++i)
+                yv[i] = a * yv[i] + b * xv[i];
+        });
+    };
+    pass(y, x);
+    if (ElasticityHyperelasticityImage* p = partner(y))
+        pass(*p, *partner(x));
+}
+
+void KrylovVectors::uniform(ElasticityHyperelasticityImage& field, const std::vector<double>& mean) const
+{
+    field.assignScalar(0.0);
+    field.assignComponents(mean.data());
+    if (ElasticityHyperelasticityImage* p = partner(field)) {
+        // The unnormalised transform of a uniform field: N times the value
+        // at the zero frequency, nothing elsewhere.
+        p->assignScalar(0.0);
+        for (std::uint64_t q = 0; q < p->pointCount(); ++q)
+            p->setMeanValue(q, mean.data());
+    }
 }
 
 void loadCaseBreakdown(const KeyWordsTessaro& keywords, int& finishedSolves, const StopEnvironment& env)

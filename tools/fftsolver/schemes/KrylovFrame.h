@@ -18,6 +18,8 @@ struct SchemeContext;
 struct KrylovStart
 {
     std::vector<double> load;
+    // The mean of the solve y = mean + S(y) (resolveMacroscopicLoad).
+    std::vector<double> mean;
     StopStores stores;
     DivergenceStores divergence;
     double reference = 0.0;
@@ -25,9 +27,9 @@ struct KrylovStart
 
 // The load-case start: the load of case K after step M, the reference
 // measure (zero after a reset to the zero load unless baseFlag), the first
-// loaded step (counted), the chain's set-up and the reference value
-// (sqrt(after) - sqrt(before))^2 of the first step. Refuses mixed or
-// rotated loads, whose mean is not the load itself. alwaysFromZeroLoad:
+// loaded step (counted), the chain's set-up, the reference value
+// (sqrt(after) - sqrt(before))^2 of the first step and the mean of the
+// solve. A reset also clears the field's partner. alwaysFromZeroLoad:
 // the case starts from the zero load also under a non-zero load (unless
 // baseFlag). firstStep: the first step in place of the linear one, not
 // counted (the nonlinear step with the laws' update).
@@ -37,10 +39,45 @@ KrylovStart startLoadCase(ElasticityHyperelasticityImage& field, const SchemeCon
                           const std::function<void()>& firstStep = {});
 
 // The time-step start: the load at the step's end, the reset to the zero
-// load at step 0, the first loaded step (counted) and the chain's set-up;
-// the reference is the measure after the first step.
+// load at step 0, the first loaded step (counted), the chain's set-up and
+// the mean; the reference is the measure after the first step.
 KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                           const KeyWordsTessaro& keywords, int step, const StopEnvironment& env, StoppingChain& chain);
+
+// The vector operations of the Krylov solves. Each field brings its
+// partner (partnerField, the general polarization scheme's companion),
+// which every copy, fill and linear combination updates alike, so that the
+// steps read the partner that belongs to their input; inner products and
+// norms are the fields' own.
+class KrylovVectors
+{
+public:
+    explicit KrylovVectors(const SchemeContext& context)
+        : m_context(context)
+    {}
+    // to = from.
+    void copy(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from) const;
+    void fill(ElasticityHyperelasticityImage& field, double value) const;
+    // to += a from.
+    void addScaled(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from, double a) const;
+    void scale(ElasticityHyperelasticityImage& field, double factor) const;
+    // y = a y + b x in one pass.
+    void combine(ElasticityHyperelasticityImage& y, double a, ElasticityHyperelasticityImage& x, double b) const;
+    // Every point set to mean (componentsPerPoint values); the partner, a
+    // transform, gets it as the zero-frequency value of every point.
+    void uniform(ElasticityHyperelasticityImage& field, const std::vector<double>& mean) const;
+
+private:
+    ElasticityHyperelasticityImage* partner(ElasticityHyperelasticityImage& field) const;
+    const SchemeContext& m_context;
+};
+
+// CG, MINRES and LSQR assume a symmetric operator, which the mean rule of
+// a mixed load in a rotated load frame is not (its projectors mix the
+// shears of strain and stress): such a solve ends the run, naming the
+// method. (Nor are the polarization-type steps, which the run refuses for
+// these methods before it starts.)
+void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro& keywords);
 
 // A chain over the keywords' convergence norm.
 StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords);

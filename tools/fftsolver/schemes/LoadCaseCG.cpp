@@ -16,40 +16,27 @@ namespace tessaro::fft {
 
 namespace {
 
-// y <- a y + b x over the whole storage, one pass instead of a scaling and
-// an update.
-void combine(ElasticityHyperelasticityImage& y, double a, ElasticityHyperelasticityImage& x, double b)
-{
-    double* yv = y.data();
-    const double* xv = x.data();
-    runKernel(0, y.size(), [&](const Block& block) {
-        for (std::uint64_t i = block.begin; i < block.end; ++i)
-            yv[i] = a * yv[i] + b * xv[i];
-    });
-}
-
-// The start of the Krylov solves on y = load + S(y), S the unloaded scheme
+// The start of the Krylov solves on y = mean + S(y), S the unloaded scheme
 // step acting on W: with affine laws first the constant part S(0), then
-// out = load - x0 + S(x0), the residual at the start x0. W ends holding
+// out = mean - x0 + S(x0), the residual at the start x0. W ends holding
 // S(x0); every step counts as an operator application.
-void startResidual(ElasticityHyperelasticityImage& W, const ElasticityHyperelasticityImage& x0,
-                   const std::vector<double>& load, bool linearLaws, ElasticityHyperelasticityImage* constantPart,
-                   ElasticityHyperelasticityImage& out, const SchemeContext& context)
+void startResidual(ElasticityHyperelasticityImage& W, ElasticityHyperelasticityImage& x0,
+                   const std::vector<double>& mean, bool linearLaws, ElasticityHyperelasticityImage* constantPart,
+                   ElasticityHyperelasticityImage& out, const SchemeContext& context, const KrylovVectors& v)
 {
     RunCounters& counters = runCounters();
     if (!linearLaws) {
-        W.assignScalar(0.0);
+        v.fill(W, 0.0);
         W.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
-        *constantPart = W;
+        v.copy(*constantPart, W);
     }
-    W = x0;
+    v.copy(W, x0);
     W.applyLinearSchemeStepUnloaded(context);
     ++counters.matrixVectorProductCounter;
-    out.assignScalar(0.0);
-    out.assignComponents(load.data());
-    out -= x0;
-    out += W;
+    v.uniform(out, mean);
+    v.addScaled(out, x0, -1.0);
+    v.addScaled(out, W, 1.0);
 }
 
 }  // namespace
@@ -58,38 +45,34 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
                      bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
                      const StopEnvironment& env, const ConjugateGradientFields& work)
 {
-    if (!context.loadMatchesFormulation)
-        fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "
-                        "available yet");
+    refuseRotatedMixedLoad(context, keywords);
     RunCounters& counters = runCounters();
+    const KrylovVectors v(context);
     ElasticityHyperelasticityImage& x = *work.iterate;
     ElasticityHyperelasticityImage& p = *work.direction;
     ElasticityHyperelasticityImage& r = *work.residual;
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
-    // The mean of the solve is the load itself when the formulation controls
-    // every component.
-    const std::vector<double>& mean = s.load;
     StopStores& stores = s.stores;
     DivergenceStores& divergence = s.divergence;
     const double c = s.reference;
 
-    x = w;
+    v.copy(x, w);
     // p = mean - x0 + S(x0): the residual of y = mean + S(y) at x0.
-    startResidual(w, x, mean, linearLaws, work.constantPart, p, context);
-    r = p;
-    r *= -1.0;
+    startResidual(w, x, s.mean, linearLaws, work.constantPart, p, context, v);
+    v.copy(r, p);
+    v.scale(r, -1.0);
     double rho = r.totalWeightedInnerProduct(r);
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        w = p;
+        v.copy(w, p);
         w.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
-        combine(w, -1.0, p, 1.0);
+        v.combine(w, -1.0, p, 1.0);
         if (!linearLaws)
-            w += *work.constantPart;
+            v.addScaled(w, *work.constantPart, 1.0);
         const double d = p.totalWeightedInnerProduct(w);
         // Scale-free: the product against the sizes of its two factors.
         if (!(std::fabs(d) > 1e-16 * std::sqrt(p.totalWeightedComponentSum() * w.totalWeightedComponentSum()))) {
@@ -99,11 +82,11 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
             break;
         }
         const double alpha = rho / d;
-        x.addScaled(p, alpha);
-        r.addScaled(w, alpha);
+        v.addScaled(x, p, alpha);
+        v.addScaled(r, w, alpha);
         const double rhoNew = r.totalWeightedInnerProduct(r);
         const double beta = rhoNew / rho;
-        combine(p, beta, r, -1.0);
+        v.combine(p, beta, r, -1.0);
         const bool done = chain.iterate(
             [&] {
                 const bool passed =
@@ -113,7 +96,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
                 return passed;
             },
             [&] {
-                w = x;
+                v.copy(w, x);
                 const bool passed = divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step,
                                                                i, divergence, env, loadCase);
                 if (passed)
@@ -133,14 +116,16 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
             break;
         }
     }
-    w = x;
+    v.copy(w, x);
 }
 
 void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KeyWordsTessaro& keywords,
                        bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
                        const StopEnvironment& env, const LsqrFields& f)
 {
+    refuseRotatedMixedLoad(context, keywords);
     RunCounters& counters = runCounters();
+    const KrylovVectors vectors(context);
     ElasticityHyperelasticityImage& u = *f.u;
     ElasticityHyperelasticityImage& v = *f.v;
     ElasticityHyperelasticityImage& w = *f.w;
@@ -151,63 +136,73 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
         W.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
     };
-    startResidual(W, x, s.load, linearLaws, f.constantPart, u, context);
-    if (!linearLaws)
-        u += *f.constantPart;
+    // The operator is A y = y - S(y) + S(0): with affine laws every product
+    // adds the constant part back; the start residual already holds it.
+    startResidual(W, x, s.mean, linearLaws, f.constantPart, u, context, vectors);
     double beta = std::sqrt(u.totalWeightedComponentSum());
     if (beta < 1e-16) {
         loadCaseBreakdown(keywords, finishedSolves, env);
         return;
     }
-    u /= beta;
-    W = u;
+    vectors.scale(u, 1.0 / beta);
+    vectors.copy(W, u);
     unloaded();
-    v = u;
-    v -= W;
+    vectors.copy(v, u);
+    vectors.addScaled(v, W, -1.0);
     if (!linearLaws)
-        v += *f.constantPart;
+        vectors.addScaled(v, *f.constantPart, 1.0);
     double alpha = std::sqrt(v.totalWeightedComponentSum());
     if (alpha < 1e-16) {
         loadCaseBreakdown(keywords, finishedSolves, env);
         return;
     }
-    v /= alpha;
-    w = v;
+    vectors.scale(v, 1.0 / alpha);
+    vectors.copy(w, v);
     double phiBar = beta, rhoBar = alpha;
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        W = v;
+        vectors.copy(W, v);
         unloaded();
-        u *= -alpha;
-        u += v;
-        u -= W;
+        // u = v - S(v) - alpha u.
+        vectors.combine(u, -alpha, v, 1.0);
+        vectors.addScaled(u, W, -1.0);
+        if (!linearLaws)
+            vectors.addScaled(u, *f.constantPart, 1.0);
         beta = std::sqrt(u.totalWeightedComponentSum());
-        if (beta < 1e-16) {
-            loadCaseBreakdown(keywords, finishedSolves, env);
-            return;
+        // An exhausted direction still carries this iteration's step: the
+        // solution gets it before the solve ends.
+        const bool uExhausted = beta < 1e-16;
+        bool vExhausted = false;
+        if (uExhausted) {
+            beta = 0.0;
+        } else {
+            vectors.scale(u, 1.0 / beta);
+            vectors.copy(W, u);
+            unloaded();
+            vectors.combine(v, -beta, u, 1.0);
+            vectors.addScaled(v, W, -1.0);
+            if (!linearLaws)
+                vectors.addScaled(v, *f.constantPart, 1.0);
+            alpha = std::sqrt(v.totalWeightedComponentSum());
+            vExhausted = alpha < 1e-16;
+            if (vExhausted)
+                alpha = 0.0;
+            else
+                vectors.scale(v, 1.0 / alpha);
         }
-        u /= beta;
-        W = u;
-        unloaded();
-        v *= -beta;
-        v += u;
-        v -= W;
-        alpha = std::sqrt(v.totalWeightedComponentSum());
-        if (alpha < 1e-16) {
-            loadCaseBreakdown(keywords, finishedSolves, env);
-            return;
-        }
-        v /= alpha;
         const double rho = std::sqrt(rhoBar * rhoBar + beta * beta);
         const double cs = rhoBar / rho, sn = beta / rho;
         const double theta = sn * alpha;
         rhoBar = -cs * alpha;
         const double phi = cs * phiBar;
         phiBar = sn * phiBar;
-        x.addScaled(w, phi / rho);
-        w *= -(theta / rho);
-        w += v;
+        vectors.addScaled(x, w, phi / rho);
+        if (uExhausted || vExhausted) {
+            loadCaseBreakdown(keywords, finishedSolves, env);
+            return;
+        }
+        vectors.combine(w, -(theta / rho), v, 1.0);
         if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))
             return;
     }
@@ -217,7 +212,9 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
                          const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
                          int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& f)
 {
+    refuseRotatedMixedLoad(context, keywords);
     RunCounters& counters = runCounters();
+    const KrylovVectors v(context);
     ElasticityHyperelasticityImage& W = *f.work;
     ElasticityHyperelasticityImage& r = *f.residual;
     ElasticityHyperelasticityImage& p0 = *f.p0;
@@ -231,23 +228,23 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         W.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
     };
-    startResidual(W, x, s.load, linearLaws, f.constantPart, r, context);
-    p0 = r;
-    p1 = r;
-    W = p0;
+    startResidual(W, x, s.mean, linearLaws, f.constantPart, r, context, v);
+    v.copy(p0, r);
+    v.copy(p1, r);
+    v.copy(W, p0);
     unloaded();
-    s1 = p0;
-    s1 -= W;
+    v.copy(s1, p0);
+    v.addScaled(s1, W, -1.0);
     if (!linearLaws)
-        s1 += *f.constantPart;
-    W = s1;
+        v.addScaled(s1, *f.constantPart, 1.0);
+    v.copy(W, s1);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        s2 = s1;
-        s1 = W;
-        p2 = p1;
-        p1 = p0;
+        v.copy(s2, s1);
+        v.copy(s1, W);
+        v.copy(p2, p1);
+        v.copy(p1, p0);
         const double n = r.totalWeightedInnerProduct(s1);
         const double d = s1.totalWeightedComponentSum();
         if (std::fabs(d) < 1e-16) {
@@ -255,19 +252,19 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
             return;
         }
         const double alpha = n / d;
-        x.addScaled(p1, alpha);
-        r.addScaled(s1, -alpha);
-        p0 = s1;
+        v.addScaled(x, p1, alpha);
+        v.addScaled(r, s1, -alpha);
+        v.copy(p0, s1);
         unloaded();
-        W -= s1;
-        W *= -1.0;
+        // W = s1 - S(s1), the operator image of s1.
+        v.combine(W, -1.0, s1, 1.0);
         const double beta1 = W.totalWeightedInnerProduct(s1) / d;
-        p0.addScaled(p1, -beta1);
-        W.addScaled(s1, -beta1);
+        v.addScaled(p0, p1, -beta1);
+        v.addScaled(W, s1, -beta1);
         if (i > 0) {
             const double beta2 = W.totalWeightedInnerProduct(s2) / s2.totalWeightedComponentSum();
-            p0.addScaled(p2, -beta2);
-            W.addScaled(s2, -beta2);
+            v.addScaled(p0, p2, -beta2);
+            v.addScaled(W, s2, -beta2);
         }
         if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))
             return;
@@ -278,19 +275,22 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
                            const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
                            const ConjugateGradientFields& work)
 {
-    if (!context.loadMatchesFormulation)
-        fatalInputError("The conjugate gradients under a mixed or rotated load (input/ProblemFormulation) are not "
-                        "available yet");
+    refuseRotatedMixedLoad(context, keywords);
     RunCounters& counters = runCounters();
+    const KrylovVectors v(context);
     ElasticityHyperelasticityImage& x = *work.iterate;
     ElasticityHyperelasticityImage& d = *work.direction;
     ElasticityHyperelasticityImage& g = *work.residual;
     std::vector<double> load(std::max<std::uint64_t>(w.componentsPerPoint(), 9), 0.0);
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
     load.resize(w.componentsPerPoint());
-    const std::vector<double>& mean = load;
-    if (step == 0)
+    std::vector<double> mean(load.size());
+    w.resolveMacroscopicLoad(context, load.data(), mean.data());
+    if (step == 0) {
         w.resetToZeroLoad();
+        if (ElasticityHyperelasticityImage* partner = w.partnerField(context))
+            partner->assignScalar(0.0);
+    }
     w.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
     if (work.bodyForce)
@@ -310,24 +310,24 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     if (chain.needsDivergenceSetup())
         divergenceStopTest(w, context, keywords, step, -1, divergence, env);
 
-    x = w;
-    startResidual(w, x, mean, linearLaws, work.constantPart, d, context);
+    v.copy(x, w);
+    startResidual(w, x, mean, linearLaws, work.constantPart, d, context, v);
     // The body force's strain is part of the right-hand side.
     if (work.bodyForce)
         addBodyForceStrain(d, *work.bodyForce);
-    g = d;
-    g *= -1.0;
+    v.copy(g, d);
+    v.scale(g, -1.0);
     double gamma = g.totalWeightedComponentSum();
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        w = d;
+        v.copy(w, d);
         w.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
-        combine(w, -1.0, d, 1.0);
+        v.combine(w, -1.0, d, 1.0);
         if (!linearLaws)
-            w += *work.constantPart;
+            v.addScaled(w, *work.constantPart, 1.0);
         const double delta = d.totalWeightedInnerProduct(w);
         // Scale-free: the product against the sizes of its two factors.
         const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
@@ -339,14 +339,14 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
             break;
         }
         const double alpha = gamma / delta;
-        x.addScaled(d, alpha);
-        g.addScaled(w, alpha);
+        v.addScaled(x, d, alpha);
+        v.addScaled(g, w, alpha);
         const double gammaNew = g.totalWeightedComponentSum();
-        combine(d, gammaNew / gamma, g, -1.0);
+        v.combine(d, gammaNew / gamma, g, -1.0);
         const bool done = chain.iterate(
             [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
             [&] {
-                w = x;
+                v.copy(w, x);
                 return divergenceStopTest(w, context, keywords, step, i, divergence, env);
             },
             [&] { return stressStopTest(x, context, keywords, step, i, stores, reference, env); });
@@ -354,7 +354,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         if (done)
             break;
     }
-    w = x;
+    v.copy(w, x);
 }
 
 }  // namespace tessaro::fft

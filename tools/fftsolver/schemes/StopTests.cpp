@@ -4,6 +4,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 namespace tessaro::fft {
 
@@ -255,8 +257,9 @@ bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c,
 }
 
 // The Divergence test on a residuum already measured. Iteration -1 only
-// records the reference.
-bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
+// records the reference. meanChange is the relative change of the field's
+// mean since the previous check (0 when the load prescribes that mean).
+bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
                     const StopEnvironment& env, const std::function<bool(double rel)>& satisfied,
                     const std::function<void(double rel, double phi)>& unsatisfied,
                     const std::function<bool()>& limits)
@@ -273,20 +276,76 @@ bool divergenceCore(double residuum, const KeyWordsTessaro& keywords, int i, Div
             fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
         return false;
     }
-    *env.out << " - relative Error Divergence = " << rel << std::endl;
+    const double tol = keywords.getConvergenceCriterion();
+    // Until the mean has settled the line shows the larger change; the mean
+    // of the first check has nothing to compare with.
+    const bool meanSettled = !(meanChange > tol);
+    const double shown = !meanSettled && std::isfinite(meanChange) ? std::max(rel, meanChange) : rel;
+    *env.out << " - relative Error Divergence = " << shown << std::endl;
     if (!std::isfinite(rel))
         fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
-    const double tol = keywords.getConvergenceCriterion();
-    if (!(h > tol * s.reference))
-        return satisfied(rel);
-    // q on the log scale from the reference down to the tolerance.
-    const double phi = i == 0 ? 0.0 : progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter());
-    unsatisfied(rel, phi);
+    const bool residuumSettled = !(h > tol * s.reference);
+    if (residuumSettled && meanSettled)
+        return satisfied(shown);
+    // q on the log scale from the reference (1 for the mean's relative
+    // change) down to the tolerance.
+    double phi = 0.0;
+    if (i != 0)
+        phi = residuumSettled ? progressFraction(meanChange, 1.0, tol, i, keywords.getMaxIter())
+                              : progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter());
+    unsatisfied(shown, phi);
     return limits();
 }
 
+// The weighted mean of the field's six components.
+std::array<double, 6> fieldMean(ElasticityHyperelasticityImage& field)
+{
+    const FieldView view = field.pointView();
+    const double voxels = double(field.voxelCount());
+    std::array<double, 6> mean{};
+    for (std::size_t m = 0; m < 6; ++m)
+        mean[m] = kernels::sumOverPoints(view,
+                                         [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+                                             return view.weights[l] * view.point(i, j, k, l)[m];
+                                         }) /
+                  voxels;
+    return mean;
+}
+
+// Whether a component of the strain field's mean follows from the stress
+// it gives (stress-controlled) or one of the stress field's from its strain.
+bool meanFollowsFromDual(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (!dynamic_cast<const StrainImage*>(&field) && !dynamic_cast<const StressImage*>(&field))
+        return false;
+    return !(context.strainBased ? context.control.Q : context.control.P).isZero(0.0);
+}
+
+// The relative change of the field's mean since the previous check, kept
+// in the stores: 0 when the load prescribes the mean, infinite at the first
+// check.
+double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& context, DivergenceStores& s)
+{
+    if (!meanFollowsFromDual(field, context))
+        return 0.0;
+    const std::array<double, 6> mean = fieldMean(field);
+    double change = 0.0, size = 0.0;
+    for (std::size_t m = 0; m < 6; ++m) {
+        change += (mean[m] - s.mean[m]) * (mean[m] - s.mean[m]);
+        size += mean[m] * mean[m];
+    }
+    const bool first = !s.meanTaken;
+    s.mean = mean;
+    s.meanTaken = true;
+    if (first)
+        return std::numeric_limits<double>::infinity();
+    return change == 0.0 ? 0.0 : std::sqrt(change / size);
+}
+
 // Keeps the field's values through the measure: they are parked in the
-// solution file and read back.
+// solution file and read back. The stress field's iterates are in
+// equilibrium whatever their error: its residuum is the incompatibility of
+// their strain (a context without a colour grid has no laws to give it).
 double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
 {
     const SolutionBufferState state = field.bufferState();
@@ -294,7 +353,8 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
         field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
     field.writeToFile(file);
     field.setBufferState(own);
-    const double r = relativeDivergence(field, context);
+    const bool incompatibility = dynamic_cast<StressImage*>(&field) && context.colours.data != nullptr;
+    const double r = incompatibility ? relativeIncompatibility(field, context) : relativeDivergence(field, context);
     field.readFromFile(file);
     field.setBufferState(state == SolutionBufferState::Divergence ? own : state);
     return r;
@@ -305,10 +365,11 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
 {
+    const double change = meanChangeOf(field, context, s);
     const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
     const bool nr = keywords.getLinearizeWithNR();
     return divergenceCore(
-        r, keywords, i, s, env,
+        r, change, keywords, i, s, env,
         [&](double rel) {
             if (!nr)
                 stepProgressSatisfied(keywords, n, i, rel);
@@ -325,11 +386,12 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
                                 const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
                                 DivergenceStores& s, const StopEnvironment& env, int loadCase)
 {
+    const double change = meanChangeOf(field, context, s);
     const double r =
         measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
     LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
     return divergenceCore(
-        r, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
+        r, change, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
         [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
 }
 

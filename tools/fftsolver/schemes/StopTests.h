@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -32,11 +33,15 @@ struct StopEnvironment
     std::function<std::string(int loadCase)> solutionFile;
 };
 
-// The stores of a Divergence test: its reference and its previous residuum.
+// The stores of a Divergence test: its reference and its previous residuum;
+// under a load that prescribes the dual's mean, also the field's mean at the
+// previous check.
 struct DivergenceStores
 {
     double reference = 0.0;
     double previous = 0.0;
+    std::array<double, 6> mean{};
+    bool meanTaken = false;
 };
 
 // The Simple test of a time-step solve: finishes the iteration's line with
@@ -64,9 +69,17 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
                             const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
                             int iteration, StopStores& stores, double reference, const StopEnvironment& env);
 
-// The Divergence tests: the change of the relative equilibrium residuum
-// against the first one (" - relative Error Divergence = "). Iteration -1
-// records the reference and prints nothing. The field's values survive.
+// The Divergence tests: the change of the relative residuum against the
+// first one (" - relative Error Divergence = "). The residuum is the
+// equilibrium defect of the stress (`relativeDivergence`) for the strain
+// field and the incompatibility of the strain (`relativeIncompatibility`)
+// for the stress field, whose iterates are in equilibrium by construction.
+// A field in equilibrium still has a wrong mean while a load prescribes the
+// mean of its dual (stress load on the strain field, strain load on the
+// stress field, mixed loads): there the test also waits until the field's
+// mean has settled to the tolerance, and prints the larger of the two
+// changes. Iteration -1 records the references and prints nothing. The
+// field's values survive.
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int step, int iteration, DivergenceStores& stores,
                         const StopEnvironment& env);

@@ -329,6 +329,74 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
     EXPECT_NE(readFile(other / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
 }
 
+// The number of the report or log-map line that starts with the label.
+long reportedNumber(const std::string& log, const std::string& label)
+{
+    const auto at = log.find("\n" + label);
+    if (at == std::string::npos)
+        return -1;
+    return std::stol(log.substr(at + 1 + label.size()));
+}
+
+// The report's estimate is the material table's formula: on 16^3 voxels
+// one byte each plus the 6-component fields of the method, one padded
+// component 16 * 16 * 18 doubles: NeumannSeries keeps 1 field
+// (4096 + 8 * 6 * 4608 = 225280 bytes, 220 KB), CG 4 (888832 bytes, 868 KB).
+// The log map counts the field storage: CG's two work fields more than
+// slowCG's, 432 KB. MINRES has no formula: the report prints the count.
+// The log map's iterations are the schemes' count.
+TEST(SolverProgram, ReportEstimatesTheMemoryOfTheMethod)
+{
+    std::map<std::string, long> formula, storage;
+    for (const char* method : {"NeumannSeries", "CG", "slowCG", "MINRES"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = twoPhaseRun(std::string("memory") + method, "VOX", "2", kTwoIsotropicPhases,
+                                            std::string("output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"
+                                                        "input:Scheme Basic\ninput:IterativeMethod ") +
+                                                method + "\n",
+                                            16);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const std::string log = readFile(folder / "stdout.txt");
+        formula[method] = reportedNumber(log, std::string(" - Memory usage estimate").append(26, ' ') + " ");
+        storage[method] = reportedNumber(log, "\tMemory:Estimate ");
+        EXPECT_GT(storage[method], 0) << log;
+        // The load cases took iterations, and the log map counts them.
+        EXPECT_GT(reportedNumber(log, "\tIterations "), 0) << log;
+    }
+    EXPECT_EQ(formula["NeumannSeries"], 220);
+    EXPECT_EQ(formula["CG"], 868);
+    EXPECT_EQ(storage["CG"] - storage["slowCG"], 432);
+    EXPECT_EQ(formula["MINRES"], storage["MINRES"]);
+}
+
+// The laws' states are laid out before the estimate is taken: half of 16^3
+// voxels under the damage law keep two doubles each at their one point
+// (2048 * 2 * 8 bytes = 32 KB), and the first layout builds the voxels' rank
+// table (4096 64-bit entries, 32 KB): 64 KB more than the same run with an
+// elastic law. Nothing is solved, so no field differs.
+TEST(SolverProgram, EstimateCountsTheLawsStates)
+{
+    const std::string damage = "<E>2</E><nu>0.25</nu><DamageHardeningModulus>1</DamageHardeningModulus>"
+                               "<DamageThreshold>0.1</DamageThreshold>";
+    std::map<std::string, long> estimates;
+    for (const char* law : {"LE", "LED"}) {
+        const fs::path folder = fs::absolute(std::string("estimateStates") + law);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 16, 16, 16);
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(
+            std::string("input:EstimateMemory 1\ninput:MethodList VOX\ninput:NumberOfThreads 2\n") + kDeckKeys,
+            materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") +
+                materialBlock(1, law, std::string(law) == "LE" ? "<E>2</E><nu>0.25</nu>" : damage));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        estimates[law] = std::stol(log.substr(at + tag.size()));
+    }
+    EXPECT_EQ(estimates["LED"] - estimates["LE"], 64);
+}
+
 TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -193,10 +193,9 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
         Vector6 alpha;
         double tolerance;  // relative to the expansion's size
     };
-    // The stress formulation's thermal case has a zero mean stress, which
-    // the equilibrium residuum is relative to, and the change of the field's
-    // norm misses a case that starts from one of the same norm: it solves
-    // the thermal case alone, stopping on the field's change.
+    // In the stress formulation the change of the field's norm misses a case
+    // that starts from one of the same norm: it solves the thermal case
+    // alone, stopping on the field's change.
     const char* const alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
                               "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
     const std::string turned = std::string(alone) + "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
@@ -245,14 +244,15 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
 }
 
 // The thermal case is solved and homogenised the same on one thread and on
-// four; the Krylov load-case solves are refused for it.
-TEST(ThermalExpansionProgram, ThreadCountLeavesTheResultUnchangedAndKrylovSolvesAreRefused)
+// four, and the same by every Krylov load-case solve as by the fixed point.
+TEST(ThermalExpansionProgram, ThreadCountAndKrylovSolvesLeaveTheResultUnchanged)
 {
     const Structure layers = filled(8, 2, 2, [](std::uint64_t x) -> unsigned char { return x < 4 ? 0 : 1; });
     const std::string materials = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
                                   "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
     const std::string alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
                               "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-14\n";
+    std::map<std::string, Results> fixedPoint;
     for (const char* formulation : {"Strain", "Stress"}) {
         SCOPED_TRACE(formulation);
         const std::string name = std::string("threads") + formulation;
@@ -266,14 +266,160 @@ TEST(ThermalExpansionProgram, ThreadCountLeavesTheResultUnchangedAndKrylovSolves
                 EXPECT_EQ(one.stress(m), four.stress(m)) << m;
             }
         }
+        fixedPoint[formulation] = one;
     }
-    for (const char* method : {"CG", "MINRES"}) {
-        SCOPED_TRACE(method);
-        const fs::path folder = makeRun(std::string("krylov") + method, layers, materials, "Strain", method, "2");
-        EXPECT_EQ(runProgram(folder), 1);
-        EXPECT_NE(readFile(folder / "console.err").find(std::string("The effective thermal expansion with ") + method),
-                  std::string::npos)
-            << readFile(folder / "console.err");
+    // All seven cases by each method (the accelerated fixed point takes the
+    // strain formulation only), to a tight tolerance on the field's change,
+    // and some under the Divergence rule.
+    const std::string tight = "input:Solution:ConvergenceNorm Simple\ninput:StoppingTolerance 1e-16\n";
+    const std::string divergence = "input:Solution:ConvergenceNorm Divergence\n";
+    struct Case
+    {
+        const char* formulation;
+        const char* method;
+        const std::string* norm;
+    };
+    const Case cases[] = {{"Strain", "CG", &tight},       {"Strain", "MINRES", &tight},
+                          {"Strain", "LSQR", &tight},     {"Strain", "BiCGSTAB", &tight},
+                          {"Strain", "slowCG", &tight},   {"Stress", "CG", &tight},
+                          {"Stress", "MINRES", &tight},   {"Stress", "LSQR", &tight},
+                          {"Stress", "BiCGSTAB", &tight}, {"Strain", "MINRES", &divergence},
+                          {"Stress", "CG", &divergence},  {"Stress", "LSQR", &divergence}};
+    for (const Case& k : cases) {
+        const bool byDivergence = k.norm == &divergence;
+        SCOPED_TRACE(std::string(k.formulation) + " " + k.method + (byDivergence ? " Divergence" : ""));
+        const std::string name = std::string("krylov") + k.formulation + k.method + (byDivergence ? "Div" : "");
+        const Results r = solved(makeRun(name, layers, materials, k.formulation, k.method, "2", *k.norm));
+        const Results& reference = fixedPoint[k.formulation];
+        EXPECT_LT(maxAbs(r.expansion - reference.expansion), 1e-8 * maxAbs(reference.expansion)) << r.file;
+        if (std::string(k.formulation) == "Strain") {
+            EXPECT_LT(maxAbs(r.stress - reference.stress), 1e-8 * maxAbs(reference.stress)) << r.file;
+            EXPECT_LT((r.stiffness - reference.stiffness).cwiseAbs().maxCoeff(), 1e-8) << r.file;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A homogeneous cube of one thermal-expansion law: whatever the formulation
+// and the load type, every load case is the law itself, so the effective
+// stiffness is its C and the effective expansion its alpha (the thermal
+// stress -C alpha).
+TEST(ThermalExpansionProgram, HomogeneousCubeGivesTheLawInEveryFormulationAndLoadType)
+{
+    const Structure cube = filled(4, 4, 4, [](std::uint64_t) -> unsigned char { return 0; });
+    const std::string material = "Materials 1\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n";
+    const Matrix6 c = isotropicStiffness(1.0, 0.3);
+    const Vector6 alpha = isotropicExpansion(1e-5);
+    struct Case
+    {
+        const char* formulation;
+        const char* load;
+    };
+    const Case cases[] = {{"Strain", "Strain"}, {"Strain", "Stress"}, {"Strain", "Mixed"},
+                          {"Stress", "Strain"}, {"Stress", "Stress"}, {"Stress", "Mixed"},
+                          {"Polarization", "Strain"}, {"Eigenstrain", "Stress"}};
+    for (const Case& k : cases) {
+        const std::string name = std::string("cube") + k.formulation + k.load;
+        SCOPED_TRACE(name);
+        const std::string unknown = std::string(k.formulation) == "Strain" || std::string(k.formulation) == "Stress"
+                                        ? k.formulation
+                                        : "PolarizationEigenstrain";
+        const std::string keys = "input:PrimaryUnknown " + unknown + "\ninput:ProblemFormulation " + k.load +
+                                 "\ninput:StrainList XX,YY,XZ\n";
+        const fs::path folder = fs::absolute(name);
+        fs::create_directories(folder);
+        cube.exportTst((folder / "structure.tst").string());
+        std::ofstream(folder / "materials.cff") << material;
+        std::ofstream(folder / "deck.pde") << keys << "input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\n"
+                                           << kKeys;
+        const Results r = solved(folder);
+        const auto m = matricesOf(r.file);
+        for (const char* key : {"Matrix:Stiffness:Strain", "Matrix:Stiffness:Energy"}) {
+            ASSERT_TRUE(m.count(key)) << key << "\n" << r.file;
+            EXPECT_LT((m.at(key) - c).cwiseAbs().maxCoeff(), 1e-8) << key << "\n" << r.file;
+        }
+        EXPECT_LT(maxAbs(r.expansion - alpha), 1e-8 * maxAbs(alpha)) << r.file;
+        EXPECT_LT(maxAbs(r.stress + c * alpha), 1e-8 * maxAbs(c * alpha)) << r.file;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Zero Euler angles in every voxel of an nx x ny x nz grid: material axis 1 along x.
+void writeZeroAngles(const fs::path& file, std::uint64_t voxels, std::uint64_t nx, std::uint64_t ny,
+                     std::uint64_t nz)
+{
+    std::string header = "HeaderLength 256\nNx " + std::to_string(nx) + "\nNy " + std::to_string(ny) + "\nNz " +
+                         std::to_string(nz) +
+                         "\nEntriesOfImages 3\nImage1:Types double,double,double\n"
+                         "Image1:Format XZX\nImage1:ReferenceSystem XYZ\nImage1:ObjectSystem TP1P2\n";
+    header.resize(256, '\0');
+    const std::vector<double> angles(3 * voxels, 0.0);
+    std::ofstream out(file, std::ios::binary);
+    out.write(header.data(), std::streamsize(header.size()));
+    out.write(reinterpret_cast<const char*>(angles.data()), std::streamsize(angles.size() * sizeof(double)));
+}
+
+// The stress formulation stops on the Divergence rule, whose residuum for a
+// stress field is the incompatibility of its strain. An x-laminate whose
+// phases expand along the normal only is stress-free under zero mean stress:
+// the free strains fit together, and the mean strain is the plain mean of
+// the normal expansions. With isotropic expansions the layers hold each
+// other tangentially and the closed form of the two-phase expansion
+// applies, with the six mechanical cases the laminate's stiffness too.
+TEST(ThermalExpansionProgram, StressFormulationMeetsTheClosedFormsUnderTheDivergenceRule)
+{
+    const Structure layers = filled(8, 2, 2, [](std::uint64_t x) -> unsigned char { return x < 4 ? 0 : 1; });
+    const std::string normalOnly =
+        "Materials 2\nType0 TransverseIsotropicTE\nYoungInDirection0 10\nYoungOrthogonal0 4\n"
+        "PoissonsParallel0 0.25\nPoissonsOrthogonal0 0.3\nShear0 3\nAlphaInDirection0 1e-5\nAlphaOrthogonal0 0\n"
+        "Type1 TransverseIsotropicTE\nYoungInDirection1 2\nYoungOrthogonal1 1\n"
+        "PoissonsParallel1 0.2\nPoissonsOrthogonal1 0.35\nShear1 0.5\nAlphaInDirection1 3e-5\nAlphaOrthogonal1 0\n";
+    const std::string isotropic = "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n"
+                                  "Type1 IsotropicTE\nYoung1 10\nPoisson1 0.2\nAlpha1 2e-5\n";
+    const Matrix6 c1 = isotropicStiffness(1.0, 0.3), c2 = isotropicStiffness(10.0, 0.2);
+    const Vector6 a1 = isotropicExpansion(1e-5), a2 = isotropicExpansion(2e-5);
+    const Matrix6 lam = laminateStiffness(c1, c2);
+    const Vector6 levin = a1 + (lam.inverse() - c1.inverse()) * (c2.inverse() - c1.inverse()).inverse() * (a2 - a1);
+    const Vector6 normalMean = (Vector6() << 2e-5, 0, 0, 0, 0, 0).finished();
+    const std::string alone = "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n";
+    struct Case
+    {
+        const char* name;
+        const std::string* materials;
+        bool oriented;
+        const char* formulation;
+        std::string keys;
+        Vector6 alpha;
+    };
+    // The strain formulation under stress loads, its neighbour: its thermal
+    // case has a zero mean stress too.
+    const Case cases[] = {
+        {"normalOnly", &normalOnly, true, "Stress", alone, normalMean},
+        {"isotropicAlone", &isotropic, false, "Stress", alone, levin},
+        {"isotropicAll", &isotropic, false, "Stress", "", levin},
+        {"strainUnderStress", &isotropic, false, "Strain", "input:ProblemFormulation Stress\n", levin},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string orientation = k.oriented ? "input:OrientationDescriptionFile angles.tof\n" : "";
+        const fs::path folder =
+            makeRun(std::string("divergence") + k.name, layers, *k.materials, k.formulation, "NeumannSeries", "2",
+                    k.keys + orientation + "input:Solution:ConvergenceNorm Divergence\n");
+        if (k.oriented)
+            writeZeroAngles(folder / "angles.tof", 32, 8, 2, 2);
+        const Results r = solved(folder);
+        EXPECT_LT(maxAbs(r.expansion - k.alpha), 1e-10 * maxAbs(k.alpha)) << r.file;
+        EXPECT_NE(readFile(folder / "console.out").find(" - relative Error Divergence = "), std::string::npos);
+        if (k.keys.find("ComputeAllLoadCases") == std::string::npos) {
+            EXPECT_LT((r.stiffness - lam).cwiseAbs().maxCoeff(), 1e-8) << r.file;
+            EXPECT_LT(maxAbs(r.stress + lam * k.alpha), 1e-9 * maxAbs(lam * k.alpha)) << r.file;
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,6 +255,120 @@ TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
                     keywords, one.get());
     EXPECT_TRUE(expanding.anyThermalExpansion(*one));
     EXPECT_FALSE(plain.anyThermalExpansion(*one));
+}
+
+// A composite-voxel stand-in that keeps a state: hybrid laws are passed
+// over by the nonlinearity list whatever they answer.
+class NonlinearHybridStandIn : public HybridStandIn
+{
+public:
+    using HybridStandIn::HybridStandIn;
+    bool isLinearElastic() const override { return false; }
+};
+
+TEST(MaterialTableQueriesTest, NonlinearColoursAreThePresentNonHybridLawsWithMemory)
+{
+    const std::string damage = elastic(10, 0.2) +
+                               "<DamageHardeningModulus><value>1</value></DamageHardeningModulus>"
+                               "<DamageThreshold><value>0.1</value></DamageThreshold>";
+    const KeyWordsTessaro keywords;
+    // Geometry order 5, 2, 0, 7, 4: damage on 5 and 0, elastic on 2, a
+    // hybrid colour 7; colour 4 has no law. Damage on 9 is not present.
+    auto g = testing::makeGeometry(5, 1, 1, {5, 2, 0, 7, 4});
+    Table table(block(0, "LED", damage) + block(2, "LE", elastic(1, 0.3)) + block(5, "LED", damage) +
+                    block(9, "LED", damage),
+                coloursOf(*g), keywords, g.get());
+    table.add(7, std::make_unique<NonlinearHybridStandIn>(7));
+    EXPECT_EQ(table.listNonlinear(*g), (std::set<unsigned char>{0, 5}));
+    EXPECT_FALSE(table.allLinearElastic(*g));
+
+    // Linear laws only (the soft and rigid phases included): nothing listed.
+    Table linear(block(0, "SOFT") + block(2, "LE", elastic(1, 0.3)) + block(5, "RIGID"), coloursOf(*g), keywords,
+                 g.get());
+    linear.add(7, std::make_unique<NonlinearHybridStandIn>(7));
+    EXPECT_TRUE(linear.listNonlinear(*g).empty());
+    EXPECT_TRUE(linear.allLinearElastic(*g));
+}
+
+// A composite-voxel stand-in of finite stiffness: only the hybrid test
+// passes it over.
+class StiffHybridStandIn : public HybridStandIn
+{
+public:
+    using HybridStandIn::HybridStandIn;
+    bool isRigid() const override { return false; }
+    bool isSoft() const override { return false; }
+};
+
+// Each voxel's deformation gradient is a turned stretch R diag(a, b, c), so
+// its reciprocal principal stretches are 1/a, 1/b and 1/c.
+TEST(MaterialTableQueriesTest, TraceRangeCombinesTheLawsThatHaveAFiniteStiffness)
+{
+    // x = 0, 1: colour 1; x = 2: colour 0; x = 3: rigid 2; x = 4: soft 3;
+    // x = 5: hybrid 4. Two voxels in z each.
+    const std::uint64_t nx = 6, ny = 1, nz = 2;
+    auto g = testing::makeGeometry(nx, ny, nz, {1, 1, 1, 1, 0, 0, 2, 2, 3, 3, 4, 4});
+    const KeyWordsTessaro keywords;
+    const std::string le = elastic(1, 0.3);
+    Table table(block(0, "LE", le) + block(1, "LE", le) + block(2, "RIGID") + block(3, "SOFT"), coloursOf(*g),
+                keywords, g.get());
+    table.add(4, std::make_unique<StiffHybridStandIn>(4));
+
+    std::vector<double> data(nx * ny * nz * 9, 0.0);
+    FieldView field;
+    field.data = data.data();
+    field.size = data.size();
+    field.components = field.componentsPerPoint = 9;
+    field.rows = ny;
+    field.storedColumns = field.columns = nz;
+    field.rowStride = 9 * nz;
+    field.sliceStride = 9 * nz * ny;
+    field.slices = field.sliceEnd = nx;
+    const double turn = 0.3, cs = std::cos(turn), sn = std::sin(turn);
+    const auto set = [&](std::uint64_t x, std::uint64_t z, double a, double b, double c) {
+        const double F[9] = {cs * a, -sn * b, 0, sn * a, cs * b, 0, 0, 0, c};
+        std::copy(F, F + 9, field.point(x, 0, z));
+    };
+    // Colour 1: reciprocals {0.5, 2, 1}, {1, 1, 0.8}, {0.25, 1, 1}, {1, 1, 1}.
+    set(0, 0, 2, 0.5, 1);
+    set(0, 1, 1, 1, 1.25);
+    set(1, 0, 4, 1, 1);
+    set(1, 1, 1, 1, 1);
+    // Colour 0: {0.8, 1.25, 1} and {1, 1.6, 1}.
+    set(2, 0, 1.25, 0.8, 1);
+    set(2, 1, 1, 0.625, 1);
+    // The skipped laws' voxels would widen every result.
+    for (std::uint64_t x = 3; x < nx; ++x)
+        for (std::uint64_t z = 0; z < nz; ++z)
+            set(x, z, x == 4 ? 100 : 0.01, 1, 1);
+
+    double minOfMin = 0, maxOfMin = 0, minOfMax = 0, maxOfMax = 0;
+    table.getMinMaxTraceDeformationGradient(*g, field, minOfMin, maxOfMin, minOfMax, maxOfMax);
+    // Colour 1 ranges over [0.25, 2], colour 0 over [0.8, 1.6].
+    EXPECT_NEAR(minOfMin, 0.25, 1e-14);
+    EXPECT_NEAR(maxOfMin, 0.8, 1e-14);
+    EXPECT_NEAR(minOfMax, 1.6, 1e-14);
+    EXPECT_NEAR(maxOfMax, 2.0, 1e-14);
+
+    // One law sets all four: the minima alike and the maxima alike.
+    auto single = testing::makeGeometry(nx, ny, nz, {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3});
+    Table one(block(1, "LE", le) + block(2, "RIGID") + block(3, "SOFT"), coloursOf(*single), keywords,
+              single.get());
+    one.getMinMaxTraceDeformationGradient(*single, field, minOfMin, maxOfMin, minOfMax, maxOfMax);
+    EXPECT_NEAR(minOfMin, 0.25, 1e-14);
+    EXPECT_NEAR(maxOfMin, 0.25, 1e-14);
+    EXPECT_NEAR(minOfMax, 2.0, 1e-14);
+    EXPECT_NEAR(maxOfMax, 2.0, 1e-14);
+
+    // Rigid, soft and hybrid laws only.
+    auto none = testing::makeGeometry(3, 1, 1, {2, 3, 4});
+    Table rigid(block(2, "RIGID") + block(3, "SOFT"), coloursOf(*none), keywords, none.get());
+    rigid.add(4, std::make_unique<StiffHybridStandIn>(4));
+    EXPECT_EQ(testing::stopMessage([&] {
+                  rigid.getMinMaxTraceDeformationGradient(*none, field, minOfMin, maxOfMin, minOfMax, maxOfMax);
+              }),
+              "Only rigid Materials. The function MaterialVector::getMinMaxTraceDeformationGradient() should not be "
+              "called in this case!");
 }
 
 // Laws that note their destruction.

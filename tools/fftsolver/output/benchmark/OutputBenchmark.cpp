@@ -1,6 +1,7 @@
 // Writing and reading a 256^3 six-component double field: raw VTI against one
-// fwrite of the same bytes, compressed VTI on all cores against one-thread
-// zlib compress of its blocks, reading back against uncompress of its blocks.
+// fwrite of the same bytes (reading it back against one fread of the file),
+// compressed VTI on all cores against one-thread zlib compress of its blocks,
+// reading back against uncompress of its blocks.
 // Each figure is the best of `repeats` runs, as the machine may be shared.
 // Usage: tessaro_fftoutput_benchmark [folder] [edge] [repeats]
 
@@ -97,6 +98,37 @@ int main(int argc, char** argv)
         rawTime = std::min(rawTime, seconds(start));
     }
 
+    // Reading the raw file back against one fread of its bytes.
+    double freadTime = 1e300;
+    const std::uint64_t rawBytes = std::filesystem::file_size(folder + "/raw.vti");
+    {
+        std::vector<char> buffer(rawBytes);
+        for (int run = 0; run < repeats; ++run) {
+            start = Clock::now();
+            std::FILE* f = std::fopen((folder + "/raw.vti").c_str(), "rb");
+            const std::size_t got = std::fread(buffer.data(), 1, rawBytes, f);
+            std::fclose(f);
+            freadTime = std::min(freadTime, seconds(start));
+            if (got != rawBytes)
+                return 1;
+        }
+    }
+    // Every value taken out, as the compressed read below does.
+    double rawReadTime = 1e300;
+    bool rawExact = true;
+    for (int run = 0; run < repeats; ++run) {
+        start = Clock::now();
+        VtiReader r(folder + "/raw.vti");
+        r.readField("stress");
+        std::uint64_t k = 0;
+        for (std::uint64_t z = 0; z < n; ++z)
+            for (std::uint64_t y = 0; y < n; ++y)
+                for (std::uint64_t x = 0; x < n; ++x)
+                    for (int c = 0; c < 6; ++c, ++k)
+                        rawExact = rawExact && r.getValue<double>(c, x, y, z) == image[k];
+        rawReadTime = std::min(rawReadTime, seconds(start));
+    }
+
     // One thread, the same 32768-byte blocks at the default level.
     double compressTime = 1e300;
     std::uint64_t packedBytes = 0;
@@ -174,11 +206,13 @@ int main(int argc, char** argv)
 
     std::cout << "raw VTI write        " << rawTime << " s   fwrite " << fwriteTime << " s   ratio "
               << rawTime / fwriteTime << "\n";
+    std::cout << "raw VTI read         " << rawReadTime << " s   fread " << freadTime << " s   ratio "
+              << rawReadTime / freadTime << (rawExact ? "   values exact" : "   VALUES DIFFER") << "\n";
     std::cout << "compressed VTI write " << zlibTime << " s   one-thread compress " << compressTime
               << " s   speed-up " << compressTime / zlibTime << "   (" << packedBytes / 1048576.0 << " MiB)\n";
     std::cout << "compressed VTI read  " << readTime << " s   uncompress " << uncompressTime << " s   ratio "
               << readTime / uncompressTime << (exact ? "   values exact" : "   VALUES DIFFER") << "\n";
     for (const char* name : {"/plain.bin", "/raw.vti", "/zlib.vti"})
         std::filesystem::remove(folder + name);
-    return exact && sum > 0 ? 0 : 1;
+    return exact && rawExact && sum > 0 ? 0 : 1;
 }

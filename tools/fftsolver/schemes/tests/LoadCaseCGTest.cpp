@@ -1,11 +1,17 @@
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
+#include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
+#include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -124,6 +130,311 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
     for (std::uint64_t i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(field->valueAt(0, 0, i, 1, 2), 0.01);
     EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);
+}
+
+// The laminate of x-layers 4 + 4 of (E 1, nu 0.3) and (E 10, nu 0.2): its
+// exact stiffness (the Basic operator solves a laminate exactly). Strain is
+// uniform in the layer plane (YY, ZZ, YZ) and stress across it (XX, XZ, XY).
+Eigen::Matrix<double, 6, 6> laminateStiffness(const std::vector<Eigen::Matrix<double, 6, 6>>& phases)
+{
+    using M3 = Eigen::Matrix3d;
+    const int across[3] = {0, 4, 5}, along[3] = {1, 2, 3};
+    const auto block = [](const Eigen::Matrix<double, 6, 6>& c, const int* r, const int* k) {
+        M3 b;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                b(i, j) = c(r[i], k[j]);
+        return b;
+    };
+    // Per phase: eps_N = A sigma_N - B eps_T and sigma_T = B^T sigma_N + D eps_T.
+    M3 a = M3::Zero(), b = M3::Zero(), d = M3::Zero();
+    for (const auto& c : phases) {
+        const M3 inverse = block(c, across, across).inverse();
+        a += inverse / double(phases.size());
+        b += inverse * block(c, across, along) / double(phases.size());
+        d += (block(c, along, along) - block(c, along, across) * inverse * block(c, across, along)) /
+            double(phases.size());
+    }
+    const M3 ai = a.inverse();
+    Eigen::Matrix<double, 6, 6> out = Eigen::Matrix<double, 6, 6>::Zero();
+    const M3 nn = ai, nt = ai * b, tt = b.transpose() * ai * b + d;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            out(across[i], across[j]) = nn(i, j);
+            out(across[i], along[j]) = nt(i, j);
+            out(along[j], across[i]) = nt(i, j);
+            out(along[i], along[j]) = tt(i, j);
+        }
+    return out;
+}
+
+// Mixed and rotated loads on the laminate, solved by conjugate gradients,
+// MINRES, LSQR and BiCGSTAB in the strain and the stress formulation: each
+// load case gives the fixed point's field (to 1e-8 of its size) and the mean
+// strain and stress of the laminate's exact stiffness under the same
+// control (strain where prescribed, stress elsewhere, in the load frame).
+TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
+{
+    using Matrix6 = Eigen::Matrix<double, 6, 6>;
+    using Vector6 = Eigen::Matrix<double, 6, 1>;
+    const std::vector<Matrix6> phases = {isotropic(1.0, 0.3)->getCVoigt().entries(),
+                                         isotropic(10.0, 0.2)->getCVoigt().entries()};
+    const Matrix6 stiffness = laminateStiffness(phases);
+    EXPECT_NEAR(stiffness(0, 0), 2.401372, 1e-6);
+    EXPECT_NEAR(stiffness(1, 2), 1.482935, 1e-6);
+    EXPECT_NEAR(stiffness(4, 4), 0.704225, 1e-6);
+    // A turn by 30 degrees about z, then by 20 about x (rows of M).
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6), c2 = std::cos(M_PI / 9), s2 = std::sin(M_PI / 9);
+    Eigen::Matrix3d turn;
+    turn << c, s, 0, -s, c, 0, 0, 0, 1;
+    Eigen::Matrix3d tilt;
+    tilt << 1, 0, 0, 0, c2, s2, 0, -s2, c2;
+    const Eigen::Matrix3d m = tilt * turn;
+    std::string rotation = "input:CoordinateSystem ";
+    for (int i = 0; i < 9; ++i) {
+        std::ostringstream v;
+        v.precision(17);
+        v << m(i / 3, i % 3);
+        rotation += v.str() + (i < 8 ? "," : "\n");
+    }
+    const struct
+    {
+        const char* name;
+        const char* formulation;
+        std::string keys;
+        std::array<bool, 6> strainControlled;  // in the load frame
+        bool rotated;
+    } loads[] = {
+        {"strain unknown, XX strain, rest stress", "Strain",
+         "input:ProblemFormulation Mixed\ninput:StrainList XX\n", {true, false, false, false, false, false}, false},
+        {"strain unknown, YY and XZ stress, rest strain", "Strain",
+         "input:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ,XY\n", {true, false, true, true, false, true},
+         false},
+        {"stress unknown, YY strain, rest stress", "Stress",
+         "input:ProblemFormulation Mixed\ninput:StrainList YY\n", {false, true, false, false, false, false}, false},
+        {"strain unknown, rotated strain", "Strain", "input:ProblemFormulation Strain\n" + rotation,
+         {true, true, true, true, true, true}, true},
+        {"stress unknown, rotated stress", "Stress", "input:ProblemFormulation Stress\n" + rotation,
+         {false, false, false, false, false, false}, true},
+        {"strain unknown, rotated mixed", "Strain", "input:ProblemFormulation Mixed\ninput:StrainList XX,YY\n" + rotation,
+         {true, true, false, false, false, false}, true},
+    };
+    // Voigt (engineering shears for strains) to tensor and back.
+    const auto tensor = [](const Vector6& v, double shear) {
+        Eigen::Matrix3d t;
+        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
+        return t;
+    };
+    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
+        Vector6 v;
+        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
+        return v;
+    };
+    for (const auto& load : loads) {
+        for (const char* method : {"CG", "MINRES", "LSQR", "BiCGSTAB"}) {
+            SCOPED_TRACE(std::string(load.name) + ", " + method);
+            const bool symmetricMethod = std::string(method) != "BiCGSTAB";
+            const bool mixed = std::count(load.strainControlled.begin(), load.strainControlled.end(), true) % 6 != 0;
+            const bool strainUnknown = std::string(load.formulation) == "Strain";
+            const std::string common = load.keys + "input:PrimaryUnknown " + load.formulation +
+                "\ninput:MacroscopicLoadType Zero\ninput:Solution:MacroscopicStrainStressIncrement 0.01\n"
+                "input:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n"
+                "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 5000\n";
+            const auto keywords = keywordsOf("input:IterativeMethod " + std::string(method) + "\n" + common);
+            const auto fixedKeys = keywordsOf("input:IterativeMethod NeumannSeries\n" + common);
+            SchemeGrid grid(8, 2, 2), fixedGrid(8, 2, 2);
+            for (SchemeGrid* g : {&grid, &fixedGrid}) {
+                layerAlongX(*g, 4);
+                g->laws.push_back(isotropic(1.0, 0.3));
+                g->laws.push_back(isotropic(10.0, 0.2));
+                g->finish(g == &grid ? *keywords : *fixedKeys);
+            }
+            ASSERT_FALSE(grid.context.loadMatchesFormulation);
+            const SchemeContext& fixedContext = fixedGrid.context;
+            std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
+            for (int i = 0; i < 8; ++i)
+                work.push_back(grid.field(*keywords));
+            for (int loadCase = 0; loadCase < 6; ++loadCase) {
+                SCOPED_TRACE(loadCase);
+                auto fixed = grid.field(*keywords);
+                int finished = 0;
+                solveLoadCaseNeumannSeriesLinear(*fixed, fixedContext, *fixedKeys, false, loadCase, finished, 0, env);
+                auto solved = grid.field(*keywords);
+                finished = 0;
+                runCounters() = RunCounters{};
+                const std::string name = method;
+                const auto solve = [&] {
+                    if (name == "CG")
+                        solveLoadCaseCG(*solved, grid.context, *keywords, false, true, loadCase, finished, 0, env,
+                                        {work[0].get(), work[1].get(), work[2].get(), nullptr});
+                    else if (name == "LSQR")
+                        solveLoadCaseLSQR(*solved, grid.context, *keywords, false, true, loadCase, finished, 0, env,
+                                          {work[0].get(), work[1].get(), work[2].get(), work[3].get(), nullptr});
+                    else if (name == "MINRES")
+                        solveLoadCaseMINRES(*solved, grid.context, *keywords, false, true, loadCase, finished, 0,
+                                            env,
+                                            {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                             work[4].get(), work[5].get(), work[6].get(), nullptr});
+                    else
+                        solveLoadCaseBiCGSTABLinear(*solved, grid.context, *keywords, false, true, loadCase,
+                                                    finished, 0, env,
+                                                    {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                                     work[4].get(), work[5].get(), nullptr});
+                };
+                if (symmetricMethod && load.rotated && mixed) {
+                    // Not symmetric there: refused before the first step.
+                    try {
+                        solve();
+                        ADD_FAILURE() << "not refused";
+                    } catch (const FatalInputError& e) {
+                        EXPECT_EQ(std::string(e.what()), "The " + name +
+                                      " solves under a mixed load in a rotated coordinate system "
+                                      "(input/CoordinateSystem) are not available yet");
+                    }
+                    EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
+                    break;
+                }
+                solve();
+                EXPECT_EQ(finished, 1);
+                double worst = 0.0, scale = 0.0;
+                for (std::uint64_t i = 0; i < 8; ++i)
+                    for (int k = 0; k < 6; ++k) {
+                        worst = std::max(worst, std::fabs(solved->valueAt(0, k, i, 1, 0) - fixed->valueAt(0, k, i, 1, 0)));
+                        scale = std::max(scale, std::fabs(fixed->valueAt(0, k, i, 1, 0)));
+                    }
+                EXPECT_LT(worst, 1e-8 * scale);
+
+                // The exact means: in the load frame the prescribed strain
+                // or stress component is the unit load, the others zero.
+                const std::array<double, 6> own = meanOf(*solved);
+                solved->applyMaterialLaw(grid.context);
+                const std::array<double, 6> dual = meanOf(*solved);
+                Vector6 eps, sig;
+                for (int k = 0; k < 6; ++k) {
+                    eps[k] = strainUnknown ? own[k] : dual[k];
+                    sig[k] = strainUnknown ? dual[k] : own[k];
+                }
+                // Global strain e = M^T e' M, stress likewise; so the load
+                // frame's e' = M e M^T.
+                const Eigen::Matrix3d frame = load.rotated ? m : Eigen::Matrix3d::Identity();
+                const Vector6 epsLoad = voigt(frame * tensor(eps, 0.5) * frame.transpose(), 2.0);
+                const Vector6 sigLoad = voigt(frame * tensor(sig, 1.0) * frame.transpose(), 1.0);
+                for (int k = 0; k < 6; ++k) {
+                    // The mean rules read every shear of the load as the
+                    // unknown's: an engineering strain in the strain
+                    // formulation (a stress shear gets half), a tensor stress
+                    // in the stress formulation (a strain shear gets twice).
+                    const bool controlled = load.strainControlled[std::size_t(k)];
+                    const double shear = k < 3 || controlled == strainUnknown ? 1.0 : strainUnknown ? 0.5 : 2.0;
+                    const double prescribed = k == loadCase ? 0.01 * shear : 0.0;
+                    EXPECT_NEAR(controlled ? epsLoad[k] : sigLoad[k], prescribed, 1e-10) << k;
+                }
+                EXPECT_LT((sig - stiffness * eps).cwiseAbs().maxCoeff(), 1e-10);
+            }
+        }
+    }
+    EXPECT_EQ(err.str(), "");
+}
+// The mean of a solve is what the load adds to a step: on a random two-phase
+// field the loaded step less the unloaded one is the uniform field of
+// resolveMacroscopicLoad, for the polarization-type schemes (default and
+// general, loads of the solution quantity and of the unknown's mean) and for
+// mixed and rotated loads of the strain and stress unknowns. In the general
+// scheme the field's partner (the auxiliary transform) goes along: the two
+// steps start from copies of the pair, and their difference is the
+// transform of that uniform field.
+TEST_F(LoadCaseCGTest, ResolvedMeanIsWhatTheLoadAddsToAStep)
+{
+    const std::string polarization = "input:PrimaryUnknown PolarizationEigenstrain\n";
+    const std::string general = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.25\n";
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        const char* field;  // Strain, Stress, Polarization, Eigenstrain
+        bool partner;
+    } cases[] = {
+        {"polarization, strain load", polarization + "input:ProblemFormulation Strain\n", "Polarization", false},
+        {"eigenstrain, stress load", polarization + "input:ProblemFormulation Stress\n", "Eigenstrain", false},
+        {"polarization general", general + polarization + "input:ProblemFormulation Strain\n", "Polarization", true},
+        {"eigenstrain general", general + polarization + "input:ProblemFormulation Stress\n", "Eigenstrain", true},
+        {"polarization load", polarization + "input:ProblemFormulation Polarization\n", "Polarization", false},
+        {"eigenstrain load, general", general + polarization + "input:ProblemFormulation Eigenstrain\n",
+         "Eigenstrain", true},
+        {"strain, mixed", "input:ProblemFormulation Mixed\ninput:StrainList XX,YZ\n", "Strain", false},
+        {"stress, mixed and rotated",
+         "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList ZZ\n"
+         "input:CoordinateSystem 0.8,0.6,0,-0.6,0.8,0,0,0,1\n",
+         "Stress", false},
+    };
+    const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.001, -0.002};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto keywords = keywordsOf(k.keys);
+        SchemeGrid grid(4, 3, 2);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 3; ++j)
+                for (std::uint64_t l = 0; l < 2; ++l)
+                    grid.at(i, j, l) = (i + 2 * j + l) % 3 == 0 ? 1 : 0;
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        const std::string type = k.field;
+        const bool family = type == "Polarization" || type == "Eigenstrain";
+        if (family) {
+            grid.context.strainBased = type == "Polarization";
+            std::ostringstream quiet;
+            setupPolarizationReferenceMaterial(grid.context, *keywords, quiet);
+        }
+        const auto make = [&] {
+            auto rule = std::make_shared<QuadratureRule>();
+            std::unique_ptr<ElasticityHyperelasticityImage> f;
+            if (type == "Polarization")
+                f = std::make_unique<PolarizationImage>(4, 3, 2, rule, rule, "E");
+            else if (type == "Eigenstrain")
+                f = std::make_unique<EigenstrainImage>(4, 3, 2, rule, rule, "E");
+            else if (type == "Strain")
+                f = std::make_unique<StrainImage>(4, 3, 2, rule, rule, "E");
+            else
+                f = std::make_unique<StressImage>(4, 3, 2, rule, rule, "E");
+            f->createPlans("Estimate");
+            return f;
+        };
+        const KrylovVectors vectors(grid.context);
+        auto x = make(), loaded = make(), unloaded = make(), expected = make();
+        ASSERT_EQ(x->partnerField(grid.context) != nullptr, k.partner);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> value(-0.02, 0.02);
+        for (ElasticityHyperelasticityImage* f : {x.get(), x->partnerField(grid.context)})
+            if (f)
+                for (std::uint64_t n = 0; n < f->size(); ++n)
+                    f->data()[n] = value(random);
+        vectors.copy(*loaded, *x);
+        vectors.copy(*unloaded, *x);
+        loaded->linearSchemeStep(grid.context, load);
+        unloaded->applyLinearSchemeStepUnloaded(grid.context);
+        std::vector<double> mean(6);
+        x->resolveMacroscopicLoad(grid.context, load, mean.data());
+        vectors.combine(*loaded, 1.0, *unloaded, -1.0);
+        vectors.uniform(*expected, mean);
+        double scale = 0.0;
+        for (double m : mean)
+            scale = std::max(scale, std::fabs(m));
+        EXPECT_GT(scale, 1e-3);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t c = 0; c < 6; ++c)
+                EXPECT_NEAR(loaded->valueAt(0, c, i, 2, 1), expected->valueAt(0, c, i, 2, 1), 1e-14 * scale)
+                    << i << " " << c;
+        if (k.partner) {
+            ElasticityHyperelasticityImage& got = *loaded->partnerField(grid.context);
+            ElasticityHyperelasticityImage& want = *expected->partnerField(grid.context);
+            double worst = 0.0;
+            for (std::uint64_t n = 0; n < got.size(); ++n)
+                worst = std::max(worst, std::fabs(got.data()[n] - want.data()[n]));
+            EXPECT_LT(worst, 1e-13 * scale * double(got.voxelCount()));
+            EXPECT_NEAR(want.realPartAt(0, 0, 0, 0, 0), double(got.voxelCount()) * mean[0], 1e-15);
+        }
+    }
 }
 
 }  // namespace

@@ -268,4 +268,47 @@ TEST_F(StopTestsTest, DivergenceOfAFieldInEquilibriumPrintsZero)
     EXPECT_EQ(field.valueAt(0, 1, 1, 2, 3), 0.0);
 }
 
+// The stress field's residuum is the incompatibility of its strain. With
+// E 1 and nu 0 the tensor strain is the stress; a fluctuation a sin(2 pi s / 8)
+// along s on the mean strain xx 1 is compatible when a displacement gives it
+// (eps_yy along y, eps_xy along x or y) and wholly incompatible otherwise
+// (eps_xx along y, eps_xy along z), with the relative size a / sqrt(2) of
+// each tensor entry it occupies.
+TEST_F(StopTestsTest, StressFieldResiduumIsTheIncompatibilityOfItsStrain)
+{
+    const auto keywords = keywordsOf("input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n");
+    SchemeGrid grid(8, 8, 8);
+    grid.laws.push_back(isotropic(1.0, 0.0));
+    grid.finish(*keywords);
+    struct Case
+    {
+        int component;  // Voigt, tensor shears
+        int axis;       // along which the sine varies
+        double expected;
+    };
+    const double a = 0.1, pi = 3.141592653589793;
+    const Case cases[] = {{1, 1, 0.0}, {5, 0, 0.0}, {5, 1, 0.0}, {0, 1, a / std::sqrt(2.0)}, {5, 2, a}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "component " << c.component << " along " << c.axis);
+        auto field = grid.field(*keywords);
+        for (std::uint64_t x = 0; x < 8; ++x)
+            for (std::uint64_t y = 0; y < 8; ++y)
+                for (std::uint64_t z = 0; z < 8; ++z) {
+                    const std::uint64_t at[3] = {x, y, z};
+                    field->valueAt(0, 0, x, y, z) = 1.0;
+                    field->valueAt(0, std::uint64_t(c.component), x, y, z) +=
+                        a * std::sin(2 * pi * double(at[c.axis]) / 8.0);
+                }
+        EXPECT_NEAR(relativeIncompatibility(*field, grid.context), c.expected, 1e-14);
+    }
+    // A uniform stress has a compatible strain; so has none at all.
+    auto uniform = grid.field(*keywords);
+    const double s[6] = {1, 2, 3, 0.5, 0.25, 0.125};
+    uniform->assignComponents(s);
+    EXPECT_NEAR(relativeIncompatibility(*uniform, grid.context), 0.0, 1e-15);
+    auto none = grid.field(*keywords);
+    none->assignScalar(0.0);
+    EXPECT_EQ(relativeIncompatibility(*none, grid.context), 0.0);
+}
+
 }  // namespace
