@@ -92,9 +92,10 @@ kernels::MaterialVoxels voxelsOf(const Geometry& geometry, unsigned char colour,
         return result;                                                                                  \
     }()
 
-// The mean of a point matrix over the two fields. A law affine in the
-// formulation has a point matrix no input changes: its mean leaves the
-// fields unread (the same sums without a pass over the fields' memory).
+// The mean of a point matrix over the two fields. A linear elastic law
+// affine in the formulation has a point matrix no input changes: its mean
+// leaves the fields unread (the same sums without a pass over the fields'
+// memory).
 #define TESSARO_POINT_MEAN(kernel, matrixOf, inputFree)                                                  \
     ((inputFree) ? TESSARO_VOXEL_MEAN(kernel,                                                            \
                                       [this](auto q, auto x, auto y, auto z, const auto&, const auto&) {   \
@@ -110,7 +111,8 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtAverageStrain(const FieldView& 
 {
     if (isRigid())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedStiffnessSumKernel, getCVoigtOfVoxel, isAffineLinearStrain());
+    return TESSARO_POINT_MEAN(weightedStiffnessSumKernel, getCVoigtOfVoxel,
+                              isLinearElastic() && isAffineLinearStrain());
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStrain(const FieldView& reference,
@@ -118,7 +120,8 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStrain(const Fiel
 {
     if (isSoft())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedInverseStiffnessSumKernel, getCVoigtOfVoxel, isAffineLinearStrain());
+    return TESSARO_POINT_MEAN(weightedInverseStiffnessSumKernel, getCVoigtOfVoxel,
+                              isLinearElastic() && isAffineLinearStrain());
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStress(const FieldView& reference,
@@ -126,14 +129,16 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStress(const Fiel
 {
     if (isSoft())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedComplianceSumKernel, getCVoigtInverseOfVoxel, isAffineLinearStress());
+    return TESSARO_POINT_MEAN(weightedComplianceSumKernel, getCVoigtInverseOfVoxel,
+                              isLinearElastic() && isAffineLinearStress());
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtAverageStress(const FieldView& reference, const FieldView& field)
 {
     if (isRigid())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedInverseComplianceSumKernel, getCVoigtInverseOfVoxel, isAffineLinearStress());
+    return TESSARO_POINT_MEAN(weightedInverseComplianceSumKernel, getCVoigtInverseOfVoxel,
+                              isLinearElastic() && isAffineLinearStress());
 }
 
 #undef TESSARO_POINT_MEAN

@@ -137,7 +137,8 @@ private:
     // expansion, no state, neither soft nor rigid) answers linearly in the
     // strain: its stiffness and the map from strain to jump are worked out
     // once when the strain sets are sized, so its stress is one product
-    // instead of an iteration (the same answer, to rounding).
+    // instead of an iteration (the same answer, to rounding). Costs 328
+    // bytes a point of the law and 4 a voxel of the slab.
     struct LinearLaminate
     {
         std::array<double, 21> stiffness{};  // upper triangle, row by row
