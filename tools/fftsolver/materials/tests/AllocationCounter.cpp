@@ -26,8 +26,8 @@ std::uint64_t allocationsOfThisThread()
 
 }  // namespace tessaro::fft::testing
 
-// The replaceable forms without alignment; the aligned ones keep the
-// library's own pair.
+// Every replaceable form without alignment, so that no runtime's own form
+// frees what these allocate; the aligned ones keep the library's own pairs.
 void* operator new(std::size_t size)
 {
     return allocate(size);
@@ -36,6 +36,28 @@ void* operator new(std::size_t size)
 void* operator new[](std::size_t size)
 {
     return allocate(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++t_allocations;
+    return std::malloc(size ? size : 1);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++t_allocations;
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
 }
 
 void operator delete(void* p) noexcept
