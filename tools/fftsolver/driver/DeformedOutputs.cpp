@@ -47,6 +47,19 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Result
     const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),
                                        computational.getOriginZ()};
     // The deformed voxels keep the solver's voxel lengths.
+    writeDeformedGeometryOf(field, context, keywords, computational, structureGrid, buffers, fileName, compositePairs,
+                            deformedGridSize(*source.displacementMean, n, h, h),
+                            deformedGridOrigin(*source.displacementMean, n, h, origin));
+}
+
+void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+                             const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
+                             const std::string& fileName,
+                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs,
+                             const std::array<std::uint64_t, 3>& deformedExtents,
+                             const std::array<double, 3>& deformedOrigin)
+{
     DeformedGeometryInput input;
     input.field = field.pointView();
     input.percentages = buffers.colorPercentages.size() ? &buffers.colorPercentages : nullptr;
@@ -62,8 +75,8 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Result
     input.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
     input.periodic = {keywords.getDeformGeometryPeriodicX(), keywords.getDeformGeometryPeriodicY(),
                       keywords.getDeformGeometryPeriodicZ()};
-    input.deformedExtents = deformedGridSize(*source.displacementMean, n, h, h);
-    input.deformedOrigin = deformedGridOrigin(*source.displacementMean, n, h, origin);
+    input.deformedExtents = deformedExtents;
+    input.deformedOrigin = deformedOrigin;
     input.recordFileName = inRunFolder("deformData.bin");
     input.writeRecords = keywords.getDeformGeometry() && keywords.getWriteDeformedSolutionFields();
     input.inputResampled = inputResampled(keywords);

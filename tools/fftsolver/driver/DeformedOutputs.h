@@ -42,6 +42,16 @@ void writeDeformedGeometryOf(
     const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
     const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers, const std::string& fileName,
     const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs = {});
+// The same with the deformed box given (extents and origin), for a field
+// whose mean gradient the small-strain box cannot read; the displacement
+// must be in the field's buffer already.
+void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
+                             const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
+                             const std::string& fileName,
+                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs,
+                             const std::array<std::uint64_t, 3>& deformedExtents,
+                             const std::array<double, 3>& deformedOrigin);
 
 // The result file of that kind on the deformed geometry last written.
 void writeDeformedResultFileOf(ResultFileKind kind, const std::string& fileName,

@@ -177,7 +177,8 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
     contextOf->source = smallStrainResultSource(field, context, keywords.getDisplacementCalibration(),
                                                 keywords.getDisplacementCalibrationVoxel(),
                                                 reconstruct ? &original : nullptr);
-    contextOf->selection = ResultFieldSelection::fromKeywords(keywords, field.isStrainBased());
+    field.readOutputFlags(keywords);
+    contextOf->selection = field.outputFlags();
     contextOf->geometry = &geometry;
     contextOf->reconstruct = reconstruct;
     contextOf->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/driver/DeformedOutputs.h"
 #include "tools/fftsolver/driver/EffectiveMatrices.h"
 #include "tools/fftsolver/driver/FieldResults.h"
+#include "tools/fftsolver/driver/FiniteStrainOutputs.h"
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 #include "tools/fftsolver/driver/Logger.h"
 #include "tools/fftsolver/driver/RunControl.h"
@@ -711,6 +712,13 @@ int runDeck(const std::string& deckPath)
         if (std::find(restartFiles.begin(), restartFiles.end(), name) == restartFiles.end())
             restartFiles.push_back(name);
     };
+    // The stored fields of a deformation-gradient solve: its F, and its
+    // stress and strain when a law is not linear.
+    const StoredFieldFile storedFieldFile = [&](int loadCase, int kind) {
+        const std::string name = getRestartFileName(*keywords, loadCase, static_cast<Companion>(kind));
+        remember(name);
+        return name;
+    };
     int solvedCasesStep = -1, solvedCases = 0;
     // The conjugate gradients' work fields, as the run made them.
     ConjugateGradientFields cgFields;
@@ -909,7 +917,12 @@ int runDeck(const std::string& deckPath)
             // The step's results are taken at the state the step began
             // from; the next step commits this solution first.
             commitBeforeNextStep = finiteStrainHistory;
-            saveSolutionForStep(*solution, *keywords);
+            if (finiteStrain)
+                static_cast<DeformationGradientImage&>(*solution)
+                    .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
+                                 fieldSettings.allLinear);
+            else
+                saveSolutionForStep(*solution, *keywords);
             remember(restartFile(-1));
             watches[RunPhase::IterativeSolver].stop();
         };
@@ -1038,7 +1051,11 @@ int runDeck(const std::string& deckPath)
                 solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
                                                  stopEnvironment);
             ++solvedCases;
-            solution->saveLoadCaseSolution(restartFile(loadCase));
+            if (finiteStrain)
+                static_cast<DeformationGradientImage&>(*solution)
+                    .saveLoadCaseRestartData(context, storedFieldFile, fieldSettings.allLinear, loadCase);
+            else
+                solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
             watches[RunPhase::IterativeSolver].stop();
         };
@@ -1061,7 +1078,12 @@ int runDeck(const std::string& deckPath)
     }
     StepOutputWriters writers;
     if (needsSolve) {
-        writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, deformation, externalForce.get());
+        if (finiteStrain)
+            writers = finiteStrainStepWriters(static_cast<DeformationGradientImage&>(*solution), context, *keywords,
+                                              *geometry, deformation, externalForce.get());
+        else
+            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, deformation,
+                                             externalForce.get());
         // Each writer under the stopwatch of its kind.
         const auto timed = [&](RunPhase phase, auto write) {
             return [&watches, phase, write](auto&&... arguments) {
@@ -1080,7 +1102,11 @@ int runDeck(const std::string& deckPath)
         if (!needsSolve)
             return;
         if (keywords->getCalculateResiduum())
-            std::cout << "relative Residuum = " << relativeDivergence(*solution, context) << std::endl;
+            std::cout << "relative Residuum = "
+                      << (finiteStrain
+                              ? finiteStrainRelativeResiduum(static_cast<DeformationGradientImage&>(*solution), context)
+                              : relativeDivergence(*solution, context))
+                      << std::endl;
         StepOutputWriters withAverages = writers;
         withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };
         writeStepOutputs(*keywords, step, false, withAverages);

@@ -9,6 +9,7 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
 
+#include <algorithm>
 #include <complex>
 
 namespace tessaro::fft {
@@ -67,6 +68,17 @@ struct FiniteStrainOps
     }
     Tensor9x9 stiffnessTensor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const { return reference; }
 };
+
+// The previous field's F at a point; the identity without one.
+Vector9 previousOrIdentity(ElasticityHyperelasticityImage* previous, std::uint64_t q, std::uint64_t x,
+                           std::uint64_t y, std::uint64_t z)
+{
+    if (previous != nullptr)
+        return Eigen::Map<const Vector9>(&previous->valueAt(q, 0, x, y, z));
+    Vector9 identity = Vector9::Zero();
+    identity[0] = identity[4] = identity[8] = 1.0;
+    return identity;
+}
 
 FiniteStrainOps opsOf(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
@@ -130,6 +142,15 @@ std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const Fiel
 
 }  // namespace
 
+std::vector<double> DeformationGradientImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+{
+    const std::vector<Vector9> means = stepMeans(*this, pointView(), context, load, true);
+    std::vector<double> out(9 * means.size());
+    for (std::size_t q = 0; q < means.size(); ++q)
+        std::copy(means[q].data(), means[q].data() + 9, out.begin() + std::ptrdiff_t(9 * q));
+    return out;
+}
+
 void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, const double* load)
 {
     checkFiniteStrainScheme(*this, context);
@@ -157,6 +178,19 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     const bool specialized = context.keywords != nullptr && context.keywords->getSpecializeOperators() &&
                              context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
     const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
+    const FieldView* cache = nullptr;
+    if (precalculated && !specialized)
+        cache = &precomputedGreenOperator(
+            field, context, GreenOperatorFormulation::FiniteStrain,
+            [&](const double* xi, const AxisFactors* factors, Eigen::Matrix3cd& K) {
+                if (kind != 6)
+                    return finiteStrainReferenceSystem(kind, xi, factors, reference.lambda0, reference.mu0, K);
+                Complex3 g[8];
+                for (std::uint64_t q = 0; q < points; ++q)
+                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
+                return finiteStrainReferenceSystem(g, rule.weights.data(), points, xi, reference.lambda0,
+                                                   reference.mu0, K);
+            });
     kernels::FiniteStrainFourierKernels::greenOperator(
         view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
@@ -173,14 +207,19 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m)
                     z[9 * q + m] = std::complex<double>(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            Eigen::Matrix3cd inverse;
+            if (cache)
+                inverse = storedInverse(*cache, i, j, kc);
+            const Eigen::Matrix3cd* stored = cache ? &inverse : nullptr;
             if (specialized) {
                 finiteStrainGreenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
             } else if (kind == 6) {
                 for (std::uint64_t q = 0; q < points; ++q)
                     g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
-                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z);
+                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z,
+                                          stored);
             } else {
-                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z);
+                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z, stored);
             }
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m) {
@@ -355,6 +394,86 @@ void DeformationGradientImage::updateLinearizations(ElasticityHyperelasticityIma
             l, i, j, k, tensorOf(kernels::DeformationGradientImage::read9(o, i, j, k, l)),
             tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l)));
     });
+}
+
+void DeformationGradientImage::evaluateMaterialAtPoint(const SchemeContext& context,
+                                                       ElasticityHyperelasticityImage* previous, std::uint64_t q,
+                                                       std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                       double* out)
+{
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 9, 0.0);
+        return;
+    }
+    const Vector9 F = Eigen::Map<const Vector9>(&valueAt(q, 0, x, y, z));
+    const Vector9 before = previousOrIdentity(previous, q, x, y, z);
+    Vector9 p;
+    opsOf(*this, context).firstPiolaKirchhoffStress(law, q, x, y, z, before, F, p);
+    std::copy(p.data(), p.data() + 9, out);
+}
+
+void DeformationGradientImage::evaluateLinearizedMaterialAtPoint(const SchemeContext& context,
+                                                                 ElasticityHyperelasticityImage* previous,
+                                                                 ElasticityHyperelasticityImage& base,
+                                                                 std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                                                 std::uint64_t z, double* out)
+{
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 9, 0.0);
+        return;
+    }
+    const Vector9 d = Eigen::Map<const Vector9>(&valueAt(q, 0, x, y, z));
+    const Vector9 at = Eigen::Map<const Vector9>(&base.valueAt(q, 0, x, y, z));
+    const Vector9 before = previousOrIdentity(previous, q, x, y, z);
+    Vector9 p;
+    opsOf(*this, context).stressWithTangentCorrection(law, q, x, y, z, before, at, d, p);
+    std::copy(p.data(), p.data() + 9, out);
+}
+
+void DeformationGradientImage::applyIncrementalMaterialLaw(const SchemeContext& context,
+                                                           ElasticityHyperelasticityImage* previous,
+                                                           ElasticityHyperelasticityImage& base)
+{
+    if (base.size() != size() || (previous != nullptr && previous->size() != size()))
+        fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
+    flushPendingStepSave();
+    const FieldView f = pointView(), b = base.pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        double* d = f.point(i, j, k, l);
+        if (law == nullptr || law->law == nullptr) {
+            std::fill(d, d + 9, 0.0);
+            return;
+        }
+        const Vector9 before = previousOrIdentity(previous, l, i, j, k);
+        const Vector9 at = kernels::DeformationGradientImage::read9(b, i, j, k, l);
+        Vector9 expanded, atBase;
+        ops.stressWithTangentCorrection(law, l, i, j, k, before, at, Eigen::Map<const Vector9>(d), expanded);
+        ops.firstPiolaKirchhoffStress(law, l, i, j, k, before, at, atBase);
+        std::copy(expanded.data(), expanded.data() + 9, d);
+        for (int m = 0; m < 9; ++m)
+            d[m] -= atBase[m];
+    });
+    setBufferState(SolutionBufferState::Derived);
+}
+
+void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
+                                                 std::uint64_t, const double*, const HourglassPoints&,
+                                                 ComplexValue*) const
+{
+    fatalInputError("Delta0 operator should not be called for DeformationGradientImage");
+}
+
+void DeformationGradientImage::omega0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
+                                                 std::uint64_t, const double*, const HourglassPoints&,
+                                                 const Complex3&, ComplexValue*) const
+{
+    fatalInputError("Omega0 operator should not be called for DeformationGradientImage");
 }
 
 void DeformationGradientImage::scaleComponents(const double* f)

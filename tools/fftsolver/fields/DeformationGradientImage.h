@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -38,6 +39,9 @@ public:
     // F_new = Fbar - Gamma0 (P(F) - C0 : (F - I)), the load the nine values of F
     // and first Piola-Kirchhoff stresses its control prescribes.
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    // The load itself under a fully prescribed F, else the mixed control's
+    // mean gradients (with the identity).
+    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
     // The identity at every point.
     void resetToZeroLoad() override;
     // Sum of w |F - I|^2.
@@ -48,8 +52,28 @@ public:
     // counterpart is the same.
     void applyMaterialLaw(const SchemeContext& context) override;
     void convertToStress(const SchemeContext& context) override { applyMaterialLaw(context); }
+    // The first Piola-Kirchhoff stress of the voxel's law at the step's
+    // temperatures relative to the previous field (null: the identity), and
+    // its tangent expansion P(previous, base) + dP/dF (this field's value).
+    void evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                 std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                 double* out) override;
+    void evaluateLinearizedMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                           ElasticityHyperelasticityImage& base, std::uint64_t q, std::uint64_t x,
+                                           std::uint64_t y, std::uint64_t z, double* out) override;
+    // dP/dF(previous, base) of this field's increment dF, point by point.
+    void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     ElasticityHyperelasticityImage& base) override;
     // Sum of w |P(F)|^2.
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    // Refused: "Delta0 operator should not be called for
+    // DeformationGradientImage" (resp. "Omega0 ..."), exit status 1.
+    void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           ComplexValue* block) const override;
+    void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           const Complex3& force, ComplexValue* block) const override;
     // Diagonal components (F - 1) f + 1, the others F f.
     void scaleComponents(const double* f) override;
     // The laws' hooks of the formulation: the voxel-weighted mean of the
@@ -86,6 +110,19 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          ElasticityHyperelasticityImage& base);
 
+    // The displacement in place, in two parts: strainToDisplacement
+    // integrates F - I frequency by frequency (u_r = H_rc / (i q_c), c the
+    // first axis of non-zero index; the zero frequency dropped) into
+    // components 0 to 2 of every point and returns the mean gradient M (row
+    // by row); calibrateDisplacement fixes the rigid translation:
+    // "Average" (the zero mean kept, the affine part of M added at positions
+    // i - n/2 along every axis of more than one voxel), "SingleVoxel" (zero
+    // at the reference voxel; outside the grid (0, 0, 0)), anything else
+    // leaves it.
+    Tensor9 strainToDisplacement(const kernels::VoxelLengths& lengths);
+    void calibrateDisplacement(const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                               const Tensor9& M, const kernels::VoxelLengths& lengths);
+
     // The mean F of a solve from a load T (row by row, in the load frame, F
     // at the F-controlled positions and P elsewhere): q = Q^T T Q, then
     // P_F q + pinv(P_S C P_S) P_S (q - C P_F q) with the control's
@@ -112,12 +149,15 @@ public:
     // and a law that is not linear, kinds 1 and 2 follow. F is in the buffer
     // after.
     void saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file, bool writeEffectiveMatrix,
-                     bool allLinear);
+                             bool allLinear);
     // One load case: F to kind 0 of the load case (the field enters
     // load-case mode), kinds 1 and 2 when a law is not linear. F is in the
     // buffer after.
     void saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file, bool allLinear,
-                             int loadCase);
+                                 int loadCase);
+    // F - I at every point, in place: the displacement gradient the
+    // displacement integration starts from.
+    void toDisplacementGradient();
 };
 
 }  // namespace tessaro::fft

@@ -8,6 +8,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <functional>
 
 namespace tessaro::fft {
 
@@ -75,16 +76,49 @@ Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Comp
 // engineering shears. A symbol that vanishes against the wave vector
 // (sum w |G|^2 <= 1e-20 |xi|^2) gets no fluctuation. With hourglass points
 // K is the one of referenceSystemAtFrequency.
+// With `inverse` (K^-1 stored for the frequency) the system is not solved.
 void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
-                               const HourglassPoints& hourglass = {});
+                               const HourglassPoints& hourglass = {}, const Eigen::Matrix3cd* inverse = nullptr);
+
+// The strain sym(G_q (x) u) (engineering shears) at each of the P points
+// that a body force f causes, u the displacement of the reference system
+// under f (solveAtFrequency); a symbol that vanishes against the wave
+// vector, as above, gives none.
+void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                        std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,
+                        const HourglassPoints& hourglass = {});
 
 // Every non-zero coefficient of the field (in Fourier space) replaced by the
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
-// fluctuation -Delta0 eta (otherwise), for the discretisation, filter,
-// reference medium and voxel lengths of the context.
-void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                           bool strain);
+// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency), for the
+// discretisation, filter, reference medium and voxel lengths of the context.
+void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                             bool strain);
+
+// Which reference system a stored inverse belongs to.
+enum class GreenOperatorFormulation
+{
+    SmallStrain,
+    FiniteStrain
+};
+
+// K(xi) of the formulation's reference system at one frequency; false where
+// the symbol vanishes and the operator gives no term.
+using ReferenceSystemAt = std::function<bool(const double* xi, const AxisFactors* factors, Eigen::Matrix3cd& K)>;
+
+// "G0" (input/Solution/PrecalculateG0): K^-1 of every non-zero frequency of
+// the field's grid, nine doubles each (real part M00, M11, M22, M21, M20,
+// M10, imaginary part N21, N20, N10; M symmetric, N antisymmetric), one
+// cache shared by all fields. Filled by the precomputation kernel when the
+// formulation, the grid, the voxel lengths, the discretisation, the reference
+// medium or the quadrature rules differ from the last fill; the view stays
+// valid until the next call.
+const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                          GreenOperatorFormulation formulation, const ReferenceSystemAt& system);
+
+// The stored K^-1 of coefficient (i, j, kc).
+Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uint64_t j, std::uint64_t kc);
 
 // Ends the run when the discretisation of the context has no Green
 // operator for the field's integration points.

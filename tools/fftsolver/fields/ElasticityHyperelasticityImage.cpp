@@ -20,6 +20,23 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
 {
 }
 
+ResultFieldSelection ElasticityHyperelasticityImage::allComponentsSelected()
+{
+    ResultFieldSelection s;
+    s.primary.fill(true);
+    s.dual.fill(true);
+    s.primaryMises = s.primaryHydrostatic = s.dualMises = s.dualHydrostatic = true;
+    s.displacement.fill(true);
+    s.residuum.fill(true);
+    s.internalVariables = true;
+    return s;
+}
+
+void ElasticityHyperelasticityImage::readOutputFlags(const KeywordsElasticity& keywords)
+{
+    m_outputFlags = ResultFieldSelection::fromKeywords(keywords, isStrainBased());
+}
+
 void ElasticityHyperelasticityImage::setStepFile(const std::string& fileName, bool saveNow)
 {
     m_stepFile = fileName;
@@ -238,6 +255,51 @@ double ElasticityImage::squaredNormOfValue(const double* value) const
     for (int m = 0; m < 6; ++m)
         s += value[m] * value[m];
     return s;
+}
+
+void ElasticityImage::applyIncrementalMaterialLaw(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous,
+                                                  ElasticityHyperelasticityImage& base)
+{
+    if (base.size() != size() || (previous != nullptr && previous->size() != size()))
+        fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
+    flushPendingStepSave();
+    const FieldView f = pointView(), b = base.pointView();
+    FieldView old;
+    if (previous != nullptr)
+        old = previous->pointView();
+    const double zero[6] = {};
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* d = f.point(i, j, k, l);
+        const double* at = b.point(i, j, k, l);
+        const double* p = previous != nullptr ? old.point(i, j, k, l) : zero;
+        double expanded[6], atBase[6];
+        evaluateLinearizedMaterial(context, l, i, j, k, p, at, d, expanded);
+        evaluateMaterial(context, l, i, j, k, p, at, atBase);
+        for (int m = 0; m < 6; ++m)
+            d[m] = expanded[m] - atBase[m];
+    });
+    setBufferState(SolutionBufferState::Derived);
+}
+
+void ElasticityImage::evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                              double* out)
+{
+    const double zero[6] = {};
+    const double* p = previous != nullptr ? &previous->valueAt(q, 0, x, y, z) : zero;
+    evaluateMaterial(context, q, x, y, z, p, &valueAt(q, 0, x, y, z), out);
+}
+
+void ElasticityImage::evaluateLinearizedMaterialAtPoint(const SchemeContext& context,
+                                                        ElasticityHyperelasticityImage* previous,
+                                                        ElasticityHyperelasticityImage& base, std::uint64_t q,
+                                                        std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                        double* out)
+{
+    const double zero[6] = {};
+    const double* p = previous != nullptr ? &previous->valueAt(q, 0, x, y, z) : zero;
+    evaluateLinearizedMaterial(context, q, x, y, z, p, &base.valueAt(q, 0, x, y, z), &valueAt(q, 0, x, y, z), out);
 }
 
 void ElasticityImage::convertToStrain(const SchemeContext& context)

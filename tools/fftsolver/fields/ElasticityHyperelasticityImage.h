@@ -1,12 +1,15 @@
 #pragma once
 
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
+#include "tools/fftsolver/output/ResultFields.h"
 
 #include <complex>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -69,6 +72,30 @@ public:
     virtual bool supportsDiscretisation(int kind) const { return kind >= 0 && kind <= 5; }
     // Sum of the squared real and imaginary parts of a complex 3-vector.
     virtual double squaredNormOfComplexVector(const std::complex<double>* v) const;
+    // The reference medium's operators at one non-zero frequency, on the P
+    // points of a coefficient (six complex values per point) with the points'
+    // gradient symbols g (and the hourglass points of that kind).
+    // delta0AtFrequency replaces a block of strain-type values eta
+    // (engineering shears) by the stress -Delta0 eta = C0 Gamma0 C0 eta - C0 eta;
+    // omega0AtFrequency fills the block with the stress C0 sym(g (x) u), u the
+    // reference system's displacement under the body force f. A symbol that
+    // vanishes against the wave vector gives no Green term (-C0 eta, resp. 0).
+    // The deformation gradient has no small-strain reference medium and
+    // refuses both.
+    virtual void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                   std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                   ComplexValue* block) const = 0;
+    virtual void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                   std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                   const Complex3& force, ComplexValue* block) const = 0;
+
+    // Which result fields the field's files get: the strain or stress
+    // components as the primary block by isStrainBased, the displacement,
+    // residuum and information flags. Until readOutputFlags fills them from
+    // the keywords, all 24 component flags (and the internal variables) are
+    // set and the three information flags clear.
+    virtual void readOutputFlags(const KeywordsElasticity& keywords);
+    const ResultFieldSelection& outputFlags() const { return m_outputFlags; }
 
     // Buffer bookkeeping.
     SolutionBufferState bufferState() const { return m_state; }
@@ -112,6 +139,12 @@ public:
     virtual void linearSchemeStep(const SchemeContext& context, const double* load);
     // The same with a zero load.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
+    // The means the macroscopic load (componentsPerPoint values) prescribes
+    // for the points of the field, componentsPerPoint values per point, point
+    // after point. Taken while the field is in Fourier space after its
+    // polarization: under mixed or rotated control, and for the
+    // polarization family, they depend on the field's current means.
+    virtual std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) = 0;
     // The start of a solve: the zero-load state (0 here).
     virtual void resetToZeroLoad();
     // The mean of a Krylov solve under the load (componentsPerPoint values):
@@ -132,6 +165,26 @@ public:
     virtual double squaredNormOfValue(const double* value) const = 0;
     // Every point value replaced by the material response (the dual field).
     virtual void applyMaterialLaw(const SchemeContext& context);
+    // The law of voxel (x, y, z) at point q, as the nonlinear scheme steps
+    // evaluate it: its response to this field's value there with the
+    // previous field's value as history (null: the zero-load state), and the
+    // first-order expansion of that response about the base field's value
+    // in the direction of this field's value. componentsPerPoint doubles out.
+    virtual void evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                         double* out) = 0;
+    virtual void evaluateLinearizedMaterialAtPoint(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage* previous,
+                                                   ElasticityHyperelasticityImage& base, std::uint64_t q,
+                                                   std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                   double* out) = 0;
+    // Every point value d of this correction field replaced by the laws'
+    // answer to it at the base field's value b, both evaluated by this field
+    // (its step temperatures, its reference medium): the expansion about b
+    // less the response at b (the tangent times d); the step solution is
+    // saved first when its save is pending, the buffer is left Derived.
+    virtual void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                             ElasticityHyperelasticityImage& base) = 0;
     // Every point value replaced by its strain or its stress counterpart (the
     // buffer is left Derived when a value changes).
     virtual void convertToStrain(const SchemeContext& context);
@@ -180,6 +233,9 @@ public:
     void addValuesOf(ElasticityHyperelasticityImage& other);
 
 private:
+    static ResultFieldSelection allComponentsSelected();
+
+    ResultFieldSelection m_outputFlags = allComponentsSelected();
     SolutionBufferState m_state = SolutionBufferState::Solution;
     bool m_loadCaseMode = false;
     bool m_stepSavePending = false;
@@ -208,8 +264,35 @@ public:
                                   std::uint64_t z, const double* value, double* out) = 0;
     // Every point value replaced by the quantity getFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
+    // The law's response at point q of voxel (x, y, z) to one value (six
+    // doubles) with the previous value as its history, and its first-order
+    // expansion about the base value in the direction of the increment.
+    virtual void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                  std::uint64_t z, const double* previous, const double* value, double* out) = 0;
+    virtual void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                            std::uint64_t y, std::uint64_t z, const double* previous,
+                                            const double* base, const double* increment, double* out) = 0;
+    // Every point value replaced by evaluateMaterial of it with the previous
+    // field's value as history (null: zeros); the step solution is saved
+    // first when its save is pending, the buffer is left Derived.
+    virtual void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) = 0;
+    // Through evaluateMaterial and evaluateLinearizedMaterial.
+    void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     ElasticityHyperelasticityImage& base) override;
+    void evaluateMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                 std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                 double* out) override;
+    void evaluateLinearizedMaterialAtPoint(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                           ElasticityHyperelasticityImage& base, std::uint64_t q, std::uint64_t x,
+                                           std::uint64_t y, std::uint64_t z, double* out) override;
     // The sum of squares of the six components (shears counted once).
     double squaredNormOfValue(const double* value) const override;
+    void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           ComplexValue* block) const override;
+    void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                           std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                           const Complex3& force, ComplexValue* block) const override;
     // The strain is the solution quantity of a strain-type field and the
     // dual of a stress-type one; the stress the other way round.
     void convertToStrain(const SchemeContext& context) override;
@@ -229,6 +312,19 @@ public:
                           std::uint64_t z, const double* value, double* out) override;
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
+    // The law's reference form: the stress of a strain (the strain of a
+    // stress) relative to the previous value, and the increment form, the
+    // reference form at the base plus the tangent times the increment. A
+    // colour without a law answers zeros.
+    void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* previous, const double* value, double* out) override;
+    void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                    std::uint64_t z, const double* previous, const double* base,
+                                    const double* increment, double* out) override;
+    void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
+    // The load itself when every component is the formulation's own, else
+    // the mixed control's means from the current mean polarization.
+    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
     // Under a mixed or rotated load the mean rule of the step evaluated at a
     // zero field (its remaining part is linear in the field's mean).
     void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;

@@ -45,27 +45,33 @@ void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLength
 
 }  // namespace
 
-Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, const kernels::VoxelLengths& lengths,
-                                        const std::string& calibration,
-                                        const std::vector<std::int64_t>& referenceVoxel)
+Tensor9 DeformationGradientImage::strainToDisplacement(const kernels::VoxelLengths& lengths)
 {
-    FieldView view = field.pointView();
-    kernels::DeformationGradientImage::subtractIdentityKernel(view);
-    field.forwardFFT();
-    const double voxels = double(field.voxelCount());
+    FieldView view = pointView();
+    toDisplacementGradient();
+    forwardFFT();
+    const double voxels = double(voxelCount());
     Tensor9 M{};
     // The mean gradient of the last point, as every point shares it.
-    for (std::uint64_t l = 0; l < field.pointCount(); ++l) {
+    for (std::uint64_t l = 0; l < pointCount(); ++l) {
         const double* zero = view.coefficient(0, 0, 0, l);
         for (int m = 0; m < 9; ++m)
             M[m] = zero[2 * m] / voxels;
     }
-    integrate(field, lengths);
-    field.backwardFFT();
-    const std::uint64_t n[3] = {field.getSize1(), field.getSize2(), field.getSize3()};
+    integrate(*this, lengths);
+    backwardFFT();
+    return M;
+}
+
+void DeformationGradientImage::calibrateDisplacement(const std::string& calibration,
+                                                     const std::vector<std::int64_t>& referenceVoxel,
+                                                     const Tensor9& M, const kernels::VoxelLengths& lengths)
+{
+    FieldView view = pointView();
+    const std::uint64_t n[3] = {getSize1(), getSize2(), getSize3()};
     if (calibration == "Average") {
         // The integration left zero means; only the affine part remains.
-        for (std::uint64_t l = 0; l < field.pointCount(); ++l)
+        for (std::uint64_t l = 0; l < pointCount(); ++l)
             kernels::DeformationGradientPost::addMacroscopicDisplacementKernel(view, M.data(), lengths, l);
     } else if (calibration == "SingleVoxel") {
         std::uint64_t at[3] = {0, 0, 0};
@@ -75,18 +81,31 @@ Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, c
         if (inside)
             for (int d = 0; d < 3; ++d)
                 at[d] = std::uint64_t(referenceVoxel[std::size_t(d)]);
-        std::vector<std::array<double, 3>> shift(field.pointCount());
-        for (std::uint64_t l = 0; l < field.pointCount(); ++l)
+        std::vector<std::array<double, 3>> shift(pointCount());
+        for (std::uint64_t l = 0; l < pointCount(); ++l)
             for (int r = 0; r < 3; ++r)
-                shift[l][std::size_t(r)] = field.valueAt(l, std::uint64_t(r), at[0], at[1], at[2]);
+                shift[l][std::size_t(r)] = valueAt(l, std::uint64_t(r), at[0], at[1], at[2]);
         kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t q) {
             double* u = view.point(i, j, k, q);
             for (int r = 0; r < 3; ++r)
                 u[r] -= shift[q][std::size_t(r)];
         });
     }
+}
+
+Tensor9 computeFiniteStrainDisplacement(DeformationGradientImage& field, const kernels::VoxelLengths& lengths,
+                                        const std::string& calibration,
+                                        const std::vector<std::int64_t>& referenceVoxel)
+{
+    const Tensor9 M = field.strainToDisplacement(lengths);
+    field.calibrateDisplacement(calibration, referenceVoxel, M, lengths);
     field.setBufferState(SolutionBufferState::Displacement);
     return M;
+}
+
+void DeformationGradientImage::toDisplacementGradient()
+{
+    kernels::DeformationGradientImage::subtractIdentityKernel(pointView());
 }
 
 std::array<std::uint64_t, 3> finiteStrainDeformedGridSize(const Tensor9& M, const std::array<std::uint64_t, 3>& n,

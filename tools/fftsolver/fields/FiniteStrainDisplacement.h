@@ -10,17 +10,13 @@
 
 namespace tessaro::fft {
 
-class ElasticityHyperelasticityImage;
+class DeformationGradientImage;
 
-// The displacement of a deformation-gradient field in place: F - I is
-// integrated frequency by frequency (u_r = H_rc / (i q_c), c the first axis
-// of non-zero index), the zero frequency dropped, and the rigid translation
-// fixed by `calibration`: "Average" (zero mean, then the affine part of the
-// mean gradient M at positions i - n/2 along every axis of more than one
-// voxel), "SingleVoxel" (zero at the reference voxel; outside the grid
-// (0, 0, 0)), anything else leaves it. Components 0 to 2 of every point hold
-// u afterwards (state Displacement); M (row by row) comes back.
-Tensor9 computeFiniteStrainDisplacement(ElasticityHyperelasticityImage& field, const kernels::VoxelLengths& lengths,
+// The displacement of a deformation-gradient field in place: the field's
+// strainToDisplacement, then its calibrateDisplacement with the mean
+// gradient M. Components 0 to 2 of every point hold u afterwards (state
+// Displacement); M (row by row) comes back.
+Tensor9 computeFiniteStrainDisplacement(DeformationGradientImage& field, const kernels::VoxelLengths& lengths,
                                         const std::string& calibration,
                                         const std::vector<std::int64_t>& referenceVoxel);
 

@@ -111,48 +111,47 @@ void finiteStrainGreenOperatorSpecializedBlock(int kind, const double* xi, const
     }
 }
 
-void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
-                               ComplexD* z)
+namespace {
+
+// g_ab of the kind (k_b, the staggered grid's diagonal -conj(k_a)) and
+// |k|^2; ends the run for a kind without a closed form.
+double gradientOf(int kind, const double* xi, const AxisFactors* f, ComplexD (&g)[3][3])
 {
     ComplexD k[3];
     if (!waveVectorOf(kind, xi, f, k))
         fatalInputError("Operator not specialized. ");
-    ComplexD g[3][3];
     double size = 0.0;
     for (int a = 0; a < 3; ++a) {
         size += std::norm(k[a]);
         for (int b = 0; b < 3; ++b)
             g[a][b] = (kind == 4 && a == b) ? -std::conj(k[b]) : k[b];
     }
+    return size;
+}
+
+bool vanishesAgainst(double size, const double* xi)
+{
     const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-    if (!(size > 1e-20 * xi2)) {
-        std::fill(z, z + 9, ComplexD());
-        return;
-    }
+    return !(size > 1e-20 * xi2);
+}
+
+Eigen::Matrix3cd systemOf(const ComplexD (&g)[3][3], double lambda0, double mu0)
+{
     Eigen::Matrix3cd K;
-    Eigen::Vector3cd v;
     for (int a = 0; a < 3; ++a) {
         double row = 0.0;
         for (int b = 0; b < 3; ++b)
             row += std::norm(g[a][b]);
         for (int c = 0; c < 3; ++c)
             K(a, c) = lambda0 * std::conj(g[a][a]) * g[c][c] + (a == c ? 2.0 * mu0 * row : 0.0);
-        ComplexD s;
-        for (int d = 0; d < 3; ++d)
-            s += std::conj(g[a][d]) * z[3 * a + d];
-        v(a) = s;
     }
-    const Eigen::Vector3cd u = K.partialPivLu().solve(v);
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            z[3 * a + b] = -g[a][b] * u(a);
+    return K;
 }
 
-void finiteStrainGreenOperator(const std::array<ComplexD, 3>* g, const double* weights, std::uint64_t points,
-                               const double* xi, double lambda0, double mu0, ComplexD* z)
+double systemOf(const std::array<ComplexD, 3>* g, const double* weights, std::uint64_t points, double lambda0,
+                double mu0, Eigen::Matrix3cd& K)
 {
-    Eigen::Matrix3cd K = Eigen::Matrix3cd::Zero();
-    Eigen::Vector3cd v = Eigen::Vector3cd::Zero();
+    K.setZero();
     double size = 0.0;
     for (std::uint64_t q = 0; q < points; ++q) {
         const double w = weights[q];
@@ -160,19 +159,68 @@ void finiteStrainGreenOperator(const std::array<ComplexD, 3>* g, const double* w
         for (int a = 0; a < 3; ++a)
             gg += std::norm(g[q][a]);
         size += w * gg;
-        for (int a = 0; a < 3; ++a) {
+        for (int a = 0; a < 3; ++a)
             for (int c = 0; c < 3; ++c)
                 K(a, c) += w * (lambda0 * std::conj(g[q][a]) * g[q][c] + (a == c ? 2.0 * mu0 * gg : 0.0));
-            for (int d = 0; d < 3; ++d)
-                v(a) += w * std::conj(g[q][d]) * z[9 * q + 3 * a + d];
-        }
     }
-    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-    if (!(size > 1e-20 * xi2)) {
+    return size;
+}
+
+}  // namespace
+
+bool finiteStrainReferenceSystem(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
+                                 Eigen::Matrix3cd& K)
+{
+    ComplexD g[3][3];
+    if (vanishesAgainst(gradientOf(kind, xi, f, g), xi))
+        return false;
+    K = systemOf(g, lambda0, mu0);
+    return true;
+}
+
+bool finiteStrainReferenceSystem(const std::array<ComplexD, 3>* g, const double* weights, std::uint64_t points,
+                                 const double* xi, double lambda0, double mu0, Eigen::Matrix3cd& K)
+{
+    return !vanishesAgainst(systemOf(g, weights, points, lambda0, mu0, K), xi);
+}
+
+void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
+                               ComplexD* z, const Eigen::Matrix3cd* inverse)
+{
+    ComplexD g[3][3];
+    if (vanishesAgainst(gradientOf(kind, xi, f, g), xi)) {
+        std::fill(z, z + 9, ComplexD());
+        return;
+    }
+    Eigen::Vector3cd v;
+    for (int a = 0; a < 3; ++a) {
+        ComplexD s;
+        for (int d = 0; d < 3; ++d)
+            s += std::conj(g[a][d]) * z[3 * a + d];
+        v(a) = s;
+    }
+    const Eigen::Vector3cd u = inverse ? Eigen::Vector3cd(*inverse * v)
+                                       : Eigen::Vector3cd(systemOf(g, lambda0, mu0).partialPivLu().solve(v));
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            z[3 * a + b] = -g[a][b] * u(a);
+}
+
+void finiteStrainGreenOperator(const std::array<ComplexD, 3>* g, const double* weights, std::uint64_t points,
+                               const double* xi, double lambda0, double mu0, ComplexD* z,
+                               const Eigen::Matrix3cd* inverse)
+{
+    Eigen::Matrix3cd K;
+    if (vanishesAgainst(systemOf(g, weights, points, lambda0, mu0, K), xi)) {
         std::fill(z, z + 9 * points, ComplexD());
         return;
     }
-    const Eigen::Vector3cd u = K.partialPivLu().solve(v);
+    Eigen::Vector3cd v = Eigen::Vector3cd::Zero();
+    for (std::uint64_t q = 0; q < points; ++q)
+        for (int a = 0; a < 3; ++a)
+            for (int d = 0; d < 3; ++d)
+                v(a) += weights[q] * std::conj(g[q][d]) * z[9 * q + 3 * a + d];
+    const Eigen::Vector3cd u = inverse ? Eigen::Vector3cd(*inverse * v) : Eigen::Vector3cd(K.partialPivLu().solve(v));
     for (std::uint64_t q = 0; q < points; ++q)
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b)

@@ -3,6 +3,8 @@
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
+#include <Eigen/Core>
+
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -23,8 +25,9 @@ class ElasticityHyperelasticityImage;
 // staggered grid differences its diagonal entries backwards,
 // g_aa = -conj(k_a)). A frequency whose wave vector vanishes against xi
 // (|k|^2 <= 1e-20 |xi|^2) gets no term.
+// With `inverse` (K^-1 stored for the frequency) the system is not solved.
 void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* factors, double lambda0, double mu0,
-                               std::complex<double>* z);
+                               std::complex<double>* z, const Eigen::Matrix3cd* inverse = nullptr);
 
 // The same for the P points of a voxel with their complex gradient symbols
 // g_q (H_ab = g_qb u_a at point q, as gradientSymbol gives them) and the
@@ -33,7 +36,15 @@ void finiteStrainGreenOperator(int kind, const double* xi, const AxisFactors* fa
 // becomes -g_q (x) u. A vanishing symbol gets no term, as above.
 void finiteStrainGreenOperator(const std::array<std::complex<double>, 3>* g, const double* weights,
                                std::uint64_t points, const double* xi, double lambda0, double mu0,
-                               std::complex<double>* z);
+                               std::complex<double>* z, const Eigen::Matrix3cd* inverse = nullptr);
+
+// The system K of the two operators above at one frequency; false (K not
+// set) where the symbol vanishes and the operators give no term.
+bool finiteStrainReferenceSystem(int kind, const double* xi, const AxisFactors* factors, double lambda0, double mu0,
+                                 Eigen::Matrix3cd& K);
+bool finiteStrainReferenceSystem(const std::array<std::complex<double>, 3>* g, const double* weights,
+                                 std::uint64_t points, const double* xi, double lambda0, double mu0,
+                                 Eigen::Matrix3cd& K);
 
 // The closed-form operator of the same medium and kinds, for the specialised
 // path: Gamma(ab, cd) = g_ab G_ac conj(g_cd) with the inverse acoustic tensor

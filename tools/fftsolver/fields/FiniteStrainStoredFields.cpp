@@ -55,7 +55,7 @@ void storeDerivedFields(ElasticityHyperelasticityImage& field, const SchemeConte
 }  // namespace
 
 void DeformationGradientImage::saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file,
-                                           bool writeEffectiveMatrix, bool allLinear)
+                                                   bool writeEffectiveMatrix, bool allLinear)
 {
     ElasticityHyperelasticityImage& field = *this;
     field.setStepFile(file(-1, 0), writeEffectiveMatrix);
@@ -64,7 +64,7 @@ void DeformationGradientImage::saveStepRestartData(const SchemeContext& context,
 }
 
 void DeformationGradientImage::saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file,
-                                                   bool allLinear, int loadCase)
+                                                       bool allLinear, int loadCase)
 {
     ElasticityHyperelasticityImage& field = *this;
     field.saveLoadCaseSolution(file(loadCase, 0));

@@ -312,22 +312,13 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
     const Voigt6x6 r = Twin<P>::matrix(reference);
     const bool general = !c.keywords->hasDefaultAlphaBeta();
-    const bool prescribesQuantity = loadOfSolutionQuantity(*c.keywords);
-    VoigtVector e;
-    for (int m = 0; m < 6; ++m)
-        e(m) = load[m];
     pointPass<P>(*this, c, reference, m_temperature, general ? PointValue::Response : PointValue::Reflected);
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
-    std::vector<Six> means(points);
+    const std::vector<double> means = macroscopicMeanValue(c, load);
     // G is Gamma0 for the polarization and Delta0 for the eigenstrain; the
     // Green road gives -G and -G' of its input.
     if (!general) {
-        for (std::uint64_t q = 0; q < points; ++q) {
-            const Six m = meanOf(*this, q);
-            const VoigtVector out = prescribesQuantity ? VoigtVector(voigtOf(m.data()) - 2.0 * (r * e)) : e;
-            store(out, means[q].data());
-        }
         if (c.greenOperatorType == 0 && c.filterType == 0 && points == 1) {
             // The closed form of the continuous operator, in place.
             const FieldView view = this->pointView();
@@ -352,36 +343,52 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
             ElasticityHyperelasticityImage& work = workField();
             FieldView workView = work.pointView();
             copyStorage(*this, work);
-            discreteGreenOperator(work, workView, c, P);
+            applyGreenOperatorLarge(work, workView, c, P);
             // x + 2 R G x = x + 2 (-R) (-G x).
             matrixProduct(*this, nullptr, work, -r, 2.0);
         }
         for (std::uint64_t q = 0; q < points; ++q)
-            this->setMeanValue(q, means[q].data());
+            this->setMeanValue(q, means.data() + 6 * q);
     } else {
         ElasticityHyperelasticityImage& w = auxiliaryField();
         ElasticityHyperelasticityImage& work = workField();
         FieldView workView = work.pointView();
         const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
-        for (std::uint64_t q = 0; q < points; ++q) {
-            const VoigtVector mw = voigtOf(meanOf(w, q).data()), my = voigtOf(meanOf(*this, q).data());
-            const VoigtVector out = prescribesQuantity ? VoigtVector(mw + beta * (r * (e - my))) : e;
-            store(out, means[q].data());
-        }
         // W + alpha R G(W + R y) + beta G'(y).
         matrixProduct(work, &w, *this, r, 1.0);
-        discreteGreenOperator(work, workView, c, P);
+        applyGreenOperatorLarge(work, workView, c, P);
         matrixProduct(w, nullptr, work, -r, alpha);
         copyStorage(*this, work);
-        discreteGreenOperator(work, workView, c, !P);
+        applyGreenOperatorLarge(work, workView, c, !P);
         if (c.greenOperatorType == 0)
             companionAtUnpairedNyquist(work, *this, r);
         fft::addScaled(w, work, -beta);
         for (std::uint64_t q = 0; q < points; ++q)
-            w.setMeanValue(q, means[q].data());
+            w.setMeanValue(q, means.data() + 6 * q);
         copyStorage(w, *this);
     }
     this->backwardFFT();
+}
+
+template <bool P>
+std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const SchemeContext& c, const double* load)
+{
+    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    const bool general = !c.keywords->hasDefaultAlphaBeta();
+    const bool prescribesQuantity = loadOfSolutionQuantity(*c.keywords);
+    const VoigtVector e = voigtOf(load);
+    const std::uint64_t points = this->pointCount();
+    std::vector<double> means(6 * points);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        VoigtVector out = e;
+        const VoigtVector own = voigtOf(meanOf(*this, q).data());
+        if (prescribesQuantity && !general)
+            out = own - 2.0 * (r * e);
+        else if (prescribesQuantity)
+            out = voigtOf(meanOf(auxiliaryField(), q).data()) + c.keywords->getBeta() * (r * (e - own));
+        store(out, means.data() + 6 * q);
+    }
+    return means;
 }
 
 template <bool P>
@@ -458,6 +465,41 @@ void PolarizationEigenstrainTwin<P>::dualValueAtVoxel(const SchemeContext& c, st
     VoigtVector result;
     Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, v, result);
     store(pointValue<P>(PointValue::Dual, v, result, Twin<P>::matrix(m_lawReference)), out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::evaluateMaterial(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
+                                                      std::uint64_t y, std::uint64_t z, const double*,
+                                                      const double* value, double* out)
+{
+    materialResponseAtVoxel(c, q, x, y, z, value, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::evaluateLinearizedMaterial(const SchemeContext& c, std::uint64_t q,
+                                                                std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                                                const double*, const double* base,
+                                                                const double* increment, double* out)
+{
+    double sum[6];
+    for (int m = 0; m < 6; ++m)
+        sum[m] = base[m] + increment[m];
+    materialResponseAtVoxel(c, q, x, y, z, sum, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::applySecondaryMaterialLaw(const SchemeContext& c, ElasticityHyperelasticityImage*)
+{
+    convertToSolutionField(c);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeContext& c,
+                                                                 ElasticityHyperelasticityImage* previous,
+                                                                 ElasticityHyperelasticityImage& base)
+{
+    handOverReference(c);
+    ElasticityImage::applyIncrementalMaterialLaw(c, previous, base);
 }
 
 template <bool P>

@@ -85,6 +85,11 @@ public:
     using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    // A load of the unknown itself is its mean. A load of the solution
+    // quantity e: m + 2 M0 e in the default scheme (m the reflected field's
+    // mean, M0 = C0, resp. S0), m_W + beta R (e - m_y) in the general one (the
+    // auxiliary field's and the responses' means).
+    std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -105,6 +110,18 @@ public:
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
+    // The laws are affine-linear and keep no history: the response of the
+    // value, and the response of base plus increment (its exact expansion).
+    void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* previous, const double* value, double* out) override;
+    void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                                    std::uint64_t z, const double* previous, const double* base,
+                                    const double* increment, double* out) override;
+    // Every point replaced by its response, as convertToSolutionField.
+    void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
+    // The laws get the reference medium first, as the point queries need it.
+    void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     ElasticityHyperelasticityImage& base) override;
     Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
                                             const LoadCaseFiles& files, bool baseFlag) override;
     Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,

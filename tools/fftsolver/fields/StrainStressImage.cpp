@@ -6,12 +6,15 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
+#include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/kernels/HyperelasticKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
@@ -189,8 +192,95 @@ bool unpairedNyquist(const FieldView& f, std::uint64_t i, std::uint64_t j, std::
     return nyquist && !ownPartner;
 }
 
-void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
-                           bool strain)
+namespace {
+
+// What the stored inverse systems were computed for.
+struct GreenCacheKey
+{
+    GreenOperatorFormulation formulation = GreenOperatorFormulation::SmallStrain;
+    int kind = -1;
+    double reference[4] = {};
+    double h[3] = {};
+    std::uint64_t n[3] = {};
+    // The points enter the element symbols: the rules by value.
+    std::vector<double> rule[4], secondary[4];
+
+    bool operator==(const GreenCacheKey& o) const
+    {
+        return formulation == o.formulation && kind == o.kind && std::equal(reference, reference + 4, o.reference) &&
+               std::equal(h, h + 3, o.h) && std::equal(n, n + 3, o.n) && std::equal(rule, rule + 4, o.rule) &&
+               std::equal(secondary, secondary + 4, o.secondary);
+    }
+};
+
+void keepRule(const QuadratureRule* rule, std::vector<double> (&out)[4])
+{
+    if (rule == nullptr)
+        return;
+    out[0] = rule->x;
+    out[1] = rule->y;
+    out[2] = rule->z;
+    out[3] = rule->weights;
+}
+
+}  // namespace
+
+const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                          GreenOperatorFormulation formulation, const ReferenceSystemAt& system)
+{
+    static FFTImage cache("G0");
+    static GreenCacheKey stored;
+    static FieldView view;
+    const FieldView fieldView = field.pointView();
+    const ReferenceMaterial& ref = context.reference;
+    GreenCacheKey key;
+    key.formulation = formulation;
+    key.kind = context.greenOperatorType;
+    const double reference[4] = {ref.lambda0, ref.mu0, ref.lambdaHourglass, ref.muHourglass};
+    std::copy(reference, reference + 4, key.reference);
+    std::copy(context.lengths.h, context.lengths.h + 3, key.h);
+    key.n[0] = fieldView.slices;
+    key.n[1] = fieldView.rows;
+    key.n[2] = fieldView.columns;
+    keepRule(field.primaryRule().get(), key.rule);
+    keepRule(field.secondaryRule().get(), key.secondary);
+    if (key == stored)
+        return view;
+    cache.allocate(9, key.n[0], key.n[1], fieldView.fourierColumns());
+    view = cache.fieldView();
+    kernels::ElasticityHyperelasticityImage::precomputeGreenOperatorKernel(
+        fieldView, view, ref.record(), context.lengths, key.kind,
+        [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            const AxisFactors* factors, const double*, kernels::Matrix3x3& m, kernels::Matrix3x3& n) {
+            Eigen::Matrix3cd K;
+            // A vanishing symbol gets no term: the operators never read it.
+            if (!system(xi, factors, K)) {
+                m.setZero();
+                n.setZero();
+                return;
+            }
+            const Eigen::Matrix3cd inverse = K.inverse();
+            m = inverse.real();
+            n = inverse.imag();
+        });
+    stored = std::move(key);
+    return view;
+}
+
+Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uint64_t j, std::uint64_t kc)
+{
+    const double* s = cache.point(i, j, kc);
+    Eigen::Matrix3d m, n;
+    m << s[0], s[5], s[4], s[5], s[1], s[3], s[4], s[3], s[2];
+    n << 0.0, -s[8], -s[7], s[8], 0.0, -s[6], s[7], s[6], 0.0;
+    Eigen::Matrix3cd inverse;
+    inverse.real() = m;
+    inverse.imag() = n;
+    return inverse;
+}
+
+void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                             bool strain)
 {
     const std::uint64_t points = field.pointCount();
     const QuadratureRule& rule = *field.primaryRule();
@@ -201,6 +291,24 @@ void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vie
     const double* h = context.lengths.h;
     const std::int64_t n[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
     const double pi = 3.141592653589793;
+    const FieldView* cache = nullptr;
+    if (context.keywords != nullptr && context.keywords->getPrecalculateG0())
+        cache = &precomputedGreenOperator(
+            field, context, GreenOperatorFormulation::SmallStrain,
+            [&](const double* xi, const AxisFactors* factors, Eigen::Matrix3cd& K) {
+                Complex3 g[16];
+                const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, secondary, g);
+                double size = 0.0;
+                for (std::uint64_t q = 0; q < points; ++q)
+                    size += rule.weights[q] * (std::norm(g[q][0]) + std::norm(g[q][1]) + std::norm(g[q][2]));
+                if (!(size > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2])))
+                    return false;
+                HourglassPoints hourglass;
+                if (entries > points)
+                    hourglass = {g + points, secondary->weights.data(), entries - points};
+                K = referenceSystemAtFrequency(ref, g, rule.weights.data(), points, hourglass);
+                return true;
+            });
     kernels::StrainStressImage::greenOperatorKernel(
         view, ref.record(), context.lengths, kind, false,
         [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
@@ -208,53 +316,37 @@ void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vie
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
             Complex3 g[16];
-            ComplexValue tau[48], eps[48], result[48], sum[48];
+            ComplexValue tau[48], result[48], sum[48];
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 re.setZero();
                 im.setZero();
                 return;
             }
-            for (std::uint64_t q = 0; q < points; ++q) {
-                kernels::Vector6 a, b;
-                for (int m = 0; m < 6; ++m) {
-                    a[m] = re(m, Eigen::Index(q));
-                    b[m] = im(m, Eigen::Index(q));
-                }
-                if (!strain) {
-                    // The polarization is a strain: its reference stress drives the system.
-                    a = referenceStiffness(ref, a);
-                    b = referenceStiffness(ref, b);
-                }
+            // A stress field's values are a strain polarization eta.
+            for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 6; ++m)
-                    tau[6 * q + m] = ComplexValue(a[m], b[m]);
-            }
-            // The fluctuation (strain, or stress -Delta0 eta) at wave vector w.
-            const auto evaluate = [&](const double* w, const AxisFactors* f) {
+                    tau[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            // The fluctuation (strain, or stress -Delta0 eta) at wave vector w;
+            // a stored inverse belongs to the coefficient's own frequency (the
+            // stress field's Delta0 solves its system itself).
+            const auto evaluate = [&](const double* w, const AxisFactors* f, const Eigen::Matrix3cd* inverse) {
                 const std::uint64_t entries = discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
                 HourglassPoints hourglass;
                 if (entries > points)
                     hourglass = {g + points, secondary->weights.data(), entries - points};
-                discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, eps, hourglass);
-                for (std::uint64_t q = 0; q < points; ++q) {
-                    kernels::Vector6 a, b;
-                    for (int m = 0; m < 6; ++m) {
-                        a[m] = eps[6 * q + m].real();
-                        b[m] = eps[6 * q + m].imag();
-                    }
-                    if (!strain) {
-                        const kernels::Vector6 ca = referenceStiffness(ref, a), cb = referenceStiffness(ref, b);
-                        for (int m = 0; m < 6; ++m) {
-                            a[m] = -tau[6 * q + m].real() - ca[m];
-                            b[m] = -tau[6 * q + m].imag() - cb[m];
-                        }
-                    }
-                    for (int m = 0; m < 6; ++m)
-                        result[6 * q + m] = ComplexValue(a[m], b[m]);
+                if (strain) {
+                    discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, result, hourglass, inverse);
+                } else {
+                    std::copy(tau, tau + 6 * points, result);
+                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result);
                 }
             };
             const std::uint64_t index[3] = {i, j, kc};
             const std::size_t size = 6 * points;
-            evaluate(xi, factors);
+            Eigen::Matrix3cd inverse;
+            if (cache)
+                inverse = storedInverse(*cache, i, j, kc);
+            evaluate(xi, factors, cache ? &inverse : nullptr);
             if (filter == 1) {
                 double w = 1.0;
                 for (int d = 0; d < 3; ++d)
@@ -290,7 +382,7 @@ void discreteGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vie
                             }
                             for (int d = 0; d < 3; ++d)
                                 axisFactors(f, w[d], h[d], nullptr, points, kind, true, d);
-                            evaluate(w, f);
+                            evaluate(w, f, nullptr);
                             for (std::size_t m = 0; m < size; ++m)
                                 sum[m] += weightProduct * result[m];
                         }
@@ -313,23 +405,14 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
 {
     FieldView view = field.pointView();
     field.forwardFFT();
-    kernels::MixedControlInputs control = context.control;
-    for (int m = 0; m < 6; ++m)
-        control.load[static_cast<std::size_t>(m)] = load[m];
-    const double voxels = static_cast<double>(field.voxelCount());
-    std::vector<std::array<double, 6>> means;
     if (correction && !context.loadMatchesFormulation)
         fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
                         "(input/Solution/linearizeWithNR) is not available yet");
-    if (context.loadMatchesFormulation)
-        means.assign(field.pointCount(), correction ? std::array<double, 6>{} : control.load);
-    else if (context.strainBased)
-        means = kernels::StrainImage::mixedControlMeanValues(control, view, voxels);
-    else
-        means = kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    // A correction's load is zero: so are its means.
+    const std::vector<double> means = field.macroscopicMeanValue(context, load);
     const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
-        discreteGreenOperator(field, view, context, context.strainBased);
+        applyGreenOperatorLarge(field, view, context, context.strainBased);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
@@ -357,7 +440,7 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
             });
     }
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
-        field.setMeanValue(q, means[q].data());
+        field.setMeanValue(q, means.data() + 6 * q);
     field.backwardFFT();
 }
 
@@ -592,6 +675,83 @@ void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint
         out[m] = result(m);
 }
 
+void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                         std::uint64_t y, std::uint64_t z, const double* previous,
+                                         const double* value, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector result;
+    const VoigtVector p = voigt(kernels::load6(previous)), v = voigt(kernels::load6(value));
+    if (isStrainBased())
+        law->law->S(q, x, y, z, p, v, result);
+    else
+        law->law->E(q, x, y, z, p, v, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
+void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                                   std::uint64_t y, std::uint64_t z, const double* previous,
+                                                   const double* base, const double* increment, double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector result;
+    const VoigtVector p = voigt(kernels::load6(previous)), b = voigt(kernels::load6(base)),
+                      d = voigt(kernels::load6(increment));
+    if (isStrainBased())
+        law->law->S(q, x, y, z, p, b, d, result);
+    else
+        law->law->E(q, x, y, z, p, b, d, result);
+    for (int m = 0; m < 6; ++m)
+        out[m] = result(m);
+}
+
+std::vector<double> StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
+{
+    const std::uint64_t points = pointCount();
+    std::vector<double> out(6 * points);
+    if (context.loadMatchesFormulation) {
+        for (std::uint64_t q = 0; q < points; ++q)
+            std::copy(load, load + 6, out.begin() + std::ptrdiff_t(6 * q));
+        return out;
+    }
+    kernels::MixedControlInputs control = context.control;
+    std::copy(load, load + 6, control.load.begin());
+    const double voxels = double(voxelCount());
+    const FieldView view = pointView();
+    const std::vector<std::array<double, 6>> means =
+        context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, voxels)
+                        : kernels::StressImage::mixedControlMeanValues(control, view, voxels);
+    for (std::uint64_t q = 0; q < points; ++q)
+        std::copy(means[q].begin(), means[q].end(), out.begin() + std::ptrdiff_t(6 * q));
+    return out;
+}
+
+void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
+                                                  ElasticityHyperelasticityImage* previous)
+{
+    flushPendingStepSave();
+    const FieldView view = pointView();
+    FieldView old;
+    if (previous != nullptr)
+        old = previous->pointView();
+    if (isStrainBased())
+        kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
+                                                              StrainHistoryOps{{context.reference}}, false);
+    else
+        kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
+                                                              StressHistoryOps{{context.reference}}, false);
+    setBufferState(SolutionBufferState::Derived);
+}
+
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     if (field.bufferState() == SolutionBufferState::Divergence)
@@ -613,42 +773,9 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
         meanNorm += w[q] * s;
     }
     const double r = std::sqrt(meanNorm) / n;
+    // div σ in components 0 to 2, the Nyquist planes of even extents zeroed.
     FieldView view = field.pointView();
-    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
-    const double* h = context.lengths.h;
-    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
-        const double pi = 3.141592653589793;
-        for (std::uint64_t i = b.begin; i < b.end; ++i)
-            for (std::uint64_t j = 0; j < ny; ++j)
-                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
-                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
-                                         (nz % 2 == 0 && kc == nz / 2);
-                    const auto centred = [](std::uint64_t k, std::uint64_t len) {
-                        return double(std::int64_t((len / 2 + k) % len) - std::int64_t(len / 2));
-                    };
-                    const double xi[3] = {2 * pi * centred(i, nx) / (double(nx) * h[0]),
-                                          2 * pi * centred(j, ny) / (double(ny) * h[1]),
-                                          2 * pi * centred(kc, nz) / (double(nz) * h[2])};
-                    for (std::uint64_t q = 0; q < points; ++q) {
-                        double* c = view.coefficient(i, j, kc, q);
-                        if (nyquist) {
-                            for (int m = 0; m < 6; ++m)
-                                c[2 * m] = c[2 * m + 1] = 0.0;
-                            continue;
-                        }
-                        using C = std::complex<double>;
-                        const C s[6] = {{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]},
-                                        {c[6], c[7]}, {c[8], c[9]}, {c[10], c[11]}};
-                        const C rows[3][3] = {{s[0], s[5], s[4]}, {s[5], s[1], s[3]}, {s[4], s[3], s[2]}};
-                        for (int d = 0; d < 3; ++d) {
-                            const C f = C(0.0, 1.0) *
-                                              (rows[d][0] * xi[0] + rows[d][1] * xi[1] + rows[d][2] * xi[2]);
-                            c[2 * d] = f.real();
-                            c[2 * d + 1] = f.imag();
-                        }
-                    }
-                }
-    });
+    kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, nullptr, context.lengths);
     field.backwardFFT();
     const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
                                                       std::uint64_t l) {
@@ -1180,6 +1307,78 @@ std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, cons
     return n;
 }
 
+namespace {
+
+// C0 of a complex strain-type value (engineering shears), tensor shears out;
+// real and imaginary parts as referenceStiffness takes them.
+void referenceStiffnessOf(const ReferenceMaterial& r, const ComplexValue* e, ComplexValue* s)
+{
+    const ComplexValue trace = e[0] + e[1] + e[2];
+    for (int m = 0; m < 3; ++m)
+        s[m] = r.lambda0 * trace + 2.0 * r.mu0 * e[m];
+    for (int m = 3; m < 6; ++m)
+        s[m] = r.mu0 * e[m];
+}
+
+}  // namespace
+
+void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                        std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                        ComplexValue* block) const
+{
+    // Per-call scratch of at most 8 points, as the Green road has.
+    ComplexValue tau[48], eps[48], ceps[6];
+    if (points > 8)
+        fatalInputError("The Delta0 operator of " + name() + " takes at most 8 points per voxel");
+    for (std::uint64_t q = 0; q < points; ++q)
+        referenceStiffnessOf(reference, block + 6 * q, tau + 6 * q);
+    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        referenceStiffnessOf(reference, eps + 6 * q, ceps);
+        for (int m = 0; m < 6; ++m)
+            block[6 * q + m] = -tau[6 * q + m] - ceps[m];
+    }
+}
+
+void ElasticityImage::omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                                        std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
+                                        const Complex3& force, ComplexValue* block) const
+{
+    if (points > 8)
+        fatalInputError("The Omega0 operator of " + name() + " takes at most 8 points per voxel");
+    ComplexValue eps[48];
+    applyGreenOperator(reference, g, weights, points, xi, force, eps, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q)
+        referenceStiffnessOf(reference, eps + 6 * q, block + 6 * q);
+}
+
+void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
+                        std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,
+                        const HourglassPoints& hourglass)
+{
+    double size = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q)
+        for (int d = 0; d < 3; ++d)
+            size += weights[q] * std::norm(g[q][std::size_t(d)]);
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2)) {
+        std::fill(eps, eps + 6 * points, ComplexValue());
+        return;
+    }
+    const Eigen::Vector3cd f(force[0], force[1], force[2]);
+    const Eigen::Vector3cd u = solveAtFrequency(reference, g, weights, points, f, hourglass);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const Complex3& G = g[q];
+        ComplexValue* e = eps + 6 * q;
+        e[0] = G[0] * u(0);
+        e[1] = G[1] * u(1);
+        e[2] = G[2] * u(2);
+        e[3] = G[1] * u(2) + G[2] * u(1);
+        e[4] = G[0] * u(2) + G[2] * u(0);
+        e[5] = G[0] * u(1) + G[1] * u(0);
+    }
+}
+
 Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, const double* weights,
                                 std::uint64_t points)
 {
@@ -1216,7 +1415,7 @@ Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& ref, const Complex3* 
 
 void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
-                               const HourglassPoints& hourglass)
+                               const HourglassPoints& hourglass, const Eigen::Matrix3cd* inverse)
 {
     Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
     double size = 0.0;
@@ -1236,7 +1435,8 @@ void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, 
         std::fill(eps, eps + 6 * points, ComplexValue());
         return;
     }
-    const Eigen::Vector3cd u = solveAtFrequency(ref, g, weights, points, f, hourglass);
+    const Eigen::Vector3cd u =
+        inverse ? Eigen::Vector3cd(*inverse * f) : solveAtFrequency(ref, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;

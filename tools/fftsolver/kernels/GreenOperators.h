@@ -42,6 +42,70 @@ struct AxisFactors
 void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
                  int greenOperatorType, bool precalculated, int axis);
 
+// Combines the three axes' factors of one coefficient into each point's
+// discrete operator factors: the complex modified wave vector k = kRe + i kIm
+// of the point (three doubles each, point after point). Types 0 to 5, whose k
+// is the same at every point of the voxel:
+//   0: iξ; 1, 3, 4: per axis real + i imaginary factor ((e^{ix} − 1)/h,
+//   (1 − e^{−ix})/h, the staggered forward difference); 2: i sin x/h;
+//   5: the centre gradient of the trilinear element,
+//   k_d = 2i e^{iw} sin(x_d/2)/h_d Π_{e≠d} cos(x_e/2), w = (x_0 + x_1 + x_2)/2.
+// Axis factors leave the type-5 product blocks empty (its k mixes the axes):
+// unless precalculated, pointFactors fills them (A, B, C of k, 27 per point).
+// The symbols of types 6 and 7 depend on the point's place in the voxel; their
+// operators form them from the quadrature rule, and kRe, kIm stay untouched.
+void pointFactors(const AxisFactors factors[3], const double xi[3], const double h[3], double* blocks,
+                  double* kRe, double* kIm, std::uint64_t pointCount, int greenOperatorType, bool precalculated);
+
+// The specialised operators on the P points of one coefficient (types 0 to
+// 5; any other type fails the kernel with "Operator not specialized. ").
+// Values are 6 × P column-major real and imaginary parts, one column per
+// point. As in the general operator, the points share one displacement: the
+// weighted divergence of all points drives the reference system
+// K = Σ w_q K(k), K(k)_im = λ0 conj(k_i) k_m + μ0 k_i conj(k_m) + μ0|k|² δ_im,
+// solved in closed form (a rank-two update of μ0|k|² I), and every point gets
+// the symmetric gradient of that displacement. A symbol that vanishes against
+// the wave vector (Σ w |k|² ≤ 1e-20 |ξ|²) gives no response. With one point of
+// weight 1 and type 0 the results are those of the one-point operators below.
+//
+// −Γ0 τ in place: τ stress-like (tensor shears) in, strain (engineering
+// shears) out.
+void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
+                                    const AxisFactors factors[3], int greenOperatorType, const double* weights,
+                                    std::uint64_t pointCount, double* re, double* im);
+
+// Δ0 e = C0 e − C0 Γ0 (C0 e) in place, e a strain per point.
+void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
+                                          const AxisFactors factors[3], int greenOperatorType,
+                                          const double* weights, std::uint64_t pointCount, double* re, double* im);
+
+// The strain per point that the body force f = fRe + i fIm causes in the
+// reference medium (written, not added).
+void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3], const double h[3],
+                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+                                  std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
+                                  double* im);
+
+// C0 times that strain.
+void specializedForceStressPoints(const GreenConstants& reference, const double xi[3], const double h[3],
+                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+                                  std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
+                                  double* im);
+
+// The specialised finite-strain operator on 9 × P column-major values
+// (displacement-gradient components row by row, one column per point), the
+// record that of GreenConstants::finiteStrain. Every column z becomes −Γ z,
+// Γ(ab, cd) = g_ab G_ac conj(g_cd) built from the first point's k of
+// pointFactors: g_ab = k_b (staggered grid, type 4: g_aa = −conj(k_a)),
+// G = K⁻¹ for K_ac = λ0 d_a conj(d_c) + 2μ0|k|² δ_ac, d_a = conj(g_aa), in
+// closed form G_ac = δ_ac/(2μ0|k|²) − λ0/(2μ0(2μ0 + λ0)) d_a conj(d_c)/|k|⁴.
+// The columns are not coupled (unlike the general operator, which sums the
+// points' divergences). A vanishing symbol zeroes the values; a type other
+// than 0 to 5 fails the kernel with "Operator not specialized. ".
+void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3], const double h[3],
+                                        const AxisFactors factors[3], int greenOperatorType,
+                                        std::uint64_t pointCount, double* re, double* im);
+
 // The specialised one-point operators; the closed forms here are those of
 // the continuous discretisation (type 0), the only one the fields send here.
 // The strain that a polarization τ (a stress-like Voigt vector, tensor

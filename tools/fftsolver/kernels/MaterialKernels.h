@@ -127,21 +127,19 @@ struct DiscretizedElasticMaterial
         using Matrix = Eigen::Matrix<double, N, N>;
         using State = Eigen::Matrix<double, C, 1>;
         IndexPartials<Matrix> partials(law.colours.sliceBegin, law.colours.sliceEnd, Matrix::Zero());
-        runKernel(law.colours.sliceBegin, law.colours.sliceEnd, [&](const Block& b) {
-            for (std::uint64_t i = b.begin; i < b.end; ++i) {
-                Matrix sum = Matrix::Zero();
-                forEachOwnVoxel(law, {i, i + 1}, [&](std::uint64_t, std::uint64_t j, std::uint64_t k) {
-                    for (std::uint64_t l = 0; l < law.pointCount; ++l) {
-                        const State a = Eigen::Map<const State>(first.point(i, j, k, l));
-                        const State s = Eigen::Map<const State>(second.point(i, j, k, l));
-                        Matrix m = matrixOf(l, i, j, k, a, s);
-                        if (invert)
-                            m = Matrix(m.partialPivLu().inverse());
-                        sum += law.weights[l] * m;
-                    }
-                });
-                partials[i] = sum;
-            }
+        runKernelDynamic(law.colours.sliceBegin, law.colours.sliceEnd, [&](std::uint64_t i) {
+            Matrix sum = Matrix::Zero();
+            forEachOwnVoxel(law, {i, i + 1}, [&](std::uint64_t, std::uint64_t j, std::uint64_t k) {
+                for (std::uint64_t l = 0; l < law.pointCount; ++l) {
+                    const State a = Eigen::Map<const State>(first.point(i, j, k, l));
+                    const State s = Eigen::Map<const State>(second.point(i, j, k, l));
+                    Matrix m = matrixOf(l, i, j, k, a, s);
+                    if (invert)
+                        m = Matrix(m.partialPivLu().inverse());
+                    sum += law.weights[l] * m;
+                }
+            });
+            partials[i] = sum;
         });
         return partials.sum();
     }
@@ -197,23 +195,22 @@ struct DiscretizedElasticMaterial
         using Matrix = Eigen::Matrix<double, N, N>;
         using State = Eigen::Matrix<double, C, 1>;
         IndexPartials<MinMax> partials(law.colours.sliceBegin, law.colours.sliceEnd, MinMax{});
-        runKernel(law.colours.sliceBegin, law.colours.sliceEnd, [&](const Block& b) {
+        // Compute-bound: slices go to whichever thread is free.
+        runKernelDynamic(law.colours.sliceBegin, law.colours.sliceEnd, [&](std::uint64_t i) {
             Eigen::EigenSolver<Matrix> solver;
-            for (std::uint64_t i = b.begin; i < b.end; ++i) {
-                MinMax r;
-                forEachOwnVoxel(law, {i, i + 1}, [&](std::uint64_t, std::uint64_t j, std::uint64_t k) {
-                    for (std::uint64_t l = 0; l < second.pointCount; ++l) {
-                        const State a = Eigen::Map<const State>(first.point(i, j, k, l));
-                        const State s = Eigen::Map<const State>(second.point(i, j, k, l));
-                        solver.compute(matrixOf(l, i, j, k, a, s), false);
-                        if (solver.info() != Eigen::Success)
-                            continue;
-                        for (Eigen::Index e = 0; e < N; ++e)
-                            r.add(solver.eigenvalues()[e].real());
-                    }
-                });
-                partials[i] = r;
-            }
+            MinMax r;
+            forEachOwnVoxel(law, {i, i + 1}, [&](std::uint64_t, std::uint64_t j, std::uint64_t k) {
+                for (std::uint64_t l = 0; l < second.pointCount; ++l) {
+                    const State a = Eigen::Map<const State>(first.point(i, j, k, l));
+                    const State s = Eigen::Map<const State>(second.point(i, j, k, l));
+                    solver.compute(matrixOf(l, i, j, k, a, s), false);
+                    if (solver.info() != Eigen::Success)
+                        continue;
+                    for (Eigen::Index e = 0; e < N; ++e)
+                        r.add(solver.eigenvalues()[e].real());
+                }
+            });
+            partials[i] = r;
         });
         for (std::uint64_t i = law.colours.sliceBegin; i < law.colours.sliceEnd; ++i)
             range.merge(partials[i]);

@@ -112,6 +112,30 @@ void runKernel(std::uint64_t begin, std::uint64_t end, Kernel&& kernel)
     failure.report();
 }
 
+// Runs body(index) for every index of [begin, end), the indices handed out
+// one at a time to whichever thread is free. For compute-bound loops whose
+// results are kept per index (IndexPartials): the bits do not depend on
+// which thread took an index, and a thread that the system holds back (a
+// shared machine) does not hold up a whole static block. A failure is
+// reported as in runKernel.
+template <typename Body>
+void runKernelDynamic(std::uint64_t begin, std::uint64_t end, Body&& body)
+{
+    if (end <= begin)
+        return;
+    RegionFailure failure;
+    const auto count = static_cast<std::int64_t>(end - begin);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t n = 0; n < count; ++n) {
+        try {
+            body(begin + static_cast<std::uint64_t>(n));
+        } catch (...) {
+            failure.captureCurrentException();
+        }
+    }
+    failure.report();
+}
+
 // Partial results per index of a partitioned loop: each index is written by
 // exactly one thread, and sum() adds them in index order after the region.
 // T is a double, a std::array or a fixed-size Eigen type (anything with +=

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::fft::kernels {
 
@@ -35,17 +36,26 @@ inline Vector6 load6(const double* p)
     return {p[0], p[1], p[2], p[3], p[4], p[5]};
 }
 
+// v was just assembled one double at a time; copied one double at a time
+// (see detail::sub of the strain kernels for the paired loads this avoids).
 inline void store6(const Vector6& v, double* p)
 {
-    for (int m = 0; m < 6; ++m)
-        p[m] = v[m];
+    for (int m = 0; m < 6; ++m) {
+        double x = v[m];
+        asm("" : "+x"(x));
+        p[m] = x;
+    }
 }
 
 // visit(i, j, k, l) for every point of the slab, the slices partitioned.
+// The block body is flattened: the per-point visit, with everything it calls
+// but the laws' virtual functions, is inlined into the loop nest, where the
+// address arithmetic of consecutive points folds into increments (measured
+// by the kernels' benchmark).
 template <typename Visit>
 void forEachPoint(const FieldView& f, Visit&& visit)
 {
-    runKernel(f.sliceBegin, f.sliceEnd, [&](const Block& b) {
+    runKernel(f.sliceBegin, f.sliceEnd, [&](const Block& b) __attribute__((flatten)) {
         for (std::uint64_t i = b.begin; i < b.end; ++i)
             for (std::uint64_t j = 0; j < f.rows; ++j)
                 for (std::uint64_t k = 0; k < f.columns; ++k)
@@ -90,6 +100,10 @@ void forEachCoefficient(const FieldView& f, const VoxelLengths& lengths, MakeScr
 {
     runKernel(f.sliceBegin, f.sliceEnd, [&](const Block& b) {
         auto scratch = makeScratch();
+        // ξz of every column, once per thread: two divisions fewer per coefficient.
+        std::vector<double> columnWaves(f.fourierColumns());
+        for (std::uint64_t kc = 0; kc < columnWaves.size(); ++kc)
+            columnWaves[kc] = waveNumber(kc, f.columns, lengths.h[2]);
         double xi[3];
         for (std::uint64_t i = b.begin; i < b.end; ++i) {
             xi[0] = waveNumber(i, f.slices, lengths.h[0]);
@@ -97,10 +111,10 @@ void forEachCoefficient(const FieldView& f, const VoxelLengths& lengths, MakeScr
             for (std::uint64_t j = 0; j < f.rows; ++j) {
                 xi[1] = waveNumber(j, f.rows, lengths.h[1]);
                 onRow(scratch, xi);
-                for (std::uint64_t kc = 0; kc < f.fourierColumns(); ++kc) {
+                for (std::uint64_t kc = 0; kc < columnWaves.size(); ++kc) {
                     if (i == 0 && j == 0 && kc == 0)
                         continue;
-                    xi[2] = waveNumber(kc, f.columns, lengths.h[2]);
+                    xi[2] = columnWaves[kc];
                     visit(scratch, i, j, kc, xi);
                 }
             }

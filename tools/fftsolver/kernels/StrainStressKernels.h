@@ -50,11 +50,19 @@ using PointMatrix = Eigen::Matrix<double, 6, Eigen::Dynamic>;
 
 namespace detail {
 
+// a is what a law's virtual call has just stored, one double at a time: it is
+// read back one double at a time too. A paired 16-byte load of two such
+// stores cannot be forwarded from the store queue and waits for them to reach
+// the cache (about a third of the polarization kernel's time, measured by the
+// kernels' benchmark); the empty asm keeps the vectoriser from pairing them.
 inline Vector6 sub(const Vector6& a, const Vector6& b)
 {
     Vector6 r;
-    for (int m = 0; m < 6; ++m)
-        r[m] = a[m] - b[m];
+    for (int m = 0; m < 6; ++m) {
+        double x = a[m];
+        asm("" : "+x"(x));
+        r[m] = x - b[m];
+    }
     return r;
 }
 

@@ -252,8 +252,8 @@ std::array<double, 3> temperatureScale(const KeywordsElasticity& keywords, const
     return s;
 }
 
-std::array<double, 6> integrateDisplacement(const FieldView& field, const kernels::VoxelLengths& h, FftPlanState& plans,
-                                            std::vector<std::array<double, 6>>* meanPerPoint)
+std::array<double, 6> strainToDisplacement(const FieldView& field, const kernels::VoxelLengths& h, FftPlanState& plans,
+                                           std::vector<std::array<double, 6>>* meanPerPoint)
 {
     transformTimed(field, plans);
     const double voxels = double(field.slices) * double(field.rows) * double(field.columns);
@@ -282,9 +282,9 @@ std::array<double, 6> integrateDisplacement(const FieldView& field, const kernel
     return weighted;
 }
 
-void fixDisplacementReference(const FieldView& field, const std::string& calibration,
-                              const std::vector<std::int64_t>& referenceVoxel,
-                              const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h)
+void calibrateDisplacement(const FieldView& field, const std::string& calibration,
+                           const std::vector<std::int64_t>& referenceVoxel,
+                           const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h)
 {
     const double voxels = double(field.slices) * double(field.rows) * double(field.columns);
     for (std::uint64_t q = 0; q < field.pointCount; ++q) {
@@ -320,9 +320,9 @@ std::array<double, 6> computeDisplacement(const FieldView& field, const kernels:
     FftPlanState plans;
     createPlans(field, plans, "Estimate");
     std::vector<std::array<double, 6>> perPoint;
-    const std::array<double, 6> mean = integrateDisplacement(field, h, plans, &perPoint);
+    const std::array<double, 6> mean = strainToDisplacement(field, h, plans, &perPoint);
     destroyPlans(plans);
-    fixDisplacementReference(field, calibration, referenceVoxel, perPoint, h);
+    calibrateDisplacement(field, calibration, referenceVoxel, perPoint, h);
     return mean;
 }
 

@@ -105,20 +105,20 @@ std::array<double, 3> temperatureScale(const KeywordsElasticity& keywords, const
 // displacement fluctuation (zero mean), the other components are left
 // spoilt. Returns the quadrature-weighted mean strain; `meanPerPoint` (when
 // given) receives each point's mean.
-std::array<double, 6> integrateDisplacement(const FieldView& field, const kernels::VoxelLengths& h, FftPlanState& plans,
-                                            std::vector<std::array<double, 6>>* meanPerPoint = nullptr);
+std::array<double, 6> strainToDisplacement(const FieldView& field, const kernels::VoxelLengths& h, FftPlanState& plans,
+                                           std::vector<std::array<double, 6>>* meanPerPoint = nullptr);
 
 // Fixes the rigid translation of the displacement: "Average" (zero mean,
 // then the displacement of the mean strain added at positions i − n/2),
 // "SingleVoxel" (zero at the reference voxel; outside the grid (0, 0, 0)),
 // anything else leaves it.
-void fixDisplacementReference(const FieldView& field, const std::string& calibration,
-                              const std::vector<std::int64_t>& referenceVoxel,
-                              const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h);
+void calibrateDisplacement(const FieldView& field, const std::string& calibration,
+                           const std::vector<std::int64_t>& referenceVoxel,
+                           const std::vector<std::array<double, 6>>& meanPerPoint, const kernels::VoxelLengths& h);
 
 // The displacement of a strain field, as the result files need it: the
-// field's plans (made on first use) transform it, integrateDisplacement
-// and fixDisplacementReference run, the weighted mean strain comes back.
+// field's plans (made on first use) transform it, strainToDisplacement
+// and calibrateDisplacement run, the weighted mean strain comes back.
 std::array<double, 6> computeDisplacement(const FieldView& field, const kernels::VoxelLengths& h,
                                           const std::string& calibration,
                                           const std::vector<std::int64_t>& referenceVoxel);

@@ -1,11 +1,16 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/output/VtiReader.h"
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -263,6 +268,193 @@ TEST(FiniteStrainProgram, MaterialFileLawsGiveTheirClosedFormsThroughADeck)
             }
         }
     }
+}
+
+// The header entries of a .zur file (key in the first 16 characters of a
+// line, up to the blank lines that end the header).
+std::map<std::string, std::string> zurHeader(const fs::path& file)
+{
+    const std::string raw = readFile(file);
+    std::istringstream lines(raw.substr(0, raw.find("\n\n\n")));
+    std::map<std::string, std::string> keys;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto trim = [](std::string t) {
+            t.erase(0, t.find_first_not_of(' '));
+            t.erase(t.find_last_not_of(" \r") + 1);
+            return t;
+        };
+        keys[trim(line.substr(0, 16))] = line.size() > 16 ? trim(line.substr(16)) : "";
+    }
+    return keys;
+}
+
+// A homogeneous neo-Hooke cube under a general, non-symmetric F writes the
+// finite-strain result fields: in every voxel of the .vti the nine
+// components of the Green-Lagrange strain (F^T F - I) / 2 and of the second
+// Piola-Kirchhoff stress mu (I - C^-1) + lambda ln J C^-1, its von Mises
+// value, no residuum, the affine displacement of F - I; the .zur holds the
+// same fields with six components per tensor. The files store floats.
+TEST(FiniteStrainProgram, ResultFilesHoldTheFiniteStrainFieldsOfTheGradient)
+{
+    Eigen::Matrix3d F;
+    F << 1.10, 0.07, -0.03, -0.05, 0.95, 0.12, 0.02, -0.08, 1.04;
+    std::ostringstream load;
+    load.precision(17);
+    load << "input:MacroscopicLoad ";
+    for (int m = 0; m < 9; ++m)
+        load << (m ? "," : "") << F(m / 3, m % 3);
+    const fs::path folder = finiteStrainRun(
+        "fields", "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 1\nPoisson1 0.3\n",
+        "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n" + load.str() +
+            "\noutput:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+            "output:WriteZurFile 1\noutput:SolutionOutputFile result.zur\n"
+            "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY Mises\n"
+            "output:DisplacementComponents X Y Z\ninput:Solution:CalculateResiduum 1\n"
+            "Postprocessing:ResiduumComponents X Y Z\n",
+        5, 4, 3, 2);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    const std::string console = readFile(folder / "console.out");
+    const std::size_t residuum = console.find("relative Residuum = ");
+    ASSERT_NE(residuum, std::string::npos) << console;
+    EXPECT_LT(std::stod(console.substr(residuum + 20)), 1e-12);
+
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const Eigen::Matrix3d I = Eigen::Matrix3d::Identity();
+    const Eigen::Matrix3d E = 0.5 * (F.transpose() * F - I);
+    const Eigen::Matrix3d Ci = (F.transpose() * F).inverse();
+    const Eigen::Matrix3d S = mu * (I - Ci) + lambda * std::log(F.determinant()) * Ci;
+    const double mises = std::sqrt(std::abs(S(0, 0) * S(0, 0) + S(1, 1) * S(1, 1) + S(2, 2) * S(2, 2) -
+                                            (S(0, 0) * S(1, 1) + S(1, 1) * S(2, 2) + S(0, 0) * S(2, 2)) +
+                                            3 * (S(1, 2) * S(1, 2) + S(0, 2) * S(0, 2) + S(0, 1) * S(0, 1))));
+    const std::uint64_t n[3] = {5, 4, 3};
+    tessaro::fft::VtiReader reader((folder / "result.vti").string());
+    std::vector<std::string> names;
+    for (const auto& array : reader.arrays())
+        names.push_back(array.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Materials", "Residuum", "GreenLagrangeStrain", "SecondPKStress",
+                                               "vonMisesSecondPKStress", "Displacement"}));
+    const auto each = [&](const std::string& name, std::uint64_t components, const auto& expected) {
+        reader.readField(name);
+        ASSERT_EQ(reader.selected().components, components) << name;
+        for (std::uint64_t x = 0; x < n[0]; ++x)
+            for (std::uint64_t y = 0; y < n[1]; ++y)
+                for (std::uint64_t z = 0; z < n[2]; ++z)
+                    for (std::uint64_t m = 0; m < components; ++m) {
+                        const double want = expected(x, y, z, m);
+                        ASSERT_NEAR(reader.getValue<double>(m, x, y, z), want, 1e-7 * std::max(1.0, std::abs(want)))
+                            << name << " " << x << y << z << " " << m;
+                    }
+    };
+    each("GreenLagrangeStrain", 9, [&](auto, auto, auto, std::uint64_t m) { return E(int(m / 3), int(m % 3)); });
+    each("SecondPKStress", 9, [&](auto, auto, auto, std::uint64_t m) { return S(int(m / 3), int(m % 3)); });
+    each("vonMisesSecondPKStress", 1, [&](auto, auto, auto, auto) { return mises; });
+    each("Residuum", 3, [&](auto, auto, auto, auto) { return 0.0; });
+    // u_r = sum_a h (F - I)_ra (i_a - n_a / 2).
+    each("Displacement", 3, [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t r) {
+        const std::uint64_t at[3] = {x, y, z};
+        double u = 0.0;
+        for (int a = 0; a < 3; ++a)
+            u += 1e-6 * (F(int(r), a) - I(int(r), a)) * (double(at[a]) - 0.5 * double(n[a]));
+        return u;
+    });
+
+    auto header = zurHeader(folder / "result.zur");
+    ASSERT_TRUE(header.count("NamesOfImages")) << readFile(folder / "result.zur").substr(0, 400);
+    EXPECT_EQ(header.at("NamesOfImages"),
+              "Residuum,GreenLagrangeStrain,SecondPKStress,vonMisesSecondPKStress,Displacement");
+    EXPECT_EQ(header.at("EntriesOfImages"), "3,6,6,1,3");
+    // The strain is dimensionless, the stress and lengths in the deck's units.
+    EXPECT_EQ(header["Image2:Names"], "GreenLagrangeStrainXX,GreenLagrangeStrainYY,GreenLagrangeStrainZZ,"
+                                      "GreenLagrangeStrainYZ,GreenLagrangeStrainXZ,GreenLagrangeStrainXY");
+    EXPECT_EQ(header["Image2:Units"], "1,1,1,1,1,1");
+    EXPECT_EQ(header["Image3:Units"], "GPa,GPa,GPa,GPa,GPa,GPa");
+    EXPECT_EQ(header["Image4:Units"], "GPa");
+    EXPECT_EQ(header["Image5:Units"], "m,m,m");
+    const std::string raw = readFile(folder / "result.zur");
+    const std::size_t start = std::stoul(header.at("HeaderLength"));
+    const std::uint64_t voxels = n[0] * n[1] * n[2];
+    ASSERT_EQ(raw.size(), start + 4 * voxels * 19);
+    const auto value = [&](std::uint64_t index) {
+        float v;
+        std::memcpy(&v, raw.data() + start + 4 * index, 4);
+        return double(v);
+    };
+    const int voigt[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    for (std::uint64_t voxel = 0; voxel < voxels; ++voxel)
+        for (int m = 0; m < 6; ++m) {
+            EXPECT_NEAR(value(3 * voxels + 6 * voxel + m), E(voigt[m][0], voigt[m][1]), 1e-7) << voxel << m;
+            EXPECT_NEAR(value(9 * voxels + 6 * voxel + m), S(voigt[m][0], voigt[m][1]), 1e-7) << voxel << m;
+        }
+}
+
+// A legacy .vtk file of the same run holds both tensors as nine-component
+// TENSORS (big-endian floats), every voxel the closed form of its F.
+TEST(FiniteStrainProgram, LegacyVtkFileHoldsTheFiniteStrainTensors)
+{
+    const fs::path folder = finiteStrainRun(
+        "legacy", "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 1\nPoisson1 0.3\n",
+        "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+        "input:MacroscopicLoad 1.1,0.07,-0.03,-0.05,0.95,0.12,0.02,-0.08,1.04\n"
+        "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vtk\n"
+        "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n",
+        3, 2, 2, 1);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    Eigen::Matrix3d F;
+    F << 1.1, 0.07, -0.03, -0.05, 0.95, 0.12, 0.02, -0.08, 1.04;
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const Eigen::Matrix3d I = Eigen::Matrix3d::Identity(), Ci = (F.transpose() * F).inverse();
+    const Eigen::Matrix3d E = 0.5 * (F.transpose() * F - I);
+    const Eigen::Matrix3d S = mu * (I - Ci) + lambda * std::log(F.determinant()) * Ci;
+    const std::string raw = readFile(folder / "result.vtk");
+    for (const auto& [name, t] : {std::pair<std::string, Eigen::Matrix3d>{"GreenLagrangeStrain", E},
+                                  {"SecondPKStress", S}}) {
+        const std::string line = "TENSORS " + name + " float\n";
+        const std::size_t at = raw.find(line);
+        ASSERT_NE(at, std::string::npos) << name;
+        ASSERT_GE(raw.size(), at + line.size() + 12 * 9 * 4);
+        for (int voxel = 0; voxel < 12; ++voxel)
+            for (int m = 0; m < 9; ++m) {
+                unsigned char b[4];
+                std::memcpy(b, raw.data() + at + line.size() + 4 * (9 * voxel + m), 4);
+                const std::uint32_t bits = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                                           std::uint32_t(b[2]) << 8 | std::uint32_t(b[3]);
+                float v;
+                std::memcpy(&v, &bits, 4);
+                EXPECT_NEAR(v, t(m / 3, m % 3), 1e-7) << name << " " << voxel << " " << m;
+            }
+    }
+}
+
+// On the deformed geometry of a stretch F = diag(1.2, 1, 1) of 10 voxels
+// along x the result file spans 12; its stress is the Cauchy stress
+// F S F^T / det F, its strain the Green-Lagrange strain.
+TEST(FiniteStrainProgram, DeformedResultFileHoldsTheCauchyStress)
+{
+    const fs::path folder = finiteStrainRun(
+        "deformed", "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 1\nPoisson1 0.3\n",
+        "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+        "input:MacroscopicLoad 1.2,0,0,0,1,0,0,0,1\n"
+        "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+        "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n"
+        "input:WriteDeformedGeometry 1\ninput:DeformedGeometryFileName deformed.tst\n"
+        "input:WriteDeformedSolutionFields 1\n",
+        10, 4, 4, 5);
+    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+    tessaro::fft::VtiReader deformed((folder / "result_deformed.vti").string());
+    EXPECT_EQ(deformed.wholeExtent(), (std::array<std::uint64_t, 6>{0, 12, 0, 4, 0, 4}));
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6, f = 1.2;
+    const double S11 = lambda * std::log(f) / (f * f) + mu * (1 - 1 / (f * f)), S22 = lambda * std::log(f);
+    deformed.readField("SecondPKStress");
+    EXPECT_NEAR(deformed.getValue<double>(0, 6, 2, 2), f * S11, 1e-6);
+    EXPECT_NEAR(deformed.getValue<double>(4, 6, 2, 2), S22 / f, 1e-6);
+    EXPECT_NEAR(deformed.getValue<double>(1, 6, 2, 2), 0.0, 1e-9);
+    deformed.readField("GreenLagrangeStrain");
+    EXPECT_NEAR(deformed.getValue<double>(0, 6, 2, 2), (f * f - 1) / 2, 1e-6);
+    // The undeformed file keeps S.
+    tessaro::fft::VtiReader plain((folder / "result.vti").string());
+    plain.readField("SecondPKStress");
+    EXPECT_NEAR(plain.getValue<double>(0, 6, 2, 2), S11, 1e-6);
 }
 
 // Uniaxial stress: F11 = 1.2 prescribed, every other component stress-free.

@@ -1,13 +1,21 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
 #include <Eigen/Eigenvalues>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -239,6 +247,240 @@ TEST(DiscreteGreenOperatorTest, HourglassModeGetsTheHourglassStiffness)
                               {g + 1, eight.weights.data(), eight.pointCount});
     for (int m = 0; m < 6; ++m)
         EXPECT_EQ(eps[m], ComplexValue()) << m;
+}
+
+// -Delta0 and Omega0 of the continuous symbol G = i xi, xi = (1, 0, 0),
+// lambda0 = mu0 = 1 (C0_xxxx = 3): a strain compatible with xi (xx, xy, xz)
+// has no Delta0; yy gives Delta0_yyyy = 3 - 1/3 and Delta0_zzyy = 1 - 1/3;
+// the transverse shear yz keeps mu0. Omega0 of a force along xi is
+// C0 sym(G (x) u) with u = f / 3, across it u = f / mu0.
+TEST(DiscreteGreenOperatorTest, Delta0AndOmega0OfTheContinuousSymbol)
+{
+    const StrainImage field(1, 1, 1, nullptr, nullptr, "E");
+    ReferenceMaterial reference;
+    reference.lambda0 = 1.0;
+    reference.mu0 = 1.0;
+    const double xi[3] = {1.0, 0.0, 0.0};
+    const ComplexValue i(0.0, 1.0);
+    const Complex3 g = {i, ComplexValue(), ComplexValue()};
+    const double weight = 1.0;
+    struct Delta0Case
+    {
+        int component;
+        std::array<double, 6> expected;
+    };
+    const Delta0Case deltaCases[] = {
+        {0, {0, 0, 0, 0, 0, 0}},
+        {1, {0, -8.0 / 3.0, -2.0 / 3.0, 0, 0, 0}},
+        {3, {0, 0, 0, -1, 0, 0}},
+        {4, {0, 0, 0, 0, 0, 0}},
+        {5, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Delta0Case& c : deltaCases) {
+        ComplexValue block[6] = {};
+        // A complex amplitude: real and imaginary parts go alike.
+        block[c.component] = ComplexValue(1.0, -2.0);
+        field.delta0AtFrequency(reference, &g, &weight, 1, xi, {}, block);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_LT(std::abs(block[m] - c.expected[std::size_t(m)] * ComplexValue(1.0, -2.0)), 1e-15)
+                << c.component << " " << m;
+    }
+    struct Omega0Case
+    {
+        Complex3 force;
+        std::array<ComplexValue, 6> expected;
+    };
+    const Omega0Case omegaCases[] = {
+        {{1.0, 0.0, 0.0}, {i, i / 3.0, i / 3.0, 0.0, 0.0, 0.0}},
+        {{0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 0.0, 0.0, i}},
+        {{0.0, 0.0, 2.0}, {0.0, 0.0, 0.0, 0.0, 2.0 * i, 0.0}},
+    };
+    for (const Omega0Case& c : omegaCases) {
+        ComplexValue block[6];
+        field.omega0AtFrequency(reference, &g, &weight, 1, xi, {}, c.force, block);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_LT(std::abs(block[m] - c.expected[std::size_t(m)]), 1e-15) << m;
+    }
+    // A symbol that vanishes against xi has no Green term: -C0 eta and no
+    // stress from a force.
+    const Complex3 none{};
+    ComplexValue eta[6] = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    field.delta0AtFrequency(reference, &none, &weight, 1, xi, {}, eta);
+    const double minusC0[6] = {-3.0, -1.0, -1.0, 0.0, 0.0, 0.0};
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(eta[m], ComplexValue(minusC0[m])) << m;
+    ComplexValue stress[6];
+    field.omega0AtFrequency(reference, &none, &weight, 1, xi, {}, {1.0, 1.0, 1.0}, stress);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(stress[m], ComplexValue()) << m;
+}
+
+// Delta0 = C0 - C0 Gamma0 C0 with Gamma0 C0 Gamma0 = Gamma0 gives
+// Delta0 S0 Delta0 = Delta0, and Omega0 of the divergence of tau is
+// C0 (-Gamma0 tau), for every kind and its points at random frequencies.
+TEST(DiscreteGreenOperatorTest, Delta0IsAProjectionAndOmega0ComposesTheGreenOperator)
+{
+    const StressImage field(1, 1, 1, nullptr, nullptr, "S");
+    ReferenceMaterial reference;
+    reference.lambda0 = 0.7;
+    reference.mu0 = 1.3;
+    const double h[3] = {1.0, 0.5, 2.0};
+    const double pi = 3.141592653589793;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_int_distribution<int> index(-3, 3);
+    const QuadratureRule hourglassRule(2);
+    for (int kind = 0; kind <= 7; ++kind) {
+        SCOPED_TRACE(kind);
+        const QuadratureRule rule = kind == 6 ? QuadratureRule(2) : QuadratureRule();
+        const std::uint64_t points = rule.pointCount;
+        for (int sample = 0; sample < 10; ++sample) {
+            double xi[3];
+            for (int d = 0; d < 3; ++d)
+                xi[d] = 2 * pi * index(random) / (8.0 * h[d]);
+            if (xi[0] == 0 && xi[1] == 0 && xi[2] == 0)
+                continue;
+            AxisFactors factors[3];
+            for (int d = 0; d < 3; ++d)
+                axisFactors(factors, xi[d], h[d], nullptr, points, kind, true, d);
+            std::vector<Complex3> g(points + hourglassRule.pointCount);
+            const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
+            HourglassPoints hourglass;
+            if (entries > points)
+                hourglass = {g.data() + points, hourglassRule.weights.data(), entries - points};
+            const std::size_t size = 6 * points;
+            std::vector<ComplexValue> eta(size), r(size), again(size), tau(size), eps(size), omega(size);
+            for (std::size_t m = 0; m < size; ++m) {
+                eta[m] = ComplexValue(value(random), value(random));
+                tau[m] = ComplexValue(value(random), value(random));
+            }
+            r = eta;
+            field.delta0AtFrequency(reference, g.data(), rule.weights.data(), points, xi, hourglass, r.data());
+            // S0 of the stress -Delta0 eta, engineering shears out.
+            const double volumetric =
+                reference.lambda0 / (2 * reference.mu0 * (3 * reference.lambda0 + 2 * reference.mu0));
+            for (std::uint64_t q = 0; q < points; ++q) {
+                const ComplexValue* s = r.data() + 6 * q;
+                const ComplexValue trace = s[0] + s[1] + s[2];
+                for (int m = 0; m < 3; ++m)
+                    again[6 * q + m] = s[m] / (2 * reference.mu0) - volumetric * trace;
+                for (int m = 3; m < 6; ++m)
+                    again[6 * q + m] = s[m] / reference.mu0;
+            }
+            field.delta0AtFrequency(reference, g.data(), rule.weights.data(), points, xi, hourglass, again.data());
+            double scale = 0.0, worst = 0.0;
+            for (std::size_t m = 0; m < size; ++m) {
+                scale = std::max(scale, std::abs(r[m]));
+                worst = std::max(worst, std::abs(again[m] + r[m]));
+            }
+            EXPECT_LE(worst, 1e-12 * std::max(scale, 1.0)) << "sample " << sample;
+
+            // Omega0 (D tau) = C0 (-Gamma0 tau), D tau = -sum_q w_q conj(G_q) . tau_q.
+            Complex3 f{};
+            for (std::uint64_t q = 0; q < points; ++q) {
+                const ComplexValue* t = tau.data() + 6 * q;
+                const ComplexValue T[3][3] = {{t[0], t[5], t[4]}, {t[5], t[1], t[3]}, {t[4], t[3], t[2]}};
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b)
+                        f[std::size_t(a)] -= rule.weights[q] * std::conj(g[q][std::size_t(b)]) * T[a][b];
+            }
+            field.omega0AtFrequency(reference, g.data(), rule.weights.data(), points, xi, hourglass, f, omega.data());
+            discreteStrainFluctuation(reference, g.data(), rule.weights.data(), points, xi, tau.data(), eps.data(),
+                                      hourglass);
+            worst = 0.0;
+            scale = 0.0;
+            for (std::uint64_t q = 0; q < points; ++q) {
+                ComplexValue c0eps[6];
+                referenceStress(reference, eps.data() + 6 * q, c0eps);
+                for (int m = 0; m < 6; ++m) {
+                    scale = std::max(scale, std::abs(c0eps[m]));
+                    worst = std::max(worst, std::abs(omega[6 * q + m] - c0eps[m]));
+                }
+            }
+            EXPECT_LE(worst, 1e-12 * std::max(scale, 1.0)) << "sample " << sample;
+        }
+    }
+}
+
+TEST(DiscreteGreenOperatorTest, DeformationGradientRefusesDelta0AndOmega0)
+{
+    const DeformationGradientImage field(1, 1, 1, nullptr, nullptr, "F");
+    const ReferenceMaterial reference;
+    const double xi[3] = {1.0, 0.0, 0.0}, weight = 1.0;
+    const Complex3 g{};
+    ComplexValue block[6] = {};
+    const auto message = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(e.exitCode(), 1);
+            return std::string(e.what());
+        }
+        return std::string("no refusal");
+    };
+    EXPECT_EQ(message([&] { field.delta0AtFrequency(reference, &g, &weight, 1, xi, {}, block); }),
+              "Delta0 operator should not be called for DeformationGradientImage");
+    EXPECT_EQ(message([&] { field.omega0AtFrequency(reference, &g, &weight, 1, xi, {}, g, block); }),
+              "Omega0 operator should not be called for DeformationGradientImage");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+// The stored inverse systems of "G0" give the fields that the systems solved
+// at every frequency give: each discretisation and filter, a two-phase grid
+// whose first steps touch every frequency.
+TEST(PrecalculatedGreenOperatorTest, StoredInverseSystemsGiveTheSolvedOnesFields)
+{
+    ASSERT_TRUE(initFftThreads());
+    setFftThreadCount(3);
+    struct Kind
+    {
+        const char* word;
+        std::uint64_t rulePoints;
+    };
+    const Kind kinds[] = {{"ForwardDifference", 1}, {"CentralDifference", 1}, {"BackwardDifference", 1},
+                          {"StaggeredGrid", 1},     {"TrilinearFE", 1},       {"Q1FE", 2}};
+    const std::vector<double> load{0.01, -0.002, 0.003, 0.004, 0.0, 0.001};
+    for (const Kind& kind : kinds)
+        for (const char* filter : {"None", "Periodize", "NonConsistent"}) {
+                const char* formulation = "Strain";
+                SCOPED_TRACE(::testing::Message() << kind.word << " " << filter);
+                const std::string deck = std::string("input:Scheme ") + kind.word + "\ninput:Filter " + filter +
+                                         "\ninput:ProblemFormulation " + formulation + "\n";
+                const auto solved = keywordsOf(deck);
+                const auto stored = keywordsOf(deck + "input:Solution:PrecalculateG0 1\n");
+                ASSERT_TRUE(stored->getPrecalculateG0());
+                std::vector<double> fields[2];
+                int n = 0;
+                for (const KeyWordsTessaro* keywords : {solved.get(), stored.get()}) {
+                    SchemeGrid grid(6, 5, 4);
+                    for (std::uint64_t i = 0; i < 6; ++i)
+                        for (std::uint64_t j = 0; j < 5; ++j)
+                            for (std::uint64_t k = 0; k < 4; ++k)
+                                grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 3 == 0 ? 1 : 0;
+                    grid.laws.push_back(isotropic(1.0, 0.3));
+                    grid.laws.push_back(isotropic(10.0, 0.2));
+                    grid.finish(*keywords);
+                    const auto rule = std::make_shared<QuadratureRule>(kind.rulePoints);
+                    auto field = createSolutionField(formulation, 6, 5, 4, rule, rule, "E");
+                    field->createPlans("Estimate");
+                    for (int step = 0; step < 3; ++step)
+                        field->linearSchemeStep(grid.context, load.data());
+                    fields[n++].assign(field->data(), field->data() + field->size());
+                }
+                double largest = 0.0, scale = 0.0;
+                for (std::size_t m = 0; m < fields[0].size(); ++m) {
+                    largest = std::max(largest, std::abs(fields[0][m] - fields[1][m]));
+                    scale = std::max(scale, std::abs(fields[0][m]));
+                }
+                EXPECT_GT(scale, 1e-3);
+                EXPECT_LT(largest, 1e-14 * scale);
+            }
 }
 
 }  // namespace

@@ -260,4 +260,143 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
     }
 }
 
+// The means a load prescribes: the load itself at every point when it
+// loads the unknown (strain, stress, polarization or eigenstrain loads); a
+// load e of the twins' solution quantity is m + 2 C0 e (polarization), resp.
+// m + 2 S0 e (eigenstrain), m the current mean of the transformed field.
+TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic phase{1.0, 0.3};
+    const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
+    const std::array<double, 6> u{0.5, 0.25, -0.125, 1.0, -1.0, 0.75};
+    struct Case
+    {
+        std::string keys;
+        const char* formulation;
+        int reflected;  // 0: the load itself; 1: + 2 C0 e; 2: + 2 S0 e
+    };
+    const Case cases[] = {
+        {"input:ProblemFormulation Strain\n", "Strain", 0},
+        {"input:ProblemFormulation Stress\n", "Stress", 0},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n", "Polarization", 0},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Eigenstrain\n", "Eigenstrain", 0},
+        {kPolarization, "Polarization", 1},
+        {kEigenstrain, "Eigenstrain", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const PolarizationSetup setup(c.keys, 4, 2, 2, {phase});
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        // Two points per voxel: every point gets its mean.
+        const auto rule = std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75},
+                                                           std::vector<double>{0.5, 0.5},
+                                                           std::vector<double>{0.5, 0.5},
+                                                           std::vector<double>{0.5, 0.5});
+        const std::shared_ptr<ElasticityHyperelasticityImage> field =
+            createSolutionField(c.formulation, 4, 2, 2, rule, rule, "E");
+        field->createPlans("Estimate");
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (std::uint64_t q = 0; q < 2; ++q)
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            field->valueAt(q, m, x, y, z) = u[m] * double(q + 1);
+        field->forwardFFT();
+        std::array<double, 6> reflected{};
+        const double trace = load[0] + load[1] + load[2];
+        for (int m = 0; m < 6; ++m) {
+            if (c.reflected == 1)
+                reflected[std::size_t(m)] = 2 * (m < 3 ? r.lambda0 * trace + 2 * r.mu0 * load[m] : r.mu0 * load[m]);
+            if (c.reflected == 2) {
+                const double v = r.lambda0 / (2 * r.mu0 * (3 * r.lambda0 + 2 * r.mu0));
+                reflected[std::size_t(m)] = 2 * (m < 3 ? load[m] / (2 * r.mu0) - v * trace : load[m] / r.mu0);
+            }
+        }
+        const std::vector<double> means = field->macroscopicMeanValue(setup.grid.context, load);
+        ASSERT_EQ(means.size(), 12u);
+        for (std::uint64_t q = 0; q < 2; ++q)
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                const double expected =
+                    c.reflected == 0 ? load[m] : u[m] * double(q + 1) + reflected[m];
+                EXPECT_NEAR(means[6 * q + m], expected, 1e-14) << q << " " << m;
+            }
+    }
+}
+
+// The twins' laws are affine: a correction d at any base becomes the laws'
+// answer to it, the strain (C + C0)^-1 d of a polarization and the stress
+// (S + S0)^-1 d of an eigenstrain, whatever the base and the temperature.
+TEST(PolarizationFieldTest, IncrementalMaterialLawOfTheTwinsIsTheirLinearPart)
+{
+    const Isotropic phase{1.0, 0.3};
+    const auto isotropicMatrix = [](double lambda, double mu) {
+        Matrix6 m = Matrix6::Zero();
+        m.topLeftCorner<3, 3>().setConstant(lambda);
+        for (int k = 0; k < 3; ++k) {
+            m(k, k) += 2 * mu;
+            m(k + 3, k + 3) = mu;
+        }
+        return m;
+    };
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        const PolarizationSetup setup(keys, 2, 1, 1, {phase});
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const bool polarization = setup.grid.context.strainBased;
+        const Matrix6 c = isotropicMatrix(phase.lambda(), phase.mu()), c0 = isotropicMatrix(r.lambda0, r.mu0);
+        const Matrix6 answer =
+            polarization ? Matrix6((c + c0).inverse()) : Matrix6((c.inverse() + c0.inverse()).inverse());
+        auto increment = setup.field(), base = setup.field();
+        Eigen::Matrix<double, 6, 1> d;
+        d << 0.01, -0.02, 0.005, 0.003, -0.004, 0.002;
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                increment->valueAt(0, m, x, 0, 0) = d(Eigen::Index(m));
+                base->valueAt(0, m, x, 0, 0) = 0.1 * double(m + 1) * double(x + 1);
+            }
+        dynamic_cast<PolarizationEigenstrainImage&>(*increment).setTemperatureChanges(0.0, 0.5);
+        increment->applyIncrementalMaterialLaw(setup.grid.context, nullptr, *base);
+        EXPECT_EQ(increment->bufferState(), SolutionBufferState::Derived);
+        const Eigen::Matrix<double, 6, 1> expected = answer * d;
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_NEAR(increment->valueAt(0, m, x, 0, 0), expected(Eigen::Index(m)), 1e-14) << x << " " << m;
+    }
+}
+
+// The output flags: every component set until the keywords are read; then
+// the strain components are the primary block of a strain-type field and
+// the dual block of a stress-type one.
+TEST(FieldOutputFlagsTest, AllSetUntilTheKeywordsAreRead)
+{
+    const auto keywords = keywordsOf("output:StrainComponents X Mises\noutput:StressComponents YZ\n"
+                                           "output:DisplacementComponents Y\n");
+    for (const char* formulation : {"Strain", "Stress", "Polarization", "Eigenstrain", "DeformationGradient"}) {
+        SCOPED_TRACE(formulation);
+        const auto field = createSolutionField(formulation, 2, 2, 2, nullptr, nullptr, "E");
+        const ResultFieldSelection& f = field->outputFlags();
+        for (bool b : f.primary)
+            EXPECT_TRUE(b);
+        for (bool b : f.dual)
+            EXPECT_TRUE(b);
+        EXPECT_TRUE(f.primaryMises && f.primaryHydrostatic && f.dualMises && f.dualHydrostatic);
+        EXPECT_EQ(f.displacement, (std::array<bool, 4>{true, true, true, true}));
+        EXPECT_EQ(f.residuum, (std::array<bool, 3>{true, true, true}));
+        EXPECT_TRUE(f.internalVariables);
+        EXPECT_FALSE(f.volumeInformation || f.normalInformation || f.externalForce);
+
+        field->readOutputFlags(*keywords);
+        const std::array<bool, 6> strain{true, false, false, false, false, false};
+        const std::array<bool, 6> stress{false, false, false, true, false, false};
+        const bool strainType = field->isStrainBased();
+        EXPECT_EQ(f.primary, strainType ? strain : stress);
+        EXPECT_EQ(f.dual, strainType ? stress : strain);
+        EXPECT_EQ(f.primaryMises, strainType);
+        EXPECT_EQ(f.dualMises, !strainType);
+        EXPECT_FALSE(f.primaryHydrostatic || f.dualHydrostatic);
+        EXPECT_EQ(f.displacement, (std::array<bool, 4>{false, true, false, false}));
+    }
+}
+
 }  // namespace

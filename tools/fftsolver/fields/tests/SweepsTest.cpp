@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,6 +120,146 @@ TEST(SweepsTest, SweepsReachOnlyTheLawsThatNeedThem)
 
     g.field.initMaterialStates(g.context);
     EXPECT_EQ(g.recording.inits.load(), 1);
+}
+
+// Reference forms that tell value, history and increment apart: the strain
+// form gives E o E + Eref (component by component) with the tangent 2 E,
+// the stress form 3 S o S + Sref with 6 S; the finite-strain form
+// P = F o F + Fref with dP/dF = diag(2 F).
+class SquareLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    using IsotropicLinearElasticMaterial::dPdF;
+    using IsotropicLinearElasticMaterial::E;
+    using IsotropicLinearElasticMaterial::FirstPK;
+    using IsotropicLinearElasticMaterial::S;
+    void S(Index, Index, Index, Index, const VoigtVector& ref, const VoigtVector& v, VoigtVector& out) override
+    {
+        square(1.0, ref, v, nullptr, out);
+    }
+    void S(Index, Index, Index, Index, const VoigtVector& ref, const VoigtVector& v, const VoigtVector& d,
+           VoigtVector& out) override
+    {
+        square(1.0, ref, v, &d, out);
+    }
+    void E(Index, Index, Index, Index, const VoigtVector& ref, const VoigtVector& v, VoigtVector& out) override
+    {
+        square(3.0, ref, v, nullptr, out);
+    }
+    void E(Index, Index, Index, Index, const VoigtVector& ref, const VoigtVector& v, const VoigtVector& d,
+           VoigtVector& out) override
+    {
+        square(3.0, ref, v, &d, out);
+    }
+    void FirstPK(Index, Index, Index, Index, double, double, const Tensor3x3& ref, const Tensor3x3& F,
+                 Tensor3x3& out) override
+    {
+        for (int m = 0; m < 9; ++m)
+            out[m] = F[m] * F[m] + ref[m];
+    }
+    void dPdF(Index, Index, Index, Index, double, double, const Tensor3x3&, const Tensor3x3& F,
+              Matrix9x9& out) override
+    {
+        out.setZero();
+        for (int m = 0; m < 9; ++m)
+            out(m, m) = 2.0 * F[m];
+    }
+
+private:
+    static void square(double f, const VoigtVector& ref, const VoigtVector& v, const VoigtVector* d, VoigtVector& out)
+    {
+        for (int m = 0; m < 6; ++m)
+            out(m) = f * v(m) * v(m) + ref(m) + (d ? 2.0 * f * v(m) * (*d)(m) : 0.0);
+    }
+};
+
+// The point evaluations reach the voxel's law with the value, the previous
+// field's value as history (zeros, resp. the identity, without one) and the
+// base of an expansion; the sweeps replace the field by them. Values are
+// small binary fractions, so the answers are exact.
+TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
+{
+    for (const std::string formulation : {"Strain", "Stress", "DeformationGradient"}) {
+        SCOPED_TRACE(formulation);
+        std::vector<unsigned char> colours{0, 1};  // 2 x 1 x 1: a plain and a square law
+        IsotropicLinearElasticMaterial plain;
+        plain.setLameParameters(1.0, 2.0);
+        SquareLaw square;
+        SchemeContext context;
+        context.colours.data = colours.data();
+        context.colours.sliceStride = 1;
+        context.colours.rowStride = 1;
+        context.colours.sliceEnd = 2;
+        context.colours.rows = 1;
+        context.colours.columns = 1;
+        context.presentColours = {0, 1};
+        context.voxelCounts = {1, 1};
+        context.lawStorage.resize(2);
+        context.lawStorage[0].law = &plain;
+        context.lawStorage[1].law = &square;
+        context.laws[0] = &context.lawStorage[0];
+        context.laws[1] = &context.lawStorage[1];
+        const auto rule = std::make_shared<QuadratureRule>();
+        const auto make = [&](const char* name) {
+            return createSolutionField(formulation, 2, 1, 1, rule, rule, name);
+        };
+        const auto value = make("E"), previous = make("E_old"), base = make("E_base");
+        const std::uint64_t n = value->componentsPerPoint();
+        for (std::uint64_t m = 0; m < n; ++m) {
+            value->valueAt(0, m, 1, 0, 0) = 0.25 * double(m + 1);
+            previous->valueAt(0, m, 1, 0, 0) = 0.5 * double(m);
+            base->valueAt(0, m, 1, 0, 0) = 1.0 + 0.125 * double(m);
+        }
+        // The square law answers f v o v + ref, the expansion adds 2 f v o d.
+        const double f = formulation == "Stress" ? 3.0 : 1.0;
+        const bool gradient = formulation == "DeformationGradient";
+        std::vector<double> out(n), expected(n);
+        value->evaluateMaterialAtPoint(context, previous.get(), 0, 1, 0, 0, out.data());
+        for (std::uint64_t m = 0; m < n; ++m) {
+            const double v = 0.25 * double(m + 1);
+            EXPECT_EQ(out[m], f * v * v + 0.5 * double(m)) << m;
+        }
+        value->evaluateMaterialAtPoint(context, nullptr, 0, 1, 0, 0, out.data());
+        for (std::uint64_t m = 0; m < n; ++m) {
+            const double v = 0.25 * double(m + 1);
+            const double zeroLoad = gradient && m % 4 == 0 ? 1.0 : 0.0;
+            EXPECT_EQ(out[m], f * v * v + zeroLoad) << m;
+        }
+        value->evaluateLinearizedMaterialAtPoint(context, previous.get(), *base, 0, 1, 0, 0, out.data());
+        for (std::uint64_t m = 0; m < n; ++m) {
+            const double b = 1.0 + 0.125 * double(m), d = 0.25 * double(m + 1);
+            EXPECT_EQ(out[m], f * b * b + 0.5 * double(m) + 2.0 * f * b * d) << m;
+        }
+        // The correction becomes the tangent's answer 2 f b o d; the step's
+        // solution is saved first when its save is pending.
+        value->setStepFile("step.bin", false);
+        value->applyIncrementalMaterialLaw(context, previous.get(), *base);
+        EXPECT_FALSE(value->stepSavePending());
+        EXPECT_TRUE(std::filesystem::exists("step.bin"));
+        EXPECT_EQ(value->bufferState(), SolutionBufferState::Derived);
+        for (std::uint64_t m = 0; m < n; ++m) {
+            const double b = 1.0 + 0.125 * double(m), d = 0.25 * double(m + 1);
+            EXPECT_EQ(value->valueAt(0, m, 1, 0, 0), 2.0 * f * b * d) << m;
+        }
+        if (gradient) {
+            // A field without the small-strain laws' secondary sweep.
+            continue;
+        }
+        // The linear law of voxel 0: its stiffness (compliance) times the value.
+        auto& small = dynamic_cast<ElasticityImage&>(*base);
+        VoigtVector b0;
+        for (int m = 0; m < 6; ++m)
+            b0(m) = base->valueAt(0, std::uint64_t(m), 0, 0, 0) = 0.5 + 0.25 * m;
+        const VoigtVector linear = formulation == "Strain" ? VoigtVector(plain.getCVoigt().entries() * b0)
+                                                           : VoigtVector(plain.getCVoigtInverse().entries() * b0);
+        small.applySecondaryMaterialLaw(context, previous.get());
+        EXPECT_EQ(base->bufferState(), SolutionBufferState::Derived);
+        for (std::uint64_t m = 0; m < 6; ++m) {
+            const double b = 1.0 + 0.125 * double(m);
+            EXPECT_EQ(base->valueAt(0, m, 1, 0, 0), f * b * b + 0.5 * double(m)) << m;
+            EXPECT_NEAR(base->valueAt(0, m, 0, 0, 0), linear(Eigen::Index(m)), 1e-14) << m;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Times the kernels on a 256³ grid (or the edge given as the first
-// argument) on all cores against floors measured in the same run: a
+// argument; a second argument such as "polarization,green,eigen" runs only
+// those groups) on all cores against floors measured in the same run: a
 // parallel read-modify-write sweep of the same bytes and the bare execution
 // of the same FFT plan. Compute-bound kernels are timed on one core and on
 // all cores and must give the same bits.
@@ -14,10 +15,12 @@
 #include <omp.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace tessaro::fft;
@@ -96,6 +99,8 @@ void sweep(double* x, std::uint64_t n)
 int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+    const std::string groups = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const char* group) { return groups.empty() || groups.find(group) != std::string::npos; };
     const int threads = omp_get_max_threads();
     initFftThreads();
     setFftThreadCount(threads);
@@ -137,15 +142,18 @@ int main(int argc, char** argv)
 
     const double floorSweep = seconds([&] { sweep(f.data, f.size); });
     report("sweep (floor)", floorSweep, floorSweep, 1.0);
-    report("Vector::scaleKernel", seconds([&] { scaleKernel(all, 0.999); }), floorSweep, 1.5);
-    report("Vector::addKernel", seconds([&] { addKernel(all, other); }), floorSweep, 1.5);
-    report("fillKernel", seconds([&] { fillKernel(all, 0.25); }), floorSweep, 1.5);
-    report("ElasticityImage::squaredNormKernel", seconds([&] { ElasticityImage::squaredNormKernel(f, 6); }),
-           floorSweep, 1.5);
-    report("StrainStressImage::polarizationKernel", seconds([&] {
-               StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
-           }),
-           floorSweep, 1.5);
+    if (wanted("elements")) {
+        report("Vector::scaleKernel", seconds([&] { scaleKernel(all, 0.999); }), floorSweep, 1.5);
+        report("Vector::addKernel", seconds([&] { addKernel(all, other); }), floorSweep, 1.5);
+        report("fillKernel", seconds([&] { fillKernel(all, 0.25); }), floorSweep, 1.5);
+        report("ElasticityImage::squaredNormKernel", seconds([&] { ElasticityImage::squaredNormKernel(f, 6); }),
+               floorSweep, 1.5);
+    }
+    if (wanted("polarization"))
+        report("StrainStressImage::polarizationKernel", seconds([&] {
+                   StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
+               }),
+               floorSweep, 1.5);
 
     FftPlanState plans;
     createPlans(f, plans, "Estimate");
@@ -155,90 +163,112 @@ int main(int argc, char** argv)
             [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
                const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
     };
-    report("StrainImage::greenOperatorSpecializedKernel", seconds(green), floorSweep, 2.0);
+    if (wanted("green"))
+        report("StrainImage::greenOperatorSpecializedKernel", seconds(green), floorSweep, 2.0);
 
-    // One-component plan of the same grid: the bare execution floor.
-    FieldView single = fftFieldLayout(nullptr, 1, n, n, n);
-    FftStorage singleStorage(single.size);
-    single.data = singleStorage.data();
-    FftPlanState singlePlans;
-    createPlans(single, singlePlans, "Estimate");
-    const double bareSingle = seconds([&] { fftw_execute(singlePlans.forwardPlan); });
-    std::printf("%-40s %9.1f ms\n", "fftw_execute, one component", 1e3 * bareSingle);
-    const double bare = seconds([&] {
-        fftw_execute(plans.forwardPlan);
-        fftw_execute(plans.backwardPlan);
-    });
-    report("transformTimed + inverseTransformTimed", seconds([&] {
-               transformTimed(f, plans);
-               inverseTransformTimed(f, plans);
-           }),
-           bare, 1.2);
-    std::printf("  out-of-place buffer: %s\n", plans.outOfPlaceBuffer.empty() ? "none" : "used");
+    if (wanted("fft")) {
+        // One-component plan of the same grid: the bare execution floor.
+        FieldView single = fftFieldLayout(nullptr, 1, n, n, n);
+        FftStorage singleStorage(single.size);
+        single.data = singleStorage.data();
+        FftPlanState singlePlans;
+        createPlans(single, singlePlans, "Estimate");
+        const double bareSingle = seconds([&] { fftw_execute(singlePlans.forwardPlan); });
+        std::printf("%-40s %9.1f ms\n", "fftw_execute, one component", 1e3 * bareSingle);
+        const double bare = seconds([&] {
+            fftw_execute(plans.forwardPlan);
+            fftw_execute(plans.backwardPlan);
+        });
+        report("transformTimed + inverseTransformTimed", seconds([&] {
+                   transformTimed(f, plans);
+                   inverseTransformTimed(f, plans);
+               }),
+               bare, 1.2);
+        std::printf("  out-of-place buffer: %s\n", plans.outOfPlaceBuffer.empty() ? "none" : "used");
 
-    // One strain iteration as the scheme composes it.
-    MixedControlInputs control;
-    control.load = {0.01, 0, 0, 0, 0, 0};
-    mixedControlOperators({true, true, true, true, true, true, true, true, true}, control.coordinateSystem, control.P,
-                          control.Q);
-    const double voxels = double(n * n * n);
-    auto iteration = [&] {
-        std::memcpy(previous.data, f.data, f.size * sizeof(double));
-        StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
-        transformTimed(f, plans);
-        const auto means = StrainImage::mixedControlMeanValues(control, f, voxels);
-        green();
-        for (int m = 0; m < 6; ++m) {
-            f.coefficient(0, 0, 0)[2 * m] = means[0][m] * voxels;
-            f.coefficient(0, 0, 0)[2 * m + 1] = 0.0;
-        }
-        inverseTransformTimed(f, plans);
-        subtractKernel(VectorView<double>{previous.data, previous.size}, VectorView<const double>{f.data, f.size});
-        ElasticityImage::squaredNormKernel(previous, 6);
-        ElasticityImage::squaredNormKernel(f, 6);
-    };
-    const double strainIteration = seconds(iteration);
-    report("one strain iteration", strainIteration, bare + 4 * floorSweep, 1.3);
-    std::printf("  under 0.5 s: %s\n", strainIteration < 0.5 ? "yes" : "no");
+        // One strain iteration as the scheme composes it.
+        MixedControlInputs control;
+        control.load = {0.01, 0, 0, 0, 0, 0};
+        mixedControlOperators({true, true, true, true, true, true, true, true, true}, control.coordinateSystem, control.P,
+                              control.Q);
+        const double voxels = double(n * n * n);
+        auto iteration = [&] {
+            std::memcpy(previous.data, f.data, f.size * sizeof(double));
+            StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
+            transformTimed(f, plans);
+            const auto means = StrainImage::mixedControlMeanValues(control, f, voxels);
+            green();
+            for (int m = 0; m < 6; ++m) {
+                f.coefficient(0, 0, 0)[2 * m] = means[0][m] * voxels;
+                f.coefficient(0, 0, 0)[2 * m + 1] = 0.0;
+            }
+            inverseTransformTimed(f, plans);
+            subtractKernel(VectorView<double>{previous.data, previous.size}, VectorView<const double>{f.data, f.size});
+            ElasticityImage::squaredNormKernel(previous, 6);
+            ElasticityImage::squaredNormKernel(f, 6);
+        };
+        const double strainIteration = seconds(iteration);
+        report("one strain iteration", strainIteration, bare + 4 * floorSweep, 1.3);
+        std::printf("  under 0.5 s: %s\n", strainIteration < 0.5 ? "yes" : "no");
+        destroyPlans(singlePlans);
+    }
     destroyPlans(plans);
-    destroyPlans(singlePlans);
 
-    // Compute-bound: the Mandel eigenvalue range of every voxel's stiffness,
-    // on one core and on all.
-    const std::uint64_t m = n / 4;
-    FieldView small = fftFieldLayout(previous.data, 6, m, m, m, 1, &one);
-    MaterialVoxels law;
-    law.colour = 1;
-    law.weights = &one;
-    law.colours = c;
-    law.colours.sliceEnd = m;
-    law.colours.rows = m;
-    law.colours.columns = m;
-    law.colours.rowStride = m;
-    law.colours.sliceStride = m * m;
-    std::fill(colours.begin(), colours.begin() + m * m * m, 1);
-    auto stiffnessOf = [&](auto, auto, auto, auto, const auto& a, const auto&) {
-        Matrix6 s = Matrix6::Zero();
-        for (int r = 0; r < 3; ++r)
-            for (int q = 0; q < 3; ++q)
-                s(r, q) = 1.0 + (r == q ? 2.0 + a[0] : 0.0);
-        for (int r = 3; r < 6; ++r)
-            s(r, r) = 1.0 + a[r];
-        return s;
-    };
-    MinMax allCores, oneCore;
-    const double tAll = seconds([&] {
-        allCores = MinMax{};
-        DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(law, small, small, allCores, stiffnessOf);
-    }, 1);
-    omp_set_num_threads(1);
-    const double tOne = seconds([&] {
-        oneCore = MinMax{};
-        DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(law, small, small, oneCore, stiffnessOf);
-    }, 1);
-    omp_set_num_threads(threads);
-    std::printf("%-40s %9.1f ms on all cores, %9.1f ms on one: %.1fx (target 10x), bits %s\n",
-                "stiffnessEigenvalueRangeKernel (n/4)^3", 1e3 * tAll, 1e3 * tOne, tOne / tAll,
-                std::memcmp(&allCores, &oneCore, sizeof(MinMax)) == 0 ? "equal" : "DIFFER");
+    if (wanted("eigen")) {
+        // Compute-bound: the Mandel eigenvalue range of every voxel's stiffness,
+        // on one core and on all.
+        const std::uint64_t m = n / 4;
+        FieldView small = fftFieldLayout(previous.data, 6, m, m, m, 1, &one);
+        MaterialVoxels law;
+        law.colour = 1;
+        law.weights = &one;
+        law.colours = c;
+        law.colours.sliceEnd = m;
+        law.colours.rows = m;
+        law.colours.columns = m;
+        law.colours.rowStride = m;
+        law.colours.sliceStride = m * m;
+        std::fill(colours.begin(), colours.begin() + m * m * m, 1);
+        auto stiffnessOf = [&](auto, auto, auto, auto, const auto& a, const auto&) {
+            Matrix6 s = Matrix6::Zero();
+            for (int r = 0; r < 3; ++r)
+                for (int q = 0; q < 3; ++q)
+                    s(r, q) = 1.0 + (r == q ? 2.0 + a[0] : 0.0);
+            for (int r = 3; r < 6; ++r)
+                s(r, r) = 1.0 + a[r];
+            return s;
+        };
+        MinMax allCores, oneCore;
+        const double tAll = seconds([&] {
+            allCores = MinMax{};
+            DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(law, small, small, allCores, stiffnessOf);
+        });
+        omp_set_num_threads(1);
+        const double tOne = seconds([&] {
+            oneCore = MinMax{};
+            DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(law, small, small, oneCore, stiffnessOf);
+        });
+        omp_set_num_threads(threads);
+        std::printf("%-40s %9.1f ms on all cores, %9.1f ms on one: %.1fx (target 10x), bits %s\n",
+                    "stiffnessEigenvalueRangeKernel (n/4)^3", 1e3 * tAll, 1e3 * tOne, tOne / tAll,
+                    std::memcmp(&allCores, &oneCore, sizeof(MinMax)) == 0 ? "equal" : "DIFFER");
+        // What the machine gives right now: a loop of independent sines, no
+        // memory traffic, on one core and on all (a shared machine's other
+        // work caps both this and the kernel).
+        auto ceiling = [] {
+            double s = 0.0;
+#pragma omp parallel for reduction(+ : s) schedule(dynamic, 4096)
+            for (std::int64_t i = 0; i < 20000000; ++i)
+                s += std::sin(1e-7 * double(i));
+            return s;
+        };
+        volatile double sink = 0.0;
+        const double cAll = seconds([&] { sink = ceiling(); });
+        omp_set_num_threads(1);
+        const double cOne = seconds([&] { sink = ceiling(); });
+        omp_set_num_threads(threads);
+        std::printf("%-40s %9.1f ms on all cores, %9.1f ms on one: %.1fx\n", "compute ceiling (sines)", 1e3 * cAll,
+                    1e3 * cOne, cOne / cAll);
+    }
     return 0;
 }

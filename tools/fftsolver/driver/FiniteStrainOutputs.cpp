@@ -1,0 +1,269 @@
+#include "tools/fftsolver/driver/FiniteStrainOutputs.h"
+
+#include "tools/fftsolver/driver/DeformedOutputs.h"
+#include "tools/fftsolver/driver/FieldResults.h"
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
+#include "tools/fftsolver/fields/FiniteStrainDisplacement.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/images/ExternalDataImage.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace tessaro::fft {
+
+namespace {
+
+// The nine-entry index of the Voigt positions 11, 22, 33, 23, 13, 12.
+constexpr int kVoigtOfNine[6] = {0, 4, 8, 5, 2, 1};
+
+Tensor3x3 pointValue(const ElasticityHyperelasticityImage& field, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                     std::uint64_t z)
+{
+    Tensor3x3 F;
+    for (int m = 0; m < 9; ++m)
+        F[m] = field.valueAt(q, std::uint64_t(m), x, y, z);
+    return F;
+}
+
+void toVoigt(const Tensor3x3& t, double* six)
+{
+    for (int m = 0; m < 6; ++m)
+        six[m] = t[kVoigtOfNine[m]];
+}
+
+// sigma = F S F^T / det F; zero for a degenerate F.
+Tensor3x3 cauchyOf(const Tensor3x3& F, const Tensor3x3& S)
+{
+    const double J = DiscretizedElasticMaterial::determinant(F);
+    Tensor3x3 sigma;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            double s = 0.0;
+            for (int c = 0; c < 3; ++c)
+                for (int d = 0; d < 3; ++d)
+                    s += F(a, c) * S(c, d) * F(b, d);
+            sigma(a, b) = J == 0.0 ? 0.0 : s / J;
+        }
+    return sigma;
+}
+
+void restore(ElasticityHyperelasticityImage& field)
+{
+    if (field.loadCaseMode())
+        field.ensureSolutionInBuffer();
+    else
+        field.applyPendingUpdate();
+}
+
+}  // namespace
+
+ResultSource finiteStrainResultSource(DeformationGradientImage& field, const SchemeContext& context,
+                                      const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                      const std::shared_ptr<Tensor9>& meanGradient, bool cauchy,
+                                      const ColorImage<unsigned char>* structure)
+{
+    ResultSource s;
+    s.primaryName = field.getFieldName();
+    s.dualName = field.getDualFieldName();
+    s.primaryIsStrain = field.isStrainBased();
+    s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
+    DeformationGradientImage* f = &field;
+    const SchemeContext* c = &context;
+    if (structure)
+        s.colourOf = [structure](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t X, std::uint64_t Y,
+                                 std::uint64_t Z) { return structure->at(X, Y, Z); };
+    else
+        s.colourOf = [c](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
+                         std::uint64_t) { return c->colours.at(x, y, z); };
+    // The law is the solver voxel's, whatever colour the output shows.
+    s.primaryValue = [f, c](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
+                            double* six) {
+        const SmallStrainLaw* law = c->laws[c->colours.at(x, y, z)];
+        if (law != nullptr && law->law != nullptr && law->law->isSoft()) {
+            std::fill(six, six + 6, 0.0);
+            return;
+        }
+        const Tensor3x3 F = pointValue(*f, q, x, y, z);
+        Tensor3x3 E;
+        if (law != nullptr && law->law != nullptr)
+            law->law->greenLagrangeStrain(colour, q, x, y, z, F, E);
+        else
+            E = DiscretizedElasticMaterial::greenLagrangeStrain(F);
+        toVoigt(E, six);
+    };
+    s.dualValue = [f, c, cauchy](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                 double* six) {
+        const SmallStrainLaw* law = c->laws[c->colours.at(x, y, z)];
+        if (law == nullptr || law->law == nullptr) {
+            std::fill(six, six + 6, 0.0);
+            return;
+        }
+        double start = 0.0, end = 0.0;
+        f->getStepTimes(start, end);
+        const Tensor3x3 F = pointValue(*f, q, x, y, z);
+        Tensor3x3 S;
+        law->law->SecondPKOfDeformation(q, x, y, z, start, end, F, F, S);
+        toVoigt(cauchy ? cauchyOf(F, S) : S, six);
+    };
+    s.restoreSolution = [f] { restore(*f); };
+    s.prepareResiduum = [f, c] {
+        if (f->bufferState() != SolutionBufferState::Divergence)
+            finiteStrainRelativeResiduum(*f, *c);
+    };
+    s.prepareDisplacement = [f, c, calibration, referenceVoxel, meanGradient] {
+        if (f->bufferState() == SolutionBufferState::Displacement)
+            return;
+        if (!f->loadCaseMode())
+            f->flushPendingStepSave();
+        restore(*f);
+        *meanGradient = computeFiniteStrainDisplacement(*f, c->lengths, calibration, referenceVoxel);
+    };
+    s.buffer = field.pointView();
+    return s;
+}
+
+double finiteStrainRelativeResiduum(DeformationGradientImage& field, const SchemeContext& context)
+{
+    if (field.bufferState() == SolutionBufferState::Divergence)
+        return field.cachedValue();
+    field.flushPendingStepSave();
+    field.ensureSolutionInBuffer();
+    field.applyMaterialLaw(context);
+    field.forwardFFT();
+    const double n = double(field.voxelCount());
+    const std::uint64_t points = field.pointCount();
+    const std::vector<double>& w = field.primaryRule()->weights;
+    double meanNorm = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < 9; ++m) {
+            const double v = field.realPartAt(q, m, 0, 0, 0);
+            s += v * v;
+        }
+        meanNorm += w[q] * s;
+    }
+    const double r = std::sqrt(meanNorm) / n;
+    const FieldView view = field.pointView();
+    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
+    const double* h = context.lengths.h;
+    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
+                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
+                                         (nz % 2 == 0 && kc == nz / 2);
+                    const double xi[3] = {waveNumber(i, nx, h[0]), waveNumber(j, ny, h[1]),
+                                          waveNumber(kc, nz, h[2])};
+                    for (std::uint64_t q = 0; q < points; ++q) {
+                        double* v = view.coefficient(i, j, kc, q);
+                        if (nyquist) {
+                            std::fill(v, v + 18, 0.0);
+                            continue;
+                        }
+                        // (div P)_r = i xi_c P_rc, P row by row.
+                        using C = std::complex<double>;
+                        C d[3];
+                        for (int row = 0; row < 3; ++row) {
+                            C sum = 0.0;
+                            for (int col = 0; col < 3; ++col)
+                                sum += C(v[2 * (3 * row + col)], v[2 * (3 * row + col) + 1]) * xi[col];
+                            d[row] = C(0.0, 1.0) * sum;
+                        }
+                        for (int row = 0; row < 3; ++row) {
+                            v[2 * row] = d[row].real();
+                            v[2 * row + 1] = d[row].imag();
+                        }
+                    }
+                }
+    });
+    field.backwardFFT();
+    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                      std::uint64_t l) {
+        const double* p = view.point(i, j, k, l);
+        return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    });
+    // A stress-free field has no mean to relate to: zero, not 0/0.
+    const double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
+    field.setCachedValue(result);
+    field.setBufferState(SolutionBufferState::Divergence);
+    return result;
+}
+
+StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const SchemeContext& context,
+                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
+                                          DeformationBuffers& buffers, ExternalDataImage* externalForce)
+{
+    const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
+    const auto& original = geometry.originalVoxelImage();
+    std::array<std::uint64_t, 3> structure{original.getGlobalExtentX(), original.getGlobalExtentY(),
+                                           original.getGlobalExtentZ()};
+    if (structure[0] == 0 || structure[1] == 0 || structure[2] == 0)
+        structure = solver;
+    const double voxelLength = geometry.realVoxelImage().getVoxelLength();
+    const bool reconstruct = keywords.getReconstructSolution();
+    const auto meanGradient = std::make_shared<Tensor9>();
+    field.readOutputFlags(keywords);
+
+    // One context for the solver geometry, one for the deformed one (Cauchy
+    // stresses); they share the displacement and its mean gradient.
+    const auto contextFor = [&](bool deformed) {
+        auto out = std::make_shared<ResultFileContext>();
+        out->source = finiteStrainResultSource(field, context, keywords.getDisplacementCalibration(),
+                                               keywords.getDisplacementCalibrationVoxel(), meanGradient, deformed,
+                                               reconstruct ? &original : nullptr);
+        out->selection = field.outputFlags();
+        out->geometry = &geometry;
+        out->reconstruct = reconstruct;
+        out->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
+        if (externalForce)
+            out->addExternalForce = [externalForce](DataWriter& writer) {
+                externalForce->addDataToFile(writer, nullptr, nullptr);
+            };
+        return out;
+    };
+    const std::shared_ptr<ResultFileContext> undeformed = contextFor(false), deformed = contextFor(true);
+    const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
+    const KeyWordsTessaro* kw = &keywords;
+    DeformationGradientImage* f = &field;
+    const SchemeContext* c = &context;
+    DeformationBuffers* b = &buffers;
+    const Geometry* g = &geometry;
+
+    StepOutputWriters w;
+    w.writeZur = [=](const std::string& name) {
+        writeResultFile(ResultFileKind::Zur, name, grid, *undeformed, kw->getEModulUnit(), kw->getBoxelUnits(),
+                        false);
+    };
+    w.writeVtk = [=](const std::string& name, bool vti) {
+        writeResultFile(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, grid, *undeformed,
+                        kw->getEModulUnit(), kw->getBoxelUnits(), kw->getCompressFiles());
+    };
+    w.deformGeometry = [=](const std::string& name) {
+        undeformed->source.prepareDisplacement();
+        const ColorImage<unsigned char>& computational = g->realVoxelImage();
+        const std::array<double, 3> h{computational.getResolutionX(), computational.getResolutionY(),
+                                      computational.getResolutionZ()};
+        const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),
+                                           computational.getOriginZ()};
+        writeDeformedGeometryOf(*f, *c, *kw, computational, structure, *b, name, g->getHybridPairs(),
+                                finiteStrainDeformedGridSize(*meanGradient, solver, h),
+                                finiteStrainDeformedGridOrigin(*meanGradient, solver, h, origin));
+    };
+    w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
+        writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,
+                                  *deformed);
+    };
+    w.writeDeformedVtk = [=](const std::string& name, bool vti, const std::string& geometryName) {
+        writeDeformedResultFileOf(vti ? ResultFileKind::Vti : ResultFileKind::Vtk, name, geometryName, *kw,
+                                  structure, solver, voxelLength, *b, *deformed);
+    };
+    return w;
+}
+
+}  // namespace tessaro::fft
