@@ -279,44 +279,29 @@ void DiscretizedElasticMaterial::getMinMaxEigenvalueDeformationGradient(const Fi
     MinMax range = startExtremes();
     if (m_geometry) {
         // The symmetric solver, which reads the lower triangle of dP/dF only;
-        // one partial per x-plane, merged in plane order. A 9x9 solve per
-        // point outweighs handing out planes one at a time, which keeps every
-        // thread busy while others are slowed (a static split waits for the
-        // slowest); the partials make the split irrelevant to the result.
+        // one partial per x-plane, merged in plane order. Compute-bound: the
+        // planes go to whichever thread is free.
         using Matrix9 = Eigen::Matrix<double, 9, 9>;
         const kernels::MaterialVoxels law = voxelsOf(*m_geometry, m_colour, *m_quadratureRule);
         const ByteImageView& c = law.colours;
         IndexPartials<MinMax> partials(c.sliceBegin, c.sliceEnd, MinMax{});
-        const auto planes = static_cast<std::int64_t>(c.sliceEnd > c.sliceBegin ? c.sliceEnd - c.sliceBegin : 0);
-        RegionFailure failure;
-#pragma omp parallel if (planes > 1)
-        {
+        runKernelDynamic(c.sliceBegin, c.sliceEnd, [&](Index x) {
             Eigen::SelfAdjointEigenSolver<Matrix9> solver;
-#pragma omp for schedule(dynamic, 1)
-            for (std::int64_t p = 0; p < planes; ++p) {
-                const Index x = c.sliceBegin + static_cast<Index>(p);
-                try {
-                    MinMax plane;
-                    Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
-                        for (Index q = 0; q < field.pointCount; ++q) {
-                            Matrix9x9 t;
-                            dPdF(q, x, y, z,
-                                 tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
-                                 tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
-                            solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
-                            if (solver.info() != Eigen::Success)
-                                continue;
-                            plane.add(solver.eigenvalues()[0]);
-                            plane.add(solver.eigenvalues()[8]);
-                        }
-                    });
-                    partials[x] = plane;
-                } catch (...) {
-                    failure.captureCurrentException();
+            MinMax plane;
+            Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
+                for (Index q = 0; q < field.pointCount; ++q) {
+                    Matrix9x9 t;
+                    dPdF(q, x, y, z, tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
+                         tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
+                    solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
+                    if (solver.info() != Eigen::Success)
+                        continue;
+                    plane.add(solver.eigenvalues()[0]);
+                    plane.add(solver.eigenvalues()[8]);
                 }
-            }
-        }
-        failure.report();
+            });
+            partials[x] = plane;
+        });
         for (Index x = c.sliceBegin; x < c.sliceEnd; ++x)
             range.merge(partials[x]);
     }
