@@ -92,27 +92,14 @@ kernels::MaterialVoxels voxelsOf(const Geometry& geometry, unsigned char colour,
         return result;                                                                                  \
     }()
 
-// The mean of a point matrix over the two fields. A linear elastic law
-// affine in the formulation has a point matrix no input changes: its mean
-// leaves the fields unread (the same sums without a pass over the fields'
-// memory).
-#define TESSARO_POINT_MEAN(kernel, matrixOf, inputFree)                                                  \
-    ((inputFree) ? TESSARO_VOXEL_MEAN(kernel,                                                            \
-                                      [this](auto q, auto x, auto y, auto z, const auto&, const auto&) {   \
-                                          const VoigtVector zero = VoigtVector::Zero();                  \
-                                          return matrixOf(q, x, y, z, zero, zero).entries();             \
-                                      })                                                                 \
-                 : TESSARO_VOXEL_MEAN(kernel, [this](auto q, auto x, auto y, auto z, const auto& a,       \
-                                                     const auto& b) {                                    \
-                       return matrixOf(q, x, y, z, voigtOf(a), voigtOf(b)).entries();                    \
-                   }))
-
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtAverageStrain(const FieldView& reference, const FieldView& field)
 {
     if (isRigid())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedStiffnessSumKernel, getCVoigtOfVoxel,
-                              isLinearElastic() && isAffineLinearStrain());
+    return TESSARO_VOXEL_MEAN(weightedStiffnessSumKernel, [this](auto q, auto x, auto y, auto z, const auto& a,
+                                                                 const auto& b) {
+        return getCVoigtOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
+    });
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStrain(const FieldView& reference,
@@ -120,8 +107,10 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStrain(const Fiel
 {
     if (isSoft())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedInverseStiffnessSumKernel, getCVoigtOfVoxel,
-                              isLinearElastic() && isAffineLinearStrain());
+    return TESSARO_VOXEL_MEAN(weightedInverseStiffnessSumKernel, [this](auto q, auto x, auto y, auto z,
+                                                                        const auto& a, const auto& b) {
+        return getCVoigtOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
+    });
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStress(const FieldView& reference,
@@ -129,19 +118,22 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageStress(const Fiel
 {
     if (isSoft())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedComplianceSumKernel, getCVoigtInverseOfVoxel,
-                              isLinearElastic() && isAffineLinearStress());
+    return TESSARO_VOXEL_MEAN(weightedComplianceSumKernel, [this](auto q, auto x, auto y, auto z, const auto& a,
+                                                                  const auto& b) {
+        return getCVoigtInverseOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
+    });
 }
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtAverageStress(const FieldView& reference, const FieldView& field)
 {
     if (isRigid())
         return VoigtMatrix();
-    return TESSARO_POINT_MEAN(weightedInverseComplianceSumKernel, getCVoigtInverseOfVoxel,
-                              isLinearElastic() && isAffineLinearStress());
+    return TESSARO_VOXEL_MEAN(weightedInverseComplianceSumKernel, [this](auto q, auto x, auto y, auto z,
+                                                                         const auto& a, const auto& b) {
+        return getCVoigtInverseOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b)).entries();
+    });
 }
 
-#undef TESSARO_POINT_MEAN
 #undef TESSARO_VOXEL_MEAN
 
 VoigtMatrix DiscretizedElasticMaterial::getCVoigtAveragePolarization(const FieldView&, const FieldView&)
