@@ -86,9 +86,6 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     const bool newtonCG = method == "CG" && !keywords.getAccelerateWithEyreMilton();
     if (!newtonCG && (method != "NeumannSeries" || keywords.getLinearizeWithNR()))
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
-    // The corrections measure their own changes only.
-    if (newtonCG && keywords.useStressConvergenceNorm())
-        notAvailable("The Stress norm with CG in the DeformationGradient formulation (input/ConvergenceNorm)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6 || static_cast<int>(keywords.getFilter()) != 0)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " with the filter " +

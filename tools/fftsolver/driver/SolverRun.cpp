@@ -34,6 +34,7 @@
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
+#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
@@ -195,11 +196,12 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // rotated loads, MINRES and LSQR for their load cases, with the
 // continuous, finite-difference, staggered and trilinear element
 // discretisations and their filters; nonlinear laws by the fixed point
-// (time steps and load cases) and by Newton-Raphson time steps and load
+// (time steps and load cases), by Newton-Raphson time steps and load
 // cases with fixed-point, CG, BiCGSTAB or accelerated fixed-point
-// corrections (time steps under those three methods take Newton steps also
-// without the Newton keys). Anything else ends the run before the first
-// step, naming it.
+// corrections under every convergence norm (time steps under those three
+// methods take Newton steps also without the Newton keys) and by the load
+// cases of CG, BiCGSTAB and the accelerated fixed point without them.
+// Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
                           bool eigenstrain, bool drivenStep)
 {
@@ -232,10 +234,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         const bool newtonCorrection = method == "CG" || method == "slowCG" || method == "BiCGSTAB";
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
-        if ((keywords.getLinearizeWithNR() || newtonCorrection) &&
-            (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm()))
-            notAvailable("The Newton-Raphson correction with the convergence norm " + keywords.getConvergenceNorm() +
-                         " (input/Solution/ConvergenceNorm)");
     }
     if (polarizationFamily && keywords.getLinearizeWithNR())
         notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
@@ -800,23 +798,38 @@ int runDeck(const std::string& deckPath)
         }
         newtonCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
                                           ElasticityHyperelasticityImage* previous,
-                                          ElasticityHyperelasticityImage& current, int step) {
-            solveCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment, work);
+                                          ElasticityHyperelasticityImage& current, int step,
+                                          const CorrectionTests& tests) {
+            if (tests.timeStep())
+                solveTimeStepCorrectionCG(correction, previous, current, context, *keywords, step, stopEnvironment,
+                                          work);
+            else
+                solveCorrectionCG(correction, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                  tests.loadCase, *tests.finishedSolves, step, stopEnvironment, work);
         };
     }
     if (newtonCorrection && bicgFields.Ap)
         newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                    int step) {
-            solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step, stopEnvironment,
-                                    bicgFields);
+                                    int step, const CorrectionTests& tests) {
+            if (tests.timeStep())
+                solveTimeStepCorrectionBiCGSTAB(correction, previous, current, context, *keywords, step,
+                                                stopEnvironment, bicgFields);
+            else
+                solveCorrectionBiCGSTAB(correction, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                        tests.loadCase, *tests.finishedSolves, step, stopEnvironment, bicgFields);
         };
     if (newtonCorrection && slowCGAuxiliary)
         newtonCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                                    int step) {
-            solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords, step,
-                                  stopEnvironment);
+                                    int step, const CorrectionTests& tests) {
+            if (tests.timeStep())
+                solveTimeStepCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords,
+                                              step, stopEnvironment);
+            else
+                solveCorrectionSlowCG(correction, *slowCGAuxiliary, previous, current, context, *keywords,
+                                      tests.zeroLoadSuppressed, tests.loadCase, *tests.finishedSolves, step,
+                                      stopEnvironment);
         };
     // Finite-strain steps under CG: Newton steps with conjugate-gradient
     // corrections on the CG fields, the correction in a field of its own.
@@ -1029,6 +1042,10 @@ int runDeck(const std::string& deckPath)
             else if (nonlinear && slowCGAuxiliary)
                 solveLoadCaseSlowCGNonlinear(*solution, *slowCGAuxiliary, previousStep, context, *keywords, baseFlag,
                                              loadCase, finished, step, stopEnvironment);
+            else if (nonlinear && cgFields.iterate)
+                solveLoadCaseLinearizedCG(*solution, previousStep, context, *keywords, baseFlag,
+                                          fieldSettings.allLinear, loadCase, finished, step, stopEnvironment,
+                                          cgFields);
             else if (nonlinear)
                 solveLoadCaseNeumannSeriesNonlinear(*solution, previousStep, context, *keywords, baseFlag, loadCase,
                                                     finished, step, stopEnvironment);

@@ -108,7 +108,7 @@ public:
     // Sum of w |A(base) dF|^2 (this field holds dF): the stress of the
     // increment step less P(base).
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                         ElasticityHyperelasticityImage& base);
+                                              ElasticityHyperelasticityImage& base) override;
 
     // The displacement in place, in two parts: strainToDisplacement
     // integrates F - I frequency by frequency (u_r = H_rc / (i q_c), c the

@@ -145,6 +145,13 @@ double ElasticityHyperelasticityImage::stressConvergenceMeasure(const SchemeCont
     fatalInputError("The stress measure of the field " + name() + " is not available yet");
 }
 
+double ElasticityHyperelasticityImage::linearizedStressConvergenceMeasure(const SchemeContext&,
+                                                                        ElasticityHyperelasticityImage*,
+                                                                        ElasticityHyperelasticityImage&)
+{
+    fatalInputError("The stress measure of the correction " + name() + " is not available yet");
+}
+
 Voigt6x6 ElasticityHyperelasticityImage::getCVoigtAverage(ElasticityHyperelasticityImage&, const SchemeContext&)
 {
     fatalInputError("The average stiffness of the field " + name() + " is not available yet");

@@ -195,6 +195,12 @@ public:
     // The quadrature-weighted sum of squares of the stress the field stands
     // for (the field itself when it is a stress).
     virtual double stressConvergenceMeasure(const SchemeContext& context);
+    // The same for a Newton correction held in this field: the quadrature-
+    // weighted sum of squares of the stress increment the laws linearised at
+    // `current` give for it (the correction itself when it is a stress).
+    virtual double linearizedStressConvergenceMeasure(const SchemeContext& context,
+                                                      ElasticityHyperelasticityImage* previous,
+                                                      ElasticityHyperelasticityImage& current);
 
     // The sweeps that hand the field to the laws of its voxels.
     // The volume average of the laws' stiffnesses (compliances for a stress
@@ -346,6 +352,8 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
@@ -374,6 +382,8 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
@@ -392,6 +402,15 @@ public:
 // buffer is left holding the divergence (state Divergence) and the value is
 // kept; a field in that state answers the kept value.
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+// The same measure for a Newton correction of a strain or stress field: the
+// divergence of the stress increment the laws linearised at `current` give
+// for it, over the norm of the mean stress of `current` (near the Newton
+// solution the correction's own mean is rounding, and so would be the
+// quotient). The correction's buffer is left as relativeDivergence leaves a
+// field's.
+double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& current, const SchemeContext& context);
 
 // The relative compatibility error of a solved stress field: the root mean
 // square of the part of its strain that no displacement gives (per

@@ -752,13 +752,15 @@ void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
     setBufferState(SolutionBufferState::Derived);
 }
 
-double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+namespace {
+
+// The relative divergence of the stress the buffer holds (6 Voigt
+// components per point), cached with the buffer left Divergence. The norm
+// it relates to is that of the buffer's mean, or of `means` (per rule point
+// the mean stress to relate to) when given.
+double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const std::vector<Vector6>* means = nullptr)
 {
-    if (field.bufferState() == SolutionBufferState::Divergence)
-        return field.cachedValue();
-    field.flushPendingStepSave();
-    field.ensureSolutionInBuffer();
-    field.convertToStress(context);
     field.forwardFFT();
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
@@ -767,7 +769,7 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     for (std::uint64_t q = 0; q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 6; ++m) {
-            const double v = field.realPartAt(q, m, 0, 0, 0);
+            const double v = means ? n * (*means)[q][m] : field.realPartAt(q, m, 0, 0, 0);
             s += (m < 3 ? 1.0 : 2.0) * v * v;
         }
         meanNorm += w[q] * s;
@@ -788,6 +790,95 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
     return result;
+}
+
+}  // namespace
+
+double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (field.bufferState() == SolutionBufferState::Divergence)
+        return field.cachedValue();
+    field.flushPendingStepSave();
+    field.ensureSolutionInBuffer();
+    field.convertToStress(context);
+    return divergenceOfStressBuffer(field, context);
+}
+
+double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& current, const SchemeContext& context)
+{
+    if (correction.bufferState() == SolutionBufferState::Divergence)
+        return correction.cachedValue();
+    correction.flushPendingStepSave();
+    correction.ensureSolutionInBuffer();
+    if (current.size() != correction.size() || (previous && previous->size() != correction.size()))
+        fatalInputError("The correction " + correction.name() + " and the field " + current.name() +
+                        " need one layout");
+    auto* strain = dynamic_cast<StrainImage*>(&correction);
+    if (strain == nullptr && dynamic_cast<StressImage*>(&correction) == nullptr)
+        fatalInputError("The divergence of the correction " + correction.name() + " is not available yet");
+    // The mean stress of the field being corrected (a stress field is its
+    // own), per slice and rule point, added in slice order afterwards.
+    const FieldView view = current.pointView();
+    const std::uint64_t points = view.pointCount;
+    const std::uint64_t slices = view.sliceEnd - view.sliceBegin;
+    std::vector<Vector6> partials(slices * points, Vector6{});
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    const double zero[6] = {};
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const double* b = view.point(i, j, k, l);
+        double stress[6];
+        if (strain != nullptr)
+            strain->evaluateMaterial(context, l, i, j, k, previous ? old.point(i, j, k, l) : zero, b, stress);
+        else
+            std::copy(b, b + 6, stress);
+        Vector6& sum = partials[(i - view.sliceBegin) * points + l];
+        for (int m = 0; m < 6; ++m)
+            sum[m] += stress[m];
+    });
+    std::vector<Vector6> means(points, Vector6{});
+    const double voxels = double(correction.voxelCount());
+    for (std::uint64_t slice = 0; slice < slices; ++slice)
+        for (std::uint64_t l = 0; l < points; ++l)
+            for (int m = 0; m < 6; ++m)
+                means[l][m] += partials[slice * points + l][m] / voxels;
+    // A stress correction is its own stress increment.
+    if (strain != nullptr)
+        correction.applyIncrementalMaterialLaw(context, previous, current);
+    return divergenceOfStressBuffer(correction, context, &means);
+}
+
+double StrainImage::linearizedStressConvergenceMeasure(const SchemeContext& context,
+                                                       ElasticityHyperelasticityImage* previous,
+                                                       ElasticityHyperelasticityImage& current)
+{
+    if (current.size() != size() || (previous && previous->size() != size()))
+        fatalInputError("The correction " + name() + " and the field " + current.name() + " need one layout");
+    const FieldView view = pointView(), base = current.pointView();
+    FieldView old;
+    if (previous)
+        old = previous->pointView();
+    const double zero[6] = {};
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const double* p = previous ? old.point(i, j, k, l) : zero;
+        const double* b = base.point(i, j, k, l);
+        double expanded[6], atBase[6];
+        evaluateLinearizedMaterial(context, l, i, j, k, p, b, view.point(i, j, k, l), expanded);
+        evaluateMaterial(context, l, i, j, k, p, b, atBase);
+        double sum = 0.0;
+        for (int m = 0; m < 6; ++m)
+            sum += (expanded[m] - atBase[m]) * (expanded[m] - atBase[m]);
+        return view.weights[l] * sum;
+    });
+}
+
+double StressImage::linearizedStressConvergenceMeasure(const SchemeContext&, ElasticityHyperelasticityImage*,
+                                                       ElasticityHyperelasticityImage&)
+{
+    return squaredDistance(*this);
 }
 
 double relativeIncompatibility(ElasticityHyperelasticityImage& field, const SchemeContext& context)

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
@@ -268,14 +269,13 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     x.updateMaterialStates(previous, context);
 }
 
-void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
-                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                             const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                             const BiCGStabFields& f)
+namespace {
+
+void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                        const BiCGStabFields& f, const CorrectionTests& tests)
 {
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
-        fatalInputError("The Newton-Raphson correction with the convergence norm " +
-                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
     const auto applyStep = [&](ElasticityHyperelasticityImage& v) {
         v.linearizedSchemeStep(context, previous, current);
@@ -291,10 +291,8 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHypere
     *f.r = ap;
     *f.p = *f.r;
     *f.shadow = *f.r;
-    const double reference = current.squaredDistanceFromZeroLoad();
-    StopStores stores;
-    stores.running = x.squaredDistanceFromZeroLoad();
-    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    checks.start(x, true);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env,
         [&](ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v) {
@@ -303,11 +301,26 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHypere
             combine(image, -1.0, *f.e0, 1.0);
             image += v;
         },
-        [&](int i) {
-            return chain.iterate([&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
-                                 [] { return true; }, [] { return true; });
-        },
-        [] {});
+        [&](int i) { return checks.iterate(x, i); }, [] {});
+}
+
+}  // namespace
+
+void solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
+                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                                     const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                     const StopEnvironment& env, const BiCGStabFields& work)
+{
+    correctionBiCGSTAB(correction, previous, current, context, keywords, step, env, work, {});
+}
+
+void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                             ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                             const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                             int& finishedSolves, int step, const StopEnvironment& env, const BiCGStabFields& work)
+{
+    correctionBiCGSTAB(correction, previous, current, context, keywords, step, env, work,
+                       {loadCase, zeroLoadSuppressed, &finishedSolves});
 }
 
 }  // namespace tessaro::fft

@@ -62,14 +62,18 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, Elast
 
 // The Newton correction of one Newton step by the same iteration on the
 // problem linearised at `current`: A v = v - (T(v) - e0) with T the
-// linearised scheme step and e0 = T(0), started from x0 = T(0). The Simple
-// test measures the correction's changes against the squared norm of
-// `current`, as the fixed-point correction does; a breakdown ends the solve
-// without a line end.
+// linearised scheme step and e0 = T(0), started from x0 = T(0), with the
+// time step's tests (solveTimeStepCorrectionBiCGSTAB) or those of load case
+// K (solveCorrectionBiCGSTAB), in their correction variants
+// (CorrectionChecks); a breakdown ends the solve without a line end.
+void solveTimeStepCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
+                                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                                     const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                     const StopEnvironment& env, const BiCGStabFields& work);
 void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                              ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                             const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                             const BiCGStabFields& work);
+                             const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
+                             int& finishedSolves, int step, const StopEnvironment& env, const BiCGStabFields& work);
 
 // The recursion of every BiCGSTAB solve on fields: x the iterate, the
 // residual r = b - A x already in the work fields' r, p and shadow; `apply`

@@ -28,12 +28,13 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
     // control the increment step drops the prescribed components itself.
     const std::vector<double> load =
         context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
     solveCorrectionCGWithStep(
         correction,
         [&](ElasticityHyperelasticityImage& w) {
             static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
         },
-        base.squaredDistanceFromZeroLoad(), keywords, step, env, work);
+        checks, keywords, env, work);
 }
 
 bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,

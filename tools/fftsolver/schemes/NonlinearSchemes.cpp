@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <algorithm>
@@ -127,33 +128,25 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
 
 void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                                   ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                                  const CorrectionTests& tests)
 {
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
-        fatalInputError("The Newton-Raphson correction with the convergence norm " +
-                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     RunCounters& counters = runCounters();
     correction.assignScalar(0.0);
-    // The changes are measured against the field being corrected: near the
-    // Newton solution the correction itself vanishes, and its changes
-    // against its own previous size would never pass.
-    const double reference = current.squaredDistanceFromZeroLoad();
-    StopStores stores;
-    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    checks.start(correction, false);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         correction.linearizedSchemeStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
-        const bool done = chain.iterate([&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
-                                        [] { return true; }, [] { return true; });
-        if (done)
+        if (checks.iterate(correction, i))
             break;
     }
 }
 
 void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const CorrectionStep& applyStep,
-                               double reference, const KeyWordsTessaro& keywords, int step,
+                               CorrectionChecks& checks, const KeyWordsTessaro& keywords,
                                const StopEnvironment& env, const CorrectionCGFields& work)
 {
     RunCounters& counters = runCounters();
@@ -171,8 +164,7 @@ void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const
     g.copyValuesFrom(c);
     g *= -1.0;
     double gamma = g.totalWeightedComponentSum();
-    StopStores stores;
-    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    checks.start(x, false);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
@@ -198,24 +190,41 @@ void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const
         d *= gammaNew / gamma;
         d.addScaled(g, -1.0);
         gamma = gammaNew;
-        const bool done = chain.iterate([&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
-                                        [] { return true; }, [] { return true; });
-        if (done)
+        if (checks.iterate(x, i))
             break;
     }
 }
 
-void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                       const CorrectionCGFields& work)
+namespace {
+
+void correctionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                  const CorrectionCGFields& work, const CorrectionTests& tests)
 {
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
-        fatalInputError("The Newton-Raphson correction with the convergence norm " +
-                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
+    CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     solveCorrectionCGWithStep(
         correction, [&](ElasticityHyperelasticityImage& w) { w.linearizedSchemeStep(context, previous, current); },
-        current.squaredDistanceFromZeroLoad(), keywords, step, env, work);
+        checks, keywords, env, work);
+}
+
+}  // namespace
+
+void solveTimeStepCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                               ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                               const CorrectionCGFields& work)
+{
+    correctionCG(correction, previous, current, context, keywords, step, env, work, {});
+}
+
+void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase, int& finishedSolves,
+                       int step, const StopEnvironment& env, const CorrectionCGFields& work)
+{
+    correctionCG(correction, previous, current, context, keywords, step, env, work,
+                 {loadCase, zeroLoadSuppressed, &finishedSolves});
 }
 
 NewtonLimits timeStepNewtonLimits(const KeyWordsTessaro& keywords)
@@ -276,7 +285,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
         }
         field.updateLinearizations(previous ? *previous : field, context);
         if (solveCorrection)
-            solveCorrection(correction, previous, field, step);
+            solveCorrection(correction, previous, field, step, CorrectionTests{});
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
         field.addValuesOf(correction);
@@ -321,10 +330,11 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
             field.updateMaterialStates(previous, context);
         }
         field.updateLinearizations(previous ? *previous : field, context);
+        const CorrectionTests tests{loadCase, zeroLoadSuppressed, &finishedSolves};
         if (solveCorrection)
-            solveCorrection(correction, previous, field, step);
+            solveCorrection(correction, previous, field, step, tests);
         else
-            solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
+            solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env, tests);
         field.addValuesOf(correction);
         field.updateMaterialStates(previous, context);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
 #include "tools/fftsolver/schemes/StopTests.h"
 
 #include <functional>
@@ -36,11 +37,13 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
                                          int& finishedSolves, int step, const StopEnvironment& env);
 
 // The Newton correction of one Newton step by the basic fixed point of the
-// problem linearised at `current`: the correction starts from zero and the
-// Simple test measures its changes against the squared norm of `current`.
+// problem linearised at `current`: the correction starts from zero; the
+// tests are the run's convergence norm's, in their correction variants
+// (CorrectionChecks), of the time step or of the load case `tests` names.
 void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                                   ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
+                                  const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                                  const CorrectionTests& tests = {});
 
 // The work fields of the conjugate-gradient correction: the product (it
 // needs FFT plans), the direction, the gradient and the constant part.
@@ -56,28 +59,30 @@ struct CorrectionCGFields
 using CorrectionStep = std::function<void(ElasticityHyperelasticityImage& field)>;
 
 // The conjugate-gradient recursion of a Newton correction on (I + K) x = c,
-// where the step is T(x) = c - K x: x starts from zero and the Simple test
-// measures its changes against `reference` (the squared norm of the field
-// being corrected). A vanishing curvature ends the solve (with a non-zero
-// gradient also "breakdown in iteration i" on standard error).
+// where the step is T(x) = c - K x: x starts from zero, the checks end it.
+// A vanishing curvature ends the solve (with a non-zero gradient also
+// "breakdown in iteration i" on standard error).
 void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const CorrectionStep& applyStep,
-                               double reference, const KeyWordsTessaro& keywords, int step,
+                               CorrectionChecks& checks, const KeyWordsTessaro& keywords,
                                const StopEnvironment& env, const CorrectionCGFields& work);
 
 // The same correction by conjugate gradients on (I + K) dE = c, where the
-// linearised scheme step is T(dE) = c - K dE; the stop test as for the
-// fixed point. A vanishing curvature ends the solve (with a non-zero
-// gradient also "breakdown in iteration i" on standard error).
+// linearised scheme step is T(dE) = c - K dE, with the time step's tests
+// (solveTimeStepCorrectionCG) or those of load case K (solveCorrectionCG).
+void solveTimeStepCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                               ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                               const CorrectionCGFields& work);
 void solveCorrectionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
                        ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                       const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                       const CorrectionCGFields& work);
+                       const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase, int& finishedSolves,
+                       int step, const StopEnvironment& env, const CorrectionCGFields& work);
 
-// The correction solve a Newton step calls; the NeumannSeries one unless the
-// run hands another.
+// The correction solve a Newton step calls, with the tests it runs; the
+// NeumannSeries one unless the run hands another.
 using CorrectionSolve =
     std::function<void(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
-                       ElasticityHyperelasticityImage& current, int step)>;
+                       ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests)>;
 
 // The Newton steps allowed and the tolerance of the relative correction.
 struct NewtonLimits

@@ -13,8 +13,8 @@ bool solveTimeStepCGNonlinear(ElasticityHyperelasticityImage& field, ElasticityH
     return solveNewtonRaphson(
         field, previous, correction, context, keywords, firstTimeStep, step, env,
         [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* before,
-            ElasticityHyperelasticityImage& current,
-            int n) { solveCorrectionCG(dE, before, current, context, keywords, n, env, work); },
+            ElasticityHyperelasticityImage& current, int n,
+            const CorrectionTests&) { solveTimeStepCorrectionCG(dE, before, current, context, keywords, n, env, work); },
         &limits);
 }
 
@@ -27,8 +27,9 @@ bool solveTimeStepBiCGSTABNonlinear(ElasticityHyperelasticityImage& field, Elast
     return solveNewtonRaphson(
         field, previous, correction, context, keywords, firstTimeStep, step, env,
         [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* before,
-            ElasticityHyperelasticityImage& current,
-            int n) { solveCorrectionBiCGSTAB(dE, before, current, context, keywords, n, env, work); },
+            ElasticityHyperelasticityImage& current, int n, const CorrectionTests&) {
+            solveTimeStepCorrectionBiCGSTAB(dE, before, current, context, keywords, n, env, work);
+        },
         &limits);
 }
 
@@ -41,8 +42,9 @@ bool solveTimeStepSlowCGNonlinear(ElasticityHyperelasticityImage& field, Elastic
     return solveNewtonRaphson(
         field, previous, correction, context, keywords, firstTimeStep, step, env,
         [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* before,
-            ElasticityHyperelasticityImage& current,
-            int n) { solveCorrectionSlowCG(dE, auxiliary, before, current, context, keywords, n, env); },
+            ElasticityHyperelasticityImage& current, int n, const CorrectionTests&) {
+            solveTimeStepCorrectionSlowCG(dE, auxiliary, before, current, context, keywords, n, env);
+        },
         &limits);
 }
 

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
@@ -115,27 +116,39 @@ void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityH
     });
 }
 
-void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& a,
-                           ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                           const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                           const StopEnvironment& env)
+namespace {
+
+void correctionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& a,
+                      ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                      const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                      const StopEnvironment& env, const CorrectionTests& tests)
 {
-    if (!keywords.useSimpleConvergenceNorm() || keywords.useDivergenceConvergenceNorm())
-        fatalInputError("The Newton-Raphson correction with the convergence norm " +
-                        keywords.getConvergenceNorm() + " (input/Solution/ConvergenceNorm) is not available yet");
     correction.assignScalar(0.0);
     a = correction;
-    // Measured against the field being corrected, as the fixed-point correction is.
-    const double reference = current.squaredDistanceFromZeroLoad();
-    StopStores stores;
-    StoppingChain chain(true, false, false, keywords.getCheckIntervallLength());
+    CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    checks.start(correction, false);
     iterate(
         correction, a, keywords, env, [&] { correction.linearizedSchemeStep(context, previous, current); },
-        [&](int i) {
-            return chain.iterate(
-                [&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
-                [] { return true; }, [] { return true; });
-        });
+        [&](int i) { return checks.iterate(correction, i); });
+}
+
+}  // namespace
+
+void solveTimeStepCorrectionSlowCG(ElasticityHyperelasticityImage& correction,
+                                   ElasticityHyperelasticityImage& auxiliary, ElasticityHyperelasticityImage* previous,
+                                   ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                   const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
+{
+    correctionSlowCG(correction, auxiliary, previous, current, context, keywords, step, env, {});
+}
+
+void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& auxiliary,
+                           ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                           const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                           int loadCase, int& finishedSolves, int step, const StopEnvironment& env)
+{
+    correctionSlowCG(correction, auxiliary, previous, current, context, keywords, step, env,
+                     {loadCase, zeroLoadSuppressed, &finishedSolves});
 }
 
 void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& a,

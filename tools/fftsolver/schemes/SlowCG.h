@@ -30,12 +30,17 @@ void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& field, Elastic
                                   int& finishedSolves, int step, const StopEnvironment& env);
 
 // The Newton correction of one Newton step, accelerated, on the problem
-// linearised at `current`: from a zero correction, the Simple test
-// measuring its changes against the squared norm of `current`.
+// linearised at `current`: from a zero correction, with the time step's
+// tests (solveTimeStepCorrectionSlowCG) or those of load case K
+// (solveCorrectionSlowCG), in their correction variants (CorrectionChecks).
+void solveTimeStepCorrectionSlowCG(ElasticityHyperelasticityImage& correction,
+                                   ElasticityHyperelasticityImage& auxiliary, ElasticityHyperelasticityImage* previous,
+                                   ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                   const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
 void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& auxiliary,
                            ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
-                           const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                           const StopEnvironment& env);
+                           const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
+                           int loadCase, int& finishedSolves, int step, const StopEnvironment& env);
 
 // Time step M under the step's load, from the zero load at the first step.
 void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& auxiliary,

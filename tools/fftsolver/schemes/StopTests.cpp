@@ -257,17 +257,20 @@ bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c,
 }
 
 // The Divergence test on a residuum already measured. Iteration -1 only
-// records the reference. meanChange is the relative change of the field's
-// mean since the previous check (0 when the load prescribes that mean).
+// records the reference: the first residuum, or fixedReference when it is
+// positive. meanChange is the relative change of the field's mean since the
+// previous check (0 when the load prescribes that mean).
 bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
                     const StopEnvironment& env, const std::function<bool(double rel)>& satisfied,
                     const std::function<void(double rel, double phi)>& unsatisfied,
-                    const std::function<bool()>& limits)
+                    const std::function<bool()>& limits, double fixedReference = 0.0)
 {
     const double previous = s.previous;
     s.previous = residuum;
     const double h = std::fabs(std::fabs(previous) - std::fabs(residuum));
-    if (i < 1)
+    if (fixedReference > 0.0)
+        s.reference = fixedReference;
+    else if (i < 1)
         s.reference = std::fabs(residuum);
     // A zero reference (a field already in equilibrium) reads as no change.
     const double rel = s.reference == 0.0 && h == 0.0 ? 0.0 : h / std::fabs(s.reference);
@@ -343,30 +346,57 @@ double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& 
 }
 
 // Keeps the field's values through the measure: they are parked in the
-// solution file and read back. The stress field's iterates are in
-// equilibrium whatever their error: its residuum is the incompatibility of
-// their strain (a context without a colour grid has no laws to give it).
-double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
+// solution file and read back.
+double measuredDivergence(ElasticityHyperelasticityImage& field, const std::string& file,
+                          const std::function<double()>& measure)
 {
     const SolutionBufferState state = field.bufferState();
     const SolutionBufferState own =
         field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
     field.writeToFile(file);
     field.setBufferState(own);
-    const bool incompatibility = dynamic_cast<StressImage*>(&field) && context.colours.data != nullptr;
-    const double r = incompatibility ? relativeIncompatibility(field, context) : relativeDivergence(field, context);
+    const double r = measure();
     field.readFromFile(file);
     field.setBufferState(state == SolutionBufferState::Divergence ? own : state);
     return r;
 }
 
-}  // namespace
-
-bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
+// The same for the field's own residuum. The stress field's iterates are in
+// equilibrium whatever their error: its residuum is the incompatibility of
+// their strain (a context without a colour grid has no laws to give it).
+double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
 {
-    const double change = meanChangeOf(field, context, s);
-    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
+    const bool incompatibility = dynamic_cast<StressImage*>(&field) && context.colours.data != nullptr;
+    return measuredDivergence(field, file, [&] {
+        return incompatibility ? relativeIncompatibility(field, context) : relativeDivergence(field, context);
+    });
+}
+
+// The residuum of a correction is relative to the mean stress of the field
+// being corrected; its changes are measured on that scale, not against its
+// own first value, which near the Newton solution is rounding.
+constexpr double kCorrectionDivergenceReference = 1.0;
+
+// A correction is parked beside the solution's file, never in it: the
+// solution file still holds the state a fallback restarts from.
+double measuredDivergenceCorrection(ElasticityHyperelasticityImage& correction,
+                                    ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                    const StopEnvironment& env, int loadCase)
+{
+    const std::string file =
+        (env.solutionFile ? env.solutionFile(loadCase) : std::string("divergence.zuz")) + ".correction";
+    const double r = measuredDivergence(correction, file, [&] {
+        return relativeDivergenceCorrection(correction, previous, current, context);
+    });
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return r;
+}
+
+bool stepDivergenceTest(double r, double change, const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
+                        const StopEnvironment& env, double fixedReference = 0.0)
+{
     const bool nr = keywords.getLinearizeWithNR();
     return divergenceCore(
         r, change, keywords, i, s, env,
@@ -379,7 +409,28 @@ bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeConte
             if (!nr)
                 stepProgressUnsatisfied(keywords, n, i, rel, phi);
         },
-        [&] { return stepLimits(keywords, i, env); });
+        [&] { return stepLimits(keywords, i, env); }, fixedReference);
+}
+
+bool loadCaseDivergenceTest(double r, double change, const KeyWordsTessaro& keywords, int& c,
+                            bool zeroLoadSuppressed, int n, int i, DivergenceStores& s, const StopEnvironment& env,
+                            double fixedReference = 0.0)
+{
+    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
+    return divergenceCore(
+        r, change, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
+        [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); },
+        fixedReference);
+}
+
+}  // namespace
+
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
+{
+    const double change = meanChangeOf(field, context, s);
+    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
+    return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
 
 bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -389,10 +440,29 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
     const double change = meanChangeOf(field, context, s);
     const double r =
         measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
-    LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
-    return divergenceCore(
-        r, change, keywords, i, s, env, [&](double rel) { return progress.satisfied(i, rel); },
-        [&](double rel, double phi) { progress.unsatisfied(i, rel, phi); }, [&] { return progress.limits(i, env); });
+    return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
+}
+
+// The corrections carry no load of their own: the load prescribes their
+// mean (zero), so only the residuum decides.
+bool divergenceStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
+                                  const StopEnvironment& env)
+{
+    const double r = measuredDivergenceCorrection(correction, previous, current, context, env, -1);
+    return stepDivergenceTest(r, 0.0, keywords, n, i, s, env, kCorrectionDivergenceReference);
+}
+
+bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage* previous,
+                                          ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                          const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n,
+                                          int i, DivergenceStores& s, const StopEnvironment& env, int loadCase)
+{
+    const double r = measuredDivergenceCorrection(correction, previous, current, context, env, loadCase);
+    return loadCaseDivergenceTest(r, 0.0, keywords, c, zeroLoadSuppressed, n, i, s, env,
+                                  kCorrectionDivergenceReference);
 }
 
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
@@ -407,6 +477,25 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
 {
     return loadCaseChangeTest(field.stressConvergenceMeasure(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
                               env);
+}
+
+bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
+                              const StopEnvironment& env)
+{
+    return stepChangeTest(correction.linearizedStressConvergenceMeasure(context, previous, current), keywords, n, i, s,
+                          r, env);
+}
+
+bool stressStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
+                                      ElasticityHyperelasticityImage* previous,
+                                      ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                      const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
+                                      StopStores& s, double r, const StopEnvironment& env)
+{
+    return loadCaseChangeTest(correction.linearizedStressConvergenceMeasure(context, previous, current), keywords, c,
+                              zeroLoadSuppressed, n, i, s, r, env);
 }
 
 }  // namespace tessaro::fft

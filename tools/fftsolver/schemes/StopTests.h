@@ -87,4 +87,34 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
                                 const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
                                 int iteration, DivergenceStores& stores, const StopEnvironment& env, int loadCase);
 
+// The tests of a Newton correction of the field `current` (`previous` the
+// previous step's field, null for zeros), with the stores of the Simple test
+// of the same solve: the Stress tests on the stress increment of the laws
+// linearised at `current` (linearizedStressConvergenceMeasure), the
+// Divergence tests on relativeDivergenceCorrection, whose changes they
+// compare with 1 (the scale of the mean stress of `current`) rather than
+// with the first residuum; otherwise as above. The
+// correction's values survive the Divergence tests (parked in a file of
+// their own beside the solution's, removed afterwards).
+bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                              const KeyWordsTessaro& keywords, int step, int iteration, StopStores& stores,
+                              double reference, const StopEnvironment& env);
+bool stressStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
+                                      ElasticityHyperelasticityImage* previous,
+                                      ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                      const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed,
+                                      int step, int iteration, StopStores& stores, double reference,
+                                      const StopEnvironment& env);
+bool divergenceStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                  const KeyWordsTessaro& keywords, int step, int iteration, DivergenceStores& stores,
+                                  const StopEnvironment& env);
+bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage* previous,
+                                          ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                                          const KeyWordsTessaro& keywords, int& finishedSolves,
+                                          bool zeroLoadSuppressed, int step, int iteration, DivergenceStores& stores,
+                                          const StopEnvironment& env, int loadCase);
+
 }  // namespace tessaro::fft

@@ -460,23 +460,29 @@ TEST(FiniteStrainProgram, DeformedResultFileHoldsTheCauchyStress)
 // Uniaxial stress: F11 = 1.2 prescribed, every other component stress-free.
 TEST(FiniteStrainProgram, UniaxialStressFindsTheLateralContraction)
 {
-    const fs::path folder = finiteStrainRun(
-        "uniaxial", "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
-        "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\ninput:MacroscopicLoadType Constant\n"
-        "input:MacroscopicLoad 1.2,0,0,0,0,0,0,0,0\n",
-        3, 3, 3, 3);
-    ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
-    const std::string text = readFile(folder / "matrix.krf");
-    const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient");
-    const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
-    ASSERT_EQ(F.size(), 9u) << text;
-    ASSERT_EQ(P.size(), 9u) << text;
-    EXPECT_NEAR(F[0], 1.2, 1e-12);
-    EXPECT_NEAR(F[4], 0.945633, 1e-6);
-    EXPECT_NEAR(F[8], 0.945633, 1e-6);
-    EXPECT_NEAR(P[0], 0.174929, 1e-6);
-    for (int m = 1; m < 9; ++m)
-        EXPECT_NEAR(P[m], 0.0, 1e-9) << m;
+    // The fixed point, and Newton steps with conjugate-gradient corrections
+    // stopped by the Stress norm.
+    for (const std::string method : {"", "input:IterativeMethod CG\ninput:Solution:ConvergenceNorm Stress\n"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder =
+            finiteStrainRun(method.empty() ? "uniaxial" : "uniaxialCGStress",
+                            "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+                            method + "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
+                                     "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.2,0,0,0,0,0,0,0,0\n",
+                            3, 3, 3, 3);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string text = readFile(folder / "matrix.krf");
+        const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient");
+        const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
+        ASSERT_EQ(F.size(), 9u) << text;
+        ASSERT_EQ(P.size(), 9u) << text;
+        EXPECT_NEAR(F[0], 1.2, 1e-12);
+        EXPECT_NEAR(F[4], 0.945633, 1e-6);
+        EXPECT_NEAR(F[8], 0.945633, 1e-6);
+        EXPECT_NEAR(P[0], 0.174929, 1e-6);
+        for (int m = 1; m < 9; ++m)
+            EXPECT_NEAR(P[m], 0.0, 1e-9) << m;
+    }
 }
 
 // A load given in a frame turned by 30 degrees about z: the cell takes
@@ -541,9 +547,6 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
     const Case cases[] = {
         {"bicgstab", "input:IterativeMethod BiCGSTAB\n",
          "The finite-strain solution with BiCGSTAB (input/IterativeMethod) is not available yet"},
-        {"cgStress", "input:IterativeMethod CG\ninput:Solution:ConvergenceNorm Stress\n",
-         "The Stress norm with CG in the DeformationGradient formulation (input/ConvergenceNorm) is not available "
-         "yet"},
         {"tikhonov",
          "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n",
          "The Tikhonov regularization under a stress-controlled load in the DeformationGradient formulation "

@@ -1994,33 +1994,96 @@ TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
 // (1 - d) C with the damage of the step's strain.
 TEST(SolverProgram, DamageLoadCaseGivesTheDamagedStiffness)
 {
-    const fs::path folder = fs::absolute("damageLoadCase");
-    fs::create_directories(folder);
-    writeTwoPhaseStructure(folder / "structure.tst", 4, 2, 2);
-    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
-                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
-    const std::string keys = std::string("input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
-                                         "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 200\n"
-                                         "input:MacroscopicLoad 0.03,0,0,0,0,0\n"
-                                         "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
-                                         "input:MacroscopicStrainIncrement 0.01\n"
-                                         "output:EquivalencePrinciple Strain\ninput:MethodList VOX\n"
-                                         "input:NumberOfThreads 2\n") +
-                             kDeckKeys;
-    std::ofstream(folder / "deck.xml") << xmlDeckOf(keys, materialBlock(0, "LED", law) + materialBlock(1, "LED", law));
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
-    // Uniaxial strain: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
-    const double d = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03));
-    const std::string text = readFile(folder / "matrix.krf");
-    const auto matrices = matricesOf(text);
-    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
-    const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
-    const Matrix6 damaged = (1.0 - d) * isotropicStiffness(10.0, 0.25);
-    for (int k = 0; k < 6; ++k)
-        EXPECT_NEAR(c(0, k), damaged(0, k), 1e-10) << text;
-    EXPECT_GT(d, 0.5);
+    // The fixed point, and conjugate gradients without Newton steps.
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = fs::absolute(std::string("damageLoadCase") + method);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 4, 2, 2);
+        const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                                "<DamageHardeningModulus>20</DamageHardeningModulus>";
+        const std::string keys = "input:IterativeMethod " + std::string(method) +
+                                 "\ninput:Scheme Basic\n"
+                                 "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 200\n"
+                                 "input:MacroscopicLoad 0.03,0,0,0,0,0\n"
+                                 "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                 "input:MacroscopicStrainIncrement 0.01\n"
+                                 "output:EquivalencePrinciple Strain\ninput:MethodList VOX\n"
+                                 "input:NumberOfThreads 2\n" +
+                                 std::string(kDeckKeys);
+        std::ofstream(folder / "deck.xml")
+            << xmlDeckOf(keys, materialBlock(0, "LED", law) + materialBlock(1, "LED", law));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        // Uniaxial strain: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
+        const double d = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03));
+        const std::string text = readFile(folder / "matrix.krf");
+        const auto matrices = matricesOf(text);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+        const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
+        const Matrix6 damaged = (1.0 - d) * isotropicStiffness(10.0, 0.25);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(c(0, k), damaged(0, k), 1e-10) << text;
+        EXPECT_GT(d, 0.5);
+    }
 }
 
+
+// The damage laminate strained across its layers (x < 4 damage, E 10, the
+// rest E 4, no lateral contraction): the layers carry one stress sigma with
+// sigma = 4 e_el = (1 - d) 10 e_d and (e_el + e_d) / 2 the load, the damage d
+// of kappa = sqrt(10) e_d. Newton corrections stopped by the Stress,
+// Divergence and SimpleAndDivergence norms, with and without the Newton
+// keys, give that stress.
+TEST(SolverProgram, NewtonCorrectionsStopByEveryConvergenceNorm)
+{
+    const double kappa0 = 0.01 * std::sqrt(10.0), h = 2.0, load = 0.1;
+    const auto damage = [&](double ed) { return std::max(0.0, 1.0 - std::exp(h * (kappa0 - std::sqrt(10.0) * ed))); };
+    double low = 0.0, high = 2.0 * load;
+    for (int n = 0; n < 200; ++n) {
+        const double ed = 0.5 * (low + high);
+        ((1.0 - damage(ed)) * 10.0 * ed > 4.0 * (2.0 * load - ed) ? high : low) = ed;
+    }
+    const double ed = 0.5 * (low + high), sigma = 4.0 * (2.0 * load - ed);
+    ASSERT_GT(damage(ed), 0.1);
+    std::ostringstream law;
+    law.precision(17);
+    law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
+        << "</DamageHardeningModulus>";
+    struct Run
+    {
+        const char* method;
+        const char* norm;
+        bool newton;
+    };
+    const Run runs[] = {{"BiCGSTAB", "Stress", false},        {"CG", "Divergence", false},
+                        {"slowCG", "SimpleAndDivergence", false}, {"NeumannSeries", "Stress", true},
+                        {"CG", "Divergence", true}};
+    int n = 0;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(std::string(run.method) + " " + run.norm + (run.newton ? " Newton" : ""));
+        const fs::path folder = fs::absolute("normNewton" + std::to_string(n++));
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        const std::string keys =
+            "input:IterativeMethod " + std::string(run.method) + "\ninput:Solution:ConvergenceNorm " + run.norm +
+            "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-12\ninput:MaxIterationNumber 3000\n"
+            "input:MacroscopicLoad 0.1,0,0,0,0,0\noutput:AverageStrainStress 1\ninput:MethodList VOX\n"
+            "input:NumberOfThreads 2\n" +
+            (run.newton ? "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 20\n"
+                          "input:Solution:ConvergenceCriterionNR 1e-10\n"
+                        : "") +
+            kDeckKeys;
+        std::ofstream(folder / "deck.xml") << tessaro::fft::testing::xmlDeck(
+            keys, materialBlock(0, "LED", law.str()) + materialBlock(1, "LE", "<E>4</E><nu>0</nu>"));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        const std::string text = readFile(folder / "matrix.krf");
+        const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(stress.size(), 6u) << text;
+        EXPECT_NEAR(stress[0], sigma, 1e-8) << text;
+        EXPECT_NE(readFile(folder / "stdout.txt").find("Newton-Raphson-Step  1 - relative Correction = "),
+                  std::string::npos);
+    }
+}
 
 // What the nonlinear solves do not cover ends the run before the first
 // step, naming it.
@@ -2031,9 +2094,6 @@ TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
     const std::pair<const char*, const char*> cases[] = {
         {"input:PrimaryUnknown Stress\n",
          "The Stress formulation with nonlinear laws (input/PrimaryUnknown) is not available yet"},
-        {"input:IterativeMethod BiCGSTAB\ninput:Solution:ConvergenceNorm Stress\n",
-         "The Newton-Raphson correction with the convergence norm Stress (input/Solution/ConvergenceNorm) is not "
-         "available yet"},
     };
     int n = 0;
     for (const auto& [keys, message] : cases) {

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
+#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/NonlinearTimeSteps.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -390,9 +392,9 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
     const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
     std::uint64_t cgIterations = 0;
     const CorrectionSolve cg = [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
-                                   ElasticityHyperelasticityImage& current, int step) {
+                                   ElasticityHyperelasticityImage& current, int step, const CorrectionTests&) {
         const std::uint64_t before = runCounters().iterationCounter;
-        solveCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
+        solveTimeStepCorrectionCG(dE, previous, current, viaNewton.grid.context, *keywords, step, env, work);
         cgIterations = std::max(cgIterations, runCounters().iterationCounter - before);
     };
     beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
@@ -466,8 +468,10 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
             auto auxiliary = solved->grid.field("Ad_k");
             const CorrectionSolve accelerated = [&](ElasticityHyperelasticityImage& dE,
                                                     ElasticityHyperelasticityImage* previous,
-                                                    ElasticityHyperelasticityImage& current, int step) {
-                solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, step, env);
+                                                    ElasticityHyperelasticityImage& current, int step,
+                                                    const CorrectionTests& tests) {
+                solveCorrectionSlowCG(dE, *auxiliary, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                      tests.loadCase, *tests.finishedSolves, step, env);
             };
             std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
             for (const char* name : {"s_k", "r_k", "r_0", "p_k", "Ap_k", "As_k", "e0"})
@@ -476,8 +480,10 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                       work[4].get(), work[5].get(), work[6].get()};
             const CorrectionSolve stabilised = [&](ElasticityHyperelasticityImage& dE,
                                                    ElasticityHyperelasticityImage* previous,
-                                                   ElasticityHyperelasticityImage& current, int step) {
-                solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, step, env, bicg);
+                                                   ElasticityHyperelasticityImage& current, int step,
+                                                   const CorrectionTests& tests) {
+                solveCorrectionBiCGSTAB(dE, previous, current, context, *keywords, tests.zeroLoadSuppressed,
+                                        tests.loadCase, *tests.finishedSolves, step, env, bicg);
             };
             count = 3;
             if (solve == Solve::Accelerated) {
@@ -685,6 +691,168 @@ TEST_F(NonlinearSchemesTest, KrylovTimeStepsDoNotDependOnTheThreadCount)
         }
         setFftThreadCount(3);
         EXPECT_EQ(results[0], results[1]);
+    }
+}
+
+// The Newton corrections stop by the run's convergence norm: under the
+// Stress, Divergence and SimpleAndDivergence norms every correction solve
+// (the fixed point's with the Newton keys, the Krylov methods' without)
+// brings the damage laminate to the fixed point's field of the Simple norm.
+TEST_F(NonlinearSchemesTest, CorrectionsUnderEveryConvergenceNormMeetTheFixedPoint)
+{
+    const std::string load = "input:MacroscopicLoad 0.03,0.01,0,0,0.004,0\n";
+    const auto simple = keywordsOf(kTight + load);
+    Laminate fixed(*simple, 0.2);
+    auto reference = fixed.grid.field();
+    beginNonlinearStep(*reference, nullptr, fixed.grid.context, *simple, 0, 0);
+    solveNonlinearNeumannSeries(*reference, nullptr, fixed.grid.context, *simple, 0, env);
+    ASSERT_GT(std::abs(fixed.grid.strainAt(*reference, 0, 1, 0)[0] - fixed.grid.strainAt(*reference, 7, 1, 0)[0]),
+              1e-3);
+    for (const char* norm : {"Stress", "Divergence", "SimpleAndDivergence"}) {
+        for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
+            SCOPED_TRACE(std::string(norm) + " " + method);
+            const bool newton = std::string(method) == "NeumannSeries";
+            const auto keywords =
+                keywordsOf(kTight + load + "input:Solution:ConvergenceNorm " + norm + "\n" +
+                           (newton ? "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 20\n"
+                                     "input:Solution:ConvergenceCriterionNR 1e-10\n"
+                                   : ""));
+            Laminate laminate(*keywords, 0.2);
+            auto field = laminate.grid.field();
+            KrylovWork work(laminate.grid);
+            out.str("");
+            err.str("");
+            beginNonlinearStep(*field, nullptr, laminate.grid.context, *keywords, 0, 0);
+            if (newton)
+                EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *work.correction, laminate.grid.context, *keywords, 0,
+                                               0, env));
+            else
+                EXPECT_TRUE(work.solve(method, *field, laminate.grid, *keywords, 0, env));
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const auto a = laminate.grid.strainAt(*field, i, 1, 0);
+                const auto b = fixed.grid.strainAt(*reference, i, 1, 0);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+            }
+            // The correction's iterations end their lines with the norm's tests.
+            const bool divergence = std::string(norm) != "Stress";
+            EXPECT_EQ(out.str().find(" - relative Error Divergence = ") != std::string::npos, divergence);
+            EXPECT_EQ(err.str(), "");
+        }
+    }
+}
+
+// The load-case corrections under the Stress and Divergence norms (the
+// fixed point's and the conjugate gradients'): load case 0 after a step
+// that damaged the laminate meets the load case's fixed point of the Simple
+// norm, the Newton solve counts the case once, and a satisfied correction
+// test writes the load case's progress line.
+TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetTheFixedPoint)
+{
+    const std::string base = kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                      "input:Solution:linearizeWithNR 1\ninput:Solution:ConvergenceCriterionNR 1e-9\n"
+                                      "input:Solution:maxIterNR 20\n";
+    const auto solvedStep = [&](const KeyWordsTessaro& keywords) {
+        auto laminate = std::make_unique<Laminate>(keywords, 0.2);
+        auto field = laminate->grid.field();
+        beginNonlinearStep(*field, nullptr, laminate->grid.context, keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate->grid.context, keywords, 0, env);
+        field->updateInternalVariables(*field, false, laminate->grid.context);
+        return std::make_pair(std::move(laminate), std::move(field));
+    };
+    const auto simple = keywordsOf(base);
+    auto [fixed, reference] = solvedStep(*simple);
+    int count = 3;
+    solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *simple, true, 0, count, 0, env);
+    for (const char* norm : {"Stress", "Divergence"}) {
+        for (bool cg : {false, true}) {
+            SCOPED_TRACE(std::string(norm) + (cg ? " CG" : " NeumannSeries"));
+            const auto keywords = keywordsOf(base + "input:Solution:ConvergenceNorm " + norm + "\n");
+            auto [solved, field] = solvedStep(*keywords);
+            const SchemeContext& context = solved->grid.context;
+            auto correction = solved->grid.field("deltaE");
+            KrylovWork work(solved->grid);
+            const CorrectionCGFields cgWork{work.product.get(), work.direction.get(), work.gradient.get(),
+                                            work.constant.get()};
+            const CorrectionSolve conjugate = [&](ElasticityHyperelasticityImage& dE,
+                                                  ElasticityHyperelasticityImage* previous,
+                                                  ElasticityHyperelasticityImage& current, int step,
+                                                  const CorrectionTests& tests) {
+                EXPECT_EQ(tests.loadCase, 0);
+                solveCorrectionCG(dE, previous, current, context, *keywords, tests.zeroLoadSuppressed, tests.loadCase,
+                                  *tests.finishedSolves, step, env, cgWork);
+            };
+            count = 3;
+            progress.str("");
+            err.str("");
+            EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true, 0, count, 0,
+                                                   0, env, cg ? conjugate : CorrectionSolve{}));
+            EXPECT_EQ(count, 4);
+            EXPECT_EQ(err.str(), "");
+            // The Newton solve's own lines carry a percent alone, the tests' an iteration too.
+            EXPECT_TRUE(std::regex_search(progress.str(), std::regex("###PROGRESS### [0-9]+ [0-9]+ ")))
+                << progress.str();
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const auto a = solved->grid.strainAt(*field, i, 1, 0);
+                const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+            }
+        }
+    }
+}
+
+// Load cases after a step that damaged the laminate's first layer, solved by
+// conjugate gradients without Newton steps: across the layers (the damage
+// grows) and along them, the field is the load case's fixed point, the case
+// counts once and no step counts as an operator application.
+TEST_F(NonlinearSchemesTest, LoadCaseConjugateGradientsWithoutNewtonMeetTheFixedPoint)
+{
+    const auto keywords =
+        keywordsOf(kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n");
+    ASSERT_FALSE(keywords->getLinearizeWithNR());
+    const auto solvedStep = [&] {
+        auto laminate = std::make_unique<Laminate>(*keywords, 0.2);
+        auto field = laminate->grid.field();
+        beginNonlinearStep(*field, nullptr, laminate->grid.context, *keywords, 0, 0);
+        solveNonlinearNeumannSeries(*field, nullptr, laminate->grid.context, *keywords, 0, env);
+        field->updateInternalVariables(*field, false, laminate->grid.context);
+        return std::make_pair(std::move(laminate), std::move(field));
+    };
+    for (int loadCase : {0, 1}) {
+        SCOPED_TRACE(loadCase);
+        auto [fixed, reference] = solvedStep();
+        int fixedCount = 3;
+        solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase,
+                                            fixedCount, 0, env);
+        auto [solved, field] = solvedStep();
+        KrylovWork work(solved->grid);
+        const ConjugateGradientFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
+                                         work.constant.get()};
+        int count = 3;
+        runCounters() = RunCounters{};
+        out.str("");
+        err.str("");
+        solveLoadCaseLinearizedCG(*field, nullptr, solved->grid.context, *keywords, true, false, loadCase, count, 0,
+                                  env, cg);
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(fixedCount, 4);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
+        EXPECT_GT(runCounters().iterationCounter, 1u);
+        EXPECT_NE(out.str().find("Iteration 1 - relative Error = "), std::string::npos);
+        EXPECT_EQ(err.str(), "");
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const auto a = solved->grid.strainAt(*field, i, 1, 0);
+            const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
+        }
+        // The laws hold the states of the solution: its stress is across the layers one value.
+        if (loadCase == 0) {
+            const double sigma = solved->grid.stressAt(*field, 7, 0, 0)[0];
+            for (std::uint64_t i = 0; i < 8; ++i)
+                EXPECT_NEAR(solved->grid.stressAt(*field, i, 1, 1)[0], sigma, 1e-8 * sigma) << i;
+        }
     }
 }
 

@@ -268,6 +268,85 @@ TEST_F(StopTestsTest, DivergenceOfAFieldInEquilibriumPrintsZero)
     EXPECT_EQ(field.valueAt(0, 1, 1, 2, 3), 0.0);
 }
 
+// The correction measures of linear laws, whose tangent is their stiffness
+// C: the Stress measure of a strain correction d is the weighted sum of
+// |C d|^2 wherever the field being corrected stands, its divergence that of
+// the stress C d (relativeDivergence of d itself) over the mean stress of
+// the field being corrected instead of its own; a stress correction is its
+// own stress increment. The tests on them finish the line as the others do.
+TEST_F(StopTestsTest, CorrectionMeasuresOfLinearLawsAreThoseOfTheStiffness)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Stress\n");
+    SchemeGrid grid(4, 3, 2);
+    layerAlongX(grid, 2);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    auto correction = grid.field(*keywords);
+    auto current = grid.field(*keywords);
+    auto copy = grid.field(*keywords);
+    double expected = 0.0;
+    // The mean stresses of the correction and of the field being corrected.
+    double correctionStress[6] = {}, currentStress[6] = {};
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k) {
+                VoigtVector d, s;
+                for (int c = 0; c < 6; ++c) {
+                    d[c] = 1e-3 * std::sin(1.0 + double(c) + 2.0 * double(i) + 3.0 * double(j) - double(k));
+                    correction->valueAt(0, std::uint64_t(c), i, j, k) = d[c];
+                    copy->valueAt(0, std::uint64_t(c), i, j, k) = d[c];
+                    current->valueAt(0, std::uint64_t(c), i, j, k) = 0.01 * double(c + 1) + 0.002 * double(i);
+                }
+                const VoigtMatrix C = grid.laws[grid.at(i, j, k)]->getCVoigt();
+                for (int r = 0; r < 6; ++r) {
+                    s[r] = 0.0;
+                    for (int c = 0; c < 6; ++c) {
+                        s[r] += C(r, c) * d[c];
+                        currentStress[r] += C(r, c) * current->valueAt(0, std::uint64_t(c), i, j, k) / 24.0;
+                    }
+                    correctionStress[r] += s[r] / 24.0;
+                    expected += s[r] * s[r];
+                }
+            }
+    expected *= correction->primaryRule()->weights[0];
+    const std::vector<double> kept(correction->data(), correction->data() + correction->size());
+    const double measured = correction->linearizedStressConvergenceMeasure(grid.context, nullptr, *current);
+    EXPECT_NEAR(measured, expected, 1e-13 * expected);
+    // With a previous field the laws' reference changes, not their tangent.
+    EXPECT_NEAR(correction->linearizedStressConvergenceMeasure(grid.context, current.get(), *current), expected,
+                1e-13 * expected);
+
+    const double plain = relativeDivergence(*copy, grid.context);
+    EXPECT_GT(plain, 0.1);
+    // The same divergence, related to the mean stress of the field being corrected.
+    const auto norm = [](const double* m) {
+        return std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + 2 * (m[3] * m[3] + m[4] * m[4] + m[5] * m[5]));
+    };
+    const double related = plain * norm(correctionStress) / norm(currentStress);
+    EXPECT_NEAR(relativeDivergenceCorrection(*correction, nullptr, *current, grid.context), related,
+                1e-12 * related);
+    EXPECT_EQ(correction->bufferState(), SolutionBufferState::Divergence);
+
+    // The Stress test of the correction, first call against itself.
+    for (std::uint64_t n = 0; n < correction->size(); ++n)
+        (*correction)[n] = kept[n];
+    StopStores stores;
+    clear();
+    EXPECT_FALSE(stressStopTestCorrection(*correction, nullptr, *current, grid.context, *keywords, 0, 0, stores,
+                                          0.0, env));
+    EXPECT_EQ(out.str(), " - relative Error = 1\n");
+    EXPECT_NEAR(stores.firstError, expected, 1e-13 * expected);
+
+    const auto stressKeys = keywordsOf("input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n");
+    auto rule = std::make_shared<QuadratureRule>();
+    StressImage stress(2, 2, 2, rule, rule, "dS"), base(2, 2, 2, rule, rule, "S");
+    const double values[6] = {1, 2, 0, 0, 0, 3};
+    stress.assignComponents(values);
+    EXPECT_DOUBLE_EQ(stress.linearizedStressConvergenceMeasure(grid.context, nullptr, base),
+                     8.0 * 14.0 * rule->weights[0]);
+}
+
 // The stress field's residuum is the incompatibility of its strain. With
 // E 1 and nu 0 the tensor strain is the stress; a fluctuation a sin(2 pi s / 8)
 // along s on the mean strain xx 1 is compatible when a displacement gives it
@@ -312,3 +391,4 @@ TEST_F(StopTestsTest, StressFieldResiduumIsTheIncompatibilityOfItsStrain)
 }
 
 }  // namespace
+

@@ -1,0 +1,78 @@
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
+
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+
+namespace tessaro::fft {
+
+CorrectionChecks::CorrectionChecks(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                                   const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                   const StopEnvironment& env, const CorrectionTests& tests)
+    : m_previous(previous)
+    , m_current(current)
+    , m_context(context)
+    , m_keywords(keywords)
+    , m_step(step)
+    , m_env(env)
+    , m_tests(tests)
+    , m_chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
+              keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength())
+{
+    if (keywords.useSimpleConvergenceNorm())
+        m_reference = current.squaredDistanceFromZeroLoad();
+    else if (keywords.useStressConvergenceNorm())
+        m_reference = current.stressConvergenceMeasure(context);
+}
+
+double CorrectionChecks::measure(ElasticityHyperelasticityImage& x)
+{
+    // What the Simple test itself measures.
+    if (m_keywords.useSimpleConvergenceNorm())
+        return x.squaredDistanceFromZeroLoad();
+    if (m_keywords.useStressConvergenceNorm())
+        return x.linearizedStressConvergenceMeasure(m_context, m_previous, m_current);
+    return 0.0;
+}
+
+void CorrectionChecks::start(ElasticityHyperelasticityImage& x, bool measureStart)
+{
+    m_stores.running = measureStart ? measure(x) : 0.0;
+    if (m_chain.needsDivergenceSetup())
+        divergence(x, -1);
+}
+
+bool CorrectionChecks::simple(ElasticityHyperelasticityImage& x, int i)
+{
+    if (m_tests.timeStep())
+        return simpleStopTest(x, m_keywords, m_step, i, m_stores, m_reference, m_env);
+    return simpleStopTestLoadCase(x, m_keywords, *m_tests.finishedSolves, m_tests.zeroLoadSuppressed, m_step, i,
+                                  m_stores, m_reference, m_env);
+}
+
+bool CorrectionChecks::divergence(ElasticityHyperelasticityImage& x, int i)
+{
+    if (m_tests.timeStep())
+        return divergenceStopTestCorrection(x, m_previous, m_current, m_context, m_keywords, m_step, i, m_divergence,
+                                            m_env);
+    return divergenceStopTestLoadCaseCorrection(x, m_previous, m_current, m_context, m_keywords,
+                                                *m_tests.finishedSolves, m_tests.zeroLoadSuppressed, m_step, i,
+                                                m_divergence, m_env, m_tests.loadCase);
+}
+
+bool CorrectionChecks::stress(ElasticityHyperelasticityImage& x, int i)
+{
+    if (m_tests.timeStep())
+        return stressStopTestCorrection(x, m_previous, m_current, m_context, m_keywords, m_step, i, m_stores,
+                                        m_reference, m_env);
+    return stressStopTestLoadCaseCorrection(x, m_previous, m_current, m_context, m_keywords, *m_tests.finishedSolves,
+                                            m_tests.zeroLoadSuppressed, m_step, i, m_stores, m_reference, m_env);
+}
+
+bool CorrectionChecks::iterate(ElasticityHyperelasticityImage& x, int i)
+{
+    return m_chain.iterate([&] { return simple(x, i); }, [&] { return divergence(x, i); },
+                           [&] { return stress(x, i); });
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tools/fftsolver/schemes/StopTests.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class ElasticityHyperelasticityImage;
+struct SchemeContext;
+
+// Whose tests a Newton correction runs: a time step's (no load case), or
+// load case K's with the driver's count of finished solves.
+struct CorrectionTests
+{
+    int loadCase = -1;
+    bool zeroLoadSuppressed = false;
+    int* finishedSolves = nullptr;
+
+    bool timeStep() const { return loadCase < 0; }
+};
+
+// The stop rules of one correction solve of `current`: the chain of the
+// run's convergence norm over the correction variants of the tests. The
+// Simple and Stress tests measure the correction's changes against the size
+// of the field being corrected (its squared distance from the zero load,
+// its stress measure): near the Newton solution the correction vanishes,
+// and its changes against its own previous size would never pass.
+class CorrectionChecks
+{
+public:
+    CorrectionChecks(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                     const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                     const StopEnvironment& env, const CorrectionTests& tests);
+
+    // Before the first iteration, with the start iterate x: its measure as
+    // the running one when measureStart (else 0), and the Divergence test's
+    // set-up call when the chain asks for it.
+    void start(ElasticityHyperelasticityImage& x, bool measureStart);
+    // Iteration i's tests on the iterate x; true: the solve is done.
+    bool iterate(ElasticityHyperelasticityImage& x, int i);
+
+private:
+    double measure(ElasticityHyperelasticityImage& x);
+    bool simple(ElasticityHyperelasticityImage& x, int i);
+    bool divergence(ElasticityHyperelasticityImage& x, int i);
+    bool stress(ElasticityHyperelasticityImage& x, int i);
+
+    ElasticityHyperelasticityImage* m_previous;
+    ElasticityHyperelasticityImage& m_current;
+    const SchemeContext& m_context;
+    const KeyWordsTessaro& m_keywords;
+    int m_step;
+    const StopEnvironment& m_env;
+    CorrectionTests m_tests;
+    StoppingChain m_chain;
+    StopStores m_stores;
+    DivergenceStores m_divergence;
+    double m_reference = 0.0;
+};
+
+}  // namespace tessaro::fft

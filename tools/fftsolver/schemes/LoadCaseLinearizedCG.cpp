@@ -1,0 +1,89 @@
+#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
+
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/schemes/KrylovFrame.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+
+#include <cmath>
+#include <vector>
+
+namespace tessaro::fft {
+
+void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage* previous,
+                               const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag,
+                               bool linearLaws, int loadCase, int& finishedSolves, int step,
+                               const StopEnvironment& env, const ConjugateGradientFields& work)
+{
+    RunCounters& counters = runCounters();
+    ElasticityHyperelasticityImage& x = *work.iterate;
+    ElasticityHyperelasticityImage& p = *work.direction;
+    ElasticityHyperelasticityImage& r = *work.residual;
+    const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
+    const std::vector<double> zero(load.size(), 0.0);
+    const auto unloaded = [&] { w.nonlinearSchemeStep(context, previous, zero.data()); };
+    StoppingChain chain = stoppingChainOf(keywords);
+    KrylovStart start =
+        startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain, false, [&] {
+            w.nonlinearSchemeStep(context, previous, load.data());
+            w.updateMaterialStates(previous, context);
+        });
+
+    x = w;
+    if (!linearLaws) {
+        w.assignScalar(0.0);
+        unloaded();
+        *work.constantPart = w;
+    }
+    // p = E - x0 + S(x0): the residual of the fixed-point equation at x0.
+    w = x;
+    unloaded();
+    p.assignScalar(0.0);
+    p.assignComponents(start.load.data());
+    p -= x;
+    p += w;
+    r = p;
+    r *= -1.0;
+    double rho = r.totalWeightedInnerProduct(r);
+
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterationCounter;
+        // W = p - S(p) (+ S(0)): the product with the states of the iterate.
+        w = p;
+        unloaded();
+        w *= -1.0;
+        w += p;
+        if (!linearLaws)
+            w += *work.constantPart;
+        const double d = p.totalWeightedInnerProduct(w);
+        // Scale-free: the product against the sizes of its two factors.
+        if (!(std::fabs(d) > 1e-16 * std::sqrt(p.totalWeightedComponentSum() * w.totalWeightedComponentSum()))) {
+            loadCaseBreakdown(keywords, finishedSolves, env);
+            if (rho != 0.0)
+                *env.err << "breakdown in iteration " << i << std::endl;
+            break;
+        }
+        const double alpha = rho / d;
+        x.addScaled(p, alpha);
+        x.updateMaterialStates(previous, context);
+        // The residual anew, r = x - T(x) with T the loaded step: the update
+        // changed the laws' states, and with them the operator, so the
+        // recurrence r += alpha W would drift from the equation's residual
+        // and the solve settle beside the fixed point.
+        w = x;
+        w.nonlinearSchemeStep(context, previous, load.data());
+        r = x;
+        r -= w;
+        const double rhoNew = r.totalWeightedInnerProduct(r);
+        p *= rhoNew / rho;
+        p.addScaled(r, -1.0);
+        rho = rhoNew;
+        if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, start, env))
+            break;
+    }
+    w = x;
+}
+
+}  // namespace tessaro::fft
