@@ -9,6 +9,7 @@
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/MaterialKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/output/VtiReader.h"
@@ -270,29 +271,28 @@ void DiscretizedElasticMaterial::getMinMaxEigenvalueDeformationGradient(const Fi
     MinMax range = startExtremes();
     if (m_geometry) {
         // The symmetric solver, which reads the lower triangle of dP/dF only;
-        // one partial per x-plane, merged in plane order.
+        // one partial per x-plane, merged in plane order. Compute-bound: the
+        // planes go to whichever thread is free.
         using Matrix9 = Eigen::Matrix<double, 9, 9>;
         const kernels::MaterialVoxels law = voxelsOf(*m_geometry, m_colour, *m_quadratureRule);
         const ByteImageView& c = law.colours;
         IndexPartials<MinMax> partials(c.sliceBegin, c.sliceEnd, MinMax{});
-        runKernel(c.sliceBegin, c.sliceEnd, [&](const Block& b) {
+        runKernelDynamic(c.sliceBegin, c.sliceEnd, [&](Index x) {
             Eigen::SelfAdjointEigenSolver<Matrix9> solver;
-            for (Index x = b.begin; x < b.end; ++x) {
-                MinMax plane;
-                Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
-                    for (Index q = 0; q < field.pointCount; ++q) {
-                        Matrix9x9 t;
-                        dPdF(q, x, y, z, tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
-                             tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
-                        solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
-                        if (solver.info() != Eigen::Success)
-                            continue;
-                        plane.add(solver.eigenvalues()[0]);
-                        plane.add(solver.eigenvalues()[8]);
-                    }
-                });
-                partials[x] = plane;
-            }
+            MinMax plane;
+            Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
+                for (Index q = 0; q < field.pointCount; ++q) {
+                    Matrix9x9 t;
+                    dPdF(q, x, y, z, tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
+                         tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
+                    solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
+                    if (solver.info() != Eigen::Success)
+                        continue;
+                    plane.add(solver.eigenvalues()[0]);
+                    plane.add(solver.eigenvalues()[8]);
+                }
+            });
+            partials[x] = plane;
         });
         for (Index x = c.sliceBegin; x < c.sliceEnd; ++x)
             range.merge(partials[x]);

@@ -275,4 +275,26 @@ VoigtMatrix laminateStiffness(const VoigtMatrix& C1, const VoigtMatrix& C2, doub
     return out;
 }
 
+bool laminateJumpMap(const VoigtMatrix& C1, const VoigtMatrix& C2, double c1, double c2, const Vector3& n,
+                     std::array<double, 18>& map)
+{
+    if (squaredNorm(n) == 0.0)
+        return false;
+    Eigen::Matrix<double, 6, 3> N;
+    for (int i = 0; i < 3; ++i) {
+        Vector3 unit{};
+        unit[i] = 1.0;
+        N.col(i) = jumpStrain(unit, n);
+    }
+    const Matrix3 K = N.transpose() * (c2 * C1.entries() + c1 * C2.entries()) * N;
+    Matrix3 Kinv;
+    if (!invert3(K, Kinv))
+        return false;
+    const Eigen::Matrix<double, 3, 6> J = -Kinv * N.transpose() * (C1.entries() - C2.entries());
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 6; ++j)
+            map[6 * i + j] = J(i, j);
+    return true;
+}
+
 }  // namespace tessaro::fft::laminate

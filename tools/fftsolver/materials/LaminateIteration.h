@@ -71,6 +71,13 @@ Result solveLaminateDeformationGradient(DiscretizedElasticMaterial& m1, Discreti
 // matrix, the mean <C> = c1 C1 + c2 C2.
 VoigtMatrix laminateStiffness(const VoigtMatrix& C1, const VoigtMatrix& C2, double c1, double c2, const Vector3& n);
 
+// The jump of that laminate as a linear map of the voxel strain (row by row,
+// 3 x 6): a = -(N^T (c2 C1 + c1 C2) N)^-1 N^T (C1 - C2) e, the jump of
+// continuous tractions. False, the map untouched, without a normal or with a
+// singular acoustic matrix.
+bool laminateJumpMap(const VoigtMatrix& C1, const VoigtMatrix& C2, double c1, double c2, const Vector3& n,
+                     std::array<double, 18>& map);
+
 }  // namespace laminate
 
 }  // namespace tessaro::fft

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 namespace tessaro::fft {
@@ -32,6 +33,18 @@ Tensor3x3 product(const Tensor3x3& a, const Tensor3x3& b)
         for (int j = 0; j < 3; ++j)
             out(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
     return out;
+}
+
+// Position of (i, j) in an upper triangle stored row by row.
+constexpr int packedIndex[6][6] = {{0, 1, 2, 3, 4, 5},      {1, 6, 7, 8, 9, 10},    {2, 7, 11, 12, 13, 14},
+                                   {3, 8, 12, 15, 16, 17}, {4, 9, 13, 16, 18, 19}, {5, 10, 14, 17, 19, 20}};
+
+// A layer the closed-form laminate can stand for: stress C e whatever the
+// temperatures, the reference strain or the history.
+bool answersLinearly(const DiscretizedElasticMaterial& m)
+{
+    return m.isLinearStrain() && m.isAffineLinearStrain() && !m.hasThermalExpansion() &&
+           !m.hasInternalVariablesStrain() && !m.isSoft() && !m.isRigid();
 }
 
 Tensor3x3 greenLagrange(const Tensor3x3& F)
@@ -154,11 +167,114 @@ void MixedHybridElasticMaterial::noteResult(const laminate::Result& result)
         m_passLimitHits.fetch_add(1, std::memory_order_relaxed);
 }
 
+// ---- closed-form laminates -------------------------------------------------------
+
+void MixedHybridElasticMaterial::prepareLinearLaminates()
+{
+    m_laminateOfVoxel = {};
+    m_linearLaminates = {};
+    if (!laminate() || !m_geometry || !m_table || !m_jump.hasColor(m_colour))
+        return;
+    int candidates = 0;
+    for (const auto& material : m_table->materialList()) {
+        const DiscretizedElasticMaterial* m = material->elastic.get();
+        if (m && !m->isHybrid() && answersLinearly(*m))
+            ++candidates;
+    }
+    if (candidates < 2)
+        return;
+
+    const auto& grid = m_geometry->realVoxelImage();
+    const Index x0 = grid.getSlabStartX(), x1 = grid.getSlabEndX();
+    const Index ny = grid.getGlobalExtentY(), nz = grid.getGlobalExtentZ();
+    const Index nq = m_quadratureRule->pointCount;
+    std::vector<std::uint32_t> entryOf((x1 - x0) * ny * nz, noLaminate);
+    std::uint64_t count = 0;
+    for (Index x = x0; x < x1; ++x)
+        for (Index y = 0; y < ny; ++y)
+            for (Index z = 0; z < nz; ++z)
+                if (grid.at(x, y, z) == m_colour)
+                    entryOf[((x - x0) * ny + y) * nz + z] = static_cast<std::uint32_t>(count++);
+    if (count == 0 || count >= noLaminate)
+        return;
+
+    std::vector<LinearLaminate> entries(count * nq);
+    const double* jumpBase = m_jump.atColumn(0, 0, 0);
+    const VoigtVector zero = VoigtVector::Zero();
+    runKernel(x0, x1, [&](const Block& b) {
+        for (Index x = b.begin; x < b.end; ++x)
+            for (Index y = 0; y < ny; ++y)
+                for (Index z = 0; z < nz; ++z) {
+                    const std::uint32_t entry = entryOf[((x - x0) * ny + y) * nz + z];
+                    if (entry == noLaminate)
+                        continue;
+                    const Dominant d = getTwoDominantMaterials(x, y, z);
+                    if (!d.m2 || !answersLinearly(*d.m1) || !answersLinearly(*d.m2))
+                        continue;
+                    const laminate::Vector3 n = laminate::getNormal(*m_geometry, x, y, z);
+                    const auto column = static_cast<std::uint64_t>(m_jump.at(0, x, y, z, 0) - jumpBase);
+                    for (Index q = 0; q < nq; ++q) {
+                        LinearLaminate& l = entries[entry * nq + q];
+                        const VoigtMatrix C1 = d.m1->getCVoigtOfVoxel(q, x, y, z, zero, zero);
+                        const VoigtMatrix C2 = d.m2->getCVoigtOfVoxel(q, x, y, z, zero, zero);
+                        if (!laminate::laminateJumpMap(C1, C2, d.c1, d.c2, n, l.jumpMap))
+                            continue;
+                        const VoigtMatrix C = laminate::laminateStiffness(C1, C2, d.c1, d.c2, n);
+                        for (int i = 0; i < 6; ++i)
+                            for (int j = i; j < 6; ++j)
+                                l.stiffness[packedIndex[i][j]] = C(i, j);
+                        l.column = column;
+                        l.valid = true;
+                    }
+                }
+    });
+    bool any = false;
+    for (const LinearLaminate& l : entries)
+        any = any || l.valid;
+    if (!any)
+        return;
+    m_laminateOfVoxel = std::move(entryOf);
+    m_linearLaminates = std::move(entries);
+    m_laminateSlabStart = x0;
+    m_laminateRows = ny;
+    m_laminateColumns = nz;
+}
+
+const MixedHybridElasticMaterial::LinearLaminate* MixedHybridElasticMaterial::linearLaminate(Index q, Index x,
+                                                                                            Index y,
+                                                                                            Index z) const
+{
+    if (m_linearLaminates.empty() || x < m_laminateSlabStart)
+        return nullptr;
+    const Index voxel = ((x - m_laminateSlabStart) * m_laminateRows + y) * m_laminateColumns + z;
+    if (voxel >= m_laminateOfVoxel.size() || m_laminateOfVoxel[voxel] == noLaminate)
+        return nullptr;
+    const LinearLaminate& l = m_linearLaminates[m_laminateOfVoxel[voxel] * m_quadratureRule->pointCount + q];
+    return l.valid ? &l : nullptr;
+}
+
 // ---- small strain -----------------------------------------------------------
 
 void MixedHybridElasticMaterial::S(Index q, Index x, Index y, Index z, double Tref, double T,
                                    const VoigtVector& Eref, const VoigtVector& E, VoigtVector& out)
 {
+    // A zero strain keeps the committed jump and its stress, as the
+    // iteration does: only the general path knows that jump.
+    if (const LinearLaminate* l = linearLaminate(q, x, y, z); l && E.squaredNorm() != 0.0) {
+        for (int i = 0; i < 6; ++i) {
+            double s = 0.0;
+            for (int j = 0; j < 6; ++j)
+                s += l->stiffness[packedIndex[i][j]] * E[j];
+            out[i] = s;
+        }
+        for (int k = 0; k < 3; ++k) {
+            double a = 0.0;
+            for (int j = 0; j < 6; ++j)
+                a += l->jumpMap[6 * k + j] * E[j];
+            *m_jump.atColumn(q, l->column, std::uint64_t(k)) = a;
+        }
+        return;
+    }
     if (m_rule != MixingRule::RotatedLaminate && m_rule != MixingRule::ArithmeticMean) {
         DiscretizedElasticMaterial* m = getDominantMaterial(x, y, z);
         if (!m)
@@ -205,6 +321,13 @@ void MixedHybridElasticMaterial::S(Index q, Index x, Index y, Index z, double T,
 VoigtMatrix MixedHybridElasticMaterial::getCVoigtOfVoxel(Index q, Index x, Index y, Index z,
                                                          const VoigtVector& Eref, const VoigtVector& E)
 {
+    if (const LinearLaminate* l = linearLaminate(q, x, y, z)) {
+        VoigtMatrix C;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                C(i, j) = l->stiffness[packedIndex[i][j]];
+        return C;
+    }
     const Dominant d = getTwoDominantMaterials(x, y, z);
     if (!d.m2 || (m_rule != MixingRule::RotatedLaminate && m_rule != MixingRule::ArithmeticMean))
         return d.m1->getCVoigtOfVoxel(q, x, y, z, Eref, E);
@@ -469,11 +592,18 @@ void MixedHybridElasticMaterial::initInternalVariablesStrain(const Colours&)
         return;
     sizeInternalVariables(m_jump, 3);
     sizeInternalVariables(m_jumpOld, 3);
+    prepareLinearLaminates();
 }
 
-void MixedHybridElasticMaterial::initInternalVariablesDeformationGradient(const Colours& colours)
+void MixedHybridElasticMaterial::initInternalVariablesDeformationGradient(const Colours&)
 {
-    initInternalVariablesStrain(colours);
+    if (!laminate())
+        return;
+    // The closed form is the small-strain laminate's only.
+    m_laminateOfVoxel = {};
+    m_linearLaminates = {};
+    sizeInternalVariables(m_jump, 3);
+    sizeInternalVariables(m_jumpOld, 3);
 }
 
 void MixedHybridElasticMaterial::initializeInternalVariablesStrain(Index q, Index x, Index y, Index z)

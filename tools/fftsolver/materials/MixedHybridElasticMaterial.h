@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -132,6 +133,21 @@ public:
     std::uint64_t takePassLimitHits() { return m_passLimitHits.exchange(0); }
 
 private:
+    // A laminate point whose two layers are strictly linear laws (no thermal
+    // expansion, no state, neither soft nor rigid) answers linearly in the
+    // strain: its stiffness and the map from strain to jump are worked out
+    // once when the strain sets are sized, so its stress is one product
+    // instead of an iteration (the same answer, to rounding). Costs 328
+    // bytes a point of the law and 4 a voxel of the slab.
+    struct LinearLaminate
+    {
+        std::array<double, 21> stiffness{};  // upper triangle, row by row
+        std::array<double, 18> jumpMap{};    // 3 x 6, row by row
+        std::uint64_t column = 0;            // of the point's voxel in the jump sets
+        bool valid = false;
+    };
+    void prepareLinearLaminates();
+    const LinearLaminate* linearLaminate(Index q, Index x, Index y, Index z) const;
     bool laminate() const { return m_rule == MixingRule::RotatedLaminate; }
     laminate::Vector3 readJump(const InternalVariables& set, Index q, Index x, Index y, Index z) const;
     void writeJump(Index q, Index x, Index y, Index z, const laminate::Vector3& a);
@@ -148,6 +164,12 @@ private:
     std::string m_mixingFormulaKey = "mixingFormula";
     MixingRule m_rule = MixingRule::RotatedLaminate;
     std::atomic<std::uint64_t> m_passLimitHits{0};
+    // Entry of each slab voxel (x, y, z order) in m_linearLaminates, whose
+    // entries hold the voxel's points in turn; noLaminate where none.
+    static constexpr std::uint32_t noLaminate = 0xffffffffu;
+    std::vector<std::uint32_t> m_laminateOfVoxel;
+    Index m_laminateSlabStart = 0, m_laminateRows = 0, m_laminateColumns = 0;
+    std::vector<LinearLaminate> m_linearLaminates;
 };
 
 }  // namespace tessaro::fft

@@ -109,7 +109,7 @@ void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& conte
 
 void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int maxIter, const StopEnvironment& env,
                  const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
-                 const std::function<void()>& lineEnd)
+                 const std::function<void()>& lineEnd, const std::function<void()>& refresh)
 {
     RunCounters& counters = runCounters();
     ElasticityHyperelasticityImage& r = *f.r;
@@ -162,6 +162,8 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
         update(x, p, alpha, s, omega);
         r = s;
         r.addScaled(as, -omega);
+        if (refresh)
+            refresh();
         const double rhoNew = r.totalWeightedInnerProduct(shadow);
         const double beta = (rhoNew * (alpha / omega)) / rho;
         newDirection(p, ap, omega, beta, r);
@@ -260,11 +262,29 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                 image += *f.e0;
         },
         [&](int i) {
-            x.updateMaterialStates(previous, context);
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
                                   start, env);
         },
-        [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
+        [&] { loadCaseBreakdown(keywords, finishedSolves, env); },
+        [&] {
+            // The update changed the laws' states and with them the operator:
+            // the recurrence's residual would drift from the equation's and
+            // the solve settle beside the fixed point, so r is formed anew,
+            // r = mean - x + S(x), with e0 of the new states.
+            x.updateMaterialStates(previous, context);
+            ElasticityHyperelasticityImage& scratch = *f.As;
+            if (!linearLaws) {
+                scratch.assignScalar(0.0);
+                unloaded(scratch);
+                *f.e0 = scratch;
+            }
+            scratch = x;
+            unloaded(scratch);
+            r.assignScalar(0.0);
+            r.assignComponents(start.mean.data());
+            r -= x;
+            r += scratch;
+        });
     // The exits without tests (a solved half step) updated the field too.
     x.updateMaterialStates(previous, context);
 }

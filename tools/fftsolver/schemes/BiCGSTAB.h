@@ -80,10 +80,12 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, Elastic
 // writes A v into its first field. Each iteration writes "Iteration i",
 // counts itself and ends with `checks` (true: done); `lineEnd` is the
 // solve's breakdown exit. Breakdowns, a vanishing A s and non-finite
-// products are handled as described above.
+// products are handled as described above. `refresh`, when given, runs after
+// each update of x and may rewrite r (and use As as scratch): solves whose
+// operator changes with x put the true residual there.
 using BiCGStabOperator = std::function<void(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v)>;
 void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& work, int maxIter, const StopEnvironment& env,
                  const BiCGStabOperator& apply, const std::function<bool(int)>& checks,
-                 const std::function<void()>& lineEnd);
+                 const std::function<void()>& lineEnd, const std::function<void()>& refresh = {});
 
 }  // namespace tessaro::fft

@@ -1,11 +1,15 @@
 // Times composite voxels on an n³ grid (128, or the edge given as the first
 // argument) of two isotropic colours in x-slabs with every tenth voxel a
-// hybrid voxel of both (laminate rule, fractions 0.4/0.6, normal x): a
-// stress sweep over all points against the same grid with those voxels
-// pure, and the hybrid law's stiffness mean over its voxels against a plain
-// isotropic law's point-by-point mean over its voxels (per voxel).
+// hybrid voxel of both (laminate rule, fractions 0.4/0.6, normal x), its
+// jump sets sized and initialised as a run does: a stress sweep over all
+// points and a strain iteration's law and transform work (the sweep into a
+// stress field, then its forward and backward FFT) against the same grid
+// with those voxels pure, and the hybrid law's stiffness mean over its
+// voxels against a plain isotropic law's point-by-point mean over its voxels
+// (per voxel).
 
 #include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/MixedHybridElasticMaterial.h"
@@ -100,6 +104,10 @@ struct Grid
                 XmlNode::parse("<P><mixingFormula><value>rotatedLaminate</value></mixingFormula></P>", "benchmark"),
                 hybridColour, &geometry, nullptr, &table, nullptr, nullptr, nullptr));
         table.prepareLaws();
+        if (withHybrid) {
+            laws[hybridColour]->initInternalVariablesStrain({});
+            laws[hybridColour]->initializeInternalVariablesStrain();
+        }
     }
 
     double stressSweep(const FieldView& field)
@@ -112,6 +120,22 @@ struct Grid
                 e[m] = p[m];
             laws[grid.at(i, j, k)]->S(q, i, j, k, e, s);
             return s[0] + s[3];
+        });
+    }
+
+    // The law part of a strain iteration: every point's stress stored.
+    void stressField(const FieldView& strain, const FieldView& stress)
+    {
+        const auto& grid = geometry.realVoxelImage();
+        kernels::forEachPoint(strain, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t q) {
+            const double* p = strain.point(i, j, k);
+            VoigtVector e, s;
+            for (int m = 0; m < 6; ++m)
+                e[m] = p[m];
+            laws[grid.at(i, j, k)]->S(q, i, j, k, e, s);
+            double* out = stress.point(i, j, k);
+            for (int m = 0; m < 6; ++m)
+                out[m] = s[m];
         });
     }
 
@@ -139,6 +163,22 @@ int main(int argc, char** argv)
     double sink = 0.0;
     const double pureSweep = bestOfThree([&] { sink += pure.stressSweep(field); });
     const double hybridSweep = bestOfThree([&] { sink += hybrid.stressSweep(field); });
+
+    initFftThreads();
+    setFftThreadCount(omp_get_max_threads());
+    FftStorage stressStorage(layout.size);
+    const FieldView stress = fftFieldLayout(stressStorage.data(), 6, n, n, n);
+    FftPlanState plans;
+    createPlans(stress, plans, "Estimate");
+    auto iteration = [&](Grid& grid) {
+        grid.stressField(field, stress);
+        transformTimed(stress, plans);
+        inverseTransformTimed(stress, plans);
+        sink += stressStorage.data()[0];
+    };
+    const double pureIteration = bestOfThree([&] { iteration(pure); });
+    const double hybridIteration = bestOfThree([&] { iteration(hybrid); });
+    destroyPlans(plans);
     VoigtMatrix mixedMean, plainMean;
     const double mixedMeans =
         bestOfThree([&] { mixedMean = hybrid.laws[hybridColour]->getCVoigtAverageStrain(field, field); });
@@ -151,14 +191,16 @@ int main(int argc, char** argv)
     std::printf("grid %llu^3, %d threads, %llu hybrid voxels\n", static_cast<unsigned long long>(n),
                 omp_get_max_threads(), static_cast<unsigned long long>(hybrid.hybridVoxels));
     std::printf("stress sweep, hybrid voxels pure   %8.4f s\n", pureSweep);
-    std::printf("stress sweep, hybrid voxels mixed  %8.4f s  (%.2fx, target 1.5x)\n", hybridSweep,
+    std::printf("stress sweep, hybrid voxels mixed  %8.4f s  (%.2fx)\n", hybridSweep,
                 hybridSweep / pureSweep);
+    std::printf("strain iteration, hybrid pure      %8.4f s\n", pureIteration);
+    std::printf("strain iteration, hybrid mixed     %8.4f s  (%.2fx, target 1.5x)\n", hybridIteration,
+                hybridIteration / pureIteration);
     std::printf("hybrid stiffness mean              %8.4f s  (%.3g s per 1e6 voxels)\n", mixedMeans,
                 mixedMeans / double(hybrid.hybridVoxels) * 1e6);
     std::printf("isotropic stiffness mean           %8.4f s  (%.3g s per 1e6 voxels; hybrid %.1fx)\n", plainMeans,
                 plainMeans / plainVoxels * 1e6,
                 (mixedMeans / double(hybrid.hybridVoxels)) / (plainMeans / plainVoxels));
-    std::printf("(an iteration adds an FFT pair of about 0.055 s at 128^3 on 6 threads to the sweep)\n");
     std::printf("(checksums %g %g %g)\n", sink, mixedMean(0, 0), plainMean(0, 0));
     return 0;
 }

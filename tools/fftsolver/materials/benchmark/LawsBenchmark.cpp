@@ -71,6 +71,11 @@ int main(int argc, char** argv)
     });
     VoigtMatrix mean;
     const double means = bestOfThree([&] { mean = law.getCVoigtAverageStrain(field, field); });
+    std::printf("grid %llu^3, %d threads\n", static_cast<unsigned long long>(n), threads);
+    std::printf("read sweep of the strain field      %8.4f s\n", sweep);
+    std::printf("stiffness mean of the law's voxels  %8.4f s  (%.2fx the sweep, target 1.5x)\n", means,
+                means / sweep);
+    std::fflush(stdout);
 
     // Nine components: F = I + a small field.
     const FieldView layout9 = fftFieldLayout(nullptr, 9, n, n, n);
@@ -87,10 +92,6 @@ int main(int argc, char** argv)
     omp_set_num_threads(threads);
     const double all = bestOfThree([&] { law.getMinMaxEigenvalueDeformationGradient(F, F, loN, hiN); });
 
-    std::printf("grid %llu^3, %d threads\n", static_cast<unsigned long long>(n), threads);
-    std::printf("read sweep of the strain field      %8.4f s\n", sweep);
-    std::printf("stiffness mean of the law's voxels  %8.4f s  (%.2fx the sweep, target 1.5x)\n", means,
-                means / sweep);
     std::printf("tangent eigenvalue extremes, 1 core %8.4f s\n", one);
     std::printf("tangent eigenvalue extremes, all    %8.4f s  (%.1fx faster, target 10x)\n", all, one / all);
     std::printf("same extremes on 1 and %d threads: %s\n", threads, lo1 == loN && hi1 == hiN ? "yes" : "NO");

@@ -3,12 +3,14 @@
 #include "tools/fftsolver/materials/MixedHybridElasticMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
+#include "tools/fftsolver/materials/tests/AllocationCounter.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace tessaro::fft {
@@ -193,6 +195,113 @@ TEST(MixedHybridLawTest, RotatedLaminateVoxelHasTheLaminateStiffness)
     soft->S(0, 2, 0, 0, e, expected);
     EXPECT_EQ(s, expected);
     EXPECT_EQ(law->getCVoigtOfVoxel(0, 2, 0, 0, VoigtVector(), e).entries(), soft->getCVoigt().entries());
+}
+
+// Linear layers answer in closed form; the answers are the iteration's to
+// rounding, at every point of an eight-point rule, for both normals of the
+// laminate voxel, while a voxel with a nonlinear layer keeps iterating and a
+// zero strain keeps the committed jump.
+TEST(MixedHybridLawTest, LinearLayersAnswerAsTheIterationDoes)
+{
+    auto eight = std::make_shared<QuadratureRule>(2);
+    HybridRow row(3, {1, 2, 3}, eight);
+    const double r = 1 / std::sqrt(2.0);
+    row.setFractions(0, {0.375, 0.625, 0.0});
+    row.geometry->setNormalVector(0, 0, 0, {1, 0, 0});
+    row.setFractions(1, {0.375, 0.625, 0.0});
+    row.geometry->setNormalVector(1, 0, 0, {r, r, 0});
+    row.setFractions(2, {0.0, 0.6, 0.4});
+    row.geometry->setNormalVector(2, 0, 0, {0, 0.6, 0.8});
+    row.isotropic(1, 1, 0.3);
+    row.isotropic(2, 10, 0.2);
+    row.table.add(std::make_unique<CubicLaw>(2.0, 300.0, 0.0, 0.0, 3, row.geometry.get(), eight));
+    MixedHybridElasticMaterial* law = row.mixed("rotatedLaminate");
+    row.table.prepareLaws();
+    law->initInternalVariablesStrain({});
+    law->initializeInternalVariablesStrain();
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> strain(-0.05, 0.05);
+    const VoigtVector zero = VoigtVector::Zero();
+    for (std::uint64_t x = 0; x < 3; ++x) {
+        const auto d = law->getTwoDominantMaterials(x, 0, 0);
+        const laminate::Vector3 n = laminate::getNormal(*row.geometry, x, 0, 0);
+        for (std::uint64_t q = 0; q < 8; ++q) {
+            VoigtVector e, s, iterated;
+            for (int i = 0; i < 6; ++i)
+                e[i] = strain(random);
+            law->S(q, x, 0, 0, e, s);
+            const laminate::Result it = laminate::solveLaminateStrain(*d.m1, *d.m2, d.c1, d.c2, n, {0, 0, 0}, q, x,
+                                                                      0, 0, 0, 0, zero, e, iterated);
+            const laminate::Vector3 a = law->jump(q, x, 0, 0);
+            if (x == 2) {  // the nonlinear layer: the iteration itself
+                EXPECT_EQ(s, iterated);
+                EXPECT_EQ(a, it.jump);
+                continue;
+            }
+            EXPECT_LT((s - iterated).cwiseAbs().maxCoeff(), 1e-12) << x << " " << q;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(a[i], it.jump[i], 1e-12) << x << " " << q;
+            const VoigtMatrix closed = laminate::laminateStiffness(d.m1->getCVoigt(), d.m2->getCVoigt(), d.c1,
+                                                                   d.c2, n);
+            EXPECT_LT(maxDifference(law->getCVoigtOfVoxel(q, x, 0, 0, zero, e), closed), 1e-12);
+        }
+    }
+
+    // Committed, the jump stays at a zero strain, with the stress of the
+    // layers it splits.
+    VoigtVector e, s, iterated;
+    e << 0.01, -0.02, 0.03, 0.02, -0.01, 0.04;
+    law->S(5, 1, 0, 0, e, s);
+    law->updateInternalVariablesStrain(5, 1, 0, 0, zero, e);
+    const laminate::Vector3 committed = law->previousJump(5, 1, 0, 0);
+    law->S(5, 1, 0, 0, zero, s);
+    EXPECT_EQ(law->jump(5, 1, 0, 0), committed);
+    const auto d = law->getTwoDominantMaterials(1, 0, 0);
+    laminate::solveLaminateStrain(*d.m1, *d.m2, d.c1, d.c2, laminate::getNormal(*row.geometry, 1, 0, 0),
+                                  committed, 5, 1, 0, 0, 0, 0, zero, zero, iterated);
+    EXPECT_EQ(s, iterated);
+    EXPECT_GT(s.norm(), 1e-3);
+}
+
+// The worker threads evaluate hybrid points millions of times an iteration:
+// neither the closed form nor the iteration (thermal layers) allocates.
+TEST(MixedHybridLawTest, PointEvaluationsAllocateNothing)
+{
+    HybridRow row(2, {1, 2, 3, 4});
+    row.setFractions(0, {0.375, 0.625, 0.0, 0.0});
+    row.geometry->setNormalVector(0, 0, 0, {1, 0, 0});
+    row.setFractions(1, {0.0, 0.0, 0.4, 0.6});
+    row.geometry->setNormalVector(1, 0, 0, {0, 0.6, 0.8});
+    row.isotropic(1, 1, 0.3);
+    row.isotropic(2, 10, 0.2);
+    row.isotropic(3, 1, 0.3, 1e-3);
+    row.isotropic(4, 10, 0.2, 2e-3);
+    MixedHybridElasticMaterial* law = row.mixed("rotatedLaminate");
+    row.table.prepareLaws();
+    law->initInternalVariablesStrain({});
+    law->initializeInternalVariablesStrain();
+
+    VoigtVector e, s, phase;
+    e << 0.01, -0.02, 0.03, 0.02, -0.01, 0.04;
+    double checksum = 0.0;
+    const std::uint64_t before = testing::allocationsOfThisThread();
+    for (std::uint64_t x = 0; x < 2; ++x) {
+        law->S(0, x, 0, 0, e, s);
+        checksum += s[0];
+        law->S(0, x, 0, 0, 20.0, e, s);
+        checksum += s[1];
+        checksum += law->getCVoigtOfVoxel(0, x, 0, 0, e, e)(0, 0);
+        law->phaseStrain(static_cast<unsigned char>(2 * x + 1), 0, x, 0, 0, 0.0, 20.0, e, e, phase);
+        checksum += phase[2];
+        law->updateInternalVariablesStrain(0, x, 0, 0, e, e);
+    }
+    EXPECT_EQ(testing::allocationsOfThisThread() - before, 0u);
+    EXPECT_TRUE(std::isfinite(checksum));
+    // The counter counts.
+    const std::uint64_t counted = testing::allocationsOfThisThread();
+    auto probe = std::make_unique<VoigtMatrix>();
+    EXPECT_EQ(testing::allocationsOfThisThread() - counted, 1u);
 }
 
 TEST(MixedHybridLawTest, EqualThermalExpansionGivesNoStressAtTheFreeStrain)

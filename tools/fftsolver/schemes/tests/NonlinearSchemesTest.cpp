@@ -803,10 +803,11 @@ TEST_F(NonlinearSchemesTest, LoadCaseCorrectionsUnderEveryConvergenceNormMeetThe
 }
 
 // Load cases after a step that damaged the laminate's first layer, solved by
-// conjugate gradients without Newton steps: across the layers (the damage
-// grows) and along them, the field is the load case's fixed point, the case
-// counts once and no step counts as an operator application.
-TEST_F(NonlinearSchemesTest, LoadCaseConjugateGradientsWithoutNewtonMeetTheFixedPoint)
+// conjugate gradients and by BiCGSTAB without Newton steps: across the layers
+// (the damage grows) and along them, the field is the load case's fixed
+// point and the case counts once; no CG step counts as an operator
+// application.
+TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
 {
     const auto keywords =
         keywordsOf(kTight + "input:MacroscopicLoad 0.02,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n");
@@ -819,25 +820,33 @@ TEST_F(NonlinearSchemesTest, LoadCaseConjugateGradientsWithoutNewtonMeetTheFixed
         field->updateInternalVariables(*field, false, laminate->grid.context);
         return std::make_pair(std::move(laminate), std::move(field));
     };
+    for (const bool bicgstab : {false, true})
     for (int loadCase : {0, 1}) {
-        SCOPED_TRACE(loadCase);
+        SCOPED_TRACE(std::string(bicgstab ? "BiCGSTAB " : "CG ") + std::to_string(loadCase));
         auto [fixed, reference] = solvedStep();
         int fixedCount = 3;
         solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed->grid.context, *keywords, true, loadCase,
                                             fixedCount, 0, env);
         auto [solved, field] = solvedStep();
         KrylovWork work(solved->grid);
-        const ConjugateGradientFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
-                                         work.constant.get()};
         int count = 3;
         runCounters() = RunCounters{};
         out.str("");
         err.str("");
-        solveLoadCaseLinearizedCG(*field, nullptr, solved->grid.context, *keywords, true, false, loadCase, count, 0,
-                                  env, cg);
+        if (bicgstab) {
+            solveLoadCaseBiCGSTABNonlinear(*field, nullptr, solved->grid.context, *keywords, true, false, loadCase,
+                                           count, 0, env,
+                                           {work.s.get(), work.r.get(), work.shadow.get(), work.p.get(),
+                                            work.Ap.get(), work.As.get(), work.e0.get()});
+        } else {
+            const ConjugateGradientFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
+                                             work.constant.get()};
+            solveLoadCaseLinearizedCG(*field, nullptr, solved->grid.context, *keywords, true, false, loadCase, count,
+                                      0, env, cg);
+            EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
+        }
         EXPECT_EQ(count, 4);
         EXPECT_EQ(fixedCount, 4);
-        EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
         EXPECT_GT(runCounters().iterationCounter, 1u);
         EXPECT_NE(out.str().find("Iteration 1 - relative Error = "), std::string::npos);
         EXPECT_EQ(err.str(), "");
