@@ -18,9 +18,7 @@
 
 namespace tessaro::fft {
 
-namespace {
-
-void restore(ElasticityHyperelasticityImage& field)
+void restoreSolutionToBuffer(ElasticityHyperelasticityImage& field)
 {
     if (field.loadCaseMode())
         field.ensureSolutionInBuffer();
@@ -28,19 +26,11 @@ void restore(ElasticityHyperelasticityImage& field)
         field.applyPendingUpdate();
 }
 
-}  // namespace
-
-ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
-                                     const ColorImage<unsigned char>* structure)
+ResultSource fieldResultSourceBase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                   const ColorImage<unsigned char>* structure)
 {
     ResultSource s;
-    const bool strain = field.isStrainBased();
-    s.primaryName = strain ? "Strain" : "Stress";
-    s.dualName = strain ? "Stress" : "Strain";
-    s.primaryIsStrain = strain;
     s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
-    ElasticityHyperelasticityImage* f = &field;
     const SchemeContext* c = &context;
     if (structure)
         s.colourOf = [structure](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t X, std::uint64_t Y,
@@ -48,6 +38,22 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
     else
         s.colourOf = [c](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
                          std::uint64_t) { return c->colours.at(x, y, z); };
+    ElasticityHyperelasticityImage* f = &field;
+    s.restoreSolution = [f] { restoreSolutionToBuffer(*f); };
+    return s;
+}
+
+ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                     const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
+                                     const ColorImage<unsigned char>* structure)
+{
+    ResultSource s = fieldResultSourceBase(field, context, structure);
+    const bool strain = field.isStrainBased();
+    s.primaryName = strain ? "Strain" : "Stress";
+    s.dualName = strain ? "Stress" : "Strain";
+    s.primaryIsStrain = strain;
+    ElasticityHyperelasticityImage* f = &field;
+    const SchemeContext* c = &context;
     s.primaryValue = [f](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
                          double* six) {
         for (std::uint64_t m = 0; m < 6; ++m)
@@ -71,7 +77,6 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
         for (int m = 0; m < 6; ++m)
             six[m] = out(m);
     };
-    s.restoreSolution = [f] { restore(*f); };
     // The divergence of the stress in components 0 to 2, kept until the
     // solution returns.
     s.prepareResiduum = [f, c] {
@@ -84,7 +89,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
-        restore(*f);
+        restoreSolutionToBuffer(*f);
         if (!strain)
             f->applyMaterialLaw(*c);
         *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
@@ -113,7 +118,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
                 return;
             if (!f->loadCaseMode())
                 f->flushPendingStepSave();
-            restore(*f);
+            restoreSolutionToBuffer(*f);
             f->convertToStrain(*c);
             *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
             f->setBufferState(SolutionBufferState::Displacement);

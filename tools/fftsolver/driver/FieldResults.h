@@ -27,6 +27,16 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
                                      const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
                                      const ColorImage<unsigned char>* structure = nullptr);
 
+// What every solution field's result source shares: the primary rule's
+// weights, the colour an evaluation sees (the structure image's output
+// voxel, else the solver voxel's) and the return of the solution to the
+// buffer after derived results.
+ResultSource fieldResultSourceBase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                   const ColorImage<unsigned char>* structure);
+// The solution back in the buffer: a load case's from its file, a step's by
+// its pending update.
+void restoreSolutionToBuffer(ElasticityHyperelasticityImage& field);
+
 class Keywords;
 
 // Where a step's result files lie: on the input structure's grid (value

@@ -53,14 +53,6 @@ Tensor3x3 cauchyOf(const Tensor3x3& F, const Tensor3x3& S)
     return sigma;
 }
 
-void restore(ElasticityHyperelasticityImage& field)
-{
-    if (field.loadCaseMode())
-        field.ensureSolutionInBuffer();
-    else
-        field.applyPendingUpdate();
-}
-
 }  // namespace
 
 ResultSource finiteStrainResultSource(DeformationGradientImage& field, const SchemeContext& context,
@@ -68,19 +60,12 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
                                       const std::shared_ptr<Tensor9>& meanGradient, bool cauchy,
                                       const ColorImage<unsigned char>* structure)
 {
-    ResultSource s;
+    ResultSource s = fieldResultSourceBase(field, context, structure);
     s.primaryName = field.getFieldName();
     s.dualName = field.getDualFieldName();
     s.primaryIsStrain = field.isStrainBased();
-    s.weights = field.primaryRule() ? field.primaryRule()->weights : std::vector<double>{1.0};
     DeformationGradientImage* f = &field;
     const SchemeContext* c = &context;
-    if (structure)
-        s.colourOf = [structure](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t X, std::uint64_t Y,
-                                 std::uint64_t Z) { return structure->at(X, Y, Z); };
-    else
-        s.colourOf = [c](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t,
-                         std::uint64_t) { return c->colours.at(x, y, z); };
     // The law is the solver voxel's, whatever colour the output shows.
     s.primaryValue = [f, c](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
                             double* six) {
@@ -111,7 +96,6 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
         law->law->SecondPKOfDeformation(q, x, y, z, start, end, F, F, S);
         toVoigt(cauchy ? cauchyOf(F, S) : S, six);
     };
-    s.restoreSolution = [f] { restore(*f); };
     s.prepareResiduum = [f, c] {
         if (f->bufferState() != SolutionBufferState::Divergence)
             finiteStrainRelativeResiduum(*f, *c);
@@ -121,7 +105,7 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
-        restore(*f);
+        restoreSolutionToBuffer(*f);
         *meanGradient = computeFiniteStrainDisplacement(*f, c->lengths, calibration, referenceVoxel);
     };
     s.buffer = field.pointView();
