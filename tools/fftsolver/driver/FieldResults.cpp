@@ -165,16 +165,38 @@ std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& 
     };
 }
 
+std::array<std::uint64_t, 3> stepStructureExtents(const Geometry& geometry,
+                                                  const std::array<std::uint64_t, 3>& solver)
+{
+    const auto& original = geometry.originalVoxelImage();
+    const std::array<std::uint64_t, 3> structure{original.getGlobalExtentX(), original.getGlobalExtentY(),
+                                                 original.getGlobalExtentZ()};
+    if (structure[0] == 0 || structure[1] == 0 || structure[2] == 0)
+        return solver;
+    return structure;
+}
+
+void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelasticityImage& field,
+                               const SchemeContext& context, const Geometry& geometry, bool reconstruct,
+                               ExternalDataImage* externalForce)
+{
+    out.selection = field.outputFlags();
+    out.geometry = &geometry;
+    out.reconstruct = reconstruct;
+    out.addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
+    if (externalForce)
+        out.addExternalForce = [externalForce](DataWriter& writer) {
+            externalForce->addDataToFile(writer, nullptr, nullptr);
+        };
+}
+
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
                                          DeformationBuffers& buffers, ExternalDataImage* externalForce)
 {
     const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
-    std::array<std::uint64_t, 3> structure{original.getGlobalExtentX(), original.getGlobalExtentY(),
-                                           original.getGlobalExtentZ()};
-    if (structure[0] == 0 || structure[1] == 0 || structure[2] == 0)
-        structure = solver;
+    const std::array<std::uint64_t, 3> structure = stepStructureExtents(geometry, solver);
     const double voxelLength = geometry.realVoxelImage().getVoxelLength();
     const bool reconstruct = keywords.getReconstructSolution();
 
@@ -183,14 +205,7 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
                                                 keywords.getDisplacementCalibrationVoxel(),
                                                 reconstruct ? &original : nullptr);
     field.readOutputFlags(keywords);
-    contextOf->selection = field.outputFlags();
-    contextOf->geometry = &geometry;
-    contextOf->reconstruct = reconstruct;
-    contextOf->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
-    if (externalForce)
-        contextOf->addExternalForce = [externalForce](DataWriter& writer) {
-            externalForce->addDataToFile(writer, nullptr, nullptr);
-        };
+    completeResultFileContext(*contextOf, field, context, geometry, reconstruct, externalForce);
     const ResultGrid grid = stepResultGrid(keywords, solver, structure, voxelLength);
     const KeyWordsTessaro* kw = &keywords;
     ElasticityHyperelasticityImage* f = &field;

@@ -72,6 +72,17 @@ struct DeformationBuffers;
 std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const SchemeContext& context,
                                                                            const Geometry& geometry, bool reconstruct);
 
+// The extents of the input structure the step files are written on (the
+// solver grid's when the geometry keeps none).
+std::array<std::uint64_t, 3> stepStructureExtents(const Geometry& geometry,
+                                                  const std::array<std::uint64_t, 3>& solver);
+// What every step's result-file context takes besides its source: the
+// field's output flags, the geometry, the laws' state variables and the
+// external force when there is one.
+void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelasticityImage& field,
+                               const SchemeContext& context, const Geometry& geometry, bool reconstruct,
+                               ExternalDataImage* externalForce);
+
 // The step writers of a small-strain field under the deck's keys: result
 // files on the solver grid (or the input structure's, for a resampled run),
 // the deformed geometry and the result files on it. The averages are left

@@ -185,10 +185,7 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
 {
     const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
-    std::array<std::uint64_t, 3> structure{original.getGlobalExtentX(), original.getGlobalExtentY(),
-                                           original.getGlobalExtentZ()};
-    if (structure[0] == 0 || structure[1] == 0 || structure[2] == 0)
-        structure = solver;
+    const std::array<std::uint64_t, 3> structure = stepStructureExtents(geometry, solver);
     const double voxelLength = geometry.realVoxelImage().getVoxelLength();
     const bool reconstruct = keywords.getReconstructSolution();
     const auto meanGradient = std::make_shared<Tensor9>();
@@ -201,14 +198,7 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
         out->source = finiteStrainResultSource(field, context, keywords.getDisplacementCalibration(),
                                                keywords.getDisplacementCalibrationVoxel(), meanGradient, deformed,
                                                reconstruct ? &original : nullptr);
-        out->selection = field.outputFlags();
-        out->geometry = &geometry;
-        out->reconstruct = reconstruct;
-        out->addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
-        if (externalForce)
-            out->addExternalForce = [externalForce](DataWriter& writer) {
-                externalForce->addDataToFile(writer, nullptr, nullptr);
-            };
+        completeResultFileContext(*out, field, context, geometry, reconstruct, externalForce);
         return out;
     };
     const std::shared_ptr<ResultFileContext> undeformed = contextFor(false), deformed = contextFor(true);
