@@ -1,8 +1,11 @@
 // Times the voxel reductions of the elastic laws on an n³ grid (128, or the
-// edge given as the first argument) of two colours: the stiffness mean of an
-// orthotropic law (a cache lookup per point) against a parallel read sweep of
-// the same strain field, and the eigenvalue extremes of the large-deformation
-// tangent on one core against all cores (the bits must agree).
+// edge given as the first argument) of two colours in 8³ blocks: the
+// stiffness mean of an orthotropic law whose blocks each have their own
+// orientation (three angles per voxel) against a parallel read sweep of the
+// same strain field, and, on an m³ grid (the second argument, else n), the
+// eigenvalue extremes of the large-deformation tangent on one core against
+// all cores (the bits must agree), next to the same speed-up of a loop that
+// only computes (the ceiling the machine sets for compute-bound loops).
 
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
@@ -11,6 +14,7 @@
 #include <omp.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -33,11 +37,25 @@ double bestOfThree(const std::function<void()>& run)
     return best;
 }
 
+// Sines summed per x-plane: a compute-bound loop with no memory traffic.
+double computeOnly(std::uint64_t planes)
+{
+    IndexPartials<double> partials(0, planes, 0.0);
+    runKernelDynamic(0, planes, [&](std::uint64_t x) {
+        double s = 0.0;
+        for (int i = 0; i < 200000; ++i)
+            s += std::sin(1e-6 * double(i) + double(x));
+        partials[x] = s;
+    });
+    return partials.sum();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
+    const std::uint64_t m = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : n;
     StaticGeometry geometry;
     geometry.setSize(n, n, n);
     for (std::uint64_t x = 0; x < n; ++x)
@@ -58,7 +76,18 @@ int main(int argc, char** argv)
         "<P><E1>100</E1><E2>50</E2><E3>30</E3><nu12>0.3</nu12><nu13>0.25</nu13><nu23>0.35</nu23><G12>20</G12>"
         "<G13>15</G13><G23>10</G23></P>",
         "benchmark");
+    // Each 8³ block one orientation, as voxels of one fibre share theirs.
+    const FieldView angleLayout = fftFieldLayout(nullptr, 3, n, n, n);
+    std::vector<double> angleData(angleLayout.size, 0.0);
+    const FieldView angles = fftFieldLayout(angleData.data(), 3, n, n, n);
+    kernels::forEachPoint(angles, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t) {
+        double* a = angles.point(i, j, k);
+        a[0] = 0.1 * double(i / 8);
+        a[1] = 0.2 * double(j / 8);
+        a[2] = 0.3 * double(k / 8);
+    });
     OrthotropicLinearElasticMaterial law("ortho", parameters, 1, &geometry, nullptr, nullptr, nullptr);
+    law.setOrientations(&angles);
     law.initialize();
 
     const int threads = omp_get_max_threads();
@@ -77,10 +106,20 @@ int main(int argc, char** argv)
                 means / sweep);
     std::fflush(stdout);
 
-    // Nine components: F = I + a small field.
-    const FieldView layout9 = fftFieldLayout(nullptr, 9, n, n, n);
+    // Nine components: F = I + a small field, on the m³ grid (the first m
+    // planes of the same colours and orientations).
+    StaticGeometry small;
+    small.setSize(m, m, m);
+    for (std::uint64_t x = 0; x < m; ++x)
+        for (std::uint64_t y = 0; y < m; ++y)
+            for (std::uint64_t z = 0; z < m; ++z)
+                small.setColor(x, y, z, static_cast<unsigned char>((x / 8 + y / 8 + z / 8) % 2));
+    small.realVoxelImage().updateColorStatistics();
+    OrthotropicLinearElasticMaterial smallLaw("ortho", parameters, 1, &small, nullptr, nullptr, nullptr);
+    smallLaw.initialize();
+    const FieldView layout9 = fftFieldLayout(nullptr, 9, m, m, m);
     std::vector<double> gradient(layout9.size, 0.0);
-    const FieldView F = fftFieldLayout(gradient.data(), 9, n, n, n);
+    const FieldView F = fftFieldLayout(gradient.data(), 9, m, m, m);
     kernels::forEachPoint(F, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t) {
         double* p = F.point(i, j, k);
         for (int m = 0; m < 9; ++m)
@@ -88,12 +127,17 @@ int main(int argc, char** argv)
     });
     double lo1 = 0, hi1 = 0, loN = 0, hiN = 0;
     omp_set_num_threads(1);
-    const double one = bestOfThree([&] { law.getMinMaxEigenvalueDeformationGradient(F, F, lo1, hi1); });
+    const double one = bestOfThree([&] { smallLaw.getMinMaxEigenvalueDeformationGradient(F, F, lo1, hi1); });
+    const double computeOne = bestOfThree([&] { sink += computeOnly(4 * threads); });
     omp_set_num_threads(threads);
-    const double all = bestOfThree([&] { law.getMinMaxEigenvalueDeformationGradient(F, F, loN, hiN); });
+    const double all = bestOfThree([&] { smallLaw.getMinMaxEigenvalueDeformationGradient(F, F, loN, hiN); });
+    const double computeAll = bestOfThree([&] { sink += computeOnly(4 * threads); });
 
+    std::printf("grid %llu^3 for the extremes\n", static_cast<unsigned long long>(m));
     std::printf("tangent eigenvalue extremes, 1 core %8.4f s\n", one);
     std::printf("tangent eigenvalue extremes, all    %8.4f s  (%.1fx faster, target 10x)\n", all, one / all);
+    std::printf("compute-only loop, all cores vs one            (%.1fx faster: the machine's ceiling)\n",
+                computeOne / computeAll);
     std::printf("same extremes on 1 and %d threads: %s\n", threads, lo1 == loN && hi1 == hiN ? "yes" : "NO");
     std::printf("(checksums %g %g)\n", sink, mean(0, 0));
     return lo1 == loN && hi1 == hiN ? 0 : 1;
