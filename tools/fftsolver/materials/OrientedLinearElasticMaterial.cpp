@@ -9,8 +9,10 @@
 #include <Eigen/LU>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -188,15 +190,26 @@ VoigtMatrix OrientedLinearElasticMaterial::meanOfVoxelMatrices(bool compliance, 
     // One partial per x-plane, added in plane order: the same bits for any
     // thread count. Neighbouring voxels mostly share an orientation (one
     // fibre), so a plane counts the voxels of a run of equal orientations
-    // and adds the run's matrix, looked up (and inverted) once, times the
-    // count when the orientation changes: the loop reads each voxel's
-    // colour and angles once and copies no matrix.
+    // and adds the run's matrix times the count when the orientation
+    // changes: the loop reads each voxel's colour and angles once and copies
+    // no matrix. The matrices of the orientations met in the plane sit in a
+    // small table indexed by the key's hash (the rows next to each other
+    // cross the same fibres), so the orientation map is searched, and an
+    // inverse formed, about once per orientation and plane.
+    constexpr std::size_t slotCount = 512;
+    struct Slot
+    {
+        Key key{};
+        const Matrix6* matrix = nullptr;
+    };
+    const KeyHash hash;
     const ByteImageView& c = law.colours;
     IndexPartials<Matrix6> partials(c.sliceBegin, c.sliceEnd, Matrix6::Zero());
     runKernelDynamic(c.sliceBegin, c.sliceEnd, [&](Index x) {
         Matrix6 plane = Matrix6::Zero();
         const Matrix6* matrix = turned ? nullptr : &unturned;
-        Matrix6 inverse;
+        std::array<Slot, slotCount> recent{};
+        std::vector<Matrix6> inverses(turned && inverted ? slotCount : 0);
         Key last{};
         std::uint64_t run = 0;
         auto addRun = [&] {
@@ -214,13 +227,19 @@ VoigtMatrix OrientedLinearElasticMaterial::meanOfVoxelMatrices(bool compliance, 
                 }
                 if (!matrix || key != last) {
                     addRun();
-                    const Matrix6& m = lookup(cache, key, x, y, z).entries();
-                    if (inverted) {
-                        inverse = m.partialPivLu().inverse();
-                        matrix = &inverse;
-                    } else {
-                        matrix = &m;
+                    const std::size_t index = hash(key) % slotCount;
+                    Slot& slot = recent[index];
+                    if (!slot.matrix || slot.key != key) {
+                        const Matrix6& m = lookup(cache, key, x, y, z).entries();
+                        if (inverted) {
+                            inverses[index] = m.partialPivLu().inverse();
+                            slot.matrix = &inverses[index];
+                        } else {
+                            slot.matrix = &m;
+                        }
+                        slot.key = key;
                     }
+                    matrix = slot.matrix;
                     last = key;
                 }
             }

@@ -368,6 +368,41 @@ TEST(AnisotropicLinearElasticMaterialTest, ReadsTheMatrixAsWrittenAndTurnsItOnly
               "row");
 }
 
+// Many orientations in one plane, each met several times (500 of them in a
+// 30 x 30 plane): every mean is the voxel mean of the voxels' own matrices.
+TEST(OrientedLinearElasticMaterialTest, MeansOverManyRecurringOrientations)
+{
+    const std::uint64_t n = 30;
+    const auto geometry = testing::makeGeometry(1, n, n, std::vector<int>(n * n, 1));
+    const FieldView layout = fftFieldLayout(nullptr, 3, 1, n, n);
+    std::vector<double> data(layout.size, 0.0);
+    const FieldView field = fftFieldLayout(data.data(), 3, 1, n, n);
+    for (std::uint64_t y = 0; y < n; ++y)
+        for (std::uint64_t z = 0; z < n; ++z) {
+            double* a = field.point(0, y, z);
+            a[0] = 0.05 * double(y % 20);
+            a[1] = 0.03 * double(z % 25);
+            a[2] = 0.1;
+        }
+    const auto law = orthotropic(geometry.get());
+    law->setOrientations(&field);
+    law->initialize();
+    ASSERT_EQ(law->cachedOrientationCount(), 500u);
+    Matrix6 stiffness = Matrix6::Zero(), compliance = Matrix6::Zero();
+    for (std::uint64_t y = 0; y < n; ++y)
+        for (std::uint64_t z = 0; z < n; ++z) {
+            stiffness += law->getCVoigtOfVoxel(0, 0, y, z).entries();
+            compliance += law->getCVoigtInverseOfVoxel(0, 0, y, z).entries();
+        }
+    stiffness /= double(n * n);
+    compliance /= double(n * n);
+    const FieldView none;
+    EXPECT_TRUE(law->getCVoigtAverageStrain(none, none).entries().isApprox(stiffness, 1e-12));
+    EXPECT_TRUE(law->getCVoigtAverageStress(none, none).entries().isApprox(stiffness, 1e-12));
+    EXPECT_TRUE(law->getCVoigtInverseAverageStrain(none, none).entries().isApprox(compliance, 1e-12));
+    EXPECT_TRUE(law->getCVoigtInverseAverageStress(none, none).entries().isApprox(compliance, 1e-12));
+}
+
 // A 4 x 2 x 2 grid, colour 1 in 13 voxels, whose voxels take one of three
 // orientations in an order that changes back and forth (also across a voxel
 // of another colour), with a two-point rule whose weights sum to 1.5.
