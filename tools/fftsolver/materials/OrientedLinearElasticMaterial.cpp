@@ -219,13 +219,16 @@ VoigtMatrix OrientedLinearElasticMaterial::meanOfVoxelMatrices(bool compliance, 
         };
         kernels::DiscretizedElasticMaterial::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
             if (turned) {
-                Key key{0.0, 0.0, 0.0};
-                if (angles > 0) {
-                    const double* a = m_angles->point(x, y, z);
+                // The angles are compared where they are stored; a key is
+                // formed only when they change.
+                const double* a = angles > 0 ? m_angles->point(x, y, z) : nullptr;
+                bool same = matrix != nullptr;
+                for (int i = 0; i < angles; ++i)
+                    same &= a[i] == last[i];
+                if (!same) {
+                    Key key{0.0, 0.0, 0.0};
                     for (int i = 0; i < angles; ++i)
                         key[i] = a[i];
-                }
-                if (!matrix || key != last) {
                     addRun();
                     const std::size_t index = hash(key) % slotCount;
                     Slot& slot = recent[index];

@@ -13,6 +13,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,10 +26,10 @@ using namespace tessaro::fft;
 
 namespace {
 
-double bestOfThree(const std::function<void()>& run)
+double bestOf(int times, const std::function<void()>& run)
 {
     double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < times; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -92,14 +93,19 @@ int main(int argc, char** argv)
 
     const int threads = omp_get_max_threads();
     double sink = 0.0;
-    const double sweep = bestOfThree([&] {
-        sink += kernels::sumOverPoints(field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t) {
-            const double* p = field.point(i, j, k);
-            return p[0] + p[1] + p[2] + p[3] + p[4] + p[5];
-        });
-    });
     VoigtMatrix mean;
-    const double means = bestOfThree([&] { mean = law.getCVoigtAverageStrain(field, field); });
+    // Sweep and mean taken in turn, the best of five each: on a shared
+    // machine both see the same spells of load.
+    double sweep = 1e300, means = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        sweep = std::min(sweep, bestOf(1, [&] {
+            sink += kernels::sumOverPoints(field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t) {
+                const double* p = field.point(i, j, k);
+                return p[0] + p[1] + p[2] + p[3] + p[4] + p[5];
+            });
+        }));
+        means = std::min(means, bestOf(1, [&] { mean = law.getCVoigtAverageStrain(field, field); }));
+    }
     std::printf("grid %llu^3, %d threads\n", static_cast<unsigned long long>(n), threads);
     std::printf("read sweep of the strain field      %8.4f s\n", sweep);
     std::printf("stiffness mean of the law's voxels  %8.4f s  (%.2fx the sweep, target 1.5x)\n", means,
@@ -127,11 +133,11 @@ int main(int argc, char** argv)
     });
     double lo1 = 0, hi1 = 0, loN = 0, hiN = 0;
     omp_set_num_threads(1);
-    const double one = bestOfThree([&] { smallLaw.getMinMaxEigenvalueDeformationGradient(F, F, lo1, hi1); });
-    const double computeOne = bestOfThree([&] { sink += computeOnly(4 * threads); });
+    const double one = bestOf(3, [&] { smallLaw.getMinMaxEigenvalueDeformationGradient(F, F, lo1, hi1); });
+    const double computeOne = bestOf(3, [&] { sink += computeOnly(8 * threads); });
     omp_set_num_threads(threads);
-    const double all = bestOfThree([&] { smallLaw.getMinMaxEigenvalueDeformationGradient(F, F, loN, hiN); });
-    const double computeAll = bestOfThree([&] { sink += computeOnly(4 * threads); });
+    const double all = bestOf(3, [&] { smallLaw.getMinMaxEigenvalueDeformationGradient(F, F, loN, hiN); });
+    const double computeAll = bestOf(3, [&] { sink += computeOnly(8 * threads); });
 
     std::printf("grid %llu^3 for the extremes\n", static_cast<unsigned long long>(m));
     std::printf("tangent eigenvalue extremes, 1 core %8.4f s\n", one);
