@@ -44,7 +44,7 @@ double computeOnly(std::uint64_t planes)
     IndexPartials<double> partials(0, planes, 0.0);
     runKernelDynamic(0, planes, [&](std::uint64_t x) {
         double s = 0.0;
-        for (int i = 0; i < 200000; ++i)
+        for (int i = 0; i < 1000000; ++i)
             s += std::sin(1e-6 * double(i) + double(x));
         partials[x] = s;
     });
