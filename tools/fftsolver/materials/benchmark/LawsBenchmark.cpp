@@ -99,17 +99,24 @@ int main(int argc, char** argv)
     double sweep = 1e300, means = 1e300;
     for (int round = 0; round < 5; ++round) {
         sweep = std::min(sweep, bestOf(1, [&] {
-            sink += kernels::sumOverPoints(field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t) {
+            sink += kernels::sumOverPoints(field, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                      std::uint64_t) {
                 const double* p = field.point(i, j, k);
                 return p[0] + p[1] + p[2] + p[3] + p[4] + p[5];
             });
         }));
         means = std::min(means, bestOf(1, [&] { mean = law.getCVoigtAverageStrain(field, field); }));
     }
+    // The shared mean loop of every law, a lookup per point, for comparison.
+    VoigtMatrix generic;
+    const double pointwise =
+        bestOf(3, [&] { generic = law.DiscretizedElasticMaterial::getCVoigtAverageStrain(field, field); });
     std::printf("grid %llu^3, %d threads\n", static_cast<unsigned long long>(n), threads);
     std::printf("read sweep of the strain field      %8.4f s\n", sweep);
     std::printf("stiffness mean of the law's voxels  %8.4f s  (%.2fx the sweep, target 1.5x)\n", means,
                 means / sweep);
+    std::printf("the same through the shared loop    %8.4f s  (%.2fx the sweep; means agree to %.1e)\n", pointwise,
+                pointwise / sweep, (generic.entries() - mean.entries()).norm() / mean.entries().norm());
     std::fflush(stdout);
 
     // Nine components: F = I + a small field, on the m³ grid (the first m
