@@ -205,11 +205,52 @@ VoigtMatrix OrientedLinearElasticMaterial::meanOfVoxelMatrices(bool compliance, 
     const KeyHash hash;
     const ByteImageView& c = law.colours;
     IndexPartials<Matrix6> partials(c.sliceBegin, c.sliceEnd, Matrix6::Zero());
+    const std::uint64_t angleStep = angles > 0 ? m_angles->components : 0;
     runKernelDynamic(c.sliceBegin, c.sliceEnd, [&](Index x) {
         Matrix6 plane = Matrix6::Zero();
-        const Matrix6* matrix = turned ? nullptr : &unturned;
         std::array<Slot, slotCount> recent{};
         std::vector<Matrix6> inverses(turned && inverted ? slotCount : 0);
+        // The matrix (or its inverse) of an orientation met at voxel (x, y, z).
+        auto matrixOf = [&](const Key& key, Index y, Index z) {
+            const std::size_t index = hash(key) % slotCount;
+            Slot& slot = recent[index];
+            if (!slot.matrix || slot.key != key) {
+                const Matrix6& m = lookup(cache, key, x, y, z).entries();
+                if (inverted) {
+                    inverses[index] = m.partialPivLu().inverse();
+                    slot.matrix = &inverses[index];
+                } else {
+                    slot.matrix = &m;
+                }
+                slot.key = key;
+            }
+            return slot.matrix;
+        };
+        const unsigned char colour = law.colour;
+        if (!turned || angles == 0) {
+            // One matrix for all voxels: the plane's voxels are counted.
+            std::uint64_t count = 0;
+            for (Index y = 0; y < c.rows; ++y) {
+                const unsigned char* colours = &c.at(x, y, 0);
+                for (Index z = 0; z < c.columns; ++z)
+                    count += colours[z * c.components] == colour;
+            }
+            if (count == 0)
+                return;
+            const Matrix6* matrix = &unturned;
+            if (turned) {
+                // The error of an orientation not cached names the plane's
+                // first voxel of the law.
+                Index y = 0, z = 0;
+                while (c.at(x, y, z) != colour)
+                    if (++z == c.columns)
+                        z = 0, ++y;
+                matrix = matrixOf(Key{0.0, 0.0, 0.0}, y, z);
+            }
+            partials[x] = (static_cast<double>(count) * pointWeights) * *matrix;
+            return;
+        }
+        const Matrix6* matrix = nullptr;
         Key last{};
         std::uint64_t run = 0;
         auto addRun = [&] {
@@ -217,37 +258,28 @@ VoigtMatrix OrientedLinearElasticMaterial::meanOfVoxelMatrices(bool compliance, 
                 plane += (static_cast<double>(run) * pointWeights) * *matrix;
             run = 0;
         };
-        kernels::DiscretizedElasticMaterial::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
-            if (turned) {
+        for (Index y = 0; y < c.rows; ++y) {
+            const unsigned char* colours = &c.at(x, y, 0);
+            const double* a = m_angles->point(x, y, 0);
+            for (Index z = 0; z < c.columns; ++z, a += angleStep) {
+                if (colours[z * c.components] != colour)
+                    continue;
                 // The angles are compared where they are stored; a key is
                 // formed only when they change.
-                const double* a = angles > 0 ? m_angles->point(x, y, z) : nullptr;
                 bool same = matrix != nullptr;
                 for (int i = 0; i < angles; ++i)
                     same &= a[i] == last[i];
                 if (!same) {
+                    addRun();
                     Key key{0.0, 0.0, 0.0};
                     for (int i = 0; i < angles; ++i)
                         key[i] = a[i];
-                    addRun();
-                    const std::size_t index = hash(key) % slotCount;
-                    Slot& slot = recent[index];
-                    if (!slot.matrix || slot.key != key) {
-                        const Matrix6& m = lookup(cache, key, x, y, z).entries();
-                        if (inverted) {
-                            inverses[index] = m.partialPivLu().inverse();
-                            slot.matrix = &inverses[index];
-                        } else {
-                            slot.matrix = &m;
-                        }
-                        slot.key = key;
-                    }
-                    matrix = slot.matrix;
+                    matrix = matrixOf(key, y, z);
                     last = key;
                 }
+                ++run;
             }
-            ++run;
-        });
+        }
         addRun();
         partials[x] = plane;
     });

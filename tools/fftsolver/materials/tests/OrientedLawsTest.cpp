@@ -491,6 +491,23 @@ TEST_F(OrientedMeansTest, MeansAreTheVoxelMeansOfTheTurnedMatricesAndTheirInvers
     EXPECT_TRUE(soft->getCVoigtInverseAverageStrain(none, none).entries().isZero(0));
     EXPECT_TRUE(soft->getCVoigtInverseAverageStress(none, none).entries().isZero(0));
 
+    // Without an angle field every voxel has the reference matrix; a law
+    // whose orientations were never cached stops naming a voxel of the law
+    // (on one thread the first).
+    omp_set_num_threads(1);
+    auto plain = std::make_unique<OrthotropicLinearElasticMaterial>(
+        "ortho", parameters(values({{"E1", "100"}, {"E2", "50"}, {"E3", "30"}, {"nu12", "0.3"}, {"nu13", "0.25"},
+                                    {"nu23", "0.35"}, {"G12", "20"}, {"G13", "15"}, {"G23", "10"}})),
+        1, geometry.get(), nullptr, rule, rule);
+    EXPECT_EQ(stopMessage([&] { plain->getCVoigtAverageStrain(none, none); }),
+              "The material ortho has no stiffness for the orientation (0, 0, 0) of voxel (0, 0, 0)");
+    plain->initialize();
+    EXPECT_TRUE(plain->getCVoigtAverageStrain(none, none).entries().isApprox(1.5 * c0, 1e-14));
+    plain->setOrientations(&field);
+    EXPECT_EQ(stopMessage([&] { plain->getCVoigtInverseAverageStress(none, none); }),
+              "The material ortho has no stiffness for the orientation (0.3, 1.1, -0.7) of voxel (0, 0, 0)");
+    omp_set_num_threads(threads);
+
     // A matrix used unturned: its means are the matrix and its inverse,
     // times the weight sum (the voxel count divides, not the weights).
     const std::string skew = "4,1,0,0,0,0;0,3,0,0,0,0;0,0,2,0,0,0;0,0,0,1,0,0;0,0,0,0,1,0;0,0,0,0,0,1";
