@@ -21,6 +21,25 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
 {
 }
 
+ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::operator=(const ElasticityHyperelasticityImage& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.size() != size())
+        fatalInputError("can not use operator=() for ElasticityLaplaceTensors of different length");
+    ElasticityLaplaceImage::operator=(other);
+    const ResultFieldSelection kept = m_outputFlags;
+    m_outputFlags = other.m_outputFlags;
+    m_outputFlags.displacement[3] = kept.displacement[3];
+    m_outputFlags.internalVariables = kept.internalVariables;
+    m_outputFlags.volumeInformation = kept.volumeInformation;
+    m_outputFlags.normalInformation = kept.normalInformation;
+    m_outputFlags.externalForce = kept.externalForce;
+    m_stepStart = other.m_stepStart;
+    m_stepEnd = other.m_stepEnd;
+    return *this;
+}
+
 ResultFieldSelection ElasticityHyperelasticityImage::allComponentsSelected()
 {
     ResultFieldSelection s;

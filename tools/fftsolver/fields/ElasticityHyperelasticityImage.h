@@ -59,6 +59,16 @@ public:
 
     const std::string& name() const { return label(); }
 
+    // Copies the values (fields of one storage length only: else "can not
+    // use operator=() for ElasticityLaplaceTensors of different length"),
+    // the quadrature rules, the step times and the output flags but the
+    // displacement magnitude, the internal variables and the three
+    // information flags. The buffer state, the load-case mode, the pending
+    // save, the file names and the cached value stay the target's own: a
+    // work field copied into a solution field does not take over where the
+    // solution keeps its step.
+    ElasticityHyperelasticityImage& operator=(const ElasticityHyperelasticityImage& other);
+
     // The result names of the formulation: the unknown's field and its dual,
     // and the two thermal quantities.
     virtual std::string getFieldName() const = 0;

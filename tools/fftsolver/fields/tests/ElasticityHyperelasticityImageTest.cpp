@@ -134,5 +134,51 @@ TEST_F(ElasticityHyperelasticityImageTest, LinearisedLawFlagIsRefusedWhereNoLine
     EXPECT_NO_THROW(f->applyNonlinearSchemeStepHomogeneous(lam.grid.context, nullptr));
 }
 
+// Assignment copies the values and the output flags the source decides,
+// while the target keeps its own displacement magnitude, internal-variables
+// and information flags and everything that says where its solution is
+// kept: buffer state, load-case mode, file names, cached value.
+TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
+{
+    const auto source = keywordsOf("output:DisplacementComponents X\nPostprocessing:WriteVolumeInformation 1\n");
+    Laminate lam("");
+    auto a = lam.randomField(5), b = lam.grid.field(*lam.keywords);
+    a->readOutputFlags(*source);
+    ASSERT_TRUE(a->outputFlags().volumeInformation);
+    a->updateElasticity(0.25, 0.75);
+    a->setCachedValue(3.0);
+    b->setCachedValue(-1.0);
+    b->saveLoadCaseSolution("b_case.zuz");
+    b->setBufferState(SolutionBufferState::Displacement);
+
+    *b = *a;
+    for (std::uint64_t n = 0; n < a->size(); ++n)
+        ASSERT_EQ(b->data()[n], a->data()[n]) << n;
+    const ResultFieldSelection& got = b->outputFlags();
+    EXPECT_EQ(got.primary, a->outputFlags().primary);
+    EXPECT_EQ(got.dual, a->outputFlags().dual);
+    EXPECT_FALSE(got.primary[1]) << "the source selects X alone";
+    EXPECT_EQ(got.displacement, (std::array<bool, 4>{true, false, false, true})) << "L stays the target's";
+    EXPECT_TRUE(got.internalVariables);
+    EXPECT_FALSE(got.volumeInformation);
+    double start = 0.0, end = 0.0;
+    b->getStepTimes(start, end);
+    EXPECT_EQ(start, 0.25);
+    EXPECT_EQ(end, 0.75);
+    EXPECT_EQ(b->cachedValue(), -1.0);
+    EXPECT_EQ(b->bufferState(), SolutionBufferState::Displacement);
+    EXPECT_TRUE(b->loadCaseMode());
+    EXPECT_EQ(b->loadCaseFile(), "b_case.zuz");
+
+    SchemeGrid other(4, 3, 4);
+    auto longer = other.field(*lam.keywords);
+    try {
+        *longer = *a;
+        ADD_FAILURE() << "fields of different length were copied";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "can not use operator=() for ElasticityLaplaceTensors of different length");
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft
