@@ -1390,10 +1390,8 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
                 mu0 = 1 / (2 * a);
             k0 = 2 * mu0 / 3;
         } else if (f != 1) {
-            // alpha belongs to the regularisation: a value left in a deck
-            // without it must not shift (or, at 2, zero) mu0.
             if ((allLinear && allIsotropic) || (tikhonov && anyRigid))
-                mu0 = (2 - (tikhonov ? alpha : 0.0)) / (2 * d);
+                mu0 = (2 - alpha) / (2 * d);
             else
                 mu0 = 1 / (a + d);
             k0 = 2 * mu0 / 3;
