@@ -3,16 +3,119 @@
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <vector>
 
 namespace tessaro::fft {
 namespace {
 
 using test::isotropic;
 using test::keywordsOf;
+using test::layerAlongX;
 using test::SchemeGrid;
+
+// lambda = mu = lam: E = mu (3 lambda + 2 mu) / (lambda + mu), nu = 1/4.
+std::unique_ptr<IsotropicLinearElasticMaterial> lame(double lam) { return isotropic(2.5 * lam, 0.25); }
+
+// The basic fixed point, run here on the fields: steps under the load until
+// no value changes by more than the tolerance.
+void fixedPoint(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load,
+                int maximum)
+{
+    std::vector<double> before(field.size());
+    for (int step = 0; step < maximum; ++step) {
+        std::copy(field.data(), field.data() + field.size(), before.begin());
+        field.linearSchemeStep(context, load);
+        double change = 0.0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            change = std::max(change, std::fabs(field.data()[i] - before[i]));
+        if (change < 1e-16)
+            return;
+    }
+}
+
+// The largest distance of any voxel's six values from the given ones.
+double largestDeviation(ElasticityHyperelasticityImage& field, const double* expected)
+{
+    double worst = 0.0;
+    for (std::uint64_t i = 0; i < field.getSize1(); ++i)
+        for (std::uint64_t j = 0; j < field.getSize2(); ++j)
+            for (std::uint64_t k = 0; k < field.getSize3(); ++k)
+                for (std::uint64_t m = 0; m < 6; ++m)
+                    worst = std::max(worst, std::fabs(field.valueAt(0, m, i, j, k) - expected[m]));
+    return worst;
+}
+
+// A homogeneous cell: one step of every discretisation with a closed form
+// gives the load itself at every voxel, the strain field's law its stress,
+// and the stress field under that stress gives the strain back.
+TEST(StrainStressImageTest, OneStepSolvesTheHomogeneousCellInEveryDiscretisation)
+{
+    const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const double sigma[6] = {0.031, 0.007, 0.017, 0.004, -0.005, 0.006};
+    for (const char* scheme : {"Basic", "ForwardDifference", "CentralDifference", "BackwardDifference",
+                               "StaggeredGrid", "TrilinearFE"}) {
+        for (const bool strain : {true, false}) {
+            SCOPED_TRACE(std::string(scheme) + (strain ? " strain" : " stress"));
+            const auto keywords =
+                keywordsOf(std::string("input:Scheme ") + scheme + "\n" +
+                           (strain ? "" : "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"));
+            SchemeGrid g(6, 5, 4);
+            g.laws.push_back(lame(1.0));
+            g.finish(*keywords);
+            auto field = g.field(*keywords);
+            field->linearSchemeStep(g.context, strain ? e : sigma);
+            EXPECT_LT(largestDeviation(*field, strain ? e : sigma), 1e-14);
+            field->applyMaterialLaw(g.context);
+            EXPECT_LT(largestDeviation(*field, strain ? sigma : e), 1e-14);
+        }
+    }
+}
+
+// Two equal layers normal to x (lambda = mu = 1 and 10), Basic, no filter:
+// the mean stress of the unit strains gives the laminate's exact moduli,
+// harmonic means across the layers and arithmetic ones along them; one
+// thread and four give the same bits.
+TEST(StrainStressImageTest, FixedPointGivesTheExactLaminate)
+{
+    const auto keywords = keywordsOf("input:Scheme Basic\n");
+    SchemeGrid g(6, 5, 4);
+    layerAlongX(g, 3);
+    g.laws.push_back(lame(1.0));
+    g.laws.push_back(lame(10.0));
+    g.finish(*keywords);
+    const struct
+    {
+        int component;   // the unit strain
+        int row;         // the stress it gives
+        double modulus;
+    } cases[] = {{0, 0, 60.0 / 11}, {0, 1, 20.0 / 11}, {1, 1, 168.0 / 11}, {1, 2, 47.0 / 11},
+                 {3, 3, 11.0 / 2},  {5, 5, 20.0 / 11}, {4, 4, 20.0 / 11}};
+    for (const auto& c : cases) {
+        std::vector<std::vector<double>> bits;
+        for (int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            auto field = g.field(*keywords);
+            double load[6] = {0, 0, 0, 0, 0, 0};
+            load[c.component] = 1.0;
+            fixedPoint(*field, g.context, load, 3000);
+            field->applyMaterialLaw(g.context);
+            bits.emplace_back(field->data(), field->data() + field->size());
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 6; ++i)
+                for (std::uint64_t j = 0; j < 5; ++j)
+                    for (std::uint64_t k = 0; k < 4; ++k)
+                        mean += field->valueAt(0, std::uint64_t(c.row), i, j, k) / 120.0;
+            EXPECT_NEAR(mean, c.modulus, 1e-9 * c.modulus) << c.component << " " << c.row << " " << threads;
+        }
+        omp_set_num_threads(omp_get_num_procs());
+        EXPECT_TRUE(bits[0] == bits[1]) << c.component << " " << c.row;
+    }
+}
 
 // C0 with lambda0 = mu0 = 1 on engineering shears; S0 takes the stress back.
 TEST(StrainStressImageTest, ReferenceTensorsOfTheTwoFieldsAreInverse)
