@@ -337,14 +337,9 @@ public:
 
     // The reference medium's tensor on six values: C0 in (strain field, the
     // stiffness on engineering shears) or S0 in (stress field, the
-    // compliance). The second form takes a point and voxel it does not use.
+    // compliance).
     virtual void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                                   double* out) const = 0;
-    void referenceDualValueAtVoxel(const SchemeContext&, std::uint64_t, const ReferenceMaterial& reference,
-                                   const double* in, double* out) const
-    {
-        referenceMaterialResponseAtVoxel(reference, in, out);
-    }
     // The Green operator of the reference medium on the field in Fourier
     // space (zero frequency left alone): -Gamma0 tau (strain field) or
     // -Delta0 eta (stress field), through the closed forms of the Basic

@@ -128,15 +128,12 @@ TEST(StrainStressImageTest, ReferenceTensorsOfTheTwoFieldsAreInverse)
     reference.mu0 = 1.0;
     const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
     const double sigma[6] = {0.031, 0.007, 0.017, 0.004, -0.005, 0.006};
-    double out[6], back[6], again[6];
+    double out[6], back[6];
     strain.referenceMaterialResponseAtVoxel(reference, e, out);
     stress.referenceMaterialResponseAtVoxel(reference, out, back);
-    SchemeContext context;
-    strain.referenceDualValueAtVoxel(context, 0, reference, e, again);
     for (int m = 0; m < 6; ++m) {
         EXPECT_NEAR(out[m], sigma[m], 1e-15) << m;
         EXPECT_NEAR(back[m], e[m], 1e-15) << m;
-        EXPECT_EQ(again[m], out[m]) << m;
     }
 }
 
