@@ -207,6 +207,8 @@ public:
     // field), each law's average weighted by its voxel count; zero when a
     // rigid law is present. The reference field and this one go to the laws.
     virtual Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
+    // The same for the laws' compliances; zero when a soft law is present.
+    virtual Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
     // The internal variables of every point whose law keeps them, from this
     // field and the other (zeros in its place with zeroOther).
     virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
@@ -381,6 +383,8 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                     const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
@@ -415,6 +419,8 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                     const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;

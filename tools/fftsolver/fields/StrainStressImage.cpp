@@ -1115,13 +1115,16 @@ struct StressHooks
     static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStress(); }
 };
 
-template <typename Hooks>
-Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
-                   const SchemeContext& context)
+// The laws' averages weighted by their voxel counts over the voxel count;
+// zero when a present law (not a composite one) has the tensor unbounded:
+// a rigid law's stiffness, a soft law's compliance.
+template <typename Average>
+Voigt6x6 weightedAverage(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
+                         const SchemeContext& context, bool compliance, Average&& average)
 {
     Voigt6x6 out = Voigt6x6::Zero();
     for (const SmallStrainLaw& entry : context.lawStorage)
-        if (entry.law->isRigid() && !entry.law->isHybrid())
+        if ((compliance ? entry.law->isSoft() : entry.law->isRigid()) && !entry.law->isHybrid())
             return out;
     const FieldView a = reference.pointView(), b = self.pointView();
     for (std::size_t i = 0; i < context.presentColours.size(); ++i) {
@@ -1129,9 +1132,16 @@ Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelastici
         if (entry == nullptr || entry->law == nullptr)
             continue;
         const double n = i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0;
-        out += n * Hooks::average(*entry->law, a, b).entries();
+        out += n * average(*entry->law, a, b).entries();
     }
     return out / double(self.voxelCount());
+}
+
+template <typename Hooks>
+Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
+                   const SchemeContext& context)
+{
+    return weightedAverage(self, reference, context, false, Hooks::average);
 }
 
 template <typename Hooks, typename Visit>
@@ -1195,6 +1205,22 @@ Voigt6x6 StrainImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference
 Voigt6x6 StressImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
 {
     return averageOf<StressHooks>(*this, reference, context);
+}
+
+Voigt6x6 StrainImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
+{
+    return weightedAverage(*this, reference, context, true,
+                           [](DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b) {
+                               return l.getCVoigtInverseAverageStrain(a, b);
+                           });
+}
+
+Voigt6x6 StressImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
+{
+    return weightedAverage(*this, reference, context, true,
+                           [](DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b) {
+                               return l.getCVoigtInverseAverageStress(a, b);
+                           });
 }
 
 void StrainImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,

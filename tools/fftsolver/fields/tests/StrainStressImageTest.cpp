@@ -137,6 +137,42 @@ TEST(StrainStressImageTest, ReferenceTensorsOfTheTwoFieldsAreInverse)
     }
 }
 
+// A law of zero stiffness.
+struct Soft : IsotropicLinearElasticMaterial
+{
+    bool isSoft() const override { return true; }
+};
+
+// The dual tensor's average is the voxel-weighted mean of the compliances
+// in both fields; a soft law makes it zero.
+TEST(StrainStressImageTest, DualAverageIsTheMeanCompliance)
+{
+    for (const double softModulus : {10.0, 0.0}) {
+        for (const bool strain : {true, false}) {
+            const auto keywords =
+                keywordsOf(strain ? "" : "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n");
+            SchemeGrid g(4, 1, 1);
+            g.at(3, 0, 0) = 1;
+            g.laws.push_back(isotropic(1.0, 0.25));
+            if (softModulus == 0.0)
+                g.laws.push_back(std::make_unique<Soft>());
+            else
+                g.laws.push_back(isotropic(softModulus, 0.3));
+            g.finish(*keywords);
+            g.context.voxelCounts = {3, 1};
+            auto field = g.field(*keywords);
+            auto reference = g.field(*keywords);
+            const Voigt6x6 average = field->getCVoigtInverseAverage(*reference, g.context);
+            const Voigt6x6 expected = softModulus == 0.0 ? Voigt6x6::Zero().eval()
+                                                         : ((3.0 * g.laws[0]->getCVoigtInverse().entries() +
+                                                             g.laws[1]->getCVoigtInverse().entries()) / 4.0).eval();
+            EXPECT_LT((average - expected).cwiseAbs().maxCoeff(), 1e-14) << strain << " " << softModulus;
+            if (softModulus != 0.0)
+                EXPECT_GT(average.cwiseAbs().maxCoeff(), 0.1);
+        }
+    }
+}
+
 // The strain field keeps the stress-controlled load components, the stress
 // field the strain-controlled ones.
 TEST(StrainStressImageTest, LoadMaskKeepsTheComponentsTheFieldControls)
