@@ -303,11 +303,11 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
     kernels::StrainImage::externalForceKernel(
         view, forceSpectrum, reference.record(), context.lengths, kind, false,
         [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-            const AxisFactors* factors, const double*, const double* fRe, const double* fIm,
+            const CoefficientFactors& factors, const double* fRe, const double* fIm,
             kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
             Complex3 g[8 + 8];
-            const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &secondary, g);
+            const std::uint64_t entries = discreteGradientSymbols(kind, factors.axes, xi, h, rule, &secondary, g);
             HourglassPoints hourglass;
             if (entries > points)
                 hourglass = {g + points, secondary.weights.data(), entries - points};

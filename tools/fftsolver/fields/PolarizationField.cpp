@@ -325,7 +325,7 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
             kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
                 view, c.reference.record(), r, c.lengths, 0, false,
                 [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                    const AxisFactors*, std::complex<double>* v) {
+                    const CoefficientFactors&, std::complex<double>* v) {
                     if (unpairedNyquist(view, i, j, kc)) {
                         std::fill(v, v + 6, std::complex<double>());
                         return;

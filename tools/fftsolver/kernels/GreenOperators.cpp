@@ -186,15 +186,14 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// The first point's modified wave vector of a specialisable type.
-void specialisedWaveVector(const AxisFactors factors[3], const double xi[3], const double h[3], int type, Complex k[3])
+// The first point's modified wave vector of a specialisable type (the same
+// at every point for these types).
+void specialisedWaveVector(const CoefficientFactors& factors, int type, Complex k[3])
 {
     if (type < 0 || type > 5)
         failKernel("Operator not specialized. ");
-    double re[3], im[3];
-    pointFactors(factors, xi, h, nullptr, re, im, 1, type, true);
     for (int d = 0; d < 3; ++d)
-        k[d] = {re[d], im[d]};
+        k[d] = {factors.kRe[std::size_t(d)], factors.kIm[std::size_t(d)]};
 }
 
 double squaredLength(const Complex k[3])
@@ -255,12 +254,12 @@ void writeToAllPoints(const Complex e[6], std::uint64_t points, double* re, doub
 
 // The strain every point gets from the weighted sum of the points'
 // stress-like values (tensor shears): −Γ0 τ̄.
-void greenStrainOfPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                         const AxisFactors factors[3], int type, const double* weights, std::uint64_t points,
+void greenStrainOfPoints(const GreenConstants& reference, const double xi[3],
+                         const CoefficientFactors& factors, int type, const double* weights, std::uint64_t points,
                          const double* re, const double* im, Complex e[6])
 {
     Complex k[3];
-    specialisedWaveVector(factors, xi, h, type, k);
+    specialisedWaveVector(factors, type, k);
     Complex tau[6] = {};
     for (std::uint64_t q = 0; q < points; ++q)
         for (int m = 0; m < 6; ++m)
@@ -288,12 +287,12 @@ void greenStrainOfPoints(const GreenConstants& reference, const double xi[3], co
     symmetricGradient(k, u, e);
 }
 
-void forceStrainOfPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                         const AxisFactors factors[3], int type, const double* weights, std::uint64_t points,
+void forceStrainOfPoints(const GreenConstants& reference, const double xi[3],
+                         const CoefficientFactors& factors, int type, const double* weights, std::uint64_t points,
                          const double fRe[3], const double fIm[3], Complex e[6])
 {
     Complex k[3];
-    specialisedWaveVector(factors, xi, h, type, k);
+    specialisedWaveVector(factors, type, k);
     const double weight = weightSum(weights, points);
     if (type == 0) {
         specializedForceStrain(reference, xi, fRe, fIm, e);
@@ -314,17 +313,17 @@ void forceStrainOfPoints(const GreenConstants& reference, const double xi[3], co
 
 }  // namespace
 
-void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                    const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                    const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                     std::uint64_t pointCount, double* re, double* im)
 {
     Complex e[6];
-    greenStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, re, im, e);
+    greenStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, re, im, e);
     writeToAllPoints(e, pointCount, re, im);
 }
 
-void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                          const AxisFactors factors[3], int greenOperatorType,
+void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                          const CoefficientFactors& factors, int greenOperatorType,
                                           const double* weights, std::uint64_t pointCount, double* re, double* im)
 {
     // τ_q = C0 e_q in place; then Δ0 e_q = τ_q + C0 (−Γ0 τ̄).
@@ -339,7 +338,7 @@ void specializedStressGreenOperatorPoints(const GreenConstants& reference, const
         }
     }
     Complex strain[6], correction[6];
-    greenStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, re, im, strain);
+    greenStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, re, im, strain);
     applyReferenceStiffness(reference, strain, correction);
     for (std::uint64_t q = 0; q < pointCount; ++q)
         for (int m = 0; m < 6; ++m) {
@@ -348,33 +347,33 @@ void specializedStressGreenOperatorPoints(const GreenConstants& reference, const
         }
 }
 
-void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im)
 {
     Complex e[6];
-    forceStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
+    forceStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
     writeToAllPoints(e, pointCount, re, im);
 }
 
-void specializedForceStressPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStressPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im)
 {
     Complex e[6], s[6];
-    forceStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
+    forceStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
     applyReferenceStiffness(reference, e, s);
     writeToAllPoints(s, pointCount, re, im);
 }
 
-void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3], const double h[3],
-                                        const AxisFactors factors[3], int greenOperatorType,
+void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3],
+                                        const CoefficientFactors& factors, int greenOperatorType,
                                         std::uint64_t pointCount, double* re, double* im)
 {
     Complex k[3];
-    specialisedWaveVector(factors, xi, h, greenOperatorType, k);
+    specialisedWaveVector(factors, greenOperatorType, k);
     const double s = squaredLength(k);
     if (vanishes(s, xi)) {
         std::fill(re, re + 9 * pointCount, 0.0);

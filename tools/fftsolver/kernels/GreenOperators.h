@@ -9,6 +9,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -28,6 +29,25 @@ struct AxisFactors
 {
     double real = 0.0;
     double imaginary = 0.0;
+};
+
+// The factors of one coefficient as the Fourier kernels hand them to their
+// operators (one per thread, refilled per coefficient): the three axes' factors,
+// the product blocks (27 doubles per point) and each point's k = kRe + i kIm
+// (three doubles per point). Green-operator type 7 keeps room for eight
+// further points (its hourglass points).
+struct CoefficientFactors
+{
+    AxisFactors axes[3];
+    std::vector<double> blocks;
+    std::vector<double> kRe, kIm;
+
+    CoefficientFactors(std::uint64_t points, int type)
+        : blocks(27 * (points + (type == 7 ? 8 : 0)), 0.0)
+        , kRe(3 * (points + (type == 7 ? 8 : 0)), 0.0)
+        , kIm(3 * (points + (type == 7 ? 8 : 0)), 0.0)
+    {
+    }
 };
 
 // The factors of axis `axis` (0, 1, 2) for x = ξ·h, by Green-operator type:
@@ -58,7 +78,9 @@ void pointFactors(const AxisFactors factors[3], const double xi[3], const double
                   double* kRe, double* kIm, std::uint64_t pointCount, int greenOperatorType, bool precalculated);
 
 // The specialised operators on the P points of one coefficient (types 0 to
-// 5; any other type fails the kernel with "Operator not specialized. ").
+// 5; any other type fails the kernel with "Operator not specialized. "),
+// given the coefficient's factors as the Fourier loop filled them (the
+// modified wave vector is the first point's of pointFactors).
 // Values are 6 × P column-major real and imaginary parts, one column per
 // point. As in the general operator, the points share one displacement: the
 // weighted divergence of all points drives the reference system
@@ -70,40 +92,39 @@ void pointFactors(const AxisFactors factors[3], const double xi[3], const double
 //
 // −Γ0 τ in place: τ stress-like (tensor shears) in, strain (engineering
 // shears) out.
-void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                    const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                    const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                     std::uint64_t pointCount, double* re, double* im);
 
 // Δ0 e = C0 e − C0 Γ0 (C0 e) in place, e a strain per point.
-void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                          const AxisFactors factors[3], int greenOperatorType,
+void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                          const CoefficientFactors& factors, int greenOperatorType,
                                           const double* weights, std::uint64_t pointCount, double* re, double* im);
 
 // The strain per point that the body force f = fRe + i fIm causes in the
 // reference medium (written, not added).
-void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im);
 
 // C0 times that strain.
-void specializedForceStressPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStressPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im);
 
 // The specialised finite-strain operator on 9 × P column-major values
 // (displacement-gradient components row by row, one column per point), the
 // record that of GreenConstants::finiteStrain. Every column z becomes −Γ z,
-// Γ(ab, cd) = g_ab G_ac conj(g_cd) built from the first point's k of
-// pointFactors: g_ab = k_b (staggered grid, type 4: g_aa = −conj(k_a)),
+// Γ(ab, cd) = g_ab G_ac conj(g_cd) built from the first point's k: g_ab = k_b (staggered grid, type 4: g_aa = −conj(k_a)),
 // G = K⁻¹ for K_ac = λ0 d_a conj(d_c) + 2μ0|k|² δ_ac, d_a = conj(g_aa), in
 // closed form G_ac = δ_ac/(2μ0|k|²) − λ0/(2μ0(2μ0 + λ0)) d_a conj(d_c)/|k|⁴.
 // The columns are not coupled (unlike the general operator, which sums the
 // points' divergences). A vanishing symbol zeroes the values; a type other
 // than 0 to 5 fails the kernel with "Operator not specialized. ".
-void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3], const double h[3],
-                                        const AxisFactors factors[3], int greenOperatorType,
+void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3],
+                                        const CoefficientFactors& factors, int greenOperatorType,
                                         std::uint64_t pointCount, double* re, double* im);
 
 // The specialised one-point operators; the closed forms here are those of

@@ -18,6 +18,7 @@
 // field of the previous load step is kept).
 
 #include "tools/fftsolver/kernels/GreenConstants.h"
+#include "tools/fftsolver/kernels/FourierLoops.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/HomogenizationKernels.h"
 #include "tools/fftsolver/kernels/MixedControl.h"
@@ -44,8 +45,9 @@ struct Regularization
 
 // The per-coefficient operator of the specialised path (one point):
 // op(reference, ξ, i, j, kc, factors, v) replaces the complex six-vector v.
-// Of the general path: op(reference, ξ, i, j, kc, factors, blocks, re, im)
-// on the 6 × P real and imaginary parts.
+// Of the general path: op(reference, ξ, i, j, kc, factors, re, im) on the
+// 6 × P real and imaginary parts. factors are the coefficient's
+// CoefficientFactors (axis factors, product blocks, every point's k).
 using PointMatrix = Eigen::Matrix<double, 6, Eigen::Dynamic>;
 
 namespace detail {
@@ -82,19 +84,15 @@ void addRegularization(const Regularization& reg, const Ops& ops, unsigned char 
         out[m] += reg.alpha * q[m];
 }
 
-// The per-thread scratch of the Fourier kernels: the coefficient's point
-// values, the per-axis factors and the product blocks (27 per point; type 7
-// keeps room for eight further points).
-struct FourierScratch
+// The general Fourier kernels' own scratch: the coefficient's point values
+// as 6 × P real and imaginary parts.
+struct PointValues
 {
     PointMatrix re, im;
-    AxisFactors factors[3];
-    std::vector<double> blocks;
 
-    FourierScratch(std::uint64_t points, int type)
+    explicit PointValues(std::uint64_t points)
         : re(6, static_cast<Eigen::Index>(points))
         , im(6, static_cast<Eigen::Index>(points))
-        , blocks(27 * (points + (type == 7 ? 8 : 0)), 0.0)
     {
     }
 };
@@ -277,21 +275,15 @@ struct StrainStressImage : LawHookKernels
                                                const VoxelLengths& lengths, int greenOperatorType, bool precalculated,
                                                Op&& op)
     {
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(1, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, 1, greenOperatorType, precalculated, [] { return NoScratch{}; },
+            [&](NoScratch&, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
                 double* c = self.coefficient(i, j, kc);
                 std::complex<double> v[6];
                 for (int m = 0; m < 6; ++m)
                     v[m] = {c[2 * m], c[2 * m + 1]};
-                op(reference, xi, i, j, kc, s.factors, v);
+                op(reference, xi, i, j, kc, factors, v);
                 for (int m = 0; m < 6; ++m) {
                     c[2 * m] = v[m].real();
                     c[2 * m + 1] = v[m].imag();
@@ -305,16 +297,10 @@ struct StrainStressImage : LawHookKernels
                                     const VoxelLengths& lengths, int greenOperatorType, bool precalculated, Op&& op)
     {
         const std::uint64_t points = self.pointCount;
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(points, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, points, greenOperatorType, precalculated, [&] { return detail::PointValues(points); },
+            [&](detail::PointValues& s, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j,
+                std::uint64_t kc, const double* xi) {
                 for (std::uint64_t l = 0; l < points; ++l) {
                     const double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {
@@ -322,7 +308,7 @@ struct StrainStressImage : LawHookKernels
                         s.im(m, l) = c[2 * m + 1];
                     }
                 }
-                op(reference, xi, i, j, kc, s.factors, s.blocks.data(), s.re, s.im);
+                op(reference, xi, i, j, kc, factors, s.re, s.im);
                 for (std::uint64_t l = 0; l < points; ++l) {
                     double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {
@@ -410,21 +396,15 @@ struct StrainImage : StrainStressImage
                                                const GreenConstants& reference, const VoxelLengths& lengths,
                                                int greenOperatorType, bool precalculated, Op&& op)
     {
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(1, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, 1, greenOperatorType, precalculated, [] { return NoScratch{}; },
+            [&](NoScratch&, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
                 const double* fc = force.coefficient(i, j, kc);
                 const double fRe[3] = {fc[0], fc[2], fc[4]};
                 const double fIm[3] = {fc[1], fc[3], fc[5]};
                 std::complex<double> v[6];
-                op(reference, xi, i, j, kc, s.factors, fRe, fIm, v);
+                op(reference, xi, i, j, kc, factors, fRe, fIm, v);
                 double* c = self.coefficient(i, j, kc);
                 for (int m = 0; m < 6; ++m) {
                     c[2 * m] += v[m].real();
@@ -433,29 +413,23 @@ struct StrainImage : StrainStressImage
             });
     }
 
-    // The general path: op(reference, ξ, i, j, kc, factors, blocks, fRe, fIm,
-    // re, im) fills the 6 × P response, which is added point by point.
+    // The general path: op(reference, ξ, i, j, kc, factors, fRe, fIm, re, im)
+    // fills the 6 × P response, which is added point by point.
     template <typename Op>
     static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& reference,
                                     const VoxelLengths& lengths, int greenOperatorType, bool precalculated, Op&& op)
     {
         const std::uint64_t points = self.pointCount;
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(points, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, points, greenOperatorType, precalculated, [&] { return detail::PointValues(points); },
+            [&](detail::PointValues& s, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j,
+                std::uint64_t kc, const double* xi) {
                 const double* fc = force.coefficient(i, j, kc);
                 const double fRe[3] = {fc[0], fc[2], fc[4]};
                 const double fIm[3] = {fc[1], fc[3], fc[5]};
                 s.re.setZero();
                 s.im.setZero();
-                op(reference, xi, i, j, kc, s.factors, s.blocks.data(), fRe, fIm, s.re, s.im);
+                op(reference, xi, i, j, kc, factors, fRe, fIm, s.re, s.im);
                 for (std::uint64_t l = 0; l < points; ++l) {
                     double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {

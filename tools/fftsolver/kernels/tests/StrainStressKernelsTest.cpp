@@ -110,7 +110,7 @@ FixedPointResult solveStrain(SmallStrainGrid& g, const IsotropicLaw& reference, 
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
             [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
+               const CoefficientFactors&, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
         double* zero = f.coefficient(0, 0, 0);
         for (int m = 0; m < 6; ++m) {
             zero[2 * m] = means[0][m] * voxels;
@@ -350,7 +350,7 @@ TEST(AxisFactorsDeathTest, UnknownTypeInAKernelEndsTheRun)
                     StrainImage::greenOperatorSpecializedKernel(
                         f, GreenConstants::smallStrain(1, 1), VoxelLengths{}, 9, false,
                         [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
-                           const AxisFactors*, std::complex<double>*) {});
+                           const CoefficientFactors&, std::complex<double>*) {});
                 }),
                 testing::ExitedWithCode(1), "^Unknown finite difference 9\n$");
 }
@@ -423,7 +423,7 @@ TEST(StrainStressKernelsTest, EveryTeamGivesTheSameBits)
             StrainImage::greenOperatorKernel(
                 g.field, GreenConstants::smallStrain(2.0, 1.5), VoxelLengths{{1.0, 0.5, 2.0}}, 0, false,
                 [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                   const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
+                   const CoefficientFactors&, PointMatrix& re, PointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l) {
                         std::complex<double> v[6];
                         for (int m = 0; m < 6; ++m)
@@ -462,7 +462,7 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
     const std::vector<double> zeroBefore(two.field.coefficient(0, 0, 0), two.field.coefficient(0, 0, 0) + 24);
     StrainImage::greenOperatorKernel(two.field, r, VoxelLengths{}, 0, false,
                                      [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t,
-                                        std::uint64_t, const AxisFactors*, const double*, PointMatrix& re,
+                                        std::uint64_t, const CoefficientFactors&, PointMatrix& re,
                                         PointMatrix& im) {
                                          for (Eigen::Index l = 0; l < re.cols(); ++l) {
                                              std::complex<double> v[6];
@@ -478,7 +478,7 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
     StrainImage::greenOperatorSpecializedKernel(
         one.field, r, VoxelLengths{}, 0, false,
         [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-           const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(rr, xi, v); });
+           const CoefficientFactors&, std::complex<double>* v) { specializedGreenOperator(rr, xi, v); });
     for (std::uint64_t i = 0; i < 7; ++i)
         for (std::uint64_t j = 0; j < 5; ++j)
             for (std::uint64_t kc = 0; kc < 4; ++kc)
