@@ -36,7 +36,10 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
     default:
         failKernel("Unknown finite difference " + std::to_string(greenOperatorType));
     }
-    if (precalculated || greenOperatorType == 5 || greenOperatorType == 6 || greenOperatorType == 7 || !blocks)
+    // Zero factors (types 0 and 8) have zero products: the blocks keep the
+    // zeros the scratch starts with, and the per-column call stays cheap.
+    if (precalculated || greenOperatorType == 0 || greenOperatorType == 8 || greenOperatorType == 5 ||
+        greenOperatorType == 6 || greenOperatorType == 7 || !blocks)
         return;
     const int d = axis;
     for (std::uint64_t p = 0; p < pointCount; ++p) {
@@ -50,30 +53,6 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
             ri[3 * d + j] = factors[d].real * factors[j].imaginary;
         }
     }
-}
-
-void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
-{
-    using C = std::complex<double>;
-    // The polarization as a symmetric tensor (stress-like: tensor shears).
-    const C t[3][3] = {{v[0], v[5], v[4]}, {v[5], v[1], v[3]}, {v[4], v[3], v[2]}};
-    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-    C txi[3];
-    for (int i = 0; i < 3; ++i)
-        txi[i] = t[i][0] * xi[0] + t[i][1] * xi[1] + t[i][2] * xi[2];
-    const C xitxi = xi[0] * txi[0] + xi[1] * txi[1] + xi[2] * txi[2];
-    // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
-    // One division per coefficient: the kernels call this for every one.
-    const double inverse = 1.0 / xi2;
-    const double a = 2.0 * reference.quarterInverseMu() * inverse;
-    const double b = reference.basicCoupling() * inverse * inverse;
-    auto e = [&](int i, int j) { return a * (xi[j] * txi[i] + xi[i] * txi[j]) - b * xi[i] * xi[j] * xitxi; };
-    v[0] = -e(0, 0);
-    v[1] = -e(1, 1);
-    v[2] = -e(2, 2);
-    v[3] = -2.0 * e(1, 2);
-    v[4] = -2.0 * e(0, 2);
-    v[5] = -2.0 * e(0, 1);
 }
 
 void applyReferenceStiffness(const GreenConstants& reference, const std::complex<double> in[6],

@@ -57,7 +57,8 @@ struct CoefficientFactors
 // Unless the precomputation switch is set or the type is 5, 6 or 7, the
 // product blocks of every point's 27 doubles (RR, RI, II, row-major 3×3)
 // get the entries that involve this axis and the axes before it; the blocks
-// are complete after axis 2. factors[axis] is written; blocks may be null
+// are complete after axis 2. Types 0 and 8 leave them as they are (their
+// products are zero; the kernels' scratch starts zeroed). factors[axis] is written; blocks may be null
 // when skipped.
 void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
                  int greenOperatorType, bool precalculated, int axis);
@@ -135,8 +136,36 @@ void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const d
 //   Γ0_ijkl = c1/|ξ|² (δki ξl ξj + δli ξk ξj + δkj ξl ξi + δlj ξk ξi) − c2 ξi ξj ξk ξl/|ξ|⁴,
 // c1 = 1/(4μ0), c2 = (λ0 + μ0)/(μ0(λ0 + 2μ0)), so that the fixed-point step
 // needs no sign change. Written in place as a Voigt strain (engineering
-// shears). ξ must not be zero.
-void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6]);
+// shears). ξ must not be zero. Inline: the specialised kernels call it for
+// every coefficient.
+inline void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
+{
+    // Real and imaginary parts go through the same real arithmetic as one
+    // pair of lanes (the complex form compiled to twice the instructions).
+    // The polarization is a symmetric tensor (stress-like: tensor shears).
+    typedef double Pair __attribute__((vector_size(16)));
+    Pair t[6];
+    for (int m = 0; m < 6; ++m)
+        t[m] = Pair{v[m].real(), v[m].imag()};
+    const double x = xi[0], y = xi[1], z = xi[2];
+    const double xi2 = x * x + y * y + z * z;
+    // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
+    // One division per coefficient: the kernels call this for every one.
+    const double inverse = 1.0 / xi2;
+    const double a = 2.0 * reference.quarterInverseMu() * inverse;
+    const double b = reference.basicCoupling() * inverse * inverse;
+    const Pair tx = t[0] * x + t[5] * y + t[4] * z;
+    const Pair ty = t[5] * x + t[1] * y + t[3] * z;
+    const Pair tz = t[4] * x + t[3] * y + t[2] * z;
+    const Pair s = x * tx + y * ty + z * tz;
+    const Pair out[6] = {
+        -(a * (x * tx + x * tx) - b * x * x * s),        -(a * (y * ty + y * ty) - b * y * y * s),
+        -(a * (z * tz + z * tz) - b * z * z * s),        -2.0 * (a * (z * ty + y * tz) - b * y * z * s),
+        -2.0 * (a * (z * tx + x * tz) - b * x * z * s), -2.0 * (a * (y * tx + x * ty) - b * x * y * s),
+    };
+    for (int m = 0; m < 6; ++m)
+        v[m] = {out[m][0], out[m][1]};
+}
 
 // The stress Green operator of the same discretisation,
 // Δ0 v = C0 v − C0 Γ0 (C0 v), on a strain-like Voigt vector (engineering

@@ -68,20 +68,37 @@ inline Vector6 sub(const Vector6& a, const Vector6& b)
     return r;
 }
 
+// p ← a − b, read as sub reads a: one pass from the law's result to the
+// field, no intermediate six-vector.
+inline void storeDifference(const Vector6& a, const Vector6& b, double* p)
+{
+    for (int m = 0; m < 6; ++m) {
+        double x = a[m];
+        asm("" : "+x"(x));
+        p[m] = x - b[m];
+    }
+}
+
 inline Vector6 readOrZero(const FieldView* f, std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l)
 {
     return f ? load6(f->point(i, j, k, l)) : Vector6{};
 }
 
+// x ← r − q, plus α · referenceResponse(v − E) where the Tikhonov term
+// applies to the point's colour.
 template <typename Ops>
-void addRegularization(const Regularization& reg, const Ops& ops, unsigned char colour, const Vector6& v, Vector6& out)
+void storePolarization(const Regularization& reg, const Ops& ops, unsigned char colour, const Vector6& r,
+                       const Vector6& q, const Vector6& v, double* x)
 {
-    if (!reg.enabled || !reg.colours.test(colour))
+    if (!reg.enabled || !reg.colours.test(colour)) {
+        storeDifference(r, q, x);
         return;
-    Vector6 q;
-    ops.referenceResponse(sub(v, reg.load), q);
+    }
+    Vector6 out = sub(r, q), t;
+    ops.referenceResponse(sub(v, reg.load), t);
     for (int m = 0; m < 6; ++m)
-        out[m] += reg.alpha * q[m];
+        out[m] += reg.alpha * t[m];
+    store6(out, x);
 }
 
 // The general Fourier kernels' own scratch: the coefficient's point values
@@ -166,9 +183,7 @@ struct StrainStressImage : LawHookKernels
             Vector6 r, q;
             ops.responseAtStepEnd(law, colour, l, i, j, k, v, r);
             ops.referenceResponse(v, q);
-            Vector6 out = detail::sub(r, q);
-            detail::addRegularization(reg, ops, colour, v, out);
-            store6(out, x);
+            detail::storePolarization(reg, ops, colour, r, q, v, x);
         });
     }
 
@@ -187,9 +202,7 @@ struct StrainStressImage : LawHookKernels
             Vector6 r, q;
             ops.responseWithHistory(law, colour, l, i, j, k, p, v, r, flag);
             ops.referenceResponse(v, q);
-            Vector6 out = detail::sub(r, q);
-            detail::addRegularization(reg, ops, colour, v, out);
-            store6(out, x);
+            detail::storePolarization(reg, ops, colour, r, q, v, x);
         });
     }
 
@@ -210,12 +223,10 @@ struct StrainStressImage : LawHookKernels
             Vector6 r, q;
             ops.linearisedResponse(law, colour, l, i, j, k, p, b, v, r);
             ops.referenceResponse(v, q);
-            Vector6 out = detail::sub(r, q);
             Vector6 total;
             for (int m = 0; m < 6; ++m)
                 total[m] = b[m] + v[m];
-            detail::addRegularization(reg, ops, colour, total, out);
-            store6(out, x);
+            detail::storePolarization(reg, ops, colour, r, q, total, x);
         });
     }
 
@@ -279,15 +290,11 @@ struct StrainStressImage : LawHookKernels
             self, lengths, 1, greenOperatorType, precalculated, [] { return NoScratch{}; },
             [&](NoScratch&, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                 const double* xi) {
-                double* c = self.coefficient(i, j, kc);
-                std::complex<double> v[6];
-                for (int m = 0; m < 6; ++m)
-                    v[m] = {c[2 * m], c[2 * m + 1]};
+                // The coefficient's interleaved parts are the six complex
+                // values themselves (the layout of std::complex): op works on
+                // the field in place, no copy in and out.
+                auto* v = reinterpret_cast<std::complex<double>*>(self.coefficient(i, j, kc));
                 op(reference, xi, i, j, kc, factors, v);
-                for (int m = 0; m < 6; ++m) {
-                    c[2 * m] = v[m].real();
-                    c[2 * m + 1] = v[m].imag();
-                }
             });
     }
 
