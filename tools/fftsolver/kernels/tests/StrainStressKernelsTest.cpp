@@ -447,6 +447,59 @@ TEST(StrainStressKernelsTest, EveryTeamGivesTheSameBits)
     }
 }
 
+// The three polarization kernels give law minus reference response, and
+// only the points of the regularised colours get α · C0 (v − E) on top
+// (the linearised kernel on b + v).
+TEST(StrainStressKernelsTest, PolarizationKernelsAddTheTikhonovTermOnlyToItsColours)
+{
+    const IsotropicLaw reference{2.0, 1.5};
+    const StrainOps ops{reference};
+    Regularization reg;
+    reg.enabled = true;
+    reg.alpha = 0.3;
+    reg.load = {0.1, -0.2, 0.05, 0.3, 0.0, -0.1};
+    reg.colours.set(1);
+    enum Kind { StepEnd, WithHistory, Linearised };
+    for (Kind kind : {StepEnd, WithHistory, Linearised}) {
+        SCOPED_TRACE(int(kind));
+        ThreadGrid g(5, 1);
+        const std::vector<double> before = g.storage;
+        FieldView base = g.field;
+        base.data = g.previous.data();
+        const auto dispatch = g.dispatch();
+        if (kind == StepEnd)
+            StrainStressImage::stepEndPolarizationKernel(g.field, dispatch, ops, reg);
+        else if (kind == WithHistory)
+            StrainStressImage::polarizationKernel(g.field, nullptr, dispatch, ops, false, reg);
+        else
+            StrainStressImage::linearisedPolarizationKernel(g.field, nullptr, base, dispatch, ops, reg);
+        int regularised = 0;
+        for (std::uint64_t i = 0; i < 7; ++i)
+            for (std::uint64_t j = 0; j < 5; ++j)
+                for (std::uint64_t k = 0; k < 6; ++k) {
+                    const std::uint64_t offset = std::uint64_t(g.field.point(i, j, k) - g.field.data);
+                    Vector6 v, b, total, r, q, t, shifted;
+                    for (int m = 0; m < 6; ++m) {
+                        v[m] = before[offset + m];
+                        b[m] = g.previous[offset + m];
+                        total[m] = (kind == Linearised ? b[m] : 0.0) + v[m];
+                        shifted[m] = total[m] - reg.load[m];
+                    }
+                    const unsigned char colour = g.colourBytes[(i * 5 + j) * 6 + k];
+                    g.phases[colour].stress(kind == Linearised ? total : v, r);
+                    reference.stress(v, q);
+                    reference.stress(shifted, t);
+                    regularised += colour == 1;
+                    for (int m = 0; m < 6; ++m) {
+                        const double expected = r[m] - q[m] + (colour == 1 ? reg.alpha * t[m] : 0.0);
+                        ASSERT_NEAR(g.field.point(i, j, k)[m], expected, 1e-12 * (1.0 + std::abs(expected)))
+                            << i << " " << j << " " << k << " " << m;
+                    }
+                }
+        EXPECT_GT(regularised, 0);
+    }
+}
+
 // The general path with the specialised operator per point gives what the
 // specialised path gives on each point alone; the zero frequency is kept.
 TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
