@@ -395,15 +395,13 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
         });
 }
 
-namespace {
-
-// The closed-form operators of the difference schemes (types 1 to 5): the
-// one-point kernel for one point per voxel, else the general kernel with the
-// operators of several points. The stress fluctuation is -Delta0 of the
-// strain polarization.
-void applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
+bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
                                    const SchemeContext& context, bool strain)
 {
+    if (context.keywords == nullptr || context.greenOperatorType == 0 ||
+        !specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
+                                 context.greenOperatorType))
+        return false;
     const std::uint64_t points = field.pointCount();
     const double* weights = field.primaryRule()->weights.data();
     // The general operator of these fields takes the backward symbol for the
@@ -412,6 +410,7 @@ void applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
     const int kind = context.greenOperatorType == 1   ? 3
                      : context.greenOperatorType == 3 ? 1
                                                       : context.greenOperatorType;
+    // The stress fluctuation is -Delta0 of the strain polarization.
     const auto apply = [&](const GreenConstants& r, const double* xi, const CoefficientFactors& factors,
                            std::uint64_t count, double* re, double* im) {
         if (strain) {
@@ -438,7 +437,7 @@ void applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
                 for (int m = 0; m < 6; ++m)
                     v[m] = {re[m], im[m]};
             });
-        return;
+        return true;
     }
     kernels::StrainStressImage::greenOperatorKernel(
         view, context.reference.record(), context.lengths, kind, false,
@@ -446,7 +445,10 @@ void applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
             const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
             apply(r, xi, factors, points, re.data(), im.data());
         });
+    return true;
 }
+
+namespace {
 
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (all zero for a correction) and the backward transform.
@@ -461,13 +463,9 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
     // A correction's load is zero: so are its means.
     const std::vector<double> means = field.macroscopicMeanValue(context, load);
     const GreenConstants record = context.reference.record();
-    const bool specialized = context.keywords != nullptr &&
-                             specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(),
-                                                     true, context.greenOperatorType);
-    if (specialized && context.greenOperatorType != 0) {
-        applySpecializedGreenOperator(field, view, context, context.strainBased);
-    } else if (context.greenOperatorType != 0 || context.filterType != 0) {
-        applyGreenOperatorLarge(field, view, context, context.strainBased);
+    if (context.greenOperatorType != 0 || context.filterType != 0) {
+        if (!applySpecializedGreenOperator(field, view, context, context.strainBased))
+            applyGreenOperatorLarge(field, view, context, context.strainBased);
     } else if (context.strainBased) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,

@@ -528,20 +528,37 @@ TEST(PrecalculatedGreenOperatorTest, StepsReadTheStoredInverses)
 }
 
 // The closed-form operators of the difference schemes (SpecializeOperators)
-// give both formulations the fields of the general operator.
+// give every formulation the fields of the general operator: the strain and
+// stress steps, the reflection of the polarization and eigenstrain steps and
+// their coupled form (Alpha and Beta other than 2 and -2).
 TEST(SpecializedGreenOperatorTest, SpecializedOperatorsGiveTheGeneralFields)
 {
     ASSERT_TRUE(initFftThreads());
     const std::vector<double> load{0.01, -0.002, 0.003, 0.004, 0.0, 0.001};
+    struct Formulation
+    {
+        const char* name;
+        const char* keys;
+    };
+    const Formulation formulations[] = {
+        {"Strain", ""},
+        {"Stress", ""},
+        {"Polarization", ""},
+        {"Eigenstrain", ""},
+        {"Polarization", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1\n"},
+        {"Eigenstrain", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1\n"},
+    };
     for (const char* scheme :
          {"ForwardDifference", "CentralDifference", "BackwardDifference", "StaggeredGrid", "TrilinearFE"})
-        for (const char* formulation : {"Strain", "Stress"}) {
-            SCOPED_TRACE(::testing::Message() << scheme << " " << formulation);
-            const std::string deck =
-                std::string("input:Scheme ") + scheme + "\ninput:ProblemFormulation " + formulation + "\n";
+        for (const Formulation& f : formulations) {
+            const char* formulation = f.name;
+            SCOPED_TRACE(::testing::Message() << scheme << " " << formulation << " " << f.keys);
+            const std::string deck = std::string("input:Scheme ") + scheme + "\ninput:ProblemFormulation " +
+                                     formulation + "\n" + f.keys;
             const auto general = keywordsOf(deck);
             const auto specialized = keywordsOf(deck + "input:Solution:SpecializeOperators 1\n");
             ASSERT_TRUE(specialized->getSpecializeOperators());
+            ASSERT_EQ(specialized->hasDefaultAlphaBeta(), *f.keys == '\0');
             std::vector<double> fields[2];
             int n = 0;
             for (const KeyWordsTessaro* keywords : {general.get(), specialized.get()}) {
