@@ -300,14 +300,44 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
     view.componentsPerPoint = 6;
     view.pointCount = points;
     view.weights = rule.weights.data();
+    if (context.keywords != nullptr && kind != 0 &&
+        specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true, kind)) {
+        // The closed forms of the difference schemes, on the symbols of the
+        // general operator (its forward and backward differences swapped, as
+        // for the Green operator: applySpecializedGreenOperator).
+        const int symbols = kind == 1 ? 3 : kind == 3 ? 1 : kind;
+        const double* weights = rule.weights.data();
+        if (points == 1)
+            kernels::StrainImage::externalForceSpecializedKernel(
+                view, forceSpectrum, reference.record(), context.lengths, symbols, false,
+                [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                    const CoefficientFactors& factors, const double* fRe, const double* fIm,
+                    std::complex<double>* v) {
+                    double re[6], im[6];
+                    specializedForceStrainPoints(r, xi, factors, symbols, weights, 1, fRe, fIm, re, im);
+                    for (int m = 0; m < 6; ++m)
+                        v[m] = {re[m], im[m]};
+                });
+        else
+            kernels::StrainImage::externalForceKernel(
+                view, forceSpectrum, reference.record(), context.lengths, symbols, false,
+                [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                    const CoefficientFactors& factors, const double* fRe, const double* fIm,
+                    kernels::PointMatrix& re, kernels::PointMatrix& im) {
+                    specializedForceStrainPoints(r, xi, factors, symbols, weights, points, fRe, fIm, re.data(),
+                                                 im.data());
+                });
+        out.backwardFFT();
+        return;
+    }
     kernels::StrainImage::externalForceKernel(
         view, forceSpectrum, reference.record(), context.lengths, kind, false,
         [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-            const AxisFactors* factors, const double*, const double* fRe, const double* fIm,
+            const CoefficientFactors& factors, const double* fRe, const double* fIm,
             kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
             Complex3 g[8 + 8];
-            const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &secondary, g);
+            const std::uint64_t entries = discreteGradientSymbols(kind, factors.axes, xi, h, rule, &secondary, g);
             HourglassPoints hourglass;
             if (entries > points)
                 hourglass = {g + points, secondary.weights.data(), entries - points};

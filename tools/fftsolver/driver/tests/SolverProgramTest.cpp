@@ -1761,11 +1761,18 @@ TEST(SolverProgram, BodyForceUnderDifferenceOperatorsMeetsTheDiscreteEquilibrium
     } cases[] = {{"ForwardDifference", "forward", ""},   {"CentralDifference", "central", ""},
                  {"BackwardDifference", "backward", ""}, {"StaggeredGrid", "backward", ""},
                  {"TrilinearFE", "backward", ""},        {"Q1FE", "forward", ""},
-                 {"Hex8RHourGlassControl", "backward", "input:Solution:HourGlassControl 0.5\n"}};
+                 {"Hex8RHourGlassControl", "backward", "input:Solution:HourGlassControl 0.5\n"},
+                 // The closed-form operators of the difference schemes.
+                 {"ForwardDifference", "forward", "input:Solution:SpecializeOperators 1\n"},
+                 {"CentralDifference", "central", "input:Solution:SpecializeOperators 1\n"},
+                 {"BackwardDifference", "backward", "input:Solution:SpecializeOperators 1\n"},
+                 {"StaggeredGrid", "backward", "input:Solution:SpecializeOperators 1\n"},
+                 {"TrilinearFE", "backward", "input:Solution:SpecializeOperators 1\n"}};
+    int run = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.scheme);
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.keys);
         const fs::path folder =
-            solidCubeRun(std::string("discreteforce") + c.scheme,
+            solidCubeRun(std::string("discreteforce") + c.scheme + std::to_string(run++),
                          std::string(c.keys) + "input:Scheme " + c.scheme +
                              "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
                              "input:StoppingTolerance 1e-14\n"
