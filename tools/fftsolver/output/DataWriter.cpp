@@ -119,7 +119,7 @@ std::uint64_t DataWriter::typeSize(int typeCode)
     }
 }
 
-std::uint64_t DataWriter::memoryTypeSize(int typeCode)
+std::uint64_t DataWriter::bufferTypeSize(int typeCode)
 {
     switch (typeCode) {
     case 0:
@@ -145,7 +145,7 @@ std::uint64_t DataWriter::sourceOf(int axis, std::uint64_t output) const
     return centre.numerator() / centre.denominator();
 }
 
-std::array<std::uint64_t, 3> DataWriter::outputToData(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+std::array<std::uint64_t, 3> DataWriter::sourceIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
 {
     return {sourceOf(0, x), sourceOf(1, y), sourceOf(2, z)};
 }
@@ -198,7 +198,7 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
     std::uint32_t largest = 0;
     for (std::uint32_t c : field.components)
         largest = std::max(largest, c);
-    const std::size_t elementBytes = memoryTypeSize(field.valueType);
+    const std::size_t elementBytes = bufferTypeSize(field.valueType);
     std::vector<char> buffer((std::size_t(largest) + 1) * elementBytes, 0);
     const VoxelEncoder encoder(field, bigEndian);
     const std::size_t rowBytes = (x1 - x0) * encoder.bytesPerVoxel();
