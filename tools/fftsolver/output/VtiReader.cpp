@@ -5,6 +5,7 @@
 
 #include <QXmlStreamReader>
 
+#include <omp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -446,17 +447,23 @@ void VtiReader::inflateBatch(std::uint64_t first, std::uint64_t count)
     std::vector<int> status(count, Z_OK);
     std::vector<uLongf> lengths(count, 0);
     const std::uint64_t base = m_blockStarts[first];
-    // Each block inflates into its own slot; errors are reported after the
-    // region, in block order.
-#pragma omp parallel for schedule(dynamic, 1) if (count > 1)
-    for (std::int64_t k = 0; k < static_cast<std::int64_t>(count); ++k) {
+    // Each block inflates into its own slot; errors are reported afterwards,
+    // in block order.
+    const int threads = std::max(1, omp_get_max_threads());
+    if (count > 1 && (!m_workers || m_workers->threadCount() != threads))
+        m_workers = std::make_unique<BlockWorkers>(threads);
+    const auto inflate = [&](int k) {
         const std::uint64_t block = first + std::uint64_t(k);
         uLongf length = static_cast<uLongf>(m_slotBytes);
         status[k] = uncompress(m_decompressed.data() + std::uint64_t(k) * m_slotBytes, &length,
                                m_compressedBlock.data() + (m_blockStarts[block] - base),
                                static_cast<uLong>(m_blockSizes[block]));
         lengths[k] = length;
-    }
+    };
+    if (count > 1)
+        m_workers->run(static_cast<int>(count), inflate);
+    else
+        inflate(0);
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::uint64_t block = first + k;
         const std::uint64_t expected =

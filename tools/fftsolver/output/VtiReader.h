@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/output/BlockWorkers.h"
 #include "tools/fftsolver/output/DataWriter.h"
 
 #include <algorithm>
@@ -140,6 +141,7 @@ private:
     std::uint64_t m_batchFirst = 0, m_batchCount = 0, m_slotBytes = 0, m_batchLimit = 1;
     std::vector<unsigned char> m_decompressed;
     std::vector<unsigned char> m_compressedBlock;
+    std::unique_ptr<BlockWorkers> m_workers;
     // Plain arrays: bytes [m_windowBegin, m_windowEnd) of the array.
     std::uint64_t m_arrayBytes = 0;
     std::uint64_t m_windowBegin = 0, m_windowEnd = 0;

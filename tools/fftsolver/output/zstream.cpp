@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/output/AbstractFile.h"
+#include "tools/fftsolver/output/BlockWorkers.h"
 
 #include <zlib.h>
 
@@ -16,10 +17,12 @@ namespace tessaro::fft {
 
 zstream::zstream()
     : m_streamBuffer(1 << 20)
-    , m_outputBuffers(batchBlocks, std::vector<unsigned char>(slotCapacity))
-    , m_compressedSizes(batchBlocks, 0)
-    , m_input(std::size_t(batchBlocks) * blockBytes)
 {
+    for (int b = 0; b < 2; ++b) {
+        m_outputBuffers[b].assign(batchBlocks, std::vector<unsigned char>(slotCapacity));
+        m_compressedSizes[b].assign(batchBlocks, 0);
+        m_inputs[b].resize(std::size_t(batchBlocks) * blockBytes);
+    }
     rdbuf()->pubsetbuf(m_streamBuffer.data(), static_cast<std::streamsize>(m_streamBuffer.size()));
 }
 
@@ -27,6 +30,65 @@ zstream::~zstream()
 {
     if (is_open())
         close();
+    // A batch still in compression (a write left by an exception) ends first.
+    stopCompressor();
+}
+
+void zstream::stopCompressor()
+{
+    if (!m_compressor.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_compressor.join();
+    m_quit = false;
+    m_inFlight = false;
+}
+
+void zstream::compressorLoop()
+{
+    // The thread's helpers, made again when the writer's thread count changes.
+    std::unique_ptr<BlockWorkers> workers;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_wake.wait(lock, [this] { return m_batchReady || m_quit; });
+        if (!m_batchReady)
+            return;
+        const Batch batch = m_batch;
+        m_batchReady = false;
+        lock.unlock();
+        if (!workers || workers->threadCount() != batch.threads)
+            workers = std::make_unique<BlockWorkers>(batch.threads);
+        const char* input = m_inputs[batch.buffer].data();
+        std::vector<std::vector<unsigned char>>& outputs = m_outputBuffers[batch.buffer];
+        std::vector<std::uint64_t>& sizes = m_compressedSizes[batch.buffer];
+        std::atomic<bool> failed{false};
+        // Every block writes only its own slot and table entry; each block's
+        // bytes depend on that block alone, so the file is the same for any
+        // thread count or order.
+        workers->run(batch.blocks, [&](int k) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            const std::size_t start = std::size_t(k) * blockBytes;
+            const std::size_t length = std::min<std::size_t>(batch.bytes - start, blockBytes);
+            uLongf size = slotCapacity;
+            if (compress(outputs[k].data(), &size, reinterpret_cast<const Bytef*>(input + start),
+                         static_cast<uLong>(length))
+                != Z_OK) {
+                failed = true;
+                return;
+            }
+            sizes[k] = size;
+            batch.sizeTable[k] = static_cast<std::uint32_t>(size);
+        });
+        lock.lock();
+        m_batchFailed = failed;
+        m_batchDone = true;
+        m_wake.notify_all();
+    }
 }
 
 void zstream::open(const std::string& name, std::ios::openmode mode)
@@ -114,7 +176,7 @@ zstream& zstream::write(const char* bytes, std::streamsize count)
         const bool lastBlock = m_blocksDone + 1 == m_blockCount.back();
         const std::uint32_t blockEnd = lastBlock ? m_lastBlockSize.back() : blockBytes;
         const std::size_t take = std::min<std::size_t>(left, blockEnd - m_blockFill);
-        std::memcpy(m_input.data() + m_inputFill, bytes, take);
+        std::memcpy(m_inputs[m_filling].data() + m_inputFill, bytes, take);
         m_inputFill += take;
         m_blockFill += static_cast<std::uint32_t>(take);
         bytes += take;
@@ -127,7 +189,7 @@ zstream& zstream::write(const char* bytes, std::streamsize count)
         }
         m_blockFill = 0;
         ++m_blocksDone;
-        if (m_inputFill == m_input.size())
+        if (m_inputFill == m_inputs[m_filling].size())
             compressPending();
     }
     return *this;
@@ -163,6 +225,7 @@ void zstream::startArray(std::uint32_t count)
 void zstream::finishArray()
 {
     compressPending();
+    writeCompressedBatch();
     const std::streampos end = tellp();
     seekp(m_sizeTablePosition);
     for (std::uint32_t size : m_blockSizeTables.back())
@@ -181,39 +244,48 @@ void zstream::compressPending()
     const int blocks = static_cast<int>((m_inputFill + blockBytes - 1) / blockBytes);
     if (blocks == 0)
         return;
-    std::vector<std::uint32_t>& table = m_blockSizeTables.back();
-    const std::uint64_t first = m_blocksCompressed;
-    std::atomic<bool> failed{false};
-    // Every block writes only its own slot and table entry; no exception and
-    // no fatal error leaves the region.
-    // Blocks are handed out one at a time: a thread the system holds back
-    // delays one block, not a whole share. Each block's bytes depend on that
-    // block alone, so the file is the same for any thread count or order.
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int k = 0; k < blocks; ++k) {
-        if (failed.load(std::memory_order_relaxed))
-            continue;
-        const std::size_t start = std::size_t(k) * blockBytes;
-        const std::size_t length = std::min<std::size_t>(m_inputFill - start, blockBytes);
-        uLongf size = slotCapacity;
-        if (compress(m_outputBuffers[k].data(), &size, reinterpret_cast<const Bytef*>(m_input.data() + start),
-                     static_cast<uLong>(length))
-            != Z_OK) {
-            failed = true;
-            continue;
-        }
-        m_compressedSizes[k] = size;
-        table[first + k] = static_cast<std::uint32_t>(size);
+    // The slot of the other buffer is needed again: its blocks go out first.
+    writeCompressedBatch();
+    if (!m_compressor.joinable())
+        m_compressor = std::thread([this] { compressorLoop(); });
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_batch.buffer = m_filling;
+        m_batch.bytes = m_inputFill;
+        m_batch.blocks = blocks;
+        m_batch.threads = std::max(1, omp_get_max_threads());
+        m_batch.sizeTable = m_blockSizeTables.back().data() + m_blocksCompressed;
+        m_batchReady = true;
+        m_batchDone = false;
     }
+    m_wake.notify_all();
+    m_inFlight = true;
+    m_blocksCompressed += blocks;
+    m_filling ^= 1;
+    m_inputFill = 0;
+}
+
+void zstream::writeCompressedBatch()
+{
+    if (!m_inFlight)
+        return;
+    bool failed;
+    int buffer, blocks;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_batchDone; });
+        failed = m_batchFailed;
+        buffer = m_batch.buffer;
+        blocks = m_batch.blocks;
+    }
+    m_inFlight = false;
     if (failed)
         fatalInputError("Error while compressing data with zlib");
     for (int k = 0; k < blocks; ++k) {
-        std::ofstream::write(reinterpret_cast<const char*>(m_outputBuffers[k].data()),
-                             static_cast<std::streamsize>(m_compressedSizes[k]));
-        m_arrayBytes.back() += m_compressedSizes[k];
+        std::ofstream::write(reinterpret_cast<const char*>(m_outputBuffers[buffer][k].data()),
+                             static_cast<std::streamsize>(m_compressedSizes[buffer][k]));
+        m_arrayBytes.back() += m_compressedSizes[buffer][k];
     }
-    m_blocksCompressed += blocks;
-    m_inputFill = 0;
 }
 
 void zstream::finalize()
@@ -244,6 +316,7 @@ void zstream::finalize()
 
 void zstream::close()
 {
+    stopCompressor();
     if (!m_finalized && m_arraysDone > 0)
         finalize();
     std::ofstream::close();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::fft {
@@ -17,7 +20,11 @@ namespace tessaro::fft {
 // rewrites the offset attributes of the header in place, which is why the
 // writer reserves 10 characters for each.
 //
-// At most 1 MiB of input and 32 compressed blocks are held at a time.
+// A batch is compressed by a thread of the stream and its helpers (as many
+// as the writing thread's OpenMP thread count) while the writer fills the next one, so that
+// the writer's values and the compression overlap. At most two batches are
+// held: 2 MiB of input and 64 compressed blocks. The writing thread alone
+// writes to the file, in block order.
 class zstream : public std::ofstream
 {
 public:
@@ -56,6 +63,10 @@ private:
     void startArray(std::uint32_t count);
     void finishArray();
     void compressPending();
+    // Waits for the batch in compression and writes its blocks.
+    void writeCompressedBatch();
+    void compressorLoop();
+    void stopCompressor();
     void finalize();
 
     // Header words and blocks reach the file in large writes.
@@ -65,10 +76,31 @@ private:
     bool m_byteOrderKnown = false;
     bool m_finalized = false;
 
-    std::vector<std::vector<unsigned char>> m_outputBuffers;
-    std::vector<std::uint64_t> m_compressedSizes;
-    std::vector<char> m_input;
+    // Two batches: the one being filled (m_filling) and the one in compression.
+    std::vector<std::vector<unsigned char>> m_outputBuffers[2];
+    std::vector<std::uint64_t> m_compressedSizes[2];
+    std::vector<char> m_inputs[2];
+    int m_filling = 0;
     std::size_t m_inputFill = 0;
+
+    // The batch handed to the compressing thread.
+    struct Batch
+    {
+        int buffer = 0;
+        std::size_t bytes = 0;
+        int blocks = 0;
+        int threads = 1;
+        std::uint32_t* sizeTable = nullptr;
+    };
+    std::thread m_compressor;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Batch m_batch;
+    bool m_batchReady = false;
+    bool m_batchDone = false;
+    bool m_batchFailed = false;
+    bool m_inFlight = false;
+    bool m_quit = false;
     std::uint32_t m_blockFill = 0;
 
     char m_countBytes[4] = {};
