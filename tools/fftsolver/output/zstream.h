@@ -20,10 +20,11 @@ namespace tessaro::fft {
 // rewrites the offset attributes of the header in place, which is why the
 // writer reserves 10 characters for each.
 //
-// A batch is compressed by a thread of the stream and its helpers (as many
-// as the writing thread's OpenMP thread count) while the writer fills the next one, so that
-// the writer's values and the compression overlap. At most two batches are
-// held: 2 MiB of input and 64 compressed blocks. The writing thread alone
+// Batches are compressed by a thread of the stream and its helpers (as many
+// as the writing thread's OpenMP thread count) while the writer fills the
+// next ones, so that the writer's values and the compression overlap and the
+// helpers find blocks of several batches at once. At most four batches are
+// held: 4 MiB of input and 128 compressed blocks. The writing thread alone
 // writes to the file, in block order.
 class zstream : public std::ofstream
 {
@@ -63,8 +64,8 @@ private:
     void startArray(std::uint32_t count);
     void finishArray();
     void compressPending();
-    // Waits for the batch in compression and writes its blocks.
-    void writeCompressedBatch();
+    // Waits until the slot's batch is compressed and writes its blocks.
+    void writeCompressedBatch(int slot);
     void compressorLoop();
     void stopCompressor();
     void finalize();
@@ -76,32 +77,32 @@ private:
     bool m_byteOrderKnown = false;
     bool m_finalized = false;
 
-    // Two batches: the one being filled (m_filling) and the one in compression.
-    std::vector<std::vector<unsigned char>> m_outputBuffers[2];
-    std::vector<std::uint64_t> m_compressedSizes[2];
-    std::vector<char> m_inputs[2];
-    int m_filling = 0;
-    std::size_t m_inputFill = 0;
-
-    // The batch handed to the compressing thread.
-    struct Batch
+    // A ring of batches: the one being filled (m_filling), the others queued
+    // for compression, in compression or compressed and waiting to be
+    // written, oldest first after m_filling.
+    static constexpr int ringBatches = 4;
+    enum class SlotState { Free, Queued, Compressing, Done };
+    struct Slot
     {
-        int buffer = 0;
+        std::vector<char> input;
+        std::vector<std::vector<unsigned char>> outputs;
+        std::vector<std::uint64_t> sizes;
+        SlotState state = SlotState::Free;
         std::size_t bytes = 0;
         int blocks = 0;
         int threads = 1;
+        bool failed = false;
         std::uint32_t* sizeTable = nullptr;
     };
+    Slot m_slots[ringBatches];
+    int m_filling = 0;
+    std::size_t m_inputFill = 0;
+    std::uint32_t m_blockFill = 0;
+
     std::thread m_compressor;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    Batch m_batch;
-    bool m_batchReady = false;
-    bool m_batchDone = false;
-    bool m_batchFailed = false;
-    bool m_inFlight = false;
     bool m_quit = false;
-    std::uint32_t m_blockFill = 0;
 
     char m_countBytes[4] = {};
     int m_countFill = 0;
