@@ -203,7 +203,7 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // cases of CG, BiCGSTAB and the accelerated fixed point without them.
 // Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
-                          bool eigenstrain, bool drivenStep)
+                          bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
@@ -243,8 +243,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
     if (thermal && !polarizationFamily)
         notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
-    if (eigenstrain)
-        notAvailable("The eigenstrain load");
     if (keywords.getTikhonovRegularization())
         notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
@@ -525,12 +523,17 @@ int runDeck(const std::string& deckPath)
     }
     materials.initializeLaws();
     materials.prepareLaws();
-    if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
+    // Affine-linear laws without a state need no Newton steps.
+    const bool allLinearForKeywords = materials.allAffineLinear(*keywords, *geometry);
+    if (keywords->getLinearizeWithNR() && allLinearForKeywords &&
+        !materials.anyInternalVariables(*geometry, keywords->getProblemFormulation())) {
         std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"
                   << std::endl;
         keywords->setLinearizeWithNR(false);
         keywords->setMaxIterNR(1);
     }
+    // Only the two elastic-heat laws: the field files are heat results.
+    const bool nonlinearLawsQualify = materials.allHeatMaterials(*geometry);
     watches[RunPhase::InitializeMaterials].stop();
 
     // Resume or fresh start, before the run writes anything.
@@ -564,7 +567,9 @@ int runDeck(const std::string& deckPath)
     materials.setStepsDone(0);
     materials.setTimeIncrement(1.0);
     bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
-    bool eigenstrainActive = false;
+    // A stress at zero strain (a pressurised pore, say) loads the run by
+    // itself; an estimate asks too, so that it counts the fields of that solve.
+    bool eigenstrainActive = materials.anyInitialStress(*keywords, *geometry);
     bool loadZero = keywords->isMacroscopicLoadZero();
     if (!keywords->usesMethodVox()) {
         keywords->setTimeStepType("None");
@@ -642,8 +647,8 @@ int runDeck(const std::string& deckPath)
                 solution->linearizedSchemeStepEyreMilton(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
-            refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
-                                 !loadZero || keywords->getNumberOfTimeSteps() > 1);
+            refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive,
+                                 !loadZero || keywords->getNumberOfTimeSteps() > 1 || eigenstrainActive);
         }
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
@@ -1158,7 +1163,7 @@ int runDeck(const std::string& deckPath)
                       << std::endl;
         StepOutputWriters withAverages = writers;
         withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };
-        writeStepOutputs(*keywords, step, false, withAverages);
+        writeStepOutputs(*keywords, step, nonlinearLawsQualify, withAverages);
     };
     // Field files per load case only for a pure homogenisation run.
     const bool loadCaseFiles =
@@ -1166,7 +1171,7 @@ int runDeck(const std::string& deckPath)
     routines.writeLoadCaseOutputs = [&](int step, int loadCase) {
         if (!needsSolve || !loadCaseFiles)
             return;
-        writeLoadCaseOutputs(*keywords, step, loadCase, false, writers);
+        writeLoadCaseOutputs(*keywords, step, loadCase, nonlinearLawsQualify, writers);
     };
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {
