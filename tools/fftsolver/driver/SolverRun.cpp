@@ -160,7 +160,7 @@ std::unique_ptr<ExternalDataImage> readExternalForce(const KeyWordsTessaro& keyw
     const std::uint64_t components = force->size() ? force->getComponents() : 0;
     if (components != 3)
         fatalInputError("\nExternal force file has " + std::to_string(components) + " components.\n");
-    if (force->getGlobalExtentX() != nx || force->getExtentY() != ny || force->getRealExtentZ() != nz ||
+    if (force->getGlobalExtentX() != nx || force->getExtentY() != ny || force->realSizeZ() != nz ||
         force->getSlabStartX() != 0 || force->getSlabEndX() != nx) {
         auto resampled = std::make_unique<ExternalDataImage>("NewExternalForce");
         force->resampleToGeometry(grid, *resampled);

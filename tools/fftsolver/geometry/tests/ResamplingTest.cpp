@@ -86,8 +86,8 @@ TEST(ResamplingTest, HalvedLayersGiveAPairCodeWithFractionsAndNormal)
         EXPECT_EQ(dominating->at(1, 0, 0), 3);
         EXPECT_EQ(dominating->label(), "DominatingColorImage");
     }
-    EXPECT_EQ(s->getNormal(0, 0, 1, 0), 1.0);
-    EXPECT_EQ(s->getNormal(0, 0, 1, 1), 0.0);
+    EXPECT_EQ(s->getNormalComponent(0, 0, 1, 0), 1.0);
+    EXPECT_EQ(s->getNormalComponent(0, 0, 1, 1), 0.0);
 }
 
 TEST(ResamplingTest, ThreeMaterialsGiveConsecutiveCodesAndKeepAllFractions)
