@@ -1,6 +1,7 @@
 // Times whole scheme iterations (law sweep and transform pair) through the
 // solver program: a seeded two-phase structure of n³ voxels (128, or the edge
-// given as the first argument; the thread count is the second, default 4),
+// given as the first argument; the thread count is the second, default 4,
+// and the iteration limit of a load step the third, default 50),
 // about 30 % spheres of E 10, nu 0.2 in E 1, nu 0.3, strain formulation,
 // ten load steps of uniaxial strain up to 0.01 in one run, for "LE", "LVE"
 // (three branches), "LED" and a linear user routine in Fortran compiled by
@@ -92,14 +93,15 @@ void writeStructure(const fs::path& file, std::uint64_t n)
     image.exportTst(file.string());
 }
 
-std::string keys(int threads)
+std::string keys(int threads, int maxIterations)
 {
     std::ostringstream k;
     k << "<input><GeometryDescriptionFile>structure.tst</GeometryDescriptionFile><BoxelLengthX>1e-06</BoxelLengthX>"
          "<BoxelLengthY>1e-06</BoxelLengthY><BoxelLengthZ>1e-06</BoxelLengthZ><BoxelUnits>m</BoxelUnits>"
          "<MaterParamValues><EModulUnit>GPa</EModulUnit></MaterParamValues><Scheme>Basic</Scheme>"
          "<IterativeMethod>NeumannSeries</IterativeMethod><StoppingTolerance>1e-4</StoppingTolerance>"
-         "<MaxIterationNumber>1000</MaxIterationNumber><MaxRunTime>24</MaxRunTime><EstimateMemory>0</EstimateMemory>"
+         "<MaxIterationNumber>"
+      << maxIterations << "</MaxIterationNumber><MaxRunTime>24</MaxRunTime><EstimateMemory>0</EstimateMemory>"
          "<MethodList>VOX</MethodList><ProblemFormulation>Strain</ProblemFormulation>"
          "<SolverTimeStepType>UserDefined</SolverTimeStepType><SolverTimeSteps>0,1,2,3,4,5,6,7,8,9,10"
          "</SolverTimeSteps><MacroscopicLoadType>LinearInterpolation</MacroscopicLoadType>"
@@ -117,9 +119,9 @@ std::string material(int number, const std::string& type, const std::string& par
            "</MaterialParameters></Material>";
 }
 
-std::string deck(int threads, const std::string& materials)
+std::string deck(int threads, int maxIterations, const std::string& materials)
 {
-    return "<kestrane>" + keys(threads) + "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" +
+    return "<kestrane>" + keys(threads, maxIterations) + "<MaterialData><MaterParamFile>unused.xml</MaterParamFile><Material>" +
            materials +
            "</Material></MaterialData></input><output><Verbose>0</Verbose><SaveRestartFile>restart.zuz"
            "</SaveRestartFile><WriteEffectiveMatrix>0</WriteEffectiveMatrix><EffectiveMatrixFileName>matrix.krf"
@@ -162,11 +164,12 @@ int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 4;
+    const int maxIterations = argc > 3 ? std::atoi(argv[3]) : 50;
     const fs::path root = fs::temp_directory_path() / ("tessaro-lawiteration-" + std::to_string(getpid()));
     fs::create_directories(root);
     const std::string matrix = "<E>1</E><nu>0.3</nu>", sphere = "<E>10</E><nu>0.2</nu>";
     const std::string branches = "<gamma>0.5,0.3,0.2</gamma><tau>1,2,5</tau>";
-    const std::string damage = "<DamageThreshold>0.002</DamageThreshold><DamageHardeningModulus>20"
+    const std::string damage = "<DamageThreshold>0.008</DamageThreshold><DamageHardeningModulus>20"
                                "</DamageHardeningModulus>";
     struct Case
     {
@@ -189,7 +192,7 @@ int main(int argc, char** argv)
         fs::create_directories(folder);
         writeStructure(folder / "structure.tst", n);
         std::ofstream(folder / "linear.f") << kFortranLinear;
-        std::ofstream(folder / "deck.xml") << deck(threads, cases[i].materials);
+        std::ofstream(folder / "deck.xml") << deck(threads, maxIterations, cases[i].materials);
         if (run(folder) != 0) {
             std::printf("%-24s run failed, see %s\n", cases[i].name, folder.c_str());
             status = 1;
@@ -203,6 +206,7 @@ int main(int argc, char** argv)
             reference = perIteration;
         std::printf("%-24s %6.0f iterations %8.2f s  %8.1f ms per iteration  %5.2fx LE\n", cases[i].name,
                     iterations, solver, 1e3 * perIteration, reference > 0 ? perIteration / reference : 0.0);
+        std::fflush(stdout);
         fs::remove_all(folder);
     }
     // A failed run keeps its folder for a look.
