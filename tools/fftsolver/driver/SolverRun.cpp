@@ -160,7 +160,7 @@ std::unique_ptr<ExternalDataImage> readExternalForce(const KeyWordsTessaro& keyw
     const std::uint64_t components = force->size() ? force->getComponents() : 0;
     if (components != 3)
         fatalInputError("\nExternal force file has " + std::to_string(components) + " components.\n");
-    if (force->getGlobalExtentX() != nx || force->getExtentY() != ny || force->getRealExtentZ() != nz ||
+    if (force->getGlobalExtentX() != nx || force->getExtentY() != ny || force->realSizeZ() != nz ||
         force->getSlabStartX() != 0 || force->getSlabEndX() != nx) {
         auto resampled = std::make_unique<ExternalDataImage>("NewExternalForce");
         force->resampleToGeometry(grid, *resampled);
@@ -546,8 +546,6 @@ int runDeck(const std::string& deckPath)
         externalForce = readExternalForce(*keywords, *geometry, estimateMemory);
     }
     watches[RunPhase::ExternalForce].stop();
-    if (toBool(readParameter(deck, "input/MaterialData/LoadState", true, "0", "value", "values")))
-        notAvailable("Loading a saved material state (input/MaterialData/LoadState)");
     if (!keywords->getReconstructSolution())
         geometry->releaseOriginalVoxelImage();
     if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
@@ -557,8 +555,13 @@ int runDeck(const std::string& deckPath)
     // final; an estimate only counts them, so it starts none.
     watches[RunPhase::InternalVariables].start();
     materials.setUpInternalVariables(*keywords, *geometry);
-    if (!estimateMemory)
+    if (!estimateMemory) {
         materials.initializeInternalVariablesParallel(*keywords, *geometry);
+        // A saved state replaces the fresh one; a resumed run later takes
+        // the state of the step it resumes after.
+        if (keywords->getLoadState())
+            materials.readInternalVariables(runFolder() + keywords->getLoadStateFilename());
+    }
     // The per-colour voxel lists served the layouts; a later layout rebuilds them.
     InternalVariables::clearVoxelsOfColor();
     watches[RunPhase::InternalVariables].stop();

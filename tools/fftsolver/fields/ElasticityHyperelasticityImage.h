@@ -109,7 +109,7 @@ public:
     const ResultFieldSelection& outputFlags() const { return m_outputFlags; }
 
     // Buffer bookkeeping.
-    SolutionBufferState bufferState() const { return m_state; }
+    SolutionBufferState getStateCode() const { return m_state; }
     void setBufferState(SolutionBufferState state) { m_state = state; }
     bool loadCaseMode() const { return m_loadCaseMode; }
     // Names the step file; saves the buffer there now or marks the save

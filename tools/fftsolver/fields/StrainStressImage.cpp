@@ -958,7 +958,7 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
 
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
-    if (field.bufferState() == SolutionBufferState::Divergence)
+    if (field.getStateCode() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
@@ -970,7 +970,7 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous,
                                     ElasticityHyperelasticityImage& current, const SchemeContext& context)
 {
-    if (correction.bufferState() == SolutionBufferState::Divergence)
+    if (correction.getStateCode() == SolutionBufferState::Divergence)
         return correction.cachedValue();
     correction.flushPendingStepSave();
     correction.ensureSolutionInBuffer();
