@@ -167,7 +167,7 @@ void loadPrimary(ElasticityHyperelasticityImage& field, const LoadCaseFiles& fil
 {
     field.readFromFile(files(k));
     if (base)
-        field.subtractFile(files(-1));
+        field.subtractStoredField(files(-1));
 }
 
 // ---- the deformation-gradient field -------------------------------------
@@ -278,7 +278,7 @@ void loadRelativeKind(ElasticityHyperelasticityImage& field, const SchemeContext
         field.getStepTimes(start, end);
         const bool relative = s.base && s.linK;
         if (relative) {
-            field.subtractFile(stored(-1, 0));
+            field.subtractStoredField(stored(-1, 0));
             field.updateElasticity(0.0, end - start);
         }
         if (kind == 2)
@@ -292,7 +292,7 @@ void loadRelativeKind(ElasticityHyperelasticityImage& field, const SchemeContext
         field.setBufferState(SolutionBufferState::Derived);
     }
     if (s.base && !s.linK)
-        field.subtractFile(stored(-1, kind));
+        field.subtractStoredField(stored(-1, kind));
 }
 
 std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
@@ -379,7 +379,7 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
     for (auto j = present.rbegin(); j != present.rend(); ++j) {
         field.readFromFile(stored(*j, 2));
         if (subtractBase)
-            field.subtractFile(stored(-1, 2));
+            field.subtractStoredField(stored(-1, 2));
         const std::array<double, 6> strain = componentSums(field, w);
         for (int c = 0; c < 6; ++c)
             ebar(c, *j) = strain[c];

@@ -517,7 +517,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
     const auto load = [&](int k) {
         this->readFromFile(files(k));
         if (base)
-            this->subtractFile(baseFile);
+            this->subtractStoredField(baseFile);
     };
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
@@ -576,7 +576,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
         for (const PointValue kind : {PointValue::Response, PointValue::Dual}) {
             this->readFromFile(files(k));
             if (base)
-                this->subtractFile(files(-1));
+                this->subtractStoredField(files(-1));
             pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), kind);
             const Six row = componentSums(*this, w);
             Voigt6x6& target = kind == PointValue::Response ? a : s;
@@ -619,7 +619,7 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
     const auto sums = [&](PointValue kind) {
         this->readFromFile(files(6));
         if (base)
-            this->subtractFile(files(-1));
+            this->subtractStoredField(files(-1));
         pointPass<P>(*this, c, reference, conversionTemperature(keywords, 6, base), kind);
         return componentSums(*this, w);
     };

@@ -24,7 +24,7 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
         field.getStepTimes(start, end);
         field.readFromFile(files(6));
         if (base) {
-            field.subtractFile(files(-1));
+            field.subtractStoredField(files(-1));
             field.updateElasticity(0.0, end - start);
         }
         if (!match)
