@@ -188,15 +188,6 @@ Six meanOf(const ElasticityHyperelasticityImage& field, std::uint64_t q)
     return m;
 }
 
-// The load prescribes the solution quantity itself (strain of the
-// polarization scheme, stress of the eigenstrain scheme), not the mean of
-// the unknown.
-bool loadOfSolutionQuantity(const KeyWordsTessaro& keywords)
-{
-    const std::string type = keywords.getTypeOfMacroscopicLoadPolarizationEigenstrain();
-    return type == "Strain" || type == "Stress";
-}
-
 std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
 {
     std::vector<int> present;
@@ -375,7 +366,7 @@ std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const S
 {
     const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
     const bool general = !c.keywords->hasDefaultAlphaBeta();
-    const bool prescribesQuantity = loadOfSolutionQuantity(*c.keywords);
+    const bool prescribesQuantity = c.keywords->isMacroscopicLoadStrainStress();
     const VoigtVector e = voigtOf(load);
     const std::uint64_t points = this->pointCount();
     std::vector<double> means(6 * points);
@@ -395,7 +386,7 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::resolveMacroscopicLoad(const SchemeContext& c, const double* load, double* out)
 {
     const VoigtVector e = voigtOf(load);
-    if (!loadOfSolutionQuantity(*c.keywords)) {
+    if (!c.keywords->isMacroscopicLoadStrainStress()) {
         store(e, out);
         return;
     }
@@ -538,7 +529,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
     for (int i = 0; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
             u(i, j) = u(j, i);
-    if (loadOfSolutionQuantity(keywords)) {
+    if (keywords.isMacroscopicLoadStrainStress()) {
         const double delta = keywords.getMacroscopicLoadIncrement();
         return u / (nw * delta * delta);
     }
@@ -585,7 +576,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
         }
     }
     this->setBufferState(SolutionBufferState::Derived);
-    if (loadOfSolutionQuantity(keywords))
+    if (keywords.isMacroscopicLoadStrainStress())
         return s / (nw * keywords.getMacroscopicLoadIncrement());
     const std::vector<int> present = presentLoadCases(keywords);
     Voigt6x6 out = Voigt6x6::Zero();
@@ -624,7 +615,7 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
         return componentSums(*this, w);
     };
     const Six dual = sums(PointValue::Dual);
-    if (loadOfSolutionQuantity(keywords)) {
+    if (keywords.isMacroscopicLoadStrainStress()) {
         for (int i = 0; i < 6; ++i)
             out[std::size_t(i)] = dual[std::size_t(i)] / d;
     } else {
