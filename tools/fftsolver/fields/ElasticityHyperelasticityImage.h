@@ -59,6 +59,16 @@ public:
 
     const std::string& name() const { return label(); }
 
+    // Copies the values (fields of one storage length only: else "can not
+    // use operator=() for ElasticityLaplaceTensors of different length"),
+    // the quadrature rules, the step times and the output flags but the
+    // displacement magnitude, the internal variables and the three
+    // information flags. The buffer state, the load-case mode, the pending
+    // save, the file names and the cached value stay the target's own: a
+    // work field copied into a solution field does not take over where the
+    // solution keeps its step.
+    ElasticityHyperelasticityImage& operator=(const ElasticityHyperelasticityImage& other);
+
     // The result names of the formulation: the unknown's field and its dual,
     // and the two thermal quantities.
     virtual std::string getFieldName() const = 0;
@@ -137,8 +147,25 @@ public:
     // One basic-scheme step of the linear problem under the macroscopic load
     // (componentsPerPoint values), in place.
     virtual void linearSchemeStep(const SchemeContext& context, const double* load);
-    // The same with a zero load.
+    // The scheme step with an all-zero load (one zero per stored value of a
+    // point, made afresh for each call), the wrappers the Krylov and
+    // accelerated solves take as their operator. The steps of this solver
+    // never carry the external force themselves: a solve with a body force
+    // adds its strain after the step it needs it in. So "Homogeneous" (the
+    // force switched off for the call: the product A v of the operator) and
+    // "Unloaded" (the force as configured: the steps of the right-hand side)
+    // run the same step here and say which of the two roles it plays. The
+    // ForHomogenization forms pass the laws' linearisation flag
+    // (Postprocessing/UsingLinearizedMaterialLawForHomogenization); the
+    // others pass false.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
+    void applyLinearSchemeStepHomogeneous(const SchemeContext& context);
+    void applyNonlinearSchemeStepUnloaded(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
+    void applyNonlinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
+    void applyNonlinearSchemeStepUnloadedForHomogenization(const SchemeContext& context,
+                                                           ElasticityHyperelasticityImage* previous);
+    void applyNonlinearSchemeStepHomogeneousForHomogenization(const SchemeContext& context,
+                                                              ElasticityHyperelasticityImage* previous);
     // The means the macroscopic load (componentsPerPoint values) prescribes
     // for the points of the field, componentsPerPoint values per point, point
     // after point. Taken while the field is in Fourier space after its
@@ -221,6 +248,12 @@ public:
     // to the previous field, in place.
     virtual void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  const double* load);
+    // The same with the laws' linearisation flag: set, the laws answer with
+    // their stress at the previous field corrected by their tangent there in
+    // the direction of the change. Here: clear runs the step above, set ends
+    // the run (a field without a linearised step).
+    virtual void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     const double* load, bool useLinearizedLaw);
     // The laws' current (uncommitted) states from this field.
     virtual void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
     // One basic-scheme step of the problem linearised at `current`, in place
@@ -240,6 +273,8 @@ public:
 
 private:
     static ResultFieldSelection allComponentsSelected();
+    std::vector<double> zeroLoad() const;
+    bool linearizedLawForHomogenization(const SchemeContext& context) const;
 
     ResultFieldSelection m_outputFlags = allComponentsSelected();
     SolutionBufferState m_state = SolutionBufferState::Solution;

@@ -74,7 +74,7 @@ DeformDataFile::Entry DeformDataFile::decodeRecord(const Record& r) const
     return e;
 }
 
-std::vector<DeformDataFile::Entry> DeformDataFile::readEntries(const std::array<std::uint64_t, 3>& source)
+std::vector<DeformDataFile::Entry> DeformDataFile::readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source)
 {
     const std::uint64_t wanted = linear(source);
     std::vector<Entry> result;
@@ -108,7 +108,7 @@ void scatterField(const FieldRecord& field, FFTImage& deformedField, const std::
     for (std::uint64_t z = 0; z < n[2]; ++z)
         for (std::uint64_t y = 0; y < n[1]; ++y)
             for (std::uint64_t x = deformedField.getSlabStartX(); x < deformedField.getSlabEndX(); ++x) {
-                const std::vector<DeformDataFile::Entry> entries = file.readEntries({x, y, z});
+                const std::vector<DeformDataFile::Entry> entries = file.readRecordsOfVoxel({x, y, z});
                 field.accessor(x, y, z, x, y, z, buffer.data());
                 for (const auto& e : entries)
                     for (std::uint32_t c : S)

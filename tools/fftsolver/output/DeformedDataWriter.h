@@ -42,7 +42,7 @@ public:
     // The records of that source, in file order. Sources are asked for in
     // ascending order: records of sources passed over are skipped, one of a
     // later source stays pending for its call.
-    std::vector<Entry> readEntries(const std::array<std::uint64_t, 3>& source);
+    std::vector<Entry> readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source);
     void close() { m_stream.close(); }
 
     // A stored record: source index, target index, weight.
