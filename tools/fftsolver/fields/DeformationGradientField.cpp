@@ -212,7 +212,7 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                 inverse = storedInverse(*cache, i, j, kc);
             const Eigen::Matrix3cd* stored = cache ? &inverse : nullptr;
             if (specialized) {
-                finiteStrainGreenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
+                greenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
             } else if (kind == 6) {
                 for (std::uint64_t q = 0; q < points; ++q)
                     g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);

@@ -144,8 +144,8 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
                 generic[m] = block[m] = Complex(value(random), value(random));
             Complex single[9];
             std::copy(generic, generic + 9, single);
-            finiteStrainGreenOperatorSpecialized(kind, xi, factors, lambda, mu, single);
-            finiteStrainGreenOperatorSpecializedBlock(kind, xi, factors, lambda, mu, 3, block);
+            greenOperatorSpecialized(kind, xi, factors, lambda, mu, single);
+            greenOperatorSpecializedBlock(kind, xi, factors, lambda, mu, 3, block);
             for (int q = 0; q < 3; ++q)
                 finiteStrainGreenOperator(kind, xi, factors, lambda, mu, generic + 9 * q);
             for (int m = 0; m < 27; ++m)
@@ -157,7 +157,7 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
     AxisFactors factors[3];
     Complex z[9] = {};
     try {
-        finiteStrainGreenOperatorSpecialized(6, xi, factors, lambda, mu, z);
+        greenOperatorSpecialized(6, xi, factors, lambda, mu, z);
         ADD_FAILURE() << "no stop";
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "Operator not specialized. ");
