@@ -4,6 +4,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/images/FFTImage.h"
@@ -1416,8 +1417,15 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
                 mu0 = 1 / (2 * a);
             k0 = 2 * mu0 / 3;
         } else if (f != 1) {
-            if ((allLinear && allIsotropic) || (tikhonov && anyRigid))
+            if ((allLinear && allIsotropic) || (tikhonov && anyRigid)) {
+                // alpha scales this medium with or without the regularisation
+                // (strain loads in the stress formulation need it below 1);
+                // from 2 on the medium would vanish or turn negative.
+                if (alpha >= 2)
+                    fatalInputError("The reference material of the stress formulation needs "
+                                    "input/TikhonovRegularizationAlpha below 2 (it is " + toString(alpha) + ")");
                 mu0 = (2 - alpha) / (2 * d);
+            }
             else
                 mu0 = 1 / (a + d);
             k0 = 2 * mu0 / 3;
