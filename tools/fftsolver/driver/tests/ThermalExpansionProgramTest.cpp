@@ -163,6 +163,28 @@ double maxAbs(const Vector6& v)
     return v.cwiseAbs().maxCoeff();
 }
 
+// The stiffness c in a load frame with rows m: column k is the stress, in
+// the frame, of the frame's unit strain k.
+Matrix6 turnedStiffness(const Matrix6& c, const Eigen::Matrix3d& m)
+{
+    const auto tensor = [](const Vector6& v, double shear) {
+        Eigen::Matrix3d t;
+        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
+        return t;
+    };
+    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
+        Vector6 v;
+        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
+        return v;
+    };
+    Matrix6 out;
+    for (int k = 0; k < 6; ++k) {
+        const Vector6 strain = voigt(m.transpose() * tensor(Vector6::Unit(k), 0.5) * m, 2.0);
+        out.col(k) = voigt(m * tensor(c * strain, 1.0) * m.transpose(), 1.0);
+    }
+    return out;
+}
+
 // A homogeneous cube expands freely by alpha and, held, carries -C alpha per
 // unit temperature change; the laminate's expansion is the two-phase closed
 // form alpha* = alpha1 + (S* - S1)(S2 - S1)^-1 (alpha2 - alpha1) with its
@@ -201,6 +223,12 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
     const std::string turned = std::string(alone) + "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
     const double an = levin(0), at = levin(1);
     const Vector6 levinTurned = (Vector6() << (an + at) / 2, (an + at) / 2, at, 0, 0, at - an).finished();
+    const Matrix6 lamTurned = turnedStiffness(
+        lam, (Eigen::Matrix3d() << 1, 1, 0, -1, 1, 0, 0, 0, std::sqrt(2.0)).finished() / std::sqrt(2.0));
+    // Under a stress load the strain formulation's thermal stress is its
+    // stress less the effective stiffness times its strain, both in the frame.
+    const std::string turnedUnderStress = "input:ProblemFormulation Stress\n"
+                                          "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
     const Case cases[] = {
         {"cubeStrain", &cube, &cubeMaterial, "Strain", "", true, c1, a1, 1e-12},
         {"cubeStress", &cube, &cubeMaterial, "Stress", alone, false, c1, a1, 1e-12},
@@ -214,6 +242,8 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
         // In a frame turned by 45 degrees about z the expansion is Q alpha* Q^T,
         // its xy shear in engineering form.
         {"laminateStressTurned", &layers, &layerMaterials, "Stress", turned.c_str(), false, lam, levinTurned, 1e-6},
+        {"laminateStrainUnderStressTurned", &layers, &layerMaterials, "Strain", turnedUnderStress.c_str(), true,
+         lamTurned, levinTurned, 1e-6},
     };
     std::map<std::string, Results> runs;
     for (const Case& k : cases) {
