@@ -381,7 +381,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                                 weightProduct *= weight(d, shift[d]);
                             }
                             for (int d = 0; d < 3; ++d)
-                                axisFactors(f, w[d], h[d], nullptr, points, kind, true, d);
+                                discreteWaveNumber(f, w[d], h[d], nullptr, points, kind, true, d);
                             evaluate(w, f, nullptr);
                             for (std::size_t m = 0; m < size; ++m)
                                 sum[m] += weightProduct * result[m];

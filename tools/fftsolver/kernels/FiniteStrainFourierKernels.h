@@ -117,13 +117,13 @@ private:
                                std::vector<double>(27 * (points + (type == 7 ? 8 : 0)), 0.0)};
             },
             [&](Scratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, type, precalculated, 0);
+                discreteWaveNumber(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, type, precalculated, 0);
             },
             [&](Scratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, type, precalculated, 1);
+                discreteWaveNumber(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, type, precalculated, 1);
             },
             [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, type, precalculated, 2);
+                discreteWaveNumber(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, type, precalculated, 2);
                 body(s, i, j, kc, xi);
             });
     }

@@ -39,8 +39,8 @@ struct AxisFactors
 // get the entries that involve this axis and the axes before it; the blocks
 // are complete after axis 2. factors[axis] is written; blocks may be null
 // when skipped.
-void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
-                 int greenOperatorType, bool precalculated, int axis);
+void discreteWaveNumber(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
+                        int greenOperatorType, bool precalculated, int axis);
 
 // Combines the three axes' factors of one coefficient into each point's
 // discrete operator factors: the complex modified wave vector k = kRe + i kIm

@@ -308,13 +308,13 @@ private:
         forEachCoefficient(
             self, lengths, [&] { return detail::FourierScratch(points, type); },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, type, precalculated, 0);
+                discreteWaveNumber(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, type, precalculated, 0);
             },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, type, precalculated, 1);
+                discreteWaveNumber(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, type, precalculated, 1);
             },
             [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, type, precalculated, 2);
+                discreteWaveNumber(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, type, precalculated, 2);
                 double* c = self.coefficient(i, j, kc);
                 std::complex<double> x[6], y[6];
                 for (int m = 0; m < 6; ++m)
@@ -351,13 +351,16 @@ private:
                                PointMatrix(6, Eigen::Index(points))};
             },
             [&](Scratch& s, const double* xi) {
-                axisFactors(s.base.factors, xi[0], lengths.h[0], s.base.blocks.data(), points, type, precalculated, 0);
+                discreteWaveNumber(s.base.factors, xi[0], lengths.h[0], s.base.blocks.data(), points, type,
+                                   precalculated, 0);
             },
             [&](Scratch& s, const double* xi) {
-                axisFactors(s.base.factors, xi[1], lengths.h[1], s.base.blocks.data(), points, type, precalculated, 1);
+                discreteWaveNumber(s.base.factors, xi[1], lengths.h[1], s.base.blocks.data(), points, type,
+                                   precalculated, 1);
             },
             [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.base.factors, xi[2], lengths.h[2], s.base.blocks.data(), points, type, precalculated, 2);
+                discreteWaveNumber(s.base.factors, xi[2], lengths.h[2], s.base.blocks.data(), points, type,
+                                   precalculated, 2);
                 for (std::uint64_t l = 0; l < points; ++l) {
                     const double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {

@@ -280,13 +280,16 @@ struct StrainStressImage : LawHookKernels
         forEachCoefficient(
             self, lengths, [&] { return detail::FourierScratch(1, greenOperatorType); },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated, 0);
+                discreteWaveNumber(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated,
+                                   0);
             },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated, 1);
+                discreteWaveNumber(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated,
+                                   1);
             },
             [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated, 2);
+                discreteWaveNumber(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated,
+                                   2);
                 double* c = self.coefficient(i, j, kc);
                 std::complex<double> v[6];
                 for (int m = 0; m < 6; ++m)
@@ -308,13 +311,16 @@ struct StrainStressImage : LawHookKernels
         forEachCoefficient(
             self, lengths, [&] { return detail::FourierScratch(points, greenOperatorType); },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType, precalculated, 0);
+                discreteWaveNumber(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType,
+                                   precalculated, 0);
             },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType, precalculated, 1);
+                discreteWaveNumber(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType,
+                                   precalculated, 1);
             },
             [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType, precalculated, 2);
+                discreteWaveNumber(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType,
+                                   precalculated, 2);
                 for (std::uint64_t l = 0; l < points; ++l) {
                     const double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {
@@ -413,13 +419,16 @@ struct StrainImage : StrainStressImage
         forEachCoefficient(
             self, lengths, [&] { return detail::FourierScratch(1, greenOperatorType); },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated, 0);
+                discreteWaveNumber(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated,
+                                   0);
             },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated, 1);
+                discreteWaveNumber(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated,
+                                   1);
             },
             [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated, 2);
+                discreteWaveNumber(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated,
+                                   2);
                 const double* fc = force.coefficient(i, j, kc);
                 const double fRe[3] = {fc[0], fc[2], fc[4]};
                 const double fIm[3] = {fc[1], fc[3], fc[5]};
@@ -443,13 +452,16 @@ struct StrainImage : StrainStressImage
         forEachCoefficient(
             self, lengths, [&] { return detail::FourierScratch(points, greenOperatorType); },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType, precalculated, 0);
+                discreteWaveNumber(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType,
+                                   precalculated, 0);
             },
             [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType, precalculated, 1);
+                discreteWaveNumber(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType,
+                                   precalculated, 1);
             },
             [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType, precalculated, 2);
+                discreteWaveNumber(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType,
+                                   precalculated, 2);
                 const double* fc = force.coefficient(i, j, kc);
                 const double fRe[3] = {fc[0], fc[2], fc[4]};
                 const double fIm[3] = {fc[1], fc[3], fc[5]};

@@ -62,7 +62,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     startResidual(w, x, s.mean, linearLaws, work.constantPart, p, context, v);
     v.copy(r, p);
     v.scale(r, -1.0);
-    double rho = r.totalWeightedInnerProduct(r);
+    double rho = r.weightedInnerProduct(r);
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
@@ -73,7 +73,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         v.combine(w, -1.0, p, 1.0);
         if (!linearLaws)
             v.addScaled(w, *work.constantPart, 1.0);
-        const double d = p.totalWeightedInnerProduct(w);
+        const double d = p.weightedInnerProduct(w);
         // Scale-free: the product against the sizes of its two factors.
         if (!(std::fabs(d) > 1e-16 * std::sqrt(p.totalWeightedComponentSum() * w.totalWeightedComponentSum()))) {
             loadCaseBreakdown(keywords, finishedSolves, env);
@@ -84,7 +84,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         const double alpha = rho / d;
         v.addScaled(x, p, alpha);
         v.addScaled(r, w, alpha);
-        const double rhoNew = r.totalWeightedInnerProduct(r);
+        const double rhoNew = r.weightedInnerProduct(r);
         const double beta = rhoNew / rho;
         v.combine(p, beta, r, -1.0);
         const bool done = chain.iterate(
@@ -245,7 +245,7 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         v.copy(s1, W);
         v.copy(p2, p1);
         v.copy(p1, p0);
-        const double n = r.totalWeightedInnerProduct(s1);
+        const double n = r.weightedInnerProduct(s1);
         const double d = s1.totalWeightedComponentSum();
         if (std::fabs(d) < 1e-16) {
             loadCaseBreakdown(keywords, finishedSolves, env);
@@ -258,11 +258,11 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         unloaded();
         // W = s1 - S(s1), the operator image of s1.
         v.combine(W, -1.0, s1, 1.0);
-        const double beta1 = W.totalWeightedInnerProduct(s1) / d;
+        const double beta1 = W.weightedInnerProduct(s1) / d;
         v.addScaled(p0, p1, -beta1);
         v.addScaled(W, s1, -beta1);
         if (i > 0) {
-            const double beta2 = W.totalWeightedInnerProduct(s2) / s2.totalWeightedComponentSum();
+            const double beta2 = W.weightedInnerProduct(s2) / s2.totalWeightedComponentSum();
             v.addScaled(p0, p2, -beta2);
             v.addScaled(W, s2, -beta2);
         }
@@ -328,7 +328,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         v.combine(w, -1.0, d, 1.0);
         if (!linearLaws)
             v.addScaled(w, *work.constantPart, 1.0);
-        const double delta = d.totalWeightedInnerProduct(w);
+        const double delta = d.weightedInnerProduct(w);
         // Scale-free: the product against the sizes of its two factors.
         const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
         if (!(std::fabs(delta) > 1e-16 * sizes)) {
