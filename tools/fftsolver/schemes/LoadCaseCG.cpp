@@ -70,21 +70,31 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         v.copy(w, p);
         w.applyLinearSchemeStepUnloaded(context);
         ++counters.matrixVectorProductCounter;
-        v.combine(w, -1.0, p, 1.0);
-        if (!linearLaws)
-            v.addScaled(w, *work.constantPart, 1.0);
-        const double d = p.weightedInnerProduct(w);
+        // w = A p: the one-pass form where the laws are linear.
+        double sums[3];
+        if (!linearLaws || !v.directionImage(w, p, sums)) {
+            v.combine(w, -1.0, p, 1.0);
+            if (!linearLaws)
+                v.addScaled(w, *work.constantPart, 1.0);
+            sums[0] = p.weightedInnerProduct(w);
+            sums[1] = p.totalWeightedComponentSum();
+            sums[2] = w.totalWeightedComponentSum();
+        }
+        const double d = sums[0];
         // Scale-free: the product against the sizes of its two factors.
-        if (!(std::fabs(d) > 1e-16 * std::sqrt(p.totalWeightedComponentSum() * w.totalWeightedComponentSum()))) {
+        if (!(std::fabs(d) > 1e-16 * std::sqrt(sums[1] * sums[2]))) {
             loadCaseBreakdown(keywords, finishedSolves, env);
             if (rho != 0.0)
                 *env.err << "breakdown in iteration " << i << std::endl;
             break;
         }
         const double alpha = rho / d;
-        v.addScaled(x, p, alpha);
-        v.addScaled(r, w, alpha);
-        const double rhoNew = r.weightedInnerProduct(r);
+        double rhoNew = 0.0;
+        if (!v.conjugateGradientUpdate(x, p, r, w, alpha, rhoNew)) {
+            v.addScaled(x, p, alpha);
+            v.addScaled(r, w, alpha);
+            rhoNew = r.weightedInnerProduct(r);
+        }
         const double beta = rhoNew / rho;
         v.combine(p, beta, r, -1.0);
         const bool done = chain.iterate(
