@@ -95,7 +95,7 @@ public:
     // relative to the previous field; with `linearise` the previous value's
     // stress corrected by its tangent in the direction F - previous.
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                         const double* load, bool linearise);
+                                         const double* load, bool linearise) override;
     // The same for an increment dF at the base state F (this field holds
     // dF): the polarization is P(base) + A(base) dF - C0 : dF and the mean
     // the load increment on the stress-controlled components' mixed control,

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 
@@ -18,6 +19,25 @@ ElasticityHyperelasticityImage::ElasticityHyperelasticityImage(std::uint64_t com
                                                                const std::string& name)
     : ElasticityLaplaceImage(components, nx, ny, nz, std::move(ruleA), std::move(ruleB), name)
 {
+}
+
+ElasticityHyperelasticityImage& ElasticityHyperelasticityImage::operator=(const ElasticityHyperelasticityImage& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.size() != size())
+        fatalInputError("can not use operator=() for ElasticityLaplaceTensors of different length");
+    ElasticityLaplaceImage::operator=(other);
+    const ResultFieldSelection kept = m_outputFlags;
+    m_outputFlags = other.m_outputFlags;
+    m_outputFlags.displacement[3] = kept.displacement[3];
+    m_outputFlags.internalVariables = kept.internalVariables;
+    m_outputFlags.volumeInformation = kept.volumeInformation;
+    m_outputFlags.normalInformation = kept.normalInformation;
+    m_outputFlags.externalForce = kept.externalForce;
+    m_stepStart = other.m_stepStart;
+    m_stepEnd = other.m_stepEnd;
+    return *this;
 }
 
 ResultFieldSelection ElasticityHyperelasticityImage::allComponentsSelected()
@@ -115,10 +135,48 @@ void ElasticityHyperelasticityImage::linearSchemeStep(const SchemeContext&, cons
     fatalInputError("The scheme step of the field " + name() + " is not available yet");
 }
 
+std::vector<double> ElasticityHyperelasticityImage::zeroLoad() const
+{
+    return std::vector<double>(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
+}
+
+bool ElasticityHyperelasticityImage::linearizedLawForHomogenization(const SchemeContext& context) const
+{
+    return context.keywords != nullptr && context.keywords->getUsingLinearizedMaterialLawForHomogenization();
+}
+
 void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeContext& context)
 {
-    const std::vector<double> zero(componentsPerPoint() * (pointCount() ? pointCount() : 1), 0.0);
-    linearSchemeStep(context, zero.data());
+    linearSchemeStep(context, zeroLoad().data());
+}
+
+void ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context)
+{
+    linearSchemeStep(context, zeroLoad().data());
+}
+
+void ElasticityHyperelasticityImage::applyNonlinearSchemeStepUnloaded(const SchemeContext& context,
+                                                                      ElasticityHyperelasticityImage* previous)
+{
+    nonlinearSchemeStep(context, previous, zeroLoad().data(), false);
+}
+
+void ElasticityHyperelasticityImage::applyNonlinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                                         ElasticityHyperelasticityImage* previous)
+{
+    nonlinearSchemeStep(context, previous, zeroLoad().data(), false);
+}
+
+void ElasticityHyperelasticityImage::applyNonlinearSchemeStepUnloadedForHomogenization(
+    const SchemeContext& context, ElasticityHyperelasticityImage* previous)
+{
+    nonlinearSchemeStep(context, previous, zeroLoad().data(), linearizedLawForHomogenization(context));
+}
+
+void ElasticityHyperelasticityImage::applyNonlinearSchemeStepHomogeneousForHomogenization(
+    const SchemeContext& context, ElasticityHyperelasticityImage* previous)
+{
+    nonlinearSchemeStep(context, previous, zeroLoad().data(), linearizedLawForHomogenization(context));
 }
 
 void ElasticityHyperelasticityImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load,
@@ -157,6 +215,11 @@ Voigt6x6 ElasticityHyperelasticityImage::getCVoigtAverage(ElasticityHyperelastic
     fatalInputError("The average stiffness of the field " + name() + " is not available yet");
 }
 
+Voigt6x6 ElasticityHyperelasticityImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage&, const SchemeContext&)
+{
+    fatalInputError("The average compliance of the field " + name() + " is not available yet");
+}
+
 void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelasticityImage&, bool,
                                                              const SchemeContext&)
 {
@@ -177,6 +240,17 @@ void ElasticityHyperelasticityImage::nonlinearSchemeStep(const SchemeContext&,
                                                                      ElasticityHyperelasticityImage*, const double*)
 {
     fatalInputError("The nonlinear scheme step of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::nonlinearSchemeStep(const SchemeContext& context,
+                                                         ElasticityHyperelasticityImage* previous, const double* load,
+                                                         bool useLinearizedLaw)
+{
+    if (useLinearizedLaw)
+        fatalInputError("The scheme step of the field " + name() +
+                        " with the linearised material laws (Postprocessing/UsingLinearizedMaterialLawForHomogenization)"
+                        " is not available yet");
+    nonlinearSchemeStep(context, previous, load);
 }
 
 void ElasticityHyperelasticityImage::updateMaterialStates(ElasticityHyperelasticityImage*, const SchemeContext&)

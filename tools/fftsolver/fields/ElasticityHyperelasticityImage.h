@@ -59,6 +59,16 @@ public:
 
     const std::string& name() const { return label(); }
 
+    // Copies the values (fields of one storage length only: else "can not
+    // use operator=() for ElasticityLaplaceTensors of different length"),
+    // the quadrature rules, the step times and the output flags but the
+    // displacement magnitude, the internal variables and the three
+    // information flags. The buffer state, the load-case mode, the pending
+    // save, the file names and the cached value stay the target's own: a
+    // work field copied into a solution field does not take over where the
+    // solution keeps its step.
+    ElasticityHyperelasticityImage& operator=(const ElasticityHyperelasticityImage& other);
+
     // The result names of the formulation: the unknown's field and its dual,
     // and the two thermal quantities.
     virtual std::string getFieldName() const = 0;
@@ -137,8 +147,25 @@ public:
     // One basic-scheme step of the linear problem under the macroscopic load
     // (componentsPerPoint values), in place.
     virtual void linearSchemeStep(const SchemeContext& context, const double* load);
-    // The same with a zero load.
+    // The scheme step with an all-zero load (one zero per stored value of a
+    // point, made afresh for each call), the wrappers the Krylov and
+    // accelerated solves take as their operator. The steps of this solver
+    // never carry the external force themselves: a solve with a body force
+    // adds its strain after the step it needs it in. So "Homogeneous" (the
+    // force switched off for the call: the product A v of the operator) and
+    // "Unloaded" (the force as configured: the steps of the right-hand side)
+    // run the same step here and say which of the two roles it plays. The
+    // ForHomogenization forms pass the laws' linearisation flag
+    // (Postprocessing/UsingLinearizedMaterialLawForHomogenization); the
+    // others pass false.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
+    void applyLinearSchemeStepHomogeneous(const SchemeContext& context);
+    void applyNonlinearSchemeStepUnloaded(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
+    void applyNonlinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
+    void applyNonlinearSchemeStepUnloadedForHomogenization(const SchemeContext& context,
+                                                           ElasticityHyperelasticityImage* previous);
+    void applyNonlinearSchemeStepHomogeneousForHomogenization(const SchemeContext& context,
+                                                              ElasticityHyperelasticityImage* previous);
     // The means the macroscopic load (componentsPerPoint values) prescribes
     // for the points of the field, componentsPerPoint values per point, point
     // after point. Taken while the field is in Fourier space after its
@@ -207,6 +234,8 @@ public:
     // field), each law's average weighted by its voxel count; zero when a
     // rigid law is present. The reference field and this one go to the laws.
     virtual Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
+    // The same for the laws' compliances; zero when a soft law is present.
+    virtual Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
     // The internal variables of every point whose law keeps them, from this
     // field and the other (zeros in its place with zeroOther).
     virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
@@ -221,6 +250,12 @@ public:
     // to the previous field, in place.
     virtual void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  const double* load);
+    // The same with the laws' linearisation flag: set, the laws answer with
+    // their stress at the previous field corrected by their tangent there in
+    // the direction of the change. Here: clear runs the step above, set ends
+    // the run (a field without a linearised step).
+    virtual void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                     const double* load, bool useLinearizedLaw);
     // The laws' current (uncommitted) states from this field.
     virtual void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context);
     // One basic-scheme step of the problem linearised at `current`, in place
@@ -240,6 +275,8 @@ public:
 
 private:
     static ResultFieldSelection allComponentsSelected();
+    std::vector<double> zeroLoad() const;
+    bool linearizedLawForHomogenization(const SchemeContext& context) const;
 
     ResultFieldSelection m_outputFlags = allComponentsSelected();
     SolutionBufferState m_state = SolutionBufferState::Solution;
@@ -334,6 +371,32 @@ public:
     // Under a mixed or rotated load the mean rule of the step evaluated at a
     // zero field (its remaining part is linear in the field's mean).
     void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+
+    // The reference medium's tensor on six values: C0 in (strain field, the
+    // stiffness on engineering shears) or S0 in (stress field, the
+    // compliance).
+    virtual void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                                  double* out) const = 0;
+    // The Green operator of the reference medium on the field in Fourier
+    // space (zero frequency left alone): -Gamma0 tau (strain field) or
+    // -Delta0 eta (stress field), through the closed forms of the Basic
+    // discretisation without filter, else through the general operator.
+    virtual void specializedOperatorPath(const SchemeContext& context, FieldView& view) = 0;
+    // Zeroes the load components the formulation does not control: the
+    // strain field those the strain-controlled mask sets, the stress field
+    // those it clears.
+    virtual void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const = 0;
+    // The Tikhonov terms of a mixed load, six per point: with the flag, the
+    // sum over the voxels of nonlinear laws of (value [+ companion] -
+    // target) in the stress-controlled components, times alpha / (nx ny nz);
+    // zeros without it. The field is read in real space.
+    void prepareLoadCase(const SchemeContext& context, const double* target, double* out);
+    void prepareLoadCase2(ElasticityHyperelasticityImage& companion, const SchemeContext& context,
+                          const double* target, double* out);
+
+private:
+    void tikhonovTerms(ElasticityHyperelasticityImage* companion, const SchemeContext& context, const double* target,
+                       double* out);
 };
 
 // The unknown is the strain: the stiffness is homogenised first.
@@ -355,6 +418,8 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                     const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
@@ -364,6 +429,10 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                          double* out) const override;
+    void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 
 // The unknown is the stress: the compliance is homogenised first.
@@ -385,6 +454,8 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                     const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
@@ -394,6 +465,10 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                          double* out) const override;
+    void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 
 // The relative equilibrium residuum of a solved strain or stress field:

@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
@@ -125,6 +126,9 @@ public:
 
     std::array<double, 3> origin{0.0, 0.0, 0.0};
     std::array<double, 3> spacing{1.0, 1.0, 1.0};
+    // Per process the data-grid x range [first, end) it holds; empty
+    // unless a wrapper that moves fields between processes sets it.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> processXRanges;
 
 protected:
     virtual void write() = 0;

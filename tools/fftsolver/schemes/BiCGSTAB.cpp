@@ -73,7 +73,7 @@ void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelastic
                    const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
 {
     image = v;
-    image.applyLinearSchemeStepUnloaded(context);
+    image.applyLinearSchemeStepHomogeneous(context);
     ++runCounters().matrixVectorProductCounter;
     combine(image, -1.0, v, 1.0);
     if (!linearLaws)
@@ -225,11 +225,10 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                                     int step, const StopEnvironment& env, const BiCGStabFields& f)
 {
     const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
-    const std::vector<double> zero(load.size(), 0.0);
     // The products read the laws' states of the field; only updates of the
     // field change them.
     const auto unloaded = [&](ElasticityHyperelasticityImage& v) {
-        v.nonlinearSchemeStep(context, previous, zero.data());
+        v.applyNonlinearSchemeStepUnloaded(context, previous);
     };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =

@@ -68,7 +68,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         v.copy(w, p);
-        w.applyLinearSchemeStepUnloaded(context);
+        w.applyLinearSchemeStepHomogeneous(context);
         ++counters.matrixVectorProductCounter;
         // w = A p: the one-pass form where the laws are linear.
         double sums[3];
@@ -143,7 +143,7 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
-        W.applyLinearSchemeStepUnloaded(context);
+        W.applyLinearSchemeStepHomogeneous(context);
         ++counters.matrixVectorProductCounter;
     };
     // The operator is A y = y - S(y) + S(0): with affine laws every product
@@ -235,7 +235,7 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart s = startLoadCase(x, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain);
     const auto unloaded = [&] {
-        W.applyLinearSchemeStepUnloaded(context);
+        W.applyLinearSchemeStepHomogeneous(context);
         ++counters.matrixVectorProductCounter;
     };
     startResidual(W, x, s.mean, linearLaws, f.constantPart, r, context, v);
@@ -333,7 +333,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         v.copy(w, d);
-        w.applyLinearSchemeStepUnloaded(context);
+        w.applyLinearSchemeStepHomogeneous(context);
         ++counters.matrixVectorProductCounter;
         v.combine(w, -1.0, d, 1.0);
         if (!linearLaws)

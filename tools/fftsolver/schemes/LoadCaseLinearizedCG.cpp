@@ -21,8 +21,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
     ElasticityHyperelasticityImage& p = *work.direction;
     ElasticityHyperelasticityImage& r = *work.residual;
     const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
-    const std::vector<double> zero(load.size(), 0.0);
-    const auto unloaded = [&] { w.nonlinearSchemeStep(context, previous, zero.data()); };
+    const auto unloaded = [&] { w.applyNonlinearSchemeStepUnloaded(context, previous); };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain, false, [&] {

@@ -382,6 +382,49 @@ TEST_F(FiniteStrainFieldTest, LinearizedStepOfAHyperelasticLawIsTheFixedPointSte
                 8 * (p11 * p11 + 2 * p22 * p22), 1e-13);
 }
 
+// The zero-load wrappers of the homogenisation hand the linearisation flag
+// of Postprocessing/UsingLinearizedMaterialLawForHomogenization to the step:
+// set, they run the tangent-corrected step about the previous field, clear
+// (and in the plain wrappers) the step with the laws' own stress.
+TEST_F(FiniteStrainFieldTest, HomogenisationWrappersPassTheLinearisationFlag)
+{
+    const std::string flag = "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n";
+    const std::vector<double> zero(9, 0.0);
+    const std::vector<double> stretch{1.15, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    for (const bool linearised : {false, true}) {
+        const auto keywords = keywordsOf((linearised ? flag : std::string()) + kStretch);
+        FiniteStrainGrid previous(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        ASSERT_GT(previous.solve(stretch), 0);
+        const std::vector<double> larger{1.25, 0.05, 0, 0, 1, 0, 0, 0, 1};
+        FiniteStrainGrid start(6, 4, 2, 3, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        ASSERT_GT(start.solve(larger), 0);
+        start.grid.context.keywords = keywords.get();
+        const auto copyOf = [&] {
+            auto f = std::make_unique<DeformationGradientImage>(6, 4, 2, std::make_shared<QuadratureRule>(),
+                                                                std::make_shared<QuadratureRule>(), "F");
+            f->createPlans("Estimate");
+            std::copy(start.field->data(), start.field->data() + start.field->size(), f->data());
+            return f;
+        };
+        auto exact = copyOf(), tangent = copyOf(), unloaded = copyOf(), homogeneous = copyOf(), plain = copyOf();
+        exact->nonlinearSchemeStep(start.grid.context, previous.field.get(), zero.data(), false);
+        tangent->nonlinearSchemeStep(start.grid.context, previous.field.get(), zero.data(), true);
+        unloaded->applyNonlinearSchemeStepUnloadedForHomogenization(start.grid.context, previous.field.get());
+        homogeneous->applyNonlinearSchemeStepHomogeneousForHomogenization(start.grid.context, previous.field.get());
+        plain->applyNonlinearSchemeStepUnloaded(start.grid.context, previous.field.get());
+        const DeformationGradientImage& want = linearised ? *tangent : *exact;
+        double apart = 0.0;
+        for (std::size_t m = 0; m < exact->size(); ++m) {
+            ASSERT_EQ(unloaded->data()[m], want.data()[m]) << m;
+            ASSERT_EQ(homogeneous->data()[m], want.data()[m]) << m;
+            ASSERT_EQ(plain->data()[m], exact->data()[m]) << m;
+            apart = std::max(apart, std::fabs(exact->data()[m] - tangent->data()[m]));
+        }
+        // The tangent about a smaller stretch is not the stress itself.
+        EXPECT_GT(apart, 1e-4);
+    }
+}
+
 // Newton's increment from the uniform load in two neo-Hooke layers stretched
 // along their normal: the increment steps converge to the layers' d and -d
 // with P11(f) + A(f) d continuous, A = dP11/dF11 = lambda (1 - ln f) / f^2
