@@ -74,17 +74,17 @@ void applyFilterProduct(const double* weights, int filter, ComplexValue* values,
 }
 
 void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, ComplexValue* block)
+                         const FilteredFrequency& frequency, ComplexValue* block, const Eigen::Matrix3cd* inverse)
 {
     if (frequency.filter < 0 || frequency.filter > 2)
         unknownFilter();
     const std::size_t count = 6 * frequency.primary->pointCount;
     filteredAtFrequency(frequency, count, block,
-                        [&](const double* xi, const AxisFactors* factors, bool, ComplexValue* values) {
+                        [&](const double* xi, const AxisFactors* factors, bool base, ComplexValue* values) {
                             Symbols s;
                             symbolsOf(frequency, xi, factors, s);
                             field.delta0AtFrequency(reference, s.g, frequency.primary->weights.data(), s.points, xi,
-                                                    s.hourglass, values);
+                                                    s.hourglass, values, base ? inverse : nullptr);
                         });
 }
 

@@ -47,9 +47,11 @@ struct FilteredFrequency
 
 // The field's -Delta0 eta (delta0AtFrequency) on the 6 x P block of one
 // frequency, filtered: kind 1 scales it, kind 2 sums the base frequency and
-// its seven aliases, each weighted by its cosine factors.
+// its seven aliases, each weighted by its cosine factors. A stored inverse
+// of the reference system serves the base frequency only.
 void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
-                         const FilteredFrequency& frequency, ComplexValue* block);
+                         const FilteredFrequency& frequency, ComplexValue* block,
+                         const Eigen::Matrix3cd* inverse = nullptr);
 // The field's C0 sym(g (x) u) of a body force (omega0AtFrequency), filtered:
 // kinds 1 and 2 only scale the result.
 void applyOmega0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
