@@ -87,7 +87,7 @@ TEST_F(GeoRevDLGTest, ShowsTheStructureAndKeepsMetresAcrossUnitChanges)
     EXPECT_DOUBLE_EQ(dialog.voxelLength(), 2e-6);
 
     dialog.unitBox->setCurrentIndex(4);
-    EXPECT_EQ(dialog.voxelEdit->text(), QString::number(2e-6 * 39.37007874015748, 'g', 6));
+    EXPECT_EQ(dialog.voxelEdit->text(), QStringLiteral("7.87402e-05"));
     dialog.unitBox->setCurrentIndex(0);
     EXPECT_EQ(dialog.voxelEdit->text(), QStringLiteral("2e-06"));
     EXPECT_EQ(lengthTexts(dialog), QStringList({"8e-06 m", "6e-06 m", "4e-06 m"}));
