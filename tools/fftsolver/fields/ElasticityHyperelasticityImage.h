@@ -90,11 +90,12 @@ public:
     // omega0AtFrequency fills the block with the stress C0 sym(g (x) u), u the
     // reference system's displacement under the body force f. A symbol that
     // vanishes against the wave vector gives no Green term (-C0 eta, resp. 0).
-    // The deformation gradient has no small-strain reference medium and
-    // refuses both.
+    // With `inverse` (the reference system's inverse stored for the
+    // frequency) Delta0 solves no system. The deformation gradient has no
+    // small-strain reference medium and refuses both.
     virtual void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                                   ComplexValue* block) const = 0;
+                                   ComplexValue* block, const Eigen::Matrix3cd* inverse = nullptr) const = 0;
     virtual void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                                    const Complex3& force, ComplexValue* block) const = 0;
@@ -108,7 +109,7 @@ public:
     const ResultFieldSelection& outputFlags() const { return m_outputFlags; }
 
     // Buffer bookkeeping.
-    SolutionBufferState bufferState() const { return m_state; }
+    SolutionBufferState getStateCode() const { return m_state; }
     void setBufferState(SolutionBufferState state) { m_state = state; }
     bool loadCaseMode() const { return m_loadCaseMode; }
     // Names the step file; saves the buffer there now or marks the save
@@ -332,7 +333,7 @@ public:
     double squaredNormOfValue(const double* value) const override;
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                           ComplexValue* block) const override;
+                           ComplexValue* block, const Eigen::Matrix3cd* inverse = nullptr) const override;
     void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                            const Complex3& force, ComplexValue* block) const override;

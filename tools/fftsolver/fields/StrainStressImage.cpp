@@ -4,6 +4,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/images/FFTImage.h"
@@ -312,7 +313,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
     kernels::StrainStressImage::greenOperatorKernel(
         view, ref.record(), context.lengths, kind, false,
         [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-            const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
+            const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
             Complex3 g[16];
@@ -327,8 +328,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                 for (int m = 0; m < 6; ++m)
                     tau[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
             // The fluctuation (strain, or stress -Delta0 eta) at wave vector w;
-            // a stored inverse belongs to the coefficient's own frequency (the
-            // stress field's Delta0 solves its system itself).
+            // a stored inverse belongs to the coefficient's own frequency.
             const auto evaluate = [&](const double* w, const AxisFactors* f, const Eigen::Matrix3cd* inverse) {
                 const std::uint64_t entries = discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
                 HourglassPoints hourglass;
@@ -338,7 +338,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                     discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, result, hourglass, inverse);
                 } else {
                     std::copy(tau, tau + 6 * points, result);
-                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result);
+                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result, inverse);
                 }
             };
             const std::uint64_t index[3] = {i, j, kc};
@@ -346,7 +346,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
             Eigen::Matrix3cd inverse;
             if (cache)
                 inverse = storedInverse(*cache, i, j, kc);
-            evaluate(xi, factors, cache ? &inverse : nullptr);
+            evaluate(xi, factors.axes, cache ? &inverse : nullptr);
             if (filter == 1) {
                 double w = 1.0;
                 for (int d = 0; d < 3; ++d)
@@ -394,6 +394,59 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                     im(m, Eigen::Index(q)) = result[6 * q + m].imag();
                 }
         });
+}
+
+bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
+                                   const SchemeContext& context, bool strain)
+{
+    if (context.keywords == nullptr || context.greenOperatorType == 0 ||
+        !specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
+                                 context.greenOperatorType))
+        return false;
+    const std::uint64_t points = field.pointCount();
+    const double* weights = field.primaryRule()->weights.data();
+    // The general operator of these fields takes the backward symbol for the
+    // forward difference and the forward one for the backward difference
+    // (gradientSymbol): the closed forms get the factors of the same symbols.
+    const int kind = context.greenOperatorType == 1   ? 3
+                     : context.greenOperatorType == 3 ? 1
+                                                      : context.greenOperatorType;
+    // The stress fluctuation is -Delta0 of the strain polarization.
+    const auto apply = [&](const GreenConstants& r, const double* xi, const CoefficientFactors& factors,
+                           std::uint64_t count, double* re, double* im) {
+        if (strain) {
+            specializedGreenOperatorPoints(r, xi, factors, kind, weights, count, re, im);
+            return;
+        }
+        specializedStressGreenOperatorPoints(r, xi, factors, kind, weights, count, re, im);
+        for (std::uint64_t m = 0; m < 6 * count; ++m) {
+            re[m] = -re[m];
+            im[m] = -im[m];
+        }
+    };
+    if (points == 1) {
+        kernels::StrainStressImage::greenOperatorSpecializedKernel(
+            view, context.reference.record(), context.lengths, kind, false,
+            [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                const CoefficientFactors& factors, std::complex<double>* v) {
+                double re[6], im[6];
+                for (int m = 0; m < 6; ++m) {
+                    re[m] = v[m].real();
+                    im[m] = v[m].imag();
+                }
+                apply(r, xi, factors, 1, re, im);
+                for (int m = 0; m < 6; ++m)
+                    v[m] = {re[m], im[m]};
+            });
+        return true;
+    }
+    kernels::StrainStressImage::greenOperatorKernel(
+        view, context.reference.record(), context.lengths, kind, false,
+        [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
+            apply(r, xi, factors, points, re.data(), im.data());
+        });
+    return true;
 }
 
 namespace {
@@ -540,12 +593,13 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
 {
     const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
-        applyGreenOperatorLarge(field, view, context, strain);
+        if (!applySpecializedGreenOperator(field, view, context, strain))
+            applyGreenOperatorLarge(field, view, context, strain);
     } else if (strain) {
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
             [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const AxisFactors*, std::complex<double>* v) {
+                const CoefficientFactors&, std::complex<double>* v) {
                 if (unpairedNyquist(view, i, j, kc)) {
                     std::fill(v, v + 6, std::complex<double>());
                     return;
@@ -557,7 +611,7 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
         kernels::StrainStressImage::greenOperatorSpecializedKernel(
             view, record, context.lengths, context.greenOperatorType, false,
             [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const AxisFactors*, std::complex<double>* v) {
+                const CoefficientFactors&, std::complex<double>* v) {
                 if (unpairedNyquist(view, i, j, kc)) {
                     std::fill(v, v + 6, std::complex<double>());
                     return;
@@ -904,7 +958,7 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
 
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
-    if (field.bufferState() == SolutionBufferState::Divergence)
+    if (field.getStateCode() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
@@ -916,7 +970,7 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous,
                                     ElasticityHyperelasticityImage& current, const SchemeContext& context)
 {
-    if (correction.bufferState() == SolutionBufferState::Divergence)
+    if (correction.getStateCode() == SolutionBufferState::Divergence)
         return correction.cachedValue();
     correction.flushPendingStepSave();
     correction.ensureSolutionInBuffer();
@@ -1416,8 +1470,15 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
                 mu0 = 1 / (2 * a);
             k0 = 2 * mu0 / 3;
         } else if (f != 1) {
-            if ((allLinear && allIsotropic) || (tikhonov && anyRigid))
+            if ((allLinear && allIsotropic) || (tikhonov && anyRigid)) {
+                // alpha scales this medium with or without the regularisation
+                // (strain loads in the stress formulation need it below 1);
+                // from 2 on the medium would vanish or turn negative.
+                if (alpha >= 2)
+                    fatalInputError("The reference material of the stress formulation needs "
+                                    "input/TikhonovRegularizationAlpha below 2 (it is " + toString(alpha) + ")");
                 mu0 = (2 - alpha) / (2 * d);
+            }
             else
                 mu0 = 1 / (a + d);
             k0 = 2 * mu0 / 3;
@@ -1549,7 +1610,7 @@ void referenceStiffnessOf(const ReferenceMaterial& r, const ComplexValue* e, Com
 
 void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                         std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                                        ComplexValue* block) const
+                                        ComplexValue* block, const Eigen::Matrix3cd* inverse) const
 {
     // Per-call scratch of at most 8 points, as the Green road has.
     ComplexValue tau[48], eps[48], ceps[6];
@@ -1557,7 +1618,7 @@ void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, cons
         fatalInputError("The Delta0 operator of " + name() + " takes at most 8 points per voxel");
     for (std::uint64_t q = 0; q < points; ++q)
         referenceStiffnessOf(reference, block + 6 * q, tau + 6 * q);
-    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass);
+    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass, inverse);
     for (std::uint64_t q = 0; q < points; ++q) {
         referenceStiffnessOf(reference, eps + 6 * q, ceps);
         for (int m = 0; m < 6; ++m)

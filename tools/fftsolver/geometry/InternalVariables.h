@@ -84,7 +84,7 @@ public:
     void readFromFile(const std::string& fileName) override;
     // The named array of a VTI file: K components, or 9 of a row-wise tensor
     // into K = 6 Voigt variables; every point of a listed voxel gets the value.
-    void readFromVti(const std::string& fileName, const std::string& arrayName);
+    void readFromImageFile(const std::string& fileName, const std::string& arrayName);
 
     void addInternalVariableToFile(DataWriter& writer, const Geometry& geometry, const std::string& name,
                                    const std::string& unit, bool symmetricAsFullTensor, bool onOriginalGrid) const;

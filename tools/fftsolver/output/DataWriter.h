@@ -94,7 +94,7 @@ public:
     // Bytes of one written value and of one buffer element of a type code;
     // an unknown code throws std::invalid_argument "Invalid type specified".
     static std::uint64_t typeSize(int typeCode);
-    static std::uint64_t memoryTypeSize(int typeCode);
+    static std::uint64_t bufferTypeSize(int typeCode);
 
     // A 32-bit count through the stream's array write, least significant
     // byte first unless swap is set.
@@ -107,7 +107,7 @@ public:
     }
 
     // The source voxel (unclamped) that an output voxel shows.
-    std::array<std::uint64_t, 3> outputToData(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    std::array<std::uint64_t, 3> sourceIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     // The output voxels whose centres fall inside a source extent.
     Extent outputExtent(const Extent& sourceExtent) const;
 

@@ -29,7 +29,7 @@ std::vector<std::uint32_t> sortedUnique(const std::vector<std::uint32_t>& compon
 
 std::array<std::uint64_t, 3> solverGrid(const FFTImage& f)
 {
-    return {f.getGlobalExtentX(), f.getExtentY(), f.getRealExtentZ()};
+    return {f.getGlobalExtentX(), f.getExtentY(), f.realSizeZ()};
 }
 
 void checkScratch(const FieldRecord& field, const FFTImage& f)

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tessaro::fft {
@@ -114,6 +117,53 @@ TEST(StrainStressImageTest, FixedPointGivesTheExactLaminate)
         }
         omp_set_num_threads(omp_get_num_procs());
         EXPECT_TRUE(bits[0] == bits[1]) << c.component << " " << c.row;
+    }
+}
+
+// The stress field's reference for linear isotropic laws is (2 - alpha) /
+// (2 d), d the largest compliance eigenvalue, with or without the Tikhonov
+// flag; an alpha of 2 or more, which would leave no medium, ends the run.
+TEST(StrainStressImageTest, StressReferenceScalesByAlphaAndRefusesAVanishingMedium)
+{
+    // Compliance eigenvalues of an isotropic law: 1/(2 mu) and 1/(3 K).
+    const double e[2] = {1.0, 10.0}, nu = 0.25;
+    double d = 0.0;
+    for (double modulus : e) {
+        const double mu = modulus / (2 * (1 + nu)), k = modulus / (3 * (1 - 2 * nu));
+        d = std::max({d, 1 / (2 * mu), 1 / (3 * k)});
+    }
+    const auto grid = [&](const std::string& keys) {
+        auto g = std::make_unique<SchemeGrid>(2, 1, 1);
+        g->at(1, 0, 0) = 1;
+        g->laws.push_back(isotropic(e[0], nu));
+        g->laws.push_back(isotropic(e[1], nu));
+        g->finish(*keywordsOf(keys + "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n"));
+        return g;
+    };
+    const struct
+    {
+        const char* keys;
+        double mu0;
+    } cases[] = {
+        {"", 1 / d},
+        {"input:TikhonovRegularizationAlpha 1\n", 1 / (2 * d)},
+        {"input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n", 1.5 / (2 * d)},
+    };
+    for (const auto& c : cases) {
+        const auto g = grid(c.keys);
+        EXPECT_NEAR(g->context.reference.mu0, c.mu0, 1e-12 * c.mu0) << c.keys;
+        EXPECT_NEAR(g->context.reference.bulk0, 2 * c.mu0 / 3, 1e-12 * c.mu0) << c.keys;
+    }
+    for (const char* alpha : {"2", "3.5"}) {
+        try {
+            grid(std::string("input:TikhonovRegularizationAlpha ") + alpha + "\n");
+            ADD_FAILURE() << "alpha " << alpha << " accepted";
+        } catch (const FatalInputError& error) {
+            EXPECT_EQ(error.exitCode(), 1);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("The reference material of the stress formulation needs "
+                                  "input/TikhonovRegularizationAlpha below 2 (it is ") + alpha + ")");
+        }
     }
 }
 

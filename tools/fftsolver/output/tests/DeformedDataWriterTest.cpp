@@ -32,7 +32,7 @@ protected:
             for (std::uint64_t z = 0; z < o[2]; ++z)
                 for (std::uint64_t y = 0; y < o[1]; ++y)
                     for (std::uint64_t x = 0; x < o[0]; ++x) {
-                        const auto s = outputToData(x, y, z);
+                        const auto s = sourceIndex(x, y, z);
                         if (f.valueType == 0) {
                             unsigned char b[8] = {};
                             f.accessor(s[0], s[1], s[2], x, y, z, b);
