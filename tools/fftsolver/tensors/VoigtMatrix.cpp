@@ -128,7 +128,7 @@ void VoigtMatrix::rotateEuler(double a, double b, double c)
     rotateAboutX(a);
 }
 
-void VoigtMatrix::rotateZX(double a, double b)
+void VoigtMatrix::rotateTwoAngles(double a, double b)
 {
     rotateAboutZ(b);
     rotateAboutX(a);

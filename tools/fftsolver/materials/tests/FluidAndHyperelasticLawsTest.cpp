@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -156,6 +158,36 @@ TEST(MooneyRivlinMaterialTest, TangentIsTheCentralDifferenceOfTheStress)
         }
     EXPECT_TRUE(tangent.isApprox(tangent.transpose(), 1e-14));
     EXPECT_FALSE(law->isLinearDeformationGradient());
+}
+
+// The deformation-gradient side of the tangent: dP/dF (the material part
+// through dS/dE and the geometric part S) is the central difference of
+// P = F S(E(F)) over each of the nine entries of a general F, rotation and
+// shear included.
+TEST(MooneyRivlinMaterialTest, FirstPiolaTangentIsTheCentralDifferenceOfTheFirstPiolaStress)
+{
+    const auto law = mooneyRivlin(3.0, 0.35);
+    Tensor3x3 F;
+    F << 1.12, 0.07, -0.15, -0.04, 0.93, 0.21, 0.18, -0.09, 1.05;
+    Matrix9x9 tangent;
+    law->dPdF(0, 0, 0, 0, F, F, tangent);
+    const double h = 1e-6;
+    double scale = 0.0;
+    for (int r = 0; r < 81; ++r)
+        scale = std::max(scale, std::fabs(tangent(r / 9, r % 9)));
+    for (int c = 0; c < 9; ++c) {
+        Tensor3x3 plus = F, minus = F;
+        plus[c] += h;
+        minus[c] -= h;
+        Tensor3x3 pPlus, pMinus;
+        law->FirstPK(0, 0, 0, 0, plus, pPlus);
+        law->FirstPK(0, 0, 0, 0, minus, pMinus);
+        for (int r = 0; r < 9; ++r)
+            EXPECT_NEAR(tangent(r, c), (pPlus[r] - pMinus[r]) / (2 * h), 1e-6 * scale) << r << "," << c;
+    }
+    // Not symmetric in general (rotation), but major-symmetric as the
+    // second derivative of a stored energy.
+    EXPECT_TRUE(tangent.isApprox(tangent.transpose(), 1e-10));
 }
 
 TEST(TensorRotationTest, KroneckerSquareTurnsATensorAsRTRt)
