@@ -501,10 +501,15 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     ContourSlice field;
     const bool fieldShown = m_contour.isShown() && m_contour.hasColorField()
                             && m_contour.prepareContourSlice(direction, layer + 1, field);
+    if (fieldShown)
+        field.prepareRows(background);
     // The field shows through pores and hidden materials.
     bool visible[16];
-    for (int id = 0; id < 16; ++id)
+    bool needsField[16];
+    for (int id = 0; id < 16; ++id) {
         visible[id] = (flatShown || depthShown) && visibility.isVisible(id);
+        needsField[id] = fieldShown && !visible[id];
+    }
     const int a = sliceAxis(direction, 0);
     const int ah = sliceAxis(direction, 1);
     const int av = sliceAxis(direction, 2);
@@ -515,21 +520,29 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
     const std::int64_t step = strides[ah];
     const bool needIds = fieldShown || flatShown;
-    // The colours of both voxels of a byte, for rows along x; a byte whose
-    // voxel lets the field through is coloured voxel by voxel.
+    // The colours of both voxels of a byte, for rows along x: a row's field
+    // colours are written first, then each byte puts the colours of its
+    // shown materials over them, both with one store where both are shown.
     const bool pairsReady = needIds && ah == 0 && !depthShown;
     // One 64-bit store writes the low voxel's pixel first only on little-endian machines.
     static_assert(std::endian::native == std::endian::little);
     std::uint64_t pairs[256];
-    bool pairNeedsField[256];
+    // Per byte: 0 both voxels shown, 1 both take the field, 2 only the low
+    // one, 3 only the high one takes it.
+    unsigned char pairKind[256];
     if (pairsReady)
         for (int byte = 0; byte < 256; ++byte) {
             const int low = byte & 0x0F;
             const int high = byte >> 4;
             const auto colour = [&](int id) -> std::uint64_t { return (flatShown ? flat[id] : background) | 0xff000000u; };
             pairs[byte] = colour(low) | colour(high) << 32;
-            pairNeedsField[byte] = fieldShown && (!visible[low] || !visible[high]);
+            pairKind[byte] = static_cast<unsigned char>(needsField[low] && needsField[high] ? 1
+                                                        : needsField[low]                   ? 2
+                                                        : needsField[high]                  ? 3
+                                                                                            : 0);
         }
+    if (fieldShown && !pairsReady)
+        m_fieldRow.resize(static_cast<std::size_t>(w));
     for (int row = 0; row < h; ++row) {
         const int iv = h - 1 - row;
         int p[3];
@@ -546,34 +559,53 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
                 out[i] |= 0xff000000u;
             continue;
         }
-        const std::int64_t colorBase = fieldShown ? field.colorBase(iv) : 0;
-        const std::int64_t lineBase = fieldShown ? field.lineBase(iv) : 0;
-        const auto pixelOf = [&](int i, int id) {
-            QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
-            if (fieldShown && !visible[id])
-                pixel = field.colour(colorBase, lineBase, i, background);
-            return pixel | 0xff000000u;
-        };
-        int i = 0;
-        if (pairsReady && (base & 1) == 0) {
-            // Along x a byte holds two neighbours: one lookup and one store
-            // for both unless the field shows through one of them.
+        if (pairsReady) {
+            // Rows along x start on a byte: the strides are even.
             const unsigned char* bytes = data + (base >> 1);
-            for (; i + 1 < w; i += 2) {
-                const unsigned char byte = bytes[i >> 1];
-                if (!pairNeedsField[byte]) {
-                    std::memcpy(out + i, &pairs[byte], sizeof(std::uint64_t));
-                } else {
-                    out[i] = pixelOf(i, byte & 0x0F);
-                    out[i + 1] = pixelOf(i + 1, byte >> 4);
+            const int pairCount = w / 2;
+            bool anyField = (w & 1) && needsField[bytes[pairCount] & 0x0F];
+            for (int b = 0; b < pairCount && !anyField; ++b)
+                anyField = pairKind[bytes[b]] != 0;
+            if (anyField)
+                field.colourRow(iv, out, w);
+            for (int b = 0; b < pairCount; ++b) {
+                const unsigned char byte = bytes[b];
+                QRgb* pixel = out + 2 * b;
+                switch (pairKind[byte]) {
+                case 0:
+                    std::memcpy(pixel, &pairs[byte], sizeof(std::uint64_t));
+                    break;
+                case 1:
+                    pixel[0] |= 0xff000000u;
+                    pixel[1] |= 0xff000000u;
+                    break;
+                case 2:
+                    pixel[0] |= 0xff000000u;
+                    pixel[1] = static_cast<QRgb>(pairs[byte] >> 32);
+                    break;
+                default:
+                    pixel[0] = static_cast<QRgb>(pairs[byte]);
+                    pixel[1] |= 0xff000000u;
+                    break;
                 }
             }
+            if (w & 1) {
+                const int id = bytes[pairCount] & 0x0F;
+                out[w - 1] = needsField[id] ? out[w - 1] | 0xff000000u : static_cast<QRgb>(pairs[id]);
+            }
+            continue;
         }
-        for (; i < w; ++i) {
+        if (fieldShown)
+            field.colourRow(iv, m_fieldRow.data(), w);
+        for (int i = 0; i < w; ++i) {
             const std::int64_t index = base + i * step;
             const int x = ah == 0 ? i : p[0];
             const unsigned char byte = data[index >> 1];
-            out[i] = pixelOf(i, (x & 1) ? byte >> 4 : byte & 0x0F);
+            const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
+            QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
+            if (needsField[id])
+                pixel = m_fieldRow[static_cast<std::size_t>(i)];
+            out[i] = pixel | 0xff000000u;
         }
     }
 }
