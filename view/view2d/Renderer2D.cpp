@@ -527,19 +527,23 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     // One 64-bit store writes the low voxel's pixel first only on little-endian machines.
     static_assert(std::endian::native == std::endian::little);
     std::uint64_t pairs[256];
-    // Per byte: 0 both voxels shown, 1 both take the field, 2 only the low
-    // one, 3 only the high one takes it.
-    unsigned char pairKind[256];
+    // Over a row of field colours a byte keeps the field's pixel where its
+    // voxel takes the field and puts the material's elsewhere:
+    // pixels = (pixels & keep) | put, without a branch.
+    std::uint64_t keep[256];
+    std::uint64_t put[256];
+    bool byteNeedsField[256];
     if (pairsReady)
         for (int byte = 0; byte < 256; ++byte) {
             const int low = byte & 0x0F;
             const int high = byte >> 4;
             const auto colour = [&](int id) -> std::uint64_t { return (flatShown ? flat[id] : background) | 0xff000000u; };
             pairs[byte] = colour(low) | colour(high) << 32;
-            pairKind[byte] = static_cast<unsigned char>(needsField[low] && needsField[high] ? 1
-                                                        : needsField[low]                   ? 2
-                                                        : needsField[high]                  ? 3
-                                                                                            : 0);
+            const std::uint64_t lowKept = needsField[low] ? 0xFFFFFFFFu : 0u;
+            const std::uint64_t highKept = needsField[high] ? 0xFFFFFFFF00000000u : 0u;
+            keep[byte] = lowKept | highKept;
+            put[byte] = (pairs[byte] & ~keep[byte]) | 0xff000000ff000000u;
+            byteNeedsField[byte] = keep[byte] != 0;
         }
     if (fieldShown && !pairsReady)
         m_fieldRow.resize(static_cast<std::size_t>(w));
@@ -565,29 +569,19 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             const int pairCount = w / 2;
             bool anyField = (w & 1) && needsField[bytes[pairCount] & 0x0F];
             for (int b = 0; b < pairCount && !anyField; ++b)
-                anyField = pairKind[bytes[b]] != 0;
-            if (anyField)
+                anyField = byteNeedsField[bytes[b]];
+            if (anyField) {
                 field.colourRow(iv, out, w);
-            for (int b = 0; b < pairCount; ++b) {
-                const unsigned char byte = bytes[b];
-                QRgb* pixel = out + 2 * b;
-                switch (pairKind[byte]) {
-                case 0:
-                    std::memcpy(pixel, &pairs[byte], sizeof(std::uint64_t));
-                    break;
-                case 1:
-                    pixel[0] |= 0xff000000u;
-                    pixel[1] |= 0xff000000u;
-                    break;
-                case 2:
-                    pixel[0] |= 0xff000000u;
-                    pixel[1] = static_cast<QRgb>(pairs[byte] >> 32);
-                    break;
-                default:
-                    pixel[0] = static_cast<QRgb>(pairs[byte]);
-                    pixel[1] |= 0xff000000u;
-                    break;
+                for (int b = 0; b < pairCount; ++b) {
+                    const unsigned char byte = bytes[b];
+                    std::uint64_t pixels;
+                    std::memcpy(&pixels, out + 2 * b, sizeof pixels);
+                    pixels = (pixels & keep[byte]) | put[byte];
+                    std::memcpy(out + 2 * b, &pixels, sizeof pixels);
                 }
+            } else {
+                for (int b = 0; b < pairCount; ++b)
+                    std::memcpy(out + 2 * b, &pairs[bytes[b]], sizeof(std::uint64_t));
             }
             if (w & 1) {
                 const int id = bytes[pairCount] & 0x0F;
