@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPainter>
 
@@ -21,6 +22,7 @@
 #include <new>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace tessaro {
@@ -330,6 +332,19 @@ struct Renderer2D::StripFonts
             product.setPointSize(product.pointSize() - 1);
         return product;
     }
+    // Widths by text: the strip measures the same pieces picture after
+    // picture, and shaping a text costs more than drawing the strip.
+    int width(const QString& text)
+    {
+        const auto found = widths.constFind(text);
+        if (found != widths.cend())
+            return *found;
+        if (widths.size() >= 512)
+            widths.clear();
+        const int measured = metrics.horizontalAdvance(text);
+        widths.insert(text, measured);
+        return measured;
+    }
     const QFont font;
     const QFontMetrics metrics;
     const QFont product;
@@ -338,6 +353,12 @@ struct Renderer2D::StripFonts
     const QString rest;
     const int textWidth;
     const QRect g;
+    // The process's user does not change; its look-up reads the user data base.
+    const QString user = QString::fromStdString(userName());
+    QHash<QString, int> widths;
+    // The date line of the second it was made for.
+    qint64 dateSecond = std::numeric_limits<qint64>::min();
+    QString date;
 };
 
 // Where the strip's pieces go; drawing follows it.
@@ -360,23 +381,27 @@ Renderer2D::StripLayout Renderer2D::stripLayout(int imageWidth, int w)
     // Font look-ups cost more than the strip's drawing: once per renderer.
     if (!m_stripFonts)
         m_stripFonts = std::make_unique<StripFonts>();
-    const StripFonts& fonts = *m_stripFonts;
-    const QFontMetrics& metrics = fonts.metrics;
-    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    StripFonts& fonts = *m_stripFonts;
+    const auto width = [&fonts](const QString& text) { return fonts.width(text); };
     StripLayout layout;
     int left = 0;
     if (m_statusBar.userInfoShown.value()) {
         QString organization = QCoreApplication::organizationName();
         if (organization.isEmpty())
             organization = QString::fromStdString(hostName());
-        layout.user = QString::fromStdString(userName()) + QStringLiteral(", ") + organization;
+        layout.user = fonts.user + QStringLiteral(", ") + organization;
         layout.userDrawn = imageWidth >= width(layout.user) + 2;
         left = width(layout.user) + 2;
     }
     if (m_statusBar.dateInfoShown.value()) {
-        const QDateTime now = QDateTime::currentDateTime();
-        layout.date = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
-                      + now.toString(QStringLiteral("hh:mm:ss"));
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        if (second != fonts.dateSecond) {
+            const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
+            fonts.date = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
+                         + now.toString(QStringLiteral("hh:mm:ss"));
+            fonts.dateSecond = second;
+        }
+        layout.date = fonts.date;
         layout.dateDrawn = w >= width(layout.date) + 2;
         left = std::max(left, width(layout.date) + 2);
     }
