@@ -80,12 +80,12 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
     // The divergence of the stress in components 0 to 2, kept until the
     // solution returns.
     s.prepareResiduum = [f, c] {
-        if (f->bufferState() != SolutionBufferState::Divergence)
+        if (f->getStateCode() != SolutionBufferState::Divergence)
             relativeDivergence(*f, *c);
     };
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
     s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
-        if (f->bufferState() == SolutionBufferState::Displacement)
+        if (f->getStateCode() == SolutionBufferState::Displacement)
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
@@ -114,7 +114,7 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
             family->dualValueAtVoxel(*c, q, x, y, z, own, six);
         };
         s.prepareDisplacement = [f, c, calibration, referenceVoxel, mean] {
-            if (f->bufferState() == SolutionBufferState::Displacement)
+            if (f->getStateCode() == SolutionBufferState::Displacement)
                 return;
             if (!f->loadCaseMode())
                 f->flushPendingStepSave();

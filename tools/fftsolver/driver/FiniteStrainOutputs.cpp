@@ -97,11 +97,11 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
         toVoigt(cauchy ? cauchyOf(F, S) : S, six);
     };
     s.prepareResiduum = [f, c] {
-        if (f->bufferState() != SolutionBufferState::Divergence)
+        if (f->getStateCode() != SolutionBufferState::Divergence)
             finiteStrainRelativeResiduum(*f, *c);
     };
     s.prepareDisplacement = [f, c, calibration, referenceVoxel, meanGradient] {
-        if (f->bufferState() == SolutionBufferState::Displacement)
+        if (f->getStateCode() == SolutionBufferState::Displacement)
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
@@ -114,7 +114,7 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
 
 double finiteStrainRelativeResiduum(DeformationGradientImage& field, const SchemeContext& context)
 {
-    if (field.bufferState() == SolutionBufferState::Divergence)
+    if (field.getStateCode() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();

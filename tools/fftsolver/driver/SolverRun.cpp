@@ -160,7 +160,7 @@ std::unique_ptr<ExternalDataImage> readExternalForce(const KeyWordsTessaro& keyw
     const std::uint64_t components = force->size() ? force->getComponents() : 0;
     if (components != 3)
         fatalInputError("\nExternal force file has " + std::to_string(components) + " components.\n");
-    if (force->getGlobalExtentX() != nx || force->getExtentY() != ny || force->getRealExtentZ() != nz ||
+    if (force->getGlobalExtentX() != nx || force->getExtentY() != ny || force->realSizeZ() != nz ||
         force->getSlabStartX() != 0 || force->getSlabEndX() != nx) {
         auto resampled = std::make_unique<ExternalDataImage>("NewExternalForce");
         force->resampleToGeometry(grid, *resampled);
@@ -203,7 +203,7 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // cases of CG, BiCGSTAB and the accelerated fixed point without them.
 // Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
-                          bool eigenstrain, bool drivenStep)
+                          bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
@@ -243,8 +243,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
     if (thermal && !polarizationFamily)
         notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
-    if (eigenstrain)
-        notAvailable("The eigenstrain load");
     if (keywords.getTikhonovRegularization())
         notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
@@ -300,14 +298,44 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
     view.componentsPerPoint = 6;
     view.pointCount = points;
     view.weights = rule.weights.data();
+    if (context.keywords != nullptr && kind != 0 &&
+        specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true, kind)) {
+        // The closed forms of the difference schemes, on the symbols of the
+        // general operator (its forward and backward differences swapped, as
+        // for the Green operator: applySpecializedGreenOperator).
+        const int symbols = kind == 1 ? 3 : kind == 3 ? 1 : kind;
+        const double* weights = rule.weights.data();
+        if (points == 1)
+            kernels::StrainImage::externalForceSpecializedKernel(
+                view, forceSpectrum, reference.record(), context.lengths, symbols, false,
+                [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                    const CoefficientFactors& factors, const double* fRe, const double* fIm,
+                    std::complex<double>* v) {
+                    double re[6], im[6];
+                    specializedForceStrainPoints(r, xi, factors, symbols, weights, 1, fRe, fIm, re, im);
+                    for (int m = 0; m < 6; ++m)
+                        v[m] = {re[m], im[m]};
+                });
+        else
+            kernels::StrainImage::externalForceKernel(
+                view, forceSpectrum, reference.record(), context.lengths, symbols, false,
+                [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                    const CoefficientFactors& factors, const double* fRe, const double* fIm,
+                    kernels::PointMatrix& re, kernels::PointMatrix& im) {
+                    specializedForceStrainPoints(r, xi, factors, symbols, weights, points, fRe, fIm, re.data(),
+                                                 im.data());
+                });
+        out.backwardFFT();
+        return;
+    }
     kernels::StrainImage::externalForceKernel(
         view, forceSpectrum, reference.record(), context.lengths, kind, false,
         [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-            const AxisFactors* factors, const double*, const double* fRe, const double* fIm,
+            const CoefficientFactors& factors, const double* fRe, const double* fIm,
             kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
             Complex3 g[8 + 8];
-            const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &secondary, g);
+            const std::uint64_t entries = discreteGradientSymbols(kind, factors.axes, xi, h, rule, &secondary, g);
             HourglassPoints hourglass;
             if (entries > points)
                 hourglass = {g + points, secondary.weights.data(), entries - points};
@@ -495,12 +523,17 @@ int runDeck(const std::string& deckPath)
     }
     materials.initializeLaws();
     materials.prepareLaws();
-    if (keywords->getLinearizeWithNR() && materials.allLinear(colours, keywords->getProblemFormulation())) {
+    // Affine-linear laws without a state need no Newton steps.
+    const bool allLinearForKeywords = materials.allAffineLinear(*keywords, *geometry);
+    if (keywords->getLinearizeWithNR() && allLinearForKeywords &&
+        !materials.anyInternalVariables(*geometry, keywords->getProblemFormulation())) {
         std::cout << "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!"
                   << std::endl;
         keywords->setLinearizeWithNR(false);
         keywords->setMaxIterNR(1);
     }
+    // Only the two elastic-heat laws: the field files are heat results.
+    const bool nonlinearLawsQualify = materials.allHeatMaterials(*geometry);
     watches[RunPhase::InitializeMaterials].stop();
 
     // Resume or fresh start, before the run writes anything.
@@ -513,8 +546,6 @@ int runDeck(const std::string& deckPath)
         externalForce = readExternalForce(*keywords, *geometry, estimateMemory);
     }
     watches[RunPhase::ExternalForce].stop();
-    if (toBool(readParameter(deck, "input/MaterialData/LoadState", true, "0", "value", "values")))
-        notAvailable("Loading a saved material state (input/MaterialData/LoadState)");
     if (!keywords->getReconstructSolution())
         geometry->releaseOriginalVoxelImage();
     if (keywords->getResamplingMode() != "None" && keywords->getSaveResampledGeometry())
@@ -524,8 +555,13 @@ int runDeck(const std::string& deckPath)
     // final; an estimate only counts them, so it starts none.
     watches[RunPhase::InternalVariables].start();
     materials.setUpInternalVariables(*keywords, *geometry);
-    if (!estimateMemory)
+    if (!estimateMemory) {
         materials.initializeInternalVariablesParallel(*keywords, *geometry);
+        // A saved state replaces the fresh one; a resumed run later takes
+        // the state of the step it resumes after.
+        if (keywords->getLoadState())
+            materials.readInternalVariables(runFolder() + keywords->getLoadStateFilename());
+    }
     // The per-colour voxel lists served the layouts; a later layout rebuilds them.
     InternalVariables::clearVoxelsOfColor();
     watches[RunPhase::InternalVariables].stop();
@@ -534,7 +570,9 @@ int runDeck(const std::string& deckPath)
     materials.setStepsDone(0);
     materials.setTimeIncrement(1.0);
     bool thermalActive = materials.hasThermalExpansion(colours) && !keywords->isMacroscopicTemperatureChangeZero();
-    bool eigenstrainActive = false;
+    // A stress at zero strain (a pressurised pore, say) loads the run by
+    // itself; an estimate asks too, so that it counts the fields of that solve.
+    bool eigenstrainActive = materials.anyInitialStress(*keywords, *geometry);
     bool loadZero = keywords->isMacroscopicLoadZero();
     if (!keywords->usesMethodVox()) {
         keywords->setTimeStepType("None");
@@ -612,8 +650,8 @@ int runDeck(const std::string& deckPath)
                 solution->linearizedSchemeStepEyreMilton(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
-            refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive, eigenstrainActive,
-                                 !loadZero || keywords->getNumberOfTimeSteps() > 1);
+            refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive,
+                                 !loadZero || keywords->getNumberOfTimeSteps() > 1 || eigenstrainActive);
         }
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
@@ -1128,7 +1166,7 @@ int runDeck(const std::string& deckPath)
                       << std::endl;
         StepOutputWriters withAverages = writers;
         withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };
-        writeStepOutputs(*keywords, step, false, withAverages);
+        writeStepOutputs(*keywords, step, nonlinearLawsQualify, withAverages);
     };
     // Field files per load case only for a pure homogenisation run.
     const bool loadCaseFiles =
@@ -1136,7 +1174,7 @@ int runDeck(const std::string& deckPath)
     routines.writeLoadCaseOutputs = [&](int step, int loadCase) {
         if (!needsSolve || !loadCaseFiles)
             return;
-        writeLoadCaseOutputs(*keywords, step, loadCase, false, writers);
+        writeLoadCaseOutputs(*keywords, step, loadCase, nonlinearLawsQualify, writers);
     };
     routines.writeCostsAndBounds = [&](std::ofstream& matrixFile, int step) {
         if (keywords->getWriteNumberOfMatrixVectorProductsAndNewtonRaphsonSteps()) {

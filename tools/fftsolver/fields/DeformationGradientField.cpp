@@ -173,10 +173,11 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     const ReferenceMaterial reference = context.reference;
     const QuadratureRule& rule = *field.primaryRule();
     const std::uint64_t points = field.pointCount();
-    // The closed-form matrix replaces the composition where the deck asks for
-    // it and the discretisation has one (no filter, one point per voxel).
-    const bool specialized = context.keywords != nullptr && context.keywords->getSpecializeOperators() &&
-                             context.filterType == 0 && kind >= 0 && kind <= 5 && points == 1;
+    // The closed-form operator replaces the composition where the deck asks
+    // for it and the discretisation has one (no filter, types 0 to 5).
+    const bool specialized = context.keywords != nullptr &&
+                             specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(),
+                                                     true, kind);
     const bool precalculated = context.keywords != nullptr && context.keywords->getPrecalculateG0();
     const FieldView* cache = nullptr;
     if (precalculated && !specialized)
@@ -194,14 +195,18 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
     kernels::FiniteStrainFourierKernels::greenOperator(
         view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
-        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-            const AxisFactors* factors, const double*, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
+        [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+            const CoefficientFactors& factors, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
             // At most 8 points: no allocation per coefficient.
             std::complex<double> z[72];
             Complex3 g[8];
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 re.setZero();
                 im.setZero();
+                return;
+            }
+            if (specialized) {
+                specializedGreenOperatorMultiPoint(record, xi, factors, kind, points, re.data(), im.data());
                 return;
             }
             for (std::uint64_t q = 0; q < points; ++q)
@@ -211,15 +216,13 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
             if (cache)
                 inverse = storedInverse(*cache, i, j, kc);
             const Eigen::Matrix3cd* stored = cache ? &inverse : nullptr;
-            if (specialized) {
-                finiteStrainGreenOperatorSpecialized(kind, xi, factors, reference.lambda0, reference.mu0, z);
-            } else if (kind == 6) {
+            if (kind == 6) {
                 for (std::uint64_t q = 0; q < points; ++q)
-                    g[q] = gradientSymbol(6, factors, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
+                    g[q] = gradientSymbol(6, factors.axes, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
                 finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z,
                                           stored);
             } else {
-                finiteStrainGreenOperator(kind, xi, factors, reference.lambda0, reference.mu0, z, stored);
+                finiteStrainGreenOperator(kind, xi, factors.axes, reference.lambda0, reference.mu0, z, stored);
             }
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m) {
@@ -464,7 +467,7 @@ void DeformationGradientImage::applyIncrementalMaterialLaw(const SchemeContext& 
 
 void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,
                                                  std::uint64_t, const double*, const HourglassPoints&,
-                                                 ComplexValue*) const
+                                                 ComplexValue*, const Eigen::Matrix3cd*) const
 {
     fatalInputError("Delta0 operator should not be called for DeformationGradientImage");
 }

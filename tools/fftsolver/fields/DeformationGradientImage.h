@@ -70,7 +70,7 @@ public:
     // DeformationGradientImage" (resp. "Omega0 ..."), exit status 1.
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                           ComplexValue* block) const override;
+                           ComplexValue* block, const Eigen::Matrix3cd* inverse = nullptr) const override;
     void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                            const Complex3& force, ComplexValue* block) const override;

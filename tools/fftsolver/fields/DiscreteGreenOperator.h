@@ -96,6 +96,14 @@ void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, c
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
                              bool strain);
 
+// The same through the closed-form operators of the difference schemes
+// (types 1 to 5 under input/Solution/SpecializeOperators, no filter): the
+// one-point kernel for one point per voxel, else the general kernel with the
+// operators of several points. False, the field untouched, where the deck or
+// the scheme has none (the continuous operator keeps its own kernels).
+bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
+                                   const SchemeContext& context, bool strain);
+
 // Which reference system a stored inverse belongs to.
 enum class GreenOperatorFormulation
 {

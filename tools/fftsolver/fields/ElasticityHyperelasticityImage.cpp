@@ -215,6 +215,11 @@ Voigt6x6 ElasticityHyperelasticityImage::getCVoigtAverage(ElasticityHyperelastic
     fatalInputError("The average stiffness of the field " + name() + " is not available yet");
 }
 
+Voigt6x6 ElasticityHyperelasticityImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage&, const SchemeContext&)
+{
+    fatalInputError("The average compliance of the field " + name() + " is not available yet");
+}
+
 void ElasticityHyperelasticityImage::updateInternalVariables(ElasticityHyperelasticityImage&, bool,
                                                              const SchemeContext&)
 {

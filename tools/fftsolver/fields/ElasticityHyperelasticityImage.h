@@ -90,11 +90,12 @@ public:
     // omega0AtFrequency fills the block with the stress C0 sym(g (x) u), u the
     // reference system's displacement under the body force f. A symbol that
     // vanishes against the wave vector gives no Green term (-C0 eta, resp. 0).
-    // The deformation gradient has no small-strain reference medium and
-    // refuses both.
+    // With `inverse` (the reference system's inverse stored for the
+    // frequency) Delta0 solves no system. The deformation gradient has no
+    // small-strain reference medium and refuses both.
     virtual void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                                   ComplexValue* block) const = 0;
+                                   ComplexValue* block, const Eigen::Matrix3cd* inverse = nullptr) const = 0;
     virtual void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                                    const Complex3& force, ComplexValue* block) const = 0;
@@ -108,7 +109,7 @@ public:
     const ResultFieldSelection& outputFlags() const { return m_outputFlags; }
 
     // Buffer bookkeeping.
-    SolutionBufferState bufferState() const { return m_state; }
+    SolutionBufferState getStateCode() const { return m_state; }
     void setBufferState(SolutionBufferState state) { m_state = state; }
     bool loadCaseMode() const { return m_loadCaseMode; }
     // Names the step file; saves the buffer there now or marks the save
@@ -234,6 +235,8 @@ public:
     // field), each law's average weighted by its voxel count; zero when a
     // rigid law is present. The reference field and this one go to the laws.
     virtual Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
+    // The same for the laws' compliances; zero when a soft law is present.
+    virtual Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context);
     // The internal variables of every point whose law keeps them, from this
     // field and the other (zeros in its place with zeroOther).
     virtual void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
@@ -330,7 +333,7 @@ public:
     double squaredNormOfValue(const double* value) const override;
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                           ComplexValue* block) const override;
+                           ComplexValue* block, const Eigen::Matrix3cd* inverse = nullptr) const override;
     void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                            const Complex3& force, ComplexValue* block) const override;
@@ -369,6 +372,32 @@ public:
     // Under a mixed or rotated load the mean rule of the step evaluated at a
     // zero field (its remaining part is linear in the field's mean).
     void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
+
+    // The reference medium's tensor on six values: C0 in (strain field, the
+    // stiffness on engineering shears) or S0 in (stress field, the
+    // compliance).
+    virtual void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                                  double* out) const = 0;
+    // The Green operator of the reference medium on the field in Fourier
+    // space (zero frequency left alone): -Gamma0 tau (strain field) or
+    // -Delta0 eta (stress field), through the closed forms of the Basic
+    // discretisation without filter, else through the general operator.
+    virtual void specializedOperatorPath(const SchemeContext& context, FieldView& view) = 0;
+    // Zeroes the load components the formulation does not control: the
+    // strain field those the strain-controlled mask sets, the stress field
+    // those it clears.
+    virtual void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const = 0;
+    // The Tikhonov terms of a mixed load, six per point: with the flag, the
+    // sum over the voxels of nonlinear laws of (value [+ companion] -
+    // target) in the stress-controlled components, times alpha / (nx ny nz);
+    // zeros without it. The field is read in real space.
+    void prepareLoadCase(const SchemeContext& context, const double* target, double* out);
+    void prepareLoadCase2(ElasticityHyperelasticityImage& companion, const SchemeContext& context,
+                          const double* target, double* out);
+
+private:
+    void tikhonovTerms(ElasticityHyperelasticityImage* companion, const SchemeContext& context, const double* target,
+                       double* out);
 };
 
 // The unknown is the strain: the stiffness is homogenised first.
@@ -390,6 +419,8 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                     const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
@@ -399,6 +430,10 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                          double* out) const override;
+    void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 
 // The unknown is the stress: the compliance is homogenised first.
@@ -420,6 +455,8 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
+    Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
+                                     const SchemeContext& context) override;
     void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
                                  const SchemeContext& context) override;
     void initMaterialStates(const SchemeContext& context) override;
@@ -429,6 +466,10 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                          double* out) const override;
+    void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
+    void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 
 // The relative equilibrium residuum of a solved strain or stress field:

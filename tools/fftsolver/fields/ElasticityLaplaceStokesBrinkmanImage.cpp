@@ -118,7 +118,7 @@ double ElasticityLaplaceStokesBrinkmanImage::realPartAt(std::uint64_t q, std::ui
     return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * getComponents() + q * m_componentsPerPoint + c)];
 }
 
-double ElasticityLaplaceStokesBrinkmanImage::imaginaryPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x,
+double ElasticityLaplaceStokesBrinkmanImage::imagPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x,
                                                              std::uint64_t y, std::uint64_t kz) const
 {
     return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * getComponents() + q * m_componentsPerPoint + c) +
@@ -129,7 +129,7 @@ template <typename Op>
 void ElasticityLaplaceStokesBrinkmanImage::forEachValue(Op&& op)
 {
     const std::uint64_t begin = getSlabStartX(), end = getSlabEndX();
-    const std::uint64_t ny = getExtentY(), nz = getRealExtentZ(), points = pointCount();
+    const std::uint64_t ny = getExtentY(), nz = realSizeZ(), points = pointCount();
     const std::uint64_t n = m_componentsPerPoint;
     runKernel(begin, end, [&](const Block& b) {
         for (std::uint64_t x = b.begin; x < b.end; ++x)

@@ -40,7 +40,7 @@ public:
     // The grid extents, x (the slab direction, whole grid) first, z last.
     std::uint64_t getSize1() const { return getGlobalExtentX(); }
     std::uint64_t getSize2() const { return getExtentY(); }
-    std::uint64_t getSize3() const { return getRealExtentZ(); }
+    std::uint64_t getSize3() const { return realSizeZ(); }
     std::uint64_t voxelCount() const { return getSize1() * getSize2() * getSize3(); }
 
     // The view the kernels take: one point of componentsPerPoint values per
@@ -51,7 +51,7 @@ public:
     double valueAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     double& valueAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     double realPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t kz) const;
-    double imaginaryPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
+    double imagPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
                            std::uint64_t kz) const;
 
     // Per-voxel operations over every point; v holds one value per component.

@@ -325,7 +325,7 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
             kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
                 view, c.reference.record(), r, c.lengths, 0, false,
                 [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                    const AxisFactors*, std::complex<double>* v) {
+                    const CoefficientFactors&, std::complex<double>* v) {
                     if (unpairedNyquist(view, i, j, kc)) {
                         std::fill(v, v + 6, std::complex<double>());
                         return;
@@ -343,7 +343,8 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
             ElasticityHyperelasticityImage& work = workField();
             FieldView workView = work.pointView();
             copyStorage(*this, work);
-            applyGreenOperatorLarge(work, workView, c, P);
+            if (!applySpecializedGreenOperator(work, workView, c, P))
+                applyGreenOperatorLarge(work, workView, c, P);
             // x + 2 R G x = x + 2 (-R) (-G x).
             matrixProduct(*this, nullptr, work, -r, 2.0);
         }
@@ -356,10 +357,12 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
         const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
         // W + alpha R G(W + R y) + beta G'(y).
         matrixProduct(work, &w, *this, r, 1.0);
-        applyGreenOperatorLarge(work, workView, c, P);
+        if (!applySpecializedGreenOperator(work, workView, c, P))
+            applyGreenOperatorLarge(work, workView, c, P);
         matrixProduct(w, nullptr, work, -r, alpha);
         copyStorage(*this, work);
-        applyGreenOperatorLarge(work, workView, c, !P);
+        if (!applySpecializedGreenOperator(work, workView, c, !P))
+            applyGreenOperatorLarge(work, workView, c, !P);
         if (c.greenOperatorType == 0)
             companionAtUnpairedNyquist(work, *this, r);
         fft::addScaled(w, work, -beta);

@@ -4,6 +4,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/images/FFTImage.h"
@@ -312,7 +313,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
     kernels::StrainStressImage::greenOperatorKernel(
         view, ref.record(), context.lengths, kind, false,
         [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-            const AxisFactors* factors, const double*, kernels::PointMatrix& re, kernels::PointMatrix& im) {
+            const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
             Complex3 g[16];
@@ -327,8 +328,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                 for (int m = 0; m < 6; ++m)
                     tau[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
             // The fluctuation (strain, or stress -Delta0 eta) at wave vector w;
-            // a stored inverse belongs to the coefficient's own frequency (the
-            // stress field's Delta0 solves its system itself).
+            // a stored inverse belongs to the coefficient's own frequency.
             const auto evaluate = [&](const double* w, const AxisFactors* f, const Eigen::Matrix3cd* inverse) {
                 const std::uint64_t entries = discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
                 HourglassPoints hourglass;
@@ -338,7 +338,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                     discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, result, hourglass, inverse);
                 } else {
                     std::copy(tau, tau + 6 * points, result);
-                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result);
+                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result, inverse);
                 }
             };
             const std::uint64_t index[3] = {i, j, kc};
@@ -346,7 +346,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
             Eigen::Matrix3cd inverse;
             if (cache)
                 inverse = storedInverse(*cache, i, j, kc);
-            evaluate(xi, factors, cache ? &inverse : nullptr);
+            evaluate(xi, factors.axes, cache ? &inverse : nullptr);
             if (filter == 1) {
                 double w = 1.0;
                 for (int d = 0; d < 3; ++d)
@@ -396,11 +396,64 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
         });
 }
 
+bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
+                                   const SchemeContext& context, bool strain)
+{
+    if (context.keywords == nullptr || context.greenOperatorType == 0 ||
+        !specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
+                                 context.greenOperatorType))
+        return false;
+    const std::uint64_t points = field.pointCount();
+    const double* weights = field.primaryRule()->weights.data();
+    // The general operator of these fields takes the backward symbol for the
+    // forward difference and the forward one for the backward difference
+    // (gradientSymbol): the closed forms get the factors of the same symbols.
+    const int kind = context.greenOperatorType == 1   ? 3
+                     : context.greenOperatorType == 3 ? 1
+                                                      : context.greenOperatorType;
+    // The stress fluctuation is -Delta0 of the strain polarization.
+    const auto apply = [&](const GreenConstants& r, const double* xi, const CoefficientFactors& factors,
+                           std::uint64_t count, double* re, double* im) {
+        if (strain) {
+            specializedGreenOperatorPoints(r, xi, factors, kind, weights, count, re, im);
+            return;
+        }
+        specializedStressGreenOperatorPoints(r, xi, factors, kind, weights, count, re, im);
+        for (std::uint64_t m = 0; m < 6 * count; ++m) {
+            re[m] = -re[m];
+            im[m] = -im[m];
+        }
+    };
+    if (points == 1) {
+        kernels::StrainStressImage::greenOperatorSpecializedKernel(
+            view, context.reference.record(), context.lengths, kind, false,
+            [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                const CoefficientFactors& factors, std::complex<double>* v) {
+                double re[6], im[6];
+                for (int m = 0; m < 6; ++m) {
+                    re[m] = v[m].real();
+                    im[m] = v[m].imag();
+                }
+                apply(r, xi, factors, 1, re, im);
+                for (int m = 0; m < 6; ++m)
+                    v[m] = {re[m], im[m]};
+            });
+        return true;
+    }
+    kernels::StrainStressImage::greenOperatorKernel(
+        view, context.reference.record(), context.lengths, kind, false,
+        [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+            const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
+            apply(r, xi, factors, points, re.data(), im.data());
+        });
+    return true;
+}
+
 namespace {
 
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (all zero for a correction) and the backward transform.
-void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load,
+void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, const double* load,
                        bool correction)
 {
     FieldView view = field.pointView();
@@ -410,42 +463,14 @@ void greenOperatorStep(ElasticityHyperelasticityImage& field, const SchemeContex
                         "(input/Solution/linearizeWithNR) is not available yet");
     // A correction's load is zero: so are its means.
     const std::vector<double> means = field.macroscopicMeanValue(context, load);
-    const GreenConstants record = context.reference.record();
-    if (context.greenOperatorType != 0 || context.filterType != 0) {
-        applyGreenOperatorLarge(field, view, context, context.strainBased);
-    } else if (context.strainBased) {
-        kernels::StrainStressImage::greenOperatorSpecializedKernel(
-            view, record, context.lengths, context.greenOperatorType, false,
-            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const AxisFactors*, std::complex<double>* v) {
-                if (unpairedNyquist(view, i, j, kc)) {
-                    std::fill(v, v + 6, std::complex<double>());
-                    return;
-                }
-                specializedGreenOperator(r, xi, v);
-            });
-    } else {
-        // The stress fluctuation is -Delta0 applied to the strain polarization.
-        kernels::StrainStressImage::greenOperatorSpecializedKernel(
-            view, record, context.lengths, context.greenOperatorType, false,
-            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const AxisFactors*, std::complex<double>* v) {
-                if (unpairedNyquist(view, i, j, kc)) {
-                    std::fill(v, v + 6, std::complex<double>());
-                    return;
-                }
-                specializedStressGreenOperator(r, xi, v);
-                for (int m = 0; m < 6; ++m)
-                    v[m] = -v[m];
-            });
-    }
+    field.specializedOperatorPath(context, view);
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
         field.setMeanValue(q, means.data() + 6 * q);
     field.backwardFFT();
 }
 
 template <typename Ops>
-void schemeStep(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load, const Ops& ops,
+void schemeStep(StrainStressImage& field, const SchemeContext& context, const double* load, const Ops& ops,
                 ElasticityHyperelasticityImage* previous = nullptr)
 {
     FieldView view = field.pointView();
@@ -458,7 +483,7 @@ void schemeStep(ElasticityHyperelasticityImage& field, const SchemeContext& cont
 }
 
 template <typename Ops>
-void correctionStep(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+void correctionStep(StrainStressImage& field, const SchemeContext& context,
                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops)
 {
     if (current.size() != field.size())
@@ -556,6 +581,143 @@ void StrainStressImage::resolveMacroscopicLoad(const SchemeContext& context, con
         context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, 1.0)
                             : kernels::StressImage::mixedControlMeanValues(control, view, 1.0);
     std::copy(means[0].begin(), means[0].end(), out);
+}
+
+namespace {
+
+// The reference medium's Green operator on a field in Fourier space: the
+// closed forms of the Basic discretisation without filter, else the general
+// operator; -Gamma0 tau for a strain field, -Delta0 eta for a stress field.
+void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
+                            bool strain)
+{
+    const GreenConstants record = context.reference.record();
+    if (context.greenOperatorType != 0 || context.filterType != 0) {
+        if (!applySpecializedGreenOperator(field, view, context, strain))
+            applyGreenOperatorLarge(field, view, context, strain);
+    } else if (strain) {
+        kernels::StrainStressImage::greenOperatorSpecializedKernel(
+            view, record, context.lengths, context.greenOperatorType, false,
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const CoefficientFactors&, std::complex<double>* v) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
+                specializedGreenOperator(r, xi, v);
+            });
+    } else {
+        // The stress fluctuation is -Delta0 applied to the strain polarization.
+        kernels::StrainStressImage::greenOperatorSpecializedKernel(
+            view, record, context.lengths, context.greenOperatorType, false,
+            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const CoefficientFactors&, std::complex<double>* v) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
+                specializedStressGreenOperator(r, xi, v);
+                for (int m = 0; m < 6; ++m)
+                    v[m] = -v[m];
+            });
+    }
+}
+
+// The Tikhonov flag's colours: those whose law is not linear in the formulation.
+bool nonlinearColour(const SchemeContext& context, unsigned char colour)
+{
+    const SmallStrainLaw* law = context.laws[colour];
+    return law != nullptr && !law->linear;
+}
+
+}  // namespace
+
+void StrainImage::specializedOperatorPath(const SchemeContext& context, FieldView& view)
+{
+    referenceGreenOperator(*this, view, context, true);
+}
+
+void StressImage::specializedOperatorPath(const SchemeContext& context, FieldView& view)
+{
+    referenceGreenOperator(*this, view, context, false);
+}
+
+void StrainImage::referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                                   double* out) const
+{
+    Vector6 e;
+    std::copy(in, in + 6, e.begin());
+    const Vector6 s = referenceStiffness(reference, e);
+    std::copy(s.begin(), s.end(), out);
+}
+
+void StressImage::referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
+                                                   double* out) const
+{
+    Vector6 sigma;
+    std::copy(in, in + 6, sigma.begin());
+    const Vector6 e = referenceCompliance(reference, sigma);
+    std::copy(e.begin(), e.end(), out);
+}
+
+void StrainImage::applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const
+{
+    const std::vector<bool> strainControlled = keywords.getStrainControlledComponents();
+    for (std::size_t i = 0; i < 6; ++i)
+        if (i < strainControlled.size() && strainControlled[i])
+            load[i] = 0.0;
+}
+
+void StressImage::applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const
+{
+    const std::vector<bool> strainControlled = keywords.getStrainControlledComponents();
+    for (std::size_t i = 0; i < 6; ++i)
+        if (!(i < strainControlled.size() && strainControlled[i]))
+            load[i] = 0.0;
+}
+
+void StrainStressImage::prepareLoadCase(const SchemeContext& context, const double* target, double* out)
+{
+    tikhonovTerms(nullptr, context, target, out);
+}
+
+void StrainStressImage::prepareLoadCase2(ElasticityHyperelasticityImage& companion, const SchemeContext& context,
+                                         const double* target, double* out)
+{
+    tikhonovTerms(&companion, context, target, out);
+}
+
+void StrainStressImage::tikhonovTerms(ElasticityHyperelasticityImage* companion, const SchemeContext& context,
+                                      const double* target, double* out)
+{
+    const std::uint64_t points = pointCount();
+    std::fill(out, out + 6 * points, 0.0);
+    const KeyWordsTessaro* keywords = context.keywords;
+    if (keywords == nullptr || !keywords->getTikhonovRegularization())
+        return;
+    const std::vector<bool> strainControlled = keywords->getStrainControlledComponents();
+    const FieldView view = pointView();
+    FieldView other;
+    if (companion != nullptr)
+        other = companion->pointView();
+    // One pass in index order on the calling thread: the sums do not depend
+    // on a thread count.
+    for (std::uint64_t i = view.sliceBegin; i < view.sliceEnd; ++i)
+        for (std::uint64_t j = 0; j < view.rows; ++j)
+            for (std::uint64_t k = 0; k < view.columns; ++k) {
+                if (!nonlinearColour(context, context.colours.at(i, j, k)))
+                    continue;
+                for (std::uint64_t q = 0; q < points; ++q) {
+                    const double* v = view.point(i, j, k, q);
+                    const double* c = companion != nullptr ? other.point(i, j, k, q) : nullptr;
+                    for (std::size_t m = 0; m < 6; ++m)
+                        if (!(m < strainControlled.size() && strainControlled[m]))
+                            out[6 * q + m] += v[m] + (c != nullptr ? c[m] : 0.0) - target[m];
+                }
+            }
+    const double scale = keywords->getTikhonovRegularizationAlpha() / double(voxelCount());
+    for (std::uint64_t m = 0; m < 6 * points; ++m)
+        out[m] *= scale;
 }
 
 void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
@@ -796,7 +958,7 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
 
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
-    if (field.bufferState() == SolutionBufferState::Divergence)
+    if (field.getStateCode() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
     field.ensureSolutionInBuffer();
@@ -808,7 +970,7 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous,
                                     ElasticityHyperelasticityImage& current, const SchemeContext& context)
 {
-    if (correction.bufferState() == SolutionBufferState::Divergence)
+    if (correction.getStateCode() == SolutionBufferState::Divergence)
         return correction.cachedValue();
     correction.flushPendingStepSave();
     correction.ensureSolutionInBuffer();
@@ -1007,13 +1169,16 @@ struct StressHooks
     static void init(DiscretizedElasticMaterial& l) { l.initLinearizationStress(); }
 };
 
-template <typename Hooks>
-Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
-                   const SchemeContext& context)
+// The laws' averages weighted by their voxel counts over the voxel count;
+// zero when a present law (not a composite one) has the tensor unbounded:
+// a rigid law's stiffness, a soft law's compliance.
+template <typename Average>
+Voigt6x6 weightedAverage(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
+                         const SchemeContext& context, bool compliance, Average&& average)
 {
     Voigt6x6 out = Voigt6x6::Zero();
     for (const SmallStrainLaw& entry : context.lawStorage)
-        if (entry.law->isRigid() && !entry.law->isHybrid())
+        if ((compliance ? entry.law->isSoft() : entry.law->isRigid()) && !entry.law->isHybrid())
             return out;
     const FieldView a = reference.pointView(), b = self.pointView();
     for (std::size_t i = 0; i < context.presentColours.size(); ++i) {
@@ -1021,9 +1186,16 @@ Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelastici
         if (entry == nullptr || entry->law == nullptr)
             continue;
         const double n = i < context.voxelCounts.size() ? double(context.voxelCounts[i]) : 0.0;
-        out += n * Hooks::average(*entry->law, a, b).entries();
+        out += n * average(*entry->law, a, b).entries();
     }
     return out / double(self.voxelCount());
+}
+
+template <typename Hooks>
+Voigt6x6 averageOf(ElasticityHyperelasticityImage& self, ElasticityHyperelasticityImage& reference,
+                   const SchemeContext& context)
+{
+    return weightedAverage(self, reference, context, false, Hooks::average);
 }
 
 template <typename Hooks, typename Visit>
@@ -1087,6 +1259,22 @@ Voigt6x6 StrainImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference
 Voigt6x6 StressImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
 {
     return averageOf<StressHooks>(*this, reference, context);
+}
+
+Voigt6x6 StrainImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
+{
+    return weightedAverage(*this, reference, context, true,
+                           [](DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b) {
+                               return l.getCVoigtInverseAverageStrain(a, b);
+                           });
+}
+
+Voigt6x6 StressImage::getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context)
+{
+    return weightedAverage(*this, reference, context, true,
+                           [](DiscretizedElasticMaterial& l, const FieldView& a, const FieldView& b) {
+                               return l.getCVoigtInverseAverageStress(a, b);
+                           });
 }
 
 void StrainImage::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
@@ -1282,8 +1470,15 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
                 mu0 = 1 / (2 * a);
             k0 = 2 * mu0 / 3;
         } else if (f != 1) {
-            if ((allLinear && allIsotropic) || (tikhonov && anyRigid))
+            if ((allLinear && allIsotropic) || (tikhonov && anyRigid)) {
+                // alpha scales this medium with or without the regularisation
+                // (strain loads in the stress formulation need it below 1);
+                // from 2 on the medium would vanish or turn negative.
+                if (alpha >= 2)
+                    fatalInputError("The reference material of the stress formulation needs "
+                                    "input/TikhonovRegularizationAlpha below 2 (it is " + toString(alpha) + ")");
                 mu0 = (2 - alpha) / (2 * d);
+            }
             else
                 mu0 = 1 / (a + d);
             k0 = 2 * mu0 / 3;
@@ -1415,7 +1610,7 @@ void referenceStiffnessOf(const ReferenceMaterial& r, const ComplexValue* e, Com
 
 void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                         std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                                        ComplexValue* block) const
+                                        ComplexValue* block, const Eigen::Matrix3cd* inverse) const
 {
     // Per-call scratch of at most 8 points, as the Green road has.
     ComplexValue tau[48], eps[48], ceps[6];
@@ -1423,7 +1618,7 @@ void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, cons
         fatalInputError("The Delta0 operator of " + name() + " takes at most 8 points per voxel");
     for (std::uint64_t q = 0; q < points; ++q)
         referenceStiffnessOf(reference, block + 6 * q, tau + 6 * q);
-    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass);
+    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass, inverse);
     for (std::uint64_t q = 0; q < points; ++q) {
         referenceStiffnessOf(reference, eps + 6 * q, ceps);
         for (int m = 0; m < 6; ++m)

@@ -8,8 +8,10 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
+#include <stdexcept>
 
 namespace tessaro::fft {
 
@@ -158,6 +160,14 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     const std::size_t m = m_materialColors.size();
     Image& target = m_realVoxelImage;
 
+    // The material index by colour byte: the map is not searched per
+    // structure voxel.
+    constexpr std::uint64_t kNoIndex = ~std::uint64_t(0);
+    std::array<std::uint64_t, 256> indexOf;
+    indexOf.fill(kNoIndex);
+    for (const auto& [colour, index] : m_materialIndex)
+        indexOf[colour] = index;
+
     // The volumes of every material in one solver voxel, and the covered
     // structure voxels with their weights for a second look. The buffers
     // belong to the calling thread, so no voxel allocates.
@@ -178,7 +188,9 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
                 for (std::uint64_t z = s.lo[2]; z < s.hi[2]; ++z) {
                     const double value = boost::rational_cast<double>(wxy * s.w[2][z - s.lo[2]]);
                     const unsigned char colour = source.at(x, y, z);
-                    const std::uint64_t k = m_materialIndex.at(colour);
+                    const std::uint64_t k = indexOf[colour];
+                    if (k == kNoIndex)
+                        throw std::out_of_range("map::at");
                     s.vol[k] += value;
                     s.present[k] = true;
                     visit(x, y, z, colour, value);
@@ -187,46 +199,53 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     };
     auto noVisit = [](std::uint64_t, std::uint64_t, std::uint64_t, unsigned char, double) {};
 
-    // Codes of this grid, one flag per code; each thread keeps its own.
+    // Codes of this grid, one flag per code; each thread keeps its own, as
+    // it keeps its scratch. The rows (X, Y) go to whichever thread is free:
+    // the work per row follows the interfaces it crosses, and on a shared
+    // machine a thread held back must not hold up a whole block. Every
+    // voxel is written by one thread, so the result does not depend on who
+    // took a row.
     const int threads = omp_get_max_threads();
     std::vector<std::array<bool, 256>> used(std::size_t(threads), std::array<bool, 256>{});
-    runKernel(target.getSlabStartX(), target.getSlabEndX(), [&](const Block& b) {
-        Scratch scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)};
+    std::vector<Scratch> scratches(std::size_t(threads),
+                                   Scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)});
+    const std::uint64_t firstRow = target.getSlabStartX() * N[1], endRow = target.getSlabEndX() * N[1];
+    runKernelDynamic(firstRow, endRow, [&](std::uint64_t row) {
+        Scratch& scratch = scratches[std::size_t(omp_get_thread_num())];
         std::vector<double>& vol = scratch.vol;
         std::vector<bool>& present = scratch.present;
         auto& mine = used[std::size_t(omp_get_thread_num())];
-        for (std::uint64_t X = b.begin; X < b.end; ++X)
-            for (std::uint64_t Y = 0; Y < N[1]; ++Y)
-                for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
-                    volumesOf(X, Y, Z, scratch, noVisit);
-                    if (std::count(present.begin(), present.end(), true) == 1) {
-                        target.at(X, Y, Z) = m_materialColors[std::find(present.begin(), present.end(), true)
-                                                              - present.begin()];
-                        continue;
-                    }
-                    std::size_t i1 = 0;
-                    double best = std::max(vol[0], 0.0);
-                    for (std::size_t k = 1; k < m; ++k)
-                        if (vol[k] > best) {
-                            best = vol[k];
-                            i1 = k;
-                        }
-                    unsigned char colour = m_materialColors[i1];
-                    if (hybrid) {
-                        std::size_t i2 = 0;
-                        double second = i1 == 0 ? -1.0 : vol[0];
-                        for (std::size_t k = 1; k < m; ++k)
-                            if (k != i1 && vol[k] > second) {
-                                second = vol[k];
-                                i2 = k;
-                            }
-                        const unsigned char a = std::min(m_materialColors[i1], m_materialColors[i2]);
-                        const unsigned char c = std::max(m_materialColors[i1], m_materialColors[i2]);
-                        colour = pairs.codeOf.at({a, c});
-                    }
-                    target.at(X, Y, Z) = colour;
-                    mine[colour] = true;
+        const std::uint64_t X = row / N[1], Y = row % N[1];
+        for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
+            volumesOf(X, Y, Z, scratch, noVisit);
+            if (std::count(present.begin(), present.end(), true) == 1) {
+                target.at(X, Y, Z) = m_materialColors[std::find(present.begin(), present.end(), true)
+                                                      - present.begin()];
+                continue;
+            }
+            std::size_t i1 = 0;
+            double best = std::max(vol[0], 0.0);
+            for (std::size_t k = 1; k < m; ++k)
+                if (vol[k] > best) {
+                    best = vol[k];
+                    i1 = k;
                 }
+            unsigned char colour = m_materialColors[i1];
+            if (hybrid) {
+                std::size_t i2 = 0;
+                double second = i1 == 0 ? -1.0 : vol[0];
+                for (std::size_t k = 1; k < m; ++k)
+                    if (k != i1 && vol[k] > second) {
+                        second = vol[k];
+                        i2 = k;
+                    }
+                const unsigned char a = std::min(m_materialColors[i1], m_materialColors[i2]);
+                const unsigned char c = std::max(m_materialColors[i1], m_materialColors[i2]);
+                colour = pairs.codeOf.at({a, c});
+            }
+            target.at(X, Y, Z) = colour;
+            mine[colour] = true;
+        }
     });
     target.updateColorStatistics();
 
@@ -244,50 +263,49 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
         }
         initVolumeInformation(m_hybridColors, m);
         initNormalInformation(m_hybridColors, 3);
-        runKernel(target.getSlabStartX(), target.getSlabEndX(), [&](const Block& b) {
-            Scratch scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)};
+        runKernelDynamic(firstRow, endRow, [&](std::uint64_t row) {
+            Scratch& scratch = scratches[std::size_t(omp_get_thread_num())];
             std::vector<double>& vol = scratch.vol;
-            for (std::uint64_t X = b.begin; X < b.end; ++X)
-                for (std::uint64_t Y = 0; Y < N[1]; ++Y)
-                    for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
-                        if (!isHybridColor(target.at(X, Y, Z)))
-                            continue;
-                        volumesOf(X, Y, Z, scratch, noVisit);
-                        double sum = 0.0;
-                        for (double v : vol)
-                            sum += v;
-                        for (std::size_t k = 0; k < m; ++k)
-                            setVolume(X, Y, Z, fractionSlot(k), vol[k] / sum);
-                        const unsigned char d = getDominatingColor(X, Y, Z);
-                        // From the centre of the dominating material's part to
-                        // the centre of the voxel, in structure voxels.
-                        double W = 0.0, Wd = 0.0;
-                        std::array<double, 3> C{}, Cd{};
-                        volumesOf(X, Y, Z, scratch,
-                                  [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
-                                      double w) {
-                                      const double p[3] = {double(x), double(y), double(z)};
-                                      W += w;
-                                      for (int a = 0; a < 3; ++a)
-                                          C[a] += w * p[a];
-                                      if (colour == d) {
-                                          Wd += w;
-                                          for (int a = 0; a < 3; ++a)
-                                              Cd[a] += w * p[a];
-                                      }
-                                  });
-                        std::array<double, 3> normal{};
-                        double length = 0.0;
-                        for (int a = 0; a < 3; ++a) {
-                            normal[a] = C[a] / W - (Wd > 0.0 ? Cd[a] / Wd : 0.0);
-                            length += normal[a] * normal[a];
-                        }
-                        length = std::sqrt(length);
-                        if (length != 0.0)
-                            for (double& v : normal)
-                                v /= length;
-                        setNormalVector(X, Y, Z, normal);
-                    }
+            const std::uint64_t X = row / N[1], Y = row % N[1];
+            for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
+                if (!isHybridColor(target.at(X, Y, Z)))
+                    continue;
+                volumesOf(X, Y, Z, scratch, noVisit);
+                double sum = 0.0;
+                for (double v : vol)
+                    sum += v;
+                for (std::size_t k = 0; k < m; ++k)
+                    setVolume(X, Y, Z, fractionSlot(k), vol[k] / sum);
+                const unsigned char d = getDominatingColor(X, Y, Z);
+                // From the centre of the dominating material's part to
+                // the centre of the voxel, in structure voxels.
+                double W = 0.0, Wd = 0.0;
+                std::array<double, 3> C{}, Cd{};
+                volumesOf(X, Y, Z, scratch,
+                          [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
+                              double w) {
+                              const double p[3] = {double(x), double(y), double(z)};
+                              W += w;
+                              for (int a = 0; a < 3; ++a)
+                                  C[a] += w * p[a];
+                              if (colour == d) {
+                                  Wd += w;
+                                  for (int a = 0; a < 3; ++a)
+                                      Cd[a] += w * p[a];
+                              }
+                          });
+                std::array<double, 3> normal{};
+                double length = 0.0;
+                for (int a = 0; a < 3; ++a) {
+                    normal[a] = C[a] / W - (Wd > 0.0 ? Cd[a] / Wd : 0.0);
+                    length += normal[a] * normal[a];
+                }
+                length = std::sqrt(length);
+                if (length != 0.0)
+                    for (double& v : normal)
+                        v /= length;
+                setNormalVector(X, Y, Z, normal);
+            }
         });
     }
     voxelLength = {target.getResolutionX(), target.getResolutionY(), target.getResolutionZ()};

@@ -61,7 +61,8 @@ public:
     void setAtAllPoints(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t k, double value);
     std::uint64_t linearIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     bool containsVoxel(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
-    bool hasColor(unsigned char colour) const { return m_colorOffset.count(colour) != 0; }
+    // Asked per voxel by the hybrid laws: the offset table, not the map.
+    bool hasColor(unsigned char colour) const { return m_offsetOf[colour] != kNoColumn; }
     std::uint64_t getVariableCount() const { return m_variableCount; }
     std::uint64_t getVoxelCount() const { return m_voxelCount; }
     std::uint64_t getPointCount() const { return m_pointCount; }
@@ -83,7 +84,7 @@ public:
     void readFromFile(const std::string& fileName) override;
     // The named array of a VTI file: K components, or 9 of a row-wise tensor
     // into K = 6 Voigt variables; every point of a listed voxel gets the value.
-    void readFromVti(const std::string& fileName, const std::string& arrayName);
+    void readFromImageFile(const std::string& fileName, const std::string& arrayName);
 
     void addInternalVariableToFile(DataWriter& writer, const Geometry& geometry, const std::string& name,
                                    const std::string& unit, bool symmetricAsFullTensor, bool onOriginalGrid) const;

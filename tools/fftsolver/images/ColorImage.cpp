@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/output/DataWriter.h"
 #include "tools/fftsolver/output/VtiReader.h"
@@ -10,6 +11,7 @@
 #include "tools/fftsolver/output/VtkWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -198,22 +200,43 @@ ByteImageView ColorImage<T>::byteView() const
     return v;
 }
 
+namespace {
+
+// Voxel counts of every colour byte, added slice by slice.
+struct ColourHistogram
+{
+    std::array<std::uint64_t, 256> count{};
+    ColourHistogram& operator+=(const ColourHistogram& other)
+    {
+        for (std::size_t c = 0; c < 256; ++c)
+            count[c] += other.count[c];
+        return *this;
+    }
+};
+
+}  // namespace
+
 template <class T>
 void ColorImage<T>::updateColorStatistics()
 {
-    std::array<bool, 256> present{};
-    const T* v = this->data();
-    const std::uint64_t n = this->size();
-    for (std::uint64_t i = 0; i < n; ++i)
-        present[v[i]] = true;
+    // One pass for all colours: a pass (and a parallel region) per present
+    // colour made the statistics the serial part of every resampling.
+    const ByteImageView view = byteView();
+    IndexPartials<ColourHistogram> partials(view.sliceBegin, view.sliceEnd, ColourHistogram{});
+    runKernelDynamic(view.sliceBegin, view.sliceEnd, [&](std::uint64_t i) {
+        ColourHistogram& h = partials[i];
+        for (std::uint64_t j = 0; j < view.rows; ++j)
+            for (std::uint64_t k = 0; k < view.columns; ++k)
+                ++h.count[view.at(i, j, k)];
+    });
+    const ColourHistogram total = partials.sum();
     m_presentColors.clear();
     m_colorCounts.clear();
-    const ByteImageView view = byteView();
     for (int c = 0; c < 256; ++c) {
-        if (!present[c])
+        std::uint64_t count = total.count[std::size_t(c)];
+        if (count == 0)
             continue;
         m_presentColors.push_back(T(c));
-        std::uint64_t count = colourVoxelCountKernel(view, static_cast<unsigned char>(c));
         mpiAllReduce(nullptr, &count, 1, 0, 0, 0);
         m_colorCounts[T(c)] = count;
     }

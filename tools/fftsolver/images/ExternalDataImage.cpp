@@ -171,7 +171,7 @@ void ExternalDataImage::addDataToFile(DataWriter& writer, std::function<void()> 
 
 void ExternalDataImage::saveTQF(const std::string& fileName, double voxelLength)
 {
-    ZurWriter writer(fileName, voxelLength, getGlobalExtentX(), getExtentY(), getRealExtentZ());
+    ZurWriter writer(fileName, voxelLength, getGlobalExtentX(), getExtentY(), realSizeZ());
     writer.addField<double>(
         "VolumeForceDensity", nullptr, nullptr,
         [this](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
@@ -214,7 +214,7 @@ void ExternalDataImage::resampleToGeometry(const ColorImage<unsigned char>& stru
                         gz = structure.getGlobalExtentZ();
     const std::array<kernels::Fraction, 3> ratios{kernels::Fraction(getGlobalExtentX(), gx),
                                                   kernels::Fraction(getExtentY(), gy),
-                                                  kernels::Fraction(getRealExtentZ(), gz)};
+                                                  kernels::Fraction(realSizeZ(), gz)};
     target.setExtents(getComponents(), gx, gy, gz);
     FieldView source = fieldView();
     const FieldView out = target.fieldView();

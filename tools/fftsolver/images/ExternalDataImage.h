@@ -20,7 +20,7 @@ class ExternalDataImage : public FFTImage
 public:
     explicit ExternalDataImage(const std::string& label);
 
-    std::uint64_t getExtentZ() const override { return getRealExtentZ(); }
+    std::uint64_t getExtentZ() const override { return realSizeZ(); }
 
     void setExtents(std::uint64_t components, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz);
     void setExtents(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz) { setExtents(1, nx, ny, nz); }

@@ -56,7 +56,7 @@ public:
     double backwardFFT();
     int getFftMilliseconds() const { return m_plans.fftMilliseconds; }
 
-    std::uint64_t getRealExtentZ() const { return m_realExtentZ; }
+    std::uint64_t realSizeZ() const { return m_realExtentZ; }
     std::uint64_t getGlobalExtentX() const { return m_globalExtentX; }
     std::uint64_t getSlabStartX() const { return m_slabStartX; }
     std::uint64_t getSlabEndX() const { return m_slabEndX; }

@@ -3,10 +3,12 @@
 // Fourier kernels of the finite-strain field (nine complex values per
 // point) and its mean values under mixed deformation and stress control.
 // The operators are functors as in the small-strain kernels:
-//   op(reference, ξ, i, j, kc, factors, blocks, re, im) on 9 × P matrices,
-//   force(reference, ξ, i, j, kc, factors, blocks, fRe, fIm, re, im) filling them.
+//   op(reference, ξ, i, j, kc, factors, re, im) on 9 × P matrices,
+//   force(reference, ξ, i, j, kc, factors, fRe, fIm, re, im) filling them,
+// factors being the coefficient's CoefficientFactors.
 
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
+#include "tools/fftsolver/kernels/FourierLoops.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/tensors/Matrix9x9.h"
@@ -29,9 +31,10 @@ struct FiniteStrainFourierKernels
                               int greenOperatorType, bool precalculated, const Tensor9x9* stiffness, Op&& op)
     {
         loop(self, lengths, greenOperatorType, precalculated,
-             [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+             [&](Scratch& s, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                 const double* xi) {
                  gather(self, i, j, kc, s);
-                 op(reference, xi, i, j, kc, s.factors, s.blocks.data(), s.re, s.im);
+                 op(reference, xi, i, j, kc, factors, s.re, s.im);
                  if (stiffness) {
                      s.re = (*stiffness * s.re).eval();
                      s.im = (*stiffness * s.im).eval();
@@ -52,13 +55,14 @@ struct FiniteStrainFourierKernels
         if (specialised && hasNonZeroFrequency(self))
             specialisedForceMissing(self);
         loop(self, lengths, greenOperatorType, precalculated,
-             [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+             [&](Scratch& s, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                 const double* xi) {
                  const double* fc = force.coefficient(i, j, kc);
                  const double fRe[3] = {fc[0], fc[2], fc[4]};
                  const double fIm[3] = {fc[1], fc[3], fc[5]};
                  s.re.setZero();
                  s.im.setZero();
-                 response(reference, xi, i, j, kc, s.factors, s.blocks.data(), fRe, fIm, s.re, s.im);
+                 response(reference, xi, i, j, kc, factors, fRe, fIm, s.re, s.im);
                  if (stiffness) {
                      s.re = (*stiffness * s.re).eval();
                      s.im = (*stiffness * s.im).eval();
@@ -71,8 +75,6 @@ private:
     struct Scratch
     {
         NinePointMatrix re, im;
-        AxisFactors factors[3];
-        std::vector<double> blocks;
     };
 
     static void specialisedForceMissing(const FieldView& self);
@@ -110,22 +112,10 @@ private:
     static void loop(const FieldView& self, const VoxelLengths& lengths, int type, bool precalculated, Body&& body)
     {
         const std::uint64_t points = self.pointCount;
-        forEachCoefficient(
-            self, lengths,
-            [&] {
-                return Scratch{NinePointMatrix(9, Eigen::Index(points)), NinePointMatrix(9, Eigen::Index(points)), {},
-                               std::vector<double>(27 * (points + (type == 7 ? 8 : 0)), 0.0)};
-            },
-            [&](Scratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, type, precalculated, 0);
-            },
-            [&](Scratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, type, precalculated, 1);
-            },
-            [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, type, precalculated, 2);
-                body(s, i, j, kc, xi);
-            });
+        forEachFactoredCoefficient(
+            self, lengths, points, type, precalculated,
+            [&] { return Scratch{NinePointMatrix(9, Eigen::Index(points)), NinePointMatrix(9, Eigen::Index(points))}; },
+            body);
     }
 };
 

@@ -36,7 +36,10 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
     default:
         failKernel("Unknown finite difference " + std::to_string(greenOperatorType));
     }
-    if (precalculated || greenOperatorType == 5 || greenOperatorType == 6 || greenOperatorType == 7 || !blocks)
+    // Zero factors (types 0 and 8) have zero products: the blocks keep the
+    // zeros the scratch starts with, and the per-column call stays cheap.
+    if (precalculated || greenOperatorType == 0 || greenOperatorType == 8 || greenOperatorType == 5 ||
+        greenOperatorType == 6 || greenOperatorType == 7 || !blocks)
         return;
     const int d = axis;
     for (std::uint64_t p = 0; p < pointCount; ++p) {
@@ -50,30 +53,6 @@ void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, st
             ri[3 * d + j] = factors[d].real * factors[j].imaginary;
         }
     }
-}
-
-void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
-{
-    using C = std::complex<double>;
-    // The polarization as a symmetric tensor (stress-like: tensor shears).
-    const C t[3][3] = {{v[0], v[5], v[4]}, {v[5], v[1], v[3]}, {v[4], v[3], v[2]}};
-    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-    C txi[3];
-    for (int i = 0; i < 3; ++i)
-        txi[i] = t[i][0] * xi[0] + t[i][1] * xi[1] + t[i][2] * xi[2];
-    const C xitxi = xi[0] * txi[0] + xi[1] * txi[1] + xi[2] * txi[2];
-    // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
-    // One division per coefficient: the kernels call this for every one.
-    const double inverse = 1.0 / xi2;
-    const double a = 2.0 * reference.quarterInverseMu() * inverse;
-    const double b = reference.basicCoupling() * inverse * inverse;
-    auto e = [&](int i, int j) { return a * (xi[j] * txi[i] + xi[i] * txi[j]) - b * xi[i] * xi[j] * xitxi; };
-    v[0] = -e(0, 0);
-    v[1] = -e(1, 1);
-    v[2] = -e(2, 2);
-    v[3] = -2.0 * e(1, 2);
-    v[4] = -2.0 * e(0, 2);
-    v[5] = -2.0 * e(0, 1);
 }
 
 void applyReferenceStiffness(const GreenConstants& reference, const std::complex<double> in[6],
@@ -186,15 +165,14 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// The first point's modified wave vector of a specialisable type.
-void specialisedWaveVector(const AxisFactors factors[3], const double xi[3], const double h[3], int type, Complex k[3])
+// The first point's modified wave vector of a specialisable type (the same
+// at every point for these types).
+void specialisedWaveVector(const CoefficientFactors& factors, int type, Complex k[3])
 {
     if (type < 0 || type > 5)
         failKernel("Operator not specialized. ");
-    double re[3], im[3];
-    pointFactors(factors, xi, h, nullptr, re, im, 1, type, true);
     for (int d = 0; d < 3; ++d)
-        k[d] = {re[d], im[d]};
+        k[d] = {factors.kRe[std::size_t(d)], factors.kIm[std::size_t(d)]};
 }
 
 double squaredLength(const Complex k[3])
@@ -255,12 +233,12 @@ void writeToAllPoints(const Complex e[6], std::uint64_t points, double* re, doub
 
 // The strain every point gets from the weighted sum of the points'
 // stress-like values (tensor shears): −Γ0 τ̄.
-void greenStrainOfPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                         const AxisFactors factors[3], int type, const double* weights, std::uint64_t points,
+void greenStrainOfPoints(const GreenConstants& reference, const double xi[3],
+                         const CoefficientFactors& factors, int type, const double* weights, std::uint64_t points,
                          const double* re, const double* im, Complex e[6])
 {
     Complex k[3];
-    specialisedWaveVector(factors, xi, h, type, k);
+    specialisedWaveVector(factors, type, k);
     Complex tau[6] = {};
     for (std::uint64_t q = 0; q < points; ++q)
         for (int m = 0; m < 6; ++m)
@@ -288,12 +266,12 @@ void greenStrainOfPoints(const GreenConstants& reference, const double xi[3], co
     symmetricGradient(k, u, e);
 }
 
-void forceStrainOfPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                         const AxisFactors factors[3], int type, const double* weights, std::uint64_t points,
+void forceStrainOfPoints(const GreenConstants& reference, const double xi[3],
+                         const CoefficientFactors& factors, int type, const double* weights, std::uint64_t points,
                          const double fRe[3], const double fIm[3], Complex e[6])
 {
     Complex k[3];
-    specialisedWaveVector(factors, xi, h, type, k);
+    specialisedWaveVector(factors, type, k);
     const double weight = weightSum(weights, points);
     if (type == 0) {
         specializedForceStrain(reference, xi, fRe, fIm, e);
@@ -314,17 +292,17 @@ void forceStrainOfPoints(const GreenConstants& reference, const double xi[3], co
 
 }  // namespace
 
-void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                    const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                    const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                     std::uint64_t pointCount, double* re, double* im)
 {
     Complex e[6];
-    greenStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, re, im, e);
+    greenStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, re, im, e);
     writeToAllPoints(e, pointCount, re, im);
 }
 
-void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                          const AxisFactors factors[3], int greenOperatorType,
+void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                          const CoefficientFactors& factors, int greenOperatorType,
                                           const double* weights, std::uint64_t pointCount, double* re, double* im)
 {
     // τ_q = C0 e_q in place; then Δ0 e_q = τ_q + C0 (−Γ0 τ̄).
@@ -339,7 +317,7 @@ void specializedStressGreenOperatorPoints(const GreenConstants& reference, const
         }
     }
     Complex strain[6], correction[6];
-    greenStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, re, im, strain);
+    greenStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, re, im, strain);
     applyReferenceStiffness(reference, strain, correction);
     for (std::uint64_t q = 0; q < pointCount; ++q)
         for (int m = 0; m < 6; ++m) {
@@ -348,33 +326,33 @@ void specializedStressGreenOperatorPoints(const GreenConstants& reference, const
         }
 }
 
-void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im)
 {
     Complex e[6];
-    forceStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
+    forceStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
     writeToAllPoints(e, pointCount, re, im);
 }
 
-void specializedForceStressPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStressPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im)
 {
     Complex e[6], s[6];
-    forceStrainOfPoints(reference, xi, h, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
+    forceStrainOfPoints(reference, xi, factors, greenOperatorType, weights, pointCount, fRe, fIm, e);
     applyReferenceStiffness(reference, e, s);
     writeToAllPoints(s, pointCount, re, im);
 }
 
-void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3], const double h[3],
-                                        const AxisFactors factors[3], int greenOperatorType,
+void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3],
+                                        const CoefficientFactors& factors, int greenOperatorType,
                                         std::uint64_t pointCount, double* re, double* im)
 {
     Complex k[3];
-    specialisedWaveVector(factors, xi, h, greenOperatorType, k);
+    specialisedWaveVector(factors, greenOperatorType, k);
     const double s = squaredLength(k);
     if (vanishes(s, xi)) {
         std::fill(re, re + 9 * pointCount, 0.0);

@@ -9,6 +9,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -30,6 +31,25 @@ struct AxisFactors
     double imaginary = 0.0;
 };
 
+// The factors of one coefficient as the Fourier kernels hand them to their
+// operators (one per thread, refilled per coefficient): the three axes' factors,
+// the product blocks (27 doubles per point) and each point's k = kRe + i kIm
+// (three doubles per point). Green-operator type 7 keeps room for eight
+// further points (its hourglass points).
+struct CoefficientFactors
+{
+    AxisFactors axes[3];
+    std::vector<double> blocks;
+    std::vector<double> kRe, kIm;
+
+    CoefficientFactors(std::uint64_t points, int type)
+        : blocks(27 * (points + (type == 7 ? 8 : 0)), 0.0)
+        , kRe(3 * (points + (type == 7 ? 8 : 0)), 0.0)
+        , kIm(3 * (points + (type == 7 ? 8 : 0)), 0.0)
+    {
+    }
+};
+
 // The factors of axis `axis` (0, 1, 2) for x = ξ·h, by Green-operator type:
 // 0, 8: 0 and 0; 1, 4: (cos x − 1)/h and sin x/h; 2: 0 and sin x/h;
 // 3: (1 − cos x)/h and sin x/h; 5, 7: cos(x/2) and sin(x/2)/h; 6: 0 and 0.
@@ -37,7 +57,8 @@ struct AxisFactors
 // Unless the precomputation switch is set or the type is 5, 6 or 7, the
 // product blocks of every point's 27 doubles (RR, RI, II, row-major 3×3)
 // get the entries that involve this axis and the axes before it; the blocks
-// are complete after axis 2. factors[axis] is written; blocks may be null
+// are complete after axis 2. Types 0 and 8 leave them as they are (their
+// products are zero; the kernels' scratch starts zeroed). factors[axis] is written; blocks may be null
 // when skipped.
 void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
                  int greenOperatorType, bool precalculated, int axis);
@@ -58,7 +79,9 @@ void pointFactors(const AxisFactors factors[3], const double xi[3], const double
                   double* kRe, double* kIm, std::uint64_t pointCount, int greenOperatorType, bool precalculated);
 
 // The specialised operators on the P points of one coefficient (types 0 to
-// 5; any other type fails the kernel with "Operator not specialized. ").
+// 5; any other type fails the kernel with "Operator not specialized. "),
+// given the coefficient's factors as the Fourier loop filled them (the
+// modified wave vector is the first point's of pointFactors).
 // Values are 6 × P column-major real and imaginary parts, one column per
 // point. As in the general operator, the points share one displacement: the
 // weighted divergence of all points drives the reference system
@@ -70,40 +93,39 @@ void pointFactors(const AxisFactors factors[3], const double xi[3], const double
 //
 // −Γ0 τ in place: τ stress-like (tensor shears) in, strain (engineering
 // shears) out.
-void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                    const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                    const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                     std::uint64_t pointCount, double* re, double* im);
 
 // Δ0 e = C0 e − C0 Γ0 (C0 e) in place, e a strain per point.
-void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                          const AxisFactors factors[3], int greenOperatorType,
+void specializedStressGreenOperatorPoints(const GreenConstants& reference, const double xi[3],
+                                          const CoefficientFactors& factors, int greenOperatorType,
                                           const double* weights, std::uint64_t pointCount, double* re, double* im);
 
 // The strain per point that the body force f = fRe + i fIm causes in the
 // reference medium (written, not added).
-void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStrainPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im);
 
 // C0 times that strain.
-void specializedForceStressPoints(const GreenConstants& reference, const double xi[3], const double h[3],
-                                  const AxisFactors factors[3], int greenOperatorType, const double* weights,
+void specializedForceStressPoints(const GreenConstants& reference, const double xi[3],
+                                  const CoefficientFactors& factors, int greenOperatorType, const double* weights,
                                   std::uint64_t pointCount, const double fRe[3], const double fIm[3], double* re,
                                   double* im);
 
 // The specialised finite-strain operator on 9 × P column-major values
 // (displacement-gradient components row by row, one column per point), the
 // record that of GreenConstants::finiteStrain. Every column z becomes −Γ z,
-// Γ(ab, cd) = g_ab G_ac conj(g_cd) built from the first point's k of
-// pointFactors: g_ab = k_b (staggered grid, type 4: g_aa = −conj(k_a)),
+// Γ(ab, cd) = g_ab G_ac conj(g_cd) built from the first point's k: g_ab = k_b (staggered grid, type 4: g_aa = −conj(k_a)),
 // G = K⁻¹ for K_ac = λ0 d_a conj(d_c) + 2μ0|k|² δ_ac, d_a = conj(g_aa), in
 // closed form G_ac = δ_ac/(2μ0|k|²) − λ0/(2μ0(2μ0 + λ0)) d_a conj(d_c)/|k|⁴.
 // The columns are not coupled (unlike the general operator, which sums the
 // points' divergences). A vanishing symbol zeroes the values; a type other
 // than 0 to 5 fails the kernel with "Operator not specialized. ".
-void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3], const double h[3],
-                                        const AxisFactors factors[3], int greenOperatorType,
+void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const double xi[3],
+                                        const CoefficientFactors& factors, int greenOperatorType,
                                         std::uint64_t pointCount, double* re, double* im);
 
 // The specialised one-point operators; the closed forms here are those of
@@ -114,8 +136,36 @@ void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const d
 //   Γ0_ijkl = c1/|ξ|² (δki ξl ξj + δli ξk ξj + δkj ξl ξi + δlj ξk ξi) − c2 ξi ξj ξk ξl/|ξ|⁴,
 // c1 = 1/(4μ0), c2 = (λ0 + μ0)/(μ0(λ0 + 2μ0)), so that the fixed-point step
 // needs no sign change. Written in place as a Voigt strain (engineering
-// shears). ξ must not be zero.
-void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6]);
+// shears). ξ must not be zero. Inline: the specialised kernels call it for
+// every coefficient.
+inline void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
+{
+    // Real and imaginary parts go through the same real arithmetic as one
+    // pair of lanes (the complex form compiled to twice the instructions).
+    // The polarization is a symmetric tensor (stress-like: tensor shears).
+    typedef double Pair __attribute__((vector_size(16)));
+    Pair t[6];
+    for (int m = 0; m < 6; ++m)
+        t[m] = Pair{v[m].real(), v[m].imag()};
+    const double x = xi[0], y = xi[1], z = xi[2];
+    const double xi2 = x * x + y * y + z * z;
+    // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
+    // One division per coefficient: the kernels call this for every one.
+    const double inverse = 1.0 / xi2;
+    const double a = 2.0 * reference.quarterInverseMu() * inverse;
+    const double b = reference.basicCoupling() * inverse * inverse;
+    const Pair tx = t[0] * x + t[5] * y + t[4] * z;
+    const Pair ty = t[5] * x + t[1] * y + t[3] * z;
+    const Pair tz = t[4] * x + t[3] * y + t[2] * z;
+    const Pair s = x * tx + y * ty + z * tz;
+    const Pair out[6] = {
+        -(a * (x * tx + x * tx) - b * x * x * s),        -(a * (y * ty + y * ty) - b * y * y * s),
+        -(a * (z * tz + z * tz) - b * z * z * s),        -2.0 * (a * (z * ty + y * tz) - b * y * z * s),
+        -2.0 * (a * (z * tx + x * tz) - b * x * z * s), -2.0 * (a * (y * tx + x * ty) - b * x * y * s),
+    };
+    for (int m = 0; m < 6; ++m)
+        v[m] = {out[m][0], out[m][1]};
+}
 
 // The stress Green operator of the same discretisation,
 // Δ0 v = C0 v − C0 Γ0 (C0 v), on a strain-like Voigt vector (engineering

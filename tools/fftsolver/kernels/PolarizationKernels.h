@@ -6,8 +6,9 @@
 // three inputs) and passes in; the Fourier kernels apply the reference
 // medium's operators, passed in as functors, to every non-zero coefficient:
 //   g0(reference, ξ, i, j, kc, factors, v) on a complex six-vector (one point),
-//   g0(reference, ξ, i, j, kc, factors, blocks, re, im) on 6 × P matrices,
-//   force(reference, ξ, i, j, kc, factors, fRe, fIm, v) and its 6 × P form.
+//   g0(reference, ξ, i, j, kc, factors, re, im) on 6 × P matrices,
+//   force(reference, ξ, i, j, kc, factors, fRe, fIm, v) and its 6 × P form,
+// factors being the coefficient's CoefficientFactors.
 // For the polarization field G0 is Γ0, D0 is Δ0 and M0 the reference
 // stiffness C0; for the eigenstrain field G0 is Δ0, D0 is Γ0 and M0 the
 // reference compliance S0. The zero frequency is never changed.
@@ -180,7 +181,7 @@ struct PolarizationEigenstrainImage : LawHookKernels
         StrainImage::externalForceSpecializedKernel(
             self, force, reference, lengths, greenOperatorType, precalculated,
             [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const AxisFactors* factors, const double* fRe, const double* fIm, std::complex<double>* v) {
+                const CoefficientFactors& factors, const double* fRe, const double* fIm, std::complex<double>* v) {
                 response(r, xi, i, j, kc, factors, fRe, fIm, v);
                 multiply(m0, k, v);
             });
@@ -194,9 +195,9 @@ struct PolarizationEigenstrainImage : LawHookKernels
         StrainImage::externalForceKernel(
             self, force, reference, lengths, greenOperatorType, precalculated,
             [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const AxisFactors* factors, const double* blocks, const double* fRe, const double* fIm, PointMatrix& re,
+                const CoefficientFactors& factors, const double* fRe, const double* fIm, PointMatrix& re,
                 PointMatrix& im) {
-                response(r, xi, i, j, kc, factors, blocks, fRe, fIm, re, im);
+                response(r, xi, i, j, kc, factors, fRe, fIm, re, im);
                 re = (k * m0 * re).eval();
                 im = (k * m0 * im).eval();
             });
@@ -209,11 +210,11 @@ struct PolarizationEigenstrainImage : LawHookKernels
                                                  int greenOperatorType, bool precalculated, G0&& g0)
     {
         coefficientLoop(self, nullptr, lengths, 1, greenOperatorType, precalculated,
-                        [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                        [&](const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                             const double* xi, std::complex<double>* x, const std::complex<double>*) {
                             std::complex<double> t[6];
                             std::copy(x, x + 6, t);
-                            g0(reference, xi, i, j, kc, s.factors, t);
+                            g0(reference, xi, i, j, kc, factors, t);
                             multiply(m0, 2.0, t);
                             for (int m = 0; m < 6; ++m)
                                 x[m] += t[m];
@@ -224,10 +225,10 @@ struct PolarizationEigenstrainImage : LawHookKernels
                                       const VoxelLengths& lengths, int greenOperatorType, bool precalculated, G0&& g0)
     {
         matrixLoop(self, nullptr, lengths, greenOperatorType, precalculated,
-                   [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi,
-                       PointMatrix& re, PointMatrix& im, PointMatrix&, PointMatrix&) {
+                   [&](const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                       const double* xi, PointMatrix& re, PointMatrix& im, PointMatrix&, PointMatrix&) {
                        PointMatrix gr = re, gi = im;
-                       g0(reference, xi, i, j, kc, s.factors, s.blocks.data(), gr, gi);
+                       g0(reference, xi, i, j, kc, factors, gr, gi);
                        re += 2.0 * m0 * gr;
                        im += 2.0 * m0 * gi;
                    });
@@ -241,7 +242,7 @@ struct PolarizationEigenstrainImage : LawHookKernels
                                               bool precalculated, G0&& g0, D0&& d0)
     {
         coefficientLoop(self, &second, lengths, 1, greenOperatorType, precalculated,
-                        [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                        [&](const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
                             const double* xi, std::complex<double>* x, const std::complex<double>* y) {
                             std::complex<double> u[6], w[6];
                             std::copy(y, y + 6, w);
@@ -249,9 +250,9 @@ struct PolarizationEigenstrainImage : LawHookKernels
                             multiply(m0, 1.0, u);
                             for (int m = 0; m < 6; ++m)
                                 u[m] += x[m];
-                            g0(reference, xi, i, j, kc, s.factors, u);
+                            g0(reference, xi, i, j, kc, factors, u);
                             multiply(m0, alpha, u);
-                            d0(reference, xi, i, j, kc, s.factors, w);
+                            d0(reference, xi, i, j, kc, factors, w);
                             for (int m = 0; m < 6; ++m)
                                 x[m] += u[m] + beta * w[m];
                         });
@@ -262,13 +263,13 @@ struct PolarizationEigenstrainImage : LawHookKernels
                                    int greenOperatorType, bool precalculated, G0&& g0, D0&& d0)
     {
         matrixLoop(self, &second, lengths, greenOperatorType, precalculated,
-                   [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi,
-                       PointMatrix& re, PointMatrix& im, PointMatrix& wr, PointMatrix& wi) {
+                   [&](const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                       const double* xi, PointMatrix& re, PointMatrix& im, PointMatrix& wr, PointMatrix& wi) {
                        PointMatrix ur = re + m0 * wr, ui = im + m0 * wi;
-                       g0(reference, xi, i, j, kc, s.factors, s.blocks.data(), ur, ui);
+                       g0(reference, xi, i, j, kc, factors, ur, ui);
                        re += alpha * m0 * ur;
                        im += alpha * m0 * ui;
-                       d0(reference, xi, i, j, kc, s.factors, s.blocks.data(), wr, wi);
+                       d0(reference, xi, i, j, kc, factors, wr, wi);
                        re += beta * wr;
                        im += beta * wi;
                    });
@@ -305,16 +306,10 @@ private:
     static void coefficientLoop(const FieldView& self, const FieldView* second, const VoxelLengths& lengths,
                                 std::uint64_t points, int type, bool precalculated, Body&& body)
     {
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(points, type); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, type, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, type, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, type, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, points, type, precalculated, [] { return NoScratch{}; },
+            [&](NoScratch&, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
                 double* c = self.coefficient(i, j, kc);
                 std::complex<double> x[6], y[6];
                 for (int m = 0; m < 6; ++m)
@@ -324,7 +319,7 @@ private:
                     for (int m = 0; m < 6; ++m)
                         y[m] = {d[2 * m], d[2 * m + 1]};
                 }
-                body(s, i, j, kc, xi, x, y);
+                body(factors, i, j, kc, xi, x, y);
                 for (int m = 0; m < 6; ++m) {
                     c[2 * m] = x[m].real();
                     c[2 * m + 1] = x[m].imag();
@@ -341,43 +336,33 @@ private:
         const std::uint64_t points = self.pointCount;
         struct Scratch
         {
-            detail::FourierScratch base;
-            PointMatrix wr, wi;
+            detail::PointValues values, second;
         };
-        forEachCoefficient(
-            self, lengths,
-            [&] {
-                return Scratch{detail::FourierScratch(points, type), PointMatrix(6, Eigen::Index(points)),
-                               PointMatrix(6, Eigen::Index(points))};
-            },
-            [&](Scratch& s, const double* xi) {
-                axisFactors(s.base.factors, xi[0], lengths.h[0], s.base.blocks.data(), points, type, precalculated, 0);
-            },
-            [&](Scratch& s, const double* xi) {
-                axisFactors(s.base.factors, xi[1], lengths.h[1], s.base.blocks.data(), points, type, precalculated, 1);
-            },
-            [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.base.factors, xi[2], lengths.h[2], s.base.blocks.data(), points, type, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, points, type, precalculated,
+            [&] { return Scratch{detail::PointValues(points), detail::PointValues(points)}; },
+            [&](Scratch& s, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
                 for (std::uint64_t l = 0; l < points; ++l) {
                     const double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {
-                        s.base.re(m, l) = c[2 * m];
-                        s.base.im(m, l) = c[2 * m + 1];
+                        s.values.re(m, l) = c[2 * m];
+                        s.values.im(m, l) = c[2 * m + 1];
                     }
                     if (second) {
                         const double* d = second->coefficient(i, j, kc, l);
                         for (int m = 0; m < 6; ++m) {
-                            s.wr(m, l) = d[2 * m];
-                            s.wi(m, l) = d[2 * m + 1];
+                            s.second.re(m, l) = d[2 * m];
+                            s.second.im(m, l) = d[2 * m + 1];
                         }
                     }
                 }
-                body(s.base, i, j, kc, xi, s.base.re, s.base.im, s.wr, s.wi);
+                body(factors, i, j, kc, xi, s.values.re, s.values.im, s.second.re, s.second.im);
                 for (std::uint64_t l = 0; l < points; ++l) {
                     double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {
-                        c[2 * m] = s.base.re(m, l);
-                        c[2 * m + 1] = s.base.im(m, l);
+                        c[2 * m] = s.values.re(m, l);
+                        c[2 * m + 1] = s.values.im(m, l);
                     }
                 }
             });

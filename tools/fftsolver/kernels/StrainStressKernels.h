@@ -18,6 +18,7 @@
 // field of the previous load step is kept).
 
 #include "tools/fftsolver/kernels/GreenConstants.h"
+#include "tools/fftsolver/kernels/FourierLoops.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/kernels/HomogenizationKernels.h"
 #include "tools/fftsolver/kernels/MixedControl.h"
@@ -44,8 +45,9 @@ struct Regularization
 
 // The per-coefficient operator of the specialised path (one point):
 // op(reference, ξ, i, j, kc, factors, v) replaces the complex six-vector v.
-// Of the general path: op(reference, ξ, i, j, kc, factors, blocks, re, im)
-// on the 6 × P real and imaginary parts.
+// Of the general path: op(reference, ξ, i, j, kc, factors, re, im) on the
+// 6 × P real and imaginary parts. factors are the coefficient's
+// CoefficientFactors (axis factors, product blocks, every point's k).
 using PointMatrix = Eigen::Matrix<double, 6, Eigen::Dynamic>;
 
 namespace detail {
@@ -66,35 +68,48 @@ inline Vector6 sub(const Vector6& a, const Vector6& b)
     return r;
 }
 
+// p ← a − b, read as sub reads a: one pass from the law's result to the
+// field, no intermediate six-vector.
+inline void storeDifference(const Vector6& a, const Vector6& b, double* p)
+{
+    for (int m = 0; m < 6; ++m) {
+        double x = a[m];
+        asm("" : "+x"(x));
+        p[m] = x - b[m];
+    }
+}
+
 inline Vector6 readOrZero(const FieldView* f, std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l)
 {
     return f ? load6(f->point(i, j, k, l)) : Vector6{};
 }
 
+// x ← r − q, plus α · referenceResponse(v − E) where the Tikhonov term
+// applies to the point's colour.
 template <typename Ops>
-void addRegularization(const Regularization& reg, const Ops& ops, unsigned char colour, const Vector6& v, Vector6& out)
+void storePolarization(const Regularization& reg, const Ops& ops, unsigned char colour, const Vector6& r,
+                       const Vector6& q, const Vector6& v, double* x)
 {
-    if (!reg.enabled || !reg.colours.test(colour))
+    if (!reg.enabled || !reg.colours.test(colour)) {
+        storeDifference(r, q, x);
         return;
-    Vector6 q;
-    ops.referenceResponse(sub(v, reg.load), q);
+    }
+    Vector6 out = sub(r, q), t;
+    ops.referenceResponse(sub(v, reg.load), t);
     for (int m = 0; m < 6; ++m)
-        out[m] += reg.alpha * q[m];
+        out[m] += reg.alpha * t[m];
+    store6(out, x);
 }
 
-// The per-thread scratch of the Fourier kernels: the coefficient's point
-// values, the per-axis factors and the product blocks (27 per point; type 7
-// keeps room for eight further points).
-struct FourierScratch
+// The general Fourier kernels' own scratch: the coefficient's point values
+// as 6 × P real and imaginary parts.
+struct PointValues
 {
     PointMatrix re, im;
-    AxisFactors factors[3];
-    std::vector<double> blocks;
 
-    FourierScratch(std::uint64_t points, int type)
+    explicit PointValues(std::uint64_t points)
         : re(6, static_cast<Eigen::Index>(points))
         , im(6, static_cast<Eigen::Index>(points))
-        , blocks(27 * (points + (type == 7 ? 8 : 0)), 0.0)
     {
     }
 };
@@ -168,9 +183,7 @@ struct StrainStressImage : LawHookKernels
             Vector6 r, q;
             ops.responseAtStepEnd(law, colour, l, i, j, k, v, r);
             ops.referenceResponse(v, q);
-            Vector6 out = detail::sub(r, q);
-            detail::addRegularization(reg, ops, colour, v, out);
-            store6(out, x);
+            detail::storePolarization(reg, ops, colour, r, q, v, x);
         });
     }
 
@@ -189,9 +202,7 @@ struct StrainStressImage : LawHookKernels
             Vector6 r, q;
             ops.responseWithHistory(law, colour, l, i, j, k, p, v, r, flag);
             ops.referenceResponse(v, q);
-            Vector6 out = detail::sub(r, q);
-            detail::addRegularization(reg, ops, colour, v, out);
-            store6(out, x);
+            detail::storePolarization(reg, ops, colour, r, q, v, x);
         });
     }
 
@@ -212,12 +223,10 @@ struct StrainStressImage : LawHookKernels
             Vector6 r, q;
             ops.linearisedResponse(law, colour, l, i, j, k, p, b, v, r);
             ops.referenceResponse(v, q);
-            Vector6 out = detail::sub(r, q);
             Vector6 total;
             for (int m = 0; m < 6; ++m)
                 total[m] = b[m] + v[m];
-            detail::addRegularization(reg, ops, colour, total, out);
-            store6(out, x);
+            detail::storePolarization(reg, ops, colour, r, q, total, x);
         });
     }
 
@@ -277,25 +286,15 @@ struct StrainStressImage : LawHookKernels
                                                const VoxelLengths& lengths, int greenOperatorType, bool precalculated,
                                                Op&& op)
     {
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(1, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated, 2);
-                double* c = self.coefficient(i, j, kc);
-                std::complex<double> v[6];
-                for (int m = 0; m < 6; ++m)
-                    v[m] = {c[2 * m], c[2 * m + 1]};
-                op(reference, xi, i, j, kc, s.factors, v);
-                for (int m = 0; m < 6; ++m) {
-                    c[2 * m] = v[m].real();
-                    c[2 * m + 1] = v[m].imag();
-                }
+        forEachFactoredCoefficient(
+            self, lengths, 1, greenOperatorType, precalculated, [] { return NoScratch{}; },
+            [&](NoScratch&, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
+                // The coefficient's interleaved parts are the six complex
+                // values themselves (the layout of std::complex): op works on
+                // the field in place, no copy in and out.
+                auto* v = reinterpret_cast<std::complex<double>*>(self.coefficient(i, j, kc));
+                op(reference, xi, i, j, kc, factors, v);
             });
     }
 
@@ -305,16 +304,10 @@ struct StrainStressImage : LawHookKernels
                                     const VoxelLengths& lengths, int greenOperatorType, bool precalculated, Op&& op)
     {
         const std::uint64_t points = self.pointCount;
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(points, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, points, greenOperatorType, precalculated, [&] { return detail::PointValues(points); },
+            [&](detail::PointValues& s, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j,
+                std::uint64_t kc, const double* xi) {
                 for (std::uint64_t l = 0; l < points; ++l) {
                     const double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {
@@ -322,7 +315,7 @@ struct StrainStressImage : LawHookKernels
                         s.im(m, l) = c[2 * m + 1];
                     }
                 }
-                op(reference, xi, i, j, kc, s.factors, s.blocks.data(), s.re, s.im);
+                op(reference, xi, i, j, kc, factors, s.re, s.im);
                 for (std::uint64_t l = 0; l < points; ++l) {
                     double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {
@@ -410,21 +403,15 @@ struct StrainImage : StrainStressImage
                                                const GreenConstants& reference, const VoxelLengths& lengths,
                                                int greenOperatorType, bool precalculated, Op&& op)
     {
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(1, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), 1, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), 1, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), 1, greenOperatorType, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, 1, greenOperatorType, precalculated, [] { return NoScratch{}; },
+            [&](NoScratch&, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
                 const double* fc = force.coefficient(i, j, kc);
                 const double fRe[3] = {fc[0], fc[2], fc[4]};
                 const double fIm[3] = {fc[1], fc[3], fc[5]};
                 std::complex<double> v[6];
-                op(reference, xi, i, j, kc, s.factors, fRe, fIm, v);
+                op(reference, xi, i, j, kc, factors, fRe, fIm, v);
                 double* c = self.coefficient(i, j, kc);
                 for (int m = 0; m < 6; ++m) {
                     c[2 * m] += v[m].real();
@@ -433,29 +420,23 @@ struct StrainImage : StrainStressImage
             });
     }
 
-    // The general path: op(reference, ξ, i, j, kc, factors, blocks, fRe, fIm,
-    // re, im) fills the 6 × P response, which is added point by point.
+    // The general path: op(reference, ξ, i, j, kc, factors, fRe, fIm, re, im)
+    // fills the 6 × P response, which is added point by point.
     template <typename Op>
     static void externalForceKernel(const FieldView& self, const FieldView& force, const GreenConstants& reference,
                                     const VoxelLengths& lengths, int greenOperatorType, bool precalculated, Op&& op)
     {
         const std::uint64_t points = self.pointCount;
-        forEachCoefficient(
-            self, lengths, [&] { return detail::FourierScratch(points, greenOperatorType); },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[0], lengths.h[0], s.blocks.data(), points, greenOperatorType, precalculated, 0);
-            },
-            [&](detail::FourierScratch& s, const double* xi) {
-                axisFactors(s.factors, xi[1], lengths.h[1], s.blocks.data(), points, greenOperatorType, precalculated, 1);
-            },
-            [&](detail::FourierScratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
-                axisFactors(s.factors, xi[2], lengths.h[2], s.blocks.data(), points, greenOperatorType, precalculated, 2);
+        forEachFactoredCoefficient(
+            self, lengths, points, greenOperatorType, precalculated, [&] { return detail::PointValues(points); },
+            [&](detail::PointValues& s, const CoefficientFactors& factors, std::uint64_t i, std::uint64_t j,
+                std::uint64_t kc, const double* xi) {
                 const double* fc = force.coefficient(i, j, kc);
                 const double fRe[3] = {fc[0], fc[2], fc[4]};
                 const double fIm[3] = {fc[1], fc[3], fc[5]};
                 s.re.setZero();
                 s.im.setZero();
-                op(reference, xi, i, j, kc, s.factors, s.blocks.data(), fRe, fIm, s.re, s.im);
+                op(reference, xi, i, j, kc, factors, fRe, fIm, s.re, s.im);
                 for (std::uint64_t l = 0; l < points; ++l) {
                     double* c = self.coefficient(i, j, kc, l);
                     for (int m = 0; m < 6; ++m) {

@@ -457,12 +457,12 @@ bool DiscretizedElasticMaterial::isAffineLinear(const KeywordsElasticity& keywor
 
 // ---- sizing, output and restart files -------------------------------------------
 
-void DiscretizedElasticMaterial::sizeInternalVariables(InternalVariables& set, std::uint64_t n)
+void DiscretizedElasticMaterial::allocateInternalVariables(InternalVariables& set, std::uint64_t n)
 {
     set.initialize(*m_geometry, Colours{m_colour}, n, m_quadratureRule);
 }
 
-void DiscretizedElasticMaterial::sizeInternalVariables(InternalVariables& set, std::uint64_t n,
+void DiscretizedElasticMaterial::allocateInternalVariables(InternalVariables& set, std::uint64_t n,
                                                        const Colours& colours)
 {
     Colours all = colours;
@@ -527,7 +527,7 @@ void DiscretizedElasticMaterial::readRestartVariables(const std::string& path)
         if (extension == "zuz")
             sets[i]->readFromFile(restartFileName(path, names[i], m_colour));
         else if (extension == "vti")
-            sets[i]->readFromVti(path, names[i] + "_" + toString(static_cast<int>(m_colour)));
+            sets[i]->readFromImageFile(path, names[i] + "_" + toString(static_cast<int>(m_colour)));
     }
 }
 

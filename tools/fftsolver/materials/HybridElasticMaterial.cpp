@@ -191,40 +191,40 @@ void HybridElasticMaterial::initInternalVariablesStrain(const Colours&)
 {
     if (isLinearStrain())
         return;
-    sizeInternalVariables(m_eps, smallStrainComponents);
-    sizeInternalVariables(m_sigma, smallStrainComponents);
+    allocateInternalVariables(m_eps, smallStrainComponents);
+    allocateInternalVariables(m_sigma, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesStress(const Colours&)
 {
     if (isLinearStress())
         return;
-    sizeInternalVariables(m_sigma, smallStrainComponents);
-    sizeInternalVariables(m_eps, smallStrainComponents);
+    allocateInternalVariables(m_sigma, smallStrainComponents);
+    allocateInternalVariables(m_eps, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesPolarization(const Colours&)
 {
     if (isLinearPolarization())
         return;
-    sizeInternalVariables(m_tau, smallStrainComponents);
-    sizeInternalVariables(m_eps, smallStrainComponents);
+    allocateInternalVariables(m_tau, smallStrainComponents);
+    allocateInternalVariables(m_eps, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesEigenstrain(const Colours&)
 {
     if (isLinearEigenstrain())
         return;
-    sizeInternalVariables(m_eta, smallStrainComponents);
-    sizeInternalVariables(m_sigma, smallStrainComponents);
+    allocateInternalVariables(m_eta, smallStrainComponents);
+    allocateInternalVariables(m_sigma, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesDeformationGradient(const Colours&)
 {
     if (isLinearDeformationGradient())
         return;
-    sizeInternalVariables(m_eps, deformationComponents);
-    sizeInternalVariables(m_sigma, deformationComponents);
+    allocateInternalVariables(m_eps, deformationComponents);
+    allocateInternalVariables(m_sigma, deformationComponents);
 }
 
 namespace {

@@ -50,6 +50,14 @@ public:
     VoigtMatrix getCVoigtOfVoxel(Index q, Index x, Index y, Index z) const override;
     VoigtMatrix getCVoigtInverseOfVoxel(Index q, Index x, Index y, Index z) const override;
 
+    // The means of the voxel matrices (stiffness, its inverse, compliance,
+    // its inverse) over the law's voxels. The fields are not read: the
+    // matrices depend on the orientation only, which is read once per voxel.
+    VoigtMatrix getCVoigtAverageStrain(const FieldView& reference, const FieldView& field) override;
+    VoigtMatrix getCVoigtInverseAverageStrain(const FieldView& reference, const FieldView& field) override;
+    VoigtMatrix getCVoigtInverseAverageStress(const FieldView& reference, const FieldView& field) override;
+    VoigtMatrix getCVoigtAverageStress(const FieldView& reference, const FieldView& field) override;
+
     // The angles of a voxel, as many as the law reads (the rest 0).
     Key orientationKey(Index x, Index y, Index z) const;
     std::size_t cachedOrientationCount() const { return m_rotatedStiffness.size(); }
@@ -67,13 +75,17 @@ private:
     {
         std::size_t operator()(const Key& k) const;
     };
-    const VoigtMatrix& lookup(const std::unordered_map<Key, VoigtMatrix, KeyHash>& cache, Index x, Index y,
-                              Index z) const;
+    using Cache = std::unordered_map<Key, VoigtMatrix, KeyHash>;
+    const VoigtMatrix& lookup(const Cache& cache, Index x, Index y, Index z) const;
+    const VoigtMatrix& lookup(const Cache& cache, const Key& key, Index x, Index y, Index z) const;
+    // The weighted sum over the law's points of the voxel stiffness or
+    // compliance, or of its inverse, divided by the voxel count.
+    VoigtMatrix meanOfVoxelMatrices(bool compliance, bool inverted) const;
 
     int m_angleCount;
     const FieldView* m_angles = nullptr;
-    std::unordered_map<Key, VoigtMatrix, KeyHash> m_rotatedStiffness;
-    std::unordered_map<Key, VoigtMatrix, KeyHash> m_rotatedCompliance;
+    Cache m_rotatedStiffness;
+    Cache m_rotatedCompliance;
 };
 
 }  // namespace tessaro::fft

@@ -15,63 +15,69 @@ namespace {
 // Words are stored from host order; the platform is little-endian.
 static_assert(std::endian::native == std::endian::little);
 
-// Converts one voxel's listed buffer entries into their written bytes.
-class VoxelEncoder
+// Converts one voxel's listed buffer entries into their written bytes. The
+// element type and the byte order are template arguments, so that the row
+// loop carries no per-value switch.
+template <class T, bool Swap>
+struct VoxelEncoder
 {
-public:
-    VoxelEncoder(const FieldRecord& field, bool bigEndian)
-        : m_components(field.components)
-        , m_type(field.valueType)
-        , m_bigEndian(bigEndian)
-        , m_bytesPerVoxel(field.components.size() * DataWriter::typeSize(field.valueType))
-    {
-    }
+    const std::uint32_t* components;
+    std::size_t count;
 
-    std::size_t bytesPerVoxel() const { return m_bytesPerVoxel; }
-
-    char* encode(const char* buffer, char* out) const
+    char* operator()(const char* buffer, char* out) const
     {
-        switch (m_type) {
-        case 0:
-            for (std::uint32_t c : m_components)
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t c = components[k];
+            if constexpr (std::is_same_v<T, unsigned char>) {
                 *out++ = buffer[c];
-            return out;
-        case 1:
-            return encodeAll<std::int32_t>(buffer, out);
-        case 2:
-            return encodeAll<float>(buffer, out);
-        case 3:
-            return encodeAll<double>(buffer, out);
-        default:
-            return encodeAll<long double>(buffer, out);
-        }
-    }
-
-private:
-    template <class T>
-    char* encodeAll(const char* buffer, char* out) const
-    {
-        for (std::uint32_t c : m_components) {
-            T v;
-            std::memcpy(&v, buffer + sizeof(T) * std::size_t(c), sizeof(T));
-            std::uint32_t word;
-            if constexpr (std::is_same_v<T, std::int32_t>)
-                word = static_cast<std::uint32_t>(v);
-            else
-                word = std::bit_cast<std::uint32_t>(static_cast<float>(v));
-            if (m_bigEndian)
-                word = __builtin_bswap32(word);
-            std::memcpy(out, &word, 4);
-            out += 4;
+            } else {
+                T v;
+                std::memcpy(&v, buffer + sizeof(T) * c, sizeof(T));
+                std::uint32_t word;
+                if constexpr (std::is_same_v<T, std::int32_t>)
+                    word = static_cast<std::uint32_t>(v);
+                else
+                    word = std::bit_cast<std::uint32_t>(static_cast<float>(v));
+                if constexpr (Swap)
+                    word = __builtin_bswap32(word);
+                std::memcpy(out, &word, 4);
+                out += 4;
+            }
         }
         return out;
     }
-
-    const std::vector<std::uint32_t>& m_components;
-    int m_type;
-    bool m_bigEndian;
-    std::size_t m_bytesPerVoxel;
 };
+
+// Calls body with the encoder of the field's type and the byte order.
+template <class Body>
+void withEncoder(const FieldRecord& field, bool bigEndian, Body&& body)
+{
+    const std::uint32_t* c = field.components.data();
+    const std::size_t n = field.components.size();
+    auto byOrder = [&](auto type) {
+        using T = decltype(type);
+        if (bigEndian)
+            body(VoxelEncoder<T, true>{c, n});
+        else
+            body(VoxelEncoder<T, false>{c, n});
+    };
+    switch (field.valueType) {
+    case 0:
+        byOrder((unsigned char)0);
+        break;
+    case 1:
+        byOrder(std::int32_t{});
+        break;
+    case 2:
+        byOrder(float{});
+        break;
+    case 3:
+        byOrder(double{});
+        break;
+    default:
+        byOrder((long double)0);
+    }
+}
 
 }  // namespace
 
@@ -119,7 +125,7 @@ std::uint64_t DataWriter::typeSize(int typeCode)
     }
 }
 
-std::uint64_t DataWriter::memoryTypeSize(int typeCode)
+std::uint64_t DataWriter::bufferTypeSize(int typeCode)
 {
     switch (typeCode) {
     case 0:
@@ -145,7 +151,7 @@ std::uint64_t DataWriter::sourceOf(int axis, std::uint64_t output) const
     return centre.numerator() / centre.denominator();
 }
 
-std::array<std::uint64_t, 3> DataWriter::outputToData(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+std::array<std::uint64_t, 3> DataWriter::sourceIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
 {
     return {sourceOf(0, x), sourceOf(1, y), sourceOf(2, z)};
 }
@@ -198,10 +204,9 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
     std::uint32_t largest = 0;
     for (std::uint32_t c : field.components)
         largest = std::max(largest, c);
-    const std::size_t elementBytes = memoryTypeSize(field.valueType);
+    const std::size_t elementBytes = bufferTypeSize(field.valueType);
     std::vector<char> buffer((std::size_t(largest) + 1) * elementBytes, 0);
-    const VoxelEncoder encoder(field, bigEndian);
-    const std::size_t rowBytes = (x1 - x0) * encoder.bytesPerVoxel();
+    const std::size_t rowBytes = (x1 - x0) * field.components.size() * typeSize(field.valueType);
     std::vector<char> row(rowBytes);
 
     const std::array<std::uint64_t, 3> last{m_sourceSize[0] ? m_sourceSize[0] - 1 : 0,
@@ -216,51 +221,53 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
     for (std::uint64_t x = x0; x < x1; ++x)
         sourceX[x - x0] = std::min(sourceOf(0, x), last[0]);
 
-    auto computeRow = [&](std::uint64_t y, std::uint64_t z, std::uint64_t sy, std::uint64_t sz) {
-        char* out = row.data();
-        for (std::uint64_t x = x0; x < x1; ++x) {
-            const std::uint64_t sx = sourceX[x - x0];
-            if (!m_bufferValues || !havePrevious || previous[0] != sx || previous[1] != sy || previous[2] != sz) {
-                field.accessor(sx, sy, sz, x, y, z, buffer.data());
-                previous = {sx, sy, sz};
-                havePrevious = m_bufferValues;
+    withEncoder(field, bigEndian, [&](const auto encoder) {
+        auto computeRow = [&](std::uint64_t y, std::uint64_t z, std::uint64_t sy, std::uint64_t sz) {
+            char* out = row.data();
+            for (std::uint64_t x = x0; x < x1; ++x) {
+                const std::uint64_t sx = sourceX[x - x0];
+                if (!m_bufferValues || !havePrevious || previous[0] != sx || previous[1] != sy || previous[2] != sz) {
+                    field.accessor(sx, sy, sz, x, y, z, buffer.data());
+                    previous = {sx, sy, sz};
+                    havePrevious = m_bufferValues;
+                }
+                out = encoder(buffer.data(), out);
             }
-            out = encoder.encode(buffer.data(), out);
-        }
-    };
+        };
 
-    if (!(m_resampled && m_bufferValues)) {
+        if (!(m_resampled && m_bufferValues)) {
+            for (std::uint64_t z = z0; z < z1; ++z) {
+                const std::uint64_t sz = std::min(sourceOf(2, z), last[2]);
+                for (std::uint64_t y = y0; y < y1; ++y) {
+                    computeRow(y, z, std::min(sourceOf(1, y), last[1]), sz);
+                    target.write(row.data(), rowBytes);
+                }
+            }
+            return;
+        }
+
+        MemoryFile slice("DataWriterMemoryFile", rowBytes * (y1 - y0));
         for (std::uint64_t z = z0; z < z1; ++z) {
             const std::uint64_t sz = std::min(sourceOf(2, z), last[2]);
-            for (std::uint64_t y = y0; y < y1; ++y) {
-                computeRow(y, z, std::min(sourceOf(1, y), last[1]), sz);
-                target.write(row.data(), rowBytes);
-            }
-        }
-        return;
-    }
-
-    MemoryFile slice("DataWriterMemoryFile", rowBytes * (y1 - y0));
-    for (std::uint64_t z = z0; z < z1; ++z) {
-        const std::uint64_t sz = std::min(sourceOf(2, z), last[2]);
-        if (havePrevious && previous[2] == sz) {
-            // The buffer still holds the slice of this source slice.
-            target.write(slice.data(), slice.size());
-            continue;
-        }
-        slice.reset();
-        for (std::uint64_t y = y0; y < y1; ++y) {
-            const std::uint64_t sy = std::min(sourceOf(1, y), last[1]);
-            if (y != y0 && havePrevious && previous[1] == sy) {
-                slice.write(slice.data() + slice.position() - rowBytes, rowBytes);
+            if (havePrevious && previous[2] == sz) {
+                // The buffer still holds the slice of this source slice.
+                target.write(slice.data(), slice.size());
                 continue;
             }
-            computeRow(y, z, sy, sz);
-            slice.write(row.data(), rowBytes);
+            slice.reset();
+            for (std::uint64_t y = y0; y < y1; ++y) {
+                const std::uint64_t sy = std::min(sourceOf(1, y), last[1]);
+                if (y != y0 && havePrevious && previous[1] == sy) {
+                    slice.write(slice.data() + slice.position() - rowBytes, rowBytes);
+                    continue;
+                }
+                computeRow(y, z, sy, sz);
+                slice.write(row.data(), rowBytes);
+            }
+            target.write(slice.data(), slice.position());
+            slice.reset();
         }
-        target.write(slice.data(), slice.position());
-        slice.reset();
-    }
+    });
 }
 
 }  // namespace tessaro::fft

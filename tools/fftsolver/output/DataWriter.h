@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
@@ -93,7 +94,7 @@ public:
     // Bytes of one written value and of one buffer element of a type code;
     // an unknown code throws std::invalid_argument "Invalid type specified".
     static std::uint64_t typeSize(int typeCode);
-    static std::uint64_t memoryTypeSize(int typeCode);
+    static std::uint64_t bufferTypeSize(int typeCode);
 
     // A 32-bit count through the stream's array write, least significant
     // byte first unless swap is set.
@@ -106,7 +107,7 @@ public:
     }
 
     // The source voxel (unclamped) that an output voxel shows.
-    std::array<std::uint64_t, 3> outputToData(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    std::array<std::uint64_t, 3> sourceIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     // The output voxels whose centres fall inside a source extent.
     Extent outputExtent(const Extent& sourceExtent) const;
 
@@ -125,6 +126,9 @@ public:
 
     std::array<double, 3> origin{0.0, 0.0, 0.0};
     std::array<double, 3> spacing{1.0, 1.0, 1.0};
+    // Per process the data-grid x range [first, end) it holds; empty
+    // unless a wrapper that moves fields between processes sets it.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> processXRanges;
 
 protected:
     virtual void write() = 0;

@@ -2,7 +2,9 @@
 
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/images/MpiExchange.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +29,7 @@ std::vector<std::uint32_t> sortedUnique(const std::vector<std::uint32_t>& compon
 
 std::array<std::uint64_t, 3> solverGrid(const FFTImage& f)
 {
-    return {f.getGlobalExtentX(), f.getExtentY(), f.getRealExtentZ()};
+    return {f.getGlobalExtentX(), f.getExtentY(), f.realSizeZ()};
 }
 
 void checkScratch(const FieldRecord& field, const FFTImage& f)
@@ -65,21 +67,21 @@ void DeformDataFile::addEntry(const std::array<std::uint64_t, 3>& source, const 
     m_stream.write(reinterpret_cast<const char*>(&r.weight), 8);
 }
 
-DeformDataFile::Entry DeformDataFile::decodeRecord(const Record& r) const
+DeformEntry DeformDataFile::decodeEntry(const Record& r) const
 {
-    Entry e;
+    DeformEntry e;
     coordinates(r.source, e.source);
     coordinates(r.target, e.target);
     e.weight = r.weight;
     return e;
 }
 
-std::vector<DeformDataFile::Entry> DeformDataFile::readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source)
+std::vector<DeformEntry> DeformDataFile::readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source)
 {
     const std::uint64_t wanted = linear(source);
-    std::vector<Entry> result;
+    std::vector<DeformEntry> result;
     if (m_pending.source == wanted)
-        result.push_back(decodeRecord(m_pending));
+        result.push_back(decodeEntry(m_pending));
     while (m_stream.is_open() && m_stream.good()) {
         if (m_pending.source != kNone && m_pending.source > wanted)
             break;
@@ -91,12 +93,13 @@ std::vector<DeformDataFile::Entry> DeformDataFile::readRecordsOfVoxel(const std:
         std::memcpy(&m_pending.target, bytes + 8, 8);
         std::memcpy(&m_pending.weight, bytes + 16, 8);
         if (m_pending.source == wanted)
-            result.push_back(decodeRecord(m_pending));
+            result.push_back(decodeEntry(m_pending));
     }
     return result;
 }
 
-void scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName)
+std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
+                         int tag)
 {
     if (field.beforeWrite)
         field.beforeWrite();
@@ -104,22 +107,31 @@ void scatterField(const FieldRecord& field, FFTImage& deformedField, const std::
     std::vector<double> buffer(std::size_t(S.empty() ? 1 : S.back() + 1), 0.0);
     const auto n = solverGrid(deformedField);
     DeformDataFile file(deformDataFileName, false, n);
+    if (!file.isOpen())
+        fatalInputError("Error opening file " + deformDataFileName);
     deformedField.fill(0.0);
+    MpiExchange exchange(deformedField, tag);
     for (std::uint64_t z = 0; z < n[2]; ++z)
         for (std::uint64_t y = 0; y < n[1]; ++y)
             for (std::uint64_t x = deformedField.getSlabStartX(); x < deformedField.getSlabEndX(); ++x) {
-                const std::vector<DeformDataFile::Entry> entries = file.readRecordsOfVoxel({x, y, z});
+                const std::vector<DeformEntry> entries = file.readRecordsOfVoxel({x, y, z});
                 field.accessor(x, y, z, x, y, z, buffer.data());
                 for (const auto& e : entries)
                     for (std::uint32_t c : S)
-                        deformedField.at(c, e.target[0], e.target[1], e.target[2]) += buffer[c] * e.weight;
+                        exchange.at(c, e.target[0], e.target[1], e.target[2]) += buffer[c] * e.weight;
             }
+    std::size_t sent = 0;
+    for (int rank = 0; rank < mpiSize(); ++rank)
+        sent += exchange.pendingFor(rank).size();
+    exchange.exchange();
+    return sent;
 }
 
-DeformedDataWriter::DeformedDataWriter(DataWriter& target, FFTImage& deformedField,
+DeformedDataWriter::DeformedDataWriter(DataWriter& innerWriter, FFTImage& deformedField,
                                        const std::string& geometryFileName, const std::string& deformDataFileName)
-    : DataWriter(target.fileName(), target.dataSize()[0], target.dataSize()[1], target.dataSize()[2])
-    , m_target(target)
+    : DataWriter(innerWriter.fileName(), innerWriter.dataSize()[0], innerWriter.dataSize()[1],
+                 innerWriter.dataSize()[2])
+    , m_innerWriter(innerWriter)
     , m_deformedField(deformedField)
     , m_geometryFileName(geometryFileName)
     , m_deformDataFileName(deformDataFileName)
@@ -155,14 +167,51 @@ void DeformedDataWriter::averagedValue(const std::vector<std::uint32_t>& compone
             values[c] /= boost::rational_cast<double>(total);
 }
 
+std::pair<std::uint64_t, std::uint64_t> DeformedDataWriter::processDataXRange(std::uint64_t slabStart,
+                                                                             std::uint64_t slabEnd,
+                                                                             std::uint64_t nx, std::uint64_t Nx)
+{
+    // ceil(s nx / Nx): the first data plane whose start lies in the slab.
+    auto up = [nx, Nx](std::uint64_t s) { return (s * nx + Nx - 1) / Nx; };
+    return {up(slabStart), up(slabEnd)};
+}
+
+void DeformedDataWriter::loadGeometryImage()
+{
+    const auto& n = m_innerWriter.dataSize();
+    const std::size_t rank = std::size_t(mpiRank());
+    const auto xRange = rank < processXRanges.size() ? processXRanges[rank]
+                                                     : std::pair<std::uint64_t, std::uint64_t>{0, n[0]};
+    const Extent out = m_innerWriter.outputExtent({xRange.first, xRange.second, 0, n[1], 0, n[2]});
+    m_geometryImage.setSizeAndSlab(m_innerWriter.outputSize()[0], out[0], out[1], out[3], out[5]);
+    const std::string& name = m_geometryFileName;
+    const std::string suffix = name.size() >= 3 ? name.substr(name.size() - 3) : name;
+    if (suffix == "tst")
+        m_geometryImage.readTstVoxels(name);
+    else if (suffix == "vti")
+        m_geometryImage.readVtiVoxels(name);
+    else
+        fatalInputError("Cannot read the geometry from file " + name);
+}
+
+void DeformedDataWriter::releaseGeometryImage() { m_geometryImage.release(); }
+
 void DeformedDataWriter::write()
 {
-    if (m_target.outputSize() != m_target.dataSize())
-        setGrid(m_target.outputSize()[0], m_target.outputSize()[1], m_target.outputSize()[2]);
+    const auto N = solverGrid(m_deformedField);
+    processXRanges.clear();
+    for (int p = 0; p < mpiSize(); ++p) {
+        std::uint64_t first = 0, end = 0;
+        localSlabRange(N.data(), &first, &end, p);
+        processXRanges.push_back(processDataXRange(first, end, dataSize()[0], N[0]));
+    }
+    m_innerWriter.processXRanges = processXRanges;
+    if (m_innerWriter.outputSize() != m_innerWriter.dataSize())
+        setGrid(m_innerWriter.outputSize()[0], m_innerWriter.outputSize()[1], m_innerWriter.outputSize()[2]);
     for (int a = 0; a < 3; ++a) {
-        const double scale = boost::rational_cast<double>(m_target.ratio()[a]);
-        m_target.origin[a] = origin[a] * scale;
-        m_target.spacing[a] = spacing[a] * scale;
+        const double scale = boost::rational_cast<double>(m_innerWriter.ratio()[a]);
+        m_innerWriter.origin[a] = origin[a] * scale;
+        m_innerWriter.spacing[a] = spacing[a] * scale;
     }
     // Every field is checked before anything is moved or written.
     for (const FieldRecord& field : fields()) {
@@ -171,49 +220,46 @@ void DeformedDataWriter::write()
         else if (!(field.valueType == 0 && field.name == "Materials"))
             cannotDeform(field);
     }
+    m_exchangeTags.clear();
+    int nextTag = 10;
+    int index = 0;
     for (const FieldRecord& field : fields()) {
         FieldRecord wrapped = field;
         if (!field.accessor) {
             // Nothing to move: the field stays without values.
         } else if (field.valueType == 3) {
             const std::vector<std::uint32_t> S = sortedUnique(field.components);
-            wrapped.beforeWrite = [this, field] { scatterField(field, m_deformedField, m_deformDataFileName); };
+            const int tag = nextTag++;
+            wrapped.beforeWrite = [this, field, tag, index] {
+                const std::size_t sent = scatterField(field, m_deformedField, m_deformDataFileName, tag);
+                m_exchangeTags[tag] = {index, int(sent)};
+            };
             wrapped.accessor = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
                                          std::uint64_t, std::uint64_t, void* values) {
                 averagedValue(S, x, y, z, static_cast<double*>(values));
             };
         } else {
-            wrapped.beforeWrite = [this] {
-                const Extent out = m_target.outputExtent(
-                    {0, m_target.dataSize()[0], 0, m_target.dataSize()[1], 0, m_target.dataSize()[2]});
-                m_geometryImage.setSizeAndSlab(m_target.outputSize()[0], out[0], out[1], out[3], out[5]);
-                const std::string& name = m_geometryFileName;
-                const std::string suffix = name.size() >= 3 ? name.substr(name.size() - 3) : name;
-                if (suffix == "tst")
-                    m_geometryImage.readTstVoxels(name);
-                else if (suffix == "vti")
-                    m_geometryImage.readVtiVoxels(name);
-                else
-                    fatalInputError("Cannot read the geometry from file " + name);
-            };
+            wrapped.beforeWrite = [this] { loadGeometryImage(); };
             wrapped.accessor = [this](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t x, std::uint64_t y,
                                       std::uint64_t z, void* values) {
                 static_cast<unsigned char*>(values)[0] = m_geometryImage.at(x, y, z);
             };
-            wrapped.afterWrite = [this] { m_geometryImage.release(); };
+            wrapped.afterWrite = [this] { releaseGeometryImage(); };
         }
-        m_target.appendField(std::move(wrapped));
+        m_innerWriter.appendField(std::move(wrapped));
+        ++index;
     }
-    m_target.announceExport();
+    m_innerWriter.announceExport();
 }
 
-DeformedDataWriterBoxel::DeformedDataWriterBoxel(DataWriter& target, FFTImage& deformedField,
-                                                 const ColorImage<unsigned char>& structure,
+DeformedDataWriterBoxel::DeformedDataWriterBoxel(DataWriter& innerWriter, FFTImage& deformedField,
+                                                 const ColorImage<unsigned char>& structureImage,
                                                  const std::string& deformDataFileName)
-    : DataWriter(target.fileName(), target.dataSize()[0], target.dataSize()[1], target.dataSize()[2])
-    , m_target(target)
+    : DataWriter(innerWriter.fileName(), innerWriter.dataSize()[0], innerWriter.dataSize()[1],
+                 innerWriter.dataSize()[2])
+    , m_innerWriter(innerWriter)
     , m_deformedField(deformedField)
-    , m_structure(structure)
+    , m_structureImage(structureImage)
     , m_deformDataFileName(deformDataFileName)
 {
 }
@@ -221,28 +267,33 @@ DeformedDataWriterBoxel::DeformedDataWriterBoxel(DataWriter& target, FFTImage& d
 void DeformedDataWriterBoxel::write()
 {
     for (int a = 0; a < 3; ++a) {
-        const double scale = boost::rational_cast<double>(m_target.ratio()[a]);
-        const double resolution[3] = {m_structure.getResolutionX(), m_structure.getResolutionY(),
-                                      m_structure.getResolutionZ()};
-        const double originOf[3] = {m_structure.getOriginX(), m_structure.getOriginY(), m_structure.getOriginZ()};
-        m_target.origin[a] = originOf[a] * scale;
-        m_target.spacing[a] = resolution[a] * scale;
+        const double scale = boost::rational_cast<double>(m_innerWriter.ratio()[a]);
+        const double resolution[3] = {m_structureImage.getResolutionX(), m_structureImage.getResolutionY(),
+                                      m_structureImage.getResolutionZ()};
+        const double originOf[3] = {m_structureImage.getOriginX(), m_structureImage.getOriginY(),
+                                    m_structureImage.getOriginZ()};
+        m_innerWriter.origin[a] = originOf[a] * scale;
+        m_innerWriter.spacing[a] = resolution[a] * scale;
     }
-    if (m_target.outputSize() != m_target.dataSize())
-        setGrid(m_target.outputSize()[0], m_target.outputSize()[1], m_target.outputSize()[2]);
+    if (m_innerWriter.outputSize() != m_innerWriter.dataSize())
+        setGrid(m_innerWriter.outputSize()[0], m_innerWriter.outputSize()[1], m_innerWriter.outputSize()[2]);
     for (const FieldRecord& field : fields()) {
         if (field.valueType == 3)
             checkScratch(field, m_deformedField);
         else if (!(field.valueType == 0 && field.name == "Materials"))
             cannotDeform(field);
     }
+    int nextTag = 10;
     for (const FieldRecord& field : fields()) {
         FieldRecord wrapped = field;
         if (!field.accessor) {
             // Nothing to move: the field stays without values.
         } else if (field.valueType == 3) {
             const std::vector<std::uint32_t> S = sortedUnique(field.components);
-            wrapped.beforeWrite = [this, field] { scatterField(field, m_deformedField, m_deformDataFileName); };
+            const int tag = nextTag++;
+            wrapped.beforeWrite = [this, field, tag] {
+                scatterField(field, m_deformedField, m_deformDataFileName, tag);
+            };
             wrapped.accessor = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
                                          std::uint64_t, std::uint64_t, void* values) {
                 for (std::uint32_t c : S)
@@ -251,12 +302,12 @@ void DeformedDataWriterBoxel::write()
         } else {
             wrapped.accessor = [this](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t x, std::uint64_t y,
                                       std::uint64_t z, void* values) {
-                static_cast<unsigned char*>(values)[0] = m_structure.at(x, y, z);
+                static_cast<unsigned char*>(values)[0] = m_structureImage.at(x, y, z);
             };
         }
-        m_target.appendField(std::move(wrapped));
+        m_innerWriter.appendField(std::move(wrapped));
     }
-    m_target.announceExport();
+    m_innerWriter.announceExport();
 }
 
 }  // namespace tessaro::fft

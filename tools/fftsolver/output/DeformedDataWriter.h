@@ -14,22 +14,26 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
 
 class FFTImage;
 
+// One decoded record: source and target voxel (x, y, z) and the weight.
+struct DeformEntry
+{
+    std::array<std::uint64_t, 3> source{};
+    std::array<std::uint64_t, 3> target{};
+    double weight = 0.0;
+};
+
 class DeformDataFile
 {
 public:
-    struct Entry
-    {
-        std::array<std::uint64_t, 3> source{};
-        std::array<std::uint64_t, 3> target{};
-        double weight = 0.0;
-    };
 
     // For writing the file is truncated; one that cannot be opened is fatal
     // ("Error opening file <name>"). For reading a missing file gives no
@@ -42,8 +46,9 @@ public:
     // The records of that source, in file order. Sources are asked for in
     // ascending order: records of sources passed over are skipped, one of a
     // later source stays pending for its call.
-    std::vector<Entry> readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source);
+    std::vector<DeformEntry> readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source);
     void close() { m_stream.close(); }
+    bool isOpen() const { return m_stream.is_open(); }
 
     // A stored record: source index, target index, weight.
     struct Record
@@ -62,7 +67,7 @@ public:
         const std::uint64_t slice = m_size[0] * m_size[1];
         out = {(index % slice) % m_size[0], (index % slice) / m_size[0], index / slice};
     }
-    Entry decodeRecord(const Record& r) const;
+    DeformEntry decodeEntry(const Record& r) const;
 
 private:
     static constexpr std::uint64_t kNone = ~std::uint64_t(0);
@@ -74,18 +79,29 @@ private:
     std::array<std::uint64_t, 3> m_size;
 };
 
-// Writes the moved fields on the grid of its target writer: a target voxel
-// takes the overlap-weighted mean of the moved values of the solver voxels
-// it overlaps. "Materials" is read from the deformed structure file (".tst"
-// or ".vti", on the target's output grid). Other byte fields and integer or
-// float fields cannot be moved (fatal).
+// Writes the moved fields on the grid of its inner writer: a cell of that
+// grid takes the overlap-weighted mean of the moved values of the solver
+// voxels it overlaps. "Materials" is read from the deformed structure file
+// (".tst" or ".vti", on the inner writer's output grid). Other byte fields
+// and integer or float fields cannot be moved (fatal). The inner writer
+// must outlive write(); a deformed writer is used once.
 class DeformedDataWriter : public DataWriter
 {
 public:
     // deformedField: scratch on the solver grid, at least as many components
     // as the largest component index of a field plus one.
-    DeformedDataWriter(DataWriter& target, FFTImage& deformedField, const std::string& geometryFileName,
+    DeformedDataWriter(DataWriter& innerWriter, FFTImage& deformedField, const std::string& geometryFileName,
                        const std::string& deformDataFileName = "deformData.bin");
+
+    // The data-grid x range [first, end) of a solver slab [slabStart,
+    // slabEnd) when Nx solver planes are shown on nx data planes.
+    static std::pair<std::uint64_t, std::uint64_t> processDataXRange(std::uint64_t slabStart, std::uint64_t slabEnd,
+                                                                     std::uint64_t nx, std::uint64_t Nx);
+
+    // The exchanges of the last write: message tag (10 on, one per moved
+    // field) -> (registration index of the field, contributions sent to
+    // other processes). With one process nothing is ever sent.
+    const std::map<int, std::pair<int, int>>& exchangeTags() const { return m_exchangeTags; }
 
 protected:
     void write() override;
@@ -93,34 +109,45 @@ protected:
 private:
     void averagedValue(const std::vector<std::uint32_t>& components, std::uint64_t x, std::uint64_t y,
                        std::uint64_t z, double* values) const;
+    // Prepare and finish of "Materials": this process's part of the
+    // deformed structure on the output grid, and its release.
+    void loadGeometryImage();
+    void releaseGeometryImage();
 
-    DataWriter& m_target;
+    DataWriter& m_innerWriter;
     FFTImage& m_deformedField;
     std::string m_geometryFileName;
     std::string m_deformDataFileName;
     ColorImage<unsigned char> m_geometryImage;
+    std::map<int, std::pair<int, int>> m_exchangeTags;
 };
 
-// Writes the moved fields value for value (its target lies on the solver
-// grid); "Materials" comes from a structure image in memory.
+// Writes the moved fields value for value (its inner writer lies on the
+// solver grid); "Materials" comes from a structure image in memory.
 class DeformedDataWriterBoxel : public DataWriter
 {
 public:
-    DeformedDataWriterBoxel(DataWriter& target, FFTImage& deformedField, const ColorImage<unsigned char>& structure,
+    DeformedDataWriterBoxel(DataWriter& innerWriter, FFTImage& deformedField,
+                            const ColorImage<unsigned char>& structureImage,
                             const std::string& deformDataFileName = "deformData.bin");
 
 protected:
     void write() override;
 
 private:
-    DataWriter& m_target;
+    DataWriter& m_innerWriter;
     FFTImage& m_deformedField;
-    const ColorImage<unsigned char>& m_structure;
+    const ColorImage<unsigned char>& m_structureImage;
     std::string m_deformDataFileName;
 };
 
 // Moves one field into the scratch field: every solver voxel's values,
-// times the weights of its records, added into their targets.
-void scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName);
+// times the weights of its records, added into their targets through an
+// exchange with the given tag. Returns the contributions sent to other
+// processes (0 with one process). A record file that cannot be opened is
+// fatal ("Error opening file <name>"): all-zero moved fields would pass
+// for results.
+std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
+                         int tag);
 
 }  // namespace tessaro::fft

@@ -5,6 +5,7 @@
 
 #include <QXmlStreamReader>
 
+#include <omp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -371,6 +372,8 @@ void VtiReader::selectArray(const DataArrayInfo& info)
         if (m_filePosition + bytes > m_fileSize)
             damaged("the values of " + info.name + " end past the end of the file");
         m_dataStart = m_filePosition;
+        m_arrayBytes = bytes;
+        m_windowBegin = m_windowEnd = 0;
         return;
     }
     m_blockCount = readHeaderWord();
@@ -399,27 +402,97 @@ void VtiReader::selectArray(const DataArrayInfo& info)
             damaged("the blocks of " + info.name + " end past the end of the file");
         position += m_blockSizes[k];
     }
-    // No block holds more than the array, whatever its block size claims.
-    m_decompressed.resize(static_cast<std::size_t>(std::floor(std::min(m_blockSize, bytes) * 1.1 + 12)));
-    m_compressedBlock.resize(largest);
+    // No block holds more than the array, whatever its block size claims;
+    // the slack lets a block that inflates to too much be told apart.
+    m_slotBytes = static_cast<std::uint64_t>(std::floor(std::min(m_blockSize, bytes) * 1.1 + 12));
+    // About 2 MiB of inflated blocks at a time.
+    m_batchLimit = std::clamp<std::uint64_t>((std::uint64_t(2) << 20) / m_slotBytes, 1, 64);
+    m_batchFirst = m_batchCount = 0;
     m_loadedBlock = UINT64_MAX;
     m_loadedBegin = UINT64_MAX - m_blockSize;
+    m_loadedBytes = nullptr;
 }
 
 void VtiReader::loadBlock(std::uint64_t block)
 {
-    m_filePosition = m_blockStarts[block];
-    readBytes(reinterpret_cast<char*>(m_compressedBlock.data()), m_blockSizes[block], "the compressed blocks");
-    const std::uint64_t expected = block + 1 == m_blockCount && m_lastBlockSize != 0 ? m_lastBlockSize : m_blockSize;
-    uLongf length = static_cast<uLongf>(m_decompressed.size());
-    if (uncompress(m_decompressed.data(), &length, m_compressedBlock.data(), static_cast<uLong>(m_blockSizes[block]))
-        != Z_OK)
-        fatalInputError("Error while decompressing the image data");
-    if (length != expected)
-        damaged("block " + std::to_string(block) + " of " + m_selected.name + " inflates to "
-                + std::to_string(length) + " bytes instead of " + std::to_string(expected));
+    if (m_batchCount == 0 || block < m_batchFirst || block >= m_batchFirst + m_batchCount) {
+        // Reading on through the array pays for a batch; jumping about, one block.
+        const bool follows = m_batchCount == 0 ? block == 0 : block == m_batchFirst + m_batchCount;
+        inflateBatch(block, follows ? std::min(m_batchLimit, m_blockCount - block) : 1);
+    }
     m_loadedBlock = block;
     m_loadedBegin = block * m_blockSize;
+    m_loadedBytes = m_decompressed.data() + (block - m_batchFirst) * m_slotBytes;
+}
+
+void VtiReader::inflateBatch(std::uint64_t first, std::uint64_t count)
+{
+    // The blocks lie one after another: one read takes the batch. Past 8 MiB
+    // of compressed bytes the batch ends early (its first block always stays).
+    std::uint64_t compressedBytes = 0;
+    std::uint64_t n = 0;
+    while (n < count && (n == 0 || compressedBytes + m_blockSizes[first + n] <= (std::uint64_t(8) << 20))) {
+        compressedBytes += m_blockSizes[first + n];
+        ++n;
+    }
+    count = n;
+    m_batchCount = 0;
+    if (m_compressedBlock.size() < compressedBytes)
+        m_compressedBlock.resize(compressedBytes);
+    if (m_decompressed.size() < count * m_slotBytes)
+        m_decompressed.resize(count * m_slotBytes);
+    m_filePosition = m_blockStarts[first];
+    readBytes(reinterpret_cast<char*>(m_compressedBlock.data()), compressedBytes, "the compressed blocks");
+
+    std::vector<int> status(count, Z_OK);
+    std::vector<uLongf> lengths(count, 0);
+    const std::uint64_t base = m_blockStarts[first];
+    // Each block inflates into its own slot; errors are reported afterwards,
+    // in block order.
+    const int threads = std::max(1, omp_get_max_threads());
+    if (count > 1 && (!m_workers || m_workers->threadCount() != threads))
+        m_workers = std::make_unique<BlockWorkers>(threads);
+    const auto inflate = [&](int k) {
+        const std::uint64_t block = first + std::uint64_t(k);
+        uLongf length = static_cast<uLongf>(m_slotBytes);
+        status[k] = uncompress(m_decompressed.data() + std::uint64_t(k) * m_slotBytes, &length,
+                               m_compressedBlock.data() + (m_blockStarts[block] - base),
+                               static_cast<uLong>(m_blockSizes[block]));
+        lengths[k] = length;
+    };
+    if (count > 1)
+        m_workers->run(static_cast<int>(count), inflate);
+    else
+        inflate(0);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t block = first + k;
+        const std::uint64_t expected =
+            block + 1 == m_blockCount && m_lastBlockSize != 0 ? m_lastBlockSize : m_blockSize;
+        if (status[k] != Z_OK)
+            fatalInputError("Error while decompressing the image data");
+        if (lengths[k] != expected)
+            damaged("block " + std::to_string(block) + " of " + m_selected.name + " inflates to "
+                    + std::to_string(lengths[k]) + " bytes instead of " + std::to_string(expected));
+    }
+    m_batchFirst = first;
+    m_batchCount = count;
+}
+
+void VtiReader::loadWindow(std::uint64_t position)
+{
+    // Powers of two, so that no value of 1, 2, 4 or 8 bytes crosses a window.
+    constexpr std::uint64_t large = std::uint64_t(1) << 20, small = 4096;
+    const bool follows = m_windowEnd == 0 ? position == 0 : position >= m_windowEnd && position < m_windowEnd + large;
+    const std::uint64_t width = follows ? large : small;
+    const std::uint64_t begin = position & ~(width - 1);
+    const std::uint64_t end = std::min(m_arrayBytes, begin + width);
+    if (m_window.size() < width)
+        m_window.resize(width);
+    m_windowBegin = m_windowEnd = 0;
+    m_filePosition = m_dataStart + begin;
+    readBytes(reinterpret_cast<char*>(m_window.data()), end - begin, "the values");
+    m_windowBegin = begin;
+    m_windowEnd = end;
 }
 
 const unsigned char* VtiReader::rawValue(std::uint64_t component, std::uint64_t x, std::uint64_t y,
@@ -457,25 +530,27 @@ const unsigned char* VtiReader::rawValue(std::uint64_t component, std::uint64_t 
     if (size == 0)
         return m_valueBytes;
     const std::uint64_t position = (component + m_selected.components * (x + (y + ny * z) * nx)) * size;
+    const unsigned char* at;
     if (m_compressed) {
         // Two divisions per value would cost as much as the inflating.
         if (position < m_loadedBegin || position >= m_loadedBegin + m_blockSize)
             loadBlock(position / m_blockSize);
-        const unsigned char* at = m_decompressed.data() + (position - m_loadedBegin);
-        // Fixed sizes let the copy compile to one load.
-        switch (size) {
-        case 8:
-            std::memcpy(m_valueBytes, at, 8);
-            break;
-        case 4:
-            std::memcpy(m_valueBytes, at, 4);
-            break;
-        default:
-            std::memcpy(m_valueBytes, at, size);
-        }
+        at = m_loadedBytes + (position - m_loadedBegin);
     } else {
-        m_filePosition = m_dataStart + position;
-        readBytes(reinterpret_cast<char*>(m_valueBytes), size, "the values");
+        if (position < m_windowBegin || position + size > m_windowEnd)
+            loadWindow(position);
+        at = m_window.data() + (position - m_windowBegin);
+    }
+    // Fixed sizes let the copy compile to one load.
+    switch (size) {
+    case 8:
+        std::memcpy(m_valueBytes, at, 8);
+        break;
+    case 4:
+        std::memcpy(m_valueBytes, at, 4);
+        break;
+    default:
+        std::memcpy(m_valueBytes, at, size);
     }
     if (m_bigEndianFile)
         std::reverse(m_valueBytes, m_valueBytes + size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/output/BlockWorkers.h"
 #include "tools/fftsolver/output/DataWriter.h"
 
 #include <algorithm>
@@ -98,7 +99,14 @@ private:
     // The value's bytes in host order and its type code.
     const unsigned char* rawValue(std::uint64_t component, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                   std::int32_t& code);
+    // Makes the inflated block that holds the array byte at position current;
+    // a read that follows on from the last batch inflates a whole batch of
+    // blocks in parallel, any other read the one block.
     void loadBlock(std::uint64_t block);
+    void inflateBatch(std::uint64_t first, std::uint64_t count);
+    // Reads the plain array bytes around position into the window: a large
+    // window when the reads follow on, a small one otherwise.
+    void loadWindow(std::uint64_t position);
 
     std::ifstream m_file;
     std::string m_fileName;
@@ -125,10 +133,19 @@ private:
     // File position of each compressed block.
     std::vector<std::uint64_t> m_blockStarts;
     std::uint64_t m_loadedBlock = UINT64_MAX;
-    // First byte of the array that the inflated block holds.
+    // First byte of the array that the current block holds, and the block's bytes.
     std::uint64_t m_loadedBegin = UINT64_MAX;
+    const unsigned char* m_loadedBytes = nullptr;
+    // The inflated batch: blocks m_batchFirst ... + m_batchCount - 1, each in
+    // a slot of m_slotBytes.
+    std::uint64_t m_batchFirst = 0, m_batchCount = 0, m_slotBytes = 0, m_batchLimit = 1;
     std::vector<unsigned char> m_decompressed;
     std::vector<unsigned char> m_compressedBlock;
+    std::unique_ptr<BlockWorkers> m_workers;
+    // Plain arrays: bytes [m_windowBegin, m_windowEnd) of the array.
+    std::uint64_t m_arrayBytes = 0;
+    std::uint64_t m_windowBegin = 0, m_windowEnd = 0;
+    std::vector<unsigned char> m_window;
     std::vector<DataArrayInfo> m_arrays;
     std::vector<Piece> m_pieces;
     Piece* m_lastPiece = nullptr;

@@ -37,7 +37,7 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
     kernels::StrainImage::externalForceSpecializedKernel(
         view, forceSpectrum, context.reference.record(), context.lengths, 0, false,
         [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-            const AxisFactors*, const double* fRe, const double* fIm, std::complex<double>* v) {
+            const CoefficientFactors&, const double* fRe, const double* fIm, std::complex<double>* v) {
             const std::uint64_t index[3] = {i, j, kc};
             for (int d = 0; d < 3; ++d)
                 if (n[d] % 2 == 0 && index[d] == n[d] / 2) {

@@ -350,7 +350,7 @@ double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& 
 double measuredDivergence(ElasticityHyperelasticityImage& field, const std::string& file,
                           const std::function<double()>& measure)
 {
-    const SolutionBufferState state = field.bufferState();
+    const SolutionBufferState state = field.getStateCode();
     const SolutionBufferState own =
         field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
     field.writeToFile(file);

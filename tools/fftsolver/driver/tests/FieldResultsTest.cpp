@@ -60,9 +60,9 @@ TEST(FieldResultsTest, StrainFieldWritesItsLawsStressAndItsDisplacement)
         EXPECT_NEAR(read("DisplacementX", 0, x), u, 1e-9) << x;
         EXPECT_NEAR(read("DisplacementMagnitude", 0, x), std::abs(u), 1e-9) << x;
     }
-    EXPECT_EQ(field->bufferState(), SolutionBufferState::Displacement);
+    EXPECT_EQ(field->getStateCode(), SolutionBufferState::Displacement);
     context.source.restoreSolution();
-    EXPECT_EQ(field->bufferState(), SolutionBufferState::Solution);
+    EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
     EXPECT_DOUBLE_EQ(field->valueAt(0, 0, 3, 2, 1), 0.01);
 }
 
@@ -373,7 +373,7 @@ TEST(FieldResultsTest, SaveSolutionForStepResetsTheSolutionFile)
         field->setBufferState(SolutionBufferState::Displacement);
         saveSolutionForStep(*field, *keywords);
         EXPECT_EQ(field->stepFile(), "state.zuz");
-        EXPECT_EQ(field->bufferState(), SolutionBufferState::Solution);
+        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
         EXPECT_FALSE(field->loadCaseMode());
         EXPECT_EQ(field->stepSavePending(), !effectiveMatrix);
         EXPECT_EQ(std::filesystem::exists("state.zuz"), effectiveMatrix);

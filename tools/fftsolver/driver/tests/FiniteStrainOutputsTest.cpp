@@ -151,7 +151,7 @@ TEST(FiniteStrainOutputsTest, ResiduumIsTheRelativeDivergenceOfTheFirstPiolaKirc
     UniformGradient u(generalF());
     u.grid.colours.assign(u.grid.colours.size(), 0);
     EXPECT_LT(finiteStrainRelativeResiduum(*u.field, u.grid.context), 1e-14);
-    EXPECT_EQ(u.field->bufferState(), SolutionBufferState::Divergence);
+    EXPECT_EQ(u.field->getStateCode(), SolutionBufferState::Divergence);
 
     // Every voxel neo-Hooke, F11 = 1 + a cos(2 pi x / 4) (x = i h): P11 of
     // the law varies along x, its divergence is dP11/dx in component 0.

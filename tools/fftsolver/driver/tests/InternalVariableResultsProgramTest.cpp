@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaro::fft::testing::materialBlock;
+using tessaro::fft::testing::lineValues;
+using tessaro::fft::testing::xmlDeck;
 using tessaro::fft::testing::xmlDeckOf;
 using tessaro::testing::readFile;
 
@@ -121,6 +124,83 @@ TEST(InternalVariableResultsProgram, ViscoelasticStateIsWrittenAsTheFullTensor)
                 EXPECT_NEAR(reader.getValue<double>(m, x, 1, 1), (x < 2) == (colour == 0) ? expected[m] : 0.0, 1e-7)
                     << name << " " << x << " " << m;
     }
+}
+
+// A damage layer (x < 2, no lateral contraction) beside an elastic one,
+// strained along the layers: the uninterrupted run loads to 0.03 and unloads
+// to 0.01. A run that starts from the saved state of the loaded layer and
+// goes straight to 0.01 prints the same mean stress (six digits in the
+// ".krf" file), from a ".zuz" state holding the damage in full precision and
+// from the result file of a run that stopped after loading (32-bit values).
+// Without the saved state the layer is undamaged.
+TEST(InternalVariableResultsProgram, RunContinuesFromASavedMaterialState)
+{
+    const double kappa0 = 0.05, h = 20.0, eLoaded = 0.03, eHeld = 0.01;
+    const std::string law = "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const std::string materials = materialBlock(0, "LED", law) + materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    // lambda 0, mu 5: kappa = sqrt(10) e; the elastic layer carries 4 e.
+    const double damage = 1.0 - std::exp(h * (kappa0 - std::sqrt(10.0) * eLoaded));
+    ASSERT_GT(damage, 0.5);
+    const auto meanStress = [](double d, double e) { return 0.5 * (1.0 - d) * 10.0 * e + 0.5 * 4.0 * e; };
+    const auto run = [&](const std::string& name, const std::string& keys) {
+        const fs::path folder = layeredFolder(name, "", materials);
+        std::ofstream(folder / "deck.xml")
+            << xmlDeck(keys + "output:InternalVariables 1\noutput:AverageStrainStress 1\n" + kKeys, materials);
+        return folder;
+    };
+    const auto stressOf = [](const fs::path& file) {
+        const std::vector<double> stress = lineValues(readFile(file), "Vector:AverageStress");
+        return stress.size() == 6 ? stress[1] : -1.0;
+    };
+
+    const fs::path whole = run("whole", "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.03,0,0,0,0;2,0,0.01,0,0,0,0\n");
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(whole, whole / "deck.xml"), 0) << readFile(whole / "console.err");
+    const double expected = stressOf(whole / "matrix_1.krf");
+    ASSERT_NEAR(expected, meanStress(damage, eHeld), 1e-7);
+
+    // The loaded run stops after its first step; its result file is the state.
+    const fs::path loaded = run("loaded", "input:SolverTimeSteps 0,1\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.03,0,0,0,0\n");
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(loaded, loaded / "deck.xml"), 0)
+        << readFile(loaded / "console.err");
+
+    const std::string held = "input:SolverTimeSteps 0,1\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.01,0,0,0,0\n";
+    const fs::path fromZuz = run("fromZuz", "input:MaterialData:LoadState 1\n"
+                                            "input:MaterialData:LoadStateFilename state.zuz\n" + held);
+    {
+        // The damage store of colour 0: one variable, the colour list {0},
+        // then the damage of its eight voxels, all alike.
+        std::ofstream out(fromZuz / "state_Damage_0.zuz", std::ios::binary);
+        const std::uint64_t variables = 1, colours = 1;
+        const unsigned char colour = 0;
+        out.write(reinterpret_cast<const char*>(&variables), 8);
+        out.write(reinterpret_cast<const char*>(&colours), 8);
+        out.write(reinterpret_cast<const char*>(&colour), 1);
+        for (int v = 0; v < 8; ++v)
+            out.write(reinterpret_cast<const char*>(&damage), 8);
+    }
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(fromZuz, fromZuz / "deck.xml"), 0)
+        << readFile(fromZuz / "console.err");
+    EXPECT_NEAR(stressOf(fromZuz / "matrix_0.krf"), expected, 1e-12);
+
+    const fs::path fromVti = run("fromVti", "input:MaterialData:LoadState 1\n"
+                                            "input:MaterialData:LoadStateFilename loaded.vti\n" + held);
+    fs::copy_file(loaded / "res_0.vti", fromVti / "loaded.vti");
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(fromVti, fromVti / "deck.xml"), 0)
+        << readFile(fromVti / "console.err");
+    EXPECT_NEAR(stressOf(fromVti / "matrix_0.krf"), expected, 1e-7);
+
+    const fs::path fresh = run("fresh", held);
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(fresh, fresh / "deck.xml"), 0) << readFile(fresh / "console.err");
+    EXPECT_NEAR(stressOf(fresh / "matrix_0.krf"), meanStress(0.0, eHeld), 1e-7);
+
+    // A state that is not there ends the run before any step.
+    const fs::path missing = run("missing", "input:MaterialData:LoadState 1\n"
+                                            "input:MaterialData:LoadStateFilename gone.zuz\n" + held);
+    EXPECT_EQ(tessaro::fft::testing::runSolverDeck(missing, missing / "deck.xml"), 1);
+    const std::string refusal = readFile(missing / "console.err") + readFile(missing / "error.txt");
+    EXPECT_NE(refusal.find("gone_Damage_0.zuz can not be opened"), std::string::npos) << refusal;
+    EXPECT_FALSE(fs::exists(missing / "matrix_0.krf"));
 }
 
 }  // namespace

@@ -209,6 +209,77 @@ TEST(SolverProgram, RigidPhaseGivesOnlyAZeroVoigtCompliance)
     EXPECT_EQ(maxDifference(matrices.at("Matrix:Compliance:Voigt"), Matrix6::Zero()), 0.0);
 }
 
+// Asked for Newton-Raphson steps, a run whose laws are all affine-linear
+// without a state (thermal expansion included) turns them off with one
+// warning; a damage law keeps them.
+TEST(SolverProgram, NewtonStepsAreTurnedOffForAffineLinearLaws)
+{
+    const std::string le = materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>");
+    const struct
+    {
+        const char* name;
+        std::string second;
+        bool warned;
+    } cases[] = {
+        {"linear", materialBlock(1, "LE", "<E>2</E><nu>0.25</nu>"), true},
+        {"thermal", materialBlock(1, "LETE", "<E>2</E><nu>0.25</nu><alpha>1e-5</alpha>"), true},
+        {"damage",
+         materialBlock(1, "LED",
+                       "<E>2</E><nu>0.25</nu><DamageHardeningModulus>1</DamageHardeningModulus>"
+                       "<DamageThreshold>0.1</DamageThreshold>"),
+         false},
+    };
+    const std::string warning = "\nWarning: All used materials are linear. Turning off Newton-Raphson-Iterations!\n";
+    for (const auto& c : cases) {
+        const fs::path folder = fs::absolute(std::string("newton") + c.name);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(
+            "input:Solution:linearizeWithNR 1\ninput:IterativeMethod NeumannSeries\ninput:MethodList VOX\n" +
+                std::string(kDeckKeys) + "input:NumberOfThreads 1\n",
+            le + c.second);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << c.name << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::size_t at = log.find(warning);
+        EXPECT_EQ(at != std::string::npos, c.warned) << c.name;
+        if (at != std::string::npos) {
+            EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << c.name;
+        }
+    }
+}
+
+// Field files of a run whose laws are all heat conductors are heat results
+// (".hht"); any other law keeps ".zur".
+TEST(SolverProgram, HeatConductorsNameTheirFieldFilesHht)
+{
+    const struct
+    {
+        const char* name;
+        const char* code;
+        const char* parameters;
+        const char* extension;
+    } cases[] = {
+        {"heat", "LHTI", "<kappa1>1</kappa1><kappa2>1</kappa2>", ".hht"},
+        {"neoHooke", "NH", "<E>1</E><nu>0.3</nu>", ".zur"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = fs::absolute(c.name);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(
+            "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+            "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.01,0,0,0,1,0,0,0,1\n"
+            "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:MethodList VOX\n"
+            "output:WriteZurFile 1\noutput:SolutionOutputFile result.zur\n" +
+                std::string(kDeckKeys) + "input:NumberOfThreads 1\n",
+            materialBlock(0, c.code, c.parameters) + materialBlock(1, c.code, c.parameters));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << c.name << readFile(folder / "console.err");
+        EXPECT_TRUE(fs::exists(folder / (std::string("result") + c.extension))) << c.name;
+        const char* other = std::string(c.extension) == ".hht" ? "result.zur" : "result.hht";
+        EXPECT_FALSE(fs::exists(folder / other)) << c.name;
+    }
+}
+
 // A voxel solve refuses the formulations and methods its materials cannot
 // serve with their texts (exit 1, no matrix file); warnings let it go on.
 TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
@@ -1042,42 +1113,99 @@ TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
     }
 }
 
+// The mean stress of an 8^3 cell with a cubic pore (colour 1, SOFT under the
+// pressure p) in a matrix of E 1, nu 0.3, under the strain scale * E0 with
+// E0 = (0.01, 0.004, 0, 0.002, 0, 0).
+fs::path porePressureRun(const std::string& name, const std::string& pressure, double scale, const std::string& keys)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    tessaro::fft::ColorImage<unsigned char> image(8, 8, 8, 1e-6, "structure", 0);
+    for (std::uint64_t x = 2; x < 6; ++x)
+        for (std::uint64_t y = 2; y < 6; ++y)
+            for (std::uint64_t z = 3; z < 5; ++z)
+                image.at(x, y, z) = 1;
+    image.exportTst((folder / "structure.tst").string());
+    const std::string load = std::to_string(0.01 * scale) + "," + std::to_string(0.004 * scale) + ",0," +
+                             std::to_string(0.002 * scale) + ",0,0";
+    std::ofstream(folder / "deck.xml") << xmlDeckOf(
+        keys + "input:MacroscopicLoad " + load + "\noutput:AverageStrainStress 1\ninput:IterativeMethod NeumannSeries\n"
+        "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 20000\ninput:NumberOfThreads 2\n"
+        "input:MethodList VOX\n" +
+            kDeckKeys,
+        materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>") + materialBlock(1, "SOFT", "<p>" + pressure + "</p>"));
+    EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0)
+        << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    return folder;
+}
+
+Vector6 porePressureMeanStress(const std::string& name, const std::string& pressure, double scale,
+                               const std::string& keys = "")
+{
+    const fs::path folder = porePressureRun(name, pressure, scale, keys);
+    const std::vector<double> v = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStress");
+    EXPECT_EQ(v.size(), 6u) << name;
+    Vector6 out = Vector6::Constant(std::nan(""));
+    if (v.size() == 6)
+        out = Eigen::Map<const Vector6>(v.data());
+    return out;
+}
+
 // A pore under the pressure p adds a fixed stress to the linear response:
 // the mean stress of a cell with a pressurised cubic pore at the strain 2E
 // less that at E is the mean stress of the same cell without pressure at E.
 TEST(SolverProgram, PorePressureOffsetsTheLinearResponse)
 {
     const auto meanStress = [](const std::string& name, const std::string& pressure, double scale) {
-        const fs::path folder = fs::absolute(name);
-        fs::create_directories(folder);
-        tessaro::fft::ColorImage<unsigned char> image(8, 8, 8, 1e-6, "structure", 0);
-        for (std::uint64_t x = 2; x < 6; ++x)
-            for (std::uint64_t y = 2; y < 6; ++y)
-                for (std::uint64_t z = 3; z < 5; ++z)
-                    image.at(x, y, z) = 1;
-        image.exportTst((folder / "structure.tst").string());
-        const std::string load = std::to_string(0.01 * scale) + "," + std::to_string(0.004 * scale) + ",0," +
-                                 std::to_string(0.002 * scale) + ",0,0";
-        std::ofstream(folder / "deck.xml") << xmlDeckOf(
-            "input:MacroscopicLoad " + load + "\noutput:AverageStrainStress 1\ninput:IterativeMethod NeumannSeries\n"
-            "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 20000\ninput:NumberOfThreads 2\n"
-            "input:MethodList VOX\n" +
-                kDeckKeys,
-            materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>") + materialBlock(1, "SOFT", "<p>" + pressure + "</p>"));
-        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0)
-            << readFile(folder / "console.err") << readFile(folder / "error.txt");
-        const std::vector<double> v = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStress");
-        EXPECT_EQ(v.size(), 6u);
-        Vector6 out = Vector6::Constant(std::nan(""));
-        if (v.size() == 6)
-            out = Eigen::Map<const Vector6>(v.data());
-        return out;
+        return porePressureMeanStress(name, pressure, scale);
     };
     const Vector6 once = meanStress("pressured1", "0.003", 1.0), twice = meanStress("pressured2", "0.003", 2.0);
     const Vector6 free = meanStress("free", "0", 1.0);
     EXPECT_LT((twice - once - free).norm(), 1e-8 * free.norm()) << (twice - once).transpose() << "\n" << free.transpose();
     // The pressure is felt: the offset is not zero.
     EXPECT_GT((once - free).norm(), 1e-4);
+}
+
+// The pressure alone loads the run: with no macroscopic strain the cell is
+// solved, and its mean stress is the offset the pressure adds at any strain,
+// for the strain unknown and for the polarization.
+TEST(SolverProgram, PorePressureAloneIsSolved)
+{
+    const struct
+    {
+        const char* name;
+        const char* keys;
+    } cases[] = {
+        {"strain", ""},
+        {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        const Vector6 unloaded = porePressureMeanStress(name + "Only", "0.003", 0.0, c.keys);
+        const Vector6 offset = porePressureMeanStress(name + "Once", "0.003", 1.0, c.keys) -
+                               porePressureMeanStress(name + "Free", "0", 1.0, c.keys);
+        EXPECT_GT(offset.norm(), 1e-4) << name;
+        EXPECT_LT((unloaded - offset).norm(), 1e-8 * offset.norm())
+            << name << "\n" << unloaded.transpose() << "\n" << offset.transpose();
+    }
+}
+
+// An estimate counts the fields of the solve the pressure alone needs: as
+// many as under a load, none without pressure and load.
+TEST(SolverProgram, EstimateCountsThePressureSolve)
+{
+    const auto estimate = [](const std::string& name, const std::string& pressure, double scale) {
+        const fs::path folder = porePressureRun(name, pressure, scale, "input:EstimateMemory 1\n");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf")) << name;
+        return at == std::string::npos ? -1L : std::stol(log.substr(at + tag.size()));
+    };
+    const long pressureOnly = estimate("estimatePressure", "0.003", 0.0);
+    EXPECT_EQ(pressureOnly, estimate("estimateLoaded", "0.003", 1.0));
+    EXPECT_GT(pressureOnly, estimate("estimateNothing", "0", 0.0));
 }
 
 const char* const kHourglassKeys = "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n";
@@ -1761,11 +1889,18 @@ TEST(SolverProgram, BodyForceUnderDifferenceOperatorsMeetsTheDiscreteEquilibrium
     } cases[] = {{"ForwardDifference", "forward", ""},   {"CentralDifference", "central", ""},
                  {"BackwardDifference", "backward", ""}, {"StaggeredGrid", "backward", ""},
                  {"TrilinearFE", "backward", ""},        {"Q1FE", "forward", ""},
-                 {"Hex8RHourGlassControl", "backward", "input:Solution:HourGlassControl 0.5\n"}};
+                 {"Hex8RHourGlassControl", "backward", "input:Solution:HourGlassControl 0.5\n"},
+                 // The closed-form operators of the difference schemes.
+                 {"ForwardDifference", "forward", "input:Solution:SpecializeOperators 1\n"},
+                 {"CentralDifference", "central", "input:Solution:SpecializeOperators 1\n"},
+                 {"BackwardDifference", "backward", "input:Solution:SpecializeOperators 1\n"},
+                 {"StaggeredGrid", "backward", "input:Solution:SpecializeOperators 1\n"},
+                 {"TrilinearFE", "backward", "input:Solution:SpecializeOperators 1\n"}};
+    int run = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.scheme);
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.keys);
         const fs::path folder =
-            solidCubeRun(std::string("discreteforce") + c.scheme,
+            solidCubeRun(std::string("discreteforce") + c.scheme + std::to_string(run++),
                          std::string(c.keys) + "input:Scheme " + c.scheme +
                              "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
                              "input:StoppingTolerance 1e-14\n"

@@ -447,9 +447,9 @@ TEST(PrecalculatedGreenOperatorTest, StoredInverseSystemsGiveTheSolvedOnesFields
                           {"StaggeredGrid", 1},     {"TrilinearFE", 1},       {"Q1FE", 2}};
     const std::vector<double> load{0.01, -0.002, 0.003, 0.004, 0.0, 0.001};
     for (const Kind& kind : kinds)
-        for (const char* filter : {"None", "Periodize", "NonConsistent"}) {
-                const char* formulation = "Strain";
-                SCOPED_TRACE(::testing::Message() << kind.word << " " << filter);
+        for (const char* filter : {"None", "Periodize", "NonConsistent"})
+            for (const char* formulation : {"Strain", "Stress"}) {
+                SCOPED_TRACE(::testing::Message() << kind.word << " " << filter << " " << formulation);
                 const std::string deck = std::string("input:Scheme ") + kind.word + "\ninput:Filter " + filter +
                                          "\ninput:ProblemFormulation " + formulation + "\n";
                 const auto solved = keywordsOf(deck);
@@ -481,6 +481,110 @@ TEST(PrecalculatedGreenOperatorTest, StoredInverseSystemsGiveTheSolvedOnesFields
                 EXPECT_GT(scale, 1e-3);
                 EXPECT_LT(largest, 1e-14 * scale);
             }
+}
+
+// The steps of both formulations use the stored inverses when asked to: a
+// corrupted store changes the next step's field.
+TEST(PrecalculatedGreenOperatorTest, StepsReadTheStoredInverses)
+{
+    ASSERT_TRUE(initFftThreads());
+    const std::vector<double> load{0.01, -0.002, 0.003, 0.004, 0.0, 0.001};
+    for (const char* formulation : {"Strain", "Stress"}) {
+        SCOPED_TRACE(formulation);
+        const auto keywords = keywordsOf(std::string("input:Scheme CentralDifference\ninput:ProblemFormulation ") +
+                                         formulation + "\ninput:Solution:PrecalculateG0 1\n");
+        std::vector<double> fields[2];
+        for (int corrupt = 0; corrupt < 2; ++corrupt) {
+            SchemeGrid grid(6, 5, 4);
+            for (std::uint64_t i = 0; i < 6; ++i)
+                for (std::uint64_t j = 0; j < 5; ++j)
+                    for (std::uint64_t k = 0; k < 4; ++k)
+                        grid.at(i, j, k) = (i + 2 * j + k) % 3 == 0 ? 1 : 0;
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(10.0, 0.2));
+            grid.finish(*keywords);
+            const auto rule = std::make_shared<QuadratureRule>();
+            auto field = createSolutionField(formulation, 6, 5, 4, rule, rule, "E");
+            field->createPlans("Estimate");
+            field->linearSchemeStep(grid.context, load.data());
+            if (corrupt) {
+                // The store of this grid and reference medium, as the step left it.
+                const FieldView& store = precomputedGreenOperator(
+                    *field, grid.context, GreenOperatorFormulation::SmallStrain,
+                    [](const double*, const AxisFactors*, Eigen::Matrix3cd&) { return false; });
+                for (std::uint64_t m = 0; m < store.size; ++m)
+                    store.data[m] *= 1.5;
+            }
+            field->linearSchemeStep(grid.context, load.data());
+            fields[corrupt].assign(field->data(), field->data() + field->size());
+        }
+        double largest = 0.0, scale = 0.0;
+        for (std::size_t m = 0; m < fields[0].size(); ++m) {
+            largest = std::max(largest, std::abs(fields[0][m] - fields[1][m]));
+            scale = std::max(scale, std::abs(fields[0][m]));
+        }
+        EXPECT_GT(largest, 1e-3 * scale);
+    }
+}
+
+// The closed-form operators of the difference schemes (SpecializeOperators)
+// give every formulation the fields of the general operator: the strain and
+// stress steps, the reflection of the polarization and eigenstrain steps and
+// their coupled form (Alpha and Beta other than 2 and -2).
+TEST(SpecializedGreenOperatorTest, SpecializedOperatorsGiveTheGeneralFields)
+{
+    ASSERT_TRUE(initFftThreads());
+    const std::vector<double> load{0.01, -0.002, 0.003, 0.004, 0.0, 0.001};
+    struct Formulation
+    {
+        const char* name;
+        const char* keys;
+    };
+    const Formulation formulations[] = {
+        {"Strain", ""},
+        {"Stress", ""},
+        {"Polarization", ""},
+        {"Eigenstrain", ""},
+        {"Polarization", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1\n"},
+        {"Eigenstrain", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1\n"},
+    };
+    for (const char* scheme :
+         {"ForwardDifference", "CentralDifference", "BackwardDifference", "StaggeredGrid", "TrilinearFE"})
+        for (const Formulation& f : formulations) {
+            const char* formulation = f.name;
+            SCOPED_TRACE(::testing::Message() << scheme << " " << formulation << " " << f.keys);
+            const std::string deck = std::string("input:Scheme ") + scheme + "\ninput:ProblemFormulation " +
+                                     formulation + "\n" + f.keys;
+            const auto general = keywordsOf(deck);
+            const auto specialized = keywordsOf(deck + "input:Solution:SpecializeOperators 1\n");
+            ASSERT_TRUE(specialized->getSpecializeOperators());
+            ASSERT_EQ(specialized->hasDefaultAlphaBeta(), *f.keys == '\0');
+            std::vector<double> fields[2];
+            int n = 0;
+            for (const KeyWordsTessaro* keywords : {general.get(), specialized.get()}) {
+                SchemeGrid grid(6, 5, 4);
+                for (std::uint64_t i = 0; i < 6; ++i)
+                    for (std::uint64_t j = 0; j < 5; ++j)
+                        for (std::uint64_t k = 0; k < 4; ++k)
+                            grid.at(i, j, k) = (i * 5 + j * 3 + k * 7 + i * j) % 3 == 0 ? 1 : 0;
+                grid.laws.push_back(isotropic(1.0, 0.3));
+                grid.laws.push_back(isotropic(10.0, 0.2));
+                grid.finish(*keywords);
+                const auto rule = std::make_shared<QuadratureRule>();
+                auto field = createSolutionField(formulation, 6, 5, 4, rule, rule, "E");
+                field->createPlans("Estimate");
+                for (int step = 0; step < 3; ++step)
+                    field->linearSchemeStep(grid.context, load.data());
+                fields[n++].assign(field->data(), field->data() + field->size());
+            }
+            double largest = 0.0, scale = 0.0;
+            for (std::size_t m = 0; m < fields[0].size(); ++m) {
+                largest = std::max(largest, std::abs(fields[0][m] - fields[1][m]));
+                scale = std::max(scale, std::abs(fields[0][m]));
+            }
+            EXPECT_GT(scale, 1e-3);
+            EXPECT_LT(largest, 1e-13 * scale);
+        }
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
     EXPECT_EQ(start, 0.25);
     EXPECT_EQ(end, 0.75);
     EXPECT_EQ(b->cachedValue(), -1.0);
-    EXPECT_EQ(b->bufferState(), SolutionBufferState::Displacement);
+    EXPECT_EQ(b->getStateCode(), SolutionBufferState::Displacement);
     EXPECT_TRUE(b->loadCaseMode());
     EXPECT_EQ(b->loadCaseFile(), "b_case.zuz");
 

@@ -130,7 +130,7 @@ TEST(FieldBaseTest, MeanValueSitsAtTheZeroFrequency)
     const double v[6] = {1, 0, 0, 0, 0, 0};
     f.setMeanValue(v);
     EXPECT_EQ(f.realPartAt(0, 0, 0, 0, 0), 512.0);
-    EXPECT_EQ(f.imaginaryPartAt(0, 0, 0, 0, 0), 0.0);
+    EXPECT_EQ(f.imagPartAt(0, 0, 0, 0, 0), 0.0);
     EXPECT_EQ(f.realPartAt(0, 1, 0, 0, 0), 0.0);
     for (std::uint64_t i = 12; i < f.size(); ++i)
         ASSERT_EQ(f[i], 3.0) << i;
@@ -222,7 +222,7 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
     f.setBufferState(SolutionBufferState::Displacement);
     EXPECT_TRUE(f.applyPendingUpdate());
     EXPECT_EQ(std::vector<double>(f.data(), f.data() + f.size()), solution);
-    EXPECT_EQ(f.bufferState(), SolutionBufferState::Solution);
+    EXPECT_EQ(f.getStateCode(), SolutionBufferState::Solution);
 
     f.assignScalar(2.0);
     f.saveLoadCaseSolution("case.zuz");
@@ -232,7 +232,7 @@ TEST(FieldBaseTest, BufferStatesReloadTheSolution)
     f.setBufferState(SolutionBufferState::Derived);
     EXPECT_TRUE(f.ensureSolutionInBuffer());
     EXPECT_EQ(f[0], 2.0);
-    EXPECT_EQ(f.bufferState(), SolutionBufferState::LoadCaseSolution);
+    EXPECT_EQ(f.getStateCode(), SolutionBufferState::LoadCaseSolution);
     // Back to the step: naming the step file saves it at once when asked.
     f.setStepFile("step2.zuz", true);
     EXPECT_FALSE(f.loadCaseMode());
@@ -318,7 +318,7 @@ TEST(FieldBaseTest, RelativeDivergenceOfASineStress)
     context.strainBased = false;
     const double expected = a * (2 * pi / 8.0) / std::sqrt(2.0 * 32.0);
     EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
-    EXPECT_EQ(f.bufferState(), SolutionBufferState::Divergence);
+    EXPECT_EQ(f.getStateCode(), SolutionBufferState::Divergence);
     f.assignScalar(5.0);
     EXPECT_NEAR(relativeDivergence(f, context), expected, 1e-14);
     EXPECT_EQ(f[0], 5.0);
@@ -458,7 +458,7 @@ TEST(FieldBaseTest, TensorStrainHalvesTheShears)
     fillDistinct(field);
     SchemeContext context;
     field.convertToTensorStrain(context);
-    EXPECT_EQ(field.bufferState(), SolutionBufferState::Derived);
+    EXPECT_EQ(field.getStateCode(), SolutionBufferState::Derived);
     for (std::uint64_t x = 0; x < 2; ++x)
         for (std::uint64_t z = 0; z < 3; ++z)
             for (std::uint64_t q = 0; q < 2; ++q)

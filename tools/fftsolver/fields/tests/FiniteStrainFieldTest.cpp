@@ -299,7 +299,7 @@ TEST_F(FiniteStrainFieldTest, LaminateStretchedAlongItsNormalHasContinuousTracti
             EXPECT_NEAR(f.valueAt(points - 1, 3, i, 1, 1), 0.0, 1e-10) << i;
             EXPECT_NEAR(f.valueAt(points - 1, 6, i, 1, 1), 0.0, 1e-10) << i;
         }
-        EXPECT_EQ(f.bufferState(), SolutionBufferState::Derived);
+        EXPECT_EQ(f.getStateCode(), SolutionBufferState::Derived);
     }
 }
 
@@ -663,7 +663,7 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
             EXPECT_NEAR(energy(r, c), expected[r][c], 1e-6) << r << "," << c;
             EXPECT_NEAR(strain(r, c), expected[r][c], 1e-6) << r << "," << c;
         }
-    EXPECT_EQ(g.field->bufferState(), SolutionBufferState::Derived);
+    EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
     for (int k = 0; k < 6; ++k) {
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
         EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
@@ -801,7 +801,7 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
         const Tensor9 mean = computeFiniteStrainDisplacement(field, lengths, calibration, {99, 0, 0});
         for (int m = 0; m < 9; ++m)
             EXPECT_NEAR(mean[m], M[m], 1e-14) << m;
-        EXPECT_EQ(field.bufferState(), SolutionBufferState::Displacement);
+        EXPECT_EQ(field.getStateCode(), SolutionBufferState::Displacement);
         const std::array<double, 3> origin = u(0, 0, 0);
         for (std::uint64_t i = 0; i < n[0]; ++i)
             for (std::uint64_t j = 0; j < n[1]; ++j)
@@ -883,12 +883,12 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
 
     field.saveStepRestartData(g.grid.context, file, true, false);
     EXPECT_FALSE(field.stepSavePending());
-    EXPECT_EQ(field.bufferState(), SolutionBufferState::Solution);
+    EXPECT_EQ(field.getStateCode(), SolutionBufferState::Solution);
     sameSolution();
     checkDerived(-1);
 
     field.saveLoadCaseRestartData(g.grid.context, file, false, 3);
-    EXPECT_EQ(field.bufferState(), SolutionBufferState::LoadCaseSolution);
+    EXPECT_EQ(field.getStateCode(), SolutionBufferState::LoadCaseSolution);
     EXPECT_TRUE(field.loadCaseMode());
     sameSolution();
     checkDerived(3);

@@ -357,7 +357,7 @@ TEST(PolarizationFieldTest, IncrementalMaterialLawOfTheTwinsIsTheirLinearPart)
             }
         dynamic_cast<PolarizationEigenstrainImage&>(*increment).setTemperatureChanges(0.0, 0.5);
         increment->applyIncrementalMaterialLaw(setup.grid.context, nullptr, *base);
-        EXPECT_EQ(increment->bufferState(), SolutionBufferState::Derived);
+        EXPECT_EQ(increment->getStateCode(), SolutionBufferState::Derived);
         const Eigen::Matrix<double, 6, 1> expected = answer * d;
         for (std::uint64_t x = 0; x < 2; ++x)
             for (std::uint64_t m = 0; m < 6; ++m)

@@ -236,7 +236,7 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
         value->applyIncrementalMaterialLaw(context, previous.get(), *base);
         EXPECT_FALSE(value->stepSavePending());
         EXPECT_TRUE(std::filesystem::exists("step.bin"));
-        EXPECT_EQ(value->bufferState(), SolutionBufferState::Derived);
+        EXPECT_EQ(value->getStateCode(), SolutionBufferState::Derived);
         for (std::uint64_t m = 0; m < n; ++m) {
             const double b = 1.0 + 0.125 * double(m), d = 0.25 * double(m + 1);
             EXPECT_EQ(value->valueAt(0, m, 1, 0, 0), 2.0 * f * b * d) << m;
@@ -253,7 +253,7 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
         const VoigtVector linear = formulation == "Strain" ? VoigtVector(plain.getCVoigt().entries() * b0)
                                                            : VoigtVector(plain.getCVoigtInverse().entries() * b0);
         small.applySecondaryMaterialLaw(context, previous.get());
-        EXPECT_EQ(base->bufferState(), SolutionBufferState::Derived);
+        EXPECT_EQ(base->getStateCode(), SolutionBufferState::Derived);
         for (std::uint64_t m = 0; m < 6; ++m) {
             const double b = 1.0 + 0.125 * double(m);
             EXPECT_EQ(base->valueAt(0, m, 1, 0, 0), f * b * b + 0.5 * double(m)) << m;

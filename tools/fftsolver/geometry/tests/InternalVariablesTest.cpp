@@ -305,14 +305,14 @@ TEST(InternalVariablesTest, ReadsVariablesFromAVtiArray)
     ::testing::internal::GetCapturedStdout();
 
     InternalVariables voigt(*g, 2, 6, twoPoints(), "voigt");
-    voigt.readFromVti("iv.vti", "T");
+    voigt.readFromImageFile("iv.vti", "T");
     for (std::uint64_t p = 0; p < 2; ++p) {
         const double expected[6] = {30, 34, 38, 37, 36, 33};
         for (std::uint64_t k = 0; k < 6; ++k)
             EXPECT_EQ(*voigt.at(p, 3, 0, 0, k), expected[k]) << k;
     }
     InternalVariables three(*g, 2, 3, nullptr, "three");
-    EXPECT_FATAL_EXIT(three.readFromVti("iv.vti", "T"),
+    EXPECT_FATAL_EXIT(three.readFromImageFile("iv.vti", "T"),
                       "^The VTI file iv.vti holds 9 components in its array T, the store has 3 variables.\n$");
 }
 

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/images/tests/FatalExit.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <filesystem>
 #include <memory>
@@ -86,8 +87,39 @@ TEST(ResamplingTest, HalvedLayersGiveAPairCodeWithFractionsAndNormal)
         EXPECT_EQ(dominating->at(1, 0, 0), 3);
         EXPECT_EQ(dominating->label(), "DominatingColorImage");
     }
-    EXPECT_EQ(s->getNormal(0, 0, 1, 0), 1.0);
-    EXPECT_EQ(s->getNormal(0, 0, 1, 1), 0.0);
+    EXPECT_EQ(s->getNormalComponent(0, 0, 1, 0), 1.0);
+    EXPECT_EQ(s->getNormalComponent(0, 0, 1, 1), 0.0);
+}
+
+// Rows go to whichever thread is free: one thread and four give the same
+// codes, fractions and normals on a structure of three colours.
+TEST(ResamplingTest, HybridResamplingDoesNotDependOnTheThreadCount)
+{
+    Structure s(9, 7, 6, 1.0, "s", 0);
+    for (std::uint64_t x = 0; x < 9; ++x)
+        for (std::uint64_t y = 0; y < 7; ++y)
+            for (std::uint64_t z = 0; z < 6; ++z)
+                s.at(x, y, z) = static_cast<unsigned char>((x * x + 3 * y + z * y) % 5 < 2 ? 0 : (x + z) % 2 + 1);
+    std::vector<std::unique_ptr<StaticGeometry>> g;
+    for (int threads : {1, 4}) {
+        g.push_back(geometryOf<StaticGeometry>(s, "mixed.tst"));
+        omp_set_num_threads(threads);
+        resampleQuietly(*g.back(), 4, 3, 3, "HybridVoxels");
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    ASSERT_EQ(g[0]->hybridColors(), g[1]->hybridColors());
+    ASSERT_FALSE(g[0]->hybridColors().empty());
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t z = 0; z < 3; ++z) {
+                ASSERT_EQ(g[0]->realVoxelImage().at(x, y, z), g[1]->realVoxelImage().at(x, y, z));
+                if (!g[0]->isHybrid(x, y, z))
+                    continue;
+                for (unsigned char c : g[0]->materialColors())
+                    EXPECT_EQ(g[0]->getVolume(x, y, z, c), g[1]->getVolume(x, y, z, c));
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_EQ(g[0]->getNormalComponent(x, y, z, a), g[1]->getNormalComponent(x, y, z, a));
+            }
 }
 
 TEST(ResamplingTest, ThreeMaterialsGiveConsecutiveCodesAndKeepAllFractions)

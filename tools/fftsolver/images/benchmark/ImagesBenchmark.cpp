@@ -1,13 +1,21 @@
-// Reads a seeded two-phase 512^3 structure file with readTst and with the
-// application's reader, and resamples a 256^3 structure with hybrid voxels
-// to 128^3 on one thread and on all. Best of three runs each.
+// On a seeded two-phase 256^3 structure: the Green operator of a six-
+// component strain field (forward transform, operator, backward transform)
+// against the two bare transforms of its plans, and the peak memory against
+// the tracked bytes plus the structure. Then reads a seeded two-phase 512^3
+// structure file with readTst and with the application's reader, and
+// resamples a 256^3 structure with hybrid voxels to 128^3 on one thread and
+// on all. Best of three runs each.
 
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/images/TrackingAllocator.h"
 
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -63,8 +71,50 @@ void twoPhase(int n, Set&& set)
 
 }  // namespace
 
+// The strain field's Green step against its bare transforms; the peak
+// resident size (ru_maxrss) is taken while the field and the structure are
+// the process's only large allocations.
+void greenOperatorAgainstTransforms()
+{
+    const int n = 256;
+    Structure structure("structure");
+    structure.setSize(n, n, n);
+    twoPhase(n, [&structure](int x, int y, int z, unsigned char c) { structure.at(x, y, z) = c; });
+    auto rule = std::make_shared<tessaro::fft::QuadratureRule>();
+    tessaro::fft::StrainImage field(n, n, n, rule, rule, "E");
+    field.createPlans("Estimate");
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            for (int z = 0; z < n; ++z)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field.valueAt(0, c, x, y, z) = structure.at(x, y, z) ? 0.01 * double(c + 1) : -0.002;
+    tessaro::fft::SchemeContext context;
+    context.reference.lambda0 = 1.0;
+    context.reference.mu0 = 1.0;
+    const double bare = seconds([&] {
+        field.forwardFFT();
+        field.backwardFFT();
+    });
+    const double green = seconds([&] {
+        field.forwardFFT();
+        tessaro::fft::FieldView view = field.pointView();
+        field.specializedOperatorPath(context, view);
+        field.backwardFFT();
+    });
+    std::printf("Green operator 256^3 x 6: %.3f s, two bare transforms %.3f s, ratio %.2f (target 1.5)\n", green,
+                bare, green / bare);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peak = double(usage.ru_maxrss) * 1024.0;
+    const double tracked = double(tessaro::fft::trackedMemoryBytes);
+    std::printf("peak resident %.1f MiB, tracked %.1f MiB (structure included), peak / tracked %.3f (target 1.05)\n",
+                peak / 1048576.0, tracked / 1048576.0, peak / tracked);
+}
+
 int main()
 {
+    greenOperatorAgainstTransforms();
     const std::string file = (std::filesystem::temp_directory_path() / "tessaro_images_benchmark.tst").string();
     const int n = 512;
     {

@@ -21,7 +21,7 @@ TEST(ExternalDataImageTest, KeepsItsExtentsAndReadsVtiAndZurFiles)
     ExternalDataImage force("ExternalForce");
     force.setExtents(3, 4, 2, 5);
     EXPECT_EQ(force.getExtentZ(), 5u);
-    EXPECT_EQ(force.getRealExtentZ(), 5u);
+    EXPECT_EQ(force.realSizeZ(), 5u);
     EXPECT_EQ(force.strideY(), 3u * 6u);  // stored rows are padded to 6
     EXPECT_EQ(force.getGlobalNz(), 5u);
     auto value = [](std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) {

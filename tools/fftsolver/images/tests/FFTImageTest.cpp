@@ -20,7 +20,7 @@ TEST(FFTImageTest, PadsRowsForTheInPlaceTransform)
     EXPECT_EQ(&f.at(2, 1, 2, 4) - f.data(), 206);
     EXPECT_EQ(&f.spectrumRe(2, 1, 2, 1) - f.data(), 196);
     EXPECT_EQ(&f.spectrumIm(2, 1, 2, 1) - f.data(), 197);
-    EXPECT_EQ(f.getRealExtentZ(), 5u);
+    EXPECT_EQ(f.realSizeZ(), 5u);
     EXPECT_EQ(f.getSlabStartX(), 0u);
     EXPECT_EQ(f.getSlabEndX(), 4u);
     for (std::uint64_t i : {0ull, 205ull, 431ull}) {

@@ -161,7 +161,7 @@ int main(int argc, char** argv)
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
             [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
+               const CoefficientFactors&, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
     };
     if (wanted("green"))
         report("StrainImage::greenOperatorSpecializedKernel", seconds(green), floorSweep, 2.0);

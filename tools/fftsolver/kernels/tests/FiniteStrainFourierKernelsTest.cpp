@@ -47,7 +47,7 @@ struct NineField
 // A stand-in operator: each point's values turned by a fixed 9 × 9 matrix
 // depending on ξ.
 auto turn = [](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, const double*, NinePointMatrix& re, NinePointMatrix& im) {
+               const CoefficientFactors&, NinePointMatrix& re, NinePointMatrix& im) {
     Tensor9x9 a = Tensor9x9::Identity();
     a(0, 1) = xi[0];
     a(4, 2) = xi[1] - xi[2];
@@ -89,7 +89,7 @@ TEST(FiniteStrainFourierKernelsTest, EveryTeamGivesTheSameBits)
             DeformationGradientFourier::externalForceKernel(
                 f.view, forceView, GreenConstants::finiteStrain(1, 1), VoxelLengths{}, 0, false, false,
                 [](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                   const AxisFactors*, const double*, const double* fRe, const double* fIm, NinePointMatrix& re,
+                   const CoefficientFactors&, const double* fRe, const double* fIm, NinePointMatrix& re,
                    NinePointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l)
                         for (int m = 0; m < 9; ++m) {

@@ -163,7 +163,7 @@ TEST(PolarizationKernelsTest, NormsAndPointKernelsGiveTheSameBitsOnEveryTeam)
             PolarizationEigenstrainImage::coupledGreenKernel(
                 g.field, g.other, reference, stiffnessMatrix(c0), 1.5, -0.5, VoxelLengths{{1.0, 2.0, 0.5}}, 0, false,
                 [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                   const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
+                   const CoefficientFactors&, PointMatrix& re, PointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l) {
                         C v[6];
                         for (int m = 0; m < 6; ++m)
@@ -176,7 +176,7 @@ TEST(PolarizationKernelsTest, NormsAndPointKernelsGiveTheSameBitsOnEveryTeam)
                     }
                 },
                 [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
-                   const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
+                   const CoefficientFactors&, PointMatrix& re, PointMatrix& im) {
                     re *= 0.25;
                     im *= 0.25;
                 });
@@ -272,11 +272,11 @@ TEST(PolarizationKernelsTest, FourierKernelsOfThePolarizationScheme)
     const Matrix6x6 m0 = stiffnessMatrix(c0);
     const VoxelLengths h{{0.5, 1.0, 2.0}};
     auto g0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                 const AxisFactors*, C* v) { specializedGreenOperator(r, xi, v); };
+                 const CoefficientFactors&, C* v) { specializedGreenOperator(r, xi, v); };
     auto d0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                 const AxisFactors*, C* v) { specializedStressGreenOperator(r, xi, v); };
+                 const CoefficientFactors&, C* v) { specializedStressGreenOperator(r, xi, v); };
     auto g0Points = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                       const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
+                       const CoefficientFactors&, PointMatrix& re, PointMatrix& im) {
         for (Eigen::Index l = 0; l < re.cols(); ++l) {
             C v[6];
             for (int m = 0; m < 6; ++m)
@@ -304,7 +304,7 @@ TEST(PolarizationKernelsTest, FourierKernelsOfThePolarizationScheme)
     FieldView force = fftFieldLayout(zeroForce.data(), 3, 7, 5, 6);
     PolarizationEigenstrainImage::scaledExternalForceSpecializedKernel(
         none.field, force, reference, m0, PolarizationImage::forceScale, h, 0, false,
-        [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t, const AxisFactors*,
+        [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t, const CoefficientFactors&,
            const double* fRe, const double* fIm, C* v) {
             for (int m = 0; m < 6; ++m)
                 v[m] = {fRe[m % 3], fIm[m % 3]};

@@ -110,7 +110,7 @@ FixedPointResult solveStrain(SmallStrainGrid& g, const IsotropicLaw& reference, 
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
             [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-               const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
+               const CoefficientFactors&, std::complex<double>* v) { specializedGreenOperator(r, xi, v); });
         double* zero = f.coefficient(0, 0, 0);
         for (int m = 0; m < 6; ++m) {
             zero[2 * m] = means[0][m] * voxels;
@@ -350,7 +350,7 @@ TEST(AxisFactorsDeathTest, UnknownTypeInAKernelEndsTheRun)
                     StrainImage::greenOperatorSpecializedKernel(
                         f, GreenConstants::smallStrain(1, 1), VoxelLengths{}, 9, false,
                         [](const GreenConstants&, const double*, std::uint64_t, std::uint64_t, std::uint64_t,
-                           const AxisFactors*, std::complex<double>*) {});
+                           const CoefficientFactors&, std::complex<double>*) {});
                 }),
                 testing::ExitedWithCode(1), "^Unknown finite difference 9\n$");
 }
@@ -423,7 +423,7 @@ TEST(StrainStressKernelsTest, EveryTeamGivesTheSameBits)
             StrainImage::greenOperatorKernel(
                 g.field, GreenConstants::smallStrain(2.0, 1.5), VoxelLengths{{1.0, 0.5, 2.0}}, 0, false,
                 [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                   const AxisFactors*, const double*, PointMatrix& re, PointMatrix& im) {
+                   const CoefficientFactors&, PointMatrix& re, PointMatrix& im) {
                     for (Eigen::Index l = 0; l < re.cols(); ++l) {
                         std::complex<double> v[6];
                         for (int m = 0; m < 6; ++m)
@@ -447,6 +447,59 @@ TEST(StrainStressKernelsTest, EveryTeamGivesTheSameBits)
     }
 }
 
+// The three polarization kernels give law minus reference response, and
+// only the points of the regularised colours get α · C0 (v − E) on top
+// (the linearised kernel on b + v).
+TEST(StrainStressKernelsTest, PolarizationKernelsAddTheTikhonovTermOnlyToItsColours)
+{
+    const IsotropicLaw reference{2.0, 1.5};
+    const StrainOps ops{reference};
+    Regularization reg;
+    reg.enabled = true;
+    reg.alpha = 0.3;
+    reg.load = {0.1, -0.2, 0.05, 0.3, 0.0, -0.1};
+    reg.colours.set(1);
+    enum Kind { StepEnd, WithHistory, Linearised };
+    for (Kind kind : {StepEnd, WithHistory, Linearised}) {
+        SCOPED_TRACE(int(kind));
+        ThreadGrid g(5, 1);
+        const std::vector<double> before = g.storage;
+        FieldView base = g.field;
+        base.data = g.previous.data();
+        const auto dispatch = g.dispatch();
+        if (kind == StepEnd)
+            StrainStressImage::stepEndPolarizationKernel(g.field, dispatch, ops, reg);
+        else if (kind == WithHistory)
+            StrainStressImage::polarizationKernel(g.field, nullptr, dispatch, ops, false, reg);
+        else
+            StrainStressImage::linearisedPolarizationKernel(g.field, nullptr, base, dispatch, ops, reg);
+        int regularised = 0;
+        for (std::uint64_t i = 0; i < 7; ++i)
+            for (std::uint64_t j = 0; j < 5; ++j)
+                for (std::uint64_t k = 0; k < 6; ++k) {
+                    const std::uint64_t offset = std::uint64_t(g.field.point(i, j, k) - g.field.data);
+                    Vector6 v, b, total, r, q, t, shifted;
+                    for (int m = 0; m < 6; ++m) {
+                        v[m] = before[offset + m];
+                        b[m] = g.previous[offset + m];
+                        total[m] = (kind == Linearised ? b[m] : 0.0) + v[m];
+                        shifted[m] = total[m] - reg.load[m];
+                    }
+                    const unsigned char colour = g.colourBytes[(i * 5 + j) * 6 + k];
+                    g.phases[colour].stress(kind == Linearised ? total : v, r);
+                    reference.stress(v, q);
+                    reference.stress(shifted, t);
+                    regularised += colour == 1;
+                    for (int m = 0; m < 6; ++m) {
+                        const double expected = r[m] - q[m] + (colour == 1 ? reg.alpha * t[m] : 0.0);
+                        ASSERT_NEAR(g.field.point(i, j, k)[m], expected, 1e-12 * (1.0 + std::abs(expected)))
+                            << i << " " << j << " " << k << " " << m;
+                    }
+                }
+        EXPECT_GT(regularised, 0);
+    }
+}
+
 // The general path with the specialised operator per point gives what the
 // specialised path gives on each point alone; the zero frequency is kept.
 TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
@@ -462,7 +515,7 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
     const std::vector<double> zeroBefore(two.field.coefficient(0, 0, 0), two.field.coefficient(0, 0, 0) + 24);
     StrainImage::greenOperatorKernel(two.field, r, VoxelLengths{}, 0, false,
                                      [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t,
-                                        std::uint64_t, const AxisFactors*, const double*, PointMatrix& re,
+                                        std::uint64_t, const CoefficientFactors&, PointMatrix& re,
                                         PointMatrix& im) {
                                          for (Eigen::Index l = 0; l < re.cols(); ++l) {
                                              std::complex<double> v[6];
@@ -478,7 +531,7 @@ TEST(StrainStressKernelsTest, GeneralPathAgreesWithTheSpecialisedOne)
     StrainImage::greenOperatorSpecializedKernel(
         one.field, r, VoxelLengths{}, 0, false,
         [](const GreenConstants& rr, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-           const AxisFactors*, std::complex<double>* v) { specializedGreenOperator(rr, xi, v); });
+           const CoefficientFactors&, std::complex<double>* v) { specializedGreenOperator(rr, xi, v); });
     for (std::uint64_t i = 0; i < 7; ++i)
         for (std::uint64_t j = 0; j < 5; ++j)
             for (std::uint64_t kc = 0; kc < 4; ++kc)

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace tessaro::fft {
 namespace {
@@ -222,6 +223,48 @@ TEST(DamageLawTest, UniaxialStrainFollowsTheClosedForm)
     EXPECT_EQ(law.damage(0, 0, 0, 0), d);
     EXPECT_NEAR(unloading.entries()(0, 0), (1 - d) * m, 1e-12);
     EXPECT_EQ(law.getCVoigt().entries()(0, 0), m);
+}
+
+// The committed damage saved to ".zuz" files and read by a fresh law: the
+// fresh law continues exactly as the one that was loaded, voxel by voxel,
+// whether the next strain unloads or damages further; below the threshold
+// a law without the saved state is undamaged.
+TEST(DamageLawTest, SavedDamageContinuesTheLoadHistory)
+{
+    auto g = testing::makeGeometry(3, 1, 1, {1, 0, 1});
+    const double E = 10.0, nu = 0.25, kappa0 = 0.05, h = 20.0;
+    const double e0 = kappa0 / std::sqrt(16.0);  // lambda + 2 mu = 16
+    const auto makeLaw = [&] {
+        auto law = std::make_unique<IsotropicLinearElasticDamageMaterial>("d", damageParameters(E, nu, kappa0, h), 1,
+                                                                          g.get(), nullptr, nullptr, nullptr);
+        law->initInternalVariablesStrain({});
+        for (std::uint64_t x : {0, 2})
+            law->initializeInternalVariablesStrain(0, x, 0, 0);
+        return law;
+    };
+    auto loaded = makeLaw();
+    loaded->updateInternalVariablesStrain(0, 0, 0, 0, VoigtVector(), voigt({3 * e0, 0, 0, 0, 0, 0}));
+    loaded->updateInternalVariablesStrain(0, 2, 0, 0, VoigtVector(), voigt({1.5 * e0, 0, 0, 0.5 * e0, 0, 0}));
+    loaded->writeRestartVariables("state.zuz");
+
+    auto resumed = makeLaw(), fresh = makeLaw();
+    resumed->readRestartVariables("state.zuz");
+    for (std::uint64_t x : {0, 2})
+        for (double e : {0.5 * e0, 2.0 * e0, 4.0 * e0}) {
+            SCOPED_TRACE(std::to_string(x) + " " + std::to_string(e / e0));
+            const VoigtVector eps = voigt({e, 0.2 * e, 0, 0, 0, 0.1 * e});
+            VoigtVector a, b, c;
+            loaded->S(0, x, 0, 0, VoigtVector(), eps, a);
+            resumed->S(0, x, 0, 0, VoigtVector(), eps, b);
+            fresh->S(0, x, 0, 0, VoigtVector(), eps, c);
+            EXPECT_NEAR((a - b).norm(), 0.0, 1e-12 * a.norm());
+            EXPECT_EQ(resumed->damage(0, x, 0, 0), loaded->damage(0, x, 0, 0));
+            if (e < e0) {
+                EXPECT_GT((a - c).norm(), 1e-3 * a.norm());
+            }
+        }
+    EXPECT_GT(resumed->committedDamage(0, 0, 0, 0), resumed->committedDamage(0, 2, 0, 0));
+    EXPECT_GT(resumed->committedDamage(0, 2, 0, 0), 0.0);
 }
 
 TEST(DamageLawTest, EquivalentStrainWeighsShearAQuarter)

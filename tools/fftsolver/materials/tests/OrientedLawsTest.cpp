@@ -7,6 +7,7 @@
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <numbers>
@@ -365,6 +366,158 @@ TEST(AnisotropicLinearElasticMaterialTest, ReadsTheMatrixAsWrittenAndTurnsItOnly
               }),
               "The stiffness matrix \"C\" of the material wide has more than six rows or more than six numbers in a "
               "row");
+}
+
+// Many orientations in one plane, each met several times (500 of them in a
+// 30 x 30 plane): every mean is the voxel mean of the voxels' own matrices.
+TEST(OrientedLinearElasticMaterialTest, MeansOverManyRecurringOrientations)
+{
+    const std::uint64_t n = 30;
+    const auto geometry = testing::makeGeometry(1, n, n, std::vector<int>(n * n, 1));
+    const FieldView layout = fftFieldLayout(nullptr, 3, 1, n, n);
+    std::vector<double> data(layout.size, 0.0);
+    const FieldView field = fftFieldLayout(data.data(), 3, 1, n, n);
+    for (std::uint64_t y = 0; y < n; ++y)
+        for (std::uint64_t z = 0; z < n; ++z) {
+            double* a = field.point(0, y, z);
+            a[0] = 0.05 * double(y % 20);
+            a[1] = 0.03 * double(z % 25);
+            a[2] = 0.1;
+        }
+    const auto law = orthotropic(geometry.get());
+    law->setOrientations(&field);
+    law->initialize();
+    ASSERT_EQ(law->cachedOrientationCount(), 500u);
+    Matrix6 stiffness = Matrix6::Zero(), compliance = Matrix6::Zero();
+    for (std::uint64_t y = 0; y < n; ++y)
+        for (std::uint64_t z = 0; z < n; ++z) {
+            stiffness += law->getCVoigtOfVoxel(0, 0, y, z).entries();
+            compliance += law->getCVoigtInverseOfVoxel(0, 0, y, z).entries();
+        }
+    stiffness /= double(n * n);
+    compliance /= double(n * n);
+    const FieldView none;
+    EXPECT_TRUE(law->getCVoigtAverageStrain(none, none).entries().isApprox(stiffness, 1e-12));
+    EXPECT_TRUE(law->getCVoigtAverageStress(none, none).entries().isApprox(stiffness, 1e-12));
+    EXPECT_TRUE(law->getCVoigtInverseAverageStrain(none, none).entries().isApprox(compliance, 1e-12));
+    EXPECT_TRUE(law->getCVoigtInverseAverageStress(none, none).entries().isApprox(compliance, 1e-12));
+}
+
+// A 4 x 2 x 2 grid, colour 1 in 13 voxels, whose voxels take one of three
+// orientations in an order that changes back and forth (also across a voxel
+// of another colour), with a two-point rule whose weights sum to 1.5.
+class OrientedMeansTest : public ::testing::Test
+{
+protected:
+    static constexpr int colours[16] = {1, 1, 2, 1, 1, 1, 1, 0, 1, 1, 1, 1, 2, 1, 1, 1};
+    static constexpr int orientation[16] = {0, 0, 1, 1, 0, 2, 0, 0, 1, 1, 0, 2, 2, 2, 2, 1};
+    static constexpr double angles[3][3] = {{0.3, 1.1, -0.7}, {0.0, pi / 2, 0.0}, {-1.2, 0.4, 2.5}};
+
+    OrientedMeansTest()
+        : geometry(testing::makeGeometry(4, 2, 2, std::vector<int>(colours, colours + 16)))
+        , rule(std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75}, std::vector<double>{0.5, 0.5},
+                                                std::vector<double>{0.5, 0.5}, std::vector<double>{0.5, 1.0}))
+    {
+        const FieldView layout = fftFieldLayout(nullptr, 3, 4, 2, 2);
+        data.assign(layout.size, 0.0);
+        field = fftFieldLayout(data.data(), 3, 4, 2, 2);
+        for (int n = 0; n < 16; ++n)
+            for (int c = 0; c < 3; ++c)
+                field.point(n / 4, (n / 2) % 2, n % 2)[c] = angles[orientation[n]][c];
+    }
+
+    std::unique_ptr<OrthotropicLinearElasticMaterial> law(int colour = 1, const std::string& e1 = "100")
+    {
+        auto l = std::make_unique<OrthotropicLinearElasticMaterial>(
+            "ortho",
+            parameters(values({{"E1", e1}, {"E2", "50"}, {"E3", "30"}, {"nu12", "0.3"}, {"nu13", "0.25"},
+                               {"nu23", "0.35"}, {"G12", "20"}, {"G13", "15"}, {"G23", "10"}})),
+            colour, geometry.get(), nullptr, rule, rule);
+        l->setOrientations(&field);
+        l->initialize();
+        return l;
+    }
+
+    // Sum over the voxels of colour 1 of f(turned stiffness), times the
+    // rule's weight sum 1.5, over the voxel count 13.
+    template <class F>
+    Matrix6 expectedMean(const Matrix6& reference, F f) const
+    {
+        Matrix6 sum = Matrix6::Zero();
+        for (int n = 0; n < 16; ++n)
+            if (colours[n] == 1) {
+                const double* a = angles[orientation[n]];
+                sum += f(turnedAsTensor(reference, rx(a[0]) * rz(a[1]) * rx(a[2])));
+            }
+        return 1.5 * sum / 13.0;
+    }
+
+    std::unique_ptr<StaticGeometry> geometry;
+    std::shared_ptr<QuadratureRule> rule;
+    std::vector<double> data;
+    FieldView field;
+};
+
+// The four means of an oriented law are the voxel means of its turned
+// stiffness, of its inverse, of its compliance and of that one's inverse:
+// the stiffness and the compliance forms agree, whatever order the voxels'
+// orientations come in.
+TEST_F(OrientedMeansTest, MeansAreTheVoxelMeansOfTheTurnedMatricesAndTheirInverses)
+{
+    const auto ortho = law();
+    const FieldView none;
+    const Matrix6 c0 = ortho->getCVoigt().entries();
+    const Matrix6 stiffness = expectedMean(c0, [](const Matrix6& c) { return c; });
+    const Matrix6 compliance = expectedMean(c0, [](const Matrix6& c) { return Matrix6(c.inverse()); });
+    EXPECT_TRUE(ortho->getCVoigtAverageStrain(none, none).entries().isApprox(stiffness, 1e-12));
+    EXPECT_TRUE(ortho->getCVoigtAverageStress(none, none).entries().isApprox(stiffness, 1e-12));
+    EXPECT_TRUE(ortho->getCVoigtInverseAverageStrain(none, none).entries().isApprox(compliance, 1e-12));
+    EXPECT_TRUE(ortho->getCVoigtInverseAverageStress(none, none).entries().isApprox(compliance, 1e-12));
+
+    // 1 and 3 threads: the same bits.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const Matrix6 one = ortho->getCVoigtInverseAverageStrain(none, none).entries();
+    omp_set_num_threads(3);
+    const Matrix6 three = ortho->getCVoigtInverseAverageStrain(none, none).entries();
+    omp_set_num_threads(threads);
+    EXPECT_EQ(one, three);
+
+    // The law of a colour without voxels has zero means; a soft law zero
+    // compliance means.
+    EXPECT_TRUE(law(3)->getCVoigtAverageStrain(none, none).entries().isZero(0));
+    const auto soft = law(1, "0");
+    ASSERT_TRUE(soft->isSoft());
+    EXPECT_TRUE(soft->getCVoigtInverseAverageStrain(none, none).entries().isZero(0));
+    EXPECT_TRUE(soft->getCVoigtInverseAverageStress(none, none).entries().isZero(0));
+
+    // Without an angle field every voxel has the reference matrix; a law
+    // whose orientations were never cached stops naming a voxel of the law
+    // (on one thread the first).
+    omp_set_num_threads(1);
+    auto plain = std::make_unique<OrthotropicLinearElasticMaterial>(
+        "ortho", parameters(values({{"E1", "100"}, {"E2", "50"}, {"E3", "30"}, {"nu12", "0.3"}, {"nu13", "0.25"},
+                                    {"nu23", "0.35"}, {"G12", "20"}, {"G13", "15"}, {"G23", "10"}})),
+        1, geometry.get(), nullptr, rule, rule);
+    EXPECT_EQ(stopMessage([&] { plain->getCVoigtAverageStrain(none, none); }),
+              "The material ortho has no stiffness for the orientation (0, 0, 0) of voxel (0, 0, 0)");
+    plain->initialize();
+    EXPECT_TRUE(plain->getCVoigtAverageStrain(none, none).entries().isApprox(1.5 * c0, 1e-14));
+    plain->setOrientations(&field);
+    EXPECT_EQ(stopMessage([&] { plain->getCVoigtInverseAverageStress(none, none); }),
+              "The material ortho has no stiffness for the orientation (0.3, 1.1, -0.7) of voxel (0, 0, 0)");
+    omp_set_num_threads(threads);
+
+    // A matrix used unturned: its means are the matrix and its inverse,
+    // times the weight sum (the voxel count divides, not the weights).
+    const std::string skew = "4,1,0,0,0,0;0,3,0,0,0,0;0,0,2,0,0,0;0,0,0,1,0,0;0,0,0,0,1,0;0,0,0,0,0,1";
+    AnisotropicLinearElasticMaterial fixed("aniso", parameters(values({{"C", skew}})), 1, geometry.get(), nullptr,
+                                           rule, rule);
+    fixed.setOrientations(&field);
+    fixed.initialize();
+    const Matrix6 c = fixed.getCVoigt().entries();
+    EXPECT_TRUE(fixed.getCVoigtAverageStrain(none, none).entries().isApprox(1.5 * c, 1e-14));
+    EXPECT_TRUE(fixed.getCVoigtInverseAverageStrain(none, none).entries().isApprox(1.5 * c.inverse(), 1e-14));
 }
 
 }  // namespace

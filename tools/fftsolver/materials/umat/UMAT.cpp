@@ -251,21 +251,21 @@ void UMAT::createStateStores(const Colours& colours)
     energyStores.clear();
     for (const std::string& name : m_settings.stateVariableNames) {
         stateStores.push_back(std::make_unique<InternalVariables>("UMAT_" + name + "_IV"));
-        sizeInternalVariables(*stateStores.back(), 1, colours);
+        allocateInternalVariables(*stateStores.back(), 1, colours);
         stateOldStores.push_back(std::make_unique<InternalVariables>("UMAT_" + name + "_old_IV"));
-        sizeInternalVariables(*stateOldStores.back(), 1, colours);
+        allocateInternalVariables(*stateOldStores.back(), 1, colours);
     }
     if (m_settings.keepInternalEnergy)
         for (int i = 0; i < 3; ++i) {
             energyStores.push_back(
                 std::make_unique<InternalVariables>("UMAT_internalEnergy_" + std::to_string(i) + "_IV"));
-            sizeInternalVariables(*energyStores.back(), 1, colours);
+            allocateInternalVariables(*energyStores.back(), 1, colours);
         }
 }
 
 void UMAT::initInternalVariablesStrain(const Colours& colours)
 {
-    sizeInternalVariables(stressOldStore, 6, colours);
+    allocateInternalVariables(stressOldStore, 6, colours);
     createStateStores(colours);
     initLinearizationStrain(colours);
 }
@@ -311,19 +311,19 @@ void UMAT::initializeInternalVariablesEigenstrain(Index q, Index x, Index y, Ind
 
 void UMAT::initInternalVariablesDeformationGradient(const Colours& colours)
 {
-    sizeInternalVariables(secondPKOldStore, 9, colours);
+    allocateInternalVariables(secondPKOldStore, 9, colours);
     createStateStores(colours);
     initLinearizationDeformationGradient(colours);
 }
 
 void UMAT::loadInternalVariablesStrain(const std::string& path)
 {
-    stressOldStore.readFromVti(path, "Stress");
+    stressOldStore.readFromImageFile(path, "Stress");
 }
 
 void UMAT::loadInternalVariablesDeformationGradient(const std::string& path)
 {
-    secondPKOldStore.readFromVti(path, "SecondPK");
+    secondPKOldStore.readFromImageFile(path, "SecondPK");
 }
 
 void UMAT::initializeInternalVariablesStrain(Index q, Index x, Index y, Index z)
@@ -382,7 +382,7 @@ void UMAT::callStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eol
     f.dtime = static_cast<Real>(m_timeIncrement);
     const auto& grid = m_geometry->realVoxelImage();
     f.noel = static_cast<std::int32_t>((x * grid.getGlobalExtentY() + y) * grid.getGlobalExtentZ() + z);
-    f.kinc = static_cast<std::int32_t>(m_loadStep + 1);
+    f.kinc = static_cast<std::int32_t>(m_incrementNumber + 1);
     char name[kUmatNameLength];
     std::memcpy(name, m_cmname, kUmatNameLength);
     if constexpr (std::is_same_v<Real, double>)
@@ -425,7 +425,7 @@ void UMAT::callDeformationGradient(Index q, Index x, Index y, Index z, const Ten
     f.dtime = static_cast<Real>(m_timeIncrement);
     const auto& grid = m_geometry->realVoxelImage();
     f.noel = static_cast<std::int32_t>((x * grid.getGlobalExtentY() + y) * grid.getGlobalExtentZ() + z);
-    f.kinc = static_cast<std::int32_t>(m_loadStep + 1);
+    f.kinc = static_cast<std::int32_t>(m_incrementNumber + 1);
     char name[kUmatNameLength];
     std::memcpy(name, m_cmname, kUmatNameLength);
     if constexpr (std::is_same_v<Real, double>)

@@ -136,7 +136,7 @@ TEST(DataWriter, CoarserGridsShowTheVoxelAtTheirCentre)
     EXPECT_EQ(calls.size(), 24u);
     EXPECT_EQ(calls.front(), Call(1, 1, 1));
     EXPECT_EQ(calls.back(), Call(7, 5, 3));  // floor(1.5 * 5 / 2) = 3
-    EXPECT_EQ(w.outputToData(2, 1, 0), (std::array<std::uint64_t, 3>{5, 3, 1}));
+    EXPECT_EQ(w.sourceIndex(2, 1, 0), (std::array<std::uint64_t, 3>{5, 3, 1}));
 
     // Output extents hold exactly the outputs whose centres lie in the source range.
     const struct
@@ -154,7 +154,7 @@ TEST(DataWriter, CoarserGridsShowTheVoxelAtTheirCentre)
         EXPECT_EQ(e[0], c.outLower) << c.source << "->" << c.output << " [" << c.lower << "," << c.upper << ")";
         EXPECT_EQ(e[1], c.outUpper) << c.source << "->" << c.output << " [" << c.lower << "," << c.upper << ")";
         for (std::uint64_t o = 0; o < c.output; ++o) {
-            const std::uint64_t s = r.outputToData(o, 0, 0)[0];
+            const std::uint64_t s = r.sourceIndex(o, 0, 0)[0];
             EXPECT_EQ(s >= c.lower && s < c.upper, o >= e[0] && o < e[1]);
         }
     }
@@ -202,11 +202,11 @@ TEST(DataWriter, TypeCodesAndSizes)
     const std::uint64_t buffered[] = {1, 4, 4, 8, 16};
     for (int code = 0; code < 5; ++code) {
         EXPECT_EQ(DataWriter::typeSize(code), written[code]);
-        EXPECT_EQ(DataWriter::memoryTypeSize(code), buffered[code]);
+        EXPECT_EQ(DataWriter::bufferTypeSize(code), buffered[code]);
     }
     for (int code : {-1, 5}) {
         EXPECT_THROW(DataWriter::typeSize(code), std::invalid_argument);
-        EXPECT_THROW(DataWriter::memoryTypeSize(code), std::invalid_argument);
+        EXPECT_THROW(DataWriter::bufferTypeSize(code), std::invalid_argument);
     }
     StreamWriter w("out.raw", 2, 2, 2);
     EXPECT_THROW(w.setGrid(2, 0, 2), boost::bad_rational);

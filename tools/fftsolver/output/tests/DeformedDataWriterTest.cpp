@@ -32,7 +32,7 @@ protected:
             for (std::uint64_t z = 0; z < o[2]; ++z)
                 for (std::uint64_t y = 0; y < o[1]; ++y)
                     for (std::uint64_t x = 0; x < o[0]; ++x) {
-                        const auto s = outputToData(x, y, z);
+                        const auto s = sourceIndex(x, y, z);
                         if (f.valueType == 0) {
                             unsigned char b[8] = {};
                             f.accessor(s[0], s[1], s[2], x, y, z, b);
@@ -87,7 +87,7 @@ TEST(DeformDataFileTest, LinearIndicesAndRecordsDecodeToTheirVoxels)
         EXPECT_EQ(v, c.voxel) << c.index;
         EXPECT_EQ(file.linearIndex(v[0], v[1], v[2]), c.index);
     }
-    const DeformDataFile::Entry e = file.decodeRecord({69, 11, 0.125});
+    const DeformEntry e = file.decodeEntry({69, 11, 0.125});
     EXPECT_EQ(e.source, (std::array<std::uint64_t, 3>{1, 2, 5}));
     EXPECT_EQ(e.target, (std::array<std::uint64_t, 3>{3, 2, 0}));
     EXPECT_EQ(e.weight, 0.125);
@@ -159,13 +159,12 @@ TEST(DeformedDataWriterTest, BoxelWriterMovesValuesByTheirWeights)
     for (std::size_t i = 2; i < 24; ++i)
         EXPECT_EQ(sum.values.at("v")[i], 0.0) << i;
 
+    // Without the record file the moved fields would be all zero: fatal.
     std::filesystem::remove("deformData.bin");
     CapturingWriter none("h.vti", 3, 2, 2);
     DeformedDataWriterBoxel nothing(none, scratch, structure);
     addField(nothing);
-    nothing.writeUnannounced();
-    for (double value : none.values.at("v"))
-        EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(fatalMessage([&] { nothing.writeUnannounced(); }), "Error opening file deformData.bin");
 }
 
 // The target's voxels take the overlap-weighted mean of the moved solver
@@ -194,6 +193,37 @@ TEST(DeformedDataWriterTest, TargetVoxelsAverageTheSolverVoxelsTheyOverlap)
         for (std::uint64_t x = 0; x < c.nx; ++x)
             EXPECT_DOUBLE_EQ(v[2 * x + 1], c.expected[x]) << c.nx << " " << x;
     }
+}
+
+// A solver slab [s, e) of Nx planes covers the data planes whose start
+// lies in it: [ceil(s nx / Nx), ceil(e nx / Nx)).
+TEST(DeformedDataWriterTest, ProcessRangesCoverTheDataPlanesOfEachSlab)
+{
+    const struct
+    {
+        std::uint64_t s, e, nx, N, first, end;
+    } cases[] = {{0, 8, 3, 8, 0, 3}, {3, 8, 3, 8, 2, 3}, {0, 3, 3, 8, 0, 2}, {2, 6, 8, 4, 4, 12},
+                 {4, 4, 2, 8, 1, 1}, {0, 5, 5, 5, 0, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DeformedDataWriter::processDataXRange(c.s, c.e, c.nx, c.N),
+                  (std::pair<std::uint64_t, std::uint64_t>{c.first, c.end}))
+            << c.s << " " << c.e << " " << c.nx << " " << c.N;
+
+    // One process: the whole data grid, handed to the inner writer; every
+    // moved field gets its own tag from 10 on and sends nothing.
+    const std::array<std::uint64_t, 3> n{4, 1, 1};
+    writeRecords(n, {{{0, 0, 0, 0, 0, 0}, 1.0}});
+    FFTImage scratch(2, 4, 1, 1, "_deformedSolution");
+    CapturingWriter target("f.zur", 2, 1, 1);
+    DeformedDataWriter writer(target, scratch, "deformed.tst");
+    addField(writer);
+    addField(writer);
+    writer.writeUnannounced();
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> whole{{0, 2}};
+    EXPECT_EQ(writer.processXRanges, whole);
+    EXPECT_EQ(target.processXRanges, whole);
+    const std::map<int, std::pair<int, int>> tags{{10, {0, 0}}, {11, {1, 0}}};
+    EXPECT_EQ(writer.exchangeTags(), tags);
 }
 
 TEST(DeformedDataWriterTest, FieldsThatCannotBeMovedEndTheRun)

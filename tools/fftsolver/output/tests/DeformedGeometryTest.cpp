@@ -46,7 +46,7 @@ struct Cell
     {
         for (std::uint64_t x = 0; x < field.getGlobalExtentX(); ++x)
             for (std::uint64_t y = 0; y < field.getExtentY(); ++y)
-                for (std::uint64_t z = 0; z < field.getRealExtentZ(); ++z)
+                for (std::uint64_t z = 0; z < field.realSizeZ(); ++z)
                     field.at(0, x, y, z) = d;
     }
     double accumulator(const DeformedCells& cells, std::uint64_t i, std::uint64_t x, std::uint64_t y,

@@ -313,6 +313,104 @@ TEST(VtiReader, DamagedFiles)
     EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), 234.0);
 }
 
+// Arrays of several MiB, plain and compressed, read back exactly in file
+// order, backwards and in a scattered order: the plain values come through
+// windows of the file, the compressed ones through batches of blocks.
+TEST(VtiReader, ReadsLargeArraysInAnyOrder)
+{
+    constexpr std::uint64_t nx = 80, ny = 64, nz = 48;
+    const auto value = [](std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return double(c + 1) * double(x + 100 * y + 10000 * z);
+    };
+    for (const bool compressed : {false, true}) {
+        const std::string name = compressed ? "large_zlib.vti" : "large_raw.vti";
+        {
+            VtiWriter w(name, compressed, false, nx, ny, nz);
+            w.addField<double>(
+                "v", nullptr, nullptr,
+                [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+                    double* b) {
+                    for (std::uint64_t c = 0; c < 3; ++c)
+                        b[c] = value(c, x, y, z);
+                },
+                {0, 1, 2}, "", "");
+            w.announceExport();
+        }
+        VtiReader r(name);
+        r.readField("v");
+        if (compressed) {
+            ASSERT_EQ(r.blockCount(), (nx * ny * nz * 12 + 32767) / 32768);
+        }
+        const std::uint64_t count = nx * ny * nz * 3;
+        const auto check = [&](std::uint64_t k) {
+            const std::uint64_t c = k % 3, x = k / 3 % nx, y = k / 3 / nx % ny, z = k / 3 / nx / ny;
+            return r.getValue<double>(c, x, y, z) == value(c, x, y, z);
+        };
+        std::uint64_t wrong = 0;
+        for (std::uint64_t k = 0; k < count; ++k)
+            wrong += !check(k);
+        EXPECT_EQ(wrong, 0u) << name << " in file order";
+        for (std::uint64_t k = count; k-- > 0;)
+            wrong += !check(k);
+        EXPECT_EQ(wrong, 0u) << name << " backwards";
+        // Jumps of a prime stride through the whole array.
+        for (std::uint64_t k = 0, at = 0; k < 5000; ++k, at = (at + 1000003) % count)
+            wrong += !check(at);
+        EXPECT_EQ(wrong, 0u) << name << " scattered";
+    }
+}
+
+// A damaged block is found when the batch that holds it is inflated, and
+// named by its place in the array.
+TEST(VtiReader, NamesTheDamagedBlockOfABatch)
+{
+    {
+        VtiWriter w("blocks.vti", true, false, 32, 32, 32);
+        w.addField<double>(
+            "f", nullptr, nullptr,
+            [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* b) {
+                b[0] = 0;
+            },
+            {0}, "", "");
+        w.announceExport();
+    }
+    const std::string good = contents("blocks.vti");
+    const std::size_t data = good.find("raw\">_") + 6;
+    // Four blocks of 32768 zero bytes, the fourth one short by 2768.
+    std::vector<std::string> blocks;
+    for (const std::size_t length : {32768, 32768, 32768, 30000}) {
+        std::vector<Bytef> packed(compressBound(length));
+        uLongf size = packed.size();
+        const std::string zeros(length, '\0');
+        compress(packed.data(), &size, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+        blocks.emplace_back(reinterpret_cast<char*>(packed.data()), size);
+    }
+    std::string file = good.substr(0, data);
+    const auto word = [&file](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file += static_cast<char>(value >> (8 * i));
+    };
+    word(4);
+    word(32768);
+    word(32768);
+    for (const std::string& b : blocks)
+        word(static_cast<std::uint32_t>(b.size()));
+    for (const std::string& b : blocks)
+        file += b;
+    file += "\n  </AppendedData>\n</VTKFile>\n";
+    store("damagedBlock.vti", file);
+    EXPECT_EQ(fatalMessage([] {
+                  VtiReader r("damagedBlock.vti");
+                  r.readField("f");
+                  r.getValue<double>(0, 0, 0, 0);
+              }),
+              "The VTI file damagedBlock.vti is damaged: block 3 of f inflates to 30000 bytes instead of 32768.");
+    // Jumping straight to the second block inflates that block alone.
+    VtiReader r("damagedBlock.vti");
+    r.readField("f");
+    EXPECT_EQ(r.getValue<double>(0, 0, 0, 8), 0.0);
+}
+
 }  // namespace
 }  // namespace tessaro::fft
 

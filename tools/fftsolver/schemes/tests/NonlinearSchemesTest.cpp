@@ -363,7 +363,7 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonMeetsTheFixedPoint)
             EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 2u);
         }
         EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
-        EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
+        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
         for (std::uint64_t i = 0; i < 8; ++i) {
             const auto a = viaNewton->grid.strainAt(*field, i, 1, 0);
             const auto b = fixed->grid.strainAt(*reference, i, 1, 0);
@@ -422,7 +422,7 @@ TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
         field->assignScalar(0.5);
         err.str("");
         EXPECT_FALSE(solveNewtonRaphson(*field, nullptr, *correction, laminate.grid.context, *keywords, 0, 0, env));
-        EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
+        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
         if (limit == 0) {
             EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), 0.5);
             EXPECT_EQ(err.str(), "");
@@ -495,7 +495,7 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                                        solve == Solve::Newton             ? CorrectionSolve{}
                                                        : solve == Solve::NewtonAccelerated ? accelerated
                                                                                            : stabilised));
-                EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
+                EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
             }
             // Newton counts its case; the fixed points leave a Newton run's count as the tests left it.
             EXPECT_EQ(count, solve == Solve::Accelerated ? fixedPointCount : 4);
@@ -525,7 +525,7 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
         err.str("");
         EXPECT_FALSE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, laminate->grid.context, *strict, true, 0,
                                                 count, 0, 0, env));
-        EXPECT_EQ(field->bufferState(), SolutionBufferState::Derived);
+        EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
         if (limit == 0) {
             EXPECT_EQ(field->valueAt(0, 0, 3, 1, 1), before);
             EXPECT_EQ(count, 2);

@@ -326,7 +326,7 @@ TEST_F(StopTestsTest, CorrectionMeasuresOfLinearLawsAreThoseOfTheStiffness)
     const double related = plain * norm(correctionStress) / norm(currentStress);
     EXPECT_NEAR(relativeDivergenceCorrection(*correction, nullptr, *current, grid.context), related,
                 1e-12 * related);
-    EXPECT_EQ(correction->bufferState(), SolutionBufferState::Divergence);
+    EXPECT_EQ(correction->getStateCode(), SolutionBufferState::Divergence);
 
     // The Stress test of the correction, first call against itself.
     for (std::uint64_t n = 0; n < correction->size(); ++n)

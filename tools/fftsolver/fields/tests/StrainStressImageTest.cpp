@@ -1,0 +1,291 @@
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::fft {
+namespace {
+
+using test::isotropic;
+using test::keywordsOf;
+using test::layerAlongX;
+using test::SchemeGrid;
+
+// lambda = mu = lam: E = mu (3 lambda + 2 mu) / (lambda + mu), nu = 1/4.
+std::unique_ptr<IsotropicLinearElasticMaterial> lame(double lam) { return isotropic(2.5 * lam, 0.25); }
+
+// The basic fixed point, run here on the fields: steps under the load until
+// no value changes by more than the tolerance.
+void fixedPoint(ElasticityHyperelasticityImage& field, const SchemeContext& context, const double* load,
+                int maximum)
+{
+    std::vector<double> before(field.size());
+    for (int step = 0; step < maximum; ++step) {
+        std::copy(field.data(), field.data() + field.size(), before.begin());
+        field.linearSchemeStep(context, load);
+        double change = 0.0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            change = std::max(change, std::fabs(field.data()[i] - before[i]));
+        if (change < 1e-16)
+            return;
+    }
+}
+
+// The largest distance of any voxel's six values from the given ones.
+double largestDeviation(ElasticityHyperelasticityImage& field, const double* expected)
+{
+    double worst = 0.0;
+    for (std::uint64_t i = 0; i < field.getSize1(); ++i)
+        for (std::uint64_t j = 0; j < field.getSize2(); ++j)
+            for (std::uint64_t k = 0; k < field.getSize3(); ++k)
+                for (std::uint64_t m = 0; m < 6; ++m)
+                    worst = std::max(worst, std::fabs(field.valueAt(0, m, i, j, k) - expected[m]));
+    return worst;
+}
+
+// A homogeneous cell: one step of every discretisation with a closed form
+// gives the load itself at every voxel, the strain field's law its stress,
+// and the stress field under that stress gives the strain back.
+TEST(StrainStressImageTest, OneStepSolvesTheHomogeneousCellInEveryDiscretisation)
+{
+    const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const double sigma[6] = {0.031, 0.007, 0.017, 0.004, -0.005, 0.006};
+    for (const char* scheme : {"Basic", "ForwardDifference", "CentralDifference", "BackwardDifference",
+                               "StaggeredGrid", "TrilinearFE"}) {
+        for (const bool strain : {true, false}) {
+            SCOPED_TRACE(std::string(scheme) + (strain ? " strain" : " stress"));
+            const auto keywords =
+                keywordsOf(std::string("input:Scheme ") + scheme + "\n" +
+                           (strain ? "" : "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"));
+            SchemeGrid g(6, 5, 4);
+            g.laws.push_back(lame(1.0));
+            g.finish(*keywords);
+            auto field = g.field(*keywords);
+            field->linearSchemeStep(g.context, strain ? e : sigma);
+            EXPECT_LT(largestDeviation(*field, strain ? e : sigma), 1e-14);
+            field->applyMaterialLaw(g.context);
+            EXPECT_LT(largestDeviation(*field, strain ? sigma : e), 1e-14);
+        }
+    }
+}
+
+// Two equal layers normal to x (lambda = mu = 1 and 10), Basic, no filter:
+// the mean stress of the unit strains gives the laminate's exact moduli,
+// harmonic means across the layers and arithmetic ones along them; one
+// thread and four give the same bits.
+TEST(StrainStressImageTest, FixedPointGivesTheExactLaminate)
+{
+    const auto keywords = keywordsOf("input:Scheme Basic\n");
+    SchemeGrid g(6, 5, 4);
+    layerAlongX(g, 3);
+    g.laws.push_back(lame(1.0));
+    g.laws.push_back(lame(10.0));
+    g.finish(*keywords);
+    const struct
+    {
+        int component;   // the unit strain
+        int row;         // the stress it gives
+        double modulus;
+    } cases[] = {{0, 0, 60.0 / 11}, {0, 1, 20.0 / 11}, {1, 1, 168.0 / 11}, {1, 2, 47.0 / 11},
+                 {3, 3, 11.0 / 2},  {5, 5, 20.0 / 11}, {4, 4, 20.0 / 11}};
+    for (const auto& c : cases) {
+        std::vector<std::vector<double>> bits;
+        for (int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            auto field = g.field(*keywords);
+            double load[6] = {0, 0, 0, 0, 0, 0};
+            load[c.component] = 1.0;
+            fixedPoint(*field, g.context, load, 3000);
+            field->applyMaterialLaw(g.context);
+            bits.emplace_back(field->data(), field->data() + field->size());
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 6; ++i)
+                for (std::uint64_t j = 0; j < 5; ++j)
+                    for (std::uint64_t k = 0; k < 4; ++k)
+                        mean += field->valueAt(0, std::uint64_t(c.row), i, j, k) / 120.0;
+            EXPECT_NEAR(mean, c.modulus, 1e-9 * c.modulus) << c.component << " " << c.row << " " << threads;
+        }
+        omp_set_num_threads(omp_get_num_procs());
+        EXPECT_TRUE(bits[0] == bits[1]) << c.component << " " << c.row;
+    }
+}
+
+// The stress field's reference for linear isotropic laws is (2 - alpha) /
+// (2 d), d the largest compliance eigenvalue, with or without the Tikhonov
+// flag; an alpha of 2 or more, which would leave no medium, ends the run.
+TEST(StrainStressImageTest, StressReferenceScalesByAlphaAndRefusesAVanishingMedium)
+{
+    // Compliance eigenvalues of an isotropic law: 1/(2 mu) and 1/(3 K).
+    const double e[2] = {1.0, 10.0}, nu = 0.25;
+    double d = 0.0;
+    for (double modulus : e) {
+        const double mu = modulus / (2 * (1 + nu)), k = modulus / (3 * (1 - 2 * nu));
+        d = std::max({d, 1 / (2 * mu), 1 / (3 * k)});
+    }
+    const auto grid = [&](const std::string& keys) {
+        auto g = std::make_unique<SchemeGrid>(2, 1, 1);
+        g->at(1, 0, 0) = 1;
+        g->laws.push_back(isotropic(e[0], nu));
+        g->laws.push_back(isotropic(e[1], nu));
+        g->finish(*keywordsOf(keys + "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n"));
+        return g;
+    };
+    const struct
+    {
+        const char* keys;
+        double mu0;
+    } cases[] = {
+        {"", 1 / d},
+        {"input:TikhonovRegularizationAlpha 1\n", 1 / (2 * d)},
+        {"input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n", 1.5 / (2 * d)},
+    };
+    for (const auto& c : cases) {
+        const auto g = grid(c.keys);
+        EXPECT_NEAR(g->context.reference.mu0, c.mu0, 1e-12 * c.mu0) << c.keys;
+        EXPECT_NEAR(g->context.reference.bulk0, 2 * c.mu0 / 3, 1e-12 * c.mu0) << c.keys;
+    }
+    for (const char* alpha : {"2", "3.5"}) {
+        try {
+            grid(std::string("input:TikhonovRegularizationAlpha ") + alpha + "\n");
+            ADD_FAILURE() << "alpha " << alpha << " accepted";
+        } catch (const FatalInputError& error) {
+            EXPECT_EQ(error.exitCode(), 1);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("The reference material of the stress formulation needs "
+                                  "input/TikhonovRegularizationAlpha below 2 (it is ") + alpha + ")");
+        }
+    }
+}
+
+// C0 with lambda0 = mu0 = 1 on engineering shears; S0 takes the stress back.
+TEST(StrainStressImageTest, ReferenceTensorsOfTheTwoFieldsAreInverse)
+{
+    auto rule = std::make_shared<QuadratureRule>();
+    const StrainImage strain(1, 1, 1, rule, rule, "E");
+    const StressImage stress(1, 1, 1, rule, rule, "S");
+    ReferenceMaterial reference;
+    reference.lambda0 = 1.0;
+    reference.mu0 = 1.0;
+    const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const double sigma[6] = {0.031, 0.007, 0.017, 0.004, -0.005, 0.006};
+    double out[6], back[6];
+    strain.referenceMaterialResponseAtVoxel(reference, e, out);
+    stress.referenceMaterialResponseAtVoxel(reference, out, back);
+    for (int m = 0; m < 6; ++m) {
+        EXPECT_NEAR(out[m], sigma[m], 1e-15) << m;
+        EXPECT_NEAR(back[m], e[m], 1e-15) << m;
+    }
+}
+
+// A law of zero stiffness.
+struct Soft : IsotropicLinearElasticMaterial
+{
+    bool isSoft() const override { return true; }
+};
+
+// The dual tensor's average is the voxel-weighted mean of the compliances
+// in both fields; a soft law makes it zero.
+TEST(StrainStressImageTest, DualAverageIsTheMeanCompliance)
+{
+    for (const double softModulus : {10.0, 0.0}) {
+        for (const bool strain : {true, false}) {
+            const auto keywords =
+                keywordsOf(strain ? "" : "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n");
+            SchemeGrid g(4, 1, 1);
+            g.at(3, 0, 0) = 1;
+            g.laws.push_back(isotropic(1.0, 0.25));
+            if (softModulus == 0.0)
+                g.laws.push_back(std::make_unique<Soft>());
+            else
+                g.laws.push_back(isotropic(softModulus, 0.3));
+            g.finish(*keywords);
+            g.context.voxelCounts = {3, 1};
+            auto field = g.field(*keywords);
+            auto reference = g.field(*keywords);
+            const Voigt6x6 average = field->getCVoigtInverseAverage(*reference, g.context);
+            const Voigt6x6 expected = softModulus == 0.0 ? Voigt6x6::Zero().eval()
+                                                         : ((3.0 * g.laws[0]->getCVoigtInverse().entries() +
+                                                             g.laws[1]->getCVoigtInverse().entries()) / 4.0).eval();
+            EXPECT_LT((average - expected).cwiseAbs().maxCoeff(), 1e-14) << strain << " " << softModulus;
+            if (softModulus != 0.0)
+                EXPECT_GT(average.cwiseAbs().maxCoeff(), 0.1);
+        }
+    }
+}
+
+// The strain field keeps the stress-controlled load components, the stress
+// field the strain-controlled ones.
+TEST(StrainStressImageTest, LoadMaskKeepsTheComponentsTheFieldControls)
+{
+    auto rule = std::make_shared<QuadratureRule>();
+    const StrainImage strain(1, 1, 1, rule, rule, "E");
+    const StressImage stress(1, 1, 1, rule, rule, "S");
+    const struct
+    {
+        const char* keys;
+        std::array<double, 6> strainKeeps, stressKeeps;
+    } cases[] = {
+        {"input:ProblemFormulation Mixed\ninput:StrainList XX\n", {0, 2, 3, 4, 5, 6}, {1, 0, 0, 0, 0, 0}},
+        {"input:ProblemFormulation Mixed\ninput:StrainList YY,XY\n", {1, 0, 3, 4, 5, 0}, {0, 2, 0, 0, 0, 6}},
+        {"input:ProblemFormulation Strain\n", {0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}},
+        {"input:ProblemFormulation Stress\n", {1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto keywords = keywordsOf(c.keys);
+        std::array<double, 6> a{1, 2, 3, 4, 5, 6}, b = a;
+        strain.applyLoadComponentMask(*keywords, a.data());
+        stress.applyLoadComponentMask(*keywords, b.data());
+        EXPECT_EQ(a, c.strainKeeps) << c.keys;
+        EXPECT_EQ(b, c.stressKeeps) << c.keys;
+    }
+}
+
+// Tikhonov terms on 2 voxels, the second of a nonlinear law: its values (plus
+// the companion's) less the target in the stress-controlled components,
+// times alpha / 2; nothing without the flag.
+TEST(StrainStressImageTest, TikhonovTermsSumTheNonlinearVoxelsOnce)
+{
+    const std::string mixed =
+        "input:ProblemFormulation Mixed\ninput:StrainList XX\ninput:TikhonovRegularizationAlpha 0.5\n";
+    const double target[6] = {0.5, 0.1, 0.2, 0.3, 0.4, 0.5};
+    for (const bool flag : {true, false}) {
+        const auto keywords = keywordsOf((flag ? "input:TikhonovRegularization 1\n" : "") + mixed);
+        SchemeGrid g(2, 1, 1);
+        g.at(1, 0, 0) = 1;
+        g.laws.push_back(isotropic(1.0, 0.25));
+        g.laws.push_back(isotropic(10.0, 0.25));
+        g.finish(*keywords);
+        g.context.keywords = keywords.get();
+        g.context.lawStorage[1].linear = false;
+        auto rule = std::make_shared<QuadratureRule>();
+        StrainImage field(2, 1, 1, rule, rule, "E");
+        StrainImage companion(2, 1, 1, rule, rule, "EHat");
+        for (std::uint64_t m = 0; m < 6; ++m) {
+            field.valueAt(0, m, 0, 0, 0) = 100.0;
+            field.valueAt(0, m, 1, 0, 0) = 0.1 * double(m + 1);
+            companion.valueAt(0, m, 1, 0, 0) = 0.01 * double(m + 1);
+        }
+        double out[6], out2[6];
+        field.prepareLoadCase(g.context, target, out);
+        field.prepareLoadCase2(companion, g.context, target, out2);
+        for (std::size_t m = 0; m < 6; ++m) {
+            const double v = 0.1 * double(m + 1), c = 0.01 * double(m + 1);
+            const bool counted = flag && m != 0;
+            EXPECT_NEAR(out[m], counted ? (v - target[m]) * 0.25 : 0.0, 1e-15) << flag << " " << m;
+            EXPECT_NEAR(out2[m], counted ? (v + c - target[m]) * 0.25 : 0.0, 1e-15) << flag << " " << m;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft
