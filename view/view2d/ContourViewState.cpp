@@ -244,6 +244,17 @@ void ContourSlice::prepareRows(QRgb background)
     std::copy(table.begin(), table.end(), m_rowTable.begin() + 1);
 }
 
+void ContourSlice::prefetchRow(int iv, int count) const
+{
+    if (iv < 0 || iv >= ce[v] || cs[u] != 1)
+        return;
+    const float* values = colorValues + colorBase(iv);
+    const int n = static_cast<int>(std::min<std::int64_t>(count, ce[u]));
+    // One request a cache line of 64 bytes.
+    for (int i = 0; i < n; i += 16)
+        __builtin_prefetch(values + i);
+}
+
 void ContourSlice::colourRow(int iv, QRgb* out, int count) const
 {
     const std::int64_t cBase = colorBase(iv);

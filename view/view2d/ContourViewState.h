@@ -111,6 +111,9 @@ struct ContourSlice
     void colourRow(int iv, QRgb* out, int count) const;
     // The lookup of the row pass: the background, then the table.
     void prepareRows(QRgb background);
+    // Asks for the values of row iv ahead of its pass, which then finds
+    // them in the cache instead of waiting for each line of them.
+    void prefetchRow(int iv, int count) const;
 
 private:
     std::vector<QRgb> m_rowTable;

@@ -596,6 +596,7 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             for (int b = 0; b < pairCount && !anyField; ++b)
                 anyField = byteNeedsField[bytes[b]];
             if (anyField) {
+                field.prefetchRow(iv - 1, w);
                 field.colourRow(iv, out, w);
                 for (int b = 0; b < pairCount; ++b) {
                     const unsigned char byte = bytes[b];
@@ -721,22 +722,28 @@ const QImage* Renderer2D::compose()
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const auto line = [bits, bytesPerLine](int y) { return reinterpret_cast<QRgb*>(bits + bytesPerLine * y); };
-    if (intoPicture) {
-        // Black around the slice only: the slice covers its own rectangle.
-        const int composedWidth = composedSize.width();
-        for (int y = 0; y < composedSize.height(); ++y) {
-            QRgb* l = line(y);
-            if (y < offset.y() || y >= offset.y() + height) {
-                std::fill_n(l, composedWidth, 0u);
-                continue;
-            }
-            std::fill_n(l, offset.x(), 0u);
-            std::fill(l + offset.x() + width, l + composedWidth, 0u);
+    // On a strip nothing else has drawn on the kept picture serves; it
+    // covers the strip's rows whole.
+    const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
+                                 || (m_contour.isShown() && m_contour.showNumbers.value());
+    const bool keptStrip = strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip;
+    // Black around the slice only: the slice covers its own rectangle, from
+    // the buffer or directly, and the kept strip its rows.
+    const int composedWidth = composedSize.width();
+    const int blackRows = keptStrip ? std::min(composedSize.height(), m_statusBar.origin.y()) : composedSize.height();
+    for (int y = 0; y < blackRows; ++y) {
+        QRgb* l = line(y);
+        if (y < offset.y() || y >= offset.y() + height) {
+            std::fill_n(l, composedWidth, 0u);
+            continue;
         }
+        std::fill_n(l, offset.x(), 0u);
+        std::fill(l + offset.x() + width, l + composedWidth, 0u);
+    }
+    if (intoPicture) {
         for (int row = 0; row < h; ++row)
             m_rows[static_cast<std::size_t>(row)] = line((flipped ? h - 1 - row : row) + offset.y()) + offset.x();
     } else {
-        image.fill(0u);
         for (int row = 0; row < h; ++row)
             m_rows[static_cast<std::size_t>(row)] = buffer.data() + static_cast<std::size_t>(row) * w;
     }
@@ -794,10 +801,7 @@ const QImage* Renderer2D::compose()
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
     bool stripDrawn = false;
-    // On a strip nothing else has drawn on the kept picture serves.
-    const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
-                                 || (m_contour.isShown() && m_contour.showNumbers.value());
-    if (strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip) {
+    if (keptStrip) {
         drawCachedStrip(image, width, m_statusBar.origin);
         stripDrawn = true;
     } else if (strip > 0) {
