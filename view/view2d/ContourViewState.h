@@ -118,7 +118,6 @@ struct ContourSlice
 private:
     std::vector<QRgb> m_rowTable;
     mutable std::vector<float> m_rowValues;
-    mutable std::vector<std::int32_t> m_rowIndices;
 };
 
 // Fills the slice pixels from the colour field (row 0 the highest vertical
@@ -153,7 +152,7 @@ inline int ContourSlice::indexOf(double c) const
     // A product in place of the division; near a step of the index the
     // division decides, so the colour stays the same.
     const double t = (std::clamp(c, lowest, highest) - lower);
-    // NaN takes the first entry, as the map's own lookup does.
+    // NaN takes the first entry, as the integer cast of NaN gave it here.
     if (std::isnan(t))
         return 0;
     const double fast = t * scale;
