@@ -557,7 +557,6 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     // pixels = (pixels & keep) | put, without a branch.
     std::uint64_t keep[256];
     std::uint64_t put[256];
-    bool byteNeedsField[256];
     if (pairsReady)
         for (int byte = 0; byte < 256; ++byte) {
             const int low = byte & 0x0F;
@@ -568,7 +567,6 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             const std::uint64_t highKept = needsField[high] ? 0xFFFFFFFF00000000u : 0u;
             keep[byte] = lowKept | highKept;
             put[byte] = (pairs[byte] & ~keep[byte]) | 0xff000000ff000000u;
-            byteNeedsField[byte] = keep[byte] != 0;
         }
     if (fieldShown && !pairsReady)
         m_fieldRow.resize(static_cast<std::size_t>(w));
@@ -592,13 +590,19 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             // Rows along x start on a byte: the strides are even.
             const unsigned char* bytes = data + (base >> 1);
             const int pairCount = w / 2;
+            // A row of pores and hidden materials only keeps the field's
+            // row as it is: its colours are opaque already.
             bool anyField = (w & 1) && needsField[bytes[pairCount] & 0x0F];
-            for (int b = 0; b < pairCount && !anyField; ++b)
-                anyField = byteNeedsField[bytes[b]];
+            bool allField = true;
+            for (int b = 0; b < pairCount; ++b) {
+                const std::uint64_t kept = keep[bytes[b]];
+                anyField = anyField || kept != 0;
+                allField = allField && kept == ~std::uint64_t(0);
+            }
             if (anyField) {
                 field.prefetchRow(iv - 1, w);
                 field.colourRow(iv, out, w);
-                for (int b = 0; b < pairCount; ++b) {
+                for (int b = 0; b < pairCount && !allField; ++b) {
                     const unsigned char byte = bytes[b];
                     std::uint64_t pixels;
                     std::memcpy(&pixels, out + 2 * b, sizeof pixels);
