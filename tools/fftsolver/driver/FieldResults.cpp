@@ -237,7 +237,7 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
 
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted)
 {
-    const std::string folder = runFolder();
+    const std::string folder = outputPrefix();
     const int finished = findLastOutputStep(keywords, folder);
     const std::string fieldName = keywords.getProblemFormulation() == "Strain" ? "Strain" : "";
     const int first = resumeStep(keywords, folder, finished, fieldName, accepted);
@@ -253,7 +253,7 @@ void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityH
 {
     if (first <= 0)
         return;
-    const std::string folder = runFolder();
+    const std::string folder = outputPrefix();
     const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.getSize2(), 0, solution.getSize3()};
     readVtiArray(solution, solution.componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 1),
                  "Strain");

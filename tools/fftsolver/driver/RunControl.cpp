@@ -143,7 +143,7 @@ void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup
         if (!keywords.computeLoadCase(i))
             continue;
         restart(i, Companion::None);
-        removeIgnoringOutcome(finishedFileName(keywords, i, Companion::None));
+        removeIgnoringOutcome(getFinishedFileName(keywords, i, Companion::None));
         if (!run.allLinearInGeometry) {
             restart(i, Companion::StrainStress);
             // The finite-strain load cases leave their companion too.

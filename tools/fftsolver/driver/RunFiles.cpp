@@ -45,7 +45,7 @@ std::string companionSuffix(Companion companion)
 
 std::string restartBase(const std::string& saveRestartFile, int loadCase, Companion companion)
 {
-    return runFolder() + removeExtension(saveRestartFile) + loadCaseSuffix(loadCase) + companionSuffix(companion);
+    return outputPrefix() + removeExtension(saveRestartFile) + loadCaseSuffix(loadCase) + companionSuffix(companion);
 }
 
 bool leavesFolder(const std::string& name)
@@ -75,21 +75,21 @@ bool sameFile(const std::string& a, const std::string& b)
 
 }  // namespace
 
-const std::array<const char*, 7> loadCaseSuffixes{"_xx", "_yy", "_zz", "_yz", "_xz", "_xy", "_te"};
+const std::array<const char*, 7> LoadCaseSuffix{"_xx", "_yy", "_zz", "_yz", "_xz", "_xy", "_te"};
 
 void setRunFolder(const std::string& deckPath)
 {
     runFolderText() = directoryOf(deckPath);
 }
 
-const std::string& runFolder()
+const std::string& outputPrefix()
 {
     return runFolderText();
 }
 
 std::string inRunFolder(const std::string& name)
 {
-    return runFolder() + name;
+    return outputPrefix() + name;
 }
 
 std::string loadCaseSuffix(int loadCase)
@@ -98,7 +98,7 @@ std::string loadCaseSuffix(int loadCase)
         return {};
     if (loadCase < 0 || loadCase > 6)
         fatalInputError("Load case " + toString(loadCase) + " has no file name suffix (0 to 6 have)");
-    return loadCaseSuffixes[static_cast<std::size_t>(loadCase)];
+    return LoadCaseSuffix[static_cast<std::size_t>(loadCase)];
 }
 
 std::string stopFileName()
@@ -156,7 +156,7 @@ std::string resultFileName(const std::string& solutionOutputFile, int step, bool
                            bool singleStaticStep)
 {
     const std::string name =
-        runFolder() + removeExtension(solutionOutputFile) + loadCaseSuffix(loadCase) + (hht ? ".hht" : ".zur");
+        outputPrefix() + removeExtension(solutionOutputFile) + loadCaseSuffix(loadCase) + (hht ? ".hht" : ".zur");
     return singleStaticStep ? name : numberedFileName(name, step);
 }
 
@@ -165,7 +165,7 @@ std::string deformedGeometryFileName(const std::string& deformedGeometryFile, in
 {
     // The suffix goes before the extension: the writer picks its route by
     // the extension, which "deformed.tst_xx" would lose.
-    const std::string path = runFolder() + deformedGeometryFile;
+    const std::string path = outputPrefix() + deformedGeometryFile;
     const std::size_t dot = lastDot(path);
     const std::string name = dot == std::string::npos
                                  ? path + loadCaseSuffix(loadCase)
@@ -175,7 +175,7 @@ std::string deformedGeometryFileName(const std::string& deformedGeometryFile, in
 
 std::string effectiveMatrixFileName(const std::string& effectiveMatrixFile, int step, bool singleStaticStep)
 {
-    const std::string name = runFolder() + effectiveMatrixFile;
+    const std::string name = outputPrefix() + effectiveMatrixFile;
     return singleStaticStep ? name : numberedFileName(name, step);
 }
 
@@ -184,7 +184,7 @@ std::string getRestartFileName(const Keywords& keywords, int loadCase, Companion
     return restartFileName(keywords.getSaveRestartFile(), loadCase, companion);
 }
 
-std::string finishedFileName(const Keywords& keywords, int loadCase, Companion companion)
+std::string getFinishedFileName(const Keywords& keywords, int loadCase, Companion companion)
 {
     return finishedFileName(keywords.getSaveRestartFile(), loadCase, companion);
 }
@@ -249,14 +249,14 @@ void checkRunFileNames(const std::vector<std::pair<std::string, std::string>>& w
 
 std::vector<std::pair<std::string, std::string>> streamFileNamesOf(const ParameterFile& deck)
 {
-    const std::size_t folderLength = runFolder().size();
+    const std::size_t folderLength = outputPrefix().size();
     return {{"output/StdoutFile", stdoutFileName(deck).substr(folderLength)},
             {"output/StderrFile", stderrFileName(deck).substr(folderLength)}};
 }
 
 std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& keywords, const ParameterFile& deck)
 {
-    const std::string folder = runFolder();
+    const std::string folder = outputPrefix();
     auto relative = [&folder](const std::string& name) { return name.substr(folder.size()); };
     std::vector<std::pair<std::string, std::string>> names = streamFileNamesOf(deck);
     names.emplace_back("stop", "stop");

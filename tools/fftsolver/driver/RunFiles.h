@@ -16,14 +16,15 @@ class Keywords;
 class KeywordsElasticity;
 
 // Every file of a run is named from the run folder (the deck's folder, its
-// last separator included) and from name values of the deck, which are
-// appended unchanged: deck names are relative to the deck's folder.
+// last separator included; `outputPrefix` gives it) and from name values of
+// the deck, which are appended unchanged: deck names are relative to the
+// deck's folder.
 void setRunFolder(const std::string& deckPath);
-const std::string& runFolder();
+const std::string& outputPrefix();
 std::string inRunFolder(const std::string& name);
 
 // Load cases 0 to 5 (unit strains) and 6 (thermal); -1 adds no suffix.
-extern const std::array<const char*, 7> loadCaseSuffixes;
+extern const std::array<const char*, 7> LoadCaseSuffix;
 std::string loadCaseSuffix(int loadCase);
 
 enum class Companion : int { None = 0, StrainStress = 1, StressStrain = 2 };
@@ -53,7 +54,7 @@ std::string effectiveMatrixFileName(const std::string& effectiveMatrixFile, int 
 
 // The same, with the values of the run's keyword table.
 std::string getRestartFileName(const Keywords& keywords, int loadCase, Companion companion);
-std::string finishedFileName(const Keywords& keywords, int loadCase, Companion companion);
+std::string getFinishedFileName(const Keywords& keywords, int loadCase, Companion companion);
 std::string resultFileName(const Keywords& keywords, int step, bool hht, int loadCase);
 std::string deformedGeometryFileName(const KeywordsElasticity& keywords, int step, int loadCase);
 std::string effectiveMatrixFileName(const Keywords& keywords, int step);

@@ -154,9 +154,9 @@ std::unique_ptr<ExternalDataImage> readExternalForce(const KeyWordsTessaro& keyw
         fatalInputError("\nExternal force file not specified but necessary.\n");
     const std::string extension = extensionOf(file);
     if (extension == "tsj")
-        force->loadFromTsj(file, runFolder(), nx);
+        force->loadFromTsj(file, outputPrefix(), nx);
     else if (extension == "vti" || extension == "pvti")
-        force->loadFromVti(file, runFolder(), keywords.getExternalForceField(), nx);
+        force->loadFromVti(file, outputPrefix(), keywords.getExternalForceField(), nx);
     const std::uint64_t components = force->size() ? force->getComponents() : 0;
     if (components != 3)
         fatalInputError("\nExternal force file has " + std::to_string(components) + " components.\n");
@@ -478,9 +478,9 @@ int runDeck(const std::string& deckPath)
     std::array<std::uint64_t, 3> gridSize{static_cast<std::uint64_t>(keywords->getResamplingResolutionX()),
                                           static_cast<std::uint64_t>(keywords->getResamplingResolutionY()),
                                           static_cast<std::uint64_t>(keywords->getResamplingResolutionZ())};
-    Geometry::resolveResamplingSize(runFolder(), keywords->getInputTstFile(), gridSize,
+    Geometry::resolveResamplingSize(outputPrefix(), keywords->getInputTstFile(), gridSize,
                                     keywords->getFastEstimateSolution());
-    geometry->readOriginalVoxelImage(runFolder(), keywords->getInputTstFile(), gridSize[0],
+    geometry->readOriginalVoxelImage(outputPrefix(), keywords->getInputTstFile(), gridSize[0],
                                      keywords->getResamplingMode(), keywords->getNThreads());
     geometry->resample(gridSize[0], gridSize[1], gridSize[2], keywords->getResamplingMode());
     if (keywords->getChangeResolution())
@@ -514,7 +514,7 @@ int runDeck(const std::string& deckPath)
             const DiscretizedElasticMaterial* law = materials.elasticLaw(c);
             needsOrientation[c] = law && !law->isHybrid() && law->isAnisotropic();
         }
-        geometry->readEulerAngles(needsOrientation, keywords->getInputTofFile(), runFolder(), false);
+        geometry->readEulerAngles(needsOrientation, keywords->getInputTofFile(), outputPrefix(), false);
         geometry->writeEulerAngles = true;
         if (!estimateMemory) {
             orientations = geometry->eulerAnglesImage().fieldView();
@@ -560,7 +560,7 @@ int runDeck(const std::string& deckPath)
         // A saved state replaces the fresh one; a resumed run later takes
         // the state of the step it resumes after.
         if (keywords->getLoadState())
-            materials.readInternalVariables(runFolder() + keywords->getLoadStateFilename());
+            materials.readInternalVariables(outputPrefix() + keywords->getLoadStateFilename());
     }
     // The per-colour voxel lists served the layouts; a later layout rebuilds them.
     InternalVariables::clearVoxelsOfColor();
@@ -723,7 +723,7 @@ int runDeck(const std::string& deckPath)
         // The laws that keep a state take it from the step the run resumes after.
         if (firstStep > 0) {
             watches[RunPhase::InternalVariables].start();
-            materials.loadInternalVariables(vtiStepFileName(*keywords, runFolder(), firstStep - 1), *keywords,
+            materials.loadInternalVariables(vtiStepFileName(*keywords, outputPrefix(), firstStep - 1), *keywords,
                                             *geometry);
             watches[RunPhase::InternalVariables].stop();
         }

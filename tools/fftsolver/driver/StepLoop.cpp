@@ -12,7 +12,7 @@ namespace {
 
 bool markerExists(const KeyWordsTessaro& keywords, int loadCase)
 {
-    return std::filesystem::exists(finishedFileName(keywords, loadCase, Companion::None));
+    return std::filesystem::exists(getFinishedFileName(keywords, loadCase, Companion::None));
 }
 
 void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines, int step, std::ostream& log)
@@ -30,7 +30,7 @@ void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines,
             routines.solveLoadCase(step, i, finished);
         if (routines.writeLoadCaseOutputs)
             routines.writeLoadCaseOutputs(step, i);
-        const std::string marker = finishedFileName(keywords, i, Companion::None);
+        const std::string marker = getFinishedFileName(keywords, i, Companion::None);
         std::ofstream file(marker, std::ios::out | std::ios::trunc);
         if (!file)
             fatalInputError("The load case marker " + marker + " can not be created");
@@ -75,7 +75,7 @@ int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, con
             routines.writeCostsAndBounds(matrixFile, n);
         for (int i = 0; i <= 6; ++i)
             if (keywords.computeLoadCase(i) && markerExists(keywords, i))
-                std::filesystem::remove(finishedFileName(keywords, i, Companion::None));
+                std::filesystem::remove(getFinishedFileName(keywords, i, Companion::None));
         if (matrixFile.is_open()) {
             matrixFile.close();
             if (!matrixFile)

@@ -55,11 +55,11 @@ StepOutputNames stepOutputNames(const KeyWordsTessaro& keywords, int step, bool 
 
 void writeStepOutputs(const KeyWordsTessaro& keywords, int step, bool hht, const StepOutputWriters& writers)
 {
-    createOutputLock(runFolder());
+    createOutputLock(outputPrefix());
     writeFiles(keywords, stepOutputNames(keywords, step, hht), writers);
     if (writers.writeAverages)
         writers.writeAverages();
-    removeOutputLock(runFolder());
+    removeOutputLock(outputPrefix());
 }
 
 void writeLoadCaseOutputs(const KeyWordsTessaro& keywords, int step, int loadCase, bool hht,

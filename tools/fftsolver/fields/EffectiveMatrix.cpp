@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -141,11 +142,24 @@ Setting settingOf(const KeyWordsTessaro& keywords, bool baseFlag)
     s.formulation = keywords.getProblemFormulation();
     s.load = keywords.getTypeOfMacroscopicLoadStrainStress();
     s.base = !keywords.isMacroscopicLoadZero() || baseFlag;
-    const std::vector<double> axes = keywords.getCoordinateSystem();
-    const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    if (s.load == "Mixed" && !axes.empty() && axes != identity)
-        fatalInputError("Effective matrices in a rotated load system (input/CoordinateSystem) are not available yet");
     return s;
+}
+
+// The load cases are unit loads of the load coordinate system while the
+// window sums are grid-frame means: each present row is expressed in the
+// load frame (strain-type rows carry engineering shears).
+void rowsToLoadSystem(const KeyWordsTessaro& keywords, Voigt6x6& m, bool strainType)
+{
+    for (int k = 0; k < 6; ++k) {
+        if (!keywords.computeLoadCase(k))
+            continue;
+        Voigt6 row;
+        for (int c = 0; c < 6; ++c)
+            row[std::size_t(c)] = m(k, c);
+        toLoadSystem(keywords, row, strainType);
+        for (int c = 0; c < 6; ++c)
+            m(k, c) = row[std::size_t(c)];
+    }
 }
 
 // The primary field of load case k, less the step's solution with a base.
@@ -153,7 +167,7 @@ void loadPrimary(ElasticityHyperelasticityImage& field, const LoadCaseFiles& fil
 {
     field.readFromFile(files(k));
     if (base)
-        field.subtractFile(files(-1));
+        field.subtractStoredField(files(-1));
 }
 
 // ---- the deformation-gradient field -------------------------------------
@@ -207,14 +221,13 @@ void toVoigtStress(ElasticityHyperelasticityImage& field, const SchemeContext& c
     field.setBufferState(SolutionBufferState::Derived);
 }
 
-// The rotated load frame of the finite-strain tensors is not built.
-void checkFiniteStrainHomogenisation(const KeyWordsTessaro& keywords)
+// The columns of the present load cases expressed in the load frame, as
+// the rows of the small-strain forms are.
+void columnsToLoadSystem(const KeyWordsTessaro& keywords, Voigt6x6& m, bool strainType)
 {
-    const std::vector<double> axes = keywords.getCoordinateSystem();
-    const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    if (!axes.empty() && axes != identity)
-        fatalInputError("Effective matrices of the DeformationGradient formulation in a rotated load system "
-                        "(output/WriteEffectiveMatrix) are not available yet");
+    Voigt6x6 t = m.transpose();
+    rowsToLoadSystem(keywords, t, strainType);
+    m = t.transpose();
 }
 
 // What the finite-strain tensors read: linG, every law linear elastic in its
@@ -265,7 +278,7 @@ void loadRelativeKind(ElasticityHyperelasticityImage& field, const SchemeContext
         field.getStepTimes(start, end);
         const bool relative = s.base && s.linK;
         if (relative) {
-            field.subtractFile(stored(-1, 0));
+            field.subtractStoredField(stored(-1, 0));
             field.updateElasticity(0.0, end - start);
         }
         if (kind == 2)
@@ -279,7 +292,7 @@ void loadRelativeKind(ElasticityHyperelasticityImage& field, const SchemeContext
         field.setBufferState(SolutionBufferState::Derived);
     }
     if (s.base && !s.linK)
-        field.subtractFile(stored(-1, kind));
+        field.subtractStoredField(stored(-1, kind));
 }
 
 std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
@@ -310,7 +323,6 @@ Eigen::MatrixXd presentInverse(const Voigt6x6& columns, const std::vector<int>& 
 Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                               const KeyWordsTessaro& keywords, const StoredFieldFile& stored, bool baseFlag)
 {
-    checkFiniteStrainHomogenisation(keywords);
     const FiniteStrainSetting setting = finiteStrainSettingOf(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const std::vector<int> present = presentLoadCases(keywords);
@@ -328,6 +340,8 @@ Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const Schem
     field.setBufferState(SolutionBufferState::Derived);
     if (present.empty())
         return out;
+    columnsToLoadSystem(keywords, s, false);
+    columnsToLoadSystem(keywords, e, true);
     const Eigen::MatrixXd inverse = presentInverse(e, present);
     for (int r = 0; r < 6; ++r)
         for (std::size_t c = 0; c < present.size(); ++c) {
@@ -347,7 +361,6 @@ Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const Schem
 Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                               const KeyWordsTessaro& keywords, const StoredFieldFile& stored, bool baseFlag)
 {
-    checkFiniteStrainHomogenisation(keywords);
     const FiniteStrainSetting setting = finiteStrainSettingOf(context, keywords, baseFlag);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
@@ -366,7 +379,7 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
     for (auto j = present.rbegin(); j != present.rend(); ++j) {
         field.readFromFile(stored(*j, 2));
         if (subtractBase)
-            field.subtractFile(stored(-1, 2));
+            field.subtractStoredField(stored(-1, 2));
         const std::array<double, 6> strain = componentSums(field, w);
         for (int c = 0; c < 6; ++c)
             ebar(c, *j) = strain[c];
@@ -385,6 +398,7 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < i; ++j)
             m(i, j) = m(j, i);
+    columnsToLoadSystem(keywords, ebar, true);
     // Ebar holds the strains of the present cases in their columns: the
     // block of those rows and columns is the one to invert.
     const Eigen::MatrixXd inverse = presentInverse(ebar, present);
@@ -467,6 +481,8 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
             u(i, j) = u(j, i);
     field.setBufferState(SolutionBufferState::Derived);
     if (s.load == "Mixed") {
+        // U is an energy, the same in every frame; A's means are turned.
+        rowsToLoadSystem(keywords, a, s.formulation == "Strain");
         // Only the present cases span the load space; the others stay zero.
         std::vector<int> present;
         for (int k = 0; k < 6; ++k)
@@ -537,6 +553,8 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
     }
     field.setBufferState(SolutionBufferState::Derived);
     if (s.load == "Mixed") {
+        rowsToLoadSystem(keywords, a, s.formulation == "Strain");
+        rowsToLoadSystem(keywords, m, s.formulation != "Strain");
         std::vector<int> present;
         for (int k = 0; k < 6; ++k)
             if (keywords.computeLoadCase(k))
@@ -570,6 +588,8 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
         for (int k = 3; k < 6; ++k)
             m.row(k) *= x;
     }
+    // Stress means under a strain load, strain means under a stress load.
+    rowsToLoadSystem(keywords, m, s.load != "Strain");
     if (match)
         out = m;
     else if (s.formulation == "Strain" || s.formulation == "Stress")

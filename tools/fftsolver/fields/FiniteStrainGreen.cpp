@@ -90,13 +90,13 @@ bool specializedGreenMatrix(int kind, const double* xi, const AxisFactors* f, do
 
 }  // namespace
 
-void finiteStrainGreenOperatorSpecialized(int kind, const double* xi, const AxisFactors* f, double lambda0,
+void greenOperatorSpecialized(int kind, const double* xi, const AxisFactors* f, double lambda0,
                                           double mu0, ComplexD* z)
 {
-    finiteStrainGreenOperatorSpecializedBlock(kind, xi, f, lambda0, mu0, 1, z);
+    greenOperatorSpecializedBlock(kind, xi, f, lambda0, mu0, 1, z);
 }
 
-void finiteStrainGreenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors* f, double lambda0,
+void greenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors* f, double lambda0,
                                                double mu0, std::uint64_t points, ComplexD* z)
 {
     GreenMatrix gamma;

@@ -52,11 +52,11 @@ bool finiteStrainReferenceSystem(const std::array<std::complex<double>, 3>* g, c
 // d_a conj(d_c) / |k|^4, d_a = conj(g_aa), built directly, z becoming
 // -Gamma z. It equals the composition above, conjugation order included.
 // Any kind outside 0 to 5 ends the run with "Operator not specialized. ".
-void finiteStrainGreenOperatorSpecialized(int kind, const double* xi, const AxisFactors* factors, double lambda0,
+void greenOperatorSpecialized(int kind, const double* xi, const AxisFactors* factors, double lambda0,
                                           double mu0, std::complex<double>* z);
 // The same matrix applied to each of `points` columns of nine values alike
 // (the columns are not coupled).
-void finiteStrainGreenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors* factors,
+void greenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors* factors,
                                                double lambda0, double mu0, std::uint64_t points,
                                                std::complex<double>* z);
 

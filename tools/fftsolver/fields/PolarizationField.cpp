@@ -188,15 +188,6 @@ Six meanOf(const ElasticityHyperelasticityImage& field, std::uint64_t q)
     return m;
 }
 
-// The load prescribes the solution quantity itself (strain of the
-// polarization scheme, stress of the eigenstrain scheme), not the mean of
-// the unknown.
-bool loadOfSolutionQuantity(const KeyWordsTessaro& keywords)
-{
-    const std::string type = keywords.getTypeOfMacroscopicLoadPolarizationEigenstrain();
-    return type == "Strain" || type == "Stress";
-}
-
 std::vector<int> presentLoadCases(const KeyWordsTessaro& keywords)
 {
     std::vector<int> present;
@@ -378,7 +369,7 @@ std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const S
 {
     const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
     const bool general = !c.keywords->hasDefaultAlphaBeta();
-    const bool prescribesQuantity = loadOfSolutionQuantity(*c.keywords);
+    const bool prescribesQuantity = c.keywords->isMacroscopicLoadStrainStress();
     const VoigtVector e = voigtOf(load);
     const std::uint64_t points = this->pointCount();
     std::vector<double> means(6 * points);
@@ -398,7 +389,7 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::resolveMacroscopicLoad(const SchemeContext& c, const double* load, double* out)
 {
     const VoigtVector e = voigtOf(load);
-    if (!loadOfSolutionQuantity(*c.keywords)) {
+    if (!c.keywords->isMacroscopicLoadStrainStress()) {
         store(e, out);
         return;
     }
@@ -520,7 +511,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
     const auto load = [&](int k) {
         this->readFromFile(files(k));
         if (base)
-            this->subtractFile(baseFile);
+            this->subtractStoredField(baseFile);
     };
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
@@ -541,7 +532,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
     for (int i = 0; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
             u(i, j) = u(j, i);
-    if (loadOfSolutionQuantity(keywords)) {
+    if (keywords.isMacroscopicLoadStrainStress()) {
         const double delta = keywords.getMacroscopicLoadIncrement();
         return u / (nw * delta * delta);
     }
@@ -579,7 +570,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
         for (const PointValue kind : {PointValue::Response, PointValue::Dual}) {
             this->readFromFile(files(k));
             if (base)
-                this->subtractFile(files(-1));
+                this->subtractStoredField(files(-1));
             pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), kind);
             const Six row = componentSums(*this, w);
             Voigt6x6& target = kind == PointValue::Response ? a : s;
@@ -588,7 +579,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
         }
     }
     this->setBufferState(SolutionBufferState::Derived);
-    if (loadOfSolutionQuantity(keywords))
+    if (keywords.isMacroscopicLoadStrainStress())
         return s / (nw * keywords.getMacroscopicLoadIncrement());
     const std::vector<int> present = presentLoadCases(keywords);
     Voigt6x6 out = Voigt6x6::Zero();
@@ -622,12 +613,12 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
     const auto sums = [&](PointValue kind) {
         this->readFromFile(files(6));
         if (base)
-            this->subtractFile(files(-1));
+            this->subtractStoredField(files(-1));
         pointPass<P>(*this, c, reference, conversionTemperature(keywords, 6, base), kind);
         return componentSums(*this, w);
     };
     const Six dual = sums(PointValue::Dual);
-    if (loadOfSolutionQuantity(keywords)) {
+    if (keywords.isMacroscopicLoadStrainStress()) {
         for (int i = 0; i < 6; ++i)
             out[std::size_t(i)] = dual[std::size_t(i)] / d;
     } else {

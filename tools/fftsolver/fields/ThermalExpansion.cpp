@@ -13,7 +13,7 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
                                               bool baseFlag, const Voigt6x6& m)
 {
     using namespace homogenization;
-    std::array<double, 6> out{};
+    std::array<double, 6> out{}, primary{};
     const std::string formulation = keywords.getProblemFormulation();
     const bool match = (formulation == "Strain" || formulation == "Stress") &&
                        keywords.getTypeOfMacroscopicLoadStrainStress() == formulation;
@@ -24,28 +24,33 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
         field.getStepTimes(start, end);
         field.readFromFile(files(6));
         if (base) {
-            field.subtractFile(files(-1));
+            field.subtractStoredField(files(-1));
             field.updateElasticity(0.0, end - start);
         }
-        std::array<double, 6> primary{};
         if (!match)
             primary = componentSums(field, w);
         field.applyMaterialLaw(context);
         field.updateElasticity(start, end);
         out = componentSums(field, w);
-        if (!match)
-            for (int i = 0; i < 6; ++i)
-                for (int j = 0; j < 6; ++j)
-                    out[std::size_t(i)] -= m(j, i) * primary[std::size_t(j)];
     }
     const double d = fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
-    for (double& v : out)
-        v /= d;
+    for (std::size_t i = 0; i < 6; ++i) {
+        out[i] /= d;
+        primary[i] /= d;
+    }
     field.setBufferState(SolutionBufferState::Derived);
-    if (formulation != "Strain" && formulation != "Stress")
-        return out;
-    // A thermal stress is stress-type, an expansion strain-type.
-    toLoadSystem(keywords, out, formulation == "Stress");
+    const bool turn = formulation == "Strain" || formulation == "Stress";
+    // A thermal stress is stress-type, an expansion strain-type. The
+    // effective matrix is one of the load frame, so the primary mean is
+    // turned into that frame before it is subtracted.
+    if (turn) {
+        toLoadSystem(keywords, out, formulation == "Stress");
+        toLoadSystem(keywords, primary, formulation == "Strain");
+    }
+    if (!match)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                out[std::size_t(i)] -= m(j, i) * primary[std::size_t(j)];
     return out;
 }
 

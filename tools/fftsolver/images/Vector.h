@@ -143,7 +143,7 @@ public:
         if (!in.good())
             fatalInputError("Failed to read the file " + fileName);
     }
-    void subtractFile(const std::string& fileName)
+    void subtractStoredField(const std::string& fileName)
     {
         std::ifstream in = openExactly(fileName);
         subtractRaw(in);

@@ -373,7 +373,7 @@ bool Keywords::writeZur() const
     return m_exportSolution.value == "zur" || m_exportSolution.value == "vtkAndZur";
 }
 
-bool Keywords::hasStrainOrStressLoad() const
+bool Keywords::isMacroscopicLoadStrainStress() const
 {
     if (m_primaryUnknown.value == "StrainStress")
         return true;

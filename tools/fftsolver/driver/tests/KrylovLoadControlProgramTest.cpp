@@ -6,6 +6,7 @@
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using tessaro::fft::test::turnedStiffness;
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
@@ -155,16 +158,8 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
     frame.precision(17);
     frame << "input:CoordinateSystem " << c << "," << s << ",0," << -s << "," << c << ",0,0,0,1\n";
     const Vector6 load = (Vector6() << 0.01, 0.002, 0, 0, 0.004, 0.003).finished();
-    const auto tensor = [](const Vector6& v, double shear) {
-        Eigen::Matrix3d t;
-        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
-        return t;
-    };
-    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
-        Vector6 v;
-        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
-        return v;
-    };
+    const auto tensor = tessaro::fft::test::voigtToTensor;
+    const auto voigt = tessaro::fft::test::tensorToVoigt;
     // Global strain M^T e M; the averages come back in the load frame.
     const Vector6 strain = voigt(m.transpose() * tensor(load, 0.5) * m, 2.0);
     const Vector6 stress = laminateStiffness() * strain;
@@ -204,6 +199,68 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
                         "are not available yet"),
               std::string::npos)
         << readFile(refused / "error.txt") << readFile(refused / "console.err");
+}
+
+// Six load cases in a load frame turned about two axes: the strain and
+// stress formulations under every load type give the laminate's stiffness
+// and compliance turned into that frame, by energy and by strain (the
+// unturned matrices are far from it). The polarization and eigenstrain
+// formulations load and report in the grid's frame whatever the frame key.
+TEST(KrylovLoadControlProgram, TurnedLoadFrameEffectiveMatrices)
+{
+    const double a = M_PI / 6, b = 0.7;
+    const Eigen::Matrix3d rz = (Eigen::Matrix3d() << std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a), 0, 0, 0,
+                                1).finished();
+    const Eigen::Matrix3d rx = (Eigen::Matrix3d() << 1, 0, 0, 0, std::cos(b), std::sin(b), 0, -std::sin(b),
+                                std::cos(b)).finished();
+    const Eigen::Matrix3d m = rx * rz;
+    std::ostringstream frame;
+    frame.precision(17);
+    frame << "input:CoordinateSystem ";
+    for (int i = 0; i < 9; ++i)
+        frame << m(i / 3, i % 3) << (i < 8 ? "," : "\n");
+    const Matrix6 exact = turnedStiffness(laminateStiffness(), m);
+    ASSERT_GT(maxDifference(exact, laminateStiffness()), 0.5);
+    const struct
+    {
+        const char* name;
+        const char* keys;
+        const char* method;
+        bool turned = true;
+    } decks[] = {
+        {"strainCG", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n", "CG"},
+        {"strainFixedPoint", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n", "NeumannSeries"},
+        {"stressMINRES", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "MINRES"},
+        {"strainUnderStress", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Stress\n", "NeumannSeries"},
+        {"stressUnderStrain", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n", "LSQR"},
+        {"mixedStrain", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ\n",
+         "NeumannSeries"},
+        {"mixedStress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList YY,XY\n",
+         "BiCGSTAB"},
+        {"polarization",
+         "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n", "NeumannSeries", false},
+        {"eigenstrain",
+         "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n", "NeumannSeries", false},
+    };
+    for (const auto& deck : decks) {
+        SCOPED_TRACE(deck.name);
+        const fs::path folder = makeRun(std::string("frame") + deck.name,
+                                        std::string(deck.keys) + frame.str() + "input:IterativeMethod " +
+                                            deck.method +
+                                            "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                            "input:MacroscopicLoad 0,0,0,0,0,0\n");
+        ASSERT_EQ(run(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        std::map<std::string, Matrix6> matrices = matricesOf(readFile(folder / "matrix.krf"));
+        const Matrix6 expected = deck.turned ? exact : laminateStiffness();
+        for (const char* principle : {"Energy", "Strain"}) {
+            SCOPED_TRACE(principle);
+            const std::string stiffness = std::string("Matrix:Stiffness:") + principle,
+                              compliance = std::string("Matrix:Compliance:") + principle;
+            ASSERT_TRUE(matrices.count(stiffness) && matrices.count(compliance)) << readFile(folder / "matrix.krf");
+            EXPECT_LT(maxDifference(matrices[stiffness], expected), 1e-6) << matrices[stiffness];
+            EXPECT_LT(maxDifference(matrices[compliance], expected.inverse()), 1e-6) << matrices[compliance];
+        }
+    }
 }
 
 // The polarization-type steps are not symmetric, so the Krylov methods of

@@ -32,7 +32,7 @@ TEST(RunFiles, RunFolderIsTheDecksFolderWithItsSeparator)
     } cases[] = {{"C:\\runs\\a\\deck.pde", "C:\\runs\\a\\"}, {"/tmp/x/deck.pde", "/tmp/x/"}, {"deck.pde", ""}};
     for (const auto& c : cases) {
         setRunFolder(c.deck);
-        EXPECT_EQ(runFolder(), c.folder) << c.deck;
+        EXPECT_EQ(outputPrefix(), c.folder) << c.deck;
     }
     setRunFolder("/tmp/x/deck.pde");
     EXPECT_EQ(stopFileName(), "/tmp/x/stop");

@@ -1506,6 +1506,40 @@ TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
     }
 }
 
+// Restart files are ".zuz" files: a load-case run naming another kind ends
+// with exit code 1 and the text for that kind when the first case would be
+// stored, leaving no matrix, restart file or marker.
+TEST(SolverProgram, RestartFilesOfAnotherKindEndTheRun)
+{
+    const struct
+    {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"r.ksr", "Restart is supported only for zuz files.\n"},
+        {"r.zur", "Saving in ZUR format for restart is not supported anymore...\n"},
+        {"r", "Restart is supported only for zuz files.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path folder = laminateRun(std::string("restartKind") + c.file, "2",
+                                            std::string("output:SaveRestartFile ") + c.file +
+                                                "\noutput:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                                "input:MacroscopicStrainIncrement 0.01\n");
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        const std::string err = readFile(folder / "console.err");
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(readFile(folder / "error.txt"), err);
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".finished"), std::string::npos) << name;
+            for (const char* kind : {".zuz", ".ksr", ".zur"})
+                EXPECT_EQ(name.find(kind), std::string::npos) << name;
+        }
+    }
+}
+
 // Runs a python3 check in the folder; 77 means numpy or vtk is missing.
 int runCheck(const fs::path& folder, const std::string& script, std::string& output)
 {

@@ -68,7 +68,7 @@ std::string runWith(const std::string& extraKeys, StepLoopFlags flags = {}, std:
     if (log)
         *log = out.str();
     for (int i = 0; i <= 6; ++i)
-        EXPECT_FALSE(fs::exists(finishedFileName(keywords, i, Companion::None))) << "marker " << i << " left";
+        EXPECT_FALSE(fs::exists(getFinishedFileName(keywords, i, Companion::None))) << "marker " << i << " left";
     return recorder.joined();
 }
 

@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     installSignalHandlers();
     setRunFolder(argv[2]);
     const int exitCode = runReportingFatalErrors([&] {
-        startStreamRedirection(parseKeyValueDeck(argc > 3 ? argv[3] : ""), argv[2], {runFolder() + "structure.tst"});
+        startStreamRedirection(parseKeyValueDeck(argc > 3 ? argv[3] : ""), argv[2],
+                               {outputPrefix() + "structure.tst"});
     });
     if (exitCode != 0)
         return exitCode;

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace {
+
+using tessaro::fft::test::turnedStiffness;
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
@@ -163,6 +166,7 @@ double maxAbs(const Vector6& v)
     return v.cwiseAbs().maxCoeff();
 }
 
+
 // A homogeneous cube expands freely by alpha and, held, carries -C alpha per
 // unit temperature change; the laminate's expansion is the two-phase closed
 // form alpha* = alpha1 + (S* - S1)(S2 - S1)^-1 (alpha2 - alpha1) with its
@@ -201,6 +205,12 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
     const std::string turned = std::string(alone) + "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
     const double an = levin(0), at = levin(1);
     const Vector6 levinTurned = (Vector6() << (an + at) / 2, (an + at) / 2, at, 0, 0, at - an).finished();
+    const Matrix6 lamTurned = turnedStiffness(
+        lam, (Eigen::Matrix3d() << 1, 1, 0, -1, 1, 0, 0, 0, std::sqrt(2.0)).finished() / std::sqrt(2.0));
+    // Under a stress load the strain formulation's thermal stress is its
+    // stress less the effective stiffness times its strain, both in the frame.
+    const std::string turnedUnderStress = "input:ProblemFormulation Stress\n"
+                                          "input:CoordinateSystem 1,1,0,-1,1,0,0,0,1\n";
     const Case cases[] = {
         {"cubeStrain", &cube, &cubeMaterial, "Strain", "", true, c1, a1, 1e-12},
         {"cubeStress", &cube, &cubeMaterial, "Stress", alone, false, c1, a1, 1e-12},
@@ -214,6 +224,8 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
         // In a frame turned by 45 degrees about z the expansion is Q alpha* Q^T,
         // its xy shear in engineering form.
         {"laminateStressTurned", &layers, &layerMaterials, "Stress", turned.c_str(), false, lam, levinTurned, 1e-6},
+        {"laminateStrainUnderStressTurned", &layers, &layerMaterials, "Strain", turnedUnderStress.c_str(), true,
+         lamTurned, levinTurned, 1e-6},
     };
     std::map<std::string, Results> runs;
     for (const Case& k : cases) {

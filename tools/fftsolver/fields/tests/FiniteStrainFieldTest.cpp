@@ -11,6 +11,7 @@
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+#include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <sstream>
 
 namespace {
+
+using tessaro::fft::test::turnedStiffness;
 
 using namespace tessaro::fft;
 using namespace tessaro::fft::test;
@@ -144,8 +147,8 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
                 generic[m] = block[m] = Complex(value(random), value(random));
             Complex single[9];
             std::copy(generic, generic + 9, single);
-            finiteStrainGreenOperatorSpecialized(kind, xi, factors, lambda, mu, single);
-            finiteStrainGreenOperatorSpecializedBlock(kind, xi, factors, lambda, mu, 3, block);
+            greenOperatorSpecialized(kind, xi, factors, lambda, mu, single);
+            greenOperatorSpecializedBlock(kind, xi, factors, lambda, mu, 3, block);
             for (int q = 0; q < 3; ++q)
                 finiteStrainGreenOperator(kind, xi, factors, lambda, mu, generic + 9 * q);
             for (int m = 0; m < 27; ++m)
@@ -157,7 +160,7 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
     AxisFactors factors[3];
     Complex z[9] = {};
     try {
-        finiteStrainGreenOperatorSpecialized(6, xi, factors, lambda, mu, z);
+        greenOperatorSpecialized(6, xi, factors, lambda, mu, z);
         ADD_FAILURE() << "no stop";
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "Operator not specialized. ");
@@ -625,48 +628,69 @@ TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
     }
 }
 
+
 // Load cases of a small increment from F = I: the effective tangent of two
 // neo-Hooke layers is the small-strain laminate stiffness (Voigt order 11,
-// 22, 33, 23, 13, 12), by energy and by strain.
+// 22, 33, 23, 13, 12), by energy and by strain; in a turned load frame it is
+// that stiffness turned into the frame.
 TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffness)
 {
-    auto keywords = keywordsOf(std::string(kStretch) + "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
-                                                       "input:MacroscopicDeformationGradientIncrement 1e-8\n"
-                                                       "output:ComputeAllLoadCases 1\n");
-    // The keyword table switches the effective matrices off for large
-    // deformations; the field computes them when asked.
-    keywords->setWriteEffectiveMatrix(true);
-    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
-    const auto file = [](int k) { return "case" + std::to_string(k) + ".zuz"; };
-    for (int k = 0; k < 6; ++k) {
-        std::vector<double> load(9);
-        keywords->getLoadCaseLoad(k, 0.0, load.data());
-        g.field->resetToZeroLoad();
-        g.solve(load, 1e-30, 3000);
-        g.field->writeToFile(file(k));
-    }
     // The exact laminate: M = lambda + 2 mu, r = <lambda / M>, C11 = 1/<1/M>,
     // C12 = r C11, C22 = <M - lambda^2/M> + r^2 C11, C23 = <lambda - lambda^2/M>
     // + r^2 C11, C44 = <mu>, C55 = 1/<1/mu> (2.401372, 0.814751, 6.034217,
     // 1.482935, 2.275641, 0.704225).
-    double expected[6][6] = {};
-    expected[0][0] = 2.4013722126929675;
-    expected[0][1] = expected[0][2] = expected[1][0] = expected[2][0] = 0.8147512864493998;
-    expected[1][1] = expected[2][2] = 6.034217354972071;
-    expected[1][2] = expected[2][1] = 1.4829353036900206;
-    expected[3][3] = 2.2756410256410255;
-    expected[4][4] = expected[5][5] = 0.7042253521126761;
-    const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
-    const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
-    for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 6; ++c) {
-            EXPECT_NEAR(energy(r, c), expected[r][c], 1e-6) << r << "," << c;
-            EXPECT_NEAR(strain(r, c), expected[r][c], 1e-6) << r << "," << c;
+    Voigt6x6 laminate = Voigt6x6::Zero();
+    laminate(0, 0) = 2.4013722126929675;
+    laminate(0, 1) = laminate(0, 2) = laminate(1, 0) = laminate(2, 0) = 0.8147512864493998;
+    laminate(1, 1) = laminate(2, 2) = 6.034217354972071;
+    laminate(1, 2) = laminate(2, 1) = 1.4829353036900206;
+    laminate(3, 3) = 2.2756410256410255;
+    laminate(4, 4) = laminate(5, 5) = 0.7042253521126761;
+    const double a = M_PI / 6, b = 0.7;
+    const Eigen::Matrix3d turn =
+        (Eigen::Matrix3d() << 1, 0, 0, 0, std::cos(b), std::sin(b), 0, -std::sin(b), std::cos(b)).finished() *
+        (Eigen::Matrix3d() << std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a), 0, 0, 0, 1).finished();
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "grid frame");
+        std::ostringstream frame;
+        frame.precision(17);
+        if (turned) {
+            frame << "input:CoordinateSystem ";
+            for (int i = 0; i < 9; ++i)
+                frame << turn(i / 3, i % 3) << (i < 8 ? "," : "\n");
         }
-    EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
-    for (int k = 0; k < 6; ++k) {
-        EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
-        EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
+        auto keywords = keywordsOf(std::string(kStretch) + frame.str() +
+                                   "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
+                                   "input:MacroscopicDeformationGradientIncrement 1e-8\n"
+                                   "output:ComputeAllLoadCases 1\n");
+        // The keyword table switches the effective matrices off for large
+        // deformations; the field computes them when asked.
+        keywords->setWriteEffectiveMatrix(true);
+        FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        const auto file = [](int k) { return "case" + std::to_string(k) + ".zuz"; };
+        for (int k = 0; k < 6; ++k) {
+            std::vector<double> load(9);
+            keywords->getLoadCaseLoad(k, 0.0, load.data());
+            g.field->resetToZeroLoad();
+            g.solve(load, 1e-30, 3000);
+            g.field->writeToFile(file(k));
+        }
+        const Voigt6x6 expected = turned ? turnedStiffness(laminate, turn) : laminate;
+        if (turned) {
+            ASSERT_GT((expected - laminate).cwiseAbs().maxCoeff(), 0.5);
+        }
+        const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
+        const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) {
+                EXPECT_NEAR(energy(r, c), expected(r, c), 1e-6) << r << "," << c;
+                EXPECT_NEAR(strain(r, c), expected(r, c), 1e-6) << r << "," << c;
+            }
+        EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_FALSE(std::filesystem::exists(file(k) + ".strain"));
+            EXPECT_FALSE(std::filesystem::exists(file(k) + ".stress"));
+        }
     }
 }
 

@@ -157,6 +157,29 @@ TEST(Keywords, GreenOperatorFilterAndNormWords)
     EXPECT_FALSE(readTable(deck).writeVtk());
 }
 
+// The load prescribes the strain or stress itself: the primary unknown
+// "StrainStress", or polarization/eigenstrain under a strain or stress load.
+TEST(Keywords, MacroscopicLoadOfStrainOrStress)
+{
+    const struct
+    {
+        const char* primary;
+        const char* load;  // nullptr: absent (default "Strain")
+        bool expected;
+    } cases[] = {{"StrainStress", "Polarization", true},      {"PolarizationEigenstrain", "Strain", true},
+                 {"PolarizationEigenstrain", "Stress", true}, {"PolarizationEigenstrain", nullptr, true},
+                 {"PolarizationEigenstrain", "Eigenstrain", false}, {"PolarizationEigenstrain", "Polarization", false},
+                 {"Strain", "Strain", false},                 {"Stress", "Stress", false}};
+    for (const auto& c : cases) {
+        DeckBuilder deck;
+        deck.withRequiredBaseKeys().set("input/Solution/PrimaryUnknown", c.primary);
+        if (c.load)
+            deck.set("input/Solution/TypeOfMacroscopicLoadPolarizationEigenstrain", c.load);
+        EXPECT_EQ(readTable(deck).isMacroscopicLoadStrainStress(), c.expected)
+            << c.primary << " " << (c.load ? c.load : "(default)");
+    }
+}
+
 TEST(Keywords, ThreadCountZeroTakesHalfTheAffinityMask)
 {
     cpu_set_t set;
