@@ -217,6 +217,63 @@ TEST(UmatLawTest, TurnedFrameCarriesTheRoutinesAxis)
     }
 }
 
+// At general angles the law answers R^T (C_local (R eps R^T)) R with
+// R = Rz(-theta2) Rx(-theta1), built here from the 3 x 3 rotation alone, and
+// the tangent is the matching symmetric map; a wrong sense, order or shear
+// convention of any frame map shows in the shear coupling.
+TEST(UmatLawTest, TurnedFrameAtGeneralAnglesMatchesTheTensorRotation)
+{
+    const struct
+    {
+        double theta1, theta2;
+    } cases[] = {{0.7, -0.4}, {-1.1, 0.3}};
+    std::ofstream("axis.cpp") << kStiffAxisLaw;
+    std::filesystem::create_directories("deck");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theta1);
+        auto g = testing::makeGeometry(1, 1, 1, {1});
+        EulerAnglesImage& angles = g->eulerAnglesImage();
+        angles.resize(2, 1, 1, 1);
+        angles.setSlab(0, 1);
+        angles.at(0, 0, 0, 0) = c.theta1;
+        angles.at(1, 0, 0, 0) = c.theta2;
+        const XmlNode parameters =
+            XmlNode::parse("<P><UMat>axis.cpp</UMat><IsotropicMaterialLaw>0</IsotropicMaterialLaw></P>", "t");
+        ::testing::internal::CaptureStdout();
+        static const NewtonKeywords keywords;
+        UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+        ::testing::internal::GetCapturedStdout();
+        law.initInternalVariablesStrain({});
+        law.initializeInternalVariablesStrain(0, 0, 0, 0);
+
+        const double c1 = std::cos(-c.theta1), s1 = std::sin(-c.theta1);
+        const double c2 = std::cos(-c.theta2), s2 = std::sin(-c.theta2);
+        Eigen::Matrix3d rx, rz;
+        rx << 1, 0, 0, 0, c1, -s1, 0, s1, c1;
+        rz << c2, -s2, 0, s2, c2, 0, 0, 0, 1;
+        const Eigen::Matrix3d r = rz * rx;
+
+        const VoigtVector eps = voigt({0.01, -0.004, 0.003, 0.006, -0.002, 0.005});
+        Eigen::Matrix3d e;  // engineering shear halved
+        e << eps[0], eps[5] / 2, eps[4] / 2, eps[5] / 2, eps[1], eps[3] / 2, eps[4] / 2, eps[3] / 2, eps[2];
+        const Eigen::Matrix3d em = r * e * r.transpose();
+        // The routine: stress = DDSDDE * strain with engineering shear.
+        Eigen::Matrix3d sm;
+        sm << 10 * em(0, 0), 2 * em(0, 1), 2 * em(0, 2), 2 * em(0, 1), em(1, 1), 2 * em(1, 2), 2 * em(0, 2),
+            2 * em(1, 2), em(2, 2);
+        const Eigen::Matrix3d sigma = r.transpose() * sm * r;
+        const VoigtVector expected
+            = voigt({sigma(0, 0), sigma(1, 1), sigma(2, 2), sigma(1, 2), sigma(0, 2), sigma(0, 1)});
+
+        VoigtVector got;
+        law.S(0, 0, 0, 0, VoigtVector(), eps, got);
+        EXPECT_LT((got - expected).cwiseAbs().maxCoeff(), 1e-14);
+        const VoigtMatrix t = law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), eps);
+        EXPECT_LT((VoigtVector(t.entries() * eps) - expected).cwiseAbs().maxCoeff(), 1e-14);
+        EXPECT_LT((t.entries() - t.entries().transpose()).cwiseAbs().maxCoeff(), 1e-13);
+    }
+}
+
 TEST(UmatLawTest, UnturnedMaterialFrameEqualsTheIsotropicLaw)
 {
     auto g = testing::makeGeometry(1, 1, 1, {1});
