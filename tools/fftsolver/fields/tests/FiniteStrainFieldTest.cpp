@@ -11,6 +11,7 @@
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+#include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <sstream>
 
 namespace {
+
+using tessaro::fft::test::turnedStiffness;
 
 using namespace tessaro::fft;
 using namespace tessaro::fft::test;
@@ -625,28 +628,6 @@ TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
     }
 }
 
-// The stiffness c (Voigt order 11, 22, 33, 23, 13, 12) in a load frame with
-// rows m: column k is the stress, in the frame, of the frame's unit strain k.
-Voigt6x6 turnedStiffness(const Voigt6x6& c, const Eigen::Matrix3d& m)
-{
-    using Vector6 = Eigen::Matrix<double, 6, 1>;
-    const auto tensor = [](const Vector6& v, double shear) {
-        Eigen::Matrix3d t;
-        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
-        return t;
-    };
-    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
-        Vector6 v;
-        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
-        return v;
-    };
-    Voigt6x6 out;
-    for (int k = 0; k < 6; ++k) {
-        const Vector6 strain = voigt(m.transpose() * tensor(Vector6::Unit(k), 0.5) * m, 2.0);
-        out.col(k) = voigt(m * tensor(c * strain, 1.0) * m.transpose(), 1.0);
-    }
-    return out;
-}
 
 // Load cases of a small increment from F = I: the effective tangent of two
 // neo-Hooke layers is the small-strain laminate stiffness (Voigt order 11,
