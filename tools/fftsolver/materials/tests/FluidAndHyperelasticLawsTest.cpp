@@ -233,5 +233,45 @@ TEST(TensorRotationTest, KroneckerSquareTurnsATensorAsRTRt)
         EXPECT_NEAR(out[i], expected(i / 3, i % 3), 1e-14);
 }
 
+// The right-handed forms: entry (3i + j, 3k + l) = R_ik R_jl and the effect
+// R X R^T on a general (non-symmetric) tensor, and the opposite sense of the
+// TensorRotation forms.
+TEST(TensorRotationTest, RightHandedFormsAreTheKroneckerSquareOfR)
+{
+    Eigen::Matrix3d X;
+    X << 0.3, -1.2, 0.8, 2.1, -0.4, 0.9, -0.7, 1.6, 1.1;
+    Tensor3x3 xv;
+    for (int i = 0; i < 9; ++i)
+        xv[i] = X(i / 3, i % 3);
+    for (double t : {0.3, -1.1}) {
+        const double c = std::cos(t), s = std::sin(t);
+        Eigen::Matrix3d rx, rz;
+        rx << 1, 0, 0, 0, c, -s, 0, s, c;
+        rz << c, -s, 0, s, c, 0, 0, 0, 1;
+        const struct
+        {
+            void (*fill)(Matrix9x9&, double);
+            void (*opposite)(Matrix9x9&, double);
+            const Eigen::Matrix3d& r;
+        } cases[] = {{&rotationAboutX, &TensorRotation::aboutX, rx}, {&rotationAboutZ, &TensorRotation::aboutZ, rz}};
+        for (const auto& k : cases) {
+            Matrix9x9 q, opposite;
+            q.setConstant(42.0);
+            k.fill(q, t);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    for (int m = 0; m < 3; ++m)
+                        for (int l = 0; l < 3; ++l)
+                            EXPECT_NEAR(q(3 * i + j, 3 * m + l), k.r(i, m) * k.r(j, l), 1e-15);
+            const Eigen::Matrix3d expected = k.r * X * k.r.transpose();
+            const Tensor3x3 out = Tensor3x3(q * xv);
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(out[i], expected(i / 3, i % 3), 1e-14) << t;
+            k.opposite(opposite, -t);
+            EXPECT_LT((q - opposite).cwiseAbs().maxCoeff(), 1e-15) << t;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft
