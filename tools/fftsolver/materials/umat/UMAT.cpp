@@ -464,7 +464,7 @@ void UMAT::evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector&
     else
         callStrain<double>(q, x, y, z, eOld, e, stress, tangent);
     stress = VoigtVector(stressBack * stress);
-    tangent.rotateZX(a.theta1, a.theta2);  // = stressBack * tangent * strainMap
+    tangent.rotateTwoAngles(a.theta1, a.theta2);  // = stressBack * tangent * strainMap
 }
 
 void UMAT::evaluateDeformationGradient(Index q, Index x, Index y, Index z, const Tensor3x3& Fold, const Tensor3x3& F,
