@@ -44,6 +44,8 @@
 #include "gui/mainwindow/StatusBox.h"
 #include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
+#include "modules/import/dialogs/GeoRevDLG.h"
+#include "modules/materialdb/dialogs/PhysicsDLG.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
 #include "modules/statistics/components/Connectivity.h"
@@ -537,12 +539,13 @@ void MainWnd::createActions()
     connectTo(makeAction(QStringLiteral("View Options ..."), this, ":/ViewOptions"), &MainWnd::output_op);
     connectTo(makeAction(QStringLiteral("Color && Visibility Options ..."), this, ":/ColorOptionsIcon"),
               &MainWnd::color_op);
-    pendingEntry(QStringLiteral("Status Options ..."));
+    connectTo(makeAction(QStringLiteral("Status Options ..."), this), &MainWnd::editStatusOptions);
     m_preferences = makeAction(QStringLiteral("Default Options ..."), this);
     connectTo(makeAction(QStringLiteral("Edit Expert Settings..."), this), &MainWnd::editExpertSettings);
     pendingEntry(QStringLiteral("Edit Material Data Base ..."));
     pendingEntry(QStringLiteral("Edit Q&&O Data Base ..."));
-    pendingEntry(QStringLiteral("Select Constituent Materials"), ":/ConstituentMaterialsIcon");
+    connectTo(makeAction(QStringLiteral("Select Constituent Materials"), this, ":/ConstituentMaterialsIcon"),
+              &MainWnd::physicParameters);
 
     // Macro: the dialogs behind the first entries are connected at start-up.
     m_sessionMacro = makeAction(QStringLiteral("Session Macro"), this);
@@ -2248,6 +2251,19 @@ void MainWnd::analyzeMatrix()
         return;
     AnalyzeMatrixCmd command(file);
     runInGui(command, true, QString());
+}
+
+void MainWnd::editStatusOptions()
+{
+    GeoRevDLG dialog(QStringLiteral("StatusBox:REVDialog"), QStringLiteral("Reset Voxel Length"));
+    dialog.exec();
+}
+
+void MainWnd::physicParameters()
+{
+    // Every property kind; no chosen fluid and no porous fluids outside a simulation.
+    PhysicsDLG dialog(true, true, true, true, true, true, true, false, false);
+    dialog.exec();
 }
 
 void MainWnd::editExpertSettings()

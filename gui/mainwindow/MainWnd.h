@@ -232,6 +232,10 @@ public slots:
     void addCoating();
     void addMaxBubbles();
     void editExpertSettings();
+    // The reset-voxel-length dialog, modal.
+    void editStatusOptions();
+    // The constituent-materials dialog with every property kind, modal.
+    void physicParameters();
     void about();
     void tpSoftware();
     void testResultNorm();

@@ -5,6 +5,7 @@
 #include "core/text/TextFormat.h"
 #include "gui/mainwindow/LastProjDirMenu.h"
 #include "gui/mainwindow/MemoryState.h"
+#include "modules/import/dialogs/GeoRevDLG.h"
 #include "gui/util/GuiUtilities.h"
 #include "structure/grid/VG.h"
 
@@ -17,12 +18,6 @@
 namespace tessaro {
 
 namespace {
-
-StatusBox::DialogOpener& voxelLengthOpener()
-{
-    static StatusBox::DialogOpener opener;
-    return opener;
-}
 
 QString factors(int n)
 {
@@ -40,11 +35,6 @@ bool inside(const QWidget* label, const QPoint& p)
 }
 
 }  // namespace
-
-void StatusBox::setVoxelLengthDialog(DialogOpener opener)
-{
-    voxelLengthOpener() = std::move(opener);
-}
 
 StatusBox::StatusBox(QWidget* parent)
     : QGroupBox(parent)
@@ -164,8 +154,8 @@ void StatusBox::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     if (inside(voxelValue, at)) {
-        if (voxelLengthOpener())
-            voxelLengthOpener()(this);
+        GeoRevDLG dialog(QStringLiteral("StatusBox:REVDialog"), QStringLiteral("Reset Voxel Length"));
+        dialog.exec();
     } else if (inside(projectValue, at)) {
         logDebug("Show project folders.\n");
         LastProjDirMenu menu(QStringLiteral("Choose Project Folder"));

@@ -2,8 +2,6 @@
 
 #include <QGroupBox>
 
-#include <functional>
-
 class QGridLayout;
 class QLabel;
 
@@ -22,11 +20,6 @@ class StatusBox : public QGroupBox
 
 public:
     explicit StatusBox(QWidget* parent = nullptr);
-
-    // The reset-voxel-length dialog lives with the import module; start-up
-    // installs its opener. Without one a click on the length does nothing.
-    using DialogOpener = std::function<void(QWidget* parent)>;
-    static void setVoxelLengthDialog(DialogOpener opener);
 
     // The label text of a project folder: its last 35 characters behind
     // "..." when longer.

@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaro {
 
@@ -21,6 +26,69 @@ float valueAt(const VolumeField& field, std::int64_t x, std::int64_t y, std::int
     y = std::clamp<std::int64_t>(y, 0, field.valueNy() - 1);
     z = std::clamp<std::int64_t>(z, 0, field.valueNz() - 1);
     return field.values[static_cast<std::size_t>((z * field.valueNy() + y) * field.valueNx() + x)];
+}
+
+// The smallest float at least x and the largest float at most x: a float f
+// satisfies f >= x exactly when f >= floatAtLeast(x), and f <= x exactly
+// when f <= floatAtMost(x). NaN stays NaN, so every comparison fails alike.
+float floatAtLeast(double x)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    if (std::isnan(x))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (x > largest)
+        return std::numeric_limits<float>::infinity();
+    if (x < -largest)
+        return -largest;
+    float f = static_cast<float>(x);
+    if (static_cast<double>(f) < x)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+float floatAtMost(double x)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    if (std::isnan(x))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (x < -largest)
+        return -std::numeric_limits<float>::infinity();
+    if (x > largest)
+        return largest;
+    float f = static_cast<float>(x);
+    if (static_cast<double>(f) > x)
+        f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+
+// The single-precision index of the row pass and its margin. For a value c
+// with r = (c - lower) / range * last in [0, last + 1], the float product
+// (c - lowerF) * scaleF differs from r by at most
+// (3.1 (last + 1) + 1.01 |lower| |scale|) 2^-24, and the double computation
+// of the scalar path by at most (last + 1) 1e-15; a fraction farther than
+// twice that from a step therefore gives the scalar path's index.
+void prepareFloatPass(ContourSlice& s)
+{
+    s.floatPass = false;
+    s.clipLowF = floatAtLeast(s.lowerClip);
+    s.clipHighF = floatAtMost(s.upperClip);
+    if (s.flat || s.last < 1 || s.last > (1 << 20))
+        return;
+    constexpr double bound = 1e30;
+    if (!(std::fabs(s.lower) <= bound && std::fabs(s.lowest) <= bound && std::fabs(s.highest) <= bound))
+        return;
+    const double scale = std::fabs(s.scale);
+    if (!(scale >= 1e-30 && scale <= bound))
+        return;
+    const double error = (3.1 * (s.last + 1.0) + 1.01 * std::fabs(s.lower) * scale) * std::ldexp(1.0, -24);
+    const double margin = 2.0 * error + 1e-15 * (s.last + 1.0);
+    if (!(margin < 0.25))
+        return;
+    s.lowerF = static_cast<float>(s.lower);
+    s.scaleF = static_cast<float>(s.scale);
+    s.margin = floatAtLeast(margin);
+    s.upperMargin = floatAtMost(1.0 - margin);
+    s.floatPass = true;
 }
 
 }  // namespace
@@ -165,7 +233,98 @@ bool ContourViewRenderer::prepareContourSlice(int direction, int slice, ContourS
         const double lineRange = lines->max - lines->min;
         out.lineRange = lineRange == 0.0 ? 1.0 : lineRange;
     }
+    prepareFloatPass(out);
     return true;
+}
+
+void ContourSlice::prepareRows(QRgb background)
+{
+    m_rowTable.resize(table.size() + 1);
+    m_rowTable[0] = background;
+    std::copy(table.begin(), table.end(), m_rowTable.begin() + 1);
+}
+
+void ContourSlice::prefetchRow(int iv, int count) const
+{
+    if (iv < 0 || iv >= ce[v] || cs[u] != 1)
+        return;
+    const float* values = colorValues + colorBase(iv);
+    const int n = static_cast<int>(std::min<std::int64_t>(count, ce[u]));
+    // One request a cache line of 64 bytes.
+    for (int i = 0; i < n; i += 16)
+        __builtin_prefetch(values + i);
+}
+
+void ContourSlice::colourRow(int iv, QRgb* out, int count) const
+{
+    const std::int64_t cBase = colorBase(iv);
+    const std::int64_t lBase = lineBase(iv);
+    // Inside the fields' extents the values are read along the row; the
+    // columns past them repeat the last one and go through colour().
+    std::int64_t inside = std::min<std::int64_t>(count, ce[u]);
+    if (lineValues)
+        inside = std::min<std::int64_t>(inside, le[u]);
+    const int n = static_cast<int>(std::max<std::int64_t>(inside, 0));
+    const float* values = colorValues + cBase;
+    if (cs[u] != 1) {
+        m_rowValues.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            m_rowValues[static_cast<std::size_t>(i)] = values[i * cs[u]];
+        values = m_rowValues.data();
+    }
+    // Entry 0 is the background, entry k + 1 the table's entry k.
+    const QRgb* lookup = m_rowTable.data();
+    int i = 0;
+#if defined(__SSE2__)
+    if (floatPass) {
+        const __m128 lowerV = _mm_set1_ps(lowerF);
+        const __m128 scaleV = _mm_set1_ps(scaleF);
+        const __m128 halfV = _mm_set1_ps(0.5f);
+        const __m128 topV = _mm_set1_ps(static_cast<float>(last) + 0.5f);
+        const __m128 marginV = _mm_set1_ps(margin);
+        const __m128 upperV = _mm_set1_ps(upperMargin);
+        const __m128 clipLowV = _mm_set1_ps(clipLowF);
+        const __m128 clipHighV = _mm_set1_ps(clipHighF);
+        const __m128i oneV = _mm_set1_epi32(1);
+        alignas(16) std::int32_t lane[4];
+        for (; i + 4 <= n; i += 4) {
+            const __m128 c = _mm_loadu_ps(values + i);
+            // Below the range (and NaN, through the operand order of max)
+            // the product is held at 0.5, above it at last + 0.5: indices 0
+            // and last, as the clamp of the value gives them.
+            __m128 k = _mm_mul_ps(_mm_sub_ps(c, lowerV), scaleV);
+            k = _mm_min_ps(_mm_max_ps(k, halfV), topV);
+            const __m128i index = _mm_cvttps_epi32(k);
+            const __m128 frac = _mm_sub_ps(k, _mm_cvtepi32_ps(index));
+            const int exact = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(frac, marginV), _mm_cmplt_ps(frac, upperV)));
+            __m128i entry = _mm_add_epi32(index, oneV);
+            if (clipping) {
+                const __m128 in = _mm_and_ps(_mm_cmpge_ps(c, clipLowV), _mm_cmple_ps(c, clipHighV));
+                entry = _mm_and_si128(entry, _mm_castps_si128(in));
+            }
+            if (exact == 0xF) {
+                // Lanes straight from the register, two at a time.
+                const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(entry));
+                const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(entry, entry)));
+                out[i] = lookup[low & 0xFFFFFFFFu];
+                out[i + 1] = lookup[low >> 32];
+                out[i + 2] = lookup[high & 0xFFFFFFFFu];
+                out[i + 3] = lookup[high >> 32];
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(lane), entry);
+            for (int l = 0; l < 4; ++l)
+                out[i + l] = lookup[(exact & (1 << l)) ? lane[l] : indexOf(values[i + l]) + 1];
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = lookup[indexOf(values[i]) + 1];
+    if (lineValues)
+        for (int j = 0; j < n; ++j)
+            out[j] = darkened(out[j], lineValues[lBase + j * ls[u]]);
+    for (; i < count; ++i)
+        out[i] = colour(cBase, lBase, i, lookup[0]);
 }
 
 bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slice)

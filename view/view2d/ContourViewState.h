@@ -83,11 +83,41 @@ struct ContourSlice
     double lineMin = 0.0, lineRange = 1.0, drop = 1.0;
     int lineCount = 0;
 
+    // The row pass in single precision: the map index of a value v is
+    // trunc(clamp((v - lowerF) * scaleF, 0.5, last + 0.5)) wherever the
+    // fraction lies inside (margin, 1 - margin); margin bounds the rounding
+    // error against the double computation, so such an index is exact. Off
+    // where the bound is too wide (huge offsets against the range).
+    bool floatPass = false;
+    float lowerF = 0.0f, scaleF = 0.0f, margin = 0.0f, upperMargin = 0.0f;
+    // The clip window as floats: a float value lies in the window exactly
+    // when it lies in [clipLowF, clipHighF].
+    float clipLowF = 0.0f, clipHighF = 0.0f;
+
     // The map colour of pixel iu of row iv; outside the clip window the
     // pixel keeps the colour it has.
     QRgb colour(std::int64_t colorBase, std::int64_t lineBase, int iu, QRgb pixel) const;
+    // The table index of a value; -1 outside the clip window.
+    int indexOf(double c) const;
+    // The pixel darkened by the distance of the lines field's value l to its
+    // nearest level.
+    QRgb darkened(QRgb pixel, double l) const;
     std::int64_t colorBase(int iv) const;
     std::int64_t lineBase(int iv) const;
+
+    // Pixels 0..count-1 of row iv as colour() gives them for the pixel
+    // `background`, row-wise: values read along the row, indices computed
+    // four at a time. Needs prepareRows() first.
+    void colourRow(int iv, QRgb* out, int count) const;
+    // The lookup of the row pass: the background, then the table.
+    void prepareRows(QRgb background);
+    // Asks for the values of row iv ahead of its pass, which then finds
+    // them in the cache instead of waiting for each line of them.
+    void prefetchRow(int iv, int count) const;
+
+private:
+    std::vector<QRgb> m_rowTable;
+    mutable std::vector<float> m_rowValues;
 };
 
 // Fills the slice pixels from the colour field (row 0 the highest vertical
@@ -113,33 +143,46 @@ inline std::int64_t ContourSlice::lineBase(int iv) const
     return std::clamp<std::int64_t>(layer, 0, le[a] - 1) * ls[a] + std::clamp<std::int64_t>(iv, 0, le[v] - 1) * ls[v];
 }
 
+inline int ContourSlice::indexOf(double c) const
+{
+    if (clipping && !(c >= lowerClip && c <= upperClip))
+        return -1;
+    if (flat)
+        return 0;
+    // A product in place of the division; near a step of the index the
+    // division decides, so the colour stays the same.
+    const double t = (std::clamp(c, lowest, highest) - lower);
+    // NaN takes the first entry, as the integer cast of NaN gave it here.
+    if (std::isnan(t))
+        return 0;
+    const double fast = t * scale;
+    // A range so narrow that the product overflows takes the division too.
+    if (!(std::fabs(fast) <= last + 1.0))
+        return std::clamp(static_cast<int>(t / range * last), 0, last);
+    int index = static_cast<int>(fast);
+    const double frac = fast - index;
+    if (frac < 1e-7 || frac > 1.0 - 1e-7)
+        index = static_cast<int>(t / range * last);
+    return std::clamp(index, 0, last);
+}
+
+inline QRgb ContourSlice::darkened(QRgb pixel, double l) const
+{
+    const double f = (l - lineMin) / lineRange * lineCount;
+    const double t = f - std::trunc(f);
+    const double d = std::min(t, 1.0 - t);
+    const double k = 1.0 - std::exp(-2.0 * d * drop);
+    return qRgba(static_cast<int>(qRed(pixel) * k), static_cast<int>(qGreen(pixel) * k),
+                 static_cast<int>(qBlue(pixel) * k), 255);
+}
+
 inline QRgb ContourSlice::colour(std::int64_t colorBase, std::int64_t lineBase, int iu, QRgb pixel) const
 {
-    const double c = colorValues[colorBase + std::min<std::int64_t>(iu, ce[u] - 1) * cs[u]];
-    if (!clipping || (c >= lowerClip && c <= upperClip)) {
-        int index = 0;
-        if (!flat) {
-            // A product in place of the division; near a step of the index
-            // the division decides, so the colour stays the same.
-            const double t = (std::clamp(c, lowest, highest) - lower);
-            const double fast = t * scale;
-            index = static_cast<int>(fast);
-            const double frac = fast - index;
-            if (frac < 1e-7 || frac > 1.0 - 1e-7)
-                index = static_cast<int>(t / range * last);
-            index = std::clamp(index, 0, last);
-        }
+    const int index = indexOf(colorValues[colorBase + std::min<std::int64_t>(iu, ce[u] - 1) * cs[u]]);
+    if (index >= 0)
         pixel = table[static_cast<std::size_t>(index)];
-    }
-    if (lineValues) {
-        const double l = lineValues[lineBase + std::min<std::int64_t>(iu, le[u] - 1) * ls[u]];
-        const double f = (l - lineMin) / lineRange * lineCount;
-        const double t = f - std::trunc(f);
-        const double d = std::min(t, 1.0 - t);
-        const double k = 1.0 - std::exp(-2.0 * d * drop);
-        pixel = qRgba(static_cast<int>(qRed(pixel) * k), static_cast<int>(qGreen(pixel) * k),
-                      static_cast<int>(qBlue(pixel) * k), 255);
-    }
+    if (lineValues)
+        pixel = darkened(pixel, lineValues[lineBase + std::min<std::int64_t>(iu, le[u] - 1) * ls[u]]);
     return pixel;
 }
 

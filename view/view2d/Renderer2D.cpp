@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPainter>
 
@@ -21,6 +22,7 @@
 #include <new>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace tessaro {
@@ -330,6 +332,19 @@ struct Renderer2D::StripFonts
             product.setPointSize(product.pointSize() - 1);
         return product;
     }
+    // Widths by text: the strip measures the same pieces picture after
+    // picture, and shaping a text costs more than drawing the strip.
+    int width(const QString& text)
+    {
+        const auto found = widths.constFind(text);
+        if (found != widths.cend())
+            return *found;
+        if (widths.size() >= 512)
+            widths.clear();
+        const int measured = metrics.horizontalAdvance(text);
+        widths.insert(text, measured);
+        return measured;
+    }
     const QFont font;
     const QFontMetrics metrics;
     const QFont product;
@@ -338,6 +353,12 @@ struct Renderer2D::StripFonts
     const QString rest;
     const int textWidth;
     const QRect g;
+    // The process's user does not change; its look-up reads the user data base.
+    const QString user = QString::fromStdString(userName());
+    QHash<QString, int> widths;
+    // The date line of the second it was made for.
+    qint64 dateSecond = std::numeric_limits<qint64>::min();
+    QString date;
 };
 
 // Where the strip's pieces go; drawing follows it.
@@ -360,23 +381,27 @@ Renderer2D::StripLayout Renderer2D::stripLayout(int imageWidth, int w)
     // Font look-ups cost more than the strip's drawing: once per renderer.
     if (!m_stripFonts)
         m_stripFonts = std::make_unique<StripFonts>();
-    const StripFonts& fonts = *m_stripFonts;
-    const QFontMetrics& metrics = fonts.metrics;
-    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    StripFonts& fonts = *m_stripFonts;
+    const auto width = [&fonts](const QString& text) { return fonts.width(text); };
     StripLayout layout;
     int left = 0;
     if (m_statusBar.userInfoShown.value()) {
         QString organization = QCoreApplication::organizationName();
         if (organization.isEmpty())
             organization = QString::fromStdString(hostName());
-        layout.user = QString::fromStdString(userName()) + QStringLiteral(", ") + organization;
+        layout.user = fonts.user + QStringLiteral(", ") + organization;
         layout.userDrawn = imageWidth >= width(layout.user) + 2;
         left = width(layout.user) + 2;
     }
     if (m_statusBar.dateInfoShown.value()) {
-        const QDateTime now = QDateTime::currentDateTime();
-        layout.date = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
-                      + now.toString(QStringLiteral("hh:mm:ss"));
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        if (second != fonts.dateSecond) {
+            const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
+            fonts.date = now.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("  ")
+                         + now.toString(QStringLiteral("hh:mm:ss"));
+            fonts.dateSecond = second;
+        }
+        layout.date = fonts.date;
         layout.dateDrawn = w >= width(layout.date) + 2;
         left = std::max(left, width(layout.date) + 2);
     }
@@ -501,10 +526,15 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     ContourSlice field;
     const bool fieldShown = m_contour.isShown() && m_contour.hasColorField()
                             && m_contour.prepareContourSlice(direction, layer + 1, field);
+    if (fieldShown)
+        field.prepareRows(background);
     // The field shows through pores and hidden materials.
     bool visible[16];
-    for (int id = 0; id < 16; ++id)
+    bool needsField[16];
+    for (int id = 0; id < 16; ++id) {
         visible[id] = (flatShown || depthShown) && visibility.isVisible(id);
+        needsField[id] = fieldShown && !visible[id];
+    }
     const int a = sliceAxis(direction, 0);
     const int ah = sliceAxis(direction, 1);
     const int av = sliceAxis(direction, 2);
@@ -515,21 +545,31 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     const std::int64_t strides[3] = {1, m_vg->rowStride(), m_vg->planeStride()};
     const std::int64_t step = strides[ah];
     const bool needIds = fieldShown || flatShown;
-    // The colours of both voxels of a byte, for rows along x; a byte whose
-    // voxel lets the field through is coloured voxel by voxel.
+    // The colours of both voxels of a byte, for rows along x: a row's field
+    // colours are written first, then each byte puts the colours of its
+    // shown materials over them, both with one store where both are shown.
     const bool pairsReady = needIds && ah == 0 && !depthShown;
     // One 64-bit store writes the low voxel's pixel first only on little-endian machines.
     static_assert(std::endian::native == std::endian::little);
     std::uint64_t pairs[256];
-    bool pairNeedsField[256];
+    // Over a row of field colours a byte keeps the field's pixel where its
+    // voxel takes the field and puts the material's elsewhere:
+    // pixels = (pixels & keep) | put, without a branch.
+    std::uint64_t keep[256];
+    std::uint64_t put[256];
     if (pairsReady)
         for (int byte = 0; byte < 256; ++byte) {
             const int low = byte & 0x0F;
             const int high = byte >> 4;
             const auto colour = [&](int id) -> std::uint64_t { return (flatShown ? flat[id] : background) | 0xff000000u; };
             pairs[byte] = colour(low) | colour(high) << 32;
-            pairNeedsField[byte] = fieldShown && (!visible[low] || !visible[high]);
+            const std::uint64_t lowKept = needsField[low] ? 0xFFFFFFFFu : 0u;
+            const std::uint64_t highKept = needsField[high] ? 0xFFFFFFFF00000000u : 0u;
+            keep[byte] = lowKept | highKept;
+            put[byte] = (pairs[byte] & ~keep[byte]) | 0xff000000ff000000u;
         }
+    if (fieldShown && !pairsReady)
+        m_fieldRow.resize(static_cast<std::size_t>(w));
     for (int row = 0; row < h; ++row) {
         const int iv = h - 1 - row;
         int p[3];
@@ -546,34 +586,50 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
                 out[i] |= 0xff000000u;
             continue;
         }
-        const std::int64_t colorBase = fieldShown ? field.colorBase(iv) : 0;
-        const std::int64_t lineBase = fieldShown ? field.lineBase(iv) : 0;
-        const auto pixelOf = [&](int i, int id) {
-            QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
-            if (fieldShown && !visible[id])
-                pixel = field.colour(colorBase, lineBase, i, background);
-            return pixel | 0xff000000u;
-        };
-        int i = 0;
-        if (pairsReady && (base & 1) == 0) {
-            // Along x a byte holds two neighbours: one lookup and one store
-            // for both unless the field shows through one of them.
+        if (pairsReady) {
+            // Rows along x start on a byte: the strides are even.
             const unsigned char* bytes = data + (base >> 1);
-            for (; i + 1 < w; i += 2) {
-                const unsigned char byte = bytes[i >> 1];
-                if (!pairNeedsField[byte]) {
-                    std::memcpy(out + i, &pairs[byte], sizeof(std::uint64_t));
-                } else {
-                    out[i] = pixelOf(i, byte & 0x0F);
-                    out[i + 1] = pixelOf(i + 1, byte >> 4);
-                }
+            const int pairCount = w / 2;
+            // A row of pores and hidden materials only keeps the field's
+            // row as it is: its colours are opaque already.
+            bool anyField = (w & 1) && needsField[bytes[pairCount] & 0x0F];
+            bool allField = true;
+            for (int b = 0; b < pairCount; ++b) {
+                const std::uint64_t kept = keep[bytes[b]];
+                anyField = anyField || kept != 0;
+                allField = allField && kept == ~std::uint64_t(0);
             }
+            if (anyField) {
+                field.prefetchRow(iv - 1, w);
+                field.colourRow(iv, out, w);
+                for (int b = 0; b < pairCount && !allField; ++b) {
+                    const unsigned char byte = bytes[b];
+                    std::uint64_t pixels;
+                    std::memcpy(&pixels, out + 2 * b, sizeof pixels);
+                    pixels = (pixels & keep[byte]) | put[byte];
+                    std::memcpy(out + 2 * b, &pixels, sizeof pixels);
+                }
+            } else {
+                for (int b = 0; b < pairCount; ++b)
+                    std::memcpy(out + 2 * b, &pairs[bytes[b]], sizeof(std::uint64_t));
+            }
+            if (w & 1) {
+                const int id = bytes[pairCount] & 0x0F;
+                out[w - 1] = needsField[id] ? out[w - 1] | 0xff000000u : static_cast<QRgb>(pairs[id]);
+            }
+            continue;
         }
-        for (; i < w; ++i) {
+        if (fieldShown)
+            field.colourRow(iv, m_fieldRow.data(), w);
+        for (int i = 0; i < w; ++i) {
             const std::int64_t index = base + i * step;
             const int x = ah == 0 ? i : p[0];
             const unsigned char byte = data[index >> 1];
-            out[i] = pixelOf(i, (x & 1) ? byte >> 4 : byte & 0x0F);
+            const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
+            QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
+            if (needsField[id])
+                pixel = m_fieldRow[static_cast<std::size_t>(i)];
+            out[i] = pixel | 0xff000000u;
         }
     }
 }
@@ -670,22 +726,28 @@ const QImage* Renderer2D::compose()
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const auto line = [bits, bytesPerLine](int y) { return reinterpret_cast<QRgb*>(bits + bytesPerLine * y); };
-    if (intoPicture) {
-        // Black around the slice only: the slice covers its own rectangle.
-        const int composedWidth = composedSize.width();
-        for (int y = 0; y < composedSize.height(); ++y) {
-            QRgb* l = line(y);
-            if (y < offset.y() || y >= offset.y() + height) {
-                std::fill_n(l, composedWidth, 0u);
-                continue;
-            }
-            std::fill_n(l, offset.x(), 0u);
-            std::fill(l + offset.x() + width, l + composedWidth, 0u);
+    // On a strip nothing else has drawn on the kept picture serves; it
+    // covers the strip's rows whole.
+    const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
+                                 || (m_contour.isShown() && m_contour.showNumbers.value());
+    const bool keptStrip = strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip;
+    // Black around the slice only: the slice covers its own rectangle, from
+    // the buffer or directly, and the kept strip its rows.
+    const int composedWidth = composedSize.width();
+    const int blackRows = keptStrip ? std::min(composedSize.height(), m_statusBar.origin.y()) : composedSize.height();
+    for (int y = 0; y < blackRows; ++y) {
+        QRgb* l = line(y);
+        if (y < offset.y() || y >= offset.y() + height) {
+            std::fill_n(l, composedWidth, 0u);
+            continue;
         }
+        std::fill_n(l, offset.x(), 0u);
+        std::fill(l + offset.x() + width, l + composedWidth, 0u);
+    }
+    if (intoPicture) {
         for (int row = 0; row < h; ++row)
             m_rows[static_cast<std::size_t>(row)] = line((flipped ? h - 1 - row : row) + offset.y()) + offset.x();
     } else {
-        image.fill(0u);
         for (int row = 0; row < h; ++row)
             m_rows[static_cast<std::size_t>(row)] = buffer.data() + static_cast<std::size_t>(row) * w;
     }
@@ -743,10 +805,7 @@ const QImage* Renderer2D::compose()
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
     bool stripDrawn = false;
-    // On a strip nothing else has drawn on the kept picture serves.
-    const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
-                                 || (m_contour.isShown() && m_contour.showNumbers.value());
-    if (strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip) {
+    if (keptStrip) {
         drawCachedStrip(image, width, m_statusBar.origin);
         stripDrawn = true;
     } else if (strip > 0) {

@@ -180,6 +180,8 @@ private:
     QImage m_stripCache;
     QString m_stripCacheKey;
     std::vector<int> m_columnIndex;
+    // The field colours of one slice row, for rows not along x.
+    std::vector<QRgb> m_fieldRow;
 };
 
 }  // namespace tessaro

@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
@@ -128,9 +129,9 @@ struct StrainHistoryOps : StrainOps
     }
     static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStrain(); }
     static void updateInternalSolution(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                                       std::uint64_t k, const Vector6& p, const Vector6& v)
+                                       std::uint64_t k, const Vector6& otherValues, const Vector6& fieldValues)
     {
-        law->law->updateInternalSolutionStrain(l, i, j, k, voigt(p), voigt(v));
+        law->law->updateInternalSolutionStrain(l, i, j, k, voigt(otherValues), voigt(fieldValues));
     }
 };
 
@@ -152,23 +153,15 @@ struct StressHistoryOps : StressOps
     }
     static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStress(); }
     static void updateInternalSolution(SmallStrainLaw* law, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                                       std::uint64_t k, const Vector6& p, const Vector6& v)
+                                       std::uint64_t k, const Vector6& otherValues, const Vector6& fieldValues)
     {
-        law->law->updateInternalSolutionStress(l, i, j, k, voigt(p), voigt(v));
+        law->law->updateInternalSolutionStress(l, i, j, k, voigt(otherValues), voigt(fieldValues));
     }
 };
 
 kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& context)
 {
     return {context.colours, context.laws.data()};
-}
-
-// The general road: the coefficient's points as 6 x P real and imaginary
-// parts, replaced by the strain fluctuation (strain field) or by the
-// stress fluctuation -Delta0 eta = -C0 eta - C0 eps(C0 eta) (stress field).
-int signedIndex(std::int64_t k, std::int64_t n)
-{
-    return int((k + n / 2) % n + n * (k / n) - n / 2);
 }
 
 }  // namespace
@@ -291,7 +284,6 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
     const int filter = context.filterType;
     const double* h = context.lengths.h;
     const std::int64_t n[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
-    const double pi = 3.141592653589793;
     const FieldView* cache = nullptr;
     if (context.keywords != nullptr && context.keywords->getPrecalculateG0())
         cache = &precomputedGreenOperator(
@@ -317,7 +309,7 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
             // Per-thread scratch of at most 8 points (and 8 hourglass points):
             // no allocation per coefficient.
             Complex3 g[16];
-            ComplexValue tau[48], result[48], sum[48];
+            ComplexValue tau[48], result[48];
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 re.setZero();
                 im.setZero();
@@ -326,67 +318,39 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
             // A stress field's values are a strain polarization eta.
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 6; ++m)
-                    tau[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
-            // The fluctuation (strain, or stress -Delta0 eta) at wave vector w;
-            // a stored inverse belongs to the coefficient's own frequency.
-            const auto evaluate = [&](const double* w, const AxisFactors* f, const Eigen::Matrix3cd* inverse) {
-                const std::uint64_t entries = discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
-                HourglassPoints hourglass;
-                if (entries > points)
-                    hourglass = {g + points, secondary->weights.data(), entries - points};
-                if (strain) {
-                    discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, result, hourglass, inverse);
-                } else {
-                    std::copy(tau, tau + 6 * points, result);
-                    field.delta0AtFrequency(ref, g, rule.weights.data(), points, w, hourglass, result, inverse);
-                }
-            };
-            const std::uint64_t index[3] = {i, j, kc};
-            const std::size_t size = 6 * points;
+                    result[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            FilteredFrequency frequency;
+            for (int d = 0; d < 3; ++d)
+                frequency.size[d] = n[d];
+            frequency.index[0] = std::int64_t(i);
+            frequency.index[1] = std::int64_t(j);
+            frequency.index[2] = std::int64_t(kc);
+            frequency.xi = xi;
+            frequency.h = h;
+            frequency.factors = factors.axes;
+            frequency.kind = kind;
+            frequency.filter = filter;
+            frequency.primary = &rule;
+            frequency.secondary = secondary;
+            // A stored inverse belongs to the coefficient's own frequency.
             Eigen::Matrix3cd inverse;
             if (cache)
                 inverse = storedInverse(*cache, i, j, kc);
-            evaluate(xi, factors.axes, cache ? &inverse : nullptr);
-            if (filter == 1) {
-                double w = 1.0;
-                for (int d = 0; d < 3; ++d)
-                    if (index[d] != 0) {
-                        const double x = signedIndex(std::int64_t(index[d]), n[d]) * pi / double(n[d]);
-                        w *= (std::sin(x) / x) * (std::sin(x) / x);
-                    }
-                for (std::size_t m = 0; m < size; ++m)
-                    result[m] *= w;
-            } else if (filter == 2) {
-                // Alias summation: the base frequency and its seven shifts by -N,
-                // each weighted by the squared cosines of its direction.
-                const auto weight = [&](int d, int shift) {
-                    const double x = (signedIndex(std::int64_t(index[d]), n[d]) + shift * n[d]) * pi / (2.0 * n[d]);
-                    return std::cos(x) * std::cos(x);
-                };
-                const double w0 = weight(0, 0) * weight(1, 0) * weight(2, 0);
-                for (std::size_t m = 0; m < size; ++m)
-                    sum[m] = w0 * result[m];
-                for (int sx = -1; sx <= 0; ++sx)
-                    for (int sy = -1; sy <= 0; ++sy)
-                        for (int sz = -1; sz <= 0; ++sz) {
-                            if (sx == 0 && sy == 0 && sz == 0)
-                                continue;
-                            const int shift[3] = {sx, sy, sz};
-                            double w[3];
-                            AxisFactors f[3];
-                            double weightProduct = 1.0;
-                            for (int d = 0; d < 3; ++d) {
-                                const std::int64_t k = std::int64_t(index[d]) + shift[d] * n[d];
-                                w[d] = 2 * pi * signedIndex(k, n[d]) / (double(n[d]) * h[d]);
-                                weightProduct *= weight(d, shift[d]);
-                            }
-                            for (int d = 0; d < 3; ++d)
-                                axisFactors(f, w[d], h[d], nullptr, points, kind, true, d);
-                            evaluate(w, f, nullptr);
-                            for (std::size_t m = 0; m < size; ++m)
-                                sum[m] += weightProduct * result[m];
-                        }
-                std::copy(sum, sum + size, result);
+            if (!strain) {
+                // The stress fluctuation -Delta0 eta.
+                applyDelta0Operator(field, ref, frequency, result, cache ? &inverse : nullptr);
+            } else {
+                filteredAtFrequency(frequency, 6 * points, result,
+                                    [&](const double* w, const AxisFactors* f, bool base, ComplexValue* values) {
+                                        const std::uint64_t entries =
+                                            discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
+                                        HourglassPoints hourglass;
+                                        if (entries > points)
+                                            hourglass = {g + points, secondary->weights.data(), entries - points};
+                                        std::copy(values, values + 6 * points, tau);
+                                        discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, values,
+                                                                  hourglass, cache && base ? &inverse : nullptr);
+                                    });
             }
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 6; ++m) {

@@ -22,6 +22,18 @@
 
 namespace tessaro::fft {
 
+namespace {
+
+// The component list 0, 1, ..., count - 1.
+std::vector<std::uint32_t> allComponents(std::uint64_t count)
+{
+    std::vector<std::uint32_t> list(count);
+    std::iota(list.begin(), list.end(), 0u);
+    return list;
+}
+
+}  // namespace
+
 ExternalDataImage::ExternalDataImage(const std::string& label)
     : FFTImage(label)
 {
@@ -45,11 +57,7 @@ void ExternalDataImage::readVti(const std::string& path)
     const auto& e = reader.wholeExtent();
     const std::uint64_t nx = e[1] - e[0], ny = e[3] - e[2], nz = e[5] - e[4];
     setExtents(info.components, nx, ny, nz);
-    for (std::uint64_t z = 0; z < nz; ++z)
-        for (std::uint64_t y = 0; y < ny; ++y)
-            for (std::uint64_t x = getSlabStartX(); x < getSlabEndX(); ++x)
-                for (std::uint64_t c = 0; c < info.components; ++c)
-                    at(c, x, y, z) = reader.getValue<double>(c, x, y, z);
+    reader.copyToImage(*this, getSlabStartX(), getSlabEndX(), 0, ny, 0, nz, allComponents(info.components));
 }
 
 void ExternalDataImage::readVtk(const std::string& path)
@@ -339,11 +347,7 @@ void ExternalDataImage::readFromVti(const std::string& path, const std::string& 
     const std::uint64_t nx = e[1] - e[0], ny = e[3] - e[2], nz = e[5] - e[4];
     const std::uint64_t components = reader.selected().components;
     allocateScaledSlab(components, nx, ny, nz, structureNx);
-    for (std::uint64_t z = 0; z < nz; ++z)
-        for (std::uint64_t y = 0; y < ny; ++y)
-            for (std::uint64_t x = getSlabStartX(); x < getSlabEndX(); ++x)
-                for (std::uint64_t c = 0; c < components; ++c)
-                    at(c, x, y, z) = reader.getValue<double>(c, x, y, z);
+    reader.copyToImage(*this, getSlabStartX(), getSlabEndX(), 0, ny, 0, nz, allComponents(components));
 }
 
 }  // namespace tessaro::fft

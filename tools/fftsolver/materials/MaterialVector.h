@@ -285,6 +285,12 @@ public:
     // formulation, method, discretisation and filter the run's materials
     // cannot serve; may clear the keywords' Voigt/Reuss flag.
     void checkSolutionScheme(KeywordsElasticity& keywords, const Geometry& geometry) const;
+    // The iterative method against the formulation and the laws (part of
+    // the check above): the polarization family takes only the Neumann
+    // series, slowCG only the strain and deformation-gradient unknowns (both
+    // refused, exit 1); a Krylov method on laws that are not affine linear
+    // without the Newton linearization is warned about.
+    void checkIterativeMethod(const KeywordsElasticity& keywords, const Geometry& geometry) const;
     // The stress formulation's materials; may switch the filter to Periodize.
     void checkStressScheme(Keywords& keywords, const Geometry& geometry) const;
     // The analytic Voigt/Reuss bounds need linear, transversely isotropic phases.

@@ -64,15 +64,7 @@ void MaterialVector::checkSolutionScheme(KeywordsElasticity& keywords, const Geo
         refuseAfterEmptyLine("Not all materials can be used in the regime of small deformations!");
     }
 
-    const std::string method = keywords.getIterativeMethod();
-    if (!allAffineLinear(keywords, geometry) && method != "NeumannSeries" && !keywords.getLinearizeWithNR())
-        std::cerr << "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
-                  << "Use the Neummann Series iteration or the NR-linearization" << std::endl;
-    if (method != "NeumannSeries" && (is("Polarization") || is("Eigenstrain")))
-        refuseBetweenEmptyLines("For the polarization scheme only the Neumann Series does make sense.");
-    if (method == "slowCG" && !is("Strain") && !is("DeformationGradient"))
-        refuseBetweenEmptyLines(
-            "The Nesterov method (slowCG) can only be used for the strain or deformation gradient formulation.");
+    checkIterativeMethod(keywords, geometry);
 
     const bool primary = is("Strain") || is("Stress") || is("DeformationGradient");
     const bool soft = anyZeroStiffness(geometry), rigid = anyRigid(geometry);
@@ -101,6 +93,20 @@ void MaterialVector::checkSolutionScheme(KeywordsElasticity& keywords, const Geo
         std::cerr << "\nVoigt/Reuss bounds can only be calculated for linear elastic materials.\n" << std::endl;
         keywords.setVoigtReussBounds(false);
     }
+}
+
+void MaterialVector::checkIterativeMethod(const KeywordsElasticity& keywords, const Geometry& geometry) const
+{
+    const auto is = [&](const char* formulation) { return keywords.getProblemFormulation() == formulation; };
+    const std::string method = keywords.getIterativeMethod();
+    if (!allAffineLinear(keywords, geometry) && method != "NeumannSeries" && !keywords.getLinearizeWithNR())
+        std::cerr << "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
+                  << "Use the Neummann Series iteration or the NR-linearization" << std::endl;
+    if (method != "NeumannSeries" && (is("Polarization") || is("Eigenstrain")))
+        refuseBetweenEmptyLines("For the polarization scheme only the Neumann Series does make sense.");
+    if (method == "slowCG" && !is("Strain") && !is("DeformationGradient"))
+        refuseBetweenEmptyLines(
+            "The Nesterov method (slowCG) can only be used for the strain or deformation gradient formulation.");
 }
 
 void MaterialVector::checkStressScheme(Keywords& keywords, const Geometry& geometry) const

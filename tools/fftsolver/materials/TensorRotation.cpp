@@ -31,4 +31,18 @@ void TensorRotation::aboutZ(Matrix9x9& matrix, double angle)
     kroneckerSquare(matrix, r);
 }
 
+void rotationAboutX(Matrix9x9& matrix, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
+    kroneckerSquare(matrix, r);
+}
+
+void rotationAboutZ(Matrix9x9& matrix, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+    kroneckerSquare(matrix, r);
+}
+
 }  // namespace tessaro::fft

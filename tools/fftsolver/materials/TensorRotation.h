@@ -15,4 +15,11 @@ struct TensorRotation
     static void aboutZ(Matrix9x9& matrix, double angle);
 };
 
+// The same Kronecker square for the right-handed turn by the angle:
+// R_x = ((1, 0, 0), (0, c, -s), (0, s, c)), R_z = ((c, -s, 0), (s, c, 0),
+// (0, 0, 1)), so rotationAboutX(m, a) fills what TensorRotation::aboutX(m, -a)
+// does. Matrix9x9 is the plain Eigen type, so these are free functions.
+void rotationAboutX(Matrix9x9& matrix, double angle);
+void rotationAboutZ(Matrix9x9& matrix, double angle);
+
 }  // namespace tessaro::fft

@@ -8,17 +8,21 @@ namespace tessaro::fft {
 // component c of the input vector.
 using Voigt6x6 = Eigen::Matrix<double, 6, 6, Eigen::RowMajor>;
 
-// The Voigt forms of the change of basis by a rotation of the coordinate axes
-// through the angle (radians) about X or Z: sigma' = R sigma for stresses
-// (tensor shear components), and the *Strain forms for strains with
-// engineering shear (gamma = 2 epsilon). A stiffness turns as R C R^T. Each
-// filler overwrites all 36 entries.
+// The Voigt forms of a turn about X or Z by the angle t (radians). Read
+// transposed (output c = sum over r of entry (r, c) times input r), a filled
+// matrix maps X -> R X R^T for R_x(t) = ((1, 0, 0), (0, c, -s), (0, s, c)) or
+// R_z(t) = ((c, -s, 0), (s, c, 0), (0, 0, 1)): aboutX and aboutZ on vectors
+// with engineering shear (strains, gamma = 2 epsilon), the *Stress forms on
+// vectors with tensor shear (stresses). Read directly, each is the turn by -t
+// of the other convention: aboutX(t) sigma is R^T sigma R, aboutXStress(t)
+// gamma is R^T epsilon R. A stiffness turns as aboutX(-t) C aboutXStress(t).
+// Each filler overwrites all 36 entries.
 struct VoigtRotation
 {
     static void aboutX(Voigt6x6& matrix, double angle);
-    static void aboutXStrain(Voigt6x6& matrix, double angle);
+    static void aboutXStress(Voigt6x6& matrix, double angle);
     static void aboutZ(Voigt6x6& matrix, double angle);
-    static void aboutZStrain(Voigt6x6& matrix, double angle);
+    static void aboutZStress(Voigt6x6& matrix, double angle);
 };
 
 }  // namespace tessaro::fft

@@ -64,6 +64,18 @@ public:
     // compressed block is inflated once.
     template <class T, class Store>
     void copyArray(const Extent& extent, const std::vector<std::uint32_t>& list, Store&& store);
+    // copyArray into an image: component components[k] of each voxel of the
+    // slab [xFrom, xTo) x [yFrom, yTo) x [zFrom, zTo) goes to
+    // image.at(k, x, y, z), in one pass over the file.
+    template <class Image>
+    void copyToImage(Image& image, std::uint64_t xFrom, std::uint64_t xTo, std::uint64_t yFrom, std::uint64_t yTo,
+                     std::uint64_t zFrom, std::uint64_t zTo, const std::vector<std::uint32_t>& components)
+    {
+        copyArray<double>({xFrom, xTo, yFrom, yTo, zFrom, zTo}, components,
+                          [&image](std::size_t k, std::uint64_t x, std::uint64_t y, std::uint64_t z, double value) {
+                              image.at(k, x, y, z) = value;
+                          });
+    }
 
     // 1 to 10 for "Int8" ... "Float64", 0 otherwise; bytes of one value.
     static std::int32_t typeCode(const std::string& type);

@@ -8,6 +8,8 @@
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cmath>
 
 namespace tessaro::fft {
@@ -205,6 +207,111 @@ void KrylovVectors::uniform(ElasticityHyperelasticityImage& field, const std::ve
         for (std::uint64_t q = 0; q < p->pointCount(); ++q)
             p->setMeanValue(q, mean.data());
     }
+}
+
+namespace {
+
+// Whole local slices of one layout, without partners.
+bool fusable(const std::initializer_list<FieldView>& views)
+{
+    const FieldView& first = *views.begin();
+    for (const FieldView& v : views)
+        if (v.size != first.size || v.sliceStride != first.sliceStride || v.firstSlice != v.sliceBegin ||
+            v.sliceBegin != first.sliceBegin || v.sliceEnd != first.sliceEnd ||
+            v.size != (v.sliceEnd - v.sliceBegin) * v.sliceStride || v.componentsPerPoint != first.componentsPerPoint ||
+            v.pointCount != first.pointCount || v.rows != first.rows || v.columns != first.columns)
+            return false;
+    return !first.emptySlab();
+}
+
+// The terms of weightedInnerProduct of one row, added to the running sums
+// of the slice in point order: s[0] += <a, b>, and with `three` also
+// s[1] += <a, a>, s[2] += <b, b> (independent chains, one pass).
+template <bool three>
+void addRowProducts(const FieldView& a, const FieldView& b, std::uint64_t i, std::uint64_t j, double* s)
+{
+    const std::uint64_t n = a.componentsPerPoint;
+    for (std::uint64_t k = 0; k < a.columns; ++k)
+        for (std::uint64_t l = 0; l < a.pointCount; ++l) {
+            const double* x = a.point(i, j, k, l);
+            const double* y = b.point(i, j, k, l);
+            double t = 0.0, tx = 0.0, ty = 0.0;
+            for (std::uint64_t m = 0; m < n; ++m) {
+                t += x[m] * y[m];
+                if constexpr (three) {
+                    tx += x[m] * x[m];
+                    ty += y[m] * y[m];
+                }
+            }
+            s[0] += a.weights[l] * t;
+            if constexpr (three) {
+                s[1] += a.weights[l] * tx;
+                s[2] += a.weights[l] * ty;
+            }
+        }
+}
+
+}  // namespace
+
+bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
+                                   double sums[3]) const
+{
+    if (partner(w) || partner(p))
+        return false;
+    const FieldView wv = w.pointView(), pv = p.pointView();
+    if (!fusable({wv, pv}))
+        return false;
+    IndexPartials<std::array<double, 3>> partials(wv.sliceBegin, wv.sliceEnd, {0.0, 0.0, 0.0});
+    runKernel(wv.sliceBegin, wv.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i) {
+            std::array<double, 3> s{0.0, 0.0, 0.0};
+            for (std::uint64_t j = 0; j < wv.rows; ++j) {
+                // The whole stored row, padding included, while it is in cache.
+                double* y = wv.point(i, j, 0);
+                const double* x = pv.point(i, j, 0);
+                for (std::uint64_t e = 0; e < wv.rowStride; ++e)
+                    y[e] = -1.0 * y[e] + 1.0 * x[e];
+                addRowProducts<true>(pv, wv, i, j, s.data());
+            }
+            partials[i] = s;
+        }
+    });
+    sums[0] = sums[1] = sums[2] = 0.0;
+    for (std::uint64_t i = wv.sliceBegin; i < wv.sliceEnd; ++i)
+        for (int c = 0; c < 3; ++c)
+            sums[c] += partials[i][std::size_t(c)];
+    return true;
+}
+
+bool KrylovVectors::conjugateGradientUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
+                                            ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w,
+                                            double alpha, double& rr) const
+{
+    if (partner(x) || partner(p) || partner(r) || partner(w))
+        return false;
+    const FieldView xv = x.pointView(), pv = p.pointView(), rv = r.pointView(), wv = w.pointView();
+    if (!fusable({xv, pv, rv, wv}))
+        return false;
+    IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0);
+    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i) {
+            double s = 0.0;
+            for (std::uint64_t j = 0; j < xv.rows; ++j) {
+                double* xs = xv.point(i, j, 0);
+                double* rs = rv.point(i, j, 0);
+                const double* ps = pv.point(i, j, 0);
+                const double* ws = wv.point(i, j, 0);
+                for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
+                    xs[e] = alpha * ps[e] + xs[e];
+                    rs[e] = alpha * ws[e] + rs[e];
+                }
+                addRowProducts<false>(rv, rv, i, j, &s);
+            }
+            partials[i] = s;
+        }
+    });
+    rr = partials.sum();
+    return true;
 }
 
 void loadCaseBreakdown(const KeyWordsTessaro& keywords, int& finishedSolves, const StopEnvironment& env)

@@ -67,6 +67,18 @@ public:
     // transform, gets it as the zero-frequency value of every point.
     void uniform(ElasticityHyperelasticityImage& field, const std::vector<double>& mean) const;
 
+    // The conjugate-gradient updates in one pass each, with the results of
+    // the single operations to the last bit (the products summed slice by
+    // slice as weightedInnerProduct sums them). Both return false, doing
+    // nothing, for fields with partners or a storage other than whole slices
+    // (the caller then takes the single operations).
+    // w = p - w, then sums = {<p, w>, <p, p>, <w, w>}.
+    bool directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p, double sums[3]) const;
+    // x += alpha p, r += alpha w, then rr = <r, r>.
+    bool conjugateGradientUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p,
+                                 ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w, double alpha,
+                                 double& rr) const;
+
 private:
     ElasticityHyperelasticityImage* partner(ElasticityHyperelasticityImage& field) const;
     const SchemeContext& m_context;

@@ -45,7 +45,8 @@ int main(int argc, char** argv)
                 vg->set(x, y, z, solid ? 1 : 0);
                 field->values[(static_cast<std::size_t>(z) * kSize + y) * kSize + x] = float(x + y + z);
             }
-    field->updateRange();
+    // The display range a loaded result gets, so the bar and the map span the ramp.
+    field->computeDisplayRange();
     tessaro::TS::instance().setVG(std::move(vg), 1e-6);
     tessaro::TS::instance().setVolumeField(std::move(field), 0);
 
@@ -58,14 +59,20 @@ int main(int argc, char** argv)
     r.colorBar().shown().set(true);
     r.colorBar().align.set(1);
     r.materialLegend().shown().set(false);
+    // The field shows through hidden pores: most pixels take the map colour.
+    tessaro::ColorOptions::instance().visibility.setVisible(0, false);
     r.sizeChanged();
 
     // Warm-up also builds the cached bar picture.
     r.state().slice.set(1);
     const QImage* image = r.getImage();
-    if (!image || !r.colorBarFits() || r.statusBarHeight() != 70) {
-        std::printf("set-up failed: image %d, bar %d, strip %d\n", image != nullptr, r.colorBarFits(),
-                    r.statusBarHeight());
+    // Pore voxel (8, 504) of slice 1, picture row kSize - 1 - 504 (clear of
+    // the logo), shows its value 512 in the map colour.
+    const QRgb poreColour = r.contourView().colorSettings().colorAt(512.0) | 0xff000000u;
+    const bool fieldShown = image && image->pixel(8, kSize - 1 - 504) == poreColour;
+    if (!image || !r.colorBarFits() || r.statusBarHeight() != 70 || !fieldShown) {
+        std::printf("set-up failed: image %d, bar %d, strip %d, field %d\n", image != nullptr, r.colorBarFits(),
+                    r.statusBarHeight(), fieldShown);
         return 1;
     }
     double worst = 0.0;

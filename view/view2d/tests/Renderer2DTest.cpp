@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -270,6 +272,175 @@ TEST_F(Renderer2DTest, SlicePictureEqualsAVoxelByVoxelReference)
                                 << " orientation " << orientation << " pixel " << x << "," << y;
                         }
                 }
+}
+
+// The field's rows against the map's own lookup, value by value: floats on
+// both sides of every step of the index, of the range ends and of the clip
+// bounds, far values, the infinities and NaN. Thresholds with inexact
+// bounds, inverted, with an offset too large for single precision, and an
+// empty range; rows along x and rows along y (read with a stride).
+TEST_F(Renderer2DTest, FieldRowsTakeTheMapsEntryOnBothSidesOfEveryStep)
+{
+    ContourViewRenderer& contour = Renderer2D::instance().contourView();
+    const std::vector<std::array<float, 3>> savedColors = contour.colorSettings().colors();
+    // Distinct entries, so an index one off shows.
+    const int entries = 200;
+    std::vector<std::array<float, 3>> table;
+    for (int k = 0; k < entries; ++k)
+        table.push_back({(k + 0.5f) / 255.0f, 0.5f, float(k % 3) / 2.0f});
+    contour.colorSettings().setColors(table);
+    for (int id = 0; id < 16; ++id)
+        ColorOptions::instance().visibility.setVisible(id, false);
+    Renderer2D::instance().colorBar().shown().set(false);
+    const QRgb background = qRgb(0, 0, 255);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        double lower, upper;
+        bool clip;
+        double clipLow, clipHigh;
+    } cases[] = {
+        {0.0, 432.0, false, 0.0, 0.0},
+        {-3.7, 1300.1, true, 17.3, 1000.9},
+        {5.0, -5.0, true, -4.9, 4.1},
+        {1e7, 1e7 + 3.0, false, 0.0, 0.0},
+        {0.25, 0.25, true, 0.2, 0.3},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> values;
+        const auto around = [&values](double x) {
+            const float f = static_cast<float>(x);
+            values.insert(values.end(), {std::nextafter(f, -inf), f, std::nextafter(f, inf)});
+        };
+        // Every step, and steps beyond both ends.
+        for (double k = -3.0; k < entries + 3; k += 1.0)
+            around(c.lower + (c.upper - c.lower) * k / (entries - 1));
+        for (double k : {-1.5, entries + 0.5})
+            around(c.lower + (c.upper - c.lower) * k / (entries - 1));
+        for (double x : {c.lower, c.upper, c.clipLow, c.clipHigh})
+            around(x);
+        values.insert(values.end(), {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, 0.0f, -0.0f});
+        const int n = static_cast<int>(values.size());
+        // Direction 2 reads the row along x; direction 0 along y, where the
+        // second x column holds values that must not be read.
+        for (int direction : {2, 0}) {
+            const int nx = direction == 2 ? n : 2;
+            const int ny = direction == 2 ? 1 : n;
+            makeStructure(nx, ny, 1);
+            auto field = std::make_unique<VolumeField>(nx, ny, 1, VolumeField::CENTERED);
+            field->setName(QStringLiteral("P"));
+            for (int i = 0; i < n; ++i) {
+                if (direction == 2) {
+                    field->values[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
+                } else {
+                    field->values[static_cast<std::size_t>(2 * i)] = values[static_cast<std::size_t>(i)];
+                    field->values[static_cast<std::size_t>(2 * i + 1)] = 1e9f;
+                }
+            }
+            field->updateRange();
+            TS::instance().setVolumeField(std::move(field), 0);
+            contour.shown().set(true);
+            contour.colorField.set(QStringLiteral("P"));
+            contour.colorSettings().setThresholds(c.lower, c.upper);
+            contour.useClipping.set(c.clip);
+            contour.lowerIsovalue.set(c.clipLow);
+            contour.upperIsovalue.set(c.clipHigh);
+            Renderer2D::instance().state().direction.set(direction);
+            Renderer2D::instance().state().slice.set(1);
+            const QImage* image = Renderer2D::instance().getImage();
+            ASSERT_NE(image, nullptr);
+            ASSERT_EQ(image->size(), QSize(n, 1));
+            for (int i = 0; i < n; ++i) {
+                const float v = values[static_cast<std::size_t>(i)];
+                const QRgb expected = c.clip && !(v >= c.clipLow && v <= c.clipHigh) ? background
+                                      : std::isnan(v) ? contour.colorSettings().rgbTable()[0] | 0xff000000u
+                                                      : contour.colorSettings().colorAt(v) | 0xff000000u;
+                EXPECT_EQ(image->pixel(i, 0), expected)
+                    << "range " << c.lower << ".." << c.upper << " direction " << direction << " value "
+                    << double(v) << " at " << i;
+            }
+        }
+    }
+    contour.colorSettings().setColors(savedColors);
+}
+
+// Where the colour and lines fields are smaller than the structure, the
+// columns and rows past them repeat their last one; lines darken the clip's
+// background too. The picture against the field's pixel-by-pixel filling,
+// along x with an odd width (bytes of one shown and one hidden voxel) and
+// along y.
+TEST_F(Renderer2DTest, FieldRowsPastTheFieldsExtentAndUnderLinesEqualThePixelReference)
+{
+    ColorOptions::instance().visibility.setVisible(0, false);
+    Renderer2D& r = Renderer2D::instance();
+    r.colorBar().shown().set(false);
+    ContourViewRenderer& contour = r.contourView();
+    const QRgb background = qRgb(0, 0, 255);
+    const int w = 11;
+    const int h = 4;
+    const struct
+    {
+        int direction;
+        std::array<int, 3> grid, colourField, linesField;
+    } cases[] = {
+        {2, {w, h, 1}, {7, h, 1}, {8, h + 1, 1}},
+        {0, {2, w, h}, {2, 6, h}, {2, 8, h - 1}},
+    };
+    for (const auto& c : cases) {
+        // In-plane (i, j) is voxel (i, j, 0) or (0, i, j); fibre on a
+        // diagonal pattern.
+        const auto voxel = [&c](int i, int j) {
+            return c.direction == 2 ? std::array<int, 3>{i, j, 0} : std::array<int, 3>{0, i, j};
+        };
+        auto vg = std::make_unique<VG>();
+        vg->resize(c.grid[0], c.grid[1], c.grid[2]);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const std::array<int, 3> p = voxel(i, j);
+                vg->set(p[0], p[1], p[2], (3 * i + j) % 4 == 0 ? 1 : 0);
+            }
+        TS::instance().setVG(std::move(vg), 1e-6);
+        const auto makeField = [](const QString& name, const std::array<int, 3>& n, auto value) {
+            auto field = std::make_unique<VolumeField>(n[0], n[1], n[2], VolumeField::CENTERED);
+            field->setName(name);
+            for (int z = 0; z < n[2]; ++z)
+                for (int y = 0; y < n[1]; ++y)
+                    for (int x = 0; x < n[0]; ++x)
+                        field->values[static_cast<std::size_t>((z * n[1] + y) * n[0] + x)] = value(x, y, z);
+            field->updateRange();
+            return field;
+        };
+        TS::instance().setVolumeField(
+            makeField(QStringLiteral("P"), c.colourField, [](int x, int y, int z) { return 3.0f * x + 7.0f * y + 5.0f * z + 0.5f; }),
+            0);
+        TS::instance().setVolumeField(
+            makeField(QStringLiteral("L"), c.linesField, [](int x, int y, int z) { return 0.37f * float(x * x + y + z); }),
+            1);
+        contour.shown().set(true);
+        contour.colorField.set(QStringLiteral("P"));
+        contour.linesField.set(QStringLiteral("L"));
+        contour.numberOfLines.set(3);
+        contour.colorSettings().setThresholds(1.0, 50.0);
+        contour.useClipping.set(true);
+        contour.lowerIsovalue.set(4.5);
+        contour.upperIsovalue.set(40.0);
+        r.state().direction.set(c.direction);
+        r.state().slice.set(1);
+        const QImage* image = r.getImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->size(), QSize(w, h));
+        std::vector<QRgb> reference(static_cast<std::size_t>(w * h), background);
+        ASSERT_TRUE(contour.fillContourImage(reference.data(), c.direction, 1));
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col) {
+                const std::array<int, 3> p = voxel(col, h - 1 - row);
+                const bool solid = TS::instance().getVG()->get(p[0], p[1], p[2]) == 1;
+                const QRgb field = reference[static_cast<std::size_t>(row * w + col)] | 0xff000000u;
+                EXPECT_EQ(image->pixel(col, row), solid ? fibre : field)
+                    << "direction " << c.direction << " pixel " << col << "," << row;
+            }
+        contour.linesField.set(QString());
+    }
 }
 
 TEST_F(Renderer2DTest, ContourLinesDarkenByTheDistanceToTheNearestLevel)

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using tessaro::fft::test::turnedStiffness;
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
@@ -155,16 +158,8 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
     frame.precision(17);
     frame << "input:CoordinateSystem " << c << "," << s << ",0," << -s << "," << c << ",0,0,0,1\n";
     const Vector6 load = (Vector6() << 0.01, 0.002, 0, 0, 0.004, 0.003).finished();
-    const auto tensor = [](const Vector6& v, double shear) {
-        Eigen::Matrix3d t;
-        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
-        return t;
-    };
-    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
-        Vector6 v;
-        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
-        return v;
-    };
+    const auto tensor = tessaro::fft::test::voigtToTensor;
+    const auto voigt = tessaro::fft::test::tensorToVoigt;
     // Global strain M^T e M; the averages come back in the load frame.
     const Vector6 strain = voigt(m.transpose() * tensor(load, 0.5) * m, 2.0);
     const Vector6 stress = laminateStiffness() * strain;
@@ -204,30 +199,6 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
                         "are not available yet"),
               std::string::npos)
         << readFile(refused / "error.txt") << readFile(refused / "console.err");
-}
-
-// The laminate's stiffness in a load frame with rows m (the frame's axes in
-// grid coordinates): column k is the stress, in the frame, of the frame's
-// unit strain k.
-Matrix6 turnedStiffness(const Matrix6& c, const Eigen::Matrix3d& m)
-{
-    const auto tensor = [](const Vector6& v, double shear) {
-        Eigen::Matrix3d t;
-        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
-        return t;
-    };
-    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
-        Vector6 v;
-        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
-        return v;
-    };
-    Matrix6 out;
-    for (int k = 0; k < 6; ++k) {
-        const Vector6 unit = Vector6::Unit(k);
-        const Vector6 strain = voigt(m.transpose() * tensor(unit, 0.5) * m, 2.0);
-        out.col(k) = voigt(m * tensor(c * strain, 1.0) * m.transpose(), 1.0);
-    }
-    return out;
 }
 
 // Six load cases in a load frame turned about two axes: the strain and

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace {
+
+using tessaro::fft::test::turnedStiffness;
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
@@ -163,27 +166,6 @@ double maxAbs(const Vector6& v)
     return v.cwiseAbs().maxCoeff();
 }
 
-// The stiffness c in a load frame with rows m: column k is the stress, in
-// the frame, of the frame's unit strain k.
-Matrix6 turnedStiffness(const Matrix6& c, const Eigen::Matrix3d& m)
-{
-    const auto tensor = [](const Vector6& v, double shear) {
-        Eigen::Matrix3d t;
-        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
-        return t;
-    };
-    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
-        Vector6 v;
-        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
-        return v;
-    };
-    Matrix6 out;
-    for (int k = 0; k < 6; ++k) {
-        const Vector6 strain = voigt(m.transpose() * tensor(Vector6::Unit(k), 0.5) * m, 2.0);
-        out.col(k) = voigt(m * tensor(c * strain, 1.0) * m.transpose(), 1.0);
-    }
-    return out;
-}
 
 // A homogeneous cube expands freely by alpha and, held, carries -C alpha per
 // unit temperature change; the laminate's expansion is the two-phase closed

@@ -269,8 +269,8 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
                         products += rule->weights[q] * (distinct + add[c]) * distinct;
                     }
     EXPECT_NEAR(a.totalWeightedComponentSum(), squares, 1e-12 * squares);
-    EXPECT_NEAR(a.totalWeightedInnerProduct(b), products, 1e-12 * products);
-    EXPECT_EQ(a.totalWeightedInnerProduct(a), a.totalWeightedComponentSum());
+    EXPECT_NEAR(a.weightedInnerProduct(b), products, 1e-12 * products);
+    EXPECT_EQ(a.weightedInnerProduct(a), a.totalWeightedComponentSum());
 
     a.writeToFile("first.raw");
     b.writeToFile("second.raw");
@@ -297,7 +297,7 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     EXPECT_EQ(a.totalWeightedComponentSum(), 0.0);
     StrainImage none(0, 0, 0, rule, rule, "none");
     EXPECT_EQ(none.totalWeightedComponentSum(), 0.0);
-    EXPECT_EQ(none.totalWeightedInnerProduct(none), 0.0);
+    EXPECT_EQ(none.weightedInnerProduct(none), 0.0);
 }
 
 // A stress field s_xx = 1 + a sin(2 pi x / n) has the divergence

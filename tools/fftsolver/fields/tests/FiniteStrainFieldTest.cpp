@@ -11,6 +11,7 @@
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
+#include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <sstream>
 
 namespace {
+
+using tessaro::fft::test::turnedStiffness;
 
 using namespace tessaro::fft;
 using namespace tessaro::fft::test;
@@ -52,7 +55,7 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
             const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+                discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
             Complex z[9], once[9], reference[9], twice[9];
             for (int m = 0; m < 9; ++m)
                 z[m] = once[m] = Complex(value(random), value(random));
@@ -96,7 +99,7 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
         const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
         AxisFactors factors[3];
         for (int d = 0; d < 3; ++d)
-            axisFactors(factors, xi[d], h[d], nullptr, 8, 6, true, d);
+            discreteWaveNumber(factors, xi[d], h[d], nullptr, 8, 6, true, d);
         std::array<Complex, 3> g[8];
         for (int q = 0; q < 8; ++q)
             g[q] = gradientSymbol(6, factors, xi, h, rule.x[q], rule.y[q], rule.z[q]);
@@ -115,7 +118,7 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
     const double nyquist[3] = {3.141592653589793, 0.0, 0.0}, unit[3] = {1.0, 1.0, 1.0};
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        axisFactors(factors, nyquist[d], unit[d], nullptr, 1, 2, true, d);
+        discreteWaveNumber(factors, nyquist[d], unit[d], nullptr, 1, 2, true, d);
     Complex z[9];
     std::fill(z, z + 9, Complex(1.0, 1.0));
     finiteStrainGreenOperator(2, nyquist, factors, lambda, mu, z);
@@ -138,7 +141,7 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
             const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+                discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
             Complex generic[27], block[27];
             for (int m = 0; m < 27; ++m)
                 generic[m] = block[m] = Complex(value(random), value(random));
@@ -625,28 +628,6 @@ TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
     }
 }
 
-// The stiffness c (Voigt order 11, 22, 33, 23, 13, 12) in a load frame with
-// rows m: column k is the stress, in the frame, of the frame's unit strain k.
-Voigt6x6 turnedStiffness(const Voigt6x6& c, const Eigen::Matrix3d& m)
-{
-    using Vector6 = Eigen::Matrix<double, 6, 1>;
-    const auto tensor = [](const Vector6& v, double shear) {
-        Eigen::Matrix3d t;
-        t << v[0], shear * v[5], shear * v[4], shear * v[5], v[1], shear * v[3], shear * v[4], shear * v[3], v[2];
-        return t;
-    };
-    const auto voigt = [](const Eigen::Matrix3d& t, double shear) {
-        Vector6 v;
-        v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
-        return v;
-    };
-    Voigt6x6 out;
-    for (int k = 0; k < 6; ++k) {
-        const Vector6 strain = voigt(m.transpose() * tensor(Vector6::Unit(k), 0.5) * m, 2.0);
-        out.col(k) = voigt(m * tensor(c * strain, 1.0) * m.transpose(), 1.0);
-    }
-    return out;
-}
 
 // Load cases of a small increment from F = I: the effective tangent of two
 // neo-Hooke layers is the small-strain laminate stiffness (Voigt order 11,

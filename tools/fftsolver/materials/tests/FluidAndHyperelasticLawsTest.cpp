@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -158,6 +160,36 @@ TEST(MooneyRivlinMaterialTest, TangentIsTheCentralDifferenceOfTheStress)
     EXPECT_FALSE(law->isLinearDeformationGradient());
 }
 
+// The deformation-gradient side of the tangent: dP/dF (the material part
+// through dS/dE and the geometric part S) is the central difference of
+// P = F S(E(F)) over each of the nine entries of a general F, rotation and
+// shear included.
+TEST(MooneyRivlinMaterialTest, FirstPiolaTangentIsTheCentralDifferenceOfTheFirstPiolaStress)
+{
+    const auto law = mooneyRivlin(3.0, 0.35);
+    Tensor3x3 F;
+    F << 1.12, 0.07, -0.15, -0.04, 0.93, 0.21, 0.18, -0.09, 1.05;
+    Matrix9x9 tangent;
+    law->dPdF(0, 0, 0, 0, F, F, tangent);
+    const double h = 1e-6;
+    double scale = 0.0;
+    for (int r = 0; r < 81; ++r)
+        scale = std::max(scale, std::fabs(tangent(r / 9, r % 9)));
+    for (int c = 0; c < 9; ++c) {
+        Tensor3x3 plus = F, minus = F;
+        plus[c] += h;
+        minus[c] -= h;
+        Tensor3x3 pPlus, pMinus;
+        law->FirstPK(0, 0, 0, 0, plus, pPlus);
+        law->FirstPK(0, 0, 0, 0, minus, pMinus);
+        for (int r = 0; r < 9; ++r)
+            EXPECT_NEAR(tangent(r, c), (pPlus[r] - pMinus[r]) / (2 * h), 1e-6 * scale) << r << "," << c;
+    }
+    // Not symmetric in general (rotation), but major-symmetric as the
+    // second derivative of a stored energy.
+    EXPECT_TRUE(tangent.isApprox(tangent.transpose(), 1e-10));
+}
+
 TEST(TensorRotationTest, KroneckerSquareTurnsATensorAsRTRt)
 {
     Matrix9x9 qx, qz, back;
@@ -199,6 +231,46 @@ TEST(TensorRotationTest, KroneckerSquareTurnsATensorAsRTRt)
     const Tensor3x3 out = Tensor3x3(qx * tv);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(out[i], expected(i / 3, i % 3), 1e-14);
+}
+
+// The right-handed forms: entry (3i + j, 3k + l) = R_ik R_jl and the effect
+// R X R^T on a general (non-symmetric) tensor, and the opposite sense of the
+// TensorRotation forms.
+TEST(TensorRotationTest, RightHandedFormsAreTheKroneckerSquareOfR)
+{
+    Eigen::Matrix3d X;
+    X << 0.3, -1.2, 0.8, 2.1, -0.4, 0.9, -0.7, 1.6, 1.1;
+    Tensor3x3 xv;
+    for (int i = 0; i < 9; ++i)
+        xv[i] = X(i / 3, i % 3);
+    for (double t : {0.3, -1.1}) {
+        const double c = std::cos(t), s = std::sin(t);
+        Eigen::Matrix3d rx, rz;
+        rx << 1, 0, 0, 0, c, -s, 0, s, c;
+        rz << c, -s, 0, s, c, 0, 0, 0, 1;
+        const struct
+        {
+            void (*fill)(Matrix9x9&, double);
+            void (*opposite)(Matrix9x9&, double);
+            const Eigen::Matrix3d& r;
+        } cases[] = {{&rotationAboutX, &TensorRotation::aboutX, rx}, {&rotationAboutZ, &TensorRotation::aboutZ, rz}};
+        for (const auto& k : cases) {
+            Matrix9x9 q, opposite;
+            q.setConstant(42.0);
+            k.fill(q, t);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    for (int m = 0; m < 3; ++m)
+                        for (int l = 0; l < 3; ++l)
+                            EXPECT_NEAR(q(3 * i + j, 3 * m + l), k.r(i, m) * k.r(j, l), 1e-15);
+            const Eigen::Matrix3d expected = k.r * X * k.r.transpose();
+            const Tensor3x3 out = Tensor3x3(q * xv);
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(out[i], expected(i / 3, i % 3), 1e-14) << t;
+            k.opposite(opposite, -t);
+            EXPECT_LT((q - opposite).cwiseAbs().maxCoeff(), 1e-15) << t;
+        }
+    }
 }
 
 }  // namespace

@@ -200,6 +200,47 @@ TEST(SchemeChecksTest, TheSolutionSchemeCheckRefusesWarnsAndInformsInItsOrder)
     }
 }
 
+// The method check alone: refusals of the method against the formulation,
+// the warning about a Krylov method on a law that is not affine linear, and
+// none of the table's other checks (an effective matrix of three cases of
+// the deformation gradient passes here).
+TEST(SchemeChecksTest, TheIterativeMethodCheck)
+{
+    const std::string le = block(0, "LE", isotropic), led = block(0, "LED", damage);
+    const std::string polarization = "\nFor the polarization scheme only the Neumann Series does make sense.\n";
+    const std::string nesterov =
+        "\nThe Nesterov method (slowCG) can only be used for the strain or deformation gradient formulation.\n";
+    const std::string warning =
+        "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
+        "Use the Neummann Series iteration or the NR-linearization\n";
+    const struct
+    {
+        Scheme scheme;
+        std::string blocks, refusal, err;
+    } cases[] = {
+        {{"Polarization", "Strain", false, 6, "CG"}, le, polarization, ""},
+        {{"Eigenstrain", "Strain", false, 6, "BiCGSTAB"}, le, polarization, ""},
+        {{"Polarization", "Strain", false, 6, "slowCG"}, le, polarization, ""},
+        {{"Polarization"}, le, "", ""},
+        {{"Stress", "Stress", false, 6, "slowCG"}, le, nesterov, ""},
+        {{"Strain", "Strain", false, 6, "slowCG"}, le, "", ""},
+        // The linear law is not affine in the deformation gradient.
+        {{"DeformationGradient", "Strain", true, 3, "slowCG"}, le, "", warning},
+        {{"Strain", "Strain", false, 6, "BiCGSTAB"}, led, "", warning},
+        {{"Strain", "Strain", false, 6, "BiCGSTAB", true}, led, "", ""},
+        {{"Eigenstrain", "Strain", false, 6, "CG"}, led, polarization, warning},
+    };
+    for (const auto& c : cases) {
+        SchemeKeywords keywords(c.scheme);
+        const Outcome o = run(c.blocks, {0},
+                              [&](const MaterialVector& t, const Geometry& g) { t.checkIterativeMethod(keywords, g); });
+        const std::string what = c.scheme.formulation + " " + c.scheme.method;
+        EXPECT_EQ(o.refusal, c.refusal) << what;
+        EXPECT_EQ(o.err, c.err) << what;
+        EXPECT_EQ(o.out, "") << what;
+    }
+}
+
 TEST(SchemeChecksTest, VoigtReussOutputIsClearedForANonlinearLaw)
 {
     Scheme s;

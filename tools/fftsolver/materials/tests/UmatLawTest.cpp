@@ -217,6 +217,63 @@ TEST(UmatLawTest, TurnedFrameCarriesTheRoutinesAxis)
     }
 }
 
+// At general angles the law answers R^T (C_local (R eps R^T)) R with
+// R = Rz(-theta2) Rx(-theta1), built here from the 3 x 3 rotation alone, and
+// the tangent is the matching symmetric map; a wrong sense, order or shear
+// convention of any frame map shows in the shear coupling.
+TEST(UmatLawTest, TurnedFrameAtGeneralAnglesMatchesTheTensorRotation)
+{
+    const struct
+    {
+        double theta1, theta2;
+    } cases[] = {{0.7, -0.4}, {-1.1, 0.3}};
+    std::ofstream("axis.cpp") << kStiffAxisLaw;
+    std::filesystem::create_directories("deck");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theta1);
+        auto g = testing::makeGeometry(1, 1, 1, {1});
+        EulerAnglesImage& angles = g->eulerAnglesImage();
+        angles.resize(2, 1, 1, 1);
+        angles.setSlab(0, 1);
+        angles.at(0, 0, 0, 0) = c.theta1;
+        angles.at(1, 0, 0, 0) = c.theta2;
+        const XmlNode parameters =
+            XmlNode::parse("<P><UMat>axis.cpp</UMat><IsotropicMaterialLaw>0</IsotropicMaterialLaw></P>", "t");
+        ::testing::internal::CaptureStdout();
+        static const NewtonKeywords keywords;
+        UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+        ::testing::internal::GetCapturedStdout();
+        law.initInternalVariablesStrain({});
+        law.initializeInternalVariablesStrain(0, 0, 0, 0);
+
+        const double c1 = std::cos(-c.theta1), s1 = std::sin(-c.theta1);
+        const double c2 = std::cos(-c.theta2), s2 = std::sin(-c.theta2);
+        Eigen::Matrix3d rx, rz;
+        rx << 1, 0, 0, 0, c1, -s1, 0, s1, c1;
+        rz << c2, -s2, 0, s2, c2, 0, 0, 0, 1;
+        const Eigen::Matrix3d r = rz * rx;
+
+        const VoigtVector eps = voigt({0.01, -0.004, 0.003, 0.006, -0.002, 0.005});
+        Eigen::Matrix3d e;  // engineering shear halved
+        e << eps[0], eps[5] / 2, eps[4] / 2, eps[5] / 2, eps[1], eps[3] / 2, eps[4] / 2, eps[3] / 2, eps[2];
+        const Eigen::Matrix3d em = r * e * r.transpose();
+        // The routine: stress = DDSDDE * strain with engineering shear.
+        Eigen::Matrix3d sm;
+        sm << 10 * em(0, 0), 2 * em(0, 1), 2 * em(0, 2), 2 * em(0, 1), em(1, 1), 2 * em(1, 2), 2 * em(0, 2),
+            2 * em(1, 2), em(2, 2);
+        const Eigen::Matrix3d sigma = r.transpose() * sm * r;
+        const VoigtVector expected
+            = voigt({sigma(0, 0), sigma(1, 1), sigma(2, 2), sigma(1, 2), sigma(0, 2), sigma(0, 1)});
+
+        VoigtVector got;
+        law.S(0, 0, 0, 0, VoigtVector(), eps, got);
+        EXPECT_LT((got - expected).cwiseAbs().maxCoeff(), 1e-14);
+        const VoigtMatrix t = law.getCVoigtOfVoxel(0, 0, 0, 0, VoigtVector(), eps);
+        EXPECT_LT((VoigtVector(t.entries() * eps) - expected).cwiseAbs().maxCoeff(), 1e-14);
+        EXPECT_LT((t.entries() - t.entries().transpose()).cwiseAbs().maxCoeff(), 1e-13);
+    }
+}
+
 TEST(UmatLawTest, UnturnedMaterialFrameEqualsTheIsotropicLaw)
 {
     auto g = testing::makeGeometry(1, 1, 1, {1});
@@ -297,6 +354,76 @@ Tensor3x3 stateF(UMAT& law)
     for (int k = 0; k < 9; ++k)
         F[k] = *sets[static_cast<std::size_t>(k)]->at(0, 0, 0, 0, 0);
     return F;
+}
+
+// The Kirchhoff routine with an extra stiffness 7 on E_11 along its own
+// 1-axis: in a turned frame S = R^T S_m(R E R^T) R and the tangent
+// C_IJKL = R_aI R_bJ R_cK R_dL C_m,abcd, worked out here on 3 x 3 matrices.
+TEST(UmatLawTest, DeformationGradientTurnedFrameMatchesTheTensorRotation)
+{
+    std::string source = testing::kKirchhoffRoutine;
+    const auto patch = [&source](const std::string& from, const std::string& to) {
+        const std::size_t at = source.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        source.replace(at, from.size(), to);
+    };
+    patch("S[a][b] = lambda * trace * d(a, b) + 2 * mu * E[a][b];",
+          "S[a][b] = lambda * trace * d(a, b) + 2 * mu * E[a][b] + 7 * d(a, 0) * d(b, 0) * E[0][0];");
+    patch("(lambda * d(A, B) * d(C, D) +", "(7 * d(A, 0) * d(B, 0) * d(C, 0) * d(D, 0) + lambda * d(A, B) * d(C, D) +");
+    std::ofstream("fibre.cpp") << source;
+    std::filesystem::create_directories("deck");
+
+    const double theta1 = 0.7, theta2 = -0.4;
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    EulerAnglesImage& angles = g->eulerAnglesImage();
+    angles.resize(2, 1, 1, 1);
+    angles.setSlab(0, 1);
+    angles.at(0, 0, 0, 0) = theta1;
+    angles.at(1, 0, 0, 0) = theta2;
+    const XmlNode parameters = XmlNode::parse(
+        std::string("<P><UMat>fibre.cpp</UMat><Parameters>lambda,2;mu,3</Parameters><InternalVariables>") +
+            kStateNames + "</InternalVariables><IsotropicMaterialLaw>0</IsotropicMaterialLaw></P>",
+        "t");
+    ::testing::internal::CaptureStdout();
+    static const NewtonKeywords keywords;
+    UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+    ::testing::internal::GetCapturedStdout();
+    law.initInternalVariablesDeformationGradient({});
+    law.initializeInternalVariablesDeformationGradient(0, 0, 0, 0);
+
+    Eigen::Matrix3d rx, rz;
+    rx << 1, 0, 0, 0, std::cos(theta1), std::sin(theta1), 0, -std::sin(theta1), std::cos(theta1);
+    rz << std::cos(theta2), std::sin(theta2), 0, -std::sin(theta2), std::cos(theta2), 0, 0, 0, 1;
+    const Eigen::Matrix3d r = rz * rx;  // Rz(-theta2) Rx(-theta1)
+
+    const Tensor3x3 F = someF();
+    Eigen::Matrix3d f;
+    for (int i = 0; i < 9; ++i)
+        f(i / 3, i % 3) = F[i];
+    const Eigen::Matrix3d em = r * (0.5 * (f.transpose() * f - Eigen::Matrix3d::Identity())) * r.transpose();
+    Eigen::Matrix3d sm = 2.0 * em.trace() * Eigen::Matrix3d::Identity() + 6.0 * em;
+    sm(0, 0) += 7.0 * em(0, 0);
+    const Eigen::Matrix3d expected = r.transpose() * sm * r;
+
+    Tensor3x3 S;
+    law.SecondPKOfDeformation(0, 0, 0, 0, F, S);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(S[i], expected(i / 3, i % 3), 1e-13) << i;
+
+    const Matrix9x9 C = law.dSdEOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), F);
+    const Matrix9x9 Cm = kirchhoffTangent();
+    for (int I = 0; I < 3; ++I)
+        for (int J = 0; J < 3; ++J)
+            for (int K = 0; K < 3; ++K)
+                for (int L = 0; L < 3; ++L) {
+                    double c = 7.0 * r(0, I) * r(0, J) * r(0, K) * r(0, L);
+                    for (int a = 0; a < 3; ++a)
+                        for (int b = 0; b < 3; ++b)
+                            for (int e = 0; e < 3; ++e)
+                                for (int h = 0; h < 3; ++h)
+                                    c += r(a, I) * r(b, J) * r(e, K) * r(h, L) * Cm(3 * a + b, 3 * e + h);
+                    EXPECT_NEAR(C(3 * I + J, 3 * K + L), c, 1e-12) << I << J << K << L;
+                }
 }
 
 // The routine gets F column-major and answers the Cauchy stress and spatial

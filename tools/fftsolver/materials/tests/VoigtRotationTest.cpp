@@ -60,9 +60,9 @@ struct Case
 
 const Case kCases[] = {
     {"aboutX", &VoigtRotation::aboutX, 'x', 1.0},
-    {"aboutXStrain", &VoigtRotation::aboutXStrain, 'x', 2.0},
+    {"aboutXStress", &VoigtRotation::aboutXStress, 'x', 2.0},
     {"aboutZ", &VoigtRotation::aboutZ, 'z', 1.0},
-    {"aboutZStrain", &VoigtRotation::aboutZStrain, 'z', 2.0},
+    {"aboutZStress", &VoigtRotation::aboutZStress, 'z', 2.0},
 };
 
 TEST(VoigtRotationTest, MatchesTheTensorChangeOfBasis)
@@ -97,12 +97,12 @@ TEST(VoigtRotationTest, ZeroAngleIsIdentityAndBackAndForthIsIdentity)
     // The stress form is the inverse transpose of the strain form.
     for (double angle : {0.4, 1.9}) {
         EXPECT_LT((filled(&VoigtRotation::aboutX, angle).transpose()
-                       * filled(&VoigtRotation::aboutXStrain, angle)
+                       * filled(&VoigtRotation::aboutXStress, angle)
                    - Voigt6x6::Identity())
                       .norm(),
                   1e-14);
         EXPECT_LT((filled(&VoigtRotation::aboutZ, angle).transpose()
-                       * filled(&VoigtRotation::aboutZStrain, angle)
+                       * filled(&VoigtRotation::aboutZStress, angle)
                    - Voigt6x6::Identity())
                       .norm(),
                   1e-14);
@@ -172,6 +172,111 @@ TEST(VoigtRotationTest, TurnedGeneralStiffnessStaysSymmetric)
     const Voigt6x6 turned = r * stiffness * r.transpose();
     EXPECT_LT((turned - turned.transpose()).norm(), 1e-12);
     EXPECT_GT((turned - stiffness).norm(), 1.0);
+}
+
+// The stored rows of the strain forms and the effective rows (the stored
+// matrix read transposed) of the stress forms, written out term by term.
+Voigt6x6 storedAboutX(double t)
+{
+    const double c = std::cos(t), s = std::sin(t);
+    Voigt6x6 m;
+    m << 1, 0, 0, 0, 0, 0,                      //
+        0, c * c, 1 - c * c, 2 * c * s, 0, 0,   //
+        0, 1 - c * c, c * c, -2 * c * s, 0, 0,  //
+        0, -c * s, c * s, 2 * c * c - 1, 0, 0,  //
+        0, 0, 0, 0, c, -s,                      //
+        0, 0, 0, 0, s, c;
+    return m;
+}
+
+Voigt6x6 storedAboutZ(double t)
+{
+    const double c = std::cos(t), s = std::sin(t);
+    Voigt6x6 m;
+    m << c * c, 1 - c * c, 0, 0, 0, 2 * c * s,   //
+        1 - c * c, c * c, 0, 0, 0, -2 * c * s,   //
+        0, 0, 1, 0, 0, 0,                        //
+        0, 0, 0, c, -s, 0,                       //
+        0, 0, 0, s, c, 0,                        //
+        -c * s, c * s, 0, 0, 0, 2 * c * c - 1;
+    return m;
+}
+
+Voigt6x6 effectiveAboutXStress(double t)
+{
+    const double c = std::cos(t), s = std::sin(t);
+    Voigt6x6 m;
+    m << 1, 0, 0, 0, 0, 0,                       //
+        0, c * c, s * s, -2 * c * s, 0, 0,       //
+        0, s * s, c * c, 2 * c * s, 0, 0,        //
+        0, c * s, -c * s, c * c - s * s, 0, 0,   //
+        0, 0, 0, 0, c, s,                        //
+        0, 0, 0, 0, -s, c;
+    return m;
+}
+
+Voigt6x6 effectiveAboutZStress(double t)
+{
+    const double c = std::cos(t), s = std::sin(t);
+    Voigt6x6 m;
+    m << c * c, s * s, 0, 0, 0, -2 * c * s,      //
+        s * s, c * c, 0, 0, 0, 2 * c * s,        //
+        0, 0, 1, 0, 0, 0,                        //
+        0, 0, 0, c, s, 0,                        //
+        0, 0, 0, -s, c, 0,                       //
+        c * s, -c * s, 0, 0, 0, c * c - s * s;
+    return m;
+}
+
+TEST(VoigtRotationTest, FillsTheWrittenOutRows)
+{
+    for (double t : {0.3, -1.1}) {
+        EXPECT_LT((filled(&VoigtRotation::aboutX, t) - storedAboutX(t)).cwiseAbs().maxCoeff(), 1e-15) << t;
+        EXPECT_LT((filled(&VoigtRotation::aboutZ, t) - storedAboutZ(t)).cwiseAbs().maxCoeff(), 1e-15) << t;
+        EXPECT_LT((filled(&VoigtRotation::aboutXStress, t).transpose() - effectiveAboutXStress(t))
+                      .cwiseAbs()
+                      .maxCoeff(),
+                  1e-15)
+            << t;
+        EXPECT_LT((filled(&VoigtRotation::aboutZStress, t).transpose() - effectiveAboutZStress(t))
+                      .cwiseAbs()
+                      .maxCoeff(),
+                  1e-15)
+            << t;
+    }
+}
+
+// Read transposed, each filler turns a symmetric tensor as R X R^T with the
+// right-handed R of the angle, in its own shear convention.
+TEST(VoigtRotationTest, ReadTransposedTurnsAsRXRt)
+{
+    Eigen::Matrix3d a;
+    a << 0.81, -0.27, 0.44, 0.13, -0.92, 0.35, -0.61, 0.58, 0.07;  // fixed "random" draw
+    const Eigen::Matrix3d x = a + a.transpose();
+    for (double t : {0.3, -1.1, 2.4}) {
+        const double c = std::cos(t), s = std::sin(t);
+        Eigen::Matrix3d rx, rz;
+        rx << 1, 0, 0, 0, c, -s, 0, s, c;
+        rz << c, -s, 0, s, c, 0, 0, 0, 1;
+        const struct
+        {
+            const char* name;
+            Rotation rotation;
+            const Eigen::Matrix3d& r;
+            double shearFactor;
+        } cases[] = {
+            {"aboutX", &VoigtRotation::aboutX, rx, 2.0},
+            {"aboutZ", &VoigtRotation::aboutZ, rz, 2.0},
+            {"aboutXStress", &VoigtRotation::aboutXStress, rx, 1.0},
+            {"aboutZStress", &VoigtRotation::aboutZStress, rz, 1.0},
+        };
+        for (const auto& k : cases) {
+            const Eigen::Matrix<double, 6, 1> got
+                = filled(k.rotation, t).transpose() * toVoigt(x, k.shearFactor);
+            const Eigen::Matrix<double, 6, 1> expected = toVoigt(k.r * x * k.r.transpose(), k.shearFactor);
+            EXPECT_LT((got - expected).cwiseAbs().maxCoeff(), 1e-14) << k.name << " " << t;
+        }
+    }
 }
 
 TEST(ScalarMeasuresTest, KnownValues)

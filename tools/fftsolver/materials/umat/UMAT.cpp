@@ -3,6 +3,8 @@
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
+#include "tools/fftsolver/materials/TensorRotation.h"
+#include "tools/fftsolver/materials/VoigtRotation.h"
 
 #include <Eigen/Eigenvalues>
 
@@ -33,31 +35,19 @@ void reorder(const In& in, Out& out)
     out[5] = in[3];
 }
 
-Eigen::Matrix3d tensorOf(const VoigtVector& v, bool engineering)
+// The turning matrices as the frame maps apply them: the Voigt fillers'
+// stored matrices read transposed, the 9 x 9 ones as they are.
+Matrix6 voigtTurn(void (*fill)(Voigt6x6&, double), double angle)
 {
-    const double f = engineering ? 0.5 : 1.0;
-    Eigen::Matrix3d t;
-    t << v[0], f * v[5], f * v[4], f * v[5], v[1], f * v[3], f * v[4], f * v[3], v[2];
-    return t;
+    Voigt6x6 m;
+    fill(m, angle);
+    return m.transpose();
 }
 
-VoigtVector voigtOf(const Eigen::Matrix3d& t, bool engineering)
+Matrix9x9 tensorTurn(void (*fill)(Matrix9x9&, double), double angle)
 {
-    const double f = engineering ? 2.0 : 1.0;
-    VoigtVector v;
-    v << t(0, 0), t(1, 1), t(2, 2), f * t(1, 2), f * t(0, 2), f * t(0, 1);
-    return v;
-}
-
-// The 6 x 6 map of X -> R X R^T on Voigt vectors of one shear convention.
-Matrix6 voigtMap(const Eigen::Matrix3d& r, bool engineering)
-{
-    Matrix6 m;
-    for (int c = 0; c < 6; ++c) {
-        VoigtVector unit = VoigtVector::Zero();
-        unit[c] = 1.0;
-        m.col(c) = voigtOf(r * tensorOf(unit, engineering) * r.transpose(), engineering);
-    }
+    Matrix9x9 m;
+    fill(m, angle);
     return m;
 }
 
@@ -354,18 +344,17 @@ void UMAT::initializeInternalVariablesDeformationGradient(Index q, Index x, Inde
         *energy->at(q, x, y, z, 0) = 0.0;
 }
 
-Eigen::Matrix3d UMAT::frameRotation(Index x, Index y, Index z) const
+UMAT::FrameAngles UMAT::frameAngles(Index x, Index y, Index z) const
 {
-    double theta1 = 0.0, theta2 = 0.0;
+    FrameAngles a;
     if (m_geometry) {
         const EulerAnglesImage& angles = m_geometry->eulerAnglesImage();
         if (angles.getComponents() > 0 && angles.size() > 0)
-            theta1 = angles.at(0, x, y, z);
+            a.theta1 = angles.at(0, x, y, z);
         if (angles.getComponents() > 1 && angles.size() > 0)
-            theta2 = angles.at(1, x, y, z);
+            a.theta2 = angles.at(1, x, y, z);
     }
-    return (Eigen::AngleAxisd(-theta2, Eigen::Vector3d::UnitZ()) * Eigen::AngleAxisd(-theta1, Eigen::Vector3d::UnitX()))
-        .toRotationMatrix();
+    return a;
 }
 
 template <class Real>
@@ -471,18 +460,23 @@ void UMAT::evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector&
             callStrain<double>(q, x, y, z, Eold, E, stress, tangent);
         return;
     }
-    const Eigen::Matrix3d r = frameRotation(x, y, z);
-    const Matrix6 strainMap = voigtMap(r, true), stressMap = voigtMap(r, false);
+    // R = Rz(-theta2) Rx(-theta1): each map is the x turn followed by the z turn.
+    const FrameAngles a = frameAngles(x, y, z);
+    const Matrix6 strainMap
+        = voigtTurn(&VoigtRotation::aboutZ, -a.theta2) * voigtTurn(&VoigtRotation::aboutX, -a.theta1);
+    const Matrix6 stressMap
+        = voigtTurn(&VoigtRotation::aboutZStress, -a.theta2) * voigtTurn(&VoigtRotation::aboutXStress, -a.theta1);
+    const Matrix6 stressBack
+        = voigtTurn(&VoigtRotation::aboutXStress, a.theta1) * voigtTurn(&VoigtRotation::aboutZStress, a.theta2);
     const VoigtVector eOld = VoigtVector(strainMap * Eold), e = VoigtVector(strainMap * E);
     stress = VoigtVector(stressMap * stress);
     if (single)
         callStrain<float>(q, x, y, z, eOld, e, stress, tangent);
     else
         callStrain<double>(q, x, y, z, eOld, e, stress, tangent);
-    const Matrix6 stressBack = Eigen::PartialPivLU<Matrix6>(stressMap).inverse();
     stress = VoigtVector(stressBack * stress);
     if (tangent)
-        tangent->entries() = stressBack * Matrix6(tangent->entries()) * strainMap;
+        tangent->rotateTwoAngles(a.theta1, a.theta2);  // = stressBack * tangent * strainMap
 }
 
 void UMAT::evaluateDeformationGradient(Index q, Index x, Index y, Index z, const Tensor3x3& Fold, const Tensor3x3& F,
@@ -498,15 +492,17 @@ void UMAT::evaluateDeformationGradient(Index q, Index x, Index y, Index z, const
         return;
     }
     // Into the frame X -> R X R^T, back X -> R^T X R.
-    const Matrix9x9 into = tensorMap(frameRotation(x, y, z));
+    const FrameAngles a = frameAngles(x, y, z);
+    const Matrix9x9 into = tensorTurn(&rotationAboutZ, -a.theta2) * tensorTurn(&rotationAboutX, -a.theta1);
+    const Matrix9x9 back = tensorTurn(&rotationAboutX, a.theta1) * tensorTurn(&rotationAboutZ, a.theta2);
     const Tensor3x3 fOld = Tensor3x3(into * Fold), f = Tensor3x3(into * F);
     stress = Tensor3x3(into * stress);
     if (single)
         callDeformationGradient<float>(q, x, y, z, fOld, f, stress, tangent);
     else
         callDeformationGradient<double>(q, x, y, z, fOld, f, stress, tangent);
-    stress = Tensor3x3(into.transpose() * stress);
-    tangent = Matrix9x9(into.transpose() * tangent * into);
+    stress = Tensor3x3(back * stress);
+    tangent = Matrix9x9(back * tangent * into);
 }
 
 void UMAT::S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E, VoigtVector& out)

@@ -122,8 +122,13 @@ private:
     template <class Real>
     void callDeformationGradient(Index q, Index x, Index y, Index z, const Tensor3x3& Fold, const Tensor3x3& F,
                                  Tensor3x3& stress, Matrix9x9& tangent);
-    // The frame rotation R = Rz(-theta2) Rx(-theta1) of the voxel.
-    Eigen::Matrix3d frameRotation(Index x, Index y, Index z) const;
+    // The voxel's first two orientation angles (0 where missing); the frame
+    // turns by R = Rz(-theta2) Rx(-theta1).
+    struct FrameAngles
+    {
+        double theta1 = 0.0, theta2 = 0.0;
+    };
+    FrameAngles frameAngles(Index x, Index y, Index z) const;
     void createStateStores(const Colours& colours);
 
     UmatSettings m_settings;

@@ -456,6 +456,36 @@ TEST(VtiReader, CopyArrayMapsListedComponents)
     EXPECT_EQ(positions, (std::vector<int>{1, 2}));
 }
 
+// copyToImage fills only the slab it is given, with the listed components
+// in list order, from a parallel file of several pieces.
+TEST(VtiReader, CopyToImageFillsTheSlab)
+{
+    VtiWriter w("slab.vti", true, false, NX, NY, NZ);
+    w.setPieceByteLimit(200);
+    testing::addFormatFields(w, false);
+    w.announceExport();
+    VtiReader r("slab.pvti");
+    r.readField("v");
+    struct Image
+    {
+        std::vector<double> values = std::vector<double>(2 * NX * NY * NZ, -7.0);
+        double& at(std::uint64_t k, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+        {
+            return values[2 * (x + NX * (y + NY * z)) + k];
+        }
+    } image;
+    const std::uint64_t from = 1, to = NX - 1;
+    r.copyToImage(image, from, to, 0, NY, 1, NZ, {2, 0});
+    for (std::uint64_t z = 0; z < NZ; ++z)
+        for (std::uint64_t y = 0; y < NY; ++y)
+            for (std::uint64_t x = 0; x < NX; ++x) {
+                const bool inside = x >= from && x < to && z >= 1;
+                const double f = testing::f(x, y, z);
+                ASSERT_EQ(image.at(0, x, y, z), inside ? 2 * f : -7.0) << x << " " << y << " " << z;
+                ASSERT_EQ(image.at(1, x, y, z), inside ? f : -7.0) << x << " " << y << " " << z;
+            }
+}
+
 // Float values read as bytes go through a 16-bit integer: 300.7 gives 44,
 // -1.5 gives 255.
 TEST(VtiReader, FloatsReadAsBytesWrapThroughSixteenBits)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -191,6 +193,114 @@ TEST_F(DiscretisationTest, FiltersChangeTheOperatorWithinTheBounds)
     }
     EXPECT_GT(std::fabs(c11[1] - c11[0]), 1e-6);
     EXPECT_GT(std::fabs(c11[2] - c11[0]), 1e-6);
+}
+
+// Every discretisation of the strain unknown, and the two filters of the
+// continuous one, approximates one and the same continuum problem: on a
+// centred sphere (E 10, nu 0.3, radius 0.3 of the cell) in a matrix (E 1,
+// nu 0.3) the effective C11 of the kinds Basic to Hex8RHourGlassControl
+// and of the filtered Basic operator draw together as the grid is refined.
+TEST_F(DiscretisationTest, EveryKindAndFilterConvergesToOneStiffnessOnASphere)
+{
+    struct Scheme
+    {
+        const char* keys;
+        std::uint64_t primaryPoints, secondaryPoints;  // per direction
+        bool fixedPoint;
+    };
+    // The aliased "NonConsistent" operator is not symmetric: the fixed
+    // point solves it.
+    const Scheme schemes[] = {
+        {"input:Scheme Basic\n", 1, 1, false},
+        {"input:Scheme ForwardDifference\n", 1, 1, false},
+        {"input:Scheme CentralDifference\n", 1, 1, false},
+        {"input:Scheme BackwardDifference\n", 1, 1, false},
+        {"input:Scheme StaggeredGrid\n", 1, 1, false},
+        {"input:Scheme TrilinearFE\n", 1, 1, false},
+        {"input:Scheme Q1FE\n", 2, 2, false},
+        {"input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", 1, 2, false},
+        {"input:Scheme Basic\ninput:Filter Periodize\n", 1, 1, false},
+        {"input:Scheme Basic\ninput:Filter NonConsistent\n", 1, 1, true},
+    };
+    std::vector<double> spreads;
+    double unfilteredSpread = 1.0;
+    for (std::uint64_t n : {8u, 16u, 32u}) {
+        SchemeGrid grid(n, n, n);
+        const double radius = 0.3 * double(n), centre = 0.5 * double(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (std::uint64_t j = 0; j < n; ++j)
+                for (std::uint64_t k = 0; k < n; ++k) {
+                    const double x = double(i) + 0.5 - centre, y = double(j) + 0.5 - centre,
+                                 z = double(k) + 0.5 - centre;
+                    grid.at(i, j, k) = x * x + y * y + z * z <= radius * radius ? 1 : 0;
+                }
+        std::vector<double> c11;
+        std::ostringstream log;
+        for (const Scheme& scheme : schemes) {
+            const auto keywords = keywordsOf(std::string(scheme.keys) + "input:IterativeMethod " +
+                                             (scheme.fixedPoint ? "NeumannSeries" : "CG") +
+                                             "\ninput:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
+                                             "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 3000\n");
+            SchemeGrid g(n, n, n);
+            g.colours = grid.colours;
+            g.laws.push_back(isotropic(1.0, 0.3));
+            g.laws.push_back(isotropic(10.0, 0.3));
+            g.finish(*keywords);
+            const auto rule = [](std::uint64_t points) {
+                return points == 1 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(points);
+            };
+            const auto primary = rule(scheme.primaryPoints), secondary = rule(scheme.secondaryPoints);
+            const auto make = [&] {
+                auto f = std::make_unique<StrainImage>(n, n, n, primary, secondary, "E");
+                f->createPlans("Estimate");
+                return f;
+            };
+            auto field = make();
+            std::vector<std::unique_ptr<StrainImage>> work;
+            for (int i = 0; i < 4; ++i)
+                work.push_back(make());
+            int finished = 0;
+            runCounters() = RunCounters{};
+            if (scheme.fixedPoint)
+                solveLoadCaseNeumannSeriesLinear(*field, g.context, *keywords, false, 0, finished, 0, env);
+            else
+                solveLoadCaseCG(*field, g.context, *keywords, false, true, 0, finished, 0, env,
+                                {work[0].get(), work[1].get(), work[2].get(), work[3].get()});
+            EXPECT_EQ(err.str(), "") << scheme.keys;
+            field->applyMaterialLaw(g.context);
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < n; ++i)
+                for (std::uint64_t j = 0; j < n; ++j)
+                    for (std::uint64_t k = 0; k < n; ++k)
+                        mean += field->weightedComponentSum(0, i, j, k);
+            c11.push_back(mean / (double(n * n * n) * 0.01));
+            log << "  " << c11.back() << " (" << runCounters().iterationCounter << " iterations) " << scheme.keys;
+        }
+        const auto [low, high] = std::minmax_element(c11.begin(), c11.end());
+        spreads.push_back((*high - *low) / *low);
+        std::vector<double> unfiltered(c11.begin(), c11.begin() + 8);
+        unfiltered.push_back(c11[9]);
+        const auto [lowest, highest] = std::minmax_element(unfiltered.begin(), unfiltered.end());
+        unfilteredSpread = (*highest - *lowest) / *lowest;
+        std::cout << n << "^3: spread " << spreads.back() << "\n" << log.str();
+        // Between the matrix and the Voigt mean of the phases.
+        double fraction = 0.0;
+        for (unsigned char c : grid.colours)
+            fraction += c;
+        fraction /= double(grid.colours.size());
+        const double matrix = 1.0 * 0.7 / (1.3 * 0.4);
+        for (double c : c11) {
+            EXPECT_GT(c, matrix);
+            EXPECT_LT(c, (1.0 - fraction) * matrix + fraction * 10.0 * matrix);
+        }
+    }
+    // The squared-sinc filter smooths the interface most and approaches the
+    // common value last (3.3 % above the others at 32^3, 7 % at 16^3); the
+    // unfiltered kinds and the aliased filter lie within 1 % at 32^3.
+    EXPECT_LT(spreads[1], spreads[0]);
+    EXPECT_LT(spreads[2], spreads[1]);
+    EXPECT_LT(spreads[2], 0.04);
+    EXPECT_LT(unfilteredSpread, 0.01);
 }
 
 }  // namespace

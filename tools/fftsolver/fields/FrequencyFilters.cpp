@@ -1,0 +1,108 @@
+#include "tools/fftsolver/fields/FrequencyFilters.h"
+
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/materials/QuadratureRule.h"
+
+#include <cmath>
+
+namespace tessaro::fft {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+[[noreturn]] void unknownFilter()
+{
+    failKernel("The filter is not known.");
+}
+
+// The gradient symbols of one wave vector and the hourglass part of kind 7.
+struct Symbols
+{
+    Complex3 g[16];
+    HourglassPoints hourglass;
+    std::uint64_t points = 0;
+};
+
+void symbolsOf(const FilteredFrequency& f, const double* xi, const AxisFactors* factors, Symbols& s)
+{
+    s.points = f.primary->pointCount;
+    const std::uint64_t entries = discreteGradientSymbols(f.kind, factors, xi, f.h, *f.primary, f.secondary, s.g);
+    s.hourglass = {};
+    if (entries > s.points)
+        s.hourglass = {s.g + s.points, f.secondary->weights.data(), entries - s.points};
+}
+
+}  // namespace
+
+std::int64_t signedFrequencyOfIndex(std::int64_t k, std::int64_t n)
+{
+    return (k + n / 2) % n + n * (k / n) - n / 2;
+}
+
+double sincSquaredWeight(std::int64_t n, std::int64_t k)
+{
+    if (k == 0)
+        return 1.0;
+    const double x = double(signedFrequencyOfIndex(k, n)) * kPi / double(n);
+    return (std::sin(x) / x) * (std::sin(x) / x);
+}
+
+double cosSquaredWeight(std::int64_t n, std::int64_t k, int shift)
+{
+    const double x = double(signedFrequencyOfIndex(k, n) + shift * n) * kPi / (2.0 * double(n));
+    return std::cos(x) * std::cos(x);
+}
+
+void filterWeight(std::int64_t k, int shift, std::int64_t n, int filter, double* weights, int d)
+{
+    if (filter == 1)
+        weights[d] = sincSquaredWeight(n, k);
+    else if (filter == 2)
+        weights[d] = cosSquaredWeight(n, k, shift);
+    else
+        unknownFilter();
+}
+
+void applyFilterProduct(const double* weights, int filter, ComplexValue* values, std::size_t count)
+{
+    if (filter != 1 && filter != 2)
+        unknownFilter();
+    const double product = weights[0] * weights[1] * weights[2];
+    for (std::size_t m = 0; m < count; ++m)
+        values[m] *= product;
+}
+
+void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
+                         const FilteredFrequency& frequency, ComplexValue* block, const Eigen::Matrix3cd* inverse)
+{
+    if (frequency.filter < 0 || frequency.filter > 2)
+        unknownFilter();
+    const std::size_t count = 6 * frequency.primary->pointCount;
+    filteredAtFrequency(frequency, count, block,
+                        [&](const double* xi, const AxisFactors* factors, bool base, ComplexValue* values) {
+                            Symbols s;
+                            symbolsOf(frequency, xi, factors, s);
+                            field.delta0AtFrequency(reference, s.g, frequency.primary->weights.data(), s.points, xi,
+                                                    s.hourglass, values, base ? inverse : nullptr);
+                        });
+}
+
+void applyOmega0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
+                         const FilteredFrequency& frequency, const Complex3& force, ComplexValue* block)
+{
+    if (frequency.filter < 0 || frequency.filter > 2)
+        unknownFilter();
+    Symbols s;
+    symbolsOf(frequency, frequency.xi, frequency.factors, s);
+    field.omega0AtFrequency(reference, s.g, frequency.primary->weights.data(), s.points, frequency.xi, s.hourglass,
+                            force, block);
+    if (frequency.filter == 0)
+        return;
+    double w[3];
+    for (int d = 0; d < 3; ++d)
+        filterWeight(frequency.index[d], 0, frequency.size[d], frequency.filter, w, d);
+    applyFilterProduct(w, frequency.filter, block, 6 * s.points);
+}
+
+}  // namespace tessaro::fft
