@@ -331,8 +331,11 @@ public:
     virtual void getMinMaxEigenvalueEigenstrain(const FieldView& reference, const FieldView& field, double& minimum,
                                                 double& maximum);
 
+    // Virtual so that a law can work out its step constants once per step
+    // rather than at every point.
+    virtual void setTimeIncrement(double dt) { m_timeIncrement = dt; }
+
     // ---- non-virtual -------------------------------------------------
-    void setTimeIncrement(double dt) { m_timeIncrement = dt; }
     double getTimeIncrement() const { return m_timeIncrement; }
     void setIncrementNumber(std::int64_t step) { m_incrementNumber = step; }
     std::int64_t incrementNumber() const { return m_incrementNumber; }

@@ -67,6 +67,7 @@ IsotropicLinearViscoElasticMaterial::IsotropicLinearViscoElasticMaterial(
     m_mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
     computeCVoigt();
     computeCVoigtInverse();
+    computeBranchFactors();
 }
 
 void IsotropicLinearViscoElasticMaterial::computeCVoigt()
@@ -98,6 +99,23 @@ void IsotropicLinearViscoElasticMaterial::branchFactors(std::size_t i, double& e
     }
     e = std::exp(-dt / m_tau[i]);
     u = m_gamma[i] * m_tau[i] * (1.0 - e) / dt;
+}
+
+void IsotropicLinearViscoElasticMaterial::computeBranchFactors()
+{
+    m_branchDecay.assign(m_gamma.size(), 1.0);
+    m_branchWeight.assign(m_gamma.size(), 0.0);
+    m_tangentFactor = 1.0;
+    for (std::size_t i = 0; i < m_gamma.size(); ++i) {
+        branchFactors(i, m_branchDecay[i], m_branchWeight[i]);
+        m_tangentFactor += m_branchWeight[i];
+    }
+}
+
+void IsotropicLinearViscoElasticMaterial::setTimeIncrement(double dt)
+{
+    NonlinearElasticMaterial::setTimeIncrement(dt);
+    computeBranchFactors();
 }
 
 double IsotropicLinearViscoElasticMaterial::getStepFactor() const
@@ -146,17 +164,11 @@ void IsotropicLinearViscoElasticMaterial::S(Index q, Index x, Index y, Index z, 
     const std::uint64_t column = m_sigma0IV.columnOf(x, y, z);
     write(m_sigma0NewIV, q, column, s0);
     const VoigtVector c = read(m_sigma0IV, q, column);
-    // The tangent factor is 1 + the sum of the branches' u (gamma at dt =
-    // 0): one exponential per branch serves both.
-    double factor = 1.0;
+    // The tangent factor is 1 + the sum of the branches' u (gamma at dt = 0).
     VoigtVector history = VoigtVector::Zero();
-    for (std::size_t i = 0; i < m_branchIVs.size(); ++i) {
-        double ei = 0.0, ui = 0.0;
-        branchFactors(i, ei, ui);
-        factor += ui;
-        history += ei * read(*m_branchIVs[i], q, column) - ui * c;
-    }
-    out = factor * s0 + history;
+    for (std::size_t i = 0; i < m_branchIVs.size(); ++i)
+        history += m_branchDecay[i] * read(*m_branchIVs[i], q, column) - m_branchWeight[i] * c;
+    out = m_tangentFactor * s0 + history;
 }
 
 VoigtMatrix IsotropicLinearViscoElasticMaterial::getCVoigtOfVoxel(Index, Index, Index, Index, const VoigtVector&,
@@ -172,11 +184,9 @@ void IsotropicLinearViscoElasticMaterial::updateInternalVariablesStrain(Index q,
     const std::uint64_t column = m_sigma0IV.columnOf(x, y, z);
     const VoigtVector c = read(m_sigma0IV, q, column);
     write(m_sigma0IV, q, column, s0);
-    for (std::size_t i = 0; i < m_branchIVs.size(); ++i) {
-        double ei = 0.0, ui = 0.0;
-        branchFactors(i, ei, ui);
-        write(*m_branchIVs[i], q, column, VoigtVector(ei * read(*m_branchIVs[i], q, column) + ui * (s0 - c)));
-    }
+    for (std::size_t i = 0; i < m_branchIVs.size(); ++i)
+        write(*m_branchIVs[i], q, column,
+              VoigtVector(m_branchDecay[i] * read(*m_branchIVs[i], q, column) + m_branchWeight[i] * (s0 - c)));
 }
 
 }  // namespace tessaro::fft

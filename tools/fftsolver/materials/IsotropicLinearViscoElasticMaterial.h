@@ -43,6 +43,9 @@ public:
     VoigtMatrix getCVoigt() const override { return m_cVoigt; }
     VoigtMatrix getCVoigtInverse() const override { return m_cVoigtInverse; }
 
+    // Also sets the branches' step constants: the point sweeps read them.
+    void setTimeIncrement(double dt) override;
+
     std::size_t getNumberOfBranches() const { return m_gamma.size(); }
     // C from lambda and mu, its inverse from E and nu.
     void computeCVoigt();
@@ -57,6 +60,9 @@ private:
     // exp(-dt / tau_i) and gamma_i tau_i (1 - e_i) / dt, with their limits
     // 1 and gamma_i at dt = 0.
     void branchFactors(std::size_t i, double& e, double& u) const;
+    // e_i, u_i and 1 + sum u_i of the current dt: one exponential per branch
+    // and step instead of per point and iteration.
+    void computeBranchFactors();
 
     double m_youngsModulus = 0.0;
     double m_poisson = 0.0;
@@ -64,6 +70,9 @@ private:
     double m_mu = 0.0;
     std::vector<double> m_gamma;
     std::vector<double> m_tau;
+    std::vector<double> m_branchDecay;
+    std::vector<double> m_branchWeight;
+    double m_tangentFactor = 1.0;
     VoigtMatrix m_cVoigt;
     VoigtMatrix m_cVoigtInverse;
     std::vector<std::unique_ptr<InternalVariables>> m_branchIVs;

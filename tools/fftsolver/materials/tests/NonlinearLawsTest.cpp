@@ -310,6 +310,31 @@ TEST(ViscoelasticLawTest, CompositeVoxelsKeepTheBranches)
     EXPECT_EQ(law.branchStress(1).getVoxelCount(), 2u);
 }
 
+// The schemes set the step length through the base of every law: the
+// branches' constants follow it there too. From rest, a ramp to eps over a
+// step dt answers (1 + sum gamma_i tau_i / dt (1 - e^(-dt / tau_i))) C eps.
+TEST(ViscoelasticLawTest, StepLengthSetThroughTheBaseReachesTheBranches)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    IsotropicLinearViscoElasticMaterial law("v", viscoParameters("0.5, 2", "1.5;0.25"), 1, g.get(), nullptr,
+                                            nullptr, nullptr);
+    law.initInternalVariablesStrain({});
+    const VoigtVector eps = voigt({0.01, -0.002, 0.003, 0.004, 0, 0.001});
+    const VoigtVector s0 = VoigtVector(law.getCVoigt().entries() * eps);
+    DiscretizedElasticMaterial& base = law;
+    for (double dt : {0.0, 0.4, 2.0, 0.0}) {
+        base.setTimeIncrement(dt);
+        law.initializeInternalVariablesStrain(0, 0, 0, 0);
+        const double factor = dt == 0.0 ? 3.5
+                                        : 1.0 + 0.5 * 1.5 / dt * (1.0 - std::exp(-dt / 1.5)) +
+                                              2.0 * 0.25 / dt * (1.0 - std::exp(-dt / 0.25));
+        VoigtVector s;
+        law.S(0, 0, 0, 0, VoigtVector(), eps, s);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(s[k], factor * s0[k], 1e-12) << dt << " " << k;
+    }
+}
+
 TEST(ViscoelasticLawTest, HeldStrainRelaxesAsTheProneySeries)
 {
     auto g = testing::makeGeometry(1, 1, 1, {1});

@@ -54,18 +54,22 @@ Matrix9x9 tensorTurn(void (*fill)(Matrix9x9&, double), double angle)
 VoigtVector readVoigt(const InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                       std::uint64_t z)
 {
+    // One column lookup for all components (a lookup reads the colour image
+    // and the rank table).
+    const std::uint64_t column = store.columnOf(x, y, z);
     VoigtVector v;
     for (int k = 0; k < 6; ++k)
-        v[k] = *store.at(q, x, y, z, static_cast<std::uint64_t>(k));
+        v[k] = *store.atColumn(q, column, static_cast<std::uint64_t>(k));
     return v;
 }
 
 Tensor3x3 readTensor(const InternalVariables& store, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                      std::uint64_t z)
 {
+    const std::uint64_t column = store.columnOf(x, y, z);
     Tensor3x3 t;
     for (int k = 0; k < 9; ++k)
-        t[k] = *store.at(q, x, y, z, static_cast<std::uint64_t>(k));
+        t[k] = *store.atColumn(q, column, static_cast<std::uint64_t>(k));
     return t;
 }
 
@@ -355,7 +359,7 @@ UMAT::FrameAngles UMAT::frameAngles(Index x, Index y, Index z) const
 
 template <class Real>
 void UMAT::callStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eold, const VoigtVector& E,
-                      VoigtVector& stress, VoigtMatrix& tangent)
+                      VoigtVector& stress, VoigtMatrix* tangent)
 {
     // Per-call arrays on the stack (at least one element, so every address
     // is valid).
@@ -383,7 +387,8 @@ void UMAT::callStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eol
     for (int k = 0; k < 6; ++k)
         back[k] = static_cast<double>(stressIn[k]);
     reorder(back, stress);
-    tangent.entries() = tangentOf(f);
+    if (tangent)
+        tangent->entries() = tangentOf(f);
 }
 
 template <class Real>
@@ -440,6 +445,12 @@ void UMAT::callDeformationGradient(Index q, Index x, Index y, Index z, const Ten
 void UMAT::evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eold, const VoigtVector& E,
                           VoigtVector& stress, VoigtMatrix& tangent)
 {
+    evaluateStrain(q, x, y, z, Eold, E, stress, &tangent);
+}
+
+void UMAT::evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eold, const VoigtVector& E,
+                          VoigtVector& stress, VoigtMatrix* tangent)
+{
     stress = readVoigt(stressOldStore, q, x, y, z);
     const bool single = m_settings.precision == 0;
     if (m_settings.isotropicMaterialLaw) {
@@ -464,7 +475,8 @@ void UMAT::evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector&
     else
         callStrain<double>(q, x, y, z, eOld, e, stress, tangent);
     stress = VoigtVector(stressBack * stress);
-    tangent.rotateTwoAngles(a.theta1, a.theta2);  // = stressBack * tangent * strainMap
+    if (tangent)
+        tangent->rotateTwoAngles(a.theta1, a.theta2);  // = stressBack * tangent * strainMap
 }
 
 void UMAT::evaluateDeformationGradient(Index q, Index x, Index y, Index z, const Tensor3x3& Fold, const Tensor3x3& F,
@@ -495,8 +507,7 @@ void UMAT::evaluateDeformationGradient(Index q, Index x, Index y, Index z, const
 
 void UMAT::S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E, VoigtVector& out)
 {
-    VoigtMatrix tangent;
-    evaluateStrain(q, x, y, z, Eref, E, out, tangent);
+    evaluateStrain(q, x, y, z, Eref, E, out, static_cast<VoigtMatrix*>(nullptr));
 }
 
 VoigtMatrix UMAT::getCVoigtOfVoxel(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E)
@@ -571,10 +582,10 @@ void UMAT::updateInternalVariablesStrain(Index q, Index x, Index y, Index z, con
                                          const VoigtVector& E)
 {
     VoigtVector stress;
-    VoigtMatrix tangent;
-    evaluateStrain(q, x, y, z, Eref, E, stress, tangent);
+    evaluateStrain(q, x, y, z, Eref, E, stress, static_cast<VoigtMatrix*>(nullptr));
+    const std::uint64_t column = stressOldStore.columnOf(x, y, z);
     for (int k = 0; k < 6; ++k)
-        *stressOldStore.at(q, x, y, z, static_cast<std::uint64_t>(k)) = stress[k];
+        *stressOldStore.atColumn(q, column, static_cast<std::uint64_t>(k)) = stress[k];
     for (std::size_t i = 0; i < stateStores.size(); ++i)
         *stateOldStores[i]->at(q, x, y, z, 0) = *stateStores[i]->at(q, x, y, z, 0);
 }
@@ -585,8 +596,9 @@ void UMAT::updateInternalVariablesDeformationGradient(Index q, Index x, Index y,
     Tensor3x3 stress;
     Matrix9x9 tangent;
     evaluateDeformationGradient(q, x, y, z, Fold, F, stress, tangent);
+    const std::uint64_t column = secondPKOldStore.columnOf(x, y, z);
     for (int k = 0; k < 9; ++k)
-        *secondPKOldStore.at(q, x, y, z, static_cast<std::uint64_t>(k)) = stress[k];
+        *secondPKOldStore.atColumn(q, column, static_cast<std::uint64_t>(k)) = stress[k];
     for (std::size_t i = 0; i < stateStores.size(); ++i)
         *stateOldStores[i]->at(q, x, y, z, 0) = *stateStores[i]->at(q, x, y, z, 0);
 }

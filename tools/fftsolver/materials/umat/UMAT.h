@@ -113,9 +113,12 @@ private:
     // The bare calls in the routine's frame; `stress` comes in as the
     // committed stress (S for the deformation gradient) and goes out as the
     // answer.
+    // A null tangent is not filled (the stress hooks do not use it).
     template <class Real>
     void callStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eold, const VoigtVector& E,
-                    VoigtVector& stress, VoigtMatrix& tangent);
+                    VoigtVector& stress, VoigtMatrix* tangent);
+    void evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eold, const VoigtVector& E,
+                        VoigtVector& stress, VoigtMatrix* tangent);
     template <class Real>
     void callDeformationGradient(Index q, Index x, Index y, Index z, const Tensor3x3& Fold, const Tensor3x3& F,
                                  Tensor3x3& stress, Matrix9x9& tangent);
