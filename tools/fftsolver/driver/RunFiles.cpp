@@ -75,7 +75,7 @@ bool sameFile(const std::string& a, const std::string& b)
 
 }  // namespace
 
-const std::array<const char*, 7> LoadCaseSuffix{"_xx", "_yy", "_zz", "_yz", "_xz", "_xy", "_te"};
+const std::array<const char*, 7> loadCaseSuffixes{"_xx", "_yy", "_zz", "_yz", "_xz", "_xy", "_te"};
 
 void setRunFolder(const std::string& deckPath)
 {
@@ -98,7 +98,7 @@ std::string loadCaseSuffix(int loadCase)
         return {};
     if (loadCase < 0 || loadCase > 6)
         fatalInputError("Load case " + toString(loadCase) + " has no file name suffix (0 to 6 have)");
-    return LoadCaseSuffix[static_cast<std::size_t>(loadCase)];
+    return loadCaseSuffixes[static_cast<std::size_t>(loadCase)];
 }
 
 std::string stopFileName()

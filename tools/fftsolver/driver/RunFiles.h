@@ -24,7 +24,7 @@ const std::string& outputPrefix();
 std::string inRunFolder(const std::string& name);
 
 // Load cases 0 to 5 (unit strains) and 6 (thermal); -1 adds no suffix.
-extern const std::array<const char*, 7> LoadCaseSuffix;
+extern const std::array<const char*, 7> loadCaseSuffixes;
 std::string loadCaseSuffix(int loadCase);
 
 enum class Companion : int { None = 0, StrainStress = 1, StressStrain = 2 };

@@ -114,7 +114,7 @@ double ElasticityHyperelasticityImage::totalWeightedComponentSum()
     return kernels::ElasticityImage::squaredNormKernel(pointView(), componentsPerPoint());
 }
 
-double ElasticityHyperelasticityImage::weightedInnerProduct(ElasticityHyperelasticityImage& other)
+double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyperelasticityImage& other)
 {
     if (other.size() != size())
         fatalInputError("The inner product of " + name() + " and " + other.name() + " needs fields of one layout");

@@ -142,7 +142,7 @@ public:
     // Quadrature-weighted sums over every voxel, point and component of the
     // squares of this field and of its products with another of the layout.
     double totalWeightedComponentSum();
-    double weightedInnerProduct(ElasticityHyperelasticityImage& other);
+    double totalWeightedInnerProduct(ElasticityHyperelasticityImage& other);
 
     // The scheme operations; a formulation without them ends the run.
     // One basic-scheme step of the linear problem under the macroscopic load

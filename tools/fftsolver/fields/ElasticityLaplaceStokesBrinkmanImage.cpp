@@ -118,7 +118,7 @@ double ElasticityLaplaceStokesBrinkmanImage::realPartAt(std::uint64_t q, std::ui
     return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * getComponents() + q * m_componentsPerPoint + c)];
 }
 
-double ElasticityLaplaceStokesBrinkmanImage::imagPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x,
+double ElasticityLaplaceStokesBrinkmanImage::imaginaryPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x,
                                                              std::uint64_t y, std::uint64_t kz) const
 {
     return (*this)[(x - offsetX()) * strideX() + y * strideY() + 2 * (kz * getComponents() + q * m_componentsPerPoint + c) +

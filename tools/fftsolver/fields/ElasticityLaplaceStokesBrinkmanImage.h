@@ -51,7 +51,7 @@ public:
     double valueAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     double& valueAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     double realPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y, std::uint64_t kz) const;
-    double imagPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
+    double imaginaryPartAt(std::uint64_t q, std::uint64_t c, std::uint64_t x, std::uint64_t y,
                            std::uint64_t kz) const;
 
     // Per-voxel operations over every point; v holds one value per component.

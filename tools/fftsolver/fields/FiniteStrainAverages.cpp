@@ -59,7 +59,7 @@ FiniteStrainAverages DeformationGradientImage::computeAverageStrainStress(const 
             return;
         const auto turn = [&](Tensor9& t) {
             Tensor9 r;
-            keywords.transformFromCoordinateSystem(t.data(), r.data());
+            keywords.toCoordinateSystem(t.data(), r.data());
             t = r;
         };
         turn(whole);

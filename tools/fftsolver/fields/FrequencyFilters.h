@@ -30,7 +30,7 @@ void applyFilterProduct(const double* weights, int filter, ComplexValue* values,
 
 // One frequency of a filtered operator: indices (unsigned, as stored) and
 // sizes of the grid, wave vector and voxel lengths, the discretisation and
-// its quadrature rules. The factors are those of xi (discreteWaveNumber of
+// its quadrature rules. The factors are those of xi (axisFactors of
 // the three directions).
 struct FilteredFrequency
 {
@@ -104,7 +104,7 @@ void filteredAtFrequency(const FilteredFrequency& f, std::size_t count, ComplexV
                 }
                 // The blocks are formed by the operation from the symbols.
                 for (int d = 0; d < 3; ++d)
-                    discreteWaveNumber(factors, xi[d], f.h[d], nullptr, 0, f.kind, true, d);
+                    axisFactors(factors, xi[d], f.h[d], nullptr, 0, f.kind, true, d);
                 std::copy(original, original + count, alias);
                 evaluate(xi, factors, false, alias);
                 applyFilterProduct(w, 2, alias, count);

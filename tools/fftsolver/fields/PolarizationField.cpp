@@ -369,7 +369,7 @@ std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const S
 {
     const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
     const bool general = !c.keywords->hasDefaultAlphaBeta();
-    const bool prescribesQuantity = c.keywords->isMacroscopicLoadStrainStress();
+    const bool prescribesQuantity = c.keywords->hasStrainOrStressLoad();
     const VoigtVector e = voigtOf(load);
     const std::uint64_t points = this->pointCount();
     std::vector<double> means(6 * points);
@@ -389,7 +389,7 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::resolveMacroscopicLoad(const SchemeContext& c, const double* load, double* out)
 {
     const VoigtVector e = voigtOf(load);
-    if (!c.keywords->isMacroscopicLoadStrainStress()) {
+    if (!c.keywords->hasStrainOrStressLoad()) {
         store(e, out);
         return;
     }
@@ -532,7 +532,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
     for (int i = 0; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
             u(i, j) = u(j, i);
-    if (keywords.isMacroscopicLoadStrainStress()) {
+    if (keywords.hasStrainOrStressLoad()) {
         const double delta = keywords.getMacroscopicLoadIncrement();
         return u / (nw * delta * delta);
     }
@@ -579,7 +579,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
         }
     }
     this->setBufferState(SolutionBufferState::Derived);
-    if (keywords.isMacroscopicLoadStrainStress())
+    if (keywords.hasStrainOrStressLoad())
         return s / (nw * keywords.getMacroscopicLoadIncrement());
     const std::vector<int> present = presentLoadCases(keywords);
     Voigt6x6 out = Voigt6x6::Zero();
@@ -618,7 +618,7 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
         return componentSums(*this, w);
     };
     const Six dual = sums(PointValue::Dual);
-    if (keywords.isMacroscopicLoadStrainStress()) {
+    if (keywords.hasStrainOrStressLoad()) {
         for (int i = 0; i < 6; ++i)
             out[std::size_t(i)] = dual[std::size_t(i)] / d;
     } else {

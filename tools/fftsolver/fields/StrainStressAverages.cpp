@@ -13,7 +13,7 @@ void toLoadSystem(const KeyWordsTessaro& keywords, Voigt6& v, bool strainType)
     const double h = strainType ? 0.5 : 1.0;
     const double t[9] = {v[0], h * v[5], h * v[4], h * v[5], v[1], h * v[3], h * v[4], h * v[3], v[2]};
     double r[9];
-    keywords.transformFromCoordinateSystem(t, r);
+    keywords.toCoordinateSystem(t, r);
     const double s = strainType ? 1.0 : 0.5;
     v = {r[0], r[4], r[8], s * (r[5] + r[7]), s * (r[2] + r[6]), s * (r[1] + r[3])};
 }

@@ -373,7 +373,7 @@ bool Keywords::writeZur() const
     return m_exportSolution.value == "zur" || m_exportSolution.value == "vtkAndZur";
 }
 
-bool Keywords::isMacroscopicLoadStrainStress() const
+bool Keywords::hasStrainOrStressLoad() const
 {
     if (m_primaryUnknown.value == "StrainStress")
         return true;

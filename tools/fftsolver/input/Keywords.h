@@ -135,7 +135,7 @@ public:
     // Alpha 2 and Beta -2, exactly.
     bool hasDefaultAlphaBeta() const { return m_alpha.value == 2.0 && m_beta.value == -2.0; }
     // Primary unknown "StrainStress", or polarization/eigenstrain with a strain or stress load.
-    bool isMacroscopicLoadStrainStress() const;
+    bool hasStrainOrStressLoad() const;
     std::string getFilterName() const;
     std::string getGreenOperatorName() const;
 

@@ -77,8 +77,8 @@ public:
     void transformLoadCoordinateSystem(double* P, double* Q) const;
     // A tensor of the grid's frame in the load system (B^T M B, B = A^-1),
     // row by row or column by column.
-    void transformFromCoordinateSystem(const double* M, double* out) const;
-    void transformMatrixFromCoordinateSystem(const double* M, double* out) const;
+    void toCoordinateSystem(const double* M, double* out) const;
+    void toCoordinateSystemColumnMajor(const double* M, double* out) const;
 
     // Component words, to be handed back to the selection queries.
     std::string getLoadCaseWord(int i) const { return m_computeLoadCaseList.flags.at(i).first; }

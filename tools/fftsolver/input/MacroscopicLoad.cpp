@@ -301,7 +301,7 @@ void KeywordsElasticity::transformLoadCoordinateSystem(double* P, double* Q) con
     }
 }
 
-void KeywordsElasticity::transformFromCoordinateSystem(const double* M, double* out) const
+void KeywordsElasticity::toCoordinateSystem(const double* M, double* out) const
 {
     const std::array<double, 9> B = inverseCoordinateSystem();
     for (int k = 0; k < 3; ++k) {
@@ -315,13 +315,13 @@ void KeywordsElasticity::transformFromCoordinateSystem(const double* M, double* 
     }
 }
 
-void KeywordsElasticity::transformMatrixFromCoordinateSystem(const double* M, double* out) const
+void KeywordsElasticity::toCoordinateSystemColumnMajor(const double* M, double* out) const
 {
     double rowMajor[9], result[9];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             rowMajor[3 * i + j] = M[3 * j + i];
-    transformFromCoordinateSystem(rowMajor, result);
+    toCoordinateSystem(rowMajor, result);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             out[3 * j + i] = result[3 * i + j];

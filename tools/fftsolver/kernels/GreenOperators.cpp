@@ -8,7 +8,7 @@
 
 namespace tessaro::fft {
 
-void discreteWaveNumber(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
+void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
                         int greenOperatorType, bool precalculated, int axis)
 {
     const double x = xi * h;

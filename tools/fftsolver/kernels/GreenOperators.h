@@ -60,7 +60,7 @@ struct CoefficientFactors
 // are complete after axis 2. Types 0 and 8 leave them as they are (their
 // products are zero; the kernels' scratch starts zeroed). factors[axis] is written; blocks may be null
 // when skipped.
-void discreteWaveNumber(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
+void axisFactors(AxisFactors factors[3], double xi, double h, double* blocks, std::uint64_t pointCount,
                         int greenOperatorType, bool precalculated, int axis);
 
 // Combines the three axes' factors of one coefficient into each point's

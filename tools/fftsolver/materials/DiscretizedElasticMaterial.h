@@ -337,8 +337,8 @@ public:
 
     // ---- non-virtual -------------------------------------------------
     double getTimeIncrement() const { return m_timeIncrement; }
-    void setIncrementNumber(std::int64_t step) { m_incrementNumber = step; }
-    std::int64_t incrementNumber() const { return m_incrementNumber; }
+    void setLoadStep(std::int64_t step) { m_loadStep = step; }
+    std::int64_t getLoadStep() const { return m_loadStep; }
 
     // The Voigt thermal strain at T = 1.
     void thermalExpansionCoefficients(Index q, Index x, Index y, Index z, VoigtVector& out);
@@ -412,8 +412,8 @@ public:
     void initializeInternalVariablesDeformationGradient();
     // n zero doubles per point of the first rule for every voxel of the
     // law's colour (after the given colours).
-    void allocateInternalVariables(InternalVariables& set, std::uint64_t n);
-    void allocateInternalVariables(InternalVariables& set, std::uint64_t n, const Colours& colours);
+    void sizeInternalVariables(InternalVariables& set, std::uint64_t n);
+    void sizeInternalVariables(InternalVariables& set, std::uint64_t n, const Colours& colours);
     // Registers the output sets with a writer; the two flags are passed on
     // (symmetric sets as full tensors, on the structure's grid).
     void addOutputVariables(DataWriter& writer, int asFullTensor, int onOriginalGrid);
@@ -443,7 +443,7 @@ protected:
     [[noreturn]] static void missing(const char* operation, bool withArguments);
 
     double m_timeIncrement = 0.0;
-    std::int64_t m_incrementNumber = 0;
+    std::int64_t m_loadStep = 0;
 };
 
 }  // namespace tessaro::fft

@@ -457,12 +457,12 @@ bool DiscretizedElasticMaterial::isAffineLinear(const KeywordsElasticity& keywor
 
 // ---- sizing, output and restart files -------------------------------------------
 
-void DiscretizedElasticMaterial::allocateInternalVariables(InternalVariables& set, std::uint64_t n)
+void DiscretizedElasticMaterial::sizeInternalVariables(InternalVariables& set, std::uint64_t n)
 {
     set.initialize(*m_geometry, Colours{m_colour}, n, m_quadratureRule);
 }
 
-void DiscretizedElasticMaterial::allocateInternalVariables(InternalVariables& set, std::uint64_t n,
+void DiscretizedElasticMaterial::sizeInternalVariables(InternalVariables& set, std::uint64_t n,
                                                        const Colours& colours)
 {
     Colours all = colours;

@@ -26,9 +26,9 @@ Matrix3x3 ElasticHeatMaterial::conductivityOfVoxel(Index x, Index y, Index z) co
     const double a = m_geometry->eulerAngle0(x, y, z);
     const double b = m_geometry->eulerAngle1(x, y, z);
     if (isTransversalIsotropic())
-        k.rotateByAngles(a, b);
+        k.rotateZX(a, b);
     else
-        k.rotateByEulerAngles(a, b, m_geometry->eulerAngle2(x, y, z));
+        k.rotateXZX(a, b, m_geometry->eulerAngle2(x, y, z));
     return k;
 }
 

@@ -198,7 +198,7 @@ Matrix3x3 TransversalIsotropicLinearHeatMaterial::turned(const Matrix3x3& m, Ind
             b = angles.at(1, x, y, z);
     }
     Matrix3x3 t = m;
-    t.rotateByAngles(a, b);
+    t.rotateZX(a, b);
     return t;
 }
 

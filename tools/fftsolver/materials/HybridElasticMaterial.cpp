@@ -191,40 +191,40 @@ void HybridElasticMaterial::initInternalVariablesStrain(const Colours&)
 {
     if (isLinearStrain())
         return;
-    allocateInternalVariables(m_eps, smallStrainComponents);
-    allocateInternalVariables(m_sigma, smallStrainComponents);
+    sizeInternalVariables(m_eps, smallStrainComponents);
+    sizeInternalVariables(m_sigma, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesStress(const Colours&)
 {
     if (isLinearStress())
         return;
-    allocateInternalVariables(m_sigma, smallStrainComponents);
-    allocateInternalVariables(m_eps, smallStrainComponents);
+    sizeInternalVariables(m_sigma, smallStrainComponents);
+    sizeInternalVariables(m_eps, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesPolarization(const Colours&)
 {
     if (isLinearPolarization())
         return;
-    allocateInternalVariables(m_tau, smallStrainComponents);
-    allocateInternalVariables(m_eps, smallStrainComponents);
+    sizeInternalVariables(m_tau, smallStrainComponents);
+    sizeInternalVariables(m_eps, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesEigenstrain(const Colours&)
 {
     if (isLinearEigenstrain())
         return;
-    allocateInternalVariables(m_eta, smallStrainComponents);
-    allocateInternalVariables(m_sigma, smallStrainComponents);
+    sizeInternalVariables(m_eta, smallStrainComponents);
+    sizeInternalVariables(m_sigma, smallStrainComponents);
 }
 
 void HybridElasticMaterial::initInternalVariablesDeformationGradient(const Colours&)
 {
     if (isLinearDeformationGradient())
         return;
-    allocateInternalVariables(m_eps, deformationComponents);
-    allocateInternalVariables(m_sigma, deformationComponents);
+    sizeInternalVariables(m_eps, deformationComponents);
+    sizeInternalVariables(m_sigma, deformationComponents);
 }
 
 namespace {

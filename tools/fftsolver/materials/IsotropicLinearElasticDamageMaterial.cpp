@@ -44,8 +44,8 @@ void IsotropicLinearElasticDamageMaterial::getRestartVariables(std::vector<Inter
 
 void IsotropicLinearElasticDamageMaterial::initInternalVariablesStrain(const Colours& colours)
 {
-    allocateInternalVariables(m_damageOldIV, 1, colours);
-    allocateInternalVariables(m_damageNewIV, 1, colours);
+    sizeInternalVariables(m_damageOldIV, 1, colours);
+    sizeInternalVariables(m_damageNewIV, 1, colours);
 }
 
 void IsotropicLinearElasticDamageMaterial::initializeInternalVariablesStrain(Index q, Index x, Index y, Index z)

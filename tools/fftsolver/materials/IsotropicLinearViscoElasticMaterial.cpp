@@ -139,13 +139,13 @@ double IsotropicLinearViscoElasticMaterial::getTangentFactor() const
 
 void IsotropicLinearViscoElasticMaterial::initInternalVariablesStrain(const Colours& colours)
 {
-    allocateInternalVariables(m_sigma0IV, 6, colours);
-    allocateInternalVariables(m_sigma0NewIV, 6, colours);
+    sizeInternalVariables(m_sigma0IV, 6, colours);
+    sizeInternalVariables(m_sigma0NewIV, 6, colours);
     m_branchIVs.clear();
     for (std::size_t i = 0; i < m_gamma.size(); ++i) {
         m_branchIVs.push_back(std::make_unique<InternalVariables>("ILVEM_h_" + std::to_string(i) + "_IV"));
         // Laid out as the stresses: composite voxels evaluate the law too.
-        allocateInternalVariables(*m_branchIVs.back(), 6, colours);
+        sizeInternalVariables(*m_branchIVs.back(), 6, colours);
     }
 }
 

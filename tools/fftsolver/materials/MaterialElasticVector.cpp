@@ -104,9 +104,9 @@ void MaterialElasticVector::setStepsDone(std::int64_t step) const
             if (hits > 0)
                 std::cout << "Warning: " << hits << " laminate iterations of material " << law.name()
                           << " ended at the pass limit of " << laminate::passLimit << " in load step "
-                          << law.incrementNumber() << std::endl;
+                          << law.getLoadStep() << std::endl;
         }
-        law.setIncrementNumber(step);
+        law.setLoadStep(step);
     });
 }
 

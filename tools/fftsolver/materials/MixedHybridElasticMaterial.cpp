@@ -590,8 +590,8 @@ void MixedHybridElasticMaterial::initInternalVariablesStrain(const Colours&)
 {
     if (!laminate())
         return;
-    allocateInternalVariables(m_jump, 3);
-    allocateInternalVariables(m_jumpOld, 3);
+    sizeInternalVariables(m_jump, 3);
+    sizeInternalVariables(m_jumpOld, 3);
     prepareLinearLaminates();
 }
 
@@ -602,8 +602,8 @@ void MixedHybridElasticMaterial::initInternalVariablesDeformationGradient(const 
     // The closed form is the small-strain laminate's only.
     m_laminateOfVoxel = {};
     m_linearLaminates = {};
-    allocateInternalVariables(m_jump, 3);
-    allocateInternalVariables(m_jumpOld, 3);
+    sizeInternalVariables(m_jump, 3);
+    sizeInternalVariables(m_jumpOld, 3);
 }
 
 void MixedHybridElasticMaterial::initializeInternalVariablesStrain(Index q, Index x, Index y, Index z)

@@ -79,8 +79,8 @@ std::uint64_t NonlinearElasticMaterial::totalNumberOfInternalVariablesPerVoxelEi
 void NonlinearElasticMaterial::allocateStrains(const Colours& colours)
 {
     initInternalVariablesStrain(colours);
-    allocateInternalVariables(m_epsOldIV, 6, colours);
-    allocateInternalVariables(m_epsIV, 6, colours);
+    sizeInternalVariables(m_epsOldIV, 6, colours);
+    sizeInternalVariables(m_epsIV, 6, colours);
 }
 
 void NonlinearElasticMaterial::initInternalVariablesStress(const Colours& colours)

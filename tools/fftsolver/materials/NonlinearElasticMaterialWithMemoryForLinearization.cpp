@@ -66,32 +66,32 @@ NonlinearElasticMaterialWithMemoryForLinearization::NonlinearElasticMaterialWith
 
 void NonlinearElasticMaterialWithMemoryForLinearization::initLinearizationStrain(const Colours& colours)
 {
-    allocateInternalVariables(m_sigma, 6, colours);
-    allocateInternalVariables(m_C, 21, colours);
+    sizeInternalVariables(m_sigma, 6, colours);
+    sizeInternalVariables(m_C, 21, colours);
 }
 
 void NonlinearElasticMaterialWithMemoryForLinearization::initLinearizationStress(const Colours& colours)
 {
-    allocateInternalVariables(m_epsilon, 6, colours);
-    allocateInternalVariables(m_D, 21, colours);
+    sizeInternalVariables(m_epsilon, 6, colours);
+    sizeInternalVariables(m_D, 21, colours);
 }
 
 void NonlinearElasticMaterialWithMemoryForLinearization::initLinearizationPolarization(const Colours& colours)
 {
-    allocateInternalVariables(m_epsilon, 6, colours);
-    allocateInternalVariables(m_CMinusC0Inverse, 21, colours);
+    sizeInternalVariables(m_epsilon, 6, colours);
+    sizeInternalVariables(m_CMinusC0Inverse, 21, colours);
 }
 
 void NonlinearElasticMaterialWithMemoryForLinearization::initLinearizationEigenstrain(const Colours& colours)
 {
-    allocateInternalVariables(m_sigma, 6, colours);
-    allocateInternalVariables(m_DMinusD0Inverse, 21, colours);
+    sizeInternalVariables(m_sigma, 6, colours);
+    sizeInternalVariables(m_DMinusD0Inverse, 21, colours);
 }
 
 void NonlinearElasticMaterialWithMemoryForLinearization::initLinearizationDeformationGradient(const Colours& colours)
 {
-    allocateInternalVariables(m_secondPK, 9, colours);
-    allocateInternalVariables(m_dSdE, 45, colours);
+    sizeInternalVariables(m_secondPK, 9, colours);
+    sizeInternalVariables(m_dSdE, 45, colours);
 }
 
 void NonlinearElasticMaterialWithMemoryForLinearization::updateLinearizationStrain(Index q, Index x, Index y, Index z,

@@ -81,7 +81,7 @@ void OrientedLinearElasticMaterial::initialize()
                 VoigtMatrix c = getCVoigt();
                 VoigtMatrix d = getCVoigtInverse();
                 if (m_angleCount == 2) {
-                    c.rotateTwoAngles(key[0], key[1]);
+                    c.rotateZX(key[0], key[1]);
                     d.rotateComplianceZX(key[0], key[1]);
                 } else {
                     c.rotateEuler(key[0], key[1], key[2]);

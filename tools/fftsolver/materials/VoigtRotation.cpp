@@ -69,7 +69,7 @@ void VoigtRotation::aboutX(Voigt6x6& matrix, double angle)
     fillAboutX(matrix, angle, 2.0, 1.0);
 }
 
-void VoigtRotation::aboutXStress(Voigt6x6& matrix, double angle)
+void VoigtRotation::aboutXStrain(Voigt6x6& matrix, double angle)
 {
     fillAboutX(matrix, angle, 1.0, 2.0);
 }
@@ -79,7 +79,7 @@ void VoigtRotation::aboutZ(Voigt6x6& matrix, double angle)
     fillAboutZ(matrix, angle, 2.0, 1.0);
 }
 
-void VoigtRotation::aboutZStress(Voigt6x6& matrix, double angle)
+void VoigtRotation::aboutZStrain(Voigt6x6& matrix, double angle)
 {
     fillAboutZ(matrix, angle, 1.0, 2.0);
 }

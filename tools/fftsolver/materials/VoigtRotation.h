@@ -14,15 +14,15 @@ using Voigt6x6 = Eigen::Matrix<double, 6, 6, Eigen::RowMajor>;
 // R_z(t) = ((c, -s, 0), (s, c, 0), (0, 0, 1)): aboutX and aboutZ on vectors
 // with engineering shear (strains, gamma = 2 epsilon), the *Stress forms on
 // vectors with tensor shear (stresses). Read directly, each is the turn by -t
-// of the other convention: aboutX(t) sigma is R^T sigma R, aboutXStress(t)
-// gamma is R^T epsilon R. A stiffness turns as aboutX(-t) C aboutXStress(t).
+// of the other convention: aboutX(t) sigma is R^T sigma R, aboutXStrain(t)
+// gamma is R^T epsilon R. A stiffness turns as aboutX(-t) C aboutXStrain(t).
 // Each filler overwrites all 36 entries.
 struct VoigtRotation
 {
     static void aboutX(Voigt6x6& matrix, double angle);
-    static void aboutXStress(Voigt6x6& matrix, double angle);
+    static void aboutXStrain(Voigt6x6& matrix, double angle);
     static void aboutZ(Voigt6x6& matrix, double angle);
-    static void aboutZStress(Voigt6x6& matrix, double angle);
+    static void aboutZStrain(Voigt6x6& matrix, double angle);
 };
 
 }  // namespace tessaro::fft

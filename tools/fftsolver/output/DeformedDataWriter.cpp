@@ -67,7 +67,7 @@ void DeformDataFile::addEntry(const std::array<std::uint64_t, 3>& source, const 
     m_stream.write(reinterpret_cast<const char*>(&r.weight), 8);
 }
 
-DeformEntry DeformDataFile::decodeEntry(const Record& r) const
+DeformEntry DeformDataFile::decodeRecord(const Record& r) const
 {
     DeformEntry e;
     coordinates(r.source, e.source);
@@ -76,12 +76,12 @@ DeformEntry DeformDataFile::decodeEntry(const Record& r) const
     return e;
 }
 
-std::vector<DeformEntry> DeformDataFile::readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source)
+std::vector<DeformEntry> DeformDataFile::readEntries(const std::array<std::uint64_t, 3>& source)
 {
     const std::uint64_t wanted = linear(source);
     std::vector<DeformEntry> result;
     if (m_pending.source == wanted)
-        result.push_back(decodeEntry(m_pending));
+        result.push_back(decodeRecord(m_pending));
     while (m_stream.is_open() && m_stream.good()) {
         if (m_pending.source != kNone && m_pending.source > wanted)
             break;
@@ -93,7 +93,7 @@ std::vector<DeformEntry> DeformDataFile::readRecordsOfVoxel(const std::array<std
         std::memcpy(&m_pending.target, bytes + 8, 8);
         std::memcpy(&m_pending.weight, bytes + 16, 8);
         if (m_pending.source == wanted)
-            result.push_back(decodeEntry(m_pending));
+            result.push_back(decodeRecord(m_pending));
     }
     return result;
 }
@@ -114,7 +114,7 @@ std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, cons
     for (std::uint64_t z = 0; z < n[2]; ++z)
         for (std::uint64_t y = 0; y < n[1]; ++y)
             for (std::uint64_t x = deformedField.getSlabStartX(); x < deformedField.getSlabEndX(); ++x) {
-                const std::vector<DeformEntry> entries = file.readRecordsOfVoxel({x, y, z});
+                const std::vector<DeformEntry> entries = file.readEntries({x, y, z});
                 field.accessor(x, y, z, x, y, z, buffer.data());
                 for (const auto& e : entries)
                     for (std::uint32_t c : S)

@@ -46,7 +46,7 @@ public:
     // The records of that source, in file order. Sources are asked for in
     // ascending order: records of sources passed over are skipped, one of a
     // later source stays pending for its call.
-    std::vector<DeformEntry> readRecordsOfVoxel(const std::array<std::uint64_t, 3>& source);
+    std::vector<DeformEntry> readEntries(const std::array<std::uint64_t, 3>& source);
     void close() { m_stream.close(); }
     bool isOpen() const { return m_stream.is_open(); }
 
@@ -67,7 +67,7 @@ public:
         const std::uint64_t slice = m_size[0] * m_size[1];
         out = {(index % slice) % m_size[0], (index % slice) / m_size[0], index / slice};
     }
-    DeformEntry decodeEntry(const Record& r) const;
+    DeformEntry decodeRecord(const Record& r) const;
 
 private:
     static constexpr std::uint64_t kNone = ~std::uint64_t(0);

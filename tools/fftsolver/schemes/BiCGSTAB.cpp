@@ -119,12 +119,12 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
     ElasticityHyperelasticityImage& ap = *f.Ap;
     ElasticityHyperelasticityImage& as = *f.As;
     const double shadowSquared = shadow.totalWeightedComponentSum();
-    double rho = r.weightedInnerProduct(shadow);
+    double rho = r.totalWeightedInnerProduct(shadow);
     for (int i = 0; i < maxIter; ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         apply(ap, p);
-        const double delta = ap.weightedInnerProduct(shadow);
+        const double delta = ap.totalWeightedInnerProduct(shadow);
         const double residualSquared = r.totalWeightedComponentSum();
         if (!std::isfinite(delta) || !std::isfinite(rho) || !std::isfinite(residualSquared))
             diverged(i);
@@ -140,7 +140,7 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
         s.addScaled(ap, -alpha);
         apply(as, s);
         const double asSquared = as.totalWeightedComponentSum();
-        const double product = as.weightedInnerProduct(s);
+        const double product = as.totalWeightedInnerProduct(s);
         if (!std::isfinite(asSquared) || !std::isfinite(product))
             diverged(i);
         if (asSquared == 0.0) {
@@ -164,7 +164,7 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
         r.addScaled(as, -omega);
         if (refresh)
             refresh();
-        const double rhoNew = r.weightedInnerProduct(shadow);
+        const double rhoNew = r.totalWeightedInnerProduct(shadow);
         const double beta = (rhoNew * (alpha / omega)) / rho;
         newDirection(p, ap, omega, beta, r);
         rho = rhoNew;

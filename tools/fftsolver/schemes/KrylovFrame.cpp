@@ -224,7 +224,7 @@ bool fusable(const std::initializer_list<FieldView>& views)
     return !first.emptySlab();
 }
 
-// The terms of weightedInnerProduct of one row, added to the running sums
+// The terms of totalWeightedInnerProduct of one row, added to the running sums
 // of the slice in point order: s[0] += <a, b>, and with `three` also
 // s[1] += <a, a>, s[2] += <b, b> (independent chains, one pass).
 template <bool three>

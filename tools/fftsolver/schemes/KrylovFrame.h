@@ -69,7 +69,7 @@ public:
 
     // The conjugate-gradient updates in one pass each, with the results of
     // the single operations to the last bit (the products summed slice by
-    // slice as weightedInnerProduct sums them). Both return false, doing
+    // slice as totalWeightedInnerProduct sums them). Both return false, doing
     // nothing, for fields with partners or a storage other than whole slices
     // (the caller then takes the single operations).
     // w = p - w, then sums = {<p, w>, <p, p>, <w, w>}.

@@ -62,7 +62,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     startResidual(w, x, s.mean, linearLaws, work.constantPart, p, context, v);
     v.copy(r, p);
     v.scale(r, -1.0);
-    double rho = r.weightedInnerProduct(r);
+    double rho = r.totalWeightedInnerProduct(r);
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
@@ -76,7 +76,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
             v.combine(w, -1.0, p, 1.0);
             if (!linearLaws)
                 v.addScaled(w, *work.constantPart, 1.0);
-            sums[0] = p.weightedInnerProduct(w);
+            sums[0] = p.totalWeightedInnerProduct(w);
             sums[1] = p.totalWeightedComponentSum();
             sums[2] = w.totalWeightedComponentSum();
         }
@@ -93,7 +93,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         if (!v.conjugateGradientUpdate(x, p, r, w, alpha, rhoNew)) {
             v.addScaled(x, p, alpha);
             v.addScaled(r, w, alpha);
-            rhoNew = r.weightedInnerProduct(r);
+            rhoNew = r.totalWeightedInnerProduct(r);
         }
         const double beta = rhoNew / rho;
         v.combine(p, beta, r, -1.0);
@@ -255,7 +255,7 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         v.copy(s1, W);
         v.copy(p2, p1);
         v.copy(p1, p0);
-        const double n = r.weightedInnerProduct(s1);
+        const double n = r.totalWeightedInnerProduct(s1);
         const double d = s1.totalWeightedComponentSum();
         if (std::fabs(d) < 1e-16) {
             loadCaseBreakdown(keywords, finishedSolves, env);
@@ -268,11 +268,11 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         unloaded();
         // W = s1 - S(s1), the operator image of s1.
         v.combine(W, -1.0, s1, 1.0);
-        const double beta1 = W.weightedInnerProduct(s1) / d;
+        const double beta1 = W.totalWeightedInnerProduct(s1) / d;
         v.addScaled(p0, p1, -beta1);
         v.addScaled(W, s1, -beta1);
         if (i > 0) {
-            const double beta2 = W.weightedInnerProduct(s2) / s2.totalWeightedComponentSum();
+            const double beta2 = W.totalWeightedInnerProduct(s2) / s2.totalWeightedComponentSum();
             v.addScaled(p0, p2, -beta2);
             v.addScaled(W, s2, -beta2);
         }
@@ -338,7 +338,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         v.combine(w, -1.0, d, 1.0);
         if (!linearLaws)
             v.addScaled(w, *work.constantPart, 1.0);
-        const double delta = d.weightedInnerProduct(w);
+        const double delta = d.totalWeightedInnerProduct(w);
         // Scale-free: the product against the sizes of its two factors.
         const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
         if (!(std::fabs(delta) > 1e-16 * sizes)) {

@@ -44,7 +44,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
     p += w;
     r = p;
     r *= -1.0;
-    double rho = r.weightedInnerProduct(r);
+    double rho = r.totalWeightedInnerProduct(r);
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
@@ -56,7 +56,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
         w += p;
         if (!linearLaws)
             w += *work.constantPart;
-        const double d = p.weightedInnerProduct(w);
+        const double d = p.totalWeightedInnerProduct(w);
         // Scale-free: the product against the sizes of its two factors.
         if (!(std::fabs(d) > 1e-16 * std::sqrt(p.totalWeightedComponentSum() * w.totalWeightedComponentSum()))) {
             loadCaseBreakdown(keywords, finishedSolves, env);
@@ -75,7 +75,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
         w.nonlinearSchemeStep(context, previous, load.data());
         r = x;
         r -= w;
-        const double rhoNew = r.weightedInnerProduct(r);
+        const double rhoNew = r.totalWeightedInnerProduct(r);
         p *= rhoNew / rho;
         p.addScaled(r, -1.0);
         rho = rhoNew;

@@ -175,7 +175,7 @@ void solveCorrectionCGWithStep(ElasticityHyperelasticityImage& correction, const
         w *= -1.0;
         w += d;
         w += c;
-        const double delta = d.weightedInnerProduct(w);
+        const double delta = d.totalWeightedInnerProduct(w);
         const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
         if (!(std::fabs(delta) > 1e-16 * sizes)) {
             *env.out << std::endl;

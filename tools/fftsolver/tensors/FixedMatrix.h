@@ -68,13 +68,13 @@ public:
     {
         rotateInPlane(a, 0, 1);
     }
-    void rotateByAngles(double a, double b)
+    void rotateZX(double a, double b)
         requires(L == 3 && K == 3 && std::is_same_v<T, double>)
     {
         rotateAboutZ(b);
         rotateAboutX(a);
     }
-    void rotateByEulerAngles(double a, double b, double c)
+    void rotateXZX(double a, double b, double c)
         requires(L == 3 && K == 3 && std::is_same_v<T, double>)
     {
         rotateAboutX(c);

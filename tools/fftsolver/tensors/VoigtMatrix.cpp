@@ -110,14 +110,14 @@ Voigt6x6 rotationOf(void (*fill)(Voigt6x6&, double), double angle)
 void VoigtMatrix::rotateAboutX(double angle)
 {
     const Entries rotated = rotationOf(&VoigtRotation::aboutX, -angle) * m_entries
-                            * rotationOf(&VoigtRotation::aboutXStress, angle);
+                            * rotationOf(&VoigtRotation::aboutXStrain, angle);
     m_entries = rotated;
 }
 
 void VoigtMatrix::rotateAboutZ(double angle)
 {
     const Entries rotated = rotationOf(&VoigtRotation::aboutZ, -angle) * m_entries
-                            * rotationOf(&VoigtRotation::aboutZStress, angle);
+                            * rotationOf(&VoigtRotation::aboutZStrain, angle);
     m_entries = rotated;
 }
 
@@ -128,7 +128,7 @@ void VoigtMatrix::rotateEuler(double a, double b, double c)
     rotateAboutX(a);
 }
 
-void VoigtMatrix::rotateTwoAngles(double a, double b)
+void VoigtMatrix::rotateZX(double a, double b)
 {
     rotateAboutZ(b);
     rotateAboutX(a);
@@ -136,14 +136,14 @@ void VoigtMatrix::rotateTwoAngles(double a, double b)
 
 void VoigtMatrix::rotateComplianceAboutX(double angle)
 {
-    const Entries rotated = rotationOf(&VoigtRotation::aboutXStress, -angle) * m_entries
+    const Entries rotated = rotationOf(&VoigtRotation::aboutXStrain, -angle) * m_entries
                             * rotationOf(&VoigtRotation::aboutX, angle);
     m_entries = rotated;
 }
 
 void VoigtMatrix::rotateComplianceAboutZ(double angle)
 {
-    const Entries rotated = rotationOf(&VoigtRotation::aboutZStress, -angle) * m_entries
+    const Entries rotated = rotationOf(&VoigtRotation::aboutZStrain, -angle) * m_entries
                             * rotationOf(&VoigtRotation::aboutZ, angle);
     m_entries = rotated;
 }

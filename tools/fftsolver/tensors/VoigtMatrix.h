@@ -56,7 +56,7 @@ public:
     // About X by c, then Z by b, then X by a.
     void rotateEuler(double a, double b, double c);
     // About Z by b, then X by a.
-    void rotateTwoAngles(double a, double b);
+    void rotateZX(double a, double b);
     // The compliance rules: S = R_strain(-angle) S R(angle), so a compliance
     // turned by the same angles stays the inverse of the turned stiffness.
     void rotateComplianceAboutX(double angle);

@@ -98,7 +98,7 @@ TEST(DiscreteGreenOperatorTest, GammaC0GammaIsGamma)
                 continue;
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
+                axisFactors(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
             std::vector<Complex3> g(rule.pointCount + hourglassRule.pointCount);
             const std::uint64_t entries =
                 discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
@@ -154,7 +154,7 @@ Eigen::Matrix3cd hourglassTensor(const ReferenceMaterial& reference, const doubl
     const QuadratureRule centre, hourglassRule(2);
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, 7, true, d);
+        axisFactors(factors, xi[d], h[d], nullptr, 1, 7, true, d);
     Complex3 g[9];
     discreteGradientSymbols(7, factors, xi, h, centre, &hourglassRule, g);
     return referenceSystemAtFrequency(reference, g, centre.weights.data(), 1,
@@ -167,7 +167,7 @@ Eigen::Matrix3cd tensorOf(int kind, const QuadratureRule& rule, double lambda, d
 {
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        discreteWaveNumber(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
+        axisFactors(factors, xi[d], h[d], nullptr, rule.pointCount, kind, true, d);
     std::vector<Complex3> g(rule.pointCount);
     discreteGradientSymbols(kind, factors, xi, h, rule, nullptr, g.data());
     return acousticTensor(lambda, mu, g.data(), rule.weights.data(), rule.pointCount);
@@ -238,7 +238,7 @@ TEST(DiscreteGreenOperatorTest, HourglassModeGetsTheHourglassStiffness)
     // The centre strain of the mode stays zero whatever the polarization.
     AxisFactors factors[3];
     for (int d = 0; d < 3; ++d)
-        discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, 7, true, d);
+        axisFactors(factors, xi[d], h[d], nullptr, 1, 7, true, d);
     const QuadratureRule centre, eight(2);
     Complex3 g[9];
     discreteGradientSymbols(7, factors, xi, h, centre, &eight, g);
@@ -342,7 +342,7 @@ TEST(DiscreteGreenOperatorTest, Delta0IsAProjectionAndOmega0ComposesTheGreenOper
                 continue;
             AxisFactors factors[3];
             for (int d = 0; d < 3; ++d)
-                discreteWaveNumber(factors, xi[d], h[d], nullptr, points, kind, true, d);
+                axisFactors(factors, xi[d], h[d], nullptr, points, kind, true, d);
             std::vector<Complex3> g(points + hourglassRule.pointCount);
             const std::uint64_t entries = discreteGradientSymbols(kind, factors, xi, h, rule, &hourglassRule, g.data());
             HourglassPoints hourglass;

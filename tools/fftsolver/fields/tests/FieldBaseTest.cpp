@@ -130,7 +130,7 @@ TEST(FieldBaseTest, MeanValueSitsAtTheZeroFrequency)
     const double v[6] = {1, 0, 0, 0, 0, 0};
     f.setMeanValue(v);
     EXPECT_EQ(f.realPartAt(0, 0, 0, 0, 0), 512.0);
-    EXPECT_EQ(f.imagPartAt(0, 0, 0, 0, 0), 0.0);
+    EXPECT_EQ(f.imaginaryPartAt(0, 0, 0, 0, 0), 0.0);
     EXPECT_EQ(f.realPartAt(0, 1, 0, 0, 0), 0.0);
     for (std::uint64_t i = 12; i < f.size(); ++i)
         ASSERT_EQ(f[i], 3.0) << i;
@@ -269,8 +269,8 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
                         products += rule->weights[q] * (distinct + add[c]) * distinct;
                     }
     EXPECT_NEAR(a.totalWeightedComponentSum(), squares, 1e-12 * squares);
-    EXPECT_NEAR(a.weightedInnerProduct(b), products, 1e-12 * products);
-    EXPECT_EQ(a.weightedInnerProduct(a), a.totalWeightedComponentSum());
+    EXPECT_NEAR(a.totalWeightedInnerProduct(b), products, 1e-12 * products);
+    EXPECT_EQ(a.totalWeightedInnerProduct(a), a.totalWeightedComponentSum());
 
     a.writeToFile("first.raw");
     b.writeToFile("second.raw");
@@ -297,7 +297,7 @@ TEST(FieldBaseTest, WholeFieldSumsConstantsAndStoredCopies)
     EXPECT_EQ(a.totalWeightedComponentSum(), 0.0);
     StrainImage none(0, 0, 0, rule, rule, "none");
     EXPECT_EQ(none.totalWeightedComponentSum(), 0.0);
-    EXPECT_EQ(none.weightedInnerProduct(none), 0.0);
+    EXPECT_EQ(none.totalWeightedInnerProduct(none), 0.0);
 }
 
 // A stress field s_xx = 1 + a sin(2 pi x / n) has the divergence

@@ -91,7 +91,7 @@ struct Frequency
         const std::uint64_t k[3] = {kx, ky, kz};
         for (int d = 0; d < 3; ++d) {
             xi[d] = waveNumber(k[d], 8, h[d]);
-            discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+            axisFactors(factors, xi[d], h[d], nullptr, 1, kind, true, d);
             f.index[d] = std::int64_t(k[d]);
             f.size[d] = 8;
         }

@@ -175,7 +175,7 @@ TEST(Keywords, MacroscopicLoadOfStrainOrStress)
         deck.withRequiredBaseKeys().set("input/Solution/PrimaryUnknown", c.primary);
         if (c.load)
             deck.set("input/Solution/TypeOfMacroscopicLoadPolarizationEigenstrain", c.load);
-        EXPECT_EQ(readTable(deck).isMacroscopicLoadStrainStress(), c.expected)
+        EXPECT_EQ(readTable(deck).hasStrainOrStressLoad(), c.expected)
             << c.primary << " " << (c.load ? c.load : "(default)");
     }
 }

@@ -135,7 +135,7 @@ TEST(MacroscopicLoad, LoadCoordinateSystem)
         }
     const double M[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     double out[9];
-    identity.transformFromCoordinateSystem(M, out);
+    identity.toCoordinateSystem(M, out);
     EXPECT_EQ(std::vector<double>(out, out + 9), std::vector<double>(M, M + 9));
 
     const KeywordsElasticity rotated = table({{"input/Solution/TypeOfMacroscopicLoadStrainStress", "Mixed"},
@@ -148,15 +148,15 @@ TEST(MacroscopicLoad, LoadCoordinateSystem)
         EXPECT_NEAR(P[i] + Q[i], diagonal ? 1.0 : 0.0, 1e-15) << i;
     }
     const double xx[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
-    rotated.transformFromCoordinateSystem(xx, out);
+    rotated.toCoordinateSystem(xx, out);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(out[i], i == 4 ? 1.0 : 0.0, 1e-15);
     double transposed[9], outT[9], expected[9];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             transposed[3 * j + i] = M[3 * i + j];
-    rotated.transformFromCoordinateSystem(M, expected);
-    rotated.transformMatrixFromCoordinateSystem(transposed, outT);
+    rotated.toCoordinateSystem(M, expected);
+    rotated.toCoordinateSystemColumnMajor(transposed, outT);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             EXPECT_DOUBLE_EQ(outT[3 * j + i], expected[3 * i + j]);
@@ -168,7 +168,7 @@ TEST(MacroscopicLoad, LoadCoordinateSystem)
         EXPECT_NEAR(Q[i], 0.0, 1e-15);
     }
     const KeywordsElasticity singular = table({{"input/Solution/CoordinateSystem", "1,0,0,1,0,0,0,0,1"}});
-    EXPECT_EQ(fatalMessage([&] { singular.transformFromCoordinateSystem(M, out); }),
+    EXPECT_EQ(fatalMessage([&] { singular.toCoordinateSystem(M, out); }),
               "input/Solution/CoordinateSystem is singular: its rows must span the space");
 }
 

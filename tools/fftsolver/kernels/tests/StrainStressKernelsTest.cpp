@@ -311,7 +311,7 @@ TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
     };
     for (const Case& c : cases) {
         AxisFactors f[3];
-        discreteWaveNumber(f, xi, h, nullptr, 1, c.type, true, 1);
+        axisFactors(f, xi, h, nullptr, 1, c.type, true, 1);
         EXPECT_DOUBLE_EQ(f[1].real, c.re) << c.type;
         EXPECT_DOUBLE_EQ(f[1].imaginary, c.im) << c.type;
     }
@@ -320,7 +320,7 @@ TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
     std::vector<double> blocks(54, -1.0);
     const double xis[3] = {0.3, -1.1, 2.0}, hs[3] = {1.0, 0.5, 2.0};
     for (int axis = 0; axis < 3; ++axis)
-        discreteWaveNumber(f, xis[axis], hs[axis], blocks.data(), 2, 1, false, axis);
+        axisFactors(f, xis[axis], hs[axis], blocks.data(), 2, 1, false, axis);
     for (int p = 0; p < 2; ++p)
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b) {

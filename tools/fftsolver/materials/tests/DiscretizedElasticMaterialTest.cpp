@@ -629,7 +629,7 @@ public:
     {
     }
     bool hasInternalVariablesStrain() const override { return true; }
-    void initInternalVariablesStrain(const Colours& colours) override { allocateInternalVariables(state, 3, colours); }
+    void initInternalVariablesStrain(const Colours& colours) override { sizeInternalVariables(state, 3, colours); }
     void initializeInternalVariablesStrain(Index q, Index x, Index y, Index z) override
     {
         *state.at(q, x, y, z, 0) = double(100 * x + 10 * y + z);

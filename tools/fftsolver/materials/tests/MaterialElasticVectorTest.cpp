@@ -144,7 +144,7 @@ TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
     table.setStepsDone(7);
     for (const DiscretizedElasticMaterial* law : {a, b}) {
         EXPECT_EQ(law->getTimeIncrement(), 0.25);
-        EXPECT_EQ(law->incrementNumber(), 7);
+        EXPECT_EQ(law->getLoadStep(), 7);
     }
 }
 

@@ -60,9 +60,9 @@ struct Case
 
 const Case kCases[] = {
     {"aboutX", &VoigtRotation::aboutX, 'x', 1.0},
-    {"aboutXStress", &VoigtRotation::aboutXStress, 'x', 2.0},
+    {"aboutXStrain", &VoigtRotation::aboutXStrain, 'x', 2.0},
     {"aboutZ", &VoigtRotation::aboutZ, 'z', 1.0},
-    {"aboutZStress", &VoigtRotation::aboutZStress, 'z', 2.0},
+    {"aboutZStrain", &VoigtRotation::aboutZStrain, 'z', 2.0},
 };
 
 TEST(VoigtRotationTest, MatchesTheTensorChangeOfBasis)
@@ -97,12 +97,12 @@ TEST(VoigtRotationTest, ZeroAngleIsIdentityAndBackAndForthIsIdentity)
     // The stress form is the inverse transpose of the strain form.
     for (double angle : {0.4, 1.9}) {
         EXPECT_LT((filled(&VoigtRotation::aboutX, angle).transpose()
-                       * filled(&VoigtRotation::aboutXStress, angle)
+                       * filled(&VoigtRotation::aboutXStrain, angle)
                    - Voigt6x6::Identity())
                       .norm(),
                   1e-14);
         EXPECT_LT((filled(&VoigtRotation::aboutZ, angle).transpose()
-                       * filled(&VoigtRotation::aboutZStress, angle)
+                       * filled(&VoigtRotation::aboutZStrain, angle)
                    - Voigt6x6::Identity())
                       .norm(),
                   1e-14);
@@ -233,12 +233,12 @@ TEST(VoigtRotationTest, FillsTheWrittenOutRows)
     for (double t : {0.3, -1.1}) {
         EXPECT_LT((filled(&VoigtRotation::aboutX, t) - storedAboutX(t)).cwiseAbs().maxCoeff(), 1e-15) << t;
         EXPECT_LT((filled(&VoigtRotation::aboutZ, t) - storedAboutZ(t)).cwiseAbs().maxCoeff(), 1e-15) << t;
-        EXPECT_LT((filled(&VoigtRotation::aboutXStress, t).transpose() - effectiveAboutXStress(t))
+        EXPECT_LT((filled(&VoigtRotation::aboutXStrain, t).transpose() - effectiveAboutXStress(t))
                       .cwiseAbs()
                       .maxCoeff(),
                   1e-15)
             << t;
-        EXPECT_LT((filled(&VoigtRotation::aboutZStress, t).transpose() - effectiveAboutZStress(t))
+        EXPECT_LT((filled(&VoigtRotation::aboutZStrain, t).transpose() - effectiveAboutZStress(t))
                       .cwiseAbs()
                       .maxCoeff(),
                   1e-15)
@@ -267,8 +267,8 @@ TEST(VoigtRotationTest, ReadTransposedTurnsAsRXRt)
         } cases[] = {
             {"aboutX", &VoigtRotation::aboutX, rx, 2.0},
             {"aboutZ", &VoigtRotation::aboutZ, rz, 2.0},
-            {"aboutXStress", &VoigtRotation::aboutXStress, rx, 1.0},
-            {"aboutZStress", &VoigtRotation::aboutZStress, rz, 1.0},
+            {"aboutXStrain", &VoigtRotation::aboutXStrain, rx, 1.0},
+            {"aboutZStrain", &VoigtRotation::aboutZStrain, rz, 1.0},
         };
         for (const auto& k : cases) {
             const Eigen::Matrix<double, 6, 1> got

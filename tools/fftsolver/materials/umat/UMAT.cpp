@@ -245,21 +245,21 @@ void UMAT::createStateStores(const Colours& colours)
     energyStores.clear();
     for (const std::string& name : m_settings.stateVariableNames) {
         stateStores.push_back(std::make_unique<InternalVariables>("UMAT_" + name + "_IV"));
-        allocateInternalVariables(*stateStores.back(), 1, colours);
+        sizeInternalVariables(*stateStores.back(), 1, colours);
         stateOldStores.push_back(std::make_unique<InternalVariables>("UMAT_" + name + "_old_IV"));
-        allocateInternalVariables(*stateOldStores.back(), 1, colours);
+        sizeInternalVariables(*stateOldStores.back(), 1, colours);
     }
     if (m_settings.keepInternalEnergy)
         for (int i = 0; i < 3; ++i) {
             energyStores.push_back(
                 std::make_unique<InternalVariables>("UMAT_internalEnergy_" + std::to_string(i) + "_IV"));
-            allocateInternalVariables(*energyStores.back(), 1, colours);
+            sizeInternalVariables(*energyStores.back(), 1, colours);
         }
 }
 
 void UMAT::initInternalVariablesStrain(const Colours& colours)
 {
-    allocateInternalVariables(stressOldStore, 6, colours);
+    sizeInternalVariables(stressOldStore, 6, colours);
     createStateStores(colours);
     initLinearizationStrain(colours);
 }
@@ -305,7 +305,7 @@ void UMAT::initializeInternalVariablesEigenstrain(Index q, Index x, Index y, Ind
 
 void UMAT::initInternalVariablesDeformationGradient(const Colours& colours)
 {
-    allocateInternalVariables(secondPKOldStore, 9, colours);
+    sizeInternalVariables(secondPKOldStore, 9, colours);
     createStateStores(colours);
     initLinearizationDeformationGradient(colours);
 }
@@ -375,7 +375,7 @@ void UMAT::callStrain(Index q, Index x, Index y, Index z, const VoigtVector& Eol
     f.dtime = static_cast<Real>(m_timeIncrement);
     const auto& grid = m_geometry->realVoxelImage();
     f.noel = static_cast<std::int32_t>((x * grid.getGlobalExtentY() + y) * grid.getGlobalExtentZ() + z);
-    f.kinc = static_cast<std::int32_t>(m_incrementNumber + 1);
+    f.kinc = static_cast<std::int32_t>(m_loadStep + 1);
     char name[kUmatNameLength];
     std::memcpy(name, m_cmname, kUmatNameLength);
     if constexpr (std::is_same_v<Real, double>)
@@ -419,7 +419,7 @@ void UMAT::callDeformationGradient(Index q, Index x, Index y, Index z, const Ten
     f.dtime = static_cast<Real>(m_timeIncrement);
     const auto& grid = m_geometry->realVoxelImage();
     f.noel = static_cast<std::int32_t>((x * grid.getGlobalExtentY() + y) * grid.getGlobalExtentZ() + z);
-    f.kinc = static_cast<std::int32_t>(m_incrementNumber + 1);
+    f.kinc = static_cast<std::int32_t>(m_loadStep + 1);
     char name[kUmatNameLength];
     std::memcpy(name, m_cmname, kUmatNameLength);
     if constexpr (std::is_same_v<Real, double>)
@@ -465,9 +465,9 @@ void UMAT::evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector&
     const Matrix6 strainMap
         = voigtTurn(&VoigtRotation::aboutZ, -a.theta2) * voigtTurn(&VoigtRotation::aboutX, -a.theta1);
     const Matrix6 stressMap
-        = voigtTurn(&VoigtRotation::aboutZStress, -a.theta2) * voigtTurn(&VoigtRotation::aboutXStress, -a.theta1);
+        = voigtTurn(&VoigtRotation::aboutZStrain, -a.theta2) * voigtTurn(&VoigtRotation::aboutXStrain, -a.theta1);
     const Matrix6 stressBack
-        = voigtTurn(&VoigtRotation::aboutXStress, a.theta1) * voigtTurn(&VoigtRotation::aboutZStress, a.theta2);
+        = voigtTurn(&VoigtRotation::aboutXStrain, a.theta1) * voigtTurn(&VoigtRotation::aboutZStrain, a.theta2);
     const VoigtVector eOld = VoigtVector(strainMap * Eold), e = VoigtVector(strainMap * E);
     stress = VoigtVector(stressMap * stress);
     if (single)
@@ -476,7 +476,7 @@ void UMAT::evaluateStrain(Index q, Index x, Index y, Index z, const VoigtVector&
         callStrain<double>(q, x, y, z, eOld, e, stress, tangent);
     stress = VoigtVector(stressBack * stress);
     if (tangent)
-        tangent->rotateTwoAngles(a.theta1, a.theta2);  // = stressBack * tangent * strainMap
+        tangent->rotateZX(a.theta1, a.theta2);  // = stressBack * tangent * strainMap
 }
 
 void UMAT::evaluateDeformationGradient(Index q, Index x, Index y, Index z, const Tensor3x3& Fold, const Tensor3x3& F,

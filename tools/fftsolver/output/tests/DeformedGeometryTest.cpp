@@ -108,7 +108,7 @@ TEST(DeformedGeometryTest, UndeformedVoxelsFillTheirOwnCells)
             }
     EXPECT_EQ(std::filesystem::file_size("deformData.bin"), 11u * 24u);
     DeformDataFile file("deformData.bin", false, {3, 2, 2});
-    const auto own = file.readRecordsOfVoxel({2, 1, 1});
+    const auto own = file.readEntries({2, 1, 1});
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].target, (std::array<std::uint64_t, 3>{2, 1, 1}));
     EXPECT_EQ(own[0].weight, 1.0);

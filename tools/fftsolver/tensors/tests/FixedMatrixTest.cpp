@@ -106,12 +106,12 @@ TEST(FixedMatrixTest, TensorRotationsByOrientationAngles)
     Matrix3x3 t;
     t << 4, 1, -2, 1, 3, 0.5, -2, 0.5, 5;
     Matrix3x3 a = t;
-    a.rotateByEulerAngles(0.3, 0.0, 0.4);
+    a.rotateXZX(0.3, 0.0, 0.4);
     Matrix3x3 b = t;
     b.rotateAboutX(0.7);
     EXPECT_LT((a - b).norm(), 1e-14);
     Matrix3x3 g = t;
-    g.rotateByEulerAngles(0.3, 1.1, -0.8);
+    g.rotateXZX(0.3, 1.1, -0.8);
     EXPECT_LT((g - g.transpose()).norm(), 1e-14);
     EXPECT_NEAR(g.trace(), t.trace(), 1e-14);
     // The compound form is Rx(a) Rz(b) Rx(c) T (...)^T.
@@ -120,11 +120,11 @@ TEST(FixedMatrixTest, TensorRotationsByOrientationAngles)
     const Eigen::Matrix3d r = rx(0.3) * rz(1.1) * rx(-0.8);
     EXPECT_LT((Eigen::Matrix3d(g) - r * Eigen::Matrix3d(t) * r.transpose()).norm(), 1e-14);
     Matrix3x3 zx = t;
-    zx.rotateByAngles(0.3, 1.1);
+    zx.rotateZX(0.3, 1.1);
     const Eigen::Matrix3d q = rx(0.3) * rz(1.1);
     EXPECT_LT((Eigen::Matrix3d(zx) - q * Eigen::Matrix3d(t) * q.transpose()).norm(), 1e-14);
     Matrix3x3 same = t;
-    same.rotateByEulerAngles(0, 0, 0);
+    same.rotateXZX(0, 0, 0);
     EXPECT_EQ(same, t);
 }
 

@@ -181,7 +181,7 @@ TEST(VoigtMatrixTest, RotationsTurnTheStiffnessAsTheFourthOrderTensor)
     ortho(4, 4) = 5;
     ortho(5, 5) = 6;
     ortho(0, 1) = ortho(1, 0) = 0.5;
-    ortho.rotateTwoAngles(std::acos(-1.0) / 2, 0.0);
+    ortho.rotateZX(std::acos(-1.0) / 2, 0.0);
     EXPECT_NEAR(ortho(1, 1), 3, 1e-14);
     EXPECT_NEAR(ortho(2, 2), 2, 1e-14);
     EXPECT_NEAR(ortho(4, 4), 6, 1e-14);
@@ -206,7 +206,7 @@ TEST(VoigtMatrixTest, ComplianceRotationsKeepTheInverse)
         {"z", [](VoigtMatrix& m) { m.rotateAboutZ(-1.9); }, [](VoigtMatrix& m) { m.rotateComplianceAboutZ(-1.9); }},
         {"euler", [](VoigtMatrix& m) { m.rotateEuler(0.3, 1.1, -0.7); },
          [](VoigtMatrix& m) { m.rotateComplianceEuler(0.3, 1.1, -0.7); }},
-        {"zx", [](VoigtMatrix& m) { m.rotateTwoAngles(2.1, 0.4); },
+        {"zx", [](VoigtMatrix& m) { m.rotateZX(2.1, 0.4); },
          [](VoigtMatrix& m) { m.rotateComplianceZX(2.1, 0.4); }},
     };
     for (const Turn& t : turns) {
