@@ -28,42 +28,7 @@ using tessaro::fft::testing::materialBlock;
 using tessaro::fft::testing::xmlDeck;
 using tessaro::fft::testing::matricesOf;
 using tessaro::fft::testing::maxDifference;
-
-// An isotropic linear routine: PROPS (E, nu), STRESS += DDSDDE DSTRAN.
-const char* kFortranLinear = R"(      SUBROUTINE UMAT(STRESS,STATEV,DDSDDE,SSE,SPD,SCD,RPL,DDSDDT,
-     1 DRPLDE,DRPLDT,STRAN,DSTRAN,TIME,DTIME,TEMP,DTEMP,PREDEF,DPRED,
-     2 CMNAME,NDI,NSHR,NTENS,NSTATV,PROPS,NPROPS,COORDS,DROT,PNEWDT,
-     3 CELENT,DFGRD0,DFGRD1,NOEL,NPT,LAYER,KSPT,KSTEP,KINC)
-      INCLUDE 'ABA_PARAM.INC'
-      CHARACTER*80 CMNAME
-      DIMENSION STRESS(NTENS),STATEV(*),DDSDDE(NTENS,NTENS),
-     1 DDSDDT(NTENS),DRPLDE(NTENS),STRAN(NTENS),DSTRAN(NTENS),
-     2 TIME(2),PREDEF(1),DPRED(1),PROPS(NPROPS),COORDS(3),DROT(3,3),
-     3 DFGRD0(3,3),DFGRD1(3,3)
-      E = PROPS(1)
-      XNU = PROPS(2)
-      XLAM = E*XNU/((1+XNU)*(1-2*XNU))
-      XMU = E/(2*(1+XNU))
-      DO I=1,NTENS
-        DO J=1,NTENS
-          DDSDDE(I,J) = 0
-        END DO
-      END DO
-      DO I=1,3
-        DO J=1,3
-          DDSDDE(I,J) = XLAM
-        END DO
-        DDSDDE(I,I) = XLAM + 2*XMU
-        DDSDDE(I+3,I+3) = XMU
-      END DO
-      DO I=1,NTENS
-        DO J=1,NTENS
-          STRESS(I) = STRESS(I) + DDSDDE(I,J)*DSTRAN(J)
-        END DO
-      END DO
-      RETURN
-      END
-)";
+using tessaro::fft::testing::kFortranLinearRoutine;
 
 const char* kCppHead = R"(#include <cmath>
 #include <cstdint>
@@ -206,9 +171,9 @@ TEST(UserMaterialProgram, LinearRoutineOnALaminateGivesTheBuiltInLawsMatrix)
         const char* extra = "";
     };
     const Case cases[] = {
-        {"fortran", "law.f", kFortranLinear, "double", 0.0},
+        {"fortran", "law.f", kFortranLinearRoutine, "double", 0.0},
         {"cpp", "law.cpp", kCppLinear, "double", 0.0},
-        {"fortranSingle", "law.f", kFortranLinear, "single", 1e-6},
+        {"fortranSingle", "law.f", kFortranLinearRoutine, "single", 1e-6},
         // Newton steps answer the linearised problem from the law's memory.
         {"cppNewton", "law.cpp", kCppLinear, "double", 1e-12, "input:Solution:linearizeWithNR 1\n"},
     };

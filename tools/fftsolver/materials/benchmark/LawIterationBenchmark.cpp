@@ -10,6 +10,7 @@
 // "LE" per iteration.
 
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/materials/umat/tests/UserRoutineSources.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,41 +32,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kFortranLinear = R"(      SUBROUTINE UMAT(STRESS,STATEV,DDSDDE,SSE,SPD,SCD,RPL,DDSDDT,
-     1 DRPLDE,DRPLDT,STRAN,DSTRAN,TIME,DTIME,TEMP,DTEMP,PREDEF,DPRED,
-     2 CMNAME,NDI,NSHR,NTENS,NSTATV,PROPS,NPROPS,COORDS,DROT,PNEWDT,
-     3 CELENT,DFGRD0,DFGRD1,NOEL,NPT,LAYER,KSPT,KSTEP,KINC)
-      INCLUDE 'ABA_PARAM.INC'
-      CHARACTER*80 CMNAME
-      DIMENSION STRESS(NTENS),STATEV(*),DDSDDE(NTENS,NTENS),
-     1 DDSDDT(NTENS),DRPLDE(NTENS),STRAN(NTENS),DSTRAN(NTENS),
-     2 TIME(2),PREDEF(1),DPRED(1),PROPS(NPROPS),COORDS(3),DROT(3,3),
-     3 DFGRD0(3,3),DFGRD1(3,3)
-      E = PROPS(1)
-      XNU = PROPS(2)
-      XLAM = E*XNU/((1+XNU)*(1-2*XNU))
-      XMU = E/(2*(1+XNU))
-      DO I=1,NTENS
-        DO J=1,NTENS
-          DDSDDE(I,J) = 0
-        END DO
-      END DO
-      DO I=1,3
-        DO J=1,3
-          DDSDDE(I,J) = XLAM
-        END DO
-        DDSDDE(I,I) = XLAM + 2*XMU
-        DDSDDE(I+3,I+3) = XMU
-      END DO
-      DO I=1,NTENS
-        DO J=1,NTENS
-          STRESS(I) = STRESS(I) + DDSDDE(I,J)*DSTRAN(J)
-        END DO
-      END DO
-      RETURN
-      END
-)";
 
 void writeStructure(const fs::path& file, std::uint64_t n)
 {
@@ -191,7 +157,7 @@ int main(int argc, char** argv)
         const fs::path folder = root / ("case" + std::to_string(i));
         fs::create_directories(folder);
         writeStructure(folder / "structure.tst", n);
-        std::ofstream(folder / "linear.f") << kFortranLinear;
+        std::ofstream(folder / "linear.f") << tessaro::fft::testing::kFortranLinearRoutine;
         std::ofstream(folder / "deck.xml") << deck(threads, maxIterations, cases[i].materials);
         if (run(folder) != 0) {
             std::printf("%-24s run failed, see %s\n", cases[i].name, folder.c_str());

@@ -5,6 +5,43 @@
 
 namespace tessaro::fft::testing {
 
+// An isotropic linear routine: PROPS (E, nu), STRESS += DDSDDE DSTRAN.
+inline const char* const kFortranLinearRoutine = R"(      SUBROUTINE UMAT(STRESS,STATEV,DDSDDE,SSE,SPD,SCD,RPL,DDSDDT,
+     1 DRPLDE,DRPLDT,STRAN,DSTRAN,TIME,DTIME,TEMP,DTEMP,PREDEF,DPRED,
+     2 CMNAME,NDI,NSHR,NTENS,NSTATV,PROPS,NPROPS,COORDS,DROT,PNEWDT,
+     3 CELENT,DFGRD0,DFGRD1,NOEL,NPT,LAYER,KSPT,KSTEP,KINC)
+      INCLUDE 'ABA_PARAM.INC'
+      CHARACTER*80 CMNAME
+      DIMENSION STRESS(NTENS),STATEV(*),DDSDDE(NTENS,NTENS),
+     1 DDSDDT(NTENS),DRPLDE(NTENS),STRAN(NTENS),DSTRAN(NTENS),
+     2 TIME(2),PREDEF(1),DPRED(1),PROPS(NPROPS),COORDS(3),DROT(3,3),
+     3 DFGRD0(3,3),DFGRD1(3,3)
+      E = PROPS(1)
+      XNU = PROPS(2)
+      XLAM = E*XNU/((1+XNU)*(1-2*XNU))
+      XMU = E/(2*(1+XNU))
+      DO I=1,NTENS
+        DO J=1,NTENS
+          DDSDDE(I,J) = 0
+        END DO
+      END DO
+      DO I=1,3
+        DO J=1,3
+          DDSDDE(I,J) = XLAM
+        END DO
+        DDSDDE(I,I) = XLAM + 2*XMU
+        DDSDDE(I+3,I+3) = XMU
+      END DO
+      DO I=1,NTENS
+        DO J=1,NTENS
+          STRESS(I) = STRESS(I) + DDSDDE(I,J)*DSTRAN(J)
+        END DO
+      END DO
+      RETURN
+      END
+)";
+
+
 // Saint Venant-Kirchhoff from DFGRD1: PROPS (lambda, mu); STRESS the Cauchy
 // stress, DDSDDE the spatial tangent (1/J) F F F F C; the state variables
 // (up to nine) receive F row by row, as the routine was handed it.
