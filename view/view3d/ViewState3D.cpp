@@ -14,7 +14,7 @@ struct ViewState3D::Owned
 ViewState3D::ViewState3D(bool live)
     : Vars(QStringLiteral("RendererData")),
       raycast(live ? &TS::instance() : nullptr, live ? &ColorOptions::instance() : nullptr),
-      smooth(),
+      smooth(live ? &TS::instance() : nullptr, live ? &ColorOptions::instance() : nullptr),
       isosurface(live ? &TS::instance() : nullptr),
       m_owned(live ? nullptr : std::make_unique<Owned>()),
       m_materialColors(live ? &ColorOptions::instance().colors : nullptr),
@@ -28,6 +28,9 @@ ViewState3D::ViewState3D(bool live)
     surface.shown().set(false);
     raycast.shown().set(false);
     smooth.shown().set(false);
+    // Each flag change selects its renderer and shows it again, which left
+    // the last one selected: clear the choice.
+    structure.setRenderer(QString());
 
     for (VarBase* child : std::initializer_list<VarBase*>{
              &structure, &streamline, &tensor, &arrow, &isosurface, &boundingBox, &logo, &dimBox, &lic, &axes,

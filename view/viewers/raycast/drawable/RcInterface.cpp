@@ -132,8 +132,18 @@ void RcInterface::updateVolume()
                     m_renderer->setKernel(field);
             }
         progress.setValue(1);
-        // The smooth surfaces come with their own preparation; until then
-        // the kernel adds no grid.
+        if (smoothKernel.isShown()) {
+            if (!smoothKernel.isReady())
+                smoothKernel.generate();
+            for (const auto& [id, grid] : smoothKernel.grids()) {
+                const bool overlay = smoothKernel.transparency.value() && id == smoothKernel.color.value();
+                grid->setTransparent(overlay);
+                if (overlay)
+                    m_renderer->setKernel(grid.get());
+                else
+                    list.push_back(grid.get());
+            }
+        }
         progress.setValue(2);
         if (scalarKernel.isShown()) {
             if (!scalarKernel.isReady())

@@ -155,12 +155,30 @@ RcSmoothViewControl::RcSmoothViewControl(RcVGMultiSmoothKernel& kernel, const QS
     : RcIsovalueViewControl(kernel, 0, 1, name, tabs)
 {
     QGridLayout* g = grid();
-    g->addWidget(new QLabel(QStringLiteral("Isovalue"), this), 0, 0);
-    g->addWidget(new RendererCheckBox(kernel.transparency, QStringLiteral("Transparency"), this), 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("Clip"), this), 0, 0, 1, 1);
+    isovalueBox()->setRange(0.0, 65535.0);
+    auto* transparent = new RendererCheckBox(kernel.transparency, QStringLiteral("Transparency"), this);
+    transparent->setToolTip(QStringLiteral("Allows one material to be transparent."));
+    g->addWidget(transparent, 1, 0);
+    m_material = new EditSliderBox(QStringLiteral("Transparent Material"), g, 1, 1, false, this, &kernel.color);
+    m_material->setParent(this);
+    m_material->label()->setToolTip(QStringLiteral("Material Index of transparent material."));
+    m_alpha = new EditDoubleSliderBox(QStringLiteral("Transparency"), g, 2, 1, false, this, &kernel.transparencyColor);
+    m_alpha->setParent(this);
+    m_alpha->spinBox()->setToolTip(QStringLiteral("Transparency of material."));
+    m_alpha->setDecimals(2);
+    m_alpha->spinBox()->setSingleStep(0.05);
+    m_alpha->setRange(0.05, 0.95);
+    m_alpha->setValue(0.1);
+    m_material->setEnabled(false);
+    m_alpha->setEnabled(false);
+    connect(transparent, &QCheckBox::toggled, m_material, &EditSliderBox::setEnabled);
+    connect(transparent, &QCheckBox::toggled, m_alpha, &EditDoubleSliderBox::setEnabled);
     g->addWidget(effectBox(QStringLiteral("Show Outlines"), kernel.drawOutlines, this), 0, 3);
     g->addWidget(effectBox(QStringLiteral("Depth Darkening"), kernel.depthDarkening, this), 1, 3);
     g->addWidget(effectBox(QStringLiteral("Show Halo"), kernel.drawHalo, this), 0, 4);
-    g->addWidget(effectBox(QStringLiteral("Global Lighting"), kernel.globalLight, this), 1, 4);
+    g->addWidget(effectBox(QStringLiteral("Global Light"), kernel.globalLight, this), 1, 4);
+    g->setColumnStretch(3, 1);
     g->setColumnStretch(6, 1);
 }
 

@@ -15,6 +15,7 @@ class QPushButton;
 namespace tessaro {
 
 class EditDoubleSliderBox;
+class EditSliderBox;
 class LineDoubleSliderBox;
 class RcIsovalueKernel;
 class RcKernel;
@@ -103,6 +104,13 @@ class RcSmoothViewControl : public RcIsovalueViewControl
 
 public:
     RcSmoothViewControl(RcVGMultiSmoothKernel& kernel, const QString& name, QTabWidget* tabs);
+
+    EditSliderBox* materialBox() const { return m_material; }
+    EditDoubleSliderBox* alphaBox() const { return m_alpha; }
+
+private:
+    EditSliderBox* m_material;
+    EditDoubleSliderBox* m_alpha;
 };
 
 // "Results": fields, clip mode, transparency and lines of the scalar kernel.

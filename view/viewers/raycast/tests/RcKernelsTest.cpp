@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +75,7 @@ protected:
         RcInterface* rc = RcInterface::instance();
         rc->vgKernel.shown().set(false);
         rc->scalarKernel.shown().set(false);
+        rc->smoothKernel.shown().set(false);
         rc->lodEnabled = true;
         rc->lodStart = 8;
         rc->lodFactor = 1;
@@ -83,6 +85,10 @@ protected:
 TEST_F(RcKernelsTest, InstanceIsDrawnAfterTheListAndServesTheLiveKernels)
 {
     RcInterface* rc = RcInterface::instance();
+    // No structure renderer is chosen before the window picks one.
+    EXPECT_FALSE(rc->vgKernel.isShown());
+    EXPECT_FALSE(rc->smoothKernel.isShown());
+    EXPECT_TRUE(Renderer3D::instance().structure.renderer().value().isEmpty());
     EXPECT_EQ(RcInterface::instance(), rc);
     GLWidget* view = GLWidget::instance();
     const auto& list = view->drawables();
@@ -288,6 +294,64 @@ TEST_F(RcKernelsTest, DroppingAMaterialMasksItsVoxels)
     EXPECT_EQ(kernel.mask()[0] & 0xFu, 0b1011u);
 }
 
+TEST_F(RcKernelsTest, SmoothGridsPerPresentVisibleMaterial)
+{
+    // One voxel: every neighbour clamps to it, so its own material is
+    // 65535 at every node.
+    TS::instance().createEmptyStructure(1, 1, 1, 1e-6);
+    VG* vg = TS::instance().getVG();
+    vg->set(0, 0, 0, 2);
+    vg->gatherStatistics();
+    RcVGMultiSmoothKernel& kernel = rcInterfaceSmoothVars();
+    EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 15000.0);
+    kernel.generate();
+    ASSERT_EQ(kernel.grids().size(), 1u);
+    ASSERT_EQ(kernel.grids().count(2), 1u);
+    EXPECT_TRUE(kernel.isReady());
+    const std::uint16_t* nodes = kernel.data().at(2).get();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(nodes[i], 65535);
+    // Alpha from 15 * 1024 on, the first entry at or above 14999.5.
+    kernel.transparencyColor.set(0.4);
+    const std::vector<float>& table = kernel.colorTable(2);
+    ASSERT_EQ(table.size(), 256u);
+    EXPECT_FLOAT_EQ(table[4 * 14 + 3], 0.0f);
+    EXPECT_FLOAT_EQ(table[4 * 15 + 3], 0.4f);
+    EXPECT_FLOAT_EQ(table[0], ColorOptions::instance().colors.getMaterialColor(2, 0) / 255.0f);
+    kernel.isovalue.set(0.0);
+    EXPECT_FLOAT_EQ(kernel.grids().at(2)->isovalue(), 0.0f);
+    kernel.setColorTable();
+    EXPECT_FLOAT_EQ(kernel.colorTable(2)[3], 0.4f);
+    // An invisible material gets no grid.
+    ColorOptions::instance().visibility.setVisible(2, false);
+    EXPECT_FALSE(kernel.isReady());
+    kernel.generate();
+    EXPECT_TRUE(kernel.grids().empty());
+    ColorOptions::instance().visibility.setVisible(2, true);
+
+    // The transparent material's grid is the overlay kernel.
+    RcInterface* rc = RcInterface::instance();
+    kernel.transparency.set(true);
+    kernel.color.set(2);
+    kernel.shown().set(true);
+    rc->scalarKernel.shown().set(false);
+    rc->updateVolume();
+    ASSERT_EQ(kernel.grids().size(), 1u);
+    EXPECT_EQ(rc->renderer().kernel(), kernel.grids().at(2).get());
+    EXPECT_TRUE(rc->renderer().kernels().empty());
+    kernel.color.set(1);
+    rc->updateVolume();
+    EXPECT_EQ(rc->renderer().kernel(), nullptr);
+    EXPECT_EQ(rc->renderer().kernels().size(), 1u);
+    // A new structure resets the isovalue and drops the grids.
+    kernel.isovalue.set(3.0);
+    emit TS::instance().VGChanged();
+    EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 15000.0);
+    EXPECT_TRUE(kernel.grids().empty());
+    kernel.shown().set(false);
+    kernel.transparency.set(false);
+}
+
 TEST_F(RcKernelsTest, PagesEditTheirKernels)
 {
     QTabWidget tabs;
@@ -323,6 +387,13 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     dialog.boxes()[3]->setValue(0.2);
     dialog.valuesChanged();
     EXPECT_DOUBLE_EQ(rcInterfaceVGVars().transparencies.value()[3], 0.2);
+
+    RcSmoothViewControl smooth(rcInterfaceSmoothVars(), QStringLiteral("Smooth"), &tabs);
+    EXPECT_DOUBLE_EQ(rcInterfaceSmoothVars().transparencyColor.value(), 0.1);
+    EXPECT_FALSE(smooth.alphaBox()->spinBox()->isEnabledTo(&smooth));
+    rcInterfaceSmoothVars().transparency.set(true);
+    EXPECT_TRUE(smooth.alphaBox()->spinBox()->isEnabledTo(&smooth));
+    rcInterfaceSmoothVars().transparency.set(false);
 }
 
 }  // namespace
