@@ -60,6 +60,42 @@ std::array<float, 4> transform(const SRMatrix& m, float x, float y, float z, flo
     return r;
 }
 
+SRMatrix lookAt(const SRVec3& eye, const SRVec3& centre, const SRVec3& up)
+{
+    const SRVec3 f = normalized(centre - eye);
+    const SRVec3 u0 = normalized(up);
+    SRVec3 s{f.y * u0.z - f.z * u0.y, f.z * u0.x - f.x * u0.z, f.x * u0.y - f.y * u0.x};
+    s = normalized(s);
+    const SRVec3 u{s.y * f.z - s.z * f.y, s.z * f.x - s.x * f.z, s.x * f.y - s.y * f.x};
+    const SRMatrix r{s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, 0, 0, 0, 1};
+    return multiply(r, translation(-eye.x, -eye.y, -eye.z));
+}
+
+SRMatrix scaling(float sx, float sy, float sz)
+{
+    return {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, sz, 0, 0, 0, 0, 1};
+}
+
+SRMatrix translation(float tx, float ty, float tz)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1};
+}
+
+bool unproject(float x, float y, float z, const SRMatrix& modelView, const SRMatrix& projection, const int viewport[4],
+               SRVec3& point)
+{
+    SRMatrix inverse{};
+    if (viewport[2] <= 0 || viewport[3] <= 0 || !invert(multiply(projection, modelView), inverse))
+        return false;
+    const float nx = 2.0f * (x - float(viewport[0])) / float(viewport[2]) - 1.0f;
+    const float ny = 2.0f * (y - float(viewport[1])) / float(viewport[3]) - 1.0f;
+    const std::array<float, 4> p = transform(inverse, nx, ny, 2.0f * z - 1.0f, 1.0f);
+    if (p[3] == 0.0f)
+        return false;
+    point = {p[0] / p[3], p[1] / p[3], p[2] / p[3]};
+    return true;
+}
+
 namespace {
 
 // Entry and exit parameters of one slab; a parallel ray inside the slab

@@ -36,6 +36,17 @@ bool invert(const SRMatrix& m, SRMatrix& inverse);
 // m * (x, y, z, w).
 std::array<float, 4> transform(const SRMatrix& m, float x, float y, float z, float w);
 
+// The view matrix looking from eye towards centre with the up direction,
+// as the fixed-function pipeline builds it.
+SRMatrix lookAt(const SRVec3& eye, const SRVec3& centre, const SRVec3& up);
+SRMatrix scaling(float sx, float sy, float sz);
+SRMatrix translation(float tx, float ty, float tz);
+// The point of window coordinates (x, y, depth z in [0, 1]) in the frame
+// viewport (vx, vy, w, h) under projection * modelView; false when the
+// product is singular.
+bool unproject(float x, float y, float z, const SRMatrix& modelView, const SRMatrix& projection, const int viewport[4],
+               SRVec3& point);
+
 // The parameter interval [t0, t1] in which origin + t * direction lies in
 // the box; false when the line misses it or the interval is empty. Zero
 // direction components are handled as parallel slabs.

@@ -214,6 +214,10 @@ int SRRenderer::threadCount() const { return m_rndr->threadCount; }
 void SRRenderer::setProjectionMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->projection.begin()); }
 void SRRenderer::setModelViewMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->modelView.begin()); }
 void SRRenderer::setViewport(int x, int y, int w, int h) { m_rndr->setViewport(x, y, w, h); }
+const SRMatrix& SRRenderer::projectionMatrix() const { return m_rndr->projection; }
+const SRMatrix& SRRenderer::modelViewMatrix() const { return m_rndr->modelView; }
+int SRRenderer::viewportX() const { return m_rndr->viewport[0]; }
+int SRRenderer::viewportY() const { return m_rndr->viewport[1]; }
 int SRRenderer::width() const { return m_rndr->viewport[2]; }
 int SRRenderer::height() const { return m_rndr->viewport[3]; }
 

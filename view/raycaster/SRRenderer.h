@@ -38,9 +38,13 @@ public:
 
     void setProjectionMatrix(const float m[16]);
     void setModelViewMatrix(const float m[16]);
+    const SRMatrix& projectionMatrix() const;
+    const SRMatrix& modelViewMatrix() const;
     // The planes are resized to w x h (contents kept only when the size is
     // unchanged); a size below 1 gives empty planes.
     void setViewport(int x, int y, int w, int h);
+    int viewportX() const;
+    int viewportY() const;
     int width() const;
     int height() const;
 

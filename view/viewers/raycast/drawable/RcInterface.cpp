@@ -3,7 +3,11 @@
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
+#include "structure/grid/VG.h"
+#include "structure/mesh/MeshFactory.h"
 #include "view/gl/GLFunctions.h"
+#include "view/raycaster/SRMath.h"
+#include "view/viewers/raycast/drawable/RcEffects.h"
 #include "view/raycaster/SRBitField.h"
 #include "view/raycaster/SRRectilinearGrid.h"
 #include "view/raycaster/SRRenderer.h"
@@ -239,10 +243,131 @@ void RcInterface::renderFrame()
             g_refineTimer = 0;
         }
     }
+    applyEffects(w, h);
     drawDepthBuffer(x, y, w, h, f);
     drawColorBuffer(x, y, w, h, f);
     if (depthOverlay)
         drawDepthOverlay(w, h, f);
+}
+
+void RcInterface::applyEffects(int w, int h)
+{
+    const VG* vg = TS::instance().getVG();
+    unsigned char* color = m_renderer->colorBuffer();
+    const float* depth = m_renderer->depthBuffer();
+    if (!vg || !color || !depth)
+        return;
+    const auto on = [this](const VarBool& vgFlag, const VarBool& smoothFlag) {
+        return (vgKernel.isShown() && vgFlag.value()) || (smoothKernel.isShown() && smoothFlag.value());
+    };
+    const int m = std::min({vg->nx(), vg->ny(), vg->nz()});
+    const double t = edgeThreshold(lodFactor, m);
+    if (on(vgKernel.globalLight, smoothKernel.globalLight)) {
+        if (!lightVolume)
+            updateLighting();
+        applyLighting();
+    }
+    if (on(vgKernel.drawOutlines, smoothKernel.drawOutlines))
+        outlinePasses(color, depth, w, h, t);
+    if (on(vgKernel.drawHalo, smoothKernel.drawHalo))
+        haloPass(color, depth, w, h, t, m);
+    if (on(vgKernel.depthDarkening, smoothKernel.depthDarkening))
+        depthDarkeningPass(color, depth, w, h);
+}
+
+namespace {
+
+// The voxel under a plane pixel, clamped into the grid.
+bool pixelVoxel(int i, int j, float z, const SRMatrix& modelView, const SRMatrix& projection, const int vp[4],
+                const int n[3], int voxel[3])
+{
+    SRVec3 p;
+    if (!unproject(float(vp[0]) + float(i) + 0.5f, float(vp[1]) + float(j) + 0.5f, z, modelView, projection, vp, p))
+        return false;
+    for (int a = 0; a < 3; ++a)
+        voxel[a] = std::clamp(p[a] < 1.0f ? 0 : int(p[a]), 0, n[a] - 1);
+    return true;
+}
+
+}  // namespace
+
+void RcInterface::updateLighting()
+{
+    const VG* vg = TS::instance().getVG();
+    unsigned char* color = m_renderer->colorBuffer();
+    float* depth = m_renderer->depthBuffer();
+    if (!vg || !color || !depth)
+        return;
+    const int n[3] = {vg->nx(), vg->ny(), vg->nz()};
+    const int w = m_renderer->width();
+    const int h = m_renderer->height();
+    const std::int64_t count = std::int64_t(n[0]) * n[1] * n[2];
+    lightVolume = std::make_unique<float[]>(std::size_t(count));
+    std::fill(lightVolume.get(), lightVolume.get() + count, 0.0f);
+    // The frame's planes are traced over from other directions: keep them.
+    const std::vector<unsigned char> savedColor(color, color + 4 * std::int64_t(w) * h);
+    const std::vector<float> savedDepth(depth, depth + std::int64_t(w) * h);
+    const SRMatrix projection = m_renderer->projectionMatrix();
+    const SRMatrix frameModelView = m_renderer->modelViewMatrix();
+    const int vp[4] = {m_renderer->viewportX(), m_renderer->viewportY(), w, h};
+    auto sphere = createSphereMesh<float>(0.0f, 0.0f, 0.0f, 1.0f, 2);
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("Update Lighting"), std::int64_t(sphere->pointCount()));
+    const float s = 2.0f / float(std::max({n[0], n[1], n[2]}));
+    for (std::size_t v = 0; v < sphere->pointCount(); ++v) {
+        progress.setValue(std::int64_t(v));
+        const auto& q = sphere->point(v)->pos;
+        const SRVec3 p{float(q[0]) + 0.0001f, float(q[1]) + 0.0001f, float(q[2]) + 0.0001f};
+        const SRMatrix mv = multiply(multiply(lookAt(p * 8.0f, {0, 0, 0}, {0, 1, 0}), scaling(s, s, s)),
+                                     translation(-float(n[0]) / 2, -float(n[1]) / 2, -float(n[2]) / 2));
+        m_renderer->setModelViewMatrix(mv.data());
+        std::fill(depth, depth + std::int64_t(w) * h, 1.0f);
+        std::fill(color, color + 4 * std::int64_t(w) * h, 0);
+        m_renderer->render();
+        float* light = lightVolume.get();
+#pragma omp parallel for schedule(static)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const float z = depth[std::int64_t(j) * w + i];
+                int voxel[3];
+                if (z < 0.99995f && pixelVoxel(i, j, z, mv, projection, vp, n, voxel))
+                    splatLight(light, n[0], n[1], n[2], voxel[0], voxel[1], voxel[2]);
+            }
+    }
+    m_renderer->setModelViewMatrix(frameModelView.data());
+    std::copy(savedColor.begin(), savedColor.end(), color);
+    std::copy(savedDepth.begin(), savedDepth.end(), depth);
+    finishLightVolume(lightVolume.get(), n[0], n[1], n[2]);
+    progress.finish();
+    progress.pop();
+}
+
+void RcInterface::applyLighting()
+{
+    const VG* vg = TS::instance().getVG();
+    unsigned char* color = m_renderer->colorBuffer();
+    const float* depth = m_renderer->depthBuffer();
+    if (!vg || !color || !depth || !lightVolume)
+        return;
+    const int n[3] = {vg->nx(), vg->ny(), vg->nz()};
+    const int w = m_renderer->width();
+    const int h = m_renderer->height();
+    const SRMatrix projection = m_renderer->projectionMatrix();
+    const SRMatrix modelView = m_renderer->modelViewMatrix();
+    const int vp[4] = {m_renderer->viewportX(), m_renderer->viewportY(), w, h};
+    m_renderer->render();
+    const float* light = lightVolume.get();
+#pragma omp parallel for schedule(static)
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const std::int64_t p = std::int64_t(j) * w + i;
+            int voxel[3];
+            if (depth[p] >= 0.99995f || !pixelVoxel(i, j, depth[p], modelView, projection, vp, n, voxel))
+                continue;
+            const float f = lightFactor(light[(std::int64_t(voxel[2]) * n[1] + voxel[1]) * n[0] + voxel[0]]);
+            for (int c = 0; c < 3; ++c)
+                color[4 * p + c] = static_cast<unsigned char>(float(color[4 * p + c]) * f);
+        }
 }
 
 namespace {
@@ -347,24 +472,46 @@ void RcInterface::drawColorBuffer(int x, int y, int w, int h, int f)
     gl->glPixelZoom(1.0f, 1.0f);
 }
 
-void RcInterface::drawDepthOverlay(int w, int h, int f)
+void RcInterface::drawDepthOverlay(int w, int h, int)
 {
-    // The depth plane as grey levels over the picture: near is white.
+    // The depth as a grey picture in the lower left third of the view.
     QOpenGLFunctions_2_1* gl = glFunctions();
     const float* depth = m_renderer->depthBuffer();
     if (!gl || !depth || w <= 0 || h <= 0)
         return;
-    std::vector<unsigned char> grey(std::size_t(w) * std::size_t(h));
-    for (std::size_t i = 0; i < grey.size(); ++i)
-        grey[i] = static_cast<unsigned char>(std::lround((1.0f - std::clamp(depth[i], 0.0f, 1.0f)) * 255.0f));
-    const IdentityMatrices identity(gl);
-    gl->glRasterPos2f(-1.0f, -1.0f);
-    gl->glPixelZoom(float(f), float(f));
-    gl->glDisable(GL_DEPTH_TEST);
+    const std::vector<unsigned char> image = depthOverlayImage(depth, w, h);
+    GLuint texture = 0;
+    gl->glGenTextures(1, &texture);
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glDrawPixels(w, h, GL_LUMINANCE, GL_UNSIGNED_BYTE, grey.data());
-    gl->glEnable(GL_DEPTH_TEST);
-    gl->glPixelZoom(1.0f, 1.0f);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    {
+        const IdentityMatrices identity(gl);
+        gl->glMatrixMode(GL_PROJECTION);
+        gl->glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
+        gl->glMatrixMode(GL_MODELVIEW);
+        gl->glEnable(GL_TEXTURE_2D);
+        gl->glDisable(GL_DEPTH_TEST);
+        const float a = 0.01f;
+        const float b = 0.01f + 1.0f / 3.0f;
+        gl->glBegin(GL_QUADS);
+        gl->glTexCoord2f(0, 0);
+        gl->glVertex2f(a, a);
+        gl->glTexCoord2f(1, 0);
+        gl->glVertex2f(b, a);
+        gl->glTexCoord2f(1, 1);
+        gl->glVertex2f(b, b);
+        gl->glTexCoord2f(0, 1);
+        gl->glVertex2f(a, b);
+        gl->glEnd();
+        gl->glEnable(GL_DEPTH_TEST);
+        gl->glDisable(GL_TEXTURE_2D);
+    }
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    gl->glDeleteTextures(1, &texture);
 }
 
 RcScalarKernel& rcInterfaceVars()

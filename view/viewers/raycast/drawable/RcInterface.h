@@ -58,6 +58,13 @@ public:
     void lodBeforeFrame(bool moved);
     void lodAfterFrame(int milliseconds);
 
+    // Global lighting: how often each voxel is seen from directions around
+    // the structure (built once per scene), then applied to the frame.
+    void updateLighting();
+    void applyLighting();
+    // The image effects the shown kernels switch on, in their order.
+    void applyEffects(int w, int h);
+
 signals:
     void signalRaycasterChanged();
 

@@ -1,5 +1,6 @@
 #include "view/viewers/raycast/pages/RcViewControl.h"
 
+#include "core/startup/MessageBox.h"
 #include "gui/widgets/ClipVarsRangeBox3.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
 #include "gui/widgets/EditRangeSlider.h"
@@ -13,10 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -109,17 +108,27 @@ void RcVGViewControl::tMethodChanged(int method)
 
 void RcVGViewControl::editOpacities()
 {
-    OpacityDialog dialog(m_kernel, this);
+    OpacityDialog dialog(m_kernel);
     dialog.exec();
 }
 
-OpacityDialog::OpacityDialog(RcVGKernel& kernel, QWidget* parent) : QDialog(parent), m_kernel(kernel)
+OpacityDialog::OpacityDialog(RcVGKernel& kernel)
+    : TDialog(programMainWindow(), Qt::WindowFlags(), true, false),
+      m_kernel(kernel)
 {
     setWindowTitle(QStringLiteral("Transparency Options"));
-    auto* layout = new QVBoxLayout(this);
+    createButtons();
+    setSaveButtonVisible(false);
+    setLoadButtonVisible(false);
+    setRestoreButtonVisible(false);
+    setRestoreStartupButtonVisible(false);
+    setSetStartupButtonVisible(false);
+}
+
+QLayout* OpacityDialog::buildWidgets()
+{
     auto* grid = new QGridLayout;
-    layout->addLayout(grid);
-    const std::vector<double>& values = kernel.transparencies.value();
+    const std::vector<double>& values = m_kernel.transparencies.value();
     for (int i = 0; i < 16; ++i) {
         auto* box = new EditDoubleSliderBox(QStringLiteral("Material ID %1").arg(i, 2, 10, QLatin1Char('0')), grid,
                                             i, 0, true, this);
@@ -131,10 +140,7 @@ OpacityDialog::OpacityDialog(RcVGKernel& kernel, QWidget* parent) : QDialog(pare
         connect(box, &EditDoubleSliderBox::signalValueChanged, this, &OpacityDialog::valuesChanged);
         m_boxes.push_back(box);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    return grid;
 }
 
 void OpacityDialog::valuesChanged()
@@ -143,7 +149,8 @@ void OpacityDialog::valuesChanged()
     std::vector<double> values = m_kernel.transparencies.value();
     values.resize(16, 0.5);
     for (std::size_t i = 0; i < m_boxes.size(); ++i)
-        values[i] = m_boxes[i]->value();
+        if (m_boxes[i]->value() != values[i])
+            values[i] = m_boxes[i]->value();
     {
         const QSignalBlocker blocker(m_kernel.transparencies);
         m_kernel.transparencies.set(values);

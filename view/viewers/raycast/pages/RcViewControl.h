@@ -1,8 +1,7 @@
 #pragma once
 
+#include "gui/dialogs/TDialog.h"
 #include "view/overlays/pages/RendererControl.h"
-
-#include <QDialog>
 
 #include <vector>
 
@@ -80,17 +79,27 @@ private:
 };
 
 // "Transparency Options": one opacity per material ID, in effect at once.
-class OpacityDialog : public QDialog
+// It keeps no parameters of its own: OK and Cancel only close it.
+class OpacityDialog : public TDialog
 {
     Q_OBJECT
 
 public:
-    OpacityDialog(RcVGKernel& kernel, QWidget* parent);
+    explicit OpacityDialog(RcVGKernel& kernel);
+
+    QString commandName() override { return QStringLiteral("Tessaro:SetOpacity"); }
+    bool readFromMap(SettingsMap&) override { return true; }
+    bool writeToMap(SettingsMap&) override { return true; }
+    bool checkInputs() override { return true; }
+    bool applySettings() override { return true; }
 
     const std::vector<EditDoubleSliderBox*>& boxes() const { return m_boxes; }
 
 public slots:
     void valuesChanged();
+
+protected:
+    QLayout* buildWidgets() override;
 
 private:
     RcVGKernel& m_kernel;

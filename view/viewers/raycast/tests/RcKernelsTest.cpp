@@ -382,7 +382,7 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
 
     // The opacity dialog's values act at once.
-    OpacityDialog dialog(rcInterfaceVGVars(), nullptr);
+    OpacityDialog dialog(rcInterfaceVGVars());
     ASSERT_EQ(dialog.boxes().size(), 16u);
     dialog.boxes()[3]->setValue(0.2);
     dialog.valuesChanged();
