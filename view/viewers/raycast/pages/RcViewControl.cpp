@@ -35,6 +35,9 @@ RcIsovalueViewControl::RcIsovalueViewControl(RcIsovalueKernel& kernel, int row, 
       m_isovalue(new LineDoubleSliderBox(QStringLiteral("Clip"), grid(), row, column, false, true, this, 1,
                                          &kernel.isovalue))
 {
+    // The box only places its parts; the page owns it, so that it leaves
+    // its variable with the page.
+    m_isovalue->setParent(this);
 }
 
 namespace {
