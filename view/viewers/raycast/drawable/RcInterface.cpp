@@ -448,11 +448,10 @@ void RcInterface::drawDepthBuffer(int x, int y, int w, int h, int f)
     const IdentityMatrices identity(gl);
     gl->glRasterPos2f(2.0f * float(x) / float(w) - 1.0f, 2.0f * float(y) / float(h) - 1.0f);
     gl->glPixelZoom(float(f), float(f));
-    // Depth is written wherever it passes the test; colour stays.
+    // Depth only, tested as the scene left the test; the colour plane is
+    // drawn next.
     gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl->glDepthFunc(GL_ALWAYS);
     gl->glDrawPixels(w, h, GL_DEPTH_COMPONENT, GL_FLOAT, plane);
-    gl->glDepthFunc(GL_LESS);
     gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl->glPixelZoom(1.0f, 1.0f);
 }

@@ -8,12 +8,14 @@
 #include "view/raycaster/SRBitField.h"
 #include "view/raycaster/SRRectilinearGrid.h"
 #include "view/raycaster/SRRenderer.h"
+#include "view/raycaster/SRScalarsField.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/RcScalarKernel.h"
 #include "view/viewers/raycast/RcVGKernel.h"
 #include "view/viewers/raycast/RcVGMultiSmoothKernel.h"
+#include "view/viewers/raycast/RcVGSmoothKernel.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 #include "view/viewers/raycast/pages/RcViewControl.h"
 
@@ -350,6 +352,44 @@ TEST_F(RcKernelsTest, SmoothGridsPerPresentVisibleMaterial)
     EXPECT_TRUE(kernel.grids().empty());
     kernel.shown().set(false);
     kernel.transparency.set(false);
+}
+
+TEST_F(RcKernelsTest, OneSmoothFieldOfAllVisibleMaterials)
+{
+    // Pore at x = 0, material 1 at x = 1 and 2: with pore hidden the nodes
+    // at x = 0 see only the pore column and stay at the bottom value.
+    TS::instance().createEmptyStructure(3, 1, 1, 1e-6);
+    VG* vg = TS::instance().getVG();
+    vg->set(1, 0, 0, 1);
+    vg->set(2, 0, 0, 1);
+    ColorOptions::instance().visibility.setVisible(0, false);
+    RcVGSmoothKernel kernel(&TS::instance(), &ColorOptions::instance());
+    EXPECT_EQ(kernel.name(), QStringLiteral("Smooth"));
+    kernel.prepare();
+    SRScalarsField* field = kernel.field();
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isEmpty());
+    EXPECT_FALSE(field->sliceMode());
+    EXPECT_FLOAT_EQ(field->upperValue(), 65535.0f);
+    // Node (3, 0, 0) touches only the last cell, which sees material 1 all
+    // round: 65535.
+    EXPECT_EQ(kernel.data()[3], 65535);
+    ASSERT_EQ(field->colorCount(), 1);
+    EXPECT_FLOAT_EQ(field->colorTable()[0], ColorOptions::instance().colors.getMaterialColor(1, 0) / 255.0f);
+    EXPECT_FLOAT_EQ(field->colorTable()[3], 1.0f);
+    // The surface lies between the pore and the material.
+    field->setIsovalue(30000.0f);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(field->castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_GT(t, 1.0f);
+    EXPECT_LT(t, 3.0f);
+    kernel.isovalue.set(3.0);
+    emit TS::instance().VGChanged();
+    EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 15000.0);
+    // One node on an axis is no field.
+    EXPECT_TRUE(SRScalarsField(1, 4, 4).isEmpty());
 }
 
 TEST_F(RcKernelsTest, PagesEditTheirKernels)
