@@ -12,7 +12,7 @@
 #include "gui/results/postprocessing/FlowWidget.h"
 #include "gui/results/postprocessing/KestraneLDWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
-#include "gui/results/postprocessing/ValueChoices.h"
+#include "modules/twophase/commands/ValueChoices.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
 #include "gui/results/viewer/ResultViewer.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
