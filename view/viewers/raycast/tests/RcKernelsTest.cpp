@@ -278,6 +278,43 @@ TEST_F(RcKernelsTest, ScalarGridFollowsClipModeAndIsovalueInPlace)
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
 }
 
+TEST_F(RcKernelsTest, KernelStatesRoundTripThroughTheirKeys)
+{
+    RcScalarKernel written;
+    written.shown().set(true);
+    written.clipMode.set(QStringLiteral("EQUAL"));
+    written.isovalue.set(2.5);
+    written.numberOfLines.set(7);
+    SettingsMap map;
+    written.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("Isosurface:ClipMode")), QStringLiteral("EQUAL"));
+    EXPECT_EQ(map.getString(QStringLiteral("Isosurface:ColorMap")), QStringLiteral("Isosurface_ColorMap"));
+    EXPECT_TRUE(map.getBool(QStringLiteral("IsosurfaceShown"), false));
+    RcScalarKernel read;
+    read.read(map, 5);
+    EXPECT_EQ(read.clipMode.index(), 2);
+    EXPECT_DOUBLE_EQ(read.isovalue.value(), 2.5);
+    EXPECT_EQ(read.numberOfLines.value(), 7);
+    // Hidden, it writes its flag alone.
+    written.shown().set(false);
+    SettingsMap hidden;
+    written.write(hidden);
+    EXPECT_TRUE(hidden.contains(QStringLiteral("IsosurfaceShown")));
+    EXPECT_FALSE(hidden.contains(QStringLiteral("Isosurface:ClipMode")));
+
+    RcVGKernel voxels;
+    voxels.shown().set(true);
+    voxels.transparencyMethod.set(2);
+    voxels.drawHalo.set(true);
+    SettingsMap vgMap;
+    voxels.write(vgMap);
+    RcVGKernel back;
+    back.read(vgMap, 5);
+    EXPECT_EQ(back.transparencyMethod.value(), 2);
+    EXPECT_TRUE(back.drawHalo.value());
+    ASSERT_EQ(back.transparencies.value().size(), 16u);
+}
+
 TEST_F(RcKernelsTest, DroppingAMaterialMasksItsVoxels)
 {
     TS::instance().createEmptyStructure(4, 1, 1, 1e-6);
