@@ -1,6 +1,7 @@
 #include "view/viewers/raycast/pages/RcViewControl.h"
 
 #include "core/startup/MessageBox.h"
+#include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/ClipVarsRangeBox3.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
 #include "gui/widgets/EditRangeSlider.h"
@@ -10,12 +11,14 @@
 #include "view/overlays/pages/RendererCheckBox.h"
 #include "view/viewers/raycast/RcScalarKernel.h"
 #include "view/viewers/raycast/RcVGKernel.h"
+#include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/raycast/RcVGMultiSmoothKernel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -199,8 +202,17 @@ RcScalarViewControl::RcScalarViewControl(RcScalarKernel& kernel, const QString& 
     QGridLayout* g = grid();
     g->addWidget(new QLabel(QStringLiteral("Color"), this), 0, 0);
     g->addWidget(new VolumeFieldComboBox(false, 1, &kernel.colorField, false, false), 0, 1);
+    m_colorMapButton = new QPushButton(QStringLiteral("Color Map ..."), this);
+    g->addWidget(m_colorMapButton, 0, 2);
     m_transparency = new RendererCheckBox(kernel.transparency, QStringLiteral("Transparency"), this);
     g->addWidget(m_transparency, 0, 3);
+    std::vector<int> all(16);
+    for (int i = 0; i < 16; ++i)
+        all[std::size_t(i)] = i;
+    m_materials = new MultiMaterialIDInput(
+        QStringLiteral("MaterialID's"), QStringLiteral("MaterialIDs"),
+        QStringLiteral("Choose the material ID's in which the result field is visualized."), all);
+    m_materials->addToLayout(g, 0, 4);
     g->addWidget(new QLabel(QStringLiteral("Lines"), this), 1, 0);
     g->addWidget(new VolumeFieldComboBox(true, 1, &kernel.linesField, false, false), 1, 1);
     (new EditSliderBox(QStringLiteral("Number of Lines"), g, 1, 2, true, this, &kernel.numberOfLines, false))
@@ -218,8 +230,15 @@ RcScalarViewControl::RcScalarViewControl(RcScalarKernel& kernel, const QString& 
     g->setColumnStretch(6, 1);
 
     connect(&kernel.clipField, &VarField::range, isovalueBox(), &LineDoubleSliderBox::setRange);
+    connect(m_colorMapButton, &QPushButton::clicked, this, [this] {
+        if (!m_colorMap)
+            m_colorMap = newColorDialog(m_kernel.colorSettings(), this);
+        if (m_colorMap)
+            m_colorMap->show();
+    });
     connect(m_clipMode, &QComboBox::currentIndexChanged, this, &RcScalarViewControl::clipModeBoxChanged);
     connect(&kernel.clipMode, qOverload<>(&VarBase::changed), this, &RcScalarViewControl::clipModeChanged);
+    connect(m_materials->model, &QStandardItemModel::itemChanged, this, &RcScalarViewControl::updateMaterials);
     // Transparency shows the colour field as a volume: no clip controls.
     LineDoubleSliderBox* iso = isovalueBox();
     connect(m_transparency, &QCheckBox::toggled, iso, &LineDoubleSliderBox::setDisabled);
@@ -227,6 +246,16 @@ RcScalarViewControl::RcScalarViewControl(RcScalarKernel& kernel, const QString& 
     connect(m_transparency, &QCheckBox::toggled, clipLabel, &QWidget::setDisabled);
     connect(m_transparency, &QCheckBox::toggled, clipField, &QWidget::setDisabled);
     clipModeChanged();
+}
+
+void RcScalarViewControl::updateMaterials()
+{
+    // The picture is rebuilt; listeners of the variable are not told.
+    {
+        const QSignalBlocker blocker(m_kernel.materialIDs);
+        m_kernel.materialIDs.set(m_materials->checkedIDs());
+    }
+    m_kernel.invalidate();
 }
 
 void RcScalarViewControl::clipModeBoxChanged()

@@ -16,6 +16,7 @@ namespace tessaro {
 class EditDoubleSliderBox;
 class EditSliderBox;
 class LineDoubleSliderBox;
+class MultiMaterialIDInput;
 class RcIsovalueKernel;
 class RcKernel;
 class RcScalarKernel;
@@ -132,8 +133,13 @@ public:
 
     QComboBox* clipModeBox() const { return m_clipMode; }
     QCheckBox* transparencyBox() const { return m_transparency; }
+    MultiMaterialIDInput* materialInput() const { return m_materials; }
+    QPushButton* colorMapButton() const { return m_colorMapButton; }
+    // The colour-map editor, made on the first click.
+    QDialog* colorMapDialog() const { return m_colorMap; }
 
 public slots:
+    void updateMaterials();
     void clipModeChanged();
     void clipModeBoxChanged();
 
@@ -141,6 +147,9 @@ private:
     RcScalarKernel& m_kernel;
     QComboBox* m_clipMode;
     QCheckBox* m_transparency;
+    MultiMaterialIDInput* m_materials;
+    QPushButton* m_colorMapButton;
+    QDialog* m_colorMap = nullptr;
 };
 
 }  // namespace tessaro

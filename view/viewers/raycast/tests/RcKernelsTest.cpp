@@ -1,5 +1,6 @@
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
 #include "gui/widgets/LineDoubleSliderBox.h"
 #include "gui/widgets/LineRangeSlider.h"
@@ -21,6 +22,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QStandardItem>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -451,6 +454,25 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     map.put(QStringLiteral("ClipMode"), QStringLiteral("SMALLER_EQUAL"));
     kernel.clipMode.read(map, 5);
     EXPECT_EQ(page.clipModeBox()->currentIndex(), 1);
+    // Unchecking a material rebuilds the picture without telling the
+    // variable's listeners.
+    QSignalSpy idsChanged(&kernel.materialIDs, qOverload<>(&VarBase::changed));
+    QSignalSpy invalid(&kernel, &RcKernel::invalid);
+    page.materialInput()->items[3]->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(kernel.materialIDs.value(), (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(idsChanged.count(), 0);
+    EXPECT_GE(invalid.count(), 1);
+    EXPECT_FALSE(kernel.isReady());
+    page.materialInput()->items[3]->setCheckState(Qt::Checked);
+    // The page is usable while its kernel is shown.
+    kernel.shown().set(true);
+    page.colorMapButton()->click();
+    ASSERT_NE(page.colorMapDialog(), nullptr);
+    QDialog* editor = page.colorMapDialog();
+    page.colorMapButton()->click();
+    EXPECT_EQ(page.colorMapDialog(), editor);
+    editor->hide();
+    kernel.shown().set(false);
     page.transparencyBox()->setChecked(true);
     EXPECT_FALSE(page.clipModeBox()->isEnabledTo(&page));
     EXPECT_FALSE(page.isovalueBox()->edit()->isEnabledTo(&page));
