@@ -77,6 +77,7 @@
 #include "view/viewers/raycast/drawable/RcInterface.h"
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/video/KeyFrameDialogx.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -857,6 +858,7 @@ void MainWnd::createMenus()
         {"Compute Result Norm", &MainWnd::testResultNorm},
         {"Analyze Matrix", &MainWnd::analyzeMatrix},
         {"Color Dialog", &MainWnd::ShowColorDialog},
+        {"Key Frame Dialog", &MainWnd::ShowKeyFrameDialog},
         {"Test ComponentGraphNew", &MainWnd::testComponentGraphNew},
         {"Removed red components w/o green nbors", &MainWnd::removeNonOverlapping},
         {"STlibTest", &MainWnd::STlibTest},
@@ -2246,6 +2248,12 @@ void MainWnd::ShowColorDialog()
     std::unique_ptr<QDialog> dialog(newColorDialog(Renderer2D::instance().contourView().colorSettings(), this));
     dialog->setWindowTitle(QStringLiteral("Color Dialog"));
     dialog->exec();
+}
+
+void MainWnd::ShowKeyFrameDialog()
+{
+    KeyFrameDialogx dialog(100);
+    dialog.exec();
 }
 
 void MainWnd::analyzeMatrix()

@@ -223,6 +223,8 @@ public slots:
     void output_op();
     void color_op();
     void ShowColorDialog();
+    // The key-frame table dialog over frames 0..100, modal.
+    void ShowKeyFrameDialog();
     void analyzeMatrix();
     void resetAllCurrentToStartup();
     void resetAllCurrentToBuiltin();
