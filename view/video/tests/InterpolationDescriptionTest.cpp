@@ -81,3 +81,54 @@ TEST(InterpolationDescriptionTest, UnknownTypeWordFails)
 
 }  // namespace
 }  // namespace tessaro
+
+#include "core/resources/BuiltinDefaults.h"
+#include "core/settings/SettingsMap.h"
+
+#include <QMap>
+
+namespace tessaro {
+namespace {
+
+TEST(InterpolationDescriptionTest, BuiltInInterpolationMapParsesThroughout)
+{
+    SettingsMap defaults;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(defaults, error)) << error.toStdString();
+    defaults.push("KeyFrameVideoCMD:InterpolationMap:Current");
+    std::unique_ptr<SettingsMap> map = defaults.makeSubMap();
+    ASSERT_TRUE(map);
+    QMap<QString, InterpolationDescription> descriptions;
+    for (const QString& key : map->keys(false))
+        descriptions.insert(key, InterpolationDescription(map->getString(key), key));
+
+    for (const char* renderer : {"Raycast", "MultiColorSmooth", "ArrowRenderer", "TensorGlyphRenderer", "Streamline",
+                                 "LIC", "STL", "Isosurface"}) {
+        const QString block = QString::fromLatin1(renderer);
+        const InterpolationDescription clipping = descriptions.value(block + ":ClippingZ");
+        EXPECT_EQ(clipping.dataType, 0) << renderer;
+        EXPECT_EQ(clipping.interpolation, 2) << renderer;
+        EXPECT_EQ(clipping.keyDescriptions, (QStringList{"Start", "End"})) << renderer;
+        EXPECT_EQ(descriptions.value(block + ":Spacing").componentCount, 3) << renderer;
+        EXPECT_EQ(descriptions.value(block + ":UseClippingY").dataType, 3) << renderer;
+    }
+    const InterpolationDescription z = descriptions.value("Camera:LocalRotationZ");
+    EXPECT_EQ(z.name, QStringLiteral("Camera:LocalRotationZ"));
+    EXPECT_EQ(z.dataType, 4);
+    EXPECT_EQ(z.interpolation, 2);
+    EXPECT_EQ(descriptions.value("Light:BNK").rotationKeys, (QStringList{"Light:HDG", "Light:ATT", "Light:BNK"}));
+    EXPECT_TRUE(descriptions.value("ColorMaps").hidden);
+    EXPECT_EQ(descriptions.value("ColorMaps").dataType, 5);
+    EXPECT_EQ(descriptions.value("Raycast:Transparencies").componentCount, 16);
+    EXPECT_TRUE(descriptions.value("Isosurface:MaterialIDs").hidden);
+    EXPECT_EQ(descriptions.value("MaterialColors:Material15RGB").componentCount, 3);
+    EXPECT_EQ(descriptions.value("MaterialColors:Material15RGB").interpolation, 0);
+    EXPECT_EQ(descriptions.value("MaterialVisibility:Material00Visible").dataType, 3);
+    EXPECT_EQ(descriptions.value("File:TstFile").dataType, 6);
+    EXPECT_EQ(descriptions.value("File:TufFile").dataType, 6);
+    for (const char* shown : {"StructureShown", "AxesShown", "MaterialLegendShown", "ParticlesShown", "LICShown"})
+        EXPECT_EQ(descriptions.value(shown).dataType, 3) << shown;
+}
+
+}  // namespace
+}  // namespace tessaro
