@@ -243,8 +243,9 @@ bool ContourViewRenderer::prepareContourSlice(int direction, int slice, ContourS
 
 void ContourSlice::prepareRows(QRgb background)
 {
-    m_rowTable.resize(table.size() + 1);
-    m_rowTable[0] = background;
+    // Padded to whole blocks of 32 entries for the permuting lookup; the
+    // padding is never an index.
+    m_rowTable.assign((table.size() + 1 + 31) / 32 * 32, background);
     std::copy(table.begin(), table.end(), m_rowTable.begin() + 1);
 }
 
@@ -316,7 +317,89 @@ __attribute__((target("avx2"))) int colourUnderAvx2(const ContourSlice& s, const
     return i;
 }
 
+// GCC 12's AVX-512 headers start their results from an undefined register,
+// which its flow analysis reports inside every caller.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same pass sixteen pixels at a time with AVX-512, where a table of at
+// most nine blocks of 32 colours is looked up by permutes in registers and
+// the materials by a permute of their sixteen colours: no scalar load a
+// pixel. Returns the pixels done, a multiple of sixteen.
+__attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, const float* values, int n,
+                                                        const QRgb* lookup, int blocks, QRgb* out,
+                                                        const unsigned char* bytes, const std::uint64_t* keep,
+                                                        const std::uint64_t* put)
+{
+    __m512i table[18];
+    for (int k = 0; k < 2 * blocks; ++k)
+        table[k] = _mm512_loadu_si512(lookup + 16 * k);
+    // Byte id alone (high nibble 0): its low pixel says whether material id
+    // takes the field and what colour it puts.
+    alignas(64) std::uint32_t colours[16];
+    alignas(64) std::uint32_t fieldIds[16];
+    for (int id = 0; id < 16; ++id) {
+        colours[id] = static_cast<std::uint32_t>(put[id]);
+        fieldIds[id] = static_cast<std::uint32_t>(keep[id]) != 0 ? 1u : 0u;
+    }
+    const __m512i materialV = _mm512_load_si512(colours);
+    const __m512i fieldV = _mm512_load_si512(fieldIds);
+    const __m512 lowerV = _mm512_set1_ps(s.lowerF);
+    const __m512 scaleV = _mm512_set1_ps(s.scaleF);
+    const __m512 halfV = _mm512_set1_ps(0.5f);
+    const __m512 topV = _mm512_set1_ps(static_cast<float>(s.last) + 0.5f);
+    const __m512 marginV = _mm512_set1_ps(s.margin);
+    const __m512 upperV = _mm512_set1_ps(s.upperMargin);
+    const __m512 clipLowV = _mm512_set1_ps(s.clipLowF);
+    const __m512 clipHighV = _mm512_set1_ps(s.clipHighF);
+    const __m512i oneV = _mm512_set1_epi32(1);
+    const __m512i alphaV = _mm512_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const bool clipping = s.clipping;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512 c = _mm512_loadu_ps(values + i);
+        // max, then min, in the operand order of the narrower passes: NaN
+        // becomes 0.5.
+        __m512 k = _mm512_mul_ps(_mm512_sub_ps(c, lowerV), scaleV);
+        k = _mm512_min_ps(_mm512_max_ps(k, halfV), topV);
+        const __m512i index = _mm512_cvttps_epi32(k);
+        const __m512 frac = _mm512_sub_ps(k, _mm512_cvtepi32_ps(index));
+        const __mmask16 exact =
+            _mm512_cmp_ps_mask(frac, marginV, _CMP_GT_OQ) & _mm512_cmp_ps_mask(frac, upperV, _CMP_LT_OQ);
+        __m512i entry = _mm512_add_epi32(index, oneV);
+        if (clipping) {
+            const __mmask16 in = _mm512_cmp_ps_mask(c, clipLowV, _CMP_GE_OQ) & _mm512_cmp_ps_mask(c, clipHighV, _CMP_LE_OQ);
+            entry = _mm512_maskz_mov_epi32(in, entry);
+        }
+        if (exact != 0xFFFF) {
+            alignas(64) std::int32_t lane[16];
+            _mm512_store_si512(lane, entry);
+            for (int l = 0; l < 16; ++l)
+                if (!(exact & (1u << l)))
+                    lane[l] = s.indexOf(values[i + l]) + 1;
+            entry = _mm512_load_si512(lane);
+        }
+        const __m512i block = _mm512_srli_epi32(entry, 5);
+        __m512i field = _mm512_setzero_si512();
+        for (int b = 0; b < blocks; ++b) {
+            const __mmask16 here = _mm512_cmpeq_epi32_mask(block, _mm512_set1_epi32(b));
+            field = _mm512_mask_mov_epi32(field, here, _mm512_permutex2var_epi32(table[2 * b], entry, table[2 * b + 1]));
+        }
+        // Pixel 2j is the low nibble of byte j, pixel 2j + 1 its high one.
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i / 2));
+        const __m128i ids8 = _mm_unpacklo_epi8(_mm_and_si128(eight, nibble), _mm_and_si128(_mm_srli_epi16(eight, 4), nibble));
+        const __m512i ids = _mm512_cvtepu8_epi32(ids8);
+        const __mmask16 takesField = _mm512_test_epi32_mask(_mm512_permutexvar_epi32(ids, fieldV), oneV);
+        const __m512i pixels =
+            _mm512_mask_mov_epi32(_mm512_permutexvar_epi32(ids, materialV), takesField, _mm512_or_si512(field, alphaV));
+        _mm512_storeu_si512(out + i, pixels);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
+const bool hasAvx512 = __builtin_cpu_supports("avx512f");
 
 }  // namespace
 #endif
@@ -345,8 +428,11 @@ void ContourSlice::colourRowUnder(int iv, QRgb* out, int count, const unsigned c
 #if defined(__SSE2__)
     if (floatPass) {
 #if defined(__x86_64__)
+        const int blocks = static_cast<int>(m_rowTable.size() / 32);
+        if (hasAvx512 && blocks <= 9)
+            i = colourUnderAvx512(*this, values, n, lookup, blocks, out, bytes, keep, put);
         if (hasAvx2)
-            i = colourUnderAvx2(*this, values, n, lookup, out, bytes, keep, put);
+            i += colourUnderAvx2(*this, values + i, n - i, lookup, out + i, bytes + i / 2, keep, put);
 #endif
         const __m128 lowerV = _mm_set1_ps(lowerF);
         const __m128 scaleV = _mm_set1_ps(scaleF);
