@@ -330,9 +330,6 @@ __attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, 
                                                         const unsigned char* bytes, const std::uint64_t* keep,
                                                         const std::uint64_t* put)
 {
-    __m512i table[18];
-    for (int k = 0; k < 2 * blocks; ++k)
-        table[k] = _mm512_loadu_si512(lookup + 16 * k);
     // Byte id alone (high nibble 0): its low pixel says whether material id
     // takes the field and what colour it puts.
     alignas(64) std::uint32_t colours[16];
@@ -383,7 +380,10 @@ __attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, 
         __m512i field = _mm512_setzero_si512();
         for (int b = 0; b < blocks; ++b) {
             const __mmask16 here = _mm512_cmpeq_epi32_mask(block, _mm512_set1_epi32(b));
-            field = _mm512_mask_mov_epi32(field, here, _mm512_permutex2var_epi32(table[2 * b], entry, table[2 * b + 1]));
+            // The block's two halves straight from the (L1-resident) table.
+            const __m512i low = _mm512_loadu_si512(lookup + 32 * b);
+            const __m512i high = _mm512_loadu_si512(lookup + 32 * b + 16);
+            field = _mm512_mask_mov_epi32(field, here, _mm512_permutex2var_epi32(low, entry, high));
         }
         // Pixel 2j is the low nibble of byte j, pixel 2j + 1 its high one.
         const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i / 2));
