@@ -542,16 +542,24 @@ void Renderer2D::drawCachedStrip(QImage& image, int w, const QPoint& origin)
     const int rows = std::min(70, image.height() - origin.y());
     if (rows <= 0)
         return;
+    bool unchanged = m_stripInPicture && m_stripInPictureAt == origin;
     if (key != m_stripCacheKey || m_stripCache.size() != QSize(image.width(), rows)) {
         m_stripCache = QImage(image.width(), rows, QImage::Format_RGB32);
         m_stripCache.fill(0u);
         QPainter cache(&m_stripCache);
         paintStrip(cache, layout, true, false);
         m_stripCacheKey = key;
+        unchanged = false;
     }
+    // When the picture holds the kept strip with the last line already, only
+    // the rows that line can reach are put back, and the first row, which
+    // the outline of a selected voxel on the slice's lower edge reaches.
+    const int lineTop = unchanged ? std::clamp(64 - m_stripFonts->metrics.height() - 2, 1, rows) : 1;
     const auto bytes = static_cast<std::size_t>(image.width()) * sizeof(QRgb);
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; y = y == 0 ? lineTop : y + 1)
         std::memcpy(image.scanLine(origin.y() + y), m_stripCache.constScanLine(y), bytes);
+    m_stripInPicture = true;
+    m_stripInPictureAt = origin;
     QPainter p(&image);
     p.translate(origin);
     paintStrip(p, layout, false, true);
@@ -757,6 +765,7 @@ const QImage* Renderer2D::compose()
         }
         m_image = fresh;
         m_hasImage = true;
+        m_stripInPicture = false;
     }
     QImage& image = m_image;
     const bool flipped = m_state.orientation.value() == 1;
@@ -770,6 +779,8 @@ const QImage* Renderer2D::compose()
     const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
                                  || (m_contour.isShown() && m_contour.showNumbers.value());
     const bool keptStrip = strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip;
+    if (!keptStrip)
+        m_stripInPicture = false;
     // Black around the slice only: the slice covers its own rectangle, from
     // the buffer or directly, and the kept strip its rows.
     const int composedWidth = composedSize.width();

@@ -627,7 +627,7 @@ TEST_F(Renderer2DTest, KeptStripEqualsTheStripDrawnWhole)
 // an odd width, shown and hidden materials in one row.
 TEST_F(Renderer2DTest, PictureAfterALayerChangeEqualsAFreshRender)
 {
-    const int nx = 131, ny = 6, nz = 3;
+    const int nx = 301, ny = 6, nz = 3;
     auto vg = std::make_unique<VG>();
     vg->resize(nx, ny, nz);
     const auto idAt = [](int x, int y, int z) { return (x * 7 + y * 3 + z) % 5 % 3; };
@@ -656,6 +656,9 @@ TEST_F(Renderer2DTest, PictureAfterALayerChangeEqualsAFreshRender)
     r.logo().shown().set(true);
     r.statusBar().directionInfoShown.set(true);
     r.statusBar().depthInfoShown.set(true);
+    // Nothing else draws into the strip, so it is kept between pictures.
+    r.arrowRenderer().shown().set(false);
+    r.tensorRenderer().shown().set(false);
     TSVisibility& visibility = ColorOptions::instance().visibility;
     visibility.setVisible(0, false);
     visibility.setVisible(2, false);
