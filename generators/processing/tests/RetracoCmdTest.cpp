@@ -283,3 +283,31 @@ TEST_F(RetracoCmdTest, PaintingAndFinishingDropTheObjectsAndAnnounceTheChange)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+using RetracoDefaultsTest = testing::DefaultsProjectTest;
+
+TEST_F(RetracoDefaultsTest, AClickWithTheBuiltInBrushSetsOnlyTheClickedVoxel)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    SettingsMap& map = SettingsStore::instance().current;
+    map.put(QStringLiteral("Tessaro:Edit:DrawMode"), QStringLiteral("SingleClick"));
+    map.put(QStringLiteral("Tessaro:Edit:MaterialID"), 4);
+    map.put(QStringLiteral("Tessaro:Edit:X"), 2);
+    RetracoCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+    const VG& g = *TS::instance().getVG();
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(g.get(x, y, z), x == 1 && y == 0 && z == 0 ? 4 : 0) << x << y << z;
+    TS::instance().deleteVG();
+}
+
+}  // namespace
+}  // namespace tessaro
