@@ -398,8 +398,9 @@ __attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, 
 }
 #pragma GCC diagnostic pop
 
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
-const bool hasAvx512 = __builtin_cpu_supports("avx512f");
+// The processor's features are read before any static object asks for them.
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const bool hasAvx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
 
 }  // namespace
 #endif
