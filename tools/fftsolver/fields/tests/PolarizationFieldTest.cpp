@@ -493,6 +493,39 @@ TEST(PolarizationFieldTest, PointOperationsFollowTheClosedForms)
         }
 }
 
+// The dual value of one point of the strain and stress fields is taken at
+// the step's temperature change, as their steps take it: sigma = C (eps - t)
+// of a strain, eps = S sigma + t of a stress, t = alpha dT on the normals.
+TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperature)
+{
+    const Isotropic phase{1.0, 0.3};
+    const double alpha = 0.02, dT = 1.5;
+    Vector6 v;
+    v << 0.02, -0.01, 0.004, 0.006, -0.003, 0.005;
+    for (const char* formulation : {"Strain", "Stress"}) {
+        SCOPED_TRACE(formulation);
+        const std::string f = formulation;
+        const auto keywords = keywordsOf("input:ProblemFormulation " + f + "\ninput:PrimaryUnknown " + f + "\n");
+        SchemeGrid grid(2, 1, 1);
+        grid.laws.push_back(std::make_unique<ExpandingIsotropic>(alpha));
+        grid.laws[0]->setLameParameters(phase.lambda(), phase.mu());
+        grid.finish(*keywords);
+        const auto rule = std::make_shared<QuadratureRule>();
+        const std::shared_ptr<ElasticityHyperelasticityImage> field = createSolutionField(f, 2, 1, 1, rule, rule, "E");
+        auto& small = dynamic_cast<ElasticityImage&>(*field);
+        const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu());
+        Vector6 t = Vector6::Zero();
+        for (const double temperature : {0.0, dT}) {
+            field->updateElasticity(0.0, temperature);
+            t.head<3>().setConstant(alpha * temperature);
+            const Vector6 expected = f == "Strain" ? Vector6(c * (v - t)) : Vector6(c.inverse() * v + t);
+            Vector6 out;
+            small.dualValueAtVoxel(grid.context, 0, 1, 0, 0, v.data(), out.data());
+            EXPECT_LT((out - expected).lpNorm<Eigen::Infinity>(), 1e-15) << temperature;
+        }
+    }
+}
+
 // The passes replace every point by its response, dual value or reflection
 // on a two-phase grid, and leave the buffer state and a pending save alone.
 TEST(PolarizationFieldTest, PassesReplaceEveryPointByItsPointOperation)
