@@ -630,6 +630,22 @@ void PolarizationEigenstrainTwin<P>::prescribedMeanGeneral(const SchemeContext& 
 }
 
 template <bool P>
+void PolarizationEigenstrainTwin<P>::addExternalForce(const SchemeContext& c, FFTImage& strain)
+{
+    if (!P)
+        fatalInputError("falsch");
+    if (!c.keywords->hasDefaultAlphaBeta())
+        fatalInputError("The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
+    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    const FieldView target = this->pointView();
+    const FieldView source = strain.fieldView();
+    kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* x = target.point(i, j, k, l);
+        referenceCombination(r, -2.0, source.point(i, j, k, 0), x, x);
+    });
+}
+
+template <bool P>
 std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const SchemeContext& c, const double* load)
 {
     const bool general = !c.keywords->hasDefaultAlphaBeta();

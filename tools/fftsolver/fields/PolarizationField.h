@@ -113,6 +113,14 @@ public:
     virtual void prescribedMeanGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w,
                                        const double* load, std::uint64_t q, double* out) = 0;
 
+    // The body force's part of a step, added after it: with e_f the strain
+    // the force causes in the reference medium (zero mean, one value per
+    // voxel), the default scheme's polarization gains 2 C0 e_f = -2 R e_f:
+    // its step maps x to tau + 2 C0 eps for the strain eps of the Lippmann-
+    // Schwinger update, which the force raises by e_f. The eigenstrain field
+    // and the general scheme have no such term and end the run.
+    virtual void addExternalForce(const SchemeContext& context, FFTImage& strain) = 0;
+
     // Passes over every point of the field: each value x replaced by
     // pointResponse, pointDualValue or pointReflectedValue of it, after the
     // reference is handed to the laws. Neither saves the solution nor
@@ -228,6 +236,7 @@ public:
     void prescribedMean(const SchemeContext& context, const double* load, std::uint64_t q, double* out) override;
     void prescribedMeanGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w, const double* load,
                                std::uint64_t q, double* out) override;
+    void addExternalForce(const SchemeContext& context, FFTImage& strain) override;
 
     void setTemperatureChanges(double step, double current) override
     {
