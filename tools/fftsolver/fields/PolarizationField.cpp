@@ -322,11 +322,21 @@ const IsotropicLinearElasticMaterial& PolarizationEigenstrainTwin<P>::handOverRe
         m_lambda0 = c.reference.lambda0;
         m_mu0 = c.reference.mu0;
         m_referenceSet = true;
+        m_referenceMatrix = Twin<P>::matrix(m_lawReference);
     }
     for (const SmallStrainLaw& entry : c.lawStorage)
         if (entry.law != nullptr)
             entry.law->setReferenceMaterial(m_lawReference);
     return m_lawReference;
+}
+
+template <bool P>
+const Voigt6x6& PolarizationEigenstrainTwin<P>::referenceMatrixOf(const Reference& reference, Voigt6x6& scratch) const
+{
+    if (m_referenceSet && &reference == &m_lawReference)
+        return m_referenceMatrix;
+    scratch = Twin<P>::matrix(reference);
+    return scratch;
 }
 
 template <bool P>
@@ -388,7 +398,8 @@ void PolarizationEigenstrainTwin<P>::referenceTensorProduct(const Reference& ref
                                                             double* out) const
 {
     // The reference is isotropic: its normal block and its shear diagonal.
-    const Voigt6x6 m = Twin<P>::matrix(reference);
+    Voigt6x6 scratch;
+    const Voigt6x6& m = referenceMatrixOf(reference, scratch);
     double result[6];
     for (int a = 0; a < 3; ++a)
         result[a] = m(a, 0) * v[0] + m(a, 1) * v[1] + m(a, 2) * v[2];
@@ -415,8 +426,9 @@ void PolarizationEigenstrainTwin<P>::pointDualValue(const Reference& reference, 
                                                     const double* x, double* out) const
 {
     double y[6];
+    Voigt6x6 scratch;
     pointResponse(reference, site, x, y);
-    referenceCombination(Twin<P>::matrix(reference), 1.0, y, x, out);
+    referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, x, out);
 }
 
 template <bool P>
@@ -424,8 +436,9 @@ void PolarizationEigenstrainTwin<P>::pointReflectedValue(const Reference& refere
                                                          const double* x, double* out) const
 {
     double y[6];
+    Voigt6x6 scratch;
     pointResponse(reference, site, x, y);
-    referenceCombination(Twin<P>::matrix(reference), 2.0, y, x, out);
+    referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, x, out);
 }
 
 template <bool P>
@@ -455,8 +468,9 @@ void PolarizationEigenstrainTwin<P>::pointDualValueFromPrevious(const Reference&
                                                                 bool linearise) const
 {
     double y[6];
+    Voigt6x6 scratch;
     pointResponseFromPrevious(context, reference, site, p, n, y, linearise);
-    referenceCombination(Twin<P>::matrix(reference), 1.0, y, n, out);
+    referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, n, out);
 }
 
 template <bool P>
@@ -467,8 +481,9 @@ void PolarizationEigenstrainTwin<P>::pointReflectedValueFromPrevious(const Refer
                                                                      bool linearise) const
 {
     double y[6];
+    Voigt6x6 scratch;
     pointResponseFromPrevious(context, reference, site, p, n, y, linearise);
-    referenceCombination(Twin<P>::matrix(reference), 2.0, y, n, out);
+    referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, n, out);
 }
 
 template <bool P>
@@ -492,8 +507,9 @@ void PolarizationEigenstrainTwin<P>::pointDualValueToIncrement(const Reference& 
                                                                const double* c, const double* d, double* out) const
 {
     double y[6];
+    Voigt6x6 scratch;
     pointResponseToIncrement(context, reference, site, p, c, d, y);
-    referenceCombination(Twin<P>::matrix(reference), 1.0, y, c, out);
+    referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, c, out);
 }
 
 template <bool P>
@@ -504,10 +520,11 @@ void PolarizationEigenstrainTwin<P>::pointReflectedValueToIncrement(const Refere
                                                                     double* out) const
 {
     double y[6], cd[6];
+    Voigt6x6 scratch;
     pointResponseToIncrement(context, reference, site, p, c, d, y);
     for (int m = 0; m < 6; ++m)
         cd[m] = c[m] + d[m];
-    referenceCombination(Twin<P>::matrix(reference), 2.0, y, cd, out);
+    referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, cd, out);
 }
 
 // ---- the scheme step ------------------------------------------------------

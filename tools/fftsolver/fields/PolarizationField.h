@@ -212,20 +212,20 @@ public:
 
     void referenceTensorProduct(const Reference& reference, const double* v, double* out) const override;
     void pointResponse(const Reference& reference, const PointSite& site, const double* x,
-                       double* out) const override;
+                       double* out) const final;
     void pointDualValue(const Reference& reference, const PointSite& site, const double* x,
                         double* out) const override;
     void pointReflectedValue(const Reference& reference, const PointSite& site, const double* x,
                              double* out) const override;
     void pointResponseFromPrevious(const Reference& context, const Reference& reference, const PointSite& site,
-                                   const double* p, const double* n, double* out, bool linearise) const override;
+                                   const double* p, const double* n, double* out, bool linearise) const final;
     void pointDualValueFromPrevious(const Reference& context, const Reference& reference, const PointSite& site,
                                     const double* p, const double* n, double* out, bool linearise) const override;
     void pointReflectedValueFromPrevious(const Reference& context, const Reference& reference,
                                          const PointSite& site, const double* p, const double* n, double* out,
                                          bool linearise) const override;
     void pointResponseToIncrement(const Reference& context, const Reference& reference, const PointSite& site,
-                                  const double* p, const double* c, const double* d, double* out) const override;
+                                  const double* p, const double* c, const double* d, double* out) const final;
     void pointDualValueToIncrement(const Reference& context, const Reference& reference, const PointSite& site,
                                    const double* p, const double* c, const double* d, double* out) const override;
     void pointReflectedValueToIncrement(const Reference& context, const Reference& reference,
@@ -252,10 +252,14 @@ private:
     // of the step with a base) turn into their quantities: the increment in
     // the thermal case, and the step's without a base.
     double conversionTemperature(const KeyWordsTessaro& keywords, int loadCase, bool base) const;
+    // R of the reference: kept for the one the laws were handed (the point
+    // operations run once per point), formed in scratch for another.
+    const Voigt6x6& referenceMatrixOf(const Reference& reference, Voigt6x6& scratch) const;
     ElasticityHyperelasticityImage& workField();
     ElasticityHyperelasticityImage& auxiliaryField();
 
     IsotropicLinearElasticMaterial m_lawReference;
+    Voigt6x6 m_referenceMatrix = Voigt6x6::Zero();
     double m_lambda0 = 0.0, m_mu0 = 0.0;
     bool m_referenceSet = false;
     double m_stepTemperature = 0.0, m_temperature = 0.0;
