@@ -1,5 +1,7 @@
 #include "tools/fftsolver/fields/PolarizationField.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
+
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -522,6 +524,39 @@ TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperatu
             Vector6 out;
             small.dualValueAtVoxel(grid.context, 0, 1, 0, 0, v.data(), out.data());
             EXPECT_LT((out - expected).lpNorm<Eigen::Infinity>(), 1e-15) << temperature;
+        }
+    }
+}
+
+// A body force has a term in the default polarization scheme only: the
+// eigenstrain field and the general scheme end the run.
+TEST(PolarizationFieldTest, BodyForceTermIsRefusedWhereTheSchemeHasNone)
+{
+    const Isotropic phase{1.0, 0.3};
+    const std::string general = "input:Solution:Alpha 1\ninput:Solution:Beta -1\n";
+    struct Case
+    {
+        std::string keys;
+        const char* error;
+    };
+    const Case cases[] = {
+        {kPolarization, nullptr},
+        {kEigenstrain, "falsch"},
+        {general + kPolarization,
+         "The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const PolarizationSetup setup(c.keys, 2, 2, 2, {phase});
+        auto field = setup.field();
+        FFTImage strain(6, 2, 2, 2, "strain");
+        std::fill(strain.data(), strain.data() + strain.size(), 0.001);
+        try {
+            dynamic_cast<PolarizationEigenstrainImage&>(*field).addExternalForce(setup.grid.context, strain);
+            EXPECT_EQ(c.error, nullptr);
+        } catch (const FatalInputError& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_EQ(std::string(e.what()), c.error);
         }
     }
 }
