@@ -1,6 +1,7 @@
 #include "view/video/KeyFrameDialogx.h"
 #include "view/video/KeyFrameTable.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -207,6 +208,34 @@ TEST_F(KeyFrameTableTest, TripleRowExpandsIntoComponentBands)
     table.pressAt(QPoint(110, 240 + 30));
     EXPECT_FALSE(table.rows[3].expanded);
     EXPECT_EQ(table.rows[3].height, 60);
+}
+
+TEST_F(KeyFrameTableTest, PaintsHeaderMarkersAndBooleanBars)
+{
+    QImage image = table.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(800, 400));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));             // header corner
+    EXPECT_EQ(image.pixelColor(x(28) - 1, 54), QColor(Qt::black));    // key-frame marker
+    EXPECT_EQ(image.pixelColor(x(20), 54), QColor(Qt::white));        // none at 20
+    EXPECT_EQ(image.pixelColor(x(0), 25), QColor(Qt::black));         // current frame 0
+    EXPECT_EQ(image.pixelColor(400, 61), QColor(Qt::black));          // header rule
+    // "Torte": 1 from frame 10 on (upper half), 0 before (lower half).
+    EXPECT_EQ(image.pixelColor(230, 185), QColor(200, 200, 200));
+    EXPECT_EQ(image.pixelColor(230, 225), QColor(240, 240, 240));
+    EXPECT_EQ(image.pixelColor(170, 225), QColor(200, 200, 200));
+    EXPECT_EQ(image.pixelColor(170, 185), QColor(240, 240, 240));
+
+    // An expanded triple row paints its component bands, numbered, below it.
+    auto darkInFirstBandNumber = [](const QImage& picture) {
+        int dark = 0;
+        for (int y = 305; y < 355; ++y)
+            for (int x = 72; x < 99; ++x)
+                dark += picture.pixelColor(x, y).value() < 128 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_EQ(darkInFirstBandNumber(image), 0);
+    table.pressAt(QPoint(110, 240 + 30));
+    EXPECT_GT(darkInFirstBandNumber(table.grab().toImage()), 0);
 }
 
 TEST(KeyFrameDialogxTest, FrameScrollBarsAndButtons)
