@@ -45,6 +45,7 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "modules/import/dialogs/GeoRevDLG.h"
+#include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
@@ -542,7 +543,7 @@ void MainWnd::createActions()
     connectTo(makeAction(QStringLiteral("Status Options ..."), this), &MainWnd::editStatusOptions);
     m_preferences = makeAction(QStringLiteral("Default Options ..."), this);
     connectTo(makeAction(QStringLiteral("Edit Expert Settings..."), this), &MainWnd::editExpertSettings);
-    pendingEntry(QStringLiteral("Edit Material Data Base ..."));
+    connectTo(makeAction(QStringLiteral("Edit Material Data Base ..."), this), &MainWnd::editMaterialDataBase);
     pendingEntry(QStringLiteral("Edit Q&&O Data Base ..."));
     connectTo(makeAction(QStringLiteral("Select Constituent Materials"), this, ":/ConstituentMaterialsIcon"),
               &MainWnd::physicParameters);
@@ -2263,6 +2264,12 @@ void MainWnd::physicParameters()
 {
     // Every property kind; no chosen fluid and no porous fluids outside a simulation.
     PhysicsDLG dialog(true, true, true, true, true, true, true, false, false);
+    dialog.exec();
+}
+
+void MainWnd::editMaterialDataBase()
+{
+    DataBaseDlg dialog(this);
     dialog.exec();
 }
 

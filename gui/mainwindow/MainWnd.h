@@ -232,6 +232,8 @@ public slots:
     void addCoating();
     void addMaxBubbles();
     void editExpertSettings();
+    // The material data-base editor, modal.
+    void editMaterialDataBase();
     // The reset-voxel-length dialog, modal.
     void editStatusOptions();
     // The constituent-materials dialog with every property kind, modal.

@@ -83,6 +83,7 @@ TEST_F(MainWndMacroActionsTest, MacroAndOptionEntriesOpenTheirModalDialogs)
         {"Convert Macro to Current Version", "tessaro::MacroConvertDialog|Convert Macro"},
         {"Default Options ...", "tessaro::PreferencesDialog|Default Options"},
         {"Color Dialog", "tessaro::ColorDialog|Color Dialog"},
+        {"Edit Material Data Base ...", "tessaro::DataBaseDlg|Edit Material Data-Base"},
     };
     for (const auto& [text, dialog] : cases) {
         QAction* entry = window.action(QString::fromLatin1(text));
