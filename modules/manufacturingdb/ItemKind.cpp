@@ -34,11 +34,6 @@ QString itemKindToPrefix(int kind)
     }
 }
 
-QString twoDigitNumber(int n)
-{
-    return QString::number(n).rightJustified(2, QLatin1Char('0'));
-}
-
 void showInformation(const QString& text)
 {
     messageBoxInformation(nullptr, QString(), text, MsgOk, MsgOk);

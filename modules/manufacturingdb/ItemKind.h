@@ -18,9 +18,6 @@ QString itemKindToDirectory(int kind);
 // "MachineType", "MaterialType", "Material"; std::logic_error otherwise.
 QString itemKindToPrefix(int kind);
 
-// The decimal text padded with "0" to at least two characters.
-QString twoDigitNumber(int n);
-
 // A plain modal box with the text; console text outside window mode.
 void showInformation(const QString& text);
 

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/text/TextFormat.h"
 #include "modules/manufacturingdb/ItemKind.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "core/errors/CmdError.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/tests/LogCapture.h"
+#include "core/text/TextFormat.h"
 #include "modules/manufacturingdb/ItemKind.h"
 #include "modules/manufacturingdb/ObjectValues.h"
 #include "modules/manufacturingdb/tests/ManufacturingFixture.h"
