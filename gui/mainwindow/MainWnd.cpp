@@ -45,6 +45,7 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "modules/import/dialogs/GeoRevDLG.h"
+#include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
 #include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
@@ -544,7 +545,7 @@ void MainWnd::createActions()
     m_preferences = makeAction(QStringLiteral("Default Options ..."), this);
     connectTo(makeAction(QStringLiteral("Edit Expert Settings..."), this), &MainWnd::editExpertSettings);
     connectTo(makeAction(QStringLiteral("Edit Material Data Base ..."), this), &MainWnd::editMaterialDataBase);
-    pendingEntry(QStringLiteral("Edit Q&&O Data Base ..."));
+    connectTo(makeAction(QStringLiteral("Edit Q&&O Data Base ..."), this), &MainWnd::editQVdataBase);
     connectTo(makeAction(QStringLiteral("Select Constituent Materials"), this, ":/ConstituentMaterialsIcon"),
               &MainWnd::physicParameters);
 
@@ -2271,6 +2272,20 @@ void MainWnd::editMaterialDataBase()
 {
     DataBaseDlg dialog(this);
     dialog.exec();
+}
+
+void MainWnd::editQVdataBase()
+{
+    // Whatever leaves the editor (command errors are standard exceptions
+    // too) closes it, as it goes with this scope, and is reported here.
+    try {
+        QV_DBdialog dialog(this);
+        dialog.exec();
+    } catch (const std::exception& e) {
+        messageBoxCritical(this, QStringLiteral("DataBaseError"), QStringLiteral("Error in Database. Check debug Output."),
+                           MsgOk, MsgOk);
+        logDebug("%s\n", e.what());
+    }
 }
 
 void MainWnd::editExpertSettings()

@@ -21,6 +21,9 @@ QV_DBdialog::QV_DBdialog(QWidget* parent, Qt::WindowFlags flags)
 {
     setWindowTitle(QStringLiteral("Edit Manufacturing Data-Base"));
     setMinimumSize(640, 640);
+    // Modal before the first show, so that exec() on the shown dialog blocks
+    // the other windows as well.
+    setModal(true);
     buildWidgets();
 }
 

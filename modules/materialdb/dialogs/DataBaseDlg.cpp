@@ -312,4 +312,11 @@ void DataBaseDlg::clickedCancel()
     reject();
 }
 
+void DataBaseDlgHost::editMaterialDataBase(QWidget* parent, const QString& material)
+{
+    DataBaseDlg dialog(parent);
+    dialog.selectMaterial(material);
+    dialog.exec();
+}
+
 }  // namespace tessaro

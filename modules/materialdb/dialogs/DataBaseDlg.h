@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/SettingsMap.h"
+#include "modules/materialdb/widgets/DataBaseEditorHost.h"
 
 #include <QDialog>
 #include <QString>
@@ -70,6 +71,13 @@ private:
     SettingsMap m_map;
     SettingsMap m_readMap;
     QStringList m_deleted;
+};
+
+// The editor as the material chooser runs it; the program installs one.
+class DataBaseDlgHost : public DataBaseEditorHost
+{
+public:
+    void editMaterialDataBase(QWidget* parent, const QString& material) override;
 };
 
 }  // namespace tessaro

@@ -85,6 +85,8 @@ TEST_F(QV_DBdialogTest, OpensOnTheFolderWithAPagePerKind)
     const std::string before = read("MachineTypes/Carding.txt");
     QV_DBdialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edit Manufacturing Data-Base"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
     EXPECT_EQ(dialog.folderLabel()->text(), path());
     QTabWidget* tabs = dialog.tabWidget();
     ASSERT_EQ(tabs->count(), 5);

@@ -313,5 +313,19 @@ TEST_F(DataBaseDlgTest, ChoosingAFolderReadsItAndKeepsItAfterCancel)
     EXPECT_EQ(materialDataBasePath(), QString::fromStdString(other.string()));
 }
 
+TEST_F(DataBaseDlgTest, TheChoosersEditorOpensModallyOnTheNamedMaterial)
+{
+    DataBaseDlgHost host;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<DataBaseDlg*>(QApplication::activeModalWidget())) {
+            shown = dialog->tabs()->nameLabel()->text();
+            dialog->clickedCancel();
+        }
+    });
+    host.editMaterialDataBase(nullptr, QStringLiteral("Water"));
+    EXPECT_EQ(shown, QStringLiteral("Water"));
+}
+
 }  // namespace
 }  // namespace tessaro
