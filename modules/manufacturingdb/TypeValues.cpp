@@ -284,6 +284,16 @@ bool TypeValues::isValueInRange(const QString& minimum, const QString& maximum, 
     return !(low > value || value > high);
 }
 
+QString TypeValues::placeholderText() const
+{
+    return QString();
+}
+
+bool TypeValues::placeholderCheck(const QString&, const QString&) const
+{
+    return false;
+}
+
 void TypeValues::showContents() const
 {
     QString t = QStringLiteral("_itemName = ") + _itemName + QLatin1Char('\n') + QStringLiteral("itemTypeDescription = ") +

@@ -89,8 +89,12 @@ public:
     // integers for ordinal and boolean parameters, numbers otherwise.
     static bool isValueInRange(const QString& minimum, const QString& maximum, int index, const TypeValues& item);
 
+    // Empty; nothing asks for it.
+    virtual QString placeholderText() const;
     // The fields in a box.
     virtual void showContents() const;
+    // False; nothing asks for it.
+    virtual bool placeholderCheck(const QString& first, const QString& second) const;
 
 protected:
     void resize(int count);
