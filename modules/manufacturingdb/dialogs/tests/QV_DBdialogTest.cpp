@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,9 +33,11 @@ struct ModalAnswers {
     QMessageBox::StandardButton button = QMessageBox::Ok;
     QString folder;
     QStringList boxTexts;
+    QFileDialog* seen = nullptr;
 
     void run(const std::function<void()>& action)
     {
+        seen = nullptr;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -42,10 +45,16 @@ struct ModalAnswers {
                 boxTexts << box->windowTitle() + QStringLiteral(": ") + box->text();
                 box->button(button)->click();
             } else if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && chooser->isVisible()) {
-                boxTexts << chooser->windowTitle();
-                chooser->setDirectory(folder);
-                chooser->selectFile(folder);
-                static_cast<QDialog*>(chooser)->accept();
+                if (chooser != seen) {
+                    seen = chooser;
+                    boxTexts << chooser->windowTitle();
+                }
+                // Typed as the user would, and accepted at once: the chooser loads
+                // its folders in the background and its own check would race them.
+                auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(edit, nullptr);
+                edit->setText(folder);
+                static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
             }
         });
         poll.start(10);

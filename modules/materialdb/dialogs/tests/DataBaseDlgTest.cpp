@@ -36,9 +36,11 @@ struct ModalAnswers {
     QString folder;
     QStringList boxTexts;
     int folderDialogs = 0;
+    QFileDialog* seen = nullptr;
 
     void run(const std::function<void()>& action)
     {
+        seen = nullptr;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -50,14 +52,20 @@ struct ModalAnswers {
                 else
                     box->done(button);
             } else if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && chooser->isVisible()) {
-                ++folderDialogs;
-                EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select a material database directory"));
+                if (chooser != seen) {
+                    seen = chooser;
+                    ++folderDialogs;
+                    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select a material database directory"));
+                }
                 if (folder.isEmpty()) {
                     static_cast<QDialog*>(chooser)->reject();
                 } else {
-                    chooser->setDirectory(folder);
-                    chooser->selectFile(folder);
-                    static_cast<QDialog*>(chooser)->accept();
+                    // Typed as the user would, and accepted at once: the chooser loads
+                    // its folders in the background and its own check would race them.
+                    auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(edit, nullptr);
+                    edit->setText(folder);
+                    static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
                 }
             }
         });
