@@ -501,6 +501,129 @@ void STMesh<T>::updateNormals()
 }
 
 template <typename T>
+std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>& mesh)
+{
+    auto out = std::make_unique<STMesh<double>>();
+    STMesh<double>* owner = out.get();
+    const auto toDouble = [](const Vec3<float>& v) {
+        return Vec3<double>{static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
+    };
+    out->points.reserve(mesh.points.size());
+    for (const ST_Point<float>& p : mesh.points) {
+        ST_Point<double> q(toDouble(p.pos), p.edge, owner);
+        q.tag = p.tag;
+        q.normal = toDouble(p.normal);
+        q.meanCurvature = p.meanCurvature;
+        q.curvatureValid = p.curvatureValid;
+        out->points.push_back(q);
+    }
+    out->edges.reserve(mesh.edges.size());
+    for (const ST_Edge<float>& e : mesh.edges) {
+        ST_Edge<double> d(e.start, e.face, owner);
+        d.next = e.next;
+        d.twin = e.twin;
+        d.tag = e.tag;
+        d.sideNormal = toDouble(e.sideNormal);
+        out->edges.push_back(d);
+    }
+    out->faces.reserve(mesh.faces.size());
+    for (const ST_Face<float>& f : mesh.faces) {
+        ST_Face<double> g(f.edge1, f.edge2, f.edge3, owner);
+        g.mark = f.mark;
+        g.tag = f.tag;
+        g.area = f.area;
+        g.normal = toDouble(f.normal);
+        g.component = f.component;
+        g.quality = f.quality;
+        out->faces.push_back(g);
+    }
+    out->bbMin = toDouble(mesh.bbMin);
+    out->bbMax = toDouble(mesh.bbMax);
+    out->hasLabels = mesh.hasLabels;
+    out->maxLabel = mesh.maxLabel;
+    out->labels = mesh.labels;
+    out->material = mesh.material;
+    out->components = mesh.components;
+    out->repeatedEdgeCount = mesh.repeatedEdgeCount;
+    return out;
+}
+
+template <typename T>
+void STMesh<T>::computeQuality()
+{
+    for (ST_Face<T>& f : faces) {
+        const Vec3<T>* p1 = positionOf(this, f.point1());
+        const Vec3<T>* p2 = positionOf(this, f.point2());
+        const Vec3<T>* p3 = positionOf(this, f.point3());
+        if (!p1 || !p2 || !p3) {
+            f.quality = 0.0;
+            continue;
+        }
+        const double a2 = static_cast<double>(dot(*p2 - *p1, *p2 - *p1));
+        const double b2 = static_cast<double>(dot(*p3 - *p2, *p3 - *p2));
+        const double c2 = static_cast<double>(dot(*p1 - *p3, *p1 - *p3));
+        const double area = 0.5 * static_cast<double>(length(cross(*p2 - *p1, *p3 - *p1)));
+        const double sum = a2 + b2 + c2;
+        f.quality = sum > 0.0 ? 4.0 * std::sqrt(3.0) * area / sum : 0.0;
+    }
+}
+
+template <typename T>
+int STMesh<T>::findComponents()
+{
+    const std::int64_t n = static_cast<std::int64_t>(faces.size());
+    std::vector<std::int64_t> parent(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        parent[static_cast<std::size_t>(i)] = i;
+    const auto find = [&parent](std::int64_t i) {
+        std::int64_t root = i;
+        while (parent[static_cast<std::size_t>(root)] != root)
+            root = parent[static_cast<std::size_t>(root)];
+        while (parent[static_cast<std::size_t>(i)] != root) {
+            const std::int64_t up = parent[static_cast<std::size_t>(i)];
+            parent[static_cast<std::size_t>(i)] = root;
+            i = up;
+        }
+        return root;
+    };
+    for (std::int64_t f = 0; f < n; ++f) {
+        const ST_Face<T>& face = faces[static_cast<std::size_t>(f)];
+        for (std::int64_t ei : {face.edge1, face.edge2, face.edge3}) {
+            const ST_Edge<T>* e = ei < 0 ? nullptr : edge(static_cast<std::uint64_t>(ei));
+            const std::int64_t other = e ? e->twinFace() : -1;
+            if (other < 0 || other >= n)
+                continue;
+            // The smaller face becomes the root, so a representative is the
+            // first face of its component.
+            const std::int64_t a = find(f), b = find(other);
+            if (a != b)
+                parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    }
+    int count = 0;
+    for (std::int64_t f = 0; f < n; ++f) {
+        const std::int64_t root = find(f);
+        faces[static_cast<std::size_t>(f)].component = static_cast<std::int32_t>(root);
+        if (root == f)
+            ++count;
+    }
+    return count;
+}
+
+template <typename T>
+void STMesh<T>::collectComponents()
+{
+    components.clear();
+    std::unordered_map<std::int32_t, std::size_t> slot;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const auto [it, added] = slot.emplace(faces[f].component, components.size());
+        if (added)
+            components.emplace_back();
+        components[it->second].push_back(static_cast<std::int64_t>(f));
+    }
+}
+
+template <typename T>
 bool STMesh<T>::writeVRML(std::FILE* file, double r, double g, double b, double scale)
 {
     std::fprintf(file, "Shape {\n");

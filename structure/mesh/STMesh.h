@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -41,6 +42,9 @@ struct ST_Point
     Vec3<T> pos;
     std::int32_t tag = 0;
     Vec3<T> normal;
+    // Filled by a curvature estimate; invalid until then.
+    double meanCurvature = 0.0;
+    bool curvatureValid = false;
 };
 
 template <typename T>
@@ -99,6 +103,11 @@ struct ST_Face
     std::int32_t tag = 0;
     T area = T(0);
     Vec3<T> normal;
+    // Written by findComponents (the representative face) and by whoever
+    // numbers the collected components.
+    std::int32_t component = 0;
+    // 4*sqrt(3)*area / (sum of squared side lengths), from computeQuality.
+    double quality = 0.0;
 };
 
 // Half-edge triangle mesh: shared points, three directed edges per face linked
@@ -154,6 +163,18 @@ public:
     // nearly coincide without being one; counts go to the debug log.
     bool check() const;
 
+    // A double copy of a float mesh: every record, link, label and box.
+    static std::unique_ptr<STMesh<double>> convertFromFloat(const STMesh<float>& mesh);
+
+    // Quality of every face: 1 equilateral, 0 degenerate.
+    void computeQuality();
+    // Joins faces that share a side; each face's component then holds the
+    // first face of its component. Returns the number of components.
+    int findComponents();
+    // components from the representatives left by findComponents, in the
+    // order of their first face.
+    void collectComponents();
+
     void computeFaceAreas();
     // Needs current face normals.
     void computeSideNormals();
@@ -189,6 +210,8 @@ public:
     std::uint16_t maxLabel = 0;
     std::vector<std::uint16_t> labels;
     std::uint16_t material = 0;
+    // Face indices of each connected component (collectComponents).
+    std::vector<std::vector<std::int64_t>> components;
     // Face sides the last construction left unpaired because the reversed
     // side was already paired.
     std::uint64_t repeatedEdgeCount = 0;

@@ -249,5 +249,66 @@ TEST(STMeshTest, VrmlWriterReportsAFailedWrite)
     std::fclose(file);
 }
 
+TEST(STMeshMeasuresTest, QualityIsOneForEquilateralAndZeroForDegenerateFaces)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0.5, std::sqrt(3.0) / 2, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(5, 0, 0), V(6, 0, 0), V(7, 0, 0)), -1);
+    // A right isosceles triangle: 4*sqrt(3)*0.5 / (1 + 1 + 2).
+    soup.addTriangle(Triangle<double>(V(10, 0, 0), V(11, 0, 0), V(10, 1, 0)), -1);
+    STMesh<double> mesh;
+    mesh.build(soup, false, -1.0);
+    mesh.computeQuality();
+    ASSERT_EQ(mesh.faceCount(), 3u);
+    EXPECT_NEAR(mesh.faces[0].quality, 1.0, 1e-12);
+    EXPECT_NEAR(mesh.faces[1].quality, 0.0, 1e-12);
+    EXPECT_NEAR(mesh.faces[2].quality, std::sqrt(3.0) / 2, 1e-12);
+}
+
+TEST(STMeshMeasuresTest, ComponentsJoinFacesThatShareASide)
+{
+    // Two tetrahedra apart and one lone triangle: three components.
+    STLmesh<double> soup = tetrahedron();
+    for (const Triangle<double>& t : tetrahedron().triangles)
+        soup.addTriangle(Triangle<double>(V(t.p0.x + 5, t.p0.y, t.p0.z), V(t.p1.x + 5, t.p1.y, t.p1.z), V(t.p2.x + 5, t.p2.y, t.p2.z)), -1);
+    soup.addTriangle(Triangle<double>(V(9, 0, 0), V(10, 0, 0), V(9, 1, 0)), -1);
+    STMesh<double> mesh;
+    mesh.build(soup, true, -1.0);
+    ASSERT_EQ(mesh.faceCount(), 9u);
+    EXPECT_EQ(mesh.findComponents(), 3);
+    mesh.collectComponents();
+    ASSERT_EQ(mesh.components.size(), 3u);
+    EXPECT_EQ(mesh.components[0], (std::vector<std::int64_t>{0, 1, 2, 3}));
+    EXPECT_EQ(mesh.components[1], (std::vector<std::int64_t>{4, 5, 6, 7}));
+    EXPECT_EQ(mesh.components[2], (std::vector<std::int64_t>{8}));
+}
+
+TEST(STMeshMeasuresTest, FloatMeshConvertsWithItsLinksLabelsAndOwners)
+{
+    STLmesh<float> soup;
+    using F = Vec3<float>;
+    soup.addTriangle(Triangle<float>(F(0, 0, 0), F(1, 0, 0), F(0, 1, 0)), 7);
+    soup.addTriangle(Triangle<float>(F(1, 0, 0), F(1, 1, 0), F(0, 1, 0)), 3);
+    STMesh<float> mesh(soup);
+    mesh.material = 4;
+    std::unique_ptr<STMesh<double>> copy = STMesh<double>::convertFromFloat(mesh);
+    ASSERT_EQ(copy->pointCount(), mesh.pointCount());
+    ASSERT_EQ(copy->edgeCount(), mesh.edgeCount());
+    ASSERT_EQ(copy->faceCount(), mesh.faceCount());
+    for (std::size_t i = 0; i < mesh.edgeCount(); ++i) {
+        EXPECT_EQ(copy->edges[i].twin, mesh.edges[i].twin);
+        EXPECT_EQ(copy->edges[i].next, mesh.edges[i].next);
+        EXPECT_EQ(copy->edges[i].owner, copy.get());
+    }
+    for (std::size_t i = 0; i < mesh.pointCount(); ++i)
+        EXPECT_EQ(copy->points[i].pos.y, static_cast<double>(mesh.points[i].pos.y));
+    EXPECT_EQ(copy->faces[1].point2(), mesh.faces[1].point2());
+    EXPECT_EQ(copy->labels, mesh.labels);
+    EXPECT_EQ(copy->hasLabels, mesh.hasLabels);
+    EXPECT_EQ(copy->maxLabel, mesh.maxLabel);
+    EXPECT_EQ(copy->material, 4);
+    EXPECT_TRUE(copy->check());
+}
+
 }  // namespace
 }  // namespace tessaro
