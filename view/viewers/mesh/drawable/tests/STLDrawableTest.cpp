@@ -1,14 +1,22 @@
 #include "view/viewers/mesh/drawable/STLDrawable.h"
 
+#include "app/core/TS.h"
+#include "app/viewcommands/ResolutionSettings.h"
+#include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
+#include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/mesh/STLState.h"
 
 #include <QSignalSpy>
+#include <QSurfaceFormat>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace tessaro {
 namespace {
@@ -292,6 +300,83 @@ TEST_F(STLDrawableTest, DrawRebuildsOnlyWithMeshesAndAfterChanges)
     state.shown().set(true);
     drawable.draw();
     EXPECT_EQ(drawable.surfaceBuffer.transparencyMode(), 2);
+}
+
+// Drawing needs a context: offscreen it is skipped, under the virtual
+// display it must run.
+TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
+{
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    Renderer3D& groups = Renderer3D::instance();
+    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
+                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
+        other->shown().set(false);
+
+    STLState state;
+    STLDrawable drawable(state);
+    // A square across the middle of the structure, in mesh units of 2 per voxel.
+    drawable.addMesh(triangles({{V(0, 0, 4), V(8, 0, 4), V(8, 8, 4)}, {V(0, 0, 4), V(8, 8, 4), V(0, 8, 4)}}), 2.0, 0,
+                     0, 0, false, true);
+    state.fixedColorRGB.set(std::vector<int>{255, 0, 0});
+    state.shown().set(true);
+    for (VarCondRange& clip : state.clipping)
+        clip.set(false);
+
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 64;
+    fixed.fixedHeight = 48;
+    const auto count = [&](bool wantRed) {
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const bool red = qRed(p) > 60 && qRed(p) > 2 * qGreen(p) + 20;
+                const bool grey = qRed(p) > 60 && std::abs(qRed(p) - qGreen(p)) < 12 && std::abs(qRed(p) - qBlue(p)) < 12;
+                n += (wantRed ? red : grey) ? 1 : 0;
+            }
+        return n;
+    };
+    int faces = 0;
+    try {
+        faces = count(true);
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    EXPECT_GT(faces, 100) << "the red square is drawn";
+    EXPECT_FALSE(drawable.needsRebuild);
+    // Clipped to x 0..1 of 4 voxels, a strip of the square is left (wider
+    // than a quarter of the picture's square where the view's perspective
+    // brings it nearer).
+    state.clipping[0].setLimits(0, 4);
+    state.clipping[0].set(true);
+    state.clipping[0].set(0, 1);
+    ASSERT_EQ(state.clipping[0].hi(), 1);
+    const int clipped = count(true);
+    EXPECT_GT(clipped, 0);
+    EXPECT_LT(clipped, faces * 3 / 4);
+    state.clipping[0].set(false);
+    // Hidden lines: grey edges over a background fill, no coloured surface.
+    state.renderMode.set(3);
+    EXPECT_EQ(count(true), 0);
+    EXPECT_GT(count(false), 0);
+    state.renderMode.set(4);
+    state.shown().set(false);
+    EXPECT_EQ(count(true), 0);
+    TS::instance().deleteVG();
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(TensorRendererTest, BlocksFollowTheSpacingAndTheClipRange)
     EXPECT_FLOAT_EQ(found[9].centre[2], 4.5f);
 
     // Clip 0..4 on x: only blocks centred at 1 (4 is not below 4).
-    state.clipping[0].set(0, 4);
     state.clipping[0].set(true);
+    state.clipping[0].set(0, 4);
     ASSERT_EQ(state.clipping[0].hi(), 4);
     found = glyphs();
     ASSERT_EQ(found.size(), 9u);
