@@ -254,7 +254,12 @@ STMesh<T>::STMesh(const STMesh& other)
       hasLabels(other.hasLabels),
       maxLabel(other.maxLabel),
       labels(other.labels),
-      material(other.material)
+      material(other.material),
+      componentLabels(other.componentLabels),
+      faceQuality(other.faceQuality),
+      faceGroups(other.faceGroups),
+      meanCurvature(other.meanCurvature),
+      curvatureValid(other.curvatureValid)
 {
     for (auto& p : points)
         p.owner = this;
@@ -513,8 +518,6 @@ std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>&
         ST_Point<double> q(toDouble(p.pos), p.edge, owner);
         q.tag = p.tag;
         q.normal = toDouble(p.normal);
-        q.meanCurvature = p.meanCurvature;
-        q.curvatureValid = p.curvatureValid;
         out->points.push_back(q);
     }
     out->edges.reserve(mesh.edges.size());
@@ -533,8 +536,6 @@ std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>&
         g.tag = f.tag;
         g.area = f.area;
         g.normal = toDouble(f.normal);
-        g.component = f.component;
-        g.quality = f.quality;
         out->faces.push_back(g);
     }
     out->bbMin = toDouble(mesh.bbMin);
@@ -543,83 +544,101 @@ std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>&
     out->maxLabel = mesh.maxLabel;
     out->labels = mesh.labels;
     out->material = mesh.material;
-    out->components = mesh.components;
+    out->componentLabels = mesh.componentLabels;
+    out->faceQuality.assign(mesh.faceQuality.begin(), mesh.faceQuality.end());
+    out->faceGroups = mesh.faceGroups;
+    out->meanCurvature.assign(mesh.meanCurvature.begin(), mesh.meanCurvature.end());
+    out->curvatureValid = mesh.curvatureValid;
     out->repeatedEdgeCount = mesh.repeatedEdgeCount;
     return out;
 }
 
 template <typename T>
-void STMesh<T>::computeQuality()
+void STMesh<T>::computeFaceQuality()
 {
-    for (ST_Face<T>& f : faces) {
-        const Vec3<T>* p1 = positionOf(this, f.point1());
-        const Vec3<T>* p2 = positionOf(this, f.point2());
-        const Vec3<T>* p3 = positionOf(this, f.point3());
-        if (!p1 || !p2 || !p3) {
-            f.quality = 0.0;
+    faceQuality.reserve(faceQuality.size() + faces.size());
+    for (const ST_Face<T>& f : faces) {
+        const Vec3<T>* p = positionOf(this, f.point1());
+        const Vec3<T>* q = positionOf(this, f.point2());
+        const Vec3<T>* r = positionOf(this, f.point3());
+        if (!p || !q || !r) {
+            faceQuality.push_back(T(0));
             continue;
         }
-        const double a2 = static_cast<double>(dot(*p2 - *p1, *p2 - *p1));
-        const double b2 = static_cast<double>(dot(*p3 - *p2, *p3 - *p2));
-        const double c2 = static_cast<double>(dot(*p1 - *p3, *p1 - *p3));
-        const double area = 0.5 * static_cast<double>(length(cross(*p2 - *p1, *p3 - *p1)));
-        const double sum = a2 + b2 + c2;
-        f.quality = sum > 0.0 ? 4.0 * std::sqrt(3.0) * area / sum : 0.0;
+        const T sides = dot(*p - *q, *p - *q) + dot(*q - *r, *q - *r) + dot(*r - *p, *r - *p);
+        const T area = length(cross(*q - *p, *r - *p)) / T(2);
+        faceQuality.push_back(sides > T(0) ? T(4) * std::sqrt(T(3)) * area / sides : T(0));
     }
 }
 
 template <typename T>
-int STMesh<T>::findComponents()
+int STMesh<T>::faceNeighbours(std::int64_t f, std::int64_t* out) const
 {
-    const std::int64_t n = static_cast<std::int64_t>(faces.size());
-    std::vector<std::int64_t> parent(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i)
-        parent[static_cast<std::size_t>(i)] = i;
-    const auto find = [&parent](std::int64_t i) {
-        std::int64_t root = i;
-        while (parent[static_cast<std::size_t>(root)] != root)
-            root = parent[static_cast<std::size_t>(root)];
-        while (parent[static_cast<std::size_t>(i)] != root) {
-            const std::int64_t up = parent[static_cast<std::size_t>(i)];
-            parent[static_cast<std::size_t>(i)] = root;
-            i = up;
-        }
-        return root;
+    const ST_Face<T>* face = f < 0 ? nullptr : this->face(static_cast<std::uint64_t>(f));
+    if (!face)
+        return 0;
+    int n = 0;
+    for (std::int64_t ei : {face->edge1, face->edge2, face->edge3}) {
+        const ST_Edge<T>* e = ei < 0 ? nullptr : edge(static_cast<std::uint64_t>(ei));
+        const std::int64_t across = e ? e->twinFace() : -1;
+        if (across != -1)
+            out[n++] = across;
+    }
+    return n;
+}
+
+template <typename T>
+std::uint32_t STMesh<T>::labelComponents()
+{
+    const std::size_t n = faces.size();
+    componentLabels.assign(n, -1);
+    const auto root = [this](std::int32_t i) {
+        while (componentLabels[static_cast<std::size_t>(i)] != i)
+            i = componentLabels[static_cast<std::size_t>(i)];
+        return i;
     };
-    for (std::int64_t f = 0; f < n; ++f) {
-        const ST_Face<T>& face = faces[static_cast<std::size_t>(f)];
-        for (std::int64_t ei : {face.edge1, face.edge2, face.edge3}) {
-            const ST_Edge<T>* e = ei < 0 ? nullptr : edge(static_cast<std::uint64_t>(ei));
-            const std::int64_t other = e ? e->twinFace() : -1;
-            if (other < 0 || other >= n)
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& own = componentLabels[i];
+        if (own == -1)
+            own = static_cast<std::int32_t>(i);
+        std::int64_t across[3];
+        const int count = faceNeighbours(static_cast<std::int64_t>(i), across);
+        for (int k = 0; k < count; ++k) {
+            const auto m = static_cast<std::size_t>(across[k]);
+            if (m >= n)
                 continue;
-            // The smaller face becomes the root, so a representative is the
-            // first face of its component.
-            const std::int64_t a = find(f), b = find(other);
-            if (a != b)
-                parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+            if (componentLabels[m] == -1) {
+                componentLabels[m] = componentLabels[i];
+                continue;
+            }
+            const std::int32_t a = root(componentLabels[i]);
+            const std::int32_t b = root(componentLabels[m]);
+            componentLabels[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
         }
     }
-    int count = 0;
-    for (std::int64_t f = 0; f < n; ++f) {
-        const std::int64_t root = find(f);
-        faces[static_cast<std::size_t>(f)].component = static_cast<std::int32_t>(root);
-        if (root == f)
-            ++count;
+    std::uint32_t components = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        componentLabels[i] = root(componentLabels[i]);
+        if (componentLabels[i] == static_cast<std::int32_t>(i))
+            ++components;
     }
-    return count;
+    return components;
 }
 
 template <typename T>
-void STMesh<T>::collectComponents()
+void STMesh<T>::groupFacesByComponent()
 {
-    components.clear();
-    std::unordered_map<std::int32_t, std::size_t> slot;
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        const auto [it, added] = slot.emplace(faces[f].component, components.size());
-        if (added)
-            components.emplace_back();
-        components[it->second].push_back(static_cast<std::int64_t>(f));
+    labelComponents();
+    faceGroups.clear();
+    const std::size_t n = faces.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (componentLabels[i] != static_cast<std::int32_t>(i))
+            continue;
+        std::vector<std::int32_t> group;
+        for (std::size_t j = i; j < n; ++j)
+            if (componentLabels[j] == static_cast<std::int32_t>(i))
+                group.push_back(static_cast<std::int32_t>(j));
+        faceGroups.push_back(std::move(group));
     }
 }
 

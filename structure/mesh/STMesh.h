@@ -42,9 +42,6 @@ struct ST_Point
     Vec3<T> pos;
     std::int32_t tag = 0;
     Vec3<T> normal;
-    // Filled by a curvature estimate; invalid until then.
-    double meanCurvature = 0.0;
-    bool curvatureValid = false;
 };
 
 template <typename T>
@@ -103,11 +100,6 @@ struct ST_Face
     std::int32_t tag = 0;
     T area = T(0);
     Vec3<T> normal;
-    // Written by findComponents (the representative face) and by whoever
-    // numbers the collected components.
-    std::int32_t component = 0;
-    // 4*sqrt(3)*area / (sum of squared side lengths), from computeQuality.
-    double quality = 0.0;
 };
 
 // Half-edge triangle mesh: shared points, three directed edges per face linked
@@ -121,7 +113,8 @@ public:
     static constexpr std::uint16_t noLabel = 65535;
 
     STMesh() = default;
-    // Same records, box, labels and material; every owner set to the copy.
+    // Same records, box, labels, material and per-face and per-point
+    // results; every owner set to the copy.
     STMesh(const STMesh& other);
     // Builds with the orientation check and the automatic tolerance.
     explicit STMesh(const STLmesh<T>& soup);
@@ -166,14 +159,20 @@ public:
     // A double copy of a float mesh: every record, link, label and box.
     static std::unique_ptr<STMesh<double>> convertFromFloat(const STMesh<float>& mesh);
 
-    // Quality of every face: 1 equilateral, 0 degenerate.
-    void computeQuality();
-    // Joins faces that share a side; each face's component then holds the
-    // first face of its component. Returns the number of components.
-    int findComponents();
-    // components from the representatives left by findComponents, in the
-    // order of their first face.
-    void collectComponents();
+    // Appends 4*sqrt(3)*area / (sum of squared sides) of every face to
+    // faceQuality: 1 equilateral, 0 degenerate. Earlier entries stay, so
+    // face i's first value stays at index i; clear the list for fresh ones.
+    void computeFaceQuality();
+    // The faces across edge1, edge2, edge3 that exist, in this order, written
+    // to out (room for three); returns how many.
+    int faceNeighbours(std::int64_t face, std::int64_t* out) const;
+    // Union-find over faces joined across twinned edges: componentLabels[i]
+    // becomes the smallest face index of face i's component. Returns the
+    // number of components.
+    std::uint32_t labelComponents();
+    // faceGroups: one list of face indices per component, ordered by the
+    // component's smallest face.
+    void groupFacesByComponent();
 
     void computeFaceAreas();
     // Needs current face normals.
@@ -210,8 +209,16 @@ public:
     std::uint16_t maxLabel = 0;
     std::vector<std::uint16_t> labels;
     std::uint16_t material = 0;
-    // Face indices of each connected component (collectComponents).
-    std::vector<std::vector<std::int64_t>> components;
+    // One entry per face: its component (labelComponents), its quality
+    // (computeFaceQuality).
+    std::vector<std::int32_t> componentLabels;
+    std::vector<T> faceQuality;
+    // Face indices per component (groupFacesByComponent).
+    std::vector<std::vector<std::int32_t>> faceGroups;
+    // One entry per point, filled by a curvature estimate; a point without
+    // an entry, or with valid 0, has no curvature.
+    std::vector<T> meanCurvature;
+    std::vector<std::uint8_t> curvatureValid;
     // Face sides the last construction left unpaired because the reversed
     // side was already paired.
     std::uint64_t repeatedEdgeCount = 0;

@@ -258,11 +258,16 @@ TEST(STMeshMeasuresTest, QualityIsOneForEquilateralAndZeroForDegenerateFaces)
     soup.addTriangle(Triangle<double>(V(10, 0, 0), V(11, 0, 0), V(10, 1, 0)), -1);
     STMesh<double> mesh;
     mesh.build(soup, false, -1.0);
-    mesh.computeQuality();
+    mesh.computeFaceQuality();
     ASSERT_EQ(mesh.faceCount(), 3u);
-    EXPECT_NEAR(mesh.faces[0].quality, 1.0, 1e-12);
-    EXPECT_NEAR(mesh.faces[1].quality, 0.0, 1e-12);
-    EXPECT_NEAR(mesh.faces[2].quality, std::sqrt(3.0) / 2, 1e-12);
+    ASSERT_EQ(mesh.faceQuality.size(), 3u);
+    EXPECT_NEAR(mesh.faceQuality[0], 1.0, 1e-12);
+    EXPECT_NEAR(mesh.faceQuality[1], 0.0, 1e-12);
+    EXPECT_NEAR(mesh.faceQuality[2], std::sqrt(3.0) / 2, 1e-12);
+    // A second run appends: face i keeps its value at index i.
+    mesh.computeFaceQuality();
+    ASSERT_EQ(mesh.faceQuality.size(), 6u);
+    EXPECT_NEAR(mesh.faceQuality[3], 1.0, 1e-12);
 }
 
 TEST(STMeshMeasuresTest, ComponentsJoinFacesThatShareASide)
@@ -275,12 +280,31 @@ TEST(STMeshMeasuresTest, ComponentsJoinFacesThatShareASide)
     STMesh<double> mesh;
     mesh.build(soup, true, -1.0);
     ASSERT_EQ(mesh.faceCount(), 9u);
-    EXPECT_EQ(mesh.findComponents(), 3);
-    mesh.collectComponents();
-    ASSERT_EQ(mesh.components.size(), 3u);
-    EXPECT_EQ(mesh.components[0], (std::vector<std::int64_t>{0, 1, 2, 3}));
-    EXPECT_EQ(mesh.components[1], (std::vector<std::int64_t>{4, 5, 6, 7}));
-    EXPECT_EQ(mesh.components[2], (std::vector<std::int64_t>{8}));
+    EXPECT_EQ(mesh.labelComponents(), 3u);
+    EXPECT_EQ(mesh.componentLabels, (std::vector<std::int32_t>{0, 0, 0, 0, 4, 4, 4, 4, 8}));
+    mesh.groupFacesByComponent();
+    ASSERT_EQ(mesh.faceGroups.size(), 3u);
+    EXPECT_EQ(mesh.faceGroups[0], (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(mesh.faceGroups[1], (std::vector<std::int32_t>{4, 5, 6, 7}));
+    EXPECT_EQ(mesh.faceGroups[2], (std::vector<std::int32_t>{8}));
+    std::int64_t across[3];
+    EXPECT_EQ(mesh.faceNeighbours(8, across), 0);
+    EXPECT_EQ(mesh.faceNeighbours(0, across), 3);
+    EXPECT_EQ(STMesh<double>().labelComponents(), 0u);
+}
+
+TEST(STMeshMeasuresTest, FacesJoinedThroughAThirdShareItsComponent)
+{
+    // Faces 0 and 1 touch only face 2: the later link joins the two roots.
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(1, 1, 0), V(0, 2, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh;
+    mesh.build(soup, true, -1.0);
+    ASSERT_EQ(mesh.faceCount(), 3u);
+    EXPECT_EQ(mesh.labelComponents(), 1u);
+    EXPECT_EQ(mesh.componentLabels, (std::vector<std::int32_t>{0, 0, 0}));
 }
 
 TEST(STMeshMeasuresTest, FloatMeshConvertsWithItsLinksLabelsAndOwners)

@@ -64,6 +64,11 @@ const Vec3<T>* pointAt(const STMesh<T>& mesh, std::int64_t i)
     return p ? &p->pos : nullptr;
 }
 
+bool hasCurvature(const STMesh<double>& mesh, std::size_t p)
+{
+    return p < mesh.curvatureValid.size() && mesh.curvatureValid[p] != 0 && p < mesh.meanCurvature.size();
+}
+
 // No left face, or no face on the other side.
 bool isOpen(const STMesh<double>& mesh, std::int64_t e, bool& noFace, bool& noTwinFace)
 {
@@ -190,11 +195,14 @@ STLDrawable::Color STLDrawable::faceColor(int m, std::int64_t f) const
     } else if (coloring == ConnectedComponents && face) {
         std::size_t total = 0;
         for (const auto& part : meshes.meshes)
-            total += part->components.size();
-        if (total > 0)
-            h = static_cast<double>(face->component) / static_cast<double>(total) * 240.0;
+            total += part->faceGroups.size();
+        const auto i = static_cast<std::size_t>(f);
+        if (total > 0 && i < mesh.componentLabels.size())
+            h = static_cast<double>(mesh.componentLabels[i]) / static_cast<double>(total) * 240.0;
     } else if (coloring == TriangleQuality && face) {
-        h = static_cast<double>(static_cast<float>(face->quality)) * 120.0;
+        const auto i = static_cast<std::size_t>(f);
+        if (i < mesh.faceQuality.size())
+            h = static_cast<double>(static_cast<float>(mesh.faceQuality[i])) * 120.0;
     }
     Color c = hueColor(h);
     if (coloring == FixedColor) {
@@ -222,9 +230,10 @@ STLDrawable::Color STLDrawable::vertexColor(int m, std::int64_t p) const
     if (coloring == NormalMapping)
         return {std::fabs(static_cast<float>(point->normal.x)), std::fabs(static_cast<float>(point->normal.y)),
                 std::fabs(static_cast<float>(point->normal.z)), alpha};
-    if (coloring != MeanCurvature || !point->curvatureValid)
+    const auto i = static_cast<std::size_t>(p);
+    if (coloring != MeanCurvature || !hasCurvature(mesh, i))
         return {1.0f, 1.0f, 1.0f, alpha};
-    const auto v = static_cast<float>(point->meanCurvature);
+    const auto v = static_cast<float>(mesh.meanCurvature[i]);
     // A zero value over a zero range counts as no curvature.
     if (v > 0.0f) {
         const float r = v / curvatureRangePos;
@@ -241,10 +250,10 @@ void STLDrawable::computeCurvatureRange()
     if (state.colors.value() != MeanCurvature)
         return;
     for (const auto& mesh : meshes.meshes)
-        for (const ST_Point<double>& p : mesh->points) {
-            if (!p.curvatureValid)
+        for (std::size_t p = 0; p < mesh->pointCount(); ++p) {
+            if (!hasCurvature(*mesh, p))
                 continue;
-            const auto v = static_cast<float>(p.meanCurvature);
+            const auto v = static_cast<float>(mesh->meanCurvature[p]);
             if (v < 0.0f)
                 curvatureRangeNeg = std::min(curvatureRangeNeg, v);
             else
@@ -253,10 +262,10 @@ void STLDrawable::computeCurvatureRange()
     std::vector<std::uint64_t> negative(1024, 0), positive(1024, 0);
     std::uint64_t nNeg = 0, nPos = 0;
     for (const auto& mesh : meshes.meshes)
-        for (const ST_Point<double>& p : mesh->points) {
-            if (!p.curvatureValid)
+        for (std::size_t p = 0; p < mesh->pointCount(); ++p) {
+            if (!hasCurvature(*mesh, p))
                 continue;
-            const auto v = static_cast<float>(p.meanCurvature);
+            const auto v = static_cast<float>(mesh->meanCurvature[p]);
             const float extreme = v < 0.0f ? curvatureRangeNeg : curvatureRangePos;
             // A zero over a zero extreme falls into the first bin.
             int bin = extreme != 0.0f ? static_cast<int>(std::fabs(v / extreme * 1024.0f)) : 0;
@@ -296,28 +305,32 @@ void STLDrawable::rebuild()
     if (coloring == ConnectedComponents) {
         int found = 0;
         for (auto& mesh : meshes.meshes)
-            found += mesh->findComponents();
+            found += static_cast<int>(mesh->labelComponents());
         logDebug("found %d components\n", found);
         std::size_t total = 0;
         for (auto& mesh : meshes.meshes) {
-            mesh->collectComponents();
-            logDebug("%d components after collection\n", static_cast<int>(mesh->components.size()));
-            for (std::size_t j = 0; j < mesh->components.size(); ++j)
-                for (std::int64_t f : mesh->components[j])
-                    mesh->faces[static_cast<std::size_t>(f)].component = static_cast<std::int32_t>(total + j);
-            total += mesh->components.size();
+            mesh->groupFacesByComponent();
+            logDebug("%d components after collection\n", static_cast<int>(mesh->faceGroups.size()));
+            // Numbered through all meshes, so each component has a hue of its own.
+            for (std::size_t j = 0; j < mesh->faceGroups.size(); ++j)
+                for (std::int32_t f : mesh->faceGroups[j])
+                    mesh->componentLabels[static_cast<std::size_t>(f)] = static_cast<std::int32_t>(total + j);
+            total += mesh->faceGroups.size();
         }
         colorShuffle = shuffledPermutation(total);
     }
     for (auto& mesh : meshes.meshes) {
-        if (coloring == TriangleQuality)
-            mesh->computeQuality();
+        if (coloring == TriangleQuality) {
+            // Fresh values: the meshes may have been smoothed since.
+            mesh->faceQuality.clear();
+            mesh->computeFaceQuality();
+        }
         if (coloring == MeanCurvature) {
             // The estimate itself is not part of the mesh code yet: the values
             // a producer stored are used as they are.
             std::size_t invalid = 0;
-            for (const ST_Point<double>& p : mesh->points)
-                invalid += p.curvatureValid ? 0 : 1;
+            for (std::size_t p = 0; p < mesh->pointCount(); ++p)
+                invalid += hasCurvature(*mesh, p) ? 0 : 1;
             logDebug("curvature invalid for %d of %d points\n", static_cast<int>(invalid),
                      static_cast<int>(mesh->pointCount()));
         }

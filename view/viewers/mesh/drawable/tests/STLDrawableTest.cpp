@@ -197,7 +197,7 @@ TEST_F(STLDrawableTest, ComponentsAreNumberedAcrossMeshesAndGetEvenHues)
     for (int c = 0; c < 5; ++c) {
         const int mesh = c < 3 ? 0 : 1;
         const int face = 4 * (c < 3 ? c : c - 3);
-        EXPECT_EQ(drawable.meshList().getMesh(mesh)->faces[static_cast<std::size_t>(face)].component, c);
+        EXPECT_EQ(drawable.meshList().getMesh(mesh)->componentLabels[static_cast<std::size_t>(face)], c);
         expectColor(drawable.faceColor(mesh, face), want[c], "component");
     }
 }
@@ -245,12 +245,8 @@ TEST_F(STLDrawableTest, ObjectHuesComeFromTheFixedShuffle)
 TEST_F(STLDrawableTest, CurvatureRangeIsTheNinetyFifthPercentile)
 {
     STMesh<double> mesh = triangles({{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(5, 0, 0), V(6, 0, 0), V(5, 1, 0)}});
-    const double values[] = {-2, -1, 0, 1, 2};
-    for (std::size_t p = 0; p < 5; ++p) {
-        mesh.points[p].meanCurvature = values[p];
-        mesh.points[p].curvatureValid = true;
-    }
-    mesh.points[5].meanCurvature = 100;  // not valid: not counted
+    mesh.meanCurvature = {-2, -1, 0, 1, 2, 100};
+    mesh.curvatureValid = {1, 1, 1, 1, 1, 0};  // the last is not counted
     drawable.addMesh(mesh, 1.0, 0, 0, 0, false, true);
     drawable.computeCurvatureRange();
     EXPECT_EQ(drawable.curvatureRangeNeg, 0.0f);  // only in mean-curvature mode
