@@ -2,6 +2,7 @@
 
 #include "structure/mesh/STLmesh.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -83,6 +84,11 @@ struct ST_Face
     std::int64_t point3() const;
     // The first of edge1, edge2, edge3 that does not touch point p; -1 when all do.
     std::int64_t findoppEd(std::int64_t p) const;
+    // The corner opposite edge e of this face; -1 (logged) when e is none of
+    // its edges.
+    std::int64_t findoppPt(std::int64_t e) const;
+    // No interior angle above pi/2.
+    bool isNotObtuse() const;
     // Positions of point3, point1, point2, in this order.
     void corners(Vec3<T>& a, Vec3<T>& b, Vec3<T>& c) const;
     // Interior angle at corner p, in radians.
@@ -173,6 +179,11 @@ public:
     // faceGroups: one list of face indices per component, ordered by the
     // component's smallest face.
     void groupFacesByComponent();
+    // Discrete curvature of every point (cotangent mean-curvature normal and
+    // angle deficit over the mixed area). Points whose neighbourhood is open,
+    // degenerate or of poor triangles are marked invalid; the counts and a
+    // summary go to the debug log. Replaces the results of an earlier run.
+    void computePointCurvature();
 
     void computeFaceAreas();
     // Needs current face normals.
@@ -219,10 +230,29 @@ public:
     // an entry, or with valid 0, has no curvature.
     std::vector<T> meanCurvature;
     std::vector<std::uint8_t> curvatureValid;
+    std::vector<Vec3<T>> curvatureNormal;
+    std::vector<T> gaussCurvature;
+    std::vector<T> principalCurvature1;
+    std::vector<T> principalCurvature2;
+    // Left zero by the estimate.
+    std::vector<Vec3<T>> principalDirection1;
+    std::vector<Vec3<T>> principalDirection2;
+    // The scaled mixed area each point's curvature is taken over.
+    std::vector<T> pointArea;
     // Face sides the last construction left unpaired because the reversed
     // side was already paired.
     std::uint64_t repeatedEdgeCount = 0;
 };
+
+// The eigenvector (x, 1, 0) of the larger eigenvalue of [[a, b], [b, c]];
+// (0, 1, 0) when b is 0.
+template <typename T>
+Vec3<T> eigenVector2x2(T a, T b, T c)
+{
+    if (b == T(0))
+        return Vec3<T>(T(0), T(1), T(0));
+    return Vec3<T>(((a - c) + std::sqrt((c - a) * (c - a) + T(4) * b * b)) / (T(2) * b), T(1), T(0));
+}
 
 // FNV-1a over the eight bytes of each index from the lowest up, each folded
 // with its upper half; the key (a, b) differs from (b, a).

@@ -334,5 +334,88 @@ TEST(STMeshMeasuresTest, FloatMeshConvertsWithItsLinksLabelsAndOwners)
     EXPECT_TRUE(copy->check());
 }
 
+TEST(STMeshCurvatureTest, EigenVectorOfTheLargerEigenvalue)
+{
+    // [[2, 1], [1, 2]]: eigenvalue 3 along (1, 1).
+    const V v = eigenVector2x2(2.0, 1.0, 2.0);
+    EXPECT_DOUBLE_EQ(v.x, 1.0);
+    EXPECT_DOUBLE_EQ(v.y, 1.0);
+    EXPECT_DOUBLE_EQ(v.z, 0.0);
+    // [[1, 2], [2, -2]]: eigenvalue 2 along (2, 1).
+    EXPECT_DOUBLE_EQ(eigenVector2x2(1.0, 2.0, -2.0).x, 2.0);
+    EXPECT_DOUBLE_EQ(eigenVector2x2(3.0, 0.0, 1.0).x, 0.0);
+    EXPECT_DOUBLE_EQ(eigenVector2x2(3.0, 0.0, 1.0).y, 1.0);
+}
+
+TEST(STMeshCurvatureTest, RegularTetrahedronHasItsKnownCurvature)
+{
+    // Corners of a regular tetrahedron about the origin, edge L = 2*sqrt(2).
+    const V a(1, 1, 1), b(1, -1, -1), c(-1, 1, -1), d(-1, -1, 1);
+    STLmesh<double> soup;
+    for (const Triangle<double>& t : {Triangle<double>(a, b, c), Triangle<double>(a, c, d), Triangle<double>(a, d, b),
+                                      Triangle<double>(b, d, c)})
+        soup.addTriangle(t, -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    // Make the face normals point outwards, whichever winding the soup had.
+    bool outward = true;
+    for (const ST_Face<double>& f : mesh.faces) {
+        Vec3<double> p, q, r;
+        f.corners(p, q, r);
+        outward = outward && f.normal.x * (p.x + q.x + r.x) + f.normal.y * (p.y + q.y + r.y) +
+                                     f.normal.z * (p.z + q.z + r.z) > 0;
+    }
+    LogCapture log;
+    mesh.computePointCurvature();
+    EXPECT_EQ(log.count("checking surface consistency"), 1);
+    const double L = 2 * std::sqrt(2.0);
+    // Mixed area: one face area (sqrt(3)/4 L^2) times 4/3; angle sum pi;
+    // |K| = 4 R / L^2 with R = L sqrt(3/8), so |H| = 2 R / L^2.
+    const double area = std::sqrt(3.0) / 4 * L * L * 4 / 3;
+    const double h = 2 * L * std::sqrt(3.0 / 8) / (L * L);
+    ASSERT_EQ(mesh.curvatureValid.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(mesh.curvatureValid[i], 1) << i;
+        EXPECT_NEAR(mesh.pointArea[i], area, 1e-9);
+        EXPECT_NEAR(mesh.gaussCurvature[i], pi / area, 1e-9);
+        EXPECT_NEAR(mesh.meanCurvature[i], outward ? h : -h, 1e-9);
+        // H^2 is below the Gaussian curvature here: both principal values are H.
+        EXPECT_NEAR(mesh.principalCurvature1[i], mesh.meanCurvature[i], 1e-9);
+    }
+}
+
+TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
+{
+    STLmesh<double> soup;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y, 0), V(x + 1, y + 1, 0)), -1);
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y + 1, 0), V(x, y + 1, 0)), -1);
+        }
+    soup.addTriangle(Triangle<double>(V(10, 0, 0), V(11, 0, 0), V(10, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    LogCapture log;
+    mesh.computePointCurvature();
+    int interior = 0;
+    for (std::size_t i = 0; i < mesh.pointCount(); ++i) {
+        const V& p = mesh.points[i].pos;
+        // A lone triangle's corners have no face across any edge.
+        if (p.x >= 10)
+            EXPECT_EQ(mesh.curvatureValid[i], 0);
+        if (!(p.x > 0 && p.x < 4 && p.y > 0 && p.y < 4))
+            continue;
+        ++interior;
+        EXPECT_EQ(mesh.curvatureValid[i], 1);
+        EXPECT_NEAR(mesh.meanCurvature[i], 0.0, 1e-12);
+        EXPECT_NEAR(mesh.gaussCurvature[i], 0.0, 1e-12);
+        EXPECT_NEAR(mesh.principalCurvature1[i], 0.0, 1e-12);
+        EXPECT_NEAR(mesh.principalCurvature2[i], 0.0, 1e-12);
+    }
+    EXPECT_EQ(interior, 9);
+    EXPECT_EQ(log.count("edges  without rface"), 1);
+    EXPECT_EQ(log.count("calculating curvature for 28 points"), 1);
+}
+
 }  // namespace
 }  // namespace tessaro

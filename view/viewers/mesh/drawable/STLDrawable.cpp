@@ -326,8 +326,7 @@ void STLDrawable::rebuild()
             mesh->computeFaceQuality();
         }
         if (coloring == MeanCurvature) {
-            // The estimate itself is not part of the mesh code yet: the values
-            // a producer stored are used as they are.
+            mesh->computePointCurvature();
             std::size_t invalid = 0;
             for (std::size_t p = 0; p < mesh->pointCount(); ++p)
                 invalid += hasCurvature(*mesh, p) ? 0 : 1;

@@ -261,6 +261,29 @@ TEST_F(STLDrawableTest, CurvatureRangeIsTheNinetyFifthPercentile)
     expectColor(drawable.vertexColor(0, 5), {1, 1, 1, 0.2f}, "invalid");
 }
 
+TEST_F(STLDrawableTest, MeanCurvatureModeEstimatesTheCurvatureAtTheRebuild)
+{
+    // A regular tetrahedron about the origin, edge 2 sqrt(2): |H| = 2 R / L^2
+    // at every corner, all in the top bin, so the range is 1022/1024 of it.
+    const V a(1, 1, 1), b(1, -1, -1), c(-1, 1, -1), d(-1, -1, 1);
+    STLmesh<double> soup;
+    for (const Triangle<double>& t : {Triangle<double>(a, b, c), Triangle<double>(a, c, d), Triangle<double>(a, d, b),
+                                      Triangle<double>(b, d, c)})
+        soup.addTriangle(t, -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    drawable.addMesh(mesh, 1.0, 0, 0, 0, false, true);
+    state.colors.set(4);
+    drawable.rebuild();
+    const STMesh<double>& shown = *drawable.meshList().getMesh(0);
+    ASSERT_EQ(shown.curvatureValid, (std::vector<std::uint8_t>{1, 1, 1, 1}));
+    const double L = 2 * std::sqrt(2.0);
+    const double h = std::fabs(shown.meanCurvature[0]);
+    EXPECT_NEAR(h, 2 * L * std::sqrt(3.0 / 8) / (L * L), 1e-6);
+    const float top = shown.meanCurvature[0] > 0 ? drawable.curvatureRangePos : -drawable.curvatureRangeNeg;
+    EXPECT_NEAR(top, 1022.0 / 1024.0 * h, 1e-6);
+}
+
 TEST_F(STLDrawableTest, ClipPlanesKeepTheRangeWithinATolerance)
 {
     // Range 10..20 on x keeps 9.999 <= x <= 20.001.
