@@ -17,6 +17,8 @@
 #include "view/viewers/particles/ParticlesState.h"
 #include "view/viewers/particles/pages/ParticlesControl.h"
 #include "view/viewers/streamlines/pages/StreamLinesViewControl.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+#include "view/viewers/raycast/pages/RcViewControl.h"
 
 #include <QTabWidget>
 
@@ -36,6 +38,15 @@ void registerViewControls()
     // The renderer pages add themselves to the tabs they are handed.
     registerViewControlPage(QStringLiteral("Structure"),
                             [](QTabWidget* tabs) -> QWidget* { return new ViewControl3D(tabs); });
+    registerViewControlPage(QStringLiteral("Raycast"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcVGViewControl(rcInterfaceVGVars(), QStringLiteral("Raycast"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Smooth"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcSmoothViewControl(rcInterfaceSmoothVars(), QStringLiteral("Smooth"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Results"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcScalarViewControl(rcInterfaceVars(), QStringLiteral("Results"), tabs);
+    });
     registerViewControlPage(QStringLiteral("STL"), [](QTabWidget* tabs) -> QWidget* {
         return new STLViewControl(Renderer3D::instance().stl, QStringLiteral("STL"), tabs);
     });
