@@ -52,6 +52,8 @@
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "view/host/AppViewHost.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
+#include "view/viewers/tensors/drawable/TensorRenderer.h"
 #include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/view3d/VGDrawable.h"
@@ -231,6 +233,8 @@ QWidget* createMainWindow()
 ViewDrawables3D::ViewDrawables3D()
     : surface(std::make_unique<VGDrawable>(Renderer3D::instance().surface)),
       overlays(OverlayDrawables3D::createForRenderer3D()),
+      meshes(std::make_unique<STLDrawable>(Renderer3D::instance().stl)),
+      tensors(std::make_unique<TensorRenderer>(Renderer3D::instance().tensor)),
       logo(std::make_unique<Logo3D>(Renderer3D::instance().logo))
 {
 }

@@ -77,6 +77,7 @@
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -424,8 +425,10 @@ void MainWnd::createActions()
     // The triangulation of the 3D view goes directly, not through a command.
     connect(deleteStl, &QAction::triggered, this, [] {
         Renderer3D& view = Renderer3D::instance();
-        view.meshList().clear();
-        view.stl.setValid(false);
+        if (STLDrawable* drawable = view.stlDrawable())
+            drawable->clear();
+        else
+            view.stl.setValid(false);
         if (GLWidget* widget = GLWidget::existingInstance())
             widget->update();
     });
@@ -1015,6 +1018,9 @@ void MainWnd::setStructureItemsEnabled(bool enabled)
 void MainWnd::updateStructure()
 {
     componentCount = -1;
+    // A new or changed structure never shows the meshes of the one before.
+    if (STLDrawable* meshes = Renderer3D::instance().stlDrawable())
+        meshes->clear();
     for (const char* text : {"Structure", "Bounding Box", "Axes", "Results", "Scale", "Result Legend", "STL"})
         action(QString::fromLatin1(text))->setEnabled(false);
     m_tabs3D->setCurrentIndex(0);
@@ -2099,11 +2105,12 @@ void MainWnd::yurmikTestFunc()
 
 void MainWnd::STlibTest()
 {
-    MeshList& meshes = Renderer3D::instance().meshList();
-    if (!meshes.empty()) {
+    const STLDrawable* drawable = Renderer3D::instance().stlDrawable();
+    if (drawable && drawable->meshList().size() > 0) {
+        const MeshList<double>& meshes = drawable->meshList();
         const int count = static_cast<int>(meshes.size());
         for (int i = 0; i < count; ++i) {
-            const STMesh<float>& mesh = *meshes[static_cast<std::size_t>(i)];
+            const STMesh<double>& mesh = *meshes.getMesh(i);
             if (mesh.check())
                 messageBoxInformation(this, QStringLiteral("STMesh%1check").arg(i), QStringLiteral("Success! %1").arg(i));
             else
