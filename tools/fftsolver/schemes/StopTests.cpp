@@ -348,8 +348,8 @@ double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& 
 // Keeps the field's values through the measure: they are parked in the
 // solution file and read back. Without keepValues the buffer is the
 // caller's copy and the measure may leave its divergence there. Either way
-// the buffer state is the field's own for the measure, so that a cached
-// divergence of earlier values is not taken, and what it was afterwards.
+// the measure runs in the state of the field's own values (a divergence
+// cached for earlier values is not taken), which is set back afterwards.
 double measuredDivergence(ElasticityHyperelasticityImage& field, const std::string& file, bool keepValues,
                           const std::function<double()>& measure)
 {
