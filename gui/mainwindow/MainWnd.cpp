@@ -74,6 +74,7 @@
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -831,6 +832,10 @@ void MainWnd::createMenus()
                     connect(entry, &QAction::triggered, this, &MainWnd::fazoltTestFunc);
                 else
                     connect(entry, &QAction::triggered, this, &MainWnd::yurmikTestFunc);
+            }
+            if (QString::fromLatin1(text) == QLatin1String("Depth Overlay")) {
+                entry->setEnabled(true);
+                connect(entry, &QAction::triggered, this, &MainWnd::DepthOverlay);
             }
         }
         if (QString::fromLatin1(title) == QLatin1String("Ubelon")) {
@@ -2499,6 +2504,13 @@ void MainWnd::StartTCPIP()
 {
     if (m_remoteRunner)
         m_remoteRunner(this);
+}
+
+void MainWnd::DepthOverlay()
+{
+    RcInterface* rc = RcInterface::instance();
+    rc->depthOverlay = !rc->depthOverlay;
+    GLWidget::instance()->slotUpdate();
 }
 
 }  // namespace tessaro

@@ -247,6 +247,8 @@ public slots:
     void testComponentGraphNew();
     void removeNonOverlapping();
     void fazoltTestFunc();
+    // Toggles the ray-cast renderer's depth overlay and repaints the 3D view.
+    void DepthOverlay();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
