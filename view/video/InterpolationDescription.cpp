@@ -65,4 +65,11 @@ QStringList InterpolationDescription::componentNames() const
     return names;
 }
 
+QString InterpolationDescription::componentLabel(int i) const
+{
+    if (!keyDescriptions.isEmpty())
+        return keyDescriptions.value(i);
+    return QString::number(i);
+}
+
 }  // namespace tessaro

@@ -18,6 +18,8 @@ public:
 
     // The names of the components: the name alone for one, else name::i.
     QStringList componentNames() const;
+    // The label of component i: its key description, else i in decimal.
+    QString componentLabel(int i) const;
 
     QString name;
     int interpolation = 0;  // 0 none, 1 rotation, 2 linear

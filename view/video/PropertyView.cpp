@@ -23,13 +23,6 @@ void givePoolColour(QList<QColor>& pool, const QColor& colour)
     pool.append(colour);
 }
 
-QString componentLabel(const InterpolationDescription& description, int i)
-{
-    if (!description.keyDescriptions.isEmpty())
-        return description.keyDescriptions.value(i);
-    return QString::number(i);
-}
-
 // ---- PropertyView_ListItem ----
 
 PropertyView_ListItem::PropertyView_ListItem(const InterpolationDescription& description, QMenu* addPropertyMenu,
@@ -46,7 +39,7 @@ PropertyView_ListItem::PropertyView_ListItem(const InterpolationDescription& des
     mainSwatch = swatch();
     if (m_count > 1)
         for (int i = 0; i < m_count; ++i) {
-            componentBoxes << new QCheckBox(componentLabel(m_description, i), this);
+            componentBoxes << new QCheckBox(m_description.componentLabel(i), this);
             componentSwatches << swatch();
             componentColours << QColor();
         }

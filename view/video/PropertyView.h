@@ -19,9 +19,6 @@ namespace tessaro {
 QColor takePoolColour(QList<QColor>& pool);
 void givePoolColour(QList<QColor>& pool, const QColor& colour);
 
-// The label of component i: its key description, else i in decimal.
-QString componentLabel(const InterpolationDescription& description, int i);
-
 // One row of the property list: the property's check box and swatch, and for
 // a vector property one check box and swatch per component.
 class PropertyView_ListItem : public QWidget

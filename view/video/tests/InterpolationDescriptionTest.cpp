@@ -43,6 +43,8 @@ TEST(InterpolationDescriptionTest, OptionsCarryTheirListsAndNumbers)
     const InterpolationDescription labels(QStringLiteral("INT;2;KeyDescription(Start,End)"), "Raycast:ClippingX");
     EXPECT_EQ(labels.keyDescriptions, (QStringList{"Start", "End"}));
     EXPECT_EQ(labels.componentNames(), (QStringList{"Raycast:ClippingX::0", "Raycast:ClippingX::1"}));
+    EXPECT_EQ(labels.componentLabel(1), QStringLiteral("End"));
+    EXPECT_EQ(InterpolationDescription(QStringLiteral("INT;3"), "x").componentLabel(2), QStringLiteral("2"));
 
     // The later part wins: rotation after "not interpolated".
     const InterpolationDescription rotation(
