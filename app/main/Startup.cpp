@@ -37,6 +37,7 @@
 #include "core/startup/FileDialogs.h"
 #include "view/viewers/colormaps/editor/InstallColorDialog.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "gui/mainwindow/UpdateCheck.h"
 #include "core/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
@@ -426,6 +427,9 @@ int runApplication(int argc, char** argv)
     // Scripts build dialogs only where a window can show them.
     static PyDialogHost scriptDialogs;
     ScriptDialogHost::install(options.gui ? &scriptDialogs : nullptr);
+    // The material chooser edits the data base only where a window can show the editor.
+    static DataBaseDlgHost materialEditor;
+    DataBaseEditorHost::install(options.gui ? &materialEditor : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -526,6 +530,7 @@ int runApplication(int argc, char** argv)
     ViewHost::install(nullptr);
     uninstallCameraPoseHost();
     ScriptDialogHost::install(nullptr);
+    DataBaseEditorHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

@@ -45,6 +45,8 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "modules/import/dialogs/GeoRevDLG.h"
+#include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
+#include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
@@ -543,8 +545,8 @@ void MainWnd::createActions()
     connectTo(makeAction(QStringLiteral("Status Options ..."), this), &MainWnd::editStatusOptions);
     m_preferences = makeAction(QStringLiteral("Default Options ..."), this);
     connectTo(makeAction(QStringLiteral("Edit Expert Settings..."), this), &MainWnd::editExpertSettings);
-    pendingEntry(QStringLiteral("Edit Material Data Base ..."));
-    pendingEntry(QStringLiteral("Edit Q&&O Data Base ..."));
+    connectTo(makeAction(QStringLiteral("Edit Material Data Base ..."), this), &MainWnd::editMaterialDataBase);
+    connectTo(makeAction(QStringLiteral("Edit Q&&O Data Base ..."), this), &MainWnd::editQVdataBase);
     connectTo(makeAction(QStringLiteral("Select Constituent Materials"), this, ":/ConstituentMaterialsIcon"),
               &MainWnd::physicParameters);
 
@@ -2269,6 +2271,26 @@ void MainWnd::physicParameters()
     // Every property kind; no chosen fluid and no porous fluids outside a simulation.
     PhysicsDLG dialog(true, true, true, true, true, true, true, false, false);
     dialog.exec();
+}
+
+void MainWnd::editMaterialDataBase()
+{
+    DataBaseDlg dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::editQVdataBase()
+{
+    // Whatever leaves the editor (command errors are standard exceptions
+    // too) closes it, as it goes with this scope, and is reported here.
+    try {
+        QV_DBdialog dialog(this);
+        dialog.exec();
+    } catch (const std::exception& e) {
+        messageBoxCritical(this, QStringLiteral("DataBaseError"), QStringLiteral("Error in Database. Check debug Output."),
+                           MsgOk, MsgOk);
+        logDebug("%s\n", e.what());
+    }
 }
 
 void MainWnd::editExpertSettings()

@@ -154,8 +154,9 @@ TEST_F(MainWndLayoutTest, MenusStandInTheirOrder)
     EXPECT_TRUE(window.action("Open Structure (*.tst, *.tad) ...")->shortcut().isEmpty());
     EXPECT_EQ(window.action("Full Screen")->shortcutContext(), Qt::ApplicationShortcut);
     // Entries of dialogs this build lacks are there but disabled.
-    EXPECT_FALSE(window.action("Edit Material Data Base ...")->isEnabled());
-    window.installEntry("Edit Material Data Base ...", [] {});
+    EXPECT_FALSE(window.action("Save Video as... (old version)")->isEnabled());
+    window.installEntry("Save Video as... (old version)", [] {});
+    EXPECT_TRUE(window.action("Save Video as... (old version)")->isEnabled());
     EXPECT_TRUE(window.action("Edit Material Data Base ...")->isEnabled());
 }
 
