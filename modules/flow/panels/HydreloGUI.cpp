@@ -6,6 +6,7 @@
 #include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/export/gui/dialogs/EmitrexFluentSolverOptionDLG.h"
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/flow/commands/ForchheimerCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
@@ -103,10 +104,6 @@ HydreloGUI::HydreloGUI(QWidget* parent)
         entries[key] = entry;
         m_editButtons[key] = edit;
     }
-    // The options dialog of the external CFD program is not part of this
-    // build; its entry runs with the settings it has.
-    m_editButtons[cfdKey]->setEnabled(false);
-
     m_estimate = new QPushButton(QStringLiteral("Estimate Memory"));
     m_estimate->setToolTip(QStringLiteral("Estimates the memory and disk-space usage, but does not compute"));
     grid->addWidget(m_estimate, 4, 0);
@@ -187,6 +184,9 @@ void HydreloGUI::editSolverParam()
         dialog.exec();
     } else if (key == 11) {
         ForchheimerDlg dialog;
+        dialog.exec();
+    } else if (key == cfdKey) {
+        EmitrexFluentSolverOptionDLG dialog(1, 0);
         dialog.exec();
     }
 }

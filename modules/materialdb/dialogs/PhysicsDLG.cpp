@@ -21,6 +21,9 @@ PhysicsDLG::PhysicsDLG(bool withSolidDensity, bool withFluid, bool withPermeabil
     setWindowTitle(QStringLiteral("Select Constituent Materials"));
     createButtons();
     resize(sizeHint());
+    // This dialog lists all 16 IDs, used by the structure or not.
+    if (m_panel->structureMaterialsOnly())
+        m_panel->hideMaterialsClicked();
     loadCurrentSettings();
 }
 

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -147,19 +148,17 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         chosenFluid->addToLayout(grid, 0, 5);
         grid->addWidget(noFluidLabel, 0, 5);
     }
-    const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
-        grid->addWidget(new QLabel(QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0'))), id + 1, 1);
+        idLabels[id] = new QLabel(QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0')));
+        grid->addWidget(idLabels[id], id + 1, 1);
         materialLabels[id] = new QLabel;
         grid->addWidget(materialLabels[id], id + 1, 2);
         useMarks[id] = new QCheckBox;
         useMarks[id]->setEnabled(false);
         grid->addWidget(useMarks[id], id + 1, 6, 1, 3);
-        useMarks[id]->setVisible(m_chooseFluid);
-        // Rows of IDs that the structure does not use are shown greyed.
-        const bool present = structure && structure->voxelCount(id) != 0;
-        materialLabels[id]->setEnabled(present);
     }
+    noGeometryLabel = new QLabel(QStringLiteral("No material geometry in memory!"));
+    grid->addWidget(noGeometryLabel, 2, 2, 1, 3);
     materialTabs->addTab(materialPage, QStringLiteral("Material"));
     if (!m_chooseFluid) {
         chosenFluid->hide();
@@ -171,6 +170,11 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         if (shows(kind))
             propertyTabs->addTab(buildPropertyPage(kind), QString::fromLatin1(kindTitles[kind]));
     }
+
+    hideMaterialsButton = new QPushButton(m_structureMaterialsOnly ? QStringLiteral("+") : QStringLiteral("-"));
+    hideMaterialsButton->setFixedWidth(20);
+    hideMaterialsButton->setToolTip(QStringLiteral("Show all materials. <-> Show all materials in structure."));
+    m_hideButtonGuard = hideMaterialsButton;
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -189,14 +193,17 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
 
     connect(chosenFluid, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenFluidChanged);
     connect(temperatureBox, qOverload<double>(&TemperatureUnitBox::temperatureChanged), this, &PhysicsInput::tempChanged);
+    connect(hideMaterialsButton, &QPushButton::clicked, this, &PhysicsInput::hideMaterialsClicked);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
+    updateAllMaterials();
 }
 
 PhysicsInput::~PhysicsInput()
 {
     // Widgets that were never placed on a page have no parent to free them.
     deleteUnplacedPart(m_scroll);
+    deleteUnplacedPart(m_hideButtonGuard);
     deleteUnplacedPart(m_noFluidGuard);
     deleteUnplacedPart(m_temperatureGuard);
     deleteUnplacedPart(m_chosenFluidGuard);
@@ -393,7 +400,7 @@ void PhysicsInput::read(SettingsMap& map)
         map.pop(m_keyPrefix);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
-    chosenFluidChanged();
+    updateAllMaterials();
 }
 
 void PhysicsInput::resetToNotDefined(int id)
@@ -463,6 +470,7 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
     temperatureBox->addToLayout(temperatureGrid, 0, 0);
     grid->addLayout(temperatureGrid, row + 5, column + 1);
     grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
+    grid->addWidget(hideMaterialsButton, row + 10, column, Qt::AlignTop);
     grid->addWidget(m_scroll, row + 10, column + 1, 1, 6);
     if (m_noPropertyTab) {
         temperatureBox->hide();
@@ -633,6 +641,38 @@ void PhysicsInput::readMaterialDataBase()
         dataBase.pop(entryKey);
     }
     m_fluidNameList = fluidNames.join(QLatin1Char(';'));
+}
+
+void PhysicsInput::hideMaterialsClicked()
+{
+    m_structureMaterialsOnly = !m_structureMaterialsOnly;
+    hideMaterialsButton->setText(m_structureMaterialsOnly ? QStringLiteral("+") : QStringLiteral("-"));
+    updateAllMaterials();
+}
+
+void PhysicsInput::updateAllMaterials()
+{
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    const VG* structure = host ? host->structure() : nullptr;
+    for (int id = 0; id < materialCount; ++id) {
+        const bool present = structure && structure->voxelCount(id) != 0;
+        // IDs the structure does not use are greyed, or left out while only
+        // the structure's materials are listed.
+        const bool hidden = m_structureMaterialsOnly && !present;
+        materialLabels[id]->setEnabled(present);
+        materialLabels[id]->setHidden(hidden);
+        idLabels[id]->setHidden(hidden);
+        useMarks[id]->setVisible(m_chooseFluid && !hidden);
+        for (int kind = 0; kind < KindCount; ++kind) {
+            Row& row = m_rows[std::size_t(id)];
+            if (row.display[std::size_t(kind)])
+                row.display[std::size_t(kind)]->setHidden(hidden);
+            if (row.range[std::size_t(kind)])
+                row.range[std::size_t(kind)]->setHidden(hidden);
+        }
+    }
+    noGeometryLabel->setVisible(m_structureMaterialsOnly && !structure);
+    setChooseFluidTypes();
 }
 
 void PhysicsInput::tempChanged(double celsius)

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QTabWidget;
 
@@ -85,6 +86,9 @@ public:
     const std::vector<QStringList>& dataBaseEntries() const { return m_dataBaseEntries; }
 
     bool noPropertyTab() const { return m_noPropertyTab; }
+    // Set at construction when a structure is in memory; toggled by the
+    // "+"/"-" button.
+    bool structureMaterialsOnly() const { return m_structureMaterialsOnly; }
 
     // The current law of an ID as the elastic-properties tab shows it: the
     // type, then the constants of the type.
@@ -102,10 +106,19 @@ public:
     QLabel* noFluidLabel = nullptr;
     QTabWidget* propertyTabs = nullptr;
     QTabWidget* materialTabs = nullptr;
+    std::array<QLabel*, materialCount> idLabels{};
     std::array<QLabel*, materialCount> materialLabels{};
     std::array<QCheckBox*, materialCount> useMarks{};
+    // "+" while only the structure's materials are listed, "-" while all are.
+    QPushButton* hideMaterialsButton = nullptr;
+    QLabel* noGeometryLabel = nullptr;
+
+    // Shows or hides the rows by the structure in memory and the
+    // show-structure-materials-only flag, then renews the fluid choice.
+    void updateAllMaterials();
 
 public slots:
+    void hideMaterialsClicked();
     void tempChanged(double celsius);
     void setChooseFluidTypes();
     void chosenFluidChanged();
@@ -152,6 +165,7 @@ private:
     std::array<Row, materialCount> m_rows;
     // Guarded: the page the panel is placed on may be freed first.
     QPointer<QScrollArea> m_scroll;
+    QPointer<QPushButton> m_hideButtonGuard;
     QPointer<QLabel> m_noFluidGuard;
     QPointer<QWidget> m_temperatureGuard;
     QPointer<QWidget> m_chosenFluidGuard;

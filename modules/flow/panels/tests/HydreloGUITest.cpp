@@ -168,6 +168,7 @@ TEST_F(HydreloGUITest, EditOpensTheDialogThatWritesUnderTheCommandName)
         {"Navier-Stokes (Ramix)", "Hydrelo:SolveRamixNavierStokes"},
         {"Stokes-Brinkman (Ramix)", "Hydrelo:SolveRamixStokesBrinkman"},
         {"Forchheimer Approximation", "Hydrelo:SolveForchheimer"},
+        {"Navier-Stokes (Fluent)", "Hydrelo:SolveFluent"},
     };
     HydreloGUI panel(nullptr);
     BoxLog log;
@@ -183,7 +184,7 @@ TEST_F(HydreloGUITest, EditOpensTheDialogThatWritesUnderTheCommandName)
         panel.editButton(panel.solverChoice()->getCurrentKey())->click();
         EXPECT_EQ(opened, command) << text.toStdString();
     }
-    EXPECT_FALSE(panel.editButton(2)->isEnabled()) << "no options dialog of the CFD program in this build";
+    EXPECT_TRUE(panel.editButton(2)->isEnabled());
 }
 
 TEST_F(HydreloGUITest, RecordRecordsWithoutEstimateUnderTheSelectedName)

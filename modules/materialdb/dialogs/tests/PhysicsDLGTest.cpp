@@ -10,10 +10,12 @@
 #include "modules/materialdb/PhysicsSelection.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
+#include "structure/grid/VG.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,29 @@ TEST_F(PhysicsDLGTest, ShowsOnePanelWithEveryIdAndTheWindowsKinds)
     EXPECT_EQ(panel->propertyTabs->count(), 7);
     EXPECT_TRUE(panel->chosenFluid->isHidden());
     EXPECT_TRUE(panel->noFluidLabel->isHidden());
+}
+
+TEST_F(PhysicsDLGTest, ListsEveryIdAlsoWithAStructureInMemory)
+{
+    storeParameters();
+    auto grid = std::make_unique<VG>();
+    grid->resize(2, 2, 2);
+    TS::instance().setVG(std::move(grid));
+    ConstituentMaterialsHost::install(&TS::instance());
+    BoxLog log;
+    auto dialog = windowDialog();
+    PhysicsInput* panel = dialog->panel();
+    EXPECT_FALSE(panel->structureMaterialsOnly());
+    EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("-"));
+    for (int id = 0; id < PhysicsInput::materialCount; ++id)
+        EXPECT_FALSE(panel->materialLabels[std::size_t(id)]->isHidden()) << id;
+    // The structure uses ID 0 alone: "+" leaves the other IDs out.
+    panel->hideMaterialsButton->click();
+    EXPECT_FALSE(panel->materialLabels[0]->isHidden());
+    EXPECT_TRUE(panel->materialLabels[1]->isHidden());
+    dialog.reset();
+    ConstituentMaterialsHost::install(nullptr);
+    TS::instance().setVG(nullptr);
 }
 
 TEST_F(PhysicsDLGTest, AcceptingInstallsTheSixteenMaterials)

@@ -3,12 +3,17 @@
 #include "core/startup/Config.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
+#include "modules/materialdb/DataBaseMaterialsHost.h"
+#include "core/startup/SettingsStore.h"
+#include "structure/grid/VG.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -361,6 +366,114 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     const std::vector<QStringList> expected = {{"Fluid", "Air"}, {"Solid", "Glass"}, {"Fluid", "Water"}};
     EXPECT_EQ(panel->dataBaseEntries(), expected);
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Water"));
+}
+
+// The core around the data-base side, with a structure of IDs 0 and 2 only
+// once filled.
+class StructureHost : public DataBaseMaterialsHost
+{
+public:
+    const VG* structure() const override { return grid.size() > 0 ? &grid : nullptr; }
+    ConstituentMaterial constituentMaterial(int id) const override { return core[std::size_t(id)]; }
+    void setConstituentMaterials(const MaterialTable& table) override { core = table; }
+    void setConstituentMaterial(int id, const ConstituentMaterial& m) override { core[std::size_t(id)] = m; }
+    SettingsMap& currentSettings() override { return SettingsStore::instance().current; }
+
+    void fill()
+    {
+        grid.resize(2, 1, 1);
+        grid.setVoxelCounted(1, 0, 0, 2);
+    }
+
+    VG grid;
+    MaterialTable core;
+};
+
+class PhysicsInputStructureTest : public PhysicsInputDataBaseTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsInputDataBaseTest::SetUp();
+        ConstituentMaterialsHost::install(&host);
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        PhysicsInputDataBaseTest::TearDown();
+    }
+
+    PhysicsInput* makePanel()
+    {
+        group = std::make_unique<InputGroup>(nullptr);
+        auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, true, true, false,
+                                       false, false, false, true, true, false, false);
+        page = std::make_unique<QWidget>();
+        panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+        return panel;
+    }
+
+    // Hidden by the panel, not merely by an unshown page.
+    static bool rowHidden(PhysicsInput* panel, int id)
+    {
+        return panel->idLabels[std::size_t(id)]->isHidden() && panel->materialLabels[std::size_t(id)]->isHidden();
+    }
+
+    StructureHost host;
+    std::unique_ptr<QWidget> page;
+    std::unique_ptr<InputGroup> group;
+};
+
+TEST_F(PhysicsInputStructureTest, PlusMinusButtonListsTheStructuresMaterialsOrAll)
+{
+    host.fill();
+    PhysicsInput* panel = makePanel();
+    SettingsMap map = materialsMap();
+    panel->read(map);
+    // A structure in memory: only its IDs 0 and 2, and only their fluids.
+    ASSERT_TRUE(panel->structureMaterialsOnly());
+    EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("+"));
+    EXPECT_EQ(panel->hideMaterialsButton->width(), 20);
+    EXPECT_EQ(panel->hideMaterialsButton->toolTip(),
+              QStringLiteral("Show all materials. <-> Show all materials in structure."));
+    for (int id = 0; id < PhysicsInput::materialCount; ++id)
+        EXPECT_EQ(rowHidden(panel, id), id != 0 && id != 2) << id;
+    EXPECT_TRUE(panel->useMarks[1]->isHidden());
+    EXPECT_FALSE(panel->useMarks[0]->isHidden());
+    EXPECT_TRUE(panel->noGeometryLabel->isHidden());
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0}, {2}}));
+
+    panel->hideMaterialsButton->click();
+    EXPECT_FALSE(panel->structureMaterialsOnly());
+    EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("-"));
+    for (int id = 0; id < PhysicsInput::materialCount; ++id) {
+        EXPECT_FALSE(rowHidden(panel, id)) << id;
+        // Absent IDs stay greyed.
+        EXPECT_EQ(panel->materialLabels[std::size_t(id)]->isEnabled(), id == 0 || id == 2) << id;
+    }
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
+
+    panel->hideMaterialsButton->click();
+    EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("+"));
+    EXPECT_TRUE(rowHidden(panel, 1));
+    EXPECT_EQ(panel->fluidEntryIDs().size(), 2u);
+}
+
+TEST_F(PhysicsInputStructureTest, WithoutAStructureThePlusSaysSoAndHidesTheIds)
+{
+    PhysicsInput* panel = makePanel();
+    EXPECT_FALSE(panel->structureMaterialsOnly());
+    EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("-"));
+    EXPECT_TRUE(panel->noGeometryLabel->isHidden());
+    for (int id = 0; id < PhysicsInput::materialCount; ++id) {
+        EXPECT_FALSE(rowHidden(panel, id)) << id;
+        EXPECT_FALSE(panel->materialLabels[std::size_t(id)]->isEnabled()) << id;
+    }
+    panel->hideMaterialsButton->click();
+    EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("+"));
+    EXPECT_FALSE(panel->noGeometryLabel->isHidden());
+    for (int id = 0; id < PhysicsInput::materialCount; ++id)
+        EXPECT_TRUE(panel->idLabels[std::size_t(id)]->isHidden()) << id;
 }
 
 }  // namespace
