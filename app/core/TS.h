@@ -76,7 +76,7 @@ public:
     void setVG(std::unique_ptr<VG> vg, double voxelLength) override;
     void setVG(std::unique_ptr<VG> vg);
     void deleteVG();
-    void notifyVGModified(bool keepObjects);
+    void notifyVGModified(bool keepObjects) override;
     void setVoxelLength(double h);
     void setDomain(std::unique_ptr<Domain> domain);
     void deleteDomain();
