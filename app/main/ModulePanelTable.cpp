@@ -11,6 +11,8 @@
 #include "view/overlays/pages/ArrowViewControl.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+#include "view/viewers/raycast/pages/RcViewControl.h"
 
 #include <QTabWidget>
 
@@ -30,6 +32,15 @@ void registerViewControls()
     // The renderer pages add themselves to the tabs they are handed.
     registerViewControlPage(QStringLiteral("Structure"),
                             [](QTabWidget* tabs) -> QWidget* { return new ViewControl3D(tabs); });
+    registerViewControlPage(QStringLiteral("Raycast"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcVGViewControl(rcInterfaceVGVars(), QStringLiteral("Raycast"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Smooth"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcSmoothViewControl(rcInterfaceSmoothVars(), QStringLiteral("Smooth"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Results"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcScalarViewControl(rcInterfaceVars(), QStringLiteral("Results"), tabs);
+    });
     registerViewControlPage(QStringLiteral("Arrows"), [](QTabWidget* tabs) -> QWidget* {
         return new ArrowViewControl(Renderer3D::instance().arrow, QStringLiteral("Arrows"), tabs);
     });

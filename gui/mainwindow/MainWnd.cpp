@@ -78,6 +78,7 @@
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -836,6 +837,10 @@ void MainWnd::createMenus()
                     connect(entry, &QAction::triggered, this, &MainWnd::fazoltTestFunc);
                 else
                     connect(entry, &QAction::triggered, this, &MainWnd::yurmikTestFunc);
+            }
+            if (QString::fromLatin1(text) == QLatin1String("Depth Overlay")) {
+                entry->setEnabled(true);
+                connect(entry, &QAction::triggered, this, &MainWnd::DepthOverlay);
             }
         }
         if (QString::fromLatin1(title) == QLatin1String("Fazolt")) {
@@ -2552,6 +2557,13 @@ void MainWnd::StartTCPIP()
 {
     if (m_remoteRunner)
         m_remoteRunner(this);
+}
+
+void MainWnd::DepthOverlay()
+{
+    RcInterface* rc = RcInterface::instance();
+    rc->depthOverlay = !rc->depthOverlay;
+    GLWidget::instance()->slotUpdate();
 }
 
 }  // namespace tessaro

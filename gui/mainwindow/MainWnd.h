@@ -256,6 +256,8 @@ public slots:
     void showTADSelectionDlg(bool);
     void testSkeletonizer();
     void testSkeletonAnalyzer();
+    // Toggles the ray-cast renderer's depth overlay and repaints the 3D view.
+    void DepthOverlay();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
