@@ -58,6 +58,7 @@ void putBar()
 // Four spheres of radius 1.5 along x, IDs 1..4.
 void putSpheres()
 {
+    TS::instance();  // the core installs itself as the structure host
     Domain domain;
     domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 20, 6, 6, 1.0, {false, false, false});
     std::vector<std::unique_ptr<BaseTAD>> list;
