@@ -236,6 +236,10 @@ public slots:
     void addCoating();
     void addMaxBubbles();
     void editExpertSettings();
+    // The material data-base editor, modal.
+    void editMaterialDataBase();
+    // The manufacturing data-base editor, modal; its errors end in one box.
+    void editQVdataBase();
     // The reset-voxel-length dialog, modal.
     void editStatusOptions();
     // The constituent-materials dialog with every property kind, modal.
