@@ -26,6 +26,9 @@ class VG;
 class VolumeField;
 class VoxelStacks;
 
+// Voxel indices x, y, z of a picked voxel.
+using VoxelPosition = std::array<std::int32_t, 3>;
+
 // The application core: the structure in memory with its domain, the analytic
 // objects that describe it, the 16 constituent materials, the open result
 // pages, the project folder and the structure file name. Observers follow the
@@ -76,7 +79,7 @@ public:
     void setVG(std::unique_ptr<VG> vg, double voxelLength) override;
     void setVG(std::unique_ptr<VG> vg);
     void deleteVG();
-    void notifyVGModified(bool keepObjects);
+    void notifyVGModified(bool keepObjects) override;
     void setVoxelLength(double h);
     void setDomain(std::unique_ptr<Domain> domain);
     void deleteDomain();
@@ -148,8 +151,8 @@ public:
 
     // Object indices and voxel coordinates chosen in the views; the views edit
     // them directly and emit the selection signals themselves.
-    std::set<std::uint64_t> selectedObjects;
-    std::vector<std::array<std::int32_t, 3>> selectedVoxels;
+    std::set<std::uint64_t> selectedTadObjects;
+    std::vector<VoxelPosition> selectedVoxels;
 
 signals:
     void VoxelLengthChanged();

@@ -17,6 +17,7 @@
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "modules/skeletons/commands/SkeletonizeCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
@@ -182,6 +183,7 @@ const CmdTableEntry analysisCommands[] = {
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
      false},
+    {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
 };
 
 }  // namespace

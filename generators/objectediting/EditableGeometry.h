@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tessaro {
@@ -38,6 +39,26 @@ public:
     // core's objects; state 2 (none) leaves the core without objects. The
     // statistics, when given, go to the core.
     void setAsCurrent(int state, std::unique_ptr<VoxelStacks> statistics) const;
+    // Voxelizes the objects and installs grid, objects, IDs, domain and
+    // statistics in the core with the state Matching. Without add a new grid
+    // of the domain's counts replaces the structure; with add the objects go
+    // into the structure in memory and follow the core's objects. A failure
+    // (cancel, an object that cannot be written) leaves the core's objects as
+    // they were and says why in errorText.
+    bool voxelizeAsCurrent(bool add, QString& errorText);
+    // Writes every object with its ID and number i + 1 into grid, by the
+    // domain's OverlapMode, then the hollow objects' cavities; the object
+    // statistics go to stats. False with "Cancelled." on a cancel.
+    bool addObjectsToVG(VG& grid, VoxelStacks& stats, QString& errorText) const;
+    // Drops the objects with these 0-based indices.
+    void removeObjects(const std::set<std::uint64_t>& indices);
+    // Objects numbered from 1. Removal wins; otherwise an object is replaced
+    // by the last replacement given for it and takes the last new ID given for
+    // it, modulo 16 into 0..15. Unknown numbers are ignored; recolour and
+    // replacement lists pair with newIds and replacements by position.
+    void edit(const std::vector<int>& remove, const std::vector<int>& recolour, const std::vector<int>& replace,
+              const std::vector<int>& newIds, const std::vector<const BaseTAD*>& replacements);
+
     // The core's object statistics in a record sized to the core domain's
     // voxel counts; null when the core has none.
     static std::unique_ptr<VoxelStacks> copyCoreStats();

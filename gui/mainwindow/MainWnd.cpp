@@ -43,6 +43,10 @@
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
 #include "gui/windowhost/RunInGui.h"
+#include "generators/objectediting/dialogs/TADSelectionDialog.h"
+#include "generators/objectediting/dialogs/VoxelSelectionDialog.h"
+#include "modules/skeletons/SkeletonGraph.h"
+#include "modules/skeletons/Skeletonizer.h"
 #include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "modules/import/dialogs/GeoRevDLG.h"
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
@@ -316,6 +320,8 @@ void MainWnd::createViewArea()
             guarded->componentCount = -1;
     });
     m_macroExeDialog = new MacroExeDialog(this);
+    m_voxelSelectionDialog = new VoxelSelectionDialog(this);
+    m_tadSelectionDialog = new TADSelectionDialog(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = createViewControlTabs2D(this);
@@ -614,9 +620,8 @@ void MainWnd::createActions()
     editVoxels->setToolTip(QStringLiteral("Edit selected voxels."));
     QAction* editTads = makeAction(QStringLiteral("Edit TADs"), m_editGroup, ":/EditSelectedTADIcon");
     editTads->setToolTip(QStringLiteral("Edit selected analytic objects"));
-    // The selection dialogs belong to the object editing module.
-    editVoxels->setEnabled(false);
-    editTads->setEnabled(false);
+    connect(editVoxels, &QAction::triggered, this, &MainWnd::showVoxelSelectionDlg);
+    connect(editTads, &QAction::triggered, this, &MainWnd::showTADSelectionDlg);
 
     m_undo = makeAction(QStringLiteral("Undo changes to the geometry (Ctrl+Z)"), this, ":/UndoIcon");
     m_undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
@@ -843,6 +848,13 @@ void MainWnd::createMenus()
                 entry->setEnabled(true);
                 connect(entry, &QAction::triggered, this, &MainWnd::DepthOverlay);
             }
+        }
+        if (QString::fromLatin1(title) == QLatin1String("Fazolt")) {
+            action(QStringLiteral("Test Skeletonizer"))->setEnabled(true);
+            connect(action(QStringLiteral("Test Skeletonizer")), &QAction::triggered, this, &MainWnd::testSkeletonizer);
+            action(QStringLiteral("Test SkeletonAnalyzer"))->setEnabled(true);
+            connect(action(QStringLiteral("Test SkeletonAnalyzer")), &QAction::triggered, this,
+                    &MainWnd::testSkeletonAnalyzer);
         }
         if (QString::fromLatin1(title) == QLatin1String("Ubelon")) {
             QAction* session = tools->addAction(QStringLiteral("Session Macro"));
@@ -2211,6 +2223,47 @@ void MainWnd::removeNonOverlapping()
     logMessage("%d components removed\n", removed);
     vg->gatherStatistics();
     TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::showVoxelSelectionDlg(bool)
+{
+    m_voxelSelectionDialog->show();
+    m_voxelSelectionDialog->move(x() + width() - m_voxelSelectionDialog->width() - 15, y() + 25);
+}
+
+void MainWnd::showTADSelectionDlg(bool)
+{
+    m_tadSelectionDialog->show();
+    m_tadSelectionDialog->move(x() + width() - m_tadSelectionDialog->width() - 15, y() + 25);
+}
+
+void MainWnd::testSkeletonizer()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    Skeletonizer(*vg).thin();
+    TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::testSkeletonAnalyzer()
+{
+    VG* vg = TS::instance().getVG();
+    if (!vg)
+        return;
+    // Edges of at least 5 interior voxels replace the structure, nodes left out.
+    std::shared_ptr<VG> edges;
+    {
+        SkeletonGraph graph(*vg);
+        graph.build();
+        edges = graph.renderEdges(5);
+    }
+    // The thinning inside the build announced a change; the grid may have been replaced.
+    if (VG* current = TS::instance().getVG()) {
+        current->copyFrom(*edges);
+        current->gatherStatistics();
+        TS::instance().notifyVGModified(false);
+    }
 }
 
 void MainWnd::fazoltTestFunc()

@@ -31,9 +31,11 @@ class SessionMacroDialog;
 class ProgressDialog;
 class RenderMenu;
 class StatusBox;
+class TADSelectionDialog;
 class VarBool;
 class ViewDialog;
 class ViewStatusMenu;
+class VoxelSelectionDialog;
 
 // The one main window of window mode. The left pane holds the status panel
 // and the module panels stacked in one cell, the right pane the view-control
@@ -109,6 +111,8 @@ public:
     ColorsDialog* colorsDialog() const { return m_colorsDialog; }
     ViewDialog* viewDialog() const { return m_viewDialog; }
     MacroExeDialog* macroExeDialog() const { return m_macroExeDialog; }
+    VoxelSelectionDialog* voxelSelectionDialog() const { return m_voxelSelectionDialog; }
+    TADSelectionDialog* tadSelectionDialog() const { return m_tadSelectionDialog; }
     // Made when first shown: the session macro it follows comes after the
     // window at start-up.
     SessionMacroDialog* sessionDialog() const { return m_sessionDialog; }
@@ -253,6 +257,11 @@ public slots:
     void testComponentGraphNew();
     void removeNonOverlapping();
     void fazoltTestFunc();
+    // Shown at the window's top right corner whatever the argument.
+    void showVoxelSelectionDlg(bool);
+    void showTADSelectionDlg(bool);
+    void testSkeletonizer();
+    void testSkeletonAnalyzer();
     // Toggles the ray-cast renderer's depth overlay and repaints the 3D view.
     void DepthOverlay();
 
@@ -298,6 +307,8 @@ private:
     ColorsDialog* m_colorsDialog = nullptr;
     ViewDialog* m_viewDialog = nullptr;
     MacroExeDialog* m_macroExeDialog = nullptr;
+    VoxelSelectionDialog* m_voxelSelectionDialog = nullptr;
+    TADSelectionDialog* m_tadSelectionDialog = nullptr;
     SessionMacroDialog* m_sessionDialog = nullptr;
     std::vector<QWidget*> m_panelList;
     QHash<QString, QWidget*> m_panels;

@@ -46,6 +46,10 @@ public:
     virtual int numberOfThreads() const = 0;
 
     virtual void setVG(std::unique_ptr<VG> vg, double voxelLength) = 0;
+    // The structure in memory was changed in place; without keepObjects the
+    // analytic objects no longer describe it. A host without observers has
+    // nothing to tell.
+    virtual void notifyVGModified(bool keepObjects) { (void)keepObjects; }
     virtual void clearTAD() = 0;
     // Null drops the statistics.
     virtual void setTADStats(std::unique_ptr<VoxelStacks> stats) = 0;

@@ -185,7 +185,7 @@ void ImageLabel::selectObjects(const QPoint& position, Qt::KeyboardModifiers mod
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (!objects[i] || !objects[i]->contains(centre))
             continue;
-        auto& set = ts.selectedObjects;
+        auto& set = ts.selectedTadObjects;
         if (modifiers == Qt::NoModifier) {
             const bool was = set.count(i) != 0;
             set.clear();

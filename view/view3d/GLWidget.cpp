@@ -294,7 +294,7 @@ void GLWidget::slotFiberColorsChanged()
 void GLWidget::removeSelection()
 {
     TS& core = TS::instance();
-    core.selectedObjects.clear();
+    core.selectedTadObjects.clear();
     core.selectedVoxels.clear();
     m_selectionMeshes.clear();
 }
@@ -806,7 +806,7 @@ void GLWidget::pickObjectAt(const QPointF& pos, Qt::KeyboardModifiers modifiers)
         for (std::size_t n = 0; n < objects.size(); ++n) {
             if (!objects[n]->contains(centre))
                 continue;
-            std::set<std::uint64_t>& selected = core.selectedObjects;
+            std::set<std::uint64_t>& selected = core.selectedTadObjects;
             if (keys == Qt::NoModifier) {
                 const bool wasSelected = selected.count(n) > 0;
                 selected.clear();
@@ -829,10 +829,10 @@ void GLWidget::pickObjectAt(const QPointF& pos, Qt::KeyboardModifiers modifiers)
 void GLWidget::updateSelectionMeshes()
 {
     TS& core = TS::instance();
-    if (core.selectedObjects.empty())
+    if (core.selectedTadObjects.empty())
         return;
     const std::vector<BaseTAD*> objects = core.getTADObjects();
-    for (const std::uint64_t index : core.selectedObjects) {
+    for (const std::uint64_t index : core.selectedTadObjects) {
         if (index >= objects.size())
             continue;
         const auto it = m_selectionMeshes.find(int(index));
@@ -928,7 +928,7 @@ void GLWidget::drawSelection()
         gl->glEnd();
         gl->glPopAttrib();
     }
-    if (!core.selectedObjects.empty()) {
+    if (!core.selectedTadObjects.empty()) {
         gl->glPushAttrib(GL_ALL_ATTRIB_BITS);
         gl->glPushMatrix();
         gl->glDisable(GL_DEPTH_TEST);
@@ -941,7 +941,7 @@ void GLWidget::drawSelection()
         for (const GLenum mode : {GLenum(GL_FILL), GLenum(GL_LINE)}) {
             gl->glPolygonMode(GL_FRONT_AND_BACK, mode);
             gl->glBegin(GL_TRIANGLES);
-            for (const std::uint64_t index : core.selectedObjects) {
+            for (const std::uint64_t index : core.selectedTadObjects) {
                 const auto it = m_selectionMeshes.find(int(index));
                 if (it == m_selectionMeshes.end())
                     continue;

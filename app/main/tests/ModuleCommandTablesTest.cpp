@@ -78,6 +78,15 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
     }
 }
 
+TEST(ModuleCommandTablesTest, SkeletonizeNameCreatesACommandThatChangesTheStructure)
+{
+    addAnalysisCommands();
+    const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Substrel:SkeletonizeCmd"));
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->getName(), QStringLiteral("Substrel:SkeletonizeCmd"));
+    EXPECT_EQ(cmd->modifiesStructure(), 1);
+}
+
 TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
 {
     addSolverCommands();

@@ -204,10 +204,10 @@ TEST_F(PickTest, WithoutAStructureNothingIsPickedAndChangesClearTheSelection)
     const QPointF centre = project(QVector3D(3.5f, 4.5f, 5.5f));
     TS& core = TS::instance();
     core.selectedVoxels = {{1, 1, 1}};
-    core.selectedObjects = {0};
+    core.selectedTadObjects = {0};
     emit core.VGChanged(nullptr);
     EXPECT_TRUE(core.selectedVoxels.empty());
-    EXPECT_TRUE(core.selectedObjects.empty());
+    EXPECT_TRUE(core.selectedTadObjects.empty());
 
     core.deleteVG();
     QSignalSpy spy(&core, &TS::VoxSelectionChanged);
@@ -239,11 +239,11 @@ TEST_F(PickTest, ClickSelectsTheObjectsHoldingTheHitVoxelAndUnionsShowAllMembers
     QSignalSpy spy(&core, &TS::TADSelectionChanged);
 
     mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
-    EXPECT_EQ(core.selectedObjects, (std::set<std::uint64_t>{0}));
+    EXPECT_EQ(core.selectedTadObjects, (std::set<std::uint64_t>{0}));
     ASSERT_EQ(view->selectionMeshes().count(0), 1u);
     EXPECT_FALSE(view->selectionMeshes().at(0).empty());
     mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_TRUE(core.selectedObjects.empty());
+    EXPECT_TRUE(core.selectedTadObjects.empty());
     EXPECT_EQ(spy.count(), 2);
 
     // Every member of a union shows.
@@ -257,7 +257,7 @@ TEST_F(PickTest, ClickSelectsTheObjectsHoldingTheHitVoxelAndUnionsShowAllMembers
 
     core.setTADState(1);  // objects not current: no picking
     mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
-    EXPECT_TRUE(core.selectedObjects.empty());
+    EXPECT_TRUE(core.selectedTadObjects.empty());
     EXPECT_EQ(spy.count(), 2);
     core.clearTAD();
 }

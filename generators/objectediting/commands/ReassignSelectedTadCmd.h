@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/commands/Cmd.h"
+
+namespace tessaro {
+
+// "Solidra:ReassignSelectedTad": gives the core's selected analytic objects a
+// new material ID (0..15, taken modulo 16) and installs the geometry,
+// voxelized into a new structure; the selection stays. The ID comes only from
+// the dialog that made the command; one made by name uses 0.
+class ReassignSelectedTadCmd : public Cmd
+{
+public:
+    explicit ReassignSelectedTadCmd(int materialID = 0) : m_materialID(materialID) {}
+
+    int modifiesStructure() override { return 1; }
+    QString name() override { return QStringLiteral("Solidra:ReassignSelectedTad"); }
+    bool run() override;
+    bool checkPreconditions() override;
+    bool checkParameters() override { return true; }
+    bool readParameters(SettingsMap&) override { return true; }
+    bool writeParameters(SettingsMap&) override { return true; }
+
+    void setMaterialID(int id) { m_materialID = id; }
+    int materialID() const { return m_materialID; }
+
+private:
+    int m_materialID;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "structure/grid/VGBase.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro {
+
+// Directional thinning of a voxel structure to a skeleton one voxel thick.
+//
+//   Skeletonizer(grid).thin();
+//
+// Every non-zero voxel is object, 0 is background; positions outside the grid
+// count as background (no periodic wrap). Each iteration peels voxels from the
+// six directions U, D, N, S, E, W in turn; a voxel goes when its 3x3x3
+// neighbourhood matches one of the direction's 21 templates, and all voxels of
+// one pass go together, so the result does not depend on the visiting order or
+// the thread count. Surviving voxels keep their material ID. Iterations repeat
+// until one deletes nothing. Each pass reads 27 voxels per object voxel.
+//
+// thin() ends by telling the core that the structure changed: its analytic
+// objects are dropped, the structure in memory is recounted and announced,
+// whichever grid was thinned.
+class Skeletonizer
+{
+public:
+    enum Direction { U = 0, D, N, S, E, W };
+    static constexpr int DirectionCount = 6;
+    static constexpr int TemplateCount = 21;
+
+    // The grid must outlive the engine; it is not owned.
+    explicit Skeletonizer(VGBase<unsigned char>& grid);
+
+    void thin();
+    // One subiteration; the number of voxels it deleted.
+    std::uint64_t runPass(Direction direction);
+    // Bit (dx+1) + 3 (dy+1) + 9 (dz+1) of word is the object state of the
+    // neighbour at that offset; bit 13 is the voxel itself.
+    static bool isDeletable(Direction direction, std::uint32_t word);
+    unsigned char voxelAt(int x, int y, int z) const;
+
+    std::uint32_t neighbourhood(int x, int y, int z) const;
+
+private:
+    VGBase<unsigned char>& m_grid;
+    int m_nx;
+    int m_ny;
+    int m_nz;
+    // One mark per voxel, x fastest; threads write only marks of their own slices.
+    std::vector<std::uint8_t> m_marks;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,170 @@
+#include "modules/skeletons/SkeletonGraph.h"
+
+#include "app/core/TS.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+VG grid(int nx, int ny, int nz, const std::function<int(int, int, int)>& material)
+{
+    VG vg;
+    vg.resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg.set(x, y, z, static_cast<unsigned char>(material(x, y, z)));
+    return vg;
+}
+
+struct Shape
+{
+    std::vector<std::size_t> degrees;   // sorted
+    std::vector<std::size_t> interior;  // sorted
+};
+
+Shape shapeOf(const SkeletonGraph& graph)
+{
+    Shape s;
+    for (const auto& n : graph.nodes())
+        s.degrees.push_back(n.second->degree());
+    for (const auto& e : graph.edges())
+        s.interior.push_back(e.second->interior.size());
+    std::sort(s.degrees.begin(), s.degrees.end());
+    std::sort(s.interior.begin(), s.interior.end());
+    return s;
+}
+
+// Every edge is known to both its ends, every node sits at its key.
+void expectConsistent(const SkeletonGraph& graph)
+{
+    for (const auto& entry : graph.nodes()) {
+        EXPECT_EQ(entry.first, entry.second->position);
+        for (const auto* e : entry.second->edges)
+            EXPECT_TRUE(e->a == entry.second.get() || e->b == entry.second.get());
+    }
+    for (const auto& entry : graph.edges()) {
+        const auto* e = entry.second.get();
+        EXPECT_NE(e->a, e->b);
+        EXPECT_TRUE(e->a->edges.count(const_cast<SkeletonGraph::Edge*>(e)));
+        EXPECT_TRUE(e->b->edges.count(const_cast<SkeletonGraph::Edge*>(e)));
+        for (const auto& p : e->interior)
+            EXPECT_FALSE(graph.nodes().count(p));
+    }
+}
+
+TEST(SkeletonGraphTest, BuildsNodesAndEdgesOfKnownSkeletons)
+{
+    // All in the plane z = 1 of a 3-voxel thick grid.
+    const auto line = [](int n) {
+        return [n](int x, int y, int z) { return z == 1 && y == 2 && x >= 1 && x <= n ? 1 : 0; };
+    };
+    const struct
+    {
+        const char* name;
+        int nx, ny, nz;
+        std::function<int(int, int, int)> material;
+        Shape expected;
+    } cases[] = {
+        {"single voxel", 5, 5, 3, [](int x, int y, int z) { return x == 2 && y == 2 && z == 1 ? 1 : 0; }, {{0}, {}}},
+        {"two voxels", 5, 5, 3, line(2), {{1, 1}, {0}}},
+        {"line of 7", 9, 5, 3, line(7), {{1, 1}, {5}}},
+        // The spur of 2 on the 11th voxel goes in the collapsing step.
+        {"line with spur", 22, 6, 3,
+         [](int x, int y, int z) { return z == 1 && ((y == 2 && x >= 1 && x <= 20) || (x == 11 && (y == 3 || y == 4))) ? 1 : 0; },
+         {{1, 1}, {18}}},
+        {"T", 23, 14, 3,
+         [](int x, int y, int z) { return z == 1 && ((y == 1 && x >= 1 && x <= 21) || (x == 11 && y >= 2 && y <= 11)) ? 1 : 0; },
+         {{1, 1, 1, 3}, {8, 9, 9}}},
+        {"T of thick rods", 25, 16, 5,
+         [](int x, int y, int z) {
+             const bool bar = y >= 1 && y <= 3 && x >= 1 && x <= 21;
+             const bool stem = x >= 10 && x <= 12 && y >= 4 && y <= 13;
+             return z >= 1 && z <= 3 && (bar || stem) ? 1 : 0;
+         },
+         {{1, 1, 1, 3}, {8, 9, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg = grid(c.nx, c.ny, c.nz, c.material);
+        SkeletonGraph graph(vg);
+        graph.build();
+        const Shape s = shapeOf(graph);
+        EXPECT_EQ(s.degrees, c.expected.degrees);
+        EXPECT_EQ(s.interior, c.expected.interior);
+        expectConsistent(graph);
+    }
+}
+
+TEST(SkeletonGraphTest, CrossAndYHaveOneJunction)
+{
+    const struct
+    {
+        const char* name;
+        std::function<int(int, int, int)> material;
+        std::vector<std::size_t> degrees;
+    } cases[] = {
+        {"cross", [](int x, int y, int z) { return z == 1 && ((y == 11 && x >= 1 && x <= 21) || (x == 11 && y >= 1 && y <= 21)) ? 1 : 0; },
+         {1, 1, 1, 1, 4}},
+        // A stem along -y and two diagonal arms.
+        {"Y",
+         [](int x, int y, int z) {
+             const bool stem = x == 11 && y >= 1 && y <= 10;
+             const bool arms = y >= 11 && y <= 19 && (x - 11 == y - 10 || 11 - x == y - 10);
+             return z == 1 && (stem || arms) ? 1 : 0;
+         },
+         {1, 1, 1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg = grid(23, 23, 3, c.material);
+        SkeletonGraph graph(vg);
+        graph.build();
+        const Shape s = shapeOf(graph);
+        EXPECT_EQ(s.degrees, c.degrees);
+        EXPECT_EQ(s.interior.size(), c.degrees.size() - 1);
+        // Each arm keeps most of its voxels; the junction cluster may lose a few.
+        for (std::size_t n : s.interior)
+            EXPECT_GE(n, 6u);
+        expectConsistent(graph);
+    }
+}
+
+TEST(SkeletonGraphTest, RendersEdgesOfAtLeastTheMinimumLength)
+{
+    VG vg = grid(22, 5, 3, [](int x, int y, int z) { return z == 1 && y == 2 && x >= 1 && x <= 20 ? 1 : 0; });
+    SkeletonGraph graph(vg);
+    graph.build();
+    const auto five = graph.renderEdges(5);
+    ASSERT_EQ(five->nx(), 22);
+    for (int x = 0; x < 22; ++x)
+        EXPECT_EQ(five->get(x, 2, 1), x >= 2 && x <= 19 ? 1 : 0) << x;
+    five->gatherStatistics();
+    EXPECT_EQ(five->voxelCount(-1), 18u);
+    const auto nineteen = graph.renderEdges(19);
+    nineteen->gatherStatistics();
+    EXPECT_EQ(nineteen->voxelCount(-1), 0u);
+    // The structure itself is untouched by the build.
+    vg.gatherStatistics();
+    EXPECT_EQ(vg.voxelCount(1), 20u);
+}
+
+TEST(SkeletonGraphTest, EmptyStructureGivesAnEmptyGraphAndDropsTheCoreObjects)
+{
+    TS::instance().setTADState(0);
+    VG vg = grid(4, 4, 4, [](int, int, int) { return 0; });
+    SkeletonGraph graph(vg);
+    graph.build();
+    EXPECT_TRUE(graph.nodes().empty());
+    EXPECT_TRUE(graph.edges().empty());
+    EXPECT_EQ(TS::instance().getTADState(), 2);
+}
+
+}  // namespace
+}  // namespace tessaro

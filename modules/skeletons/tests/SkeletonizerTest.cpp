@@ -1,0 +1,257 @@
+#include "modules/skeletons/Skeletonizer.h"
+
+#include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <array>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+using Voxel = std::array<int, 3>;
+
+VG grid(int nx, int ny, int nz, const std::function<int(int, int, int)>& material)
+{
+    VG vg;
+    vg.resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg.set(x, y, z, static_cast<unsigned char>(material(x, y, z)));
+    return vg;
+}
+
+std::set<Voxel> objectVoxels(const VG& vg)
+{
+    std::set<Voxel> voxels;
+    for (int z = 0; z < vg.nz(); ++z)
+        for (int y = 0; y < vg.ny(); ++y)
+            for (int x = 0; x < vg.nx(); ++x)
+                if (vg.get(x, y, z) != 0)
+                    voxels.insert({x, y, z});
+    return voxels;
+}
+
+bool inBox(int x, int y, int z, int x0, int x1, int y0, int y1, int z0, int z1)
+{
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1 && z >= z0 && z <= z1;
+}
+
+class DebugLines : public ILogCall
+{
+public:
+    DebugLines()
+    {
+        setNoDebugPrefix(true);
+        m_id = addLogCallback(this);
+        setLogCallbacksEnabled(true);
+    }
+    ~DebugLines()
+    {
+        setLogCallbacksEnabled(false);
+        removeLogCallback(m_id);
+        setNoDebugPrefix(false);
+    }
+    void call(const char* text) override { text_ += text; }
+    std::string text_;
+
+private:
+    int m_id = 0;
+};
+
+// The debug lines of one thinning with the given pass counts per iteration.
+std::string passLog(const std::vector<std::array<int, 6>>& iterations)
+{
+    std::string text;
+    const char* names = "UDNSEW";
+    for (const auto& counts : iterations) {
+        int total = 0;
+        for (int d = 0; d < 6; ++d) {
+            text += std::string("pass ") + names[d] + ": " + std::to_string(counts[d]) + "\n";
+            total += counts[d];
+        }
+        text += std::to_string(total) + " voxels deleted total\n";
+    }
+    return text;
+}
+
+TEST(SkeletonizerTest, ThinsKnownShapesWithTheirPassCounts)
+{
+    const struct
+    {
+        const char* name;
+        int nx, ny, nz;
+        std::function<int(int, int, int)> material;
+        std::vector<std::array<int, 6>> passes;
+        std::set<Voxel> skeleton;  // empty: only the count is checked
+        std::size_t remaining;
+    } cases[] = {
+        {"empty grid", 4, 4, 4, [](int, int, int) { return 0; }, {{0, 0, 0, 0, 0, 0}}, {}, 0},
+        {"cube inside background", 9, 9, 9,
+         [](int x, int y, int z) { return inBox(x, y, z, 2, 6, 2, 6, 2, 6) ? 3 : 0; },
+         {{25, 25, 15, 15, 9, 9}, {9, 9, 3, 3, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         {{3, 4, 4}, {4, 4, 4}, {5, 4, 4}}, 3},
+        // Beyond the faces counts as background.
+        {"cube filling the grid", 5, 5, 5, [](int, int, int) { return 2; },
+         {{25, 25, 15, 15, 9, 9}, {9, 9, 3, 3, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}}, 3},
+        {"3x3 rod along z", 5, 5, 15,
+         [](int x, int y, int z) { return inBox(x, y, z, 1, 3, 1, 3, 1, 13) ? 1 : 0; },
+         {{9, 9, 33, 33, 11, 11}, {0, 0, 0, 0, 0, 0}},
+         {{2, 2, 2}, {2, 2, 3}, {2, 2, 4}, {2, 2, 5}, {2, 2, 6}, {2, 2, 7}, {2, 2, 8}, {2, 2, 9}, {2, 2, 10},
+          {2, 2, 11}, {2, 2, 12}},
+         11},
+        {"hollow cube", 9, 9, 9,
+         [](int x, int y, int z) {
+             return inBox(x, y, z, 1, 7, 1, 7, 1, 7) && !inBox(x, y, z, 3, 5, 3, 5, 3, 5) ? 1 : 0;
+         },
+         {{58, 40, 44, 26, 34, 16}, {10, 4, 3, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}, {}, 81},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg = grid(c.nx, c.ny, c.nz, c.material);
+        DebugLines lines;
+        Skeletonizer(vg).thin();
+        EXPECT_EQ(lines.text_, passLog(c.passes));
+        const std::set<Voxel> left = objectVoxels(vg);
+        EXPECT_EQ(left.size(), c.remaining);
+        if (!c.skeleton.empty())
+            EXPECT_EQ(left, c.skeleton);
+        for (const Voxel& v : left)
+            EXPECT_EQ(vg.get(v[0], v[1], v[2]), c.material(v[0], v[1], v[2]));
+    }
+}
+
+TEST(SkeletonizerTest, KeepsThinShapesAndClosesRings)
+{
+    const auto ring = [](int x, int y, int z) {
+        return z == 2 && inBox(x, y, z, 1, 5, 1, 5, 2, 2) && !inBox(x, y, z, 2, 4, 2, 4, 2, 2) ? 4 : 0;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<int(int, int, int)> material;
+        std::size_t remaining;
+    } cases[] = {
+        {"isolated voxel", [](int x, int y, int z) { return x == 3 && y == 3 && z == 3 ? 1 : 0; }, 1},
+        {"straight line", [](int x, int y, int z) { return y == 3 && z == 3 && x >= 1 && x <= 5 ? 2 : 0; }, 5},
+        {"diagonal line", [](int x, int y, int z) { return x == y && y == z && x >= 1 && x <= 5 ? 5 : 0; }, 5},
+        {"square ring", ring, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg = grid(7, 7, 7, c.material);
+        const std::set<Voxel> before = objectVoxels(vg);
+        Skeletonizer(vg).thin();
+        const std::set<Voxel> after = objectVoxels(vg);
+        EXPECT_EQ(after.size(), c.remaining);
+        for (const Voxel& v : after)
+            EXPECT_TRUE(before.count(v));
+    }
+    // The ring loses exactly its four corners.
+    VG vg = grid(7, 7, 7, ring);
+    Skeletonizer(vg).thin();
+    for (const Voxel& corner : {Voxel{1, 1, 2}, Voxel{5, 1, 2}, Voxel{1, 5, 2}, Voxel{5, 5, 2}})
+        EXPECT_EQ(vg.get(corner[0], corner[1], corner[2]), 0);
+}
+
+TEST(SkeletonizerTest, CrossingRodsMeetInOneJunctionAndThinningAgainDeletesNothing)
+{
+    // Rods along x and y of 3x3 cross section and length 13, crossing at the middle.
+    VG vg = grid(15, 15, 5, [](int x, int y, int z) {
+        return inBox(x, y, z, 1, 13, 6, 8, 1, 3) || inBox(x, y, z, 6, 8, 1, 13, 1, 3) ? 1 : 0;
+    });
+    Skeletonizer(vg).thin();
+    const std::set<Voxel> skeleton = objectVoxels(vg);
+    ASSERT_FALSE(skeleton.empty());
+    // The two axes in the middle plane, meeting in (7, 7, 2); as for the cube,
+    // the x passes come last and keep the x line's end voxels.
+    std::set<Voxel> axes;
+    for (int x = 1; x <= 13; ++x)
+        axes.insert({x, 7, 2});
+    for (int y = 2; y <= 12; ++y)
+        axes.insert({7, y, 2});
+    EXPECT_EQ(skeleton, axes);
+
+    DebugLines lines;
+    Skeletonizer(vg).thin();
+    EXPECT_EQ(lines.text_, passLog({{0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(objectVoxels(vg), skeleton);
+}
+
+TEST(SkeletonizerTest, ResultDoesNotDependOnTheThreadCount)
+{
+    const auto shape = [](int x, int y, int z) {
+        return ((x * 7 + y * 3 + z * 5) % 11 < 7 && inBox(x, y, z, 1, 18, 1, 14, 1, 12)) ? 1 + (x % 3) : 0;
+    };
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    VG one = grid(20, 16, 14, shape);
+    Skeletonizer(one).thin();
+    omp_set_num_threads(4);
+    VG four = grid(20, 16, 14, shape);
+    Skeletonizer(four).thin();
+    omp_set_num_threads(saved);
+    EXPECT_EQ(objectVoxels(one), objectVoxels(four));
+    EXPECT_LT(objectVoxels(one).size(), objectVoxels(grid(20, 16, 14, shape)).size());
+}
+
+TEST(SkeletonizerTest, MatchesTemplatesOfEveryDirection)
+{
+    // A voxel whose only neighbours lie in the plane above is peeled from
+    // below (U, template 1) but not from above; the turned pictures behave alike.
+    const auto plane = [](int axis, int side) {
+        std::uint32_t word = 1u << 13;
+        for (int a = -1; a <= 1; ++a)
+            for (int b = -1; b <= 1; ++b) {
+                std::array<int, 3> o{};
+                o[axis] = side;
+                o[(axis + 1) % 3] = a;
+                o[(axis + 2) % 3] = b;
+                word |= 1u << ((o[0] + 1) + 3 * (o[1] + 1) + 9 * (o[2] + 1));
+            }
+        return word;
+    };
+    const struct
+    {
+        Skeletonizer::Direction direction;
+        int axis, objectSide;
+    } cases[] = {
+        {Skeletonizer::U, 2, 1}, {Skeletonizer::D, 2, -1}, {Skeletonizer::N, 1, 1},
+        {Skeletonizer::S, 1, -1}, {Skeletonizer::E, 0, -1}, {Skeletonizer::W, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.direction));
+        EXPECT_TRUE(Skeletonizer::isDeletable(c.direction, plane(c.axis, c.objectSide)));
+        EXPECT_FALSE(Skeletonizer::isDeletable(c.direction, plane(c.axis, -c.objectSide)));
+    }
+    // The voxel alone, and a voxel inside a full block, are never peeled.
+    for (int d = 0; d < Skeletonizer::DirectionCount; ++d) {
+        EXPECT_FALSE(Skeletonizer::isDeletable(static_cast<Skeletonizer::Direction>(d), 1u << 13));
+        EXPECT_FALSE(Skeletonizer::isDeletable(static_cast<Skeletonizer::Direction>(d), (1u << 27) - 1));
+    }
+}
+
+TEST(SkeletonizerTest, TellsTheCoreThatTheStructureChanged)
+{
+    TS& core = TS::instance();
+    int changes = 0;
+    const auto connection = QObject::connect(&core, &TS::VGChanged, [&changes](VG*) { ++changes; });
+    core.setTADState(0);
+    VG vg = grid(4, 4, 4, [](int, int, int) { return 1; });
+    Skeletonizer(vg).thin();
+    QObject::disconnect(connection);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(core.getTADState(), 2);
+}
+
+}  // namespace
+}  // namespace tessaro
