@@ -2,7 +2,7 @@
 
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
-#include "gui/results/postprocessing/ValueChoices.h"
+#include "modules/twophase/commands/ValueChoices.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

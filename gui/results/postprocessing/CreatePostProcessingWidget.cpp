@@ -6,6 +6,7 @@
 #include "gui/results/postprocessing/KestraneVOXWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
 #include "gui/results/postprocessing/PostProcessingWidget.h"
+#include "gui/results/postprocessing/RelativePropWidget.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
 
 #include <QStringList>
@@ -34,6 +35,14 @@ PostProcessingWidget* createPostProcessingWidget(ResultPage page)
         return new KestraneAFWidget(page);
     if (name == QLatin1String("Imbuvar:CapillaryPressure"))
         return new CapillaryPressureWidget(page);
+    static const QStringList relativeProperties = {
+        "Imbuvar:RelativePermeability",
+        "Imbuvar:RelativeConductivity",
+        "Imbuvar:RelativeElectricConductivity",
+        "Imbuvar:RelativeDiffusivity",
+    };
+    if (relativeProperties.contains(name))
+        return new RelativePropWidget(page);
     static const QStringList flowCommands = {
         "Hydrelo:SolveDORizize",
         "Hydrelo:SolveDORizizeBrinkman",

@@ -140,6 +140,15 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
         throw std::invalid_argument("ComponentGraph::build - window extents " + std::to_string(w.nx) + " x " +
                                     std::to_string(w.ny) + " x " + std::to_string(w.nz) + ", expected 1 to " +
                                     std::to_string(maxExtent) + " per axis");
+    // The rows are read straight from the grid's bytes: a box reaching past
+    // the structure would read outside it.
+    if (w.ox < 0 || w.oy < 0 || w.oz < 0 || std::int64_t(w.ox) + w.nx > w.vg->nx() ||
+        std::int64_t(w.oy) + w.ny > w.vg->ny() || std::int64_t(w.oz) + w.nz > w.vg->nz())
+        throw std::invalid_argument("ComponentGraph::build - window at " + std::to_string(w.ox) + ", " +
+                                    std::to_string(w.oy) + ", " + std::to_string(w.oz) + " of " + std::to_string(w.nx) +
+                                    " x " + std::to_string(w.ny) + " x " + std::to_string(w.nz) +
+                                    " reaches outside the structure of " + std::to_string(w.vg->nx()) + " x " +
+                                    std::to_string(w.vg->ny()) + " x " + std::to_string(w.vg->nz()));
     prepareTables();
 
     const int threads = std::max(1, std::min(omp_get_max_threads(), w.nz));

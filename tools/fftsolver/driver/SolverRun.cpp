@@ -509,12 +509,10 @@ int runDeck(const std::string& deckPath)
     // live as long as the laws.
     FieldView orientations;
     if (materials.hasAnisotropicMaterial(colours)) {
-        std::map<unsigned char, bool> needsOrientation;
-        for (unsigned char c : colours.present) {
-            const DiscretizedElasticMaterial* law = materials.elasticLaw(c);
-            needsOrientation[c] = law && !law->isHybrid() && law->isAnisotropic();
-        }
-        geometry->readEulerAngles(needsOrientation, keywords->getInputTofFile(), outputPrefix(), false);
+        // Transversely isotropic laws ignore the third angle: two per voxel
+        // save a third of the field.
+        geometry->readEulerAngles(materials.anisotropyByColour(), keywords->getInputTofFile(), outputPrefix(),
+                                  materials.allTransversalIsotropic(*geometry));
         geometry->writeEulerAngles = true;
         if (!estimateMemory) {
             orientations = geometry->eulerAnglesImage().fieldView();

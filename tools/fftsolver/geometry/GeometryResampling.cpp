@@ -103,7 +103,9 @@ void Geometry::resolveResamplingSize(const std::string& directory, const std::st
 void Geometry::readOriginalVoxelImage(const std::string& directory, const std::string& fileName,
                                       std::uint64_t resamplingNx, const std::string& resamplingMode, int threads)
 {
-    omp_set_num_threads(threads > 0 ? threads : (omp_get_num_procs() + 1) / 2);
+    // The keyword table has already turned 0 into half the processors; what
+    // is left below 1 is a mistyped count, run on one thread.
+    omp_set_num_threads(std::max(threads, 1));
     const std::string suffix = extensionOf(fileName);
     if (suffix == "rek")
         m_originalVoxelImage.loadRek(fileName, directory, resamplingNx, resamplingMode, 0);

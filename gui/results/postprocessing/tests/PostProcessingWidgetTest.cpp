@@ -12,13 +12,21 @@
 #include "gui/results/postprocessing/FlowWidget.h"
 #include "gui/results/postprocessing/KestraneLDWidget.h"
 #include "gui/results/postprocessing/PoreSizeWidget.h"
-#include "gui/results/postprocessing/ValueChoices.h"
+#include "gui/results/postprocessing/RelativePropWidget.h"
+#include "modules/twophase/commands/ValueChoices.h"
 #include "gui/results/postprocessing/VolumeHistogramPostWidget.h"
 #include "gui/results/viewer/ResultViewer.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
+#include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
+#include "modules/poreanalysis/commands/ChordLengthCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "modules/statistics/commands/ComponentAnalysisCmd.h"
+#include "modules/twophase/commands/CapillaryPressureCmd.h"
+#include "modules/twophase/commands/RelativeConductCmd.h"
+#include "modules/twophase/commands/RelativeDiffCmd.h"
+#include "modules/twophase/commands/RelativePermCmd.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,6 +36,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -48,6 +57,20 @@ const CmdTableEntry poreSizeCommands[] = {
      [] { return static_cast<Cmd*>(new DORizizeCmd("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes)); }, false},
 };
 
+// The commands whose twins read the options of the later panels; the
+// watershed stays out, so its name is one the factory does not know.
+const CmdTableEntry twinCommands[] = {
+    {"Imbuvar:CapillaryPressure", make<CapillaryPressureCmd>, false},
+    {"Imbuvar:RelativePermeability", make<RelativePermCmd>, false},
+    {"Imbuvar:RelativeDiffusivity", make<RelativeDiffCmd>, false},
+    {"Imbuvar:RelativeConductivity", [] { return static_cast<Cmd*>(new RelativeConductCmd(false)); }, false},
+    {"Imbuvar:RelativeElectricConductivity", [] { return static_cast<Cmd*>(new RelativeConductCmd(true)); },
+     false},
+    {"Lacuvar:ChordLengthDistribution", make<ChordLengthCmd>, false},
+    {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
+    {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},
+};
+
 void deleteDeferred()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -60,6 +83,7 @@ protected:
     {
         ProjectTest::SetUp();
         addCommandTable(poreSizeCommands, std::size(poreSizeCommands));
+        addCommandTable(twinCommands, std::size(twinCommands));
         TS::instance().clearResults();
         TS::instance().setResultViewerFactory(&windows);
     }
@@ -102,8 +126,36 @@ protected:
         return ResultPage(page.resultFilePath);
     }
 
+    // A stored result of the command with the given parameter map and the
+    // given "Parameters" block of its post-processing map.
+    ResultPage writeResult(const QString& command, const QString& parameters, const SettingsMap& input = {})
+    {
+        ResultPage page;
+        page.resultFilePath = project + "/stored.tsr";
+        page.resultFolderPath = project + "/stored";
+        page.commandName = command;
+        page.moduleName = command.section(':', 0, 0);
+        page.resultInfoPage = "old report";
+        page.inputMap = input;
+        page.resultMap.put("Value", 1.0);
+        EXPECT_TRUE(page.postProcessingMap.readString(parameters));
+        ResultInfo info;
+        info.setFromPage(page);
+        QString error;
+        EXPECT_TRUE(info.write(error)) << error.toStdString();
+        return ResultPage(page.resultFilePath);
+    }
+
     ResultViewerWindows windows;
 };
+
+ComboInput* comboOfKey(QWidget* panel, const QString& key)
+{
+    for (ComboInput* combo : panel->findChildren<ComboInput*>())
+        if (combo->key == key)
+            return combo;
+    return nullptr;
+}
 
 TEST_F(PostProcessingWidgetTest, FactoryGivesThePanelOfTheCommand)
 {
@@ -121,6 +173,10 @@ TEST_F(PostProcessingWidgetTest, FactoryGivesThePanelOfTheCommand)
         {"Hydrelo:SolveRamixNavierStokesBrinkman", "tessaro::FlowWidget"},
         {"Hydrelo:SolveForchheimer", nullptr},
         {"Imbuvar:CapillaryPressure", "tessaro::CapillaryPressureWidget"},
+        {"Imbuvar:RelativePermeability", "tessaro::RelativePropWidget"},
+        {"Imbuvar:RelativeConductivity", "tessaro::RelativePropWidget"},
+        {"Imbuvar:RelativeElectricConductivity", "tessaro::RelativePropWidget"},
+        {"Imbuvar:RelativeDiffusivity", "tessaro::RelativePropWidget"},
         {"Tensivar:SolveKestraneVOX", "tessaro::KestraneVOXWidget"},
         {"Tensivar:SolveKestraneLD", "tessaro::KestraneLDWidget"},
         {"Tensivar:SolveKestraneAF", "tessaro::KestraneAFWidget"},
@@ -346,6 +402,140 @@ TEST_F(PostProcessingWidgetTest, RefusedOrUnknownTwinLeavesTheFileAsItWas)
         << boxes.text().toStdString();
     EXPECT_FALSE(SettingsStore::instance().current.contains("Lacuvar:WaterShed:PostProcessing:PostProcessingFile"));
     EXPECT_EQ(bytes(stored.resultFilePath), before);
+}
+
+TEST_F(PostProcessingWidgetTest, RelativePropertyPanelShowsTheCommandsPropertyAndUnits)
+{
+    const struct
+    {
+        const char* command;
+        const char* shown;
+        const char* unitKey;
+        QStringList units;
+    } rows[] = {
+        {"Imbuvar:RelativePermeability", "Permeability", "PermeabilityUnit",
+         {QStringLiteral("Absolute [m") + QChar(0x00B2) + "]", "Relative [1]"}},
+        {"Imbuvar:RelativeDiffusivity", "Diffusivity", "DiffusivityUnit", {"Absolute [1]"}},
+        {"Imbuvar:RelativeConductivity", "Th. Conductivity", "ThermalConductivityUnit", {"Absolute [W/(m K)]"}},
+        {"Imbuvar:RelativeElectricConductivity", "El. Conductivity", "ElectricalConductivityUnit",
+         {"Absolute [S/m]", "Relative [1]", "Index [1]"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        ResultPage page;
+        page.commandName = row.command;
+        std::unique_ptr<PostProcessingWidget> panel(createPostProcessingWidget(page));
+        ASSERT_NE(panel, nullptr);
+        ComboInput* graph = comboOfKey(panel.get(), "GraphType");
+        ComboInput* unit = comboOfKey(panel.get(), row.unitKey);
+        ASSERT_NE(graph, nullptr);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(graph->count(), 2);
+        EXPECT_EQ(graph->itemText(0), QString(row.shown) + " over Saturation");
+        EXPECT_EQ(graph->itemText(1), "Saturation over " + QString(row.shown));
+        EXPECT_EQ(unit->label->text(), QString(row.shown) + " Unit");
+        QStringList items;
+        for (int i = 0; i < unit->count(); ++i)
+            items << unit->itemText(i);
+        EXPECT_EQ(items, row.units);
+        EXPECT_EQ(comboOfKey(panel.get(), "PhaseSelection")->itemText(1), "Wetting Saturation");
+        EXPECT_EQ(comboOfKey(panel.get(), "SaturationUnit")->itemText(1), "%");
+
+        // Keys at the top of the map, key words in place of the texts.
+        graph->setCurrentIndex(1);
+        unit->setCurrentIndex(unit->count() - 1);
+        SettingsMap written;
+        panel->writeInputs(written);
+        EXPECT_EQ(written.getString("GraphType"), "1");
+        EXPECT_EQ(written.getString(row.unitKey), row.units.size() == 3 ? "INDEX"
+                                                  : row.units.size() == 2 ? "RELATIVE"
+                                                                          : "ABSOLUTE");
+        EXPECT_EQ(written.getString("PhaseSelection"), "NWP");
+    }
+}
+
+TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTwinLeavesTheFile)
+{
+    SettingsMap chordRun;
+    chordRun.put("DirectionEnabledX", true);
+    chordRun.put("DirectionEnabledZ", true);
+    const struct
+    {
+        const char* command;
+        const char* parameters;
+        SettingsMap input;
+        // Checks the twin's reading of what the panel wrote into the global map.
+        std::function<void(Cmd&)> check;
+    } rows[] = {
+        {"Imbuvar:CapillaryPressure",
+         "<Parameters>\nGraphType 1\nPhaseSelection WP\nPressureUnit PSI\nSaturationUnit %\n</Parameters>\n",
+         {},
+         [](Cmd& cmd) {
+             auto& cp = dynamic_cast<CapillaryPressureCmd&>(cmd);
+             EXPECT_EQ(cp.graphType(), 1);
+             EXPECT_EQ(cp.phaseSelection(), "WP");
+             EXPECT_EQ(cp.pressureUnit(), "PSI");
+             EXPECT_EQ(cp.saturationUnit(), "%");
+         }},
+        {"Imbuvar:RelativeElectricConductivity",
+         "<Parameters>\nGraphType 0\nPhaseSelection WP\nElectricalConductivityUnit RELATIVE\n"
+         "SaturationUnit %\n</Parameters>\n",
+         {},
+         [](Cmd& cmd) {
+             auto& rel = dynamic_cast<RelativePropCmd&>(cmd);
+             EXPECT_EQ(rel.unitIndex(), 1);
+             EXPECT_EQ(rel.graphType(), 0);
+             EXPECT_EQ(rel.phaseSelection(), "WP");
+             EXPECT_EQ(rel.saturationUnit(), "%");
+         }},
+        {"Lacuvar:ChordLengthDistribution",
+         "<Parameters>\nYAxis NormalizedNumber\nDirectionX true\nDirectionZ false\n</Parameters>\n", chordRun,
+         [](Cmd& cmd) {
+             auto& chord = dynamic_cast<ChordLengthCmd&>(cmd);
+             EXPECT_EQ(chord.plotQuantity(), "NormalizedNumber");
+             EXPECT_TRUE(chord.plotFlag(0));
+             EXPECT_FALSE(chord.plotFlag(2));
+         }},
+        {"Substrel:ComponentAnalysis",
+         "<Parameters>\n<Histogram>\nHistogramXAxis Diameter\nHistogramYAxis CumulativeCount\n"
+         "HistogramMode MinMax\nMinimalValue 1e-06\nMaximalValue 2e-05\nNumberOfBins 4\n"
+         "XAxisRange Auto\nYAxisRange Auto\n</Histogram>\n</Parameters>\n",
+         {},
+         [](Cmd& cmd) {
+             const HistogramSettings& h = dynamic_cast<ComponentAnalysisCmd&>(cmd).postProcessingHistogram();
+             EXPECT_EQ(h.getXAxis(), "Diameter");
+             EXPECT_EQ(h.getYAxis(), "CumulativeCount");
+             EXPECT_EQ(h.getNumberOfBins(), 4);
+             EXPECT_DOUBLE_EQ(h.getMaximalValue(), 2e-05);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        SettingsStore::instance().current.clear();
+        const ResultPage stored = writeResult(row.command, row.parameters, row.input);
+        const QByteArray before = bytes(stored.resultFilePath);
+        ASSERT_FALSE(before.isEmpty());
+        std::unique_ptr<PostProcessingWidget> panel(createPostProcessingWidget(stored));
+        ASSERT_NE(panel, nullptr);
+        panel->loadParameters(const_cast<ResultPage&>(stored).postProcessingMap);
+
+        BoxLog boxes;
+        panel->applyButton()->click();
+        EXPECT_TRUE(boxes.text().contains("is not available in this build; the result file is left as it is."))
+            << boxes.text().toStdString();
+        EXPECT_EQ(bytes(stored.resultFilePath), before);
+
+        std::unique_ptr<Cmd> twin = createCmd(row.command);
+        ASSERT_NE(twin, nullptr);
+        twin->setPostProcessing(true);
+        SettingsMap& global = SettingsStore::instance().current;
+        EXPECT_EQ(global.currentPrefix(), "");
+        global.setPrefix(twin->getName());
+        ASSERT_TRUE(twin->readPostProcessingParameters(global));
+        global.resetPrefix();
+        EXPECT_EQ(twin->getPostProcessingFile(), stored.resultFilePath);
+        row.check(*twin);
+    }
 }
 
 TEST_F(PostProcessingWidgetTest, FlowPanelGreysDirectionsWithoutFlowAndItsTwinRefusesZeroThickness)

@@ -388,6 +388,36 @@ TEST(ComponentGraphTest, LabelsOnlyTheWindow)
         expectExtractMatches(graph, i, ref, toRef[i]);
 }
 
+TEST(ComponentGraphTest, OneSliceWindowCountsTheSlicesComponents)
+{
+    // Slice z = 2 of 5 x 4 x 3: two bars of material 1 in it, one joining
+    // block below; the window must not see the join.
+    VG vg;
+    vg.resize(5, 4, 3);
+    for (int x = 0; x < 5; ++x) {
+        vg.set(x, 0, 2, 1);
+        vg.set(x, 3, 2, 1);
+        for (int y = 0; y < 4; ++y)
+            vg.set(x, y, 1, 1);
+    }
+    ComponentGraph graph(vg, false, false, false, 0);
+    graph.setWindow(0, 0, 2, 5, 4, 1);
+    graph.build(false);
+    EXPECT_EQ(graph.countComponents(false, {0}), 3);
+    EXPECT_EQ(graph.countComponents(true, {1}), 2);
+    EXPECT_EQ(graph.countComponents(false, {}), 3);
+
+    const struct
+    {
+        int ox, oy, oz, nx, ny, nz;
+    } outside[] = {{0, 0, 3, 5, 4, 1}, {0, 0, -1, 5, 4, 1}, {1, 0, 0, 5, 4, 3}, {0, 0, 0, 5, 5, 3}};
+    for (const auto& w : outside) {
+        SCOPED_TRACE(std::to_string(w.ox) + "," + std::to_string(w.oy) + "," + std::to_string(w.oz));
+        graph.setWindow(w.ox, w.oy, w.oz, w.nx, w.ny, w.nz);
+        EXPECT_THROW(graph.build(false), std::invalid_argument);
+    }
+}
+
 TEST(ComponentGraphTest, EdgeAndCornerContactsFollowTheNeighbourhood)
 {
     struct Case

@@ -1113,6 +1113,32 @@ TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
     }
 }
 
+// Transversely isotropic laws ignore the third Euler angle, so their runs
+// keep two angles per voxel: the estimate of a 16^3 fibre run is one double
+// per voxel (4096 * 8 bytes = 32 KB) below that of an orthotropic run.
+TEST(SolverProgram, TransverselyIsotropicRunsKeepTwoAnglesPerVoxel)
+{
+    const std::pair<const char*, const char*> laws[] = {
+        {"orthotropic", "Materials 1\nType0 Orthotropic\nYoungX0 100\nYoungY0 50\nYoungZ0 30\nPoissonsXY0 0.3\n"
+                        "PoissonsXZ0 0.25\nPoissonsYZ0 0.35\nShearXY0 20\nShearXZ0 15\nShearYZ0 10\n"},
+        {"fibre", "Materials 1\nType0 TransverseIsotropic\nYoungInDirection0 120\nYoungOrthogonal0 40\n"
+                  "PoissonsParallel0 0.28\nPoissonsOrthogonal0 0.4\nShear0 25\n"}};
+    std::map<std::string, long> estimates;
+    for (const auto& [name, cff] : laws) {
+        const fs::path folder = twoPhaseRun(std::string("angles") + name, "VOX", "2", cff,
+                                            "input:OrientationDescriptionFile angles.tof\ninput:EstimateMemory 1\n");
+        tessaro::fft::ColorImage<unsigned char> image(16, 16, 16, 1e-6, "structure", 0);
+        image.exportTst((folder / "structure.tst").string());
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        estimates[name] = std::stol(log.substr(at + tag.size()));
+    }
+    EXPECT_EQ(estimates["orthotropic"] - estimates["fibre"], 32);
+}
+
 // The mean stress of an 8^3 cell with a cubic pore (colour 1, SOFT under the
 // pressure p) in a matrix of E 1, nu 0.3, under the strain scale * E0 with
 // E0 = (0.01, 0.004, 0, 0.002, 0, 0).

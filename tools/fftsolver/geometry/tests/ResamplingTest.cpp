@@ -170,6 +170,14 @@ TEST(ResamplingTest, SizesModesAndSuffixes)
     EXPECT_EQ(fast, (std::array<std::uint64_t, 3>{25, 25, 25}));
     EXPECT_EQ(plain, (std::array<std::uint64_t, 3>{100, 50, 100}));
 
+    // The count is the reader's thread count; one below 1 counts as 1.
+    for (const auto& [asked, used] : {std::pair{3, 3}, {0, 1}, {-4, 1}}) {
+        ::testing::internal::CaptureStdout();
+        g->readOriginalVoxelImage("decks/", "same.tst", 0, "None", asked);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(omp_get_max_threads(), used) << asked;
+    }
+
     StaticGeometry* raw = g.get();
     for (const char* name : {"big.TST", "big.raw"}) {
         std::array<std::uint64_t, 3> size{};

@@ -1,4 +1,4 @@
-#include "gui/results/postprocessing/ValueChoices.h"
+#include "modules/twophase/commands/ValueChoices.h"
 
 namespace tessaro {
 
@@ -10,6 +10,21 @@ ValueChoices::ValueChoices(QStringList t, QStringList k, std::vector<double> f, 
 {
     if (offsets.empty())
         offsets.assign(factors.size(), 0.0);
+}
+
+std::pair<double, double> ValueChoices::factorAndOffset(const QString& keyword) const
+{
+    const qsizetype i = keywords.indexOf(keyword);
+    if (i < 0 || std::size_t(i) >= factors.size())
+        return {1.0, 0.0};
+    const double offset = std::size_t(i) < offsets.size() ? offsets[std::size_t(i)] : 0.0;
+    return {factors[std::size_t(i)], offset};
+}
+
+double ValueChoices::convert(const QString& keyword, double value) const
+{
+    const auto [factor, offset] = factorAndOffset(keyword);
+    return value * factor + offset;
 }
 
 ValueChoices phaseChoices()

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -12,6 +13,13 @@ struct ValueChoices
 {
     ValueChoices(QStringList texts, QStringList keywords, std::vector<double> factors,
                  std::vector<double> offsets = {});
+
+    // (factor, offset) of the choice with this key word (exact, letter case
+    // counts); (1, 0) when no choice has it, so an unknown word converts
+    // nothing.
+    std::pair<double, double> factorAndOffset(const QString& keyword) const;
+    // value * factor + offset of the key word's choice.
+    double convert(const QString& keyword, double value) const;
 
     QStringList texts;
     QStringList keywords;

@@ -1,0 +1,150 @@
+#include "modules/poreanalysis/commands/WaterShedCmd.h"
+
+#include "modules/poreanalysis/commands/ChordLengthCmd.h"
+
+#include "core/settings/SettingsMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+// A stored "Parameters" block as a panel writes it: every key of the block
+// "Histogram", ranges included.
+const char* const kHistogramOptions = "PostProcessingFile stored.tsr\n<Histogram>\n"
+                                      "HistogramXAxis Diameter\nHistogramYAxis CumulativeVolume\n"
+                                      "HistogramMode MinMax\nMinimalValue 1e-06\nMaximalValue 4e-05\n"
+                                      "NumberOfBins 7\nXAxisRange MinMax\nYAxisRange Auto\n"
+                                      "XAxisMinValue 2e-06\nXAxisMaxValue 3e-05\nYAxisMinValue 0.1\n"
+                                      "YAxisMaxValue 0.9\n</Histogram>\n";
+
+TEST(WaterShedCmdTest, ReadsTheHistogramBlockOfItsTwin)
+{
+    WaterShedCmd cmd;
+    EXPECT_EQ(cmd.name(), "Lacuvar:WaterShed");
+    EXPECT_EQ(cmd.modifiesStructure(), 0);
+    EXPECT_EQ(cmd.postProcessingHistogram().getXAxis(), "");
+    EXPECT_EQ(cmd.postProcessingHistogram().getNumberOfBins(), 0);
+    cmd.setPostProcessing(true);
+    EXPECT_EQ(cmd.getName(), "Lacuvar:WaterShed:PostProcessing");
+
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(kHistogramOptions));
+    ASSERT_TRUE(cmd.readPostProcessingParameters(map));
+    EXPECT_EQ(cmd.getPostProcessingFile(), "stored.tsr");
+    const HistogramSettings& h = cmd.postProcessingHistogram();
+    EXPECT_EQ(h.getXAxis(), "Diameter");
+    EXPECT_EQ(h.getYAxis(), "CumulativeVolume");
+    EXPECT_EQ(h.getMode(), "MinMax");
+    EXPECT_EQ(h.getMinimalValue(), 1e-06);
+    EXPECT_EQ(h.getMaximalValue(), 4e-05);
+    EXPECT_EQ(h.getNumberOfBins(), 7);
+    EXPECT_EQ(h.getXAxisRange(), "MinMax");
+    EXPECT_EQ(h.getYAxisRange(), "Auto");
+    EXPECT_EQ(h.getXAxisMinValue(), 2e-06);
+    EXPECT_EQ(h.getXAxisMaxValue(), 3e-05);
+    EXPECT_EQ(h.getYAxisMinValue(), 0.1);
+    EXPECT_EQ(h.getYAxisMaxValue(), 0.9);
+
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writePostProcessingParameters(written));
+    EXPECT_EQ(written.getString("PostProcessingFile"), "stored.tsr");
+    WaterShedCmd again;
+    ASSERT_TRUE(again.readPostProcessingParameters(written));
+    SettingsMap rewritten;
+    ASSERT_TRUE(again.writePostProcessingParameters(rewritten));
+    EXPECT_EQ(rewritten.toText(true, false), written.toText(true, false));
+    EXPECT_EQ(again.postProcessingHistogram().getYAxisMaxValue(), 0.9);
+
+    // Keys outside the block are not the twin's.
+    SettingsMap flat;
+    ASSERT_TRUE(flat.readString("HistogramXAxis Volume\nNumberOfBins 3\n"));
+    ASSERT_TRUE(cmd.readPostProcessingParameters(flat));
+    EXPECT_EQ(cmd.postProcessingHistogram().getXAxis(), "");
+    EXPECT_EQ(cmd.postProcessingHistogram().getNumberOfBins(), 0);
+}
+
+TEST(WaterShedCmdTest, UnbuiltStepsRefuseAndLeaveTheMapsAlone)
+{
+    WaterShedCmd cmd;
+    EXPECT_FALSE(cmd.run());
+    EXPECT_NE(cmd.getErrorMessage().indexOf("Lacuvar:WaterShed"), -1);
+    SettingsMap result;
+    result.put("Kept", 1);
+    SettingsMap post;
+    QString page = "report";
+    EXPECT_FALSE(cmd.postProcess(result, post, page));
+    EXPECT_EQ(page, "report");
+    EXPECT_TRUE(result.contains("Kept"));
+}
+
+TEST(ChordLengthCmdTest, DirectionTableNamesAndStepLengths)
+{
+    ChordLengthCmd cmd;
+    EXPECT_EQ(cmd.name(), "Lacuvar:ChordLengthDistribution");
+    EXPECT_EQ(cmd.modifiesStructure(), 0);
+    const char* names[] = {"X",    "Y",    "Z",      "+X+Y",   "-X+Y",   "+X+Z",  "-X+Z",
+                           "+Y+Z", "-Y+Z", "+X+Y+Z", "-X+Y+Z", "+X-Y+Z", "+X+Y-Z"};
+    for (int i = 0; i < ChordLengthCmd::directionCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cmd.directionName(i), names[i]);
+        // The length of one lattice step: the number of non-zero components under the root.
+        const int components = cmd.directionName(i).count(QLatin1Char('X')) +
+                               cmd.directionName(i).count(QLatin1Char('Y')) +
+                               cmd.directionName(i).count(QLatin1Char('Z'));
+        EXPECT_DOUBLE_EQ(cmd.stepFactor(i), std::sqrt(double(components)));
+    }
+}
+
+TEST(ChordLengthCmdTest, EachPlotFlagKeyNamesItsDirection)
+{
+    ChordLengthCmd cmd;
+    for (int flag = 0; flag < ChordLengthCmd::directionCount; ++flag) {
+        // "FaceMXPY" names -X+Y, "DirectionZ" names Z.
+        QString key = QLatin1String(ChordLengthCmd::plotFlagKeys()[std::size_t(flag)]);
+        SCOPED_TRACE(key.toStdString());
+        key.remove(QStringLiteral("Direction")).remove(QStringLiteral("Face")).remove(QStringLiteral("Volume"));
+        key.replace(QLatin1Char('P'), QLatin1Char('+')).replace(QLatin1Char('M'), QLatin1Char('-'));
+        EXPECT_EQ(cmd.directionName(ChordLengthCmd::plotFlagDirections()[std::size_t(flag)]), key);
+    }
+}
+
+TEST(ChordLengthCmdTest, ReadsTheYAxisAndTheThirteenFlagsAtTheTop)
+{
+    ChordLengthCmd cmd;
+    cmd.setPostProcessing(true);
+    EXPECT_EQ(cmd.getName(), "Lacuvar:ChordLengthDistribution:PostProcessing");
+    SettingsMap map;
+    ASSERT_TRUE(map.readString("PostProcessingFile chords.tsr\nYAxis NumberOfChords\nDirectionX true\n"
+                               "DirectionZ true\nFaceMXPZ true\nVolumeMXPYPZ true\n"));
+    ASSERT_TRUE(cmd.readPostProcessingParameters(map));
+    EXPECT_EQ(cmd.getPostProcessingFile(), "chords.tsr");
+    EXPECT_EQ(cmd.plotQuantity(), "NumberOfChords");
+    const std::array<const char*, ChordLengthCmd::directionCount>& keys = ChordLengthCmd::plotFlagKeys();
+    for (int flag = 0; flag < ChordLengthCmd::directionCount; ++flag) {
+        const QString key = QLatin1String(keys[std::size_t(flag)]);
+        SCOPED_TRACE(key.toStdString());
+        const bool set = key == "DirectionX" || key == "DirectionZ" || key == "FaceMXPZ" || key == "VolumeMXPYPZ";
+        EXPECT_EQ(cmd.plotFlag(flag), set);
+    }
+
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writePostProcessingParameters(written));
+    EXPECT_EQ(written.toText(false, false).count(QLatin1Char('\n')), 15);
+    EXPECT_EQ(written.getString("YAxis"), "NumberOfChords");
+    EXPECT_FALSE(written.getBool("DirectionY", true));
+    EXPECT_TRUE(written.getBool("FaceMXPZ", false));
+
+    // A block "Histogram" or a missing key is not read: the flags clear.
+    SettingsMap nested;
+    ASSERT_TRUE(nested.readString("<Histogram>\nDirectionX true\n</Histogram>\n"));
+    ASSERT_TRUE(cmd.readPostProcessingParameters(nested));
+    EXPECT_FALSE(cmd.plotFlag(0));
+    EXPECT_EQ(cmd.plotQuantity(), "");
+    EXPECT_FALSE(cmd.run());
+}
+
+}  // namespace
+}  // namespace tessaro
