@@ -3,7 +3,9 @@
 // those groups; a third is the planner flag, "Measure" unless given) on all
 // cores against floors measured in the same run: a parallel
 // read-modify-write sweep of the same bytes and the bare execution of the
-// same FFT plan. Compute-bound kernels are timed on one core and on all
+// same FFT plan. Planning stops after the seconds of a fourth argument
+// (120 unless given): measuring under a busy machine's load can take many
+// minutes, and the planner then keeps the best plan it has. Compute-bound kernels are timed on one core and on all
 // cores and must give the same bits. Every time is the best of five runs:
 // on a shared machine the others' work only ever adds.
 
@@ -104,12 +106,14 @@ int main(int argc, char** argv)
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
     const std::string groups = argc > 2 ? argv[2] : "";
     const std::string plannerFlag = argc > 3 ? argv[3] : "Measure";
+    const double planningSeconds = argc > 4 ? std::strtod(argv[4], nullptr) : 120.0;
     const auto wanted = [&](const char* group) { return groups.empty() || groups.find(group) != std::string::npos; };
     const int threads = omp_get_max_threads();
     initFftThreads();
     setFftThreadCount(threads);
-    std::printf("grid %llu^3, %d threads, plans \"%s\"\n", static_cast<unsigned long long>(n), threads,
-                plannerFlag.c_str());
+    fftw_set_timelimit(planningSeconds);
+    std::printf("grid %llu^3, %d threads, plans \"%s\" (planner time limit %.0f s)\n",
+                static_cast<unsigned long long>(n), threads, plannerFlag.c_str(), planningSeconds);
 
     FieldView f = fftFieldLayout(nullptr, 6, n, n, n);
     FftStorage storage(f.size), previousStorage(f.size);
