@@ -153,11 +153,14 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     for (int a = 0; a < 3; ++a)
         ratios[a] = OverlapRatio(n[a], N[a]);
     {
-        Image resampled(N[0], N[1], N[2], "ResampledVoxelImage", source.getSpecialColor());
+        // Made under the grid's own label. Its colours are counted once the
+        // voxels are set: a count of the empty image would be a parallel
+        // pass for nothing, in the serial part of the resampling.
+        Image resampled(N[0], N[1], N[2], m_realVoxelImage.label(), source.getSpecialColor());
         resampled.setResolution(source.getResolutionX() * boost::rational_cast<double>(ratios[0]),
                                 source.getResolutionY() * boost::rational_cast<double>(ratios[1]),
                                 source.getResolutionZ() * boost::rational_cast<double>(ratios[2]));
-        m_realVoxelImage.assignKeepingLabel(resampled);
+        m_realVoxelImage = resampled;
     }
     const PairTable pairs = hybrid ? pairTableOf(m_materialColors) : PairTable{};
     const std::size_t m = m_materialColors.size();
