@@ -27,7 +27,7 @@ struct LentParts
     LentParts& operator=(const LentParts&) = delete;
 
     SceneExportHost::Triangulation& owner;
-    MeshList<float> list;
+    MeshList<double> list;
 };
 
 }  // namespace
@@ -97,7 +97,7 @@ bool SaveTriangulationCmd::run()
         colours.emplace_back(host->materialColor(m, 0) / 255.0, host->materialColor(m, 1) / 255.0,
                              host->materialColor(m, 2) / 255.0);
     QString unit;
-    const auto scale = static_cast<float>(cadLengthScaling(unit));
+    const double scale = cadLengthScaling(unit);
     const QString suffix = fileName.contains(QLatin1Char('.')) ? fileName.section(QLatin1Char('.'), -1) : QString();
 
     LentParts parts(host->triangulation());

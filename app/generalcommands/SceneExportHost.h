@@ -19,7 +19,7 @@ class SceneExportHost
 {
 public:
     // The view's triangulation, one part per material as a rule.
-    using Triangulation = std::vector<std::unique_ptr<STMesh<float>>>;
+    using Triangulation = std::vector<std::unique_ptr<STMesh<double>>>;
 
     virtual ~SceneExportHost() = default;
 

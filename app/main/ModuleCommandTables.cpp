@@ -3,6 +3,8 @@
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
+#include "generators/processing/commands/RetracoCmd.h"
+#include "generators/processing/commands/RetracoFinishedCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
@@ -66,6 +68,12 @@ const CmdTableEntry generationCommands[] = {
 const CmdTableEntry resultFolderCommands[] = {
     {"Tessaro:PackResults", make<PackResultsCmd>, false},
     {"Tessaro:UnPackResults", make<UnPackResultsCmd>, false},
+};
+
+// Voxel painting in the 2D view runs these by name, as macros do.
+const CmdTableEntry editCommands[] = {
+    {"Tessaro:Edit", make<RetracoCmd>, false},
+    {"Tessaro:EditFinished", make<RetracoFinishedCmd>, false},
 };
 
 // The solve commands take their physics as a constructor argument.
@@ -199,6 +207,7 @@ void addGenerationCommands()
 {
     addCommandTable(generationCommands, std::size(generationCommands));
     addCommandTable(resultFolderCommands, std::size(resultFolderCommands));
+    addCommandTable(editCommands, std::size(editCommands));
 }
 
 void addFieldCommands()

@@ -7,7 +7,8 @@ namespace tessaro {
 // libraries sit below the program, so the program names their classes here.
 void addFieldCommands();
 void addMaterialCommands();
-// The random structure generation commands of the three generator modules.
+// The random structure generation commands of the three generator modules,
+// the result-folder commands and the voxel painting commands.
 void addGenerationCommands();
 // The conduction, diffusion, CFD-program, flow and elasticity solve commands.
 void addSolverCommands();

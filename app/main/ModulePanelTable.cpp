@@ -9,8 +9,16 @@
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl3D.h"
 #include "view/overlays/pages/ArrowViewControl.h"
+#include "view/overlays/pages/TensorViewControl.h"
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/lic/pages/LICViewControl.h"
+#include "view/viewers/mesh/pages/STLViewControl.h"
+#include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/pages/ParticlesControl.h"
+#include "view/viewers/streamlines/pages/StreamLinesViewControl.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+#include "view/viewers/raycast/pages/RcViewControl.h"
 
 #include <QTabWidget>
 
@@ -30,8 +38,32 @@ void registerViewControls()
     // The renderer pages add themselves to the tabs they are handed.
     registerViewControlPage(QStringLiteral("Structure"),
                             [](QTabWidget* tabs) -> QWidget* { return new ViewControl3D(tabs); });
+    registerViewControlPage(QStringLiteral("Raycast"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcVGViewControl(rcInterfaceVGVars(), QStringLiteral("Raycast"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Smooth"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcSmoothViewControl(rcInterfaceSmoothVars(), QStringLiteral("Smooth"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Results"), [](QTabWidget* tabs) -> QWidget* {
+        return new RcScalarViewControl(rcInterfaceVars(), QStringLiteral("Results"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("STL"), [](QTabWidget* tabs) -> QWidget* {
+        return new STLViewControl(Renderer3D::instance().stl, QStringLiteral("STL"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Particles"), [](QTabWidget* tabs) -> QWidget* {
+        return new ParticlesControl(ParticleVis::ParticlesState::instance(), QStringLiteral("Particles"), tabs);
+    });
     registerViewControlPage(QStringLiteral("Arrows"), [](QTabWidget* tabs) -> QWidget* {
         return new ArrowViewControl(Renderer3D::instance().arrow, QStringLiteral("Arrows"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Schlieren"), [](QTabWidget* tabs) -> QWidget* {
+        return new LICViewControl(Renderer3D::instance().lic, QStringLiteral("Schlieren"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Tensors"), [](QTabWidget* tabs) -> QWidget* {
+        return new TensorViewControl(Renderer3D::instance().tensor, QStringLiteral("Tensors"), tabs);
+    });
+    registerViewControlPage(QStringLiteral("Streamlines"), [](QTabWidget* tabs) -> QWidget* {
+        return new StreamLinesViewControl(Renderer3D::instance().streamline, QStringLiteral("Streamlines"), tabs);
     });
     registerViewControlTabs2D(
         [](QWidget* parent) -> QTabWidget* { return new TabWidget2D(ImageScrollArea::instance(), parent); });

@@ -37,6 +37,7 @@
 #include "core/startup/FileDialogs.h"
 #include "view/viewers/colormaps/editor/InstallColorDialog.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "gui/mainwindow/UpdateCheck.h"
 #include "core/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
@@ -51,6 +52,8 @@
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "view/host/AppViewHost.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
+#include "view/viewers/tensors/drawable/TensorRenderer.h"
 #include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/view3d/VGDrawable.h"
@@ -230,6 +233,8 @@ QWidget* createMainWindow()
 ViewDrawables3D::ViewDrawables3D()
     : surface(std::make_unique<VGDrawable>(Renderer3D::instance().surface)),
       overlays(OverlayDrawables3D::createForRenderer3D()),
+      meshes(std::make_unique<STLDrawable>(Renderer3D::instance().stl)),
+      tensors(std::make_unique<TensorRenderer>(Renderer3D::instance().tensor)),
       logo(std::make_unique<Logo3D>(Renderer3D::instance().logo))
 {
 }
@@ -426,6 +431,9 @@ int runApplication(int argc, char** argv)
     // Scripts build dialogs only where a window can show them.
     static PyDialogHost scriptDialogs;
     ScriptDialogHost::install(options.gui ? &scriptDialogs : nullptr);
+    // The material chooser edits the data base only where a window can show the editor.
+    static DataBaseDlgHost materialEditor;
+    DataBaseEditorHost::install(options.gui ? &materialEditor : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -526,6 +534,7 @@ int runApplication(int argc, char** argv)
     ViewHost::install(nullptr);
     uninstallCameraPoseHost();
     ScriptDialogHost::install(nullptr);
+    DataBaseEditorHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

@@ -14,6 +14,8 @@ namespace tessaro {
 class CmdQueue;
 class Logo3D;
 class OverlayDrawables3D;
+class STLDrawable;
+class TensorRenderer;
 class VGDrawable;
 
 // Everything between the process set-up and its end: the command line, the
@@ -51,6 +53,9 @@ struct ViewDrawables3D
 
     std::unique_ptr<VGDrawable> surface;
     std::unique_ptr<OverlayDrawables3D> overlays;
+    std::unique_ptr<STLDrawable> meshes;
+    std::unique_ptr<TensorRenderer> tensors;
+    // Made last, so that it is drawn over everything.
     std::unique_ptr<Logo3D> logo;
 };
 

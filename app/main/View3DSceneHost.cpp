@@ -4,6 +4,7 @@
 #include "view/view3d/GLWidget.h"
 #include "structure/mesh/STMesh.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
 
 namespace tessaro {
 
@@ -14,15 +15,23 @@ bool View3DSceneHost::writeSceneInclude(const QString& path)
 
 SceneExportHost::Triangulation& View3DSceneHost::triangulation()
 {
-    return Renderer3D::instance().meshList();
+    // Without a 3D view there is no triangulation: an empty list stands in.
+    static Triangulation none;
+    STLDrawable* drawable = Renderer3D::instance().stlDrawable();
+    return drawable ? drawable->meshList().meshes : none;
 }
 
 void View3DSceneHost::showMesh(std::unique_ptr<STMesh<float>> mesh, bool labelColours)
 {
     // Colour choice 5 draws facet labels, 1 the plain object colouring.
     Renderer3D& renderer = Renderer3D::instance();
-    renderer.meshList().clear();
-    renderer.meshList().push_back(std::move(mesh));
+    STLDrawable* drawable = renderer.stlDrawable();
+    if (!drawable || !mesh)
+        return;
+    // Labelled meshes are in voxel units already: scale 1, origin 0.
+    drawable->addMesh(*mesh, 1.0, 0.0, 0.0, 0.0, labelColours, true);
+    drawable->showCurvatureFrames = false;
+    drawable->curvatureRangeFixed = false;
     STLState& display = renderer.stl;
     display.colors.set(labelColours ? 5 : 1);
     for (VarCondRange& clip : display.clipping)

@@ -45,6 +45,8 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/elasticity/commands/AnalyzeMatrixCmd.h"
 #include "modules/import/dialogs/GeoRevDLG.h"
+#include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
+#include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
@@ -74,6 +76,8 @@
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -421,8 +425,10 @@ void MainWnd::createActions()
     // The triangulation of the 3D view goes directly, not through a command.
     connect(deleteStl, &QAction::triggered, this, [] {
         Renderer3D& view = Renderer3D::instance();
-        view.meshList().clear();
-        view.stl.setValid(false);
+        if (STLDrawable* drawable = view.stlDrawable())
+            drawable->clear();
+        else
+            view.stl.setValid(false);
         if (GLWidget* widget = GLWidget::existingInstance())
             widget->update();
     });
@@ -542,8 +548,8 @@ void MainWnd::createActions()
     connectTo(makeAction(QStringLiteral("Status Options ..."), this), &MainWnd::editStatusOptions);
     m_preferences = makeAction(QStringLiteral("Default Options ..."), this);
     connectTo(makeAction(QStringLiteral("Edit Expert Settings..."), this), &MainWnd::editExpertSettings);
-    pendingEntry(QStringLiteral("Edit Material Data Base ..."));
-    pendingEntry(QStringLiteral("Edit Q&&O Data Base ..."));
+    connectTo(makeAction(QStringLiteral("Edit Material Data Base ..."), this), &MainWnd::editMaterialDataBase);
+    connectTo(makeAction(QStringLiteral("Edit Q&&O Data Base ..."), this), &MainWnd::editQVdataBase);
     connectTo(makeAction(QStringLiteral("Select Constituent Materials"), this, ":/ConstituentMaterialsIcon"),
               &MainWnd::physicParameters);
 
@@ -832,6 +838,10 @@ void MainWnd::createMenus()
                 else
                     connect(entry, &QAction::triggered, this, &MainWnd::yurmikTestFunc);
             }
+            if (QString::fromLatin1(text) == QLatin1String("Depth Overlay")) {
+                entry->setEnabled(true);
+                connect(entry, &QAction::triggered, this, &MainWnd::DepthOverlay);
+            }
         }
         if (QString::fromLatin1(title) == QLatin1String("Ubelon")) {
             QAction* session = tools->addAction(QStringLiteral("Session Macro"));
@@ -1008,6 +1018,9 @@ void MainWnd::setStructureItemsEnabled(bool enabled)
 void MainWnd::updateStructure()
 {
     componentCount = -1;
+    // A new or changed structure never shows the meshes of the one before.
+    if (STLDrawable* meshes = Renderer3D::instance().stlDrawable())
+        meshes->clear();
     for (const char* text : {"Structure", "Bounding Box", "Axes", "Results", "Scale", "Result Legend", "STL"})
         action(QString::fromLatin1(text))->setEnabled(false);
     m_tabs3D->setCurrentIndex(0);
@@ -2092,11 +2105,12 @@ void MainWnd::yurmikTestFunc()
 
 void MainWnd::STlibTest()
 {
-    MeshList& meshes = Renderer3D::instance().meshList();
-    if (!meshes.empty()) {
+    const STLDrawable* drawable = Renderer3D::instance().stlDrawable();
+    if (drawable && drawable->meshList().size() > 0) {
+        const MeshList<double>& meshes = drawable->meshList();
         const int count = static_cast<int>(meshes.size());
         for (int i = 0; i < count; ++i) {
-            const STMesh<float>& mesh = *meshes[static_cast<std::size_t>(i)];
+            const STMesh<double>& mesh = *meshes.getMesh(i);
             if (mesh.check())
                 messageBoxInformation(this, QStringLiteral("STMesh%1check").arg(i), QStringLiteral("Success! %1").arg(i));
             else
@@ -2264,6 +2278,26 @@ void MainWnd::physicParameters()
     // Every property kind; no chosen fluid and no porous fluids outside a simulation.
     PhysicsDLG dialog(true, true, true, true, true, true, true, false, false);
     dialog.exec();
+}
+
+void MainWnd::editMaterialDataBase()
+{
+    DataBaseDlg dialog(this);
+    dialog.exec();
+}
+
+void MainWnd::editQVdataBase()
+{
+    // Whatever leaves the editor (command errors are standard exceptions
+    // too) closes it, as it goes with this scope, and is reported here.
+    try {
+        QV_DBdialog dialog(this);
+        dialog.exec();
+    } catch (const std::exception& e) {
+        messageBoxCritical(this, QStringLiteral("DataBaseError"), QStringLiteral("Error in Database. Check debug Output."),
+                           MsgOk, MsgOk);
+        logDebug("%s\n", e.what());
+    }
 }
 
 void MainWnd::editExpertSettings()
@@ -2499,6 +2533,13 @@ void MainWnd::StartTCPIP()
 {
     if (m_remoteRunner)
         m_remoteRunner(this);
+}
+
+void MainWnd::DepthOverlay()
+{
+    RcInterface* rc = RcInterface::instance();
+    rc->depthOverlay = !rc->depthOverlay;
+    GLWidget::instance()->slotUpdate();
 }
 
 }  // namespace tessaro

@@ -232,6 +232,10 @@ public slots:
     void addCoating();
     void addMaxBubbles();
     void editExpertSettings();
+    // The material data-base editor, modal.
+    void editMaterialDataBase();
+    // The manufacturing data-base editor, modal; its errors end in one box.
+    void editQVdataBase();
     // The reset-voxel-length dialog, modal.
     void editStatusOptions();
     // The constituent-materials dialog with every property kind, modal.
@@ -247,6 +251,8 @@ public slots:
     void testComponentGraphNew();
     void removeNonOverlapping();
     void fazoltTestFunc();
+    // Toggles the ray-cast renderer's depth overlay and repaints the 3D view.
+    void DepthOverlay();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

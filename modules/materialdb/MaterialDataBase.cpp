@@ -1,5 +1,6 @@
 #include "modules/materialdb/MaterialDataBase.h"
 
+#include "core/results/FileHeader.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 #include <vector>
 
@@ -204,6 +207,53 @@ void setMaterialDataBaseLoaded(bool loaded)
 const SettingsMap& materialDataBaseMap()
 {
     return cache().map;
+}
+
+namespace {
+
+// Every "<br>" or "<br />" ends its line; empty lines are dropped.
+QString writtenDescription(const QString& description)
+{
+    QStringList pieces = description.split(QRegularExpression(QStringLiteral("<br />|<br>")));
+    while (!pieces.isEmpty() && pieces.last().isEmpty())
+        pieces.removeLast();
+    const QString joined = pieces.join(QStringLiteral("<br>\n"));
+    return joined.split(QRegularExpression(QStringLiteral("\n|\r\n|\r")), Qt::SkipEmptyParts)
+        .join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+void writeMaterialFile(const QString& folder, const QString& name, SettingsMap entry)
+{
+    setMaterialDataBaseLoaded(false);
+    const QString description = PropertyMapAccess::text(entry, QStringLiteral("Description"));
+    entry.remove(QStringLiteral("Description"));
+    entry.remove(QStringLiteral("Release"));
+    const QString text = QStringLiteral("<Header>\n") + FileHeader().toText() + QStringLiteral("</Header>\n\n") +
+                         QStringLiteral("<Description>\n") + writtenDescription(description) +
+                         QStringLiteral("\n</Description>\n\n<Material>\n") + entry.toText(true, false) +
+                         QStringLiteral("</Material>\n");
+    // Written beside the target and renamed over it, so that a failed write
+    // never leaves half a material behind.
+    QSaveFile file(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        file.cancelWriting();
+        messageBoxCritical(nullptr, QStringLiteral("Write Material Data-Base"),
+                           QStringLiteral("Could not write material '") + name + QStringLiteral("'!"), MsgOk, MsgOk);
+    }
+}
+
+void deleteAllMaterialFiles(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& fileName : dir.entryList({QStringLiteral("*.txt")}, QDir::Files))
+        dir.remove(fileName);
+}
+
+void deleteMaterialFile(const QString& folder, const QString& name)
+{
+    QFile::remove(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
 }
 
 }  // namespace tessaro

@@ -26,4 +26,16 @@ void setMaterialDataBaseLoaded(bool loaded);
 // The cached map as it stands; empty until the data base was first read.
 const SettingsMap& materialDataBaseMap();
 
+// Writes "<folder>/<name>.txt" (header, description, the remaining keys as
+// the "Material" block), replacing any file there; entry holds the entry's
+// keys without "Name". A file that cannot be created is reported in a
+// critical box and nothing is written. Clears the loaded flag.
+void writeMaterialFile(const QString& folder, const QString& name, SettingsMap entry);
+
+// Every plain "*.txt" file of the folder, also those that were never read
+// as materials.
+void deleteAllMaterialFiles(const QString& folder);
+// A missing file is no error.
+void deleteMaterialFile(const QString& folder, const QString& name);
+
 }  // namespace tessaro

@@ -240,6 +240,42 @@ void VG::countBox(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_
         std::rethrow_exception(error);
 }
 
+void VG::recountVoxel(int x, int y, int z, unsigned char before, unsigned char after)
+{
+    if (before == after)
+        return;
+    // Counts left stale by set() must not wrap below zero.
+    const auto move = [before, after](std::vector<std::uint64_t>& counts, std::int64_t extent, std::int64_t index) {
+        if (counts.empty())
+            return;
+        std::uint64_t& old = counts[before * extent + index];
+        if (old > 0)
+            --old;
+        ++counts[after * extent + index];
+    };
+    move(m_xCounts, m_nx, x);
+    move(m_yCounts, m_ny, y);
+    move(m_zCounts, m_nz, z);
+}
+
+void VG::setVoxelCounted(int x, int y, int z, unsigned char id)
+{
+    const unsigned char before = get(x, y, z);
+    const unsigned char after = id & 0x0F;
+    set(x, y, z, after);
+    recountVoxel(x, y, z, before, after);
+}
+
+void VG::orVoxelCounted(int x, int y, int z, unsigned char bits)
+{
+    setVoxelCounted(x, y, z, get(x, y, z) | bits);
+}
+
+void VG::clearVoxelBitsCounted(int x, int y, int z, unsigned char bits)
+{
+    setVoxelCounted(x, y, z, get(x, y, z) & ~bits);
+}
+
 std::uint64_t VG::countAt(const std::vector<std::uint64_t>& axisCounts, std::int64_t extent,
                           std::int64_t index, int material)
 {

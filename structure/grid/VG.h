@@ -61,6 +61,16 @@ public:
         byte = (x & 1) ? static_cast<unsigned char>((id << 4) | (byte & 0x0F))
                        : static_cast<unsigned char>(id | (byte & 0xF0));
     }
+    // One voxel's edits that keep the slice statistics current without a
+    // recount: the old ID's counts of the voxel's x, y and z slices go down,
+    // the new ID's up. The voxel must lie inside the grid.
+    void setVoxelCounted(int x, int y, int z, unsigned char id);
+    // The ID becomes old | bits.
+    void orVoxelCounted(int x, int y, int z, unsigned char bits);
+    // The ID becomes old & ~bits.
+    void clearVoxelBitsCounted(int x, int y, int z, unsigned char bits);
+    // old & ~bits with the statistics left as they are.
+    void clearVoxelBits(int x, int y, int z, unsigned char bits) { set(x, y, z, get(x, y, z) & ~bits); }
     int nx() const override { return static_cast<int>(m_nx); }
     int ny() const override { return static_cast<int>(m_ny); }
     int nz() const override { return static_cast<int>(m_nz); }
@@ -107,6 +117,7 @@ private:
         return x + y * m_rowStride + z * m_planeStride;
     }
     void release();
+    void recountVoxel(int x, int y, int z, unsigned char before, unsigned char after);
     void countBox(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, std::int64_t z0,
                   std::int64_t z1);
     static std::uint64_t countAt(const std::vector<std::uint64_t>& axisCounts, std::int64_t extent,

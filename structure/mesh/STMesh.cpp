@@ -193,6 +193,30 @@ std::int64_t ST_Face<T>::findoppEd(std::int64_t p) const
 }
 
 template <typename T>
+std::int64_t ST_Face<T>::findoppPt(std::int64_t e) const
+{
+    // edgeK starts at pointK and runs to the next corner.
+    if (e == edge1)
+        return point3();
+    if (e == edge2)
+        return point1();
+    if (e == edge3)
+        return point2();
+    logDebug("ST_Face::findoppPt:  edge no %d not in face\n", static_cast<int>(e));
+    return -1;
+}
+
+template <typename T>
+bool ST_Face<T>::isNotObtuse() const
+{
+    const T right = T(std::acos(-1.0) / 2.0);
+    for (std::int64_t p : {point1(), point2(), point3()})
+        if (angleAt(p) > right)
+            return false;
+    return true;
+}
+
+template <typename T>
 void ST_Face<T>::corners(Vec3<T>& a, Vec3<T>& b, Vec3<T>& c) const
 {
     const Vec3<T>* p3 = positionOf(owner, point3());
@@ -254,7 +278,19 @@ STMesh<T>::STMesh(const STMesh& other)
       hasLabels(other.hasLabels),
       maxLabel(other.maxLabel),
       labels(other.labels),
-      material(other.material)
+      material(other.material),
+      componentLabels(other.componentLabels),
+      faceQuality(other.faceQuality),
+      faceGroups(other.faceGroups),
+      meanCurvature(other.meanCurvature),
+      curvatureValid(other.curvatureValid),
+      curvatureNormal(other.curvatureNormal),
+      gaussCurvature(other.gaussCurvature),
+      principalCurvature1(other.principalCurvature1),
+      principalCurvature2(other.principalCurvature2),
+      principalDirection1(other.principalDirection1),
+      principalDirection2(other.principalDirection2),
+      pointArea(other.pointArea)
 {
     for (auto& p : points)
         p.owner = this;
@@ -498,6 +534,280 @@ void STMesh<T>::updateNormals()
         f.computeNormal();
     computeSideNormals();
     computePointNormals();
+}
+
+template <typename T>
+std::unique_ptr<STMesh<double>> STMesh<T>::convertFromFloat(const STMesh<float>& mesh)
+{
+    auto out = std::make_unique<STMesh<double>>();
+    STMesh<double>* owner = out.get();
+    const auto toDouble = [](const Vec3<float>& v) {
+        return Vec3<double>{static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
+    };
+    out->points.reserve(mesh.points.size());
+    for (const ST_Point<float>& p : mesh.points) {
+        ST_Point<double> q(toDouble(p.pos), p.edge, owner);
+        q.tag = p.tag;
+        q.normal = toDouble(p.normal);
+        out->points.push_back(q);
+    }
+    out->edges.reserve(mesh.edges.size());
+    for (const ST_Edge<float>& e : mesh.edges) {
+        ST_Edge<double> d(e.start, e.face, owner);
+        d.next = e.next;
+        d.twin = e.twin;
+        d.tag = e.tag;
+        d.sideNormal = toDouble(e.sideNormal);
+        out->edges.push_back(d);
+    }
+    out->faces.reserve(mesh.faces.size());
+    for (const ST_Face<float>& f : mesh.faces) {
+        ST_Face<double> g(f.edge1, f.edge2, f.edge3, owner);
+        g.mark = f.mark;
+        g.tag = f.tag;
+        g.area = f.area;
+        g.normal = toDouble(f.normal);
+        out->faces.push_back(g);
+    }
+    out->bbMin = toDouble(mesh.bbMin);
+    out->bbMax = toDouble(mesh.bbMax);
+    out->hasLabels = mesh.hasLabels;
+    out->maxLabel = mesh.maxLabel;
+    out->labels = mesh.labels;
+    out->material = mesh.material;
+    out->componentLabels = mesh.componentLabels;
+    out->faceQuality.assign(mesh.faceQuality.begin(), mesh.faceQuality.end());
+    out->faceGroups = mesh.faceGroups;
+    out->meanCurvature.assign(mesh.meanCurvature.begin(), mesh.meanCurvature.end());
+    out->curvatureValid = mesh.curvatureValid;
+    out->repeatedEdgeCount = mesh.repeatedEdgeCount;
+    return out;
+}
+
+template <typename T>
+void STMesh<T>::computeFaceQuality()
+{
+    faceQuality.reserve(faceQuality.size() + faces.size());
+    for (const ST_Face<T>& f : faces) {
+        const Vec3<T>* p = positionOf(this, f.point1());
+        const Vec3<T>* q = positionOf(this, f.point2());
+        const Vec3<T>* r = positionOf(this, f.point3());
+        if (!p || !q || !r) {
+            faceQuality.push_back(T(0));
+            continue;
+        }
+        const T sides = dot(*p - *q, *p - *q) + dot(*q - *r, *q - *r) + dot(*r - *p, *r - *p);
+        const T area = length(cross(*q - *p, *r - *p)) / T(2);
+        faceQuality.push_back(sides > T(0) ? T(4) * std::sqrt(T(3)) * area / sides : T(0));
+    }
+}
+
+template <typename T>
+int STMesh<T>::faceNeighbours(std::int64_t f, std::int64_t* out) const
+{
+    const ST_Face<T>* face = f < 0 ? nullptr : this->face(static_cast<std::uint64_t>(f));
+    if (!face)
+        return 0;
+    int n = 0;
+    for (std::int64_t ei : {face->edge1, face->edge2, face->edge3}) {
+        const ST_Edge<T>* e = ei < 0 ? nullptr : edge(static_cast<std::uint64_t>(ei));
+        const std::int64_t across = e ? e->twinFace() : -1;
+        if (across != -1)
+            out[n++] = across;
+    }
+    return n;
+}
+
+template <typename T>
+std::uint32_t STMesh<T>::labelComponents()
+{
+    const std::size_t n = faces.size();
+    componentLabels.assign(n, -1);
+    const auto root = [this](std::int32_t i) {
+        while (componentLabels[static_cast<std::size_t>(i)] != i)
+            i = componentLabels[static_cast<std::size_t>(i)];
+        return i;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& own = componentLabels[i];
+        if (own == -1)
+            own = static_cast<std::int32_t>(i);
+        std::int64_t across[3];
+        const int count = faceNeighbours(static_cast<std::int64_t>(i), across);
+        for (int k = 0; k < count; ++k) {
+            const auto m = static_cast<std::size_t>(across[k]);
+            if (m >= n)
+                continue;
+            if (componentLabels[m] == -1) {
+                componentLabels[m] = componentLabels[i];
+                continue;
+            }
+            const std::int32_t a = root(componentLabels[i]);
+            const std::int32_t b = root(componentLabels[m]);
+            componentLabels[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    }
+    std::uint32_t components = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        componentLabels[i] = root(componentLabels[i]);
+        if (componentLabels[i] == static_cast<std::int32_t>(i))
+            ++components;
+    }
+    return components;
+}
+
+template <typename T>
+void STMesh<T>::groupFacesByComponent()
+{
+    labelComponents();
+    faceGroups.clear();
+    const std::size_t n = faces.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (componentLabels[i] != static_cast<std::int32_t>(i))
+            continue;
+        std::vector<std::int32_t> group;
+        for (std::size_t j = i; j < n; ++j)
+            if (componentLabels[j] == static_cast<std::int32_t>(i))
+                group.push_back(static_cast<std::int32_t>(j));
+        faceGroups.push_back(std::move(group));
+    }
+}
+
+template <typename T>
+void STMesh<T>::computePointCurvature()
+{
+    const std::size_t n = points.size();
+    meanCurvature.assign(n, T(0));
+    curvatureNormal.assign(n, Vec3<T>());
+    curvatureValid.assign(n, 0);
+    gaussCurvature.assign(n, T(0));
+    principalCurvature1.assign(n, T(0));
+    principalCurvature2.assign(n, T(0));
+    principalDirection1.assign(n, Vec3<T>());
+    principalDirection2.assign(n, Vec3<T>());
+    pointArea.assign(n, T(0));
+    const std::size_t step = std::max<std::size_t>(1, n / 80);
+    // The quality of this run sits after any earlier run's values.
+    const std::size_t qualityBase = faceQuality.size();
+    computeFaceQuality();
+    const auto quality = [&](std::int64_t f) { return faceQuality[qualityBase + static_cast<std::size_t>(f)]; };
+    const auto areaOf = [this](std::int64_t f) {
+        const ST_Face<T>& face = faces[static_cast<std::size_t>(f)];
+        const Vec3<T>* p = positionOf(this, face.point1());
+        const Vec3<T>* q = positionOf(this, face.point2());
+        const Vec3<T>* r = positionOf(this, face.point3());
+        return (p && q && r) ? length(cross(*q - *p, *r - *p)) / T(2) : T(0);
+    };
+    const auto faceAt = [this](std::int64_t f) -> const ST_Face<T>* {
+        return f < 0 ? nullptr : face(static_cast<std::uint64_t>(f));
+    };
+
+    logDebug("checking surface consistency\n");
+    int noEdges = 0, noOpposite = 0, smallLeft = 0, smallRight = 0, lowQuality = 0, noLeft = 0, noRight = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        curvatureValid[i] = 1;
+        const std::vector<std::int64_t> star = points[i].edgeStar(true);
+        if (star.empty()) {
+            curvatureValid[i] = 0;
+            ++noEdges;
+            continue;
+        }
+        for (std::int64_t ei : star) {
+            const ST_Edge<T>* e = edge(static_cast<std::uint64_t>(ei));
+            const ST_Face<T>* left = e ? faceAt(e->face) : nullptr;
+            int* failed = nullptr;
+            if (!left)
+                failed = &noLeft;
+            else if (left->findoppPt(ei) == -1)
+                failed = &noOpposite;
+            else if (areaOf(e->face) < T(1e-16))
+                failed = &smallLeft;
+            else if (!faceAt(e->twinFace()))
+                failed = &noRight;
+            else if (faceAt(e->twinFace())->findoppPt(e->twin) == -1)
+                failed = &noOpposite;
+            else if (areaOf(e->twinFace()) < T(1e-16))
+                failed = &smallRight;
+            else if (quality(e->face) < T(0.01) || quality(e->twinFace()) < T(0.01))
+                failed = &lowQuality;
+            if (failed) {
+                ++*failed;
+                curvatureValid[i] = 0;
+                break;
+            }
+        }
+    }
+
+    logDebug("calculating curvature for %d points\n", static_cast<int>(n));
+    const T pi = T(std::acos(-1.0));
+    const T right = pi / T(2);
+    const auto cot = [right](T angle) { return std::tan(right - angle); };
+    for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % step == 0)
+            logDebug(".");
+        if (!curvatureValid[i])
+            continue;
+        const auto pi64 = static_cast<std::int64_t>(i);
+        const Vec3<T>& x = points[i].pos;
+        const std::vector<std::int64_t> star = points[i].edgeStar(true);
+        Vec3<T> sum;
+        T angles = T(0);
+        T area = T(0);
+        for (std::int64_t ei : star) {
+            const ST_Edge<T>& e = edges[static_cast<std::size_t>(ei)];
+            const ST_Face<T>& left = faces[static_cast<std::size_t>(e.face)];
+            const ST_Face<T>& across = faces[static_cast<std::size_t>(e.twinFace())];
+            const Vec3<T>& xj = points[static_cast<std::size_t>(e.endPoint())].pos;
+            const T alpha = left.angleAt(left.findoppPt(ei));
+            const T beta = across.angleAt(across.findoppPt(e.twin));
+            sum += (x - xj) * (cot(alpha) + cot(beta));
+
+            const T theta = left.angleAt(pi64);
+            angles += theta;
+            if (left.isNotObtuse()) {
+                const ST_Edge<T>* o = edge(static_cast<std::uint64_t>(left.findoppEd(pi64)));
+                const Vec3<T>& xu = points[static_cast<std::size_t>(o->start)].pos;
+                const Vec3<T>& xv = points[static_cast<std::size_t>(o->endPoint())].pos;
+                area += (dot(x - xv, x - xv) * cot(left.angleAt(o->start)) +
+                         dot(x - xu, x - xu) * cot(left.angleAt(o->endPoint()))) / T(8);
+            } else {
+                area += areaOf(e.face) * (theta > right ? T(0.5) : T(0.25));
+            }
+        }
+        const T scaled = area * T(4) / T(3);
+        pointArea[i] = scaled;
+        const Vec3<T> k = sum * (T(1) / (T(2) * scaled));
+        curvatureNormal[i] = k;
+        gaussCurvature[i] = (T(2) * pi - angles) / scaled;
+        T h = length(k) / T(2);
+        const ST_Face<T>& first = faces[static_cast<std::size_t>(edges[static_cast<std::size_t>(star.front())].face)];
+        if (dot(k, first.normal) < T(0))
+            h = -h;
+        if (!std::isfinite(h) || std::fabs(h) == std::numeric_limits<T>::max()) {
+            if (dot(k, k) < T(1e-12))
+                h = T(0);
+            else
+                curvatureValid[i] = 0;
+        }
+        meanCurvature[i] = h;
+        const T d = std::max(T(0), h * h - gaussCurvature[i]);
+        principalCurvature1[i] = h + std::sqrt(d);
+        principalCurvature2[i] = h - std::sqrt(d);
+    }
+
+    T weighted = T(0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (curvatureValid[i])
+            weighted += meanCurvature[i] * pointArea[i];
+    // The area-weighted sum, as the line has always shown it.
+    logDebug("average curvature        : %5.20f\n", static_cast<double>(weighted));
+    logDebug("points without edges     : %d\n", noEdges);
+    logDebug("points without opp e     : %d\n", noOpposite);
+    logDebug("points with small lfaces : %d\n", smallLeft);
+    logDebug("points with small rfaces : %d\n", smallRight);
+    logDebug("points with low tri qual.: %d\n", lowQuality);
+    logDebug("edges  without lface     : %d\n", noLeft);
+    logDebug("edges  without rface     : %d\n", noRight);
 }
 
 template <typename T>

@@ -2,9 +2,11 @@
 
 #include "structure/mesh/STLmesh.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -82,6 +84,11 @@ struct ST_Face
     std::int64_t point3() const;
     // The first of edge1, edge2, edge3 that does not touch point p; -1 when all do.
     std::int64_t findoppEd(std::int64_t p) const;
+    // The corner opposite edge e of this face; -1 (logged) when e is none of
+    // its edges.
+    std::int64_t findoppPt(std::int64_t e) const;
+    // No interior angle above pi/2.
+    bool isNotObtuse() const;
     // Positions of point3, point1, point2, in this order.
     void corners(Vec3<T>& a, Vec3<T>& b, Vec3<T>& c) const;
     // Interior angle at corner p, in radians.
@@ -112,7 +119,8 @@ public:
     static constexpr std::uint16_t noLabel = 65535;
 
     STMesh() = default;
-    // Same records, box, labels and material; every owner set to the copy.
+    // Same records, box, labels, material and per-face and per-point
+    // results; every owner set to the copy.
     STMesh(const STMesh& other);
     // Builds with the orientation check and the automatic tolerance.
     explicit STMesh(const STLmesh<T>& soup);
@@ -154,6 +162,29 @@ public:
     // nearly coincide without being one; counts go to the debug log.
     bool check() const;
 
+    // A double copy of a float mesh: every record, link, label and box.
+    static std::unique_ptr<STMesh<double>> convertFromFloat(const STMesh<float>& mesh);
+
+    // Appends 4*sqrt(3)*area / (sum of squared sides) of every face to
+    // faceQuality: 1 equilateral, 0 degenerate. Earlier entries stay, so
+    // face i's first value stays at index i; clear the list for fresh ones.
+    void computeFaceQuality();
+    // The faces across edge1, edge2, edge3 that exist, in this order, written
+    // to out (room for three); returns how many.
+    int faceNeighbours(std::int64_t face, std::int64_t* out) const;
+    // Union-find over faces joined across twinned edges: componentLabels[i]
+    // becomes the smallest face index of face i's component. Returns the
+    // number of components.
+    std::uint32_t labelComponents();
+    // faceGroups: one list of face indices per component, ordered by the
+    // component's smallest face.
+    void groupFacesByComponent();
+    // Discrete curvature of every point (cotangent mean-curvature normal and
+    // angle deficit over the mixed area). Points whose neighbourhood is open,
+    // degenerate or of poor triangles are marked invalid; the counts and a
+    // summary go to the debug log. Replaces the results of an earlier run.
+    void computePointCurvature();
+
     void computeFaceAreas();
     // Needs current face normals.
     void computeSideNormals();
@@ -189,10 +220,39 @@ public:
     std::uint16_t maxLabel = 0;
     std::vector<std::uint16_t> labels;
     std::uint16_t material = 0;
+    // One entry per face: its component (labelComponents), its quality
+    // (computeFaceQuality).
+    std::vector<std::int32_t> componentLabels;
+    std::vector<T> faceQuality;
+    // Face indices per component (groupFacesByComponent).
+    std::vector<std::vector<std::int32_t>> faceGroups;
+    // One entry per point, filled by a curvature estimate; a point without
+    // an entry, or with valid 0, has no curvature.
+    std::vector<T> meanCurvature;
+    std::vector<std::uint8_t> curvatureValid;
+    std::vector<Vec3<T>> curvatureNormal;
+    std::vector<T> gaussCurvature;
+    std::vector<T> principalCurvature1;
+    std::vector<T> principalCurvature2;
+    // Left zero by the estimate.
+    std::vector<Vec3<T>> principalDirection1;
+    std::vector<Vec3<T>> principalDirection2;
+    // The scaled mixed area each point's curvature is taken over.
+    std::vector<T> pointArea;
     // Face sides the last construction left unpaired because the reversed
     // side was already paired.
     std::uint64_t repeatedEdgeCount = 0;
 };
+
+// The eigenvector (x, 1, 0) of the larger eigenvalue of [[a, b], [b, c]];
+// (0, 1, 0) when b is 0.
+template <typename T>
+Vec3<T> eigenVector2x2(T a, T b, T c)
+{
+    if (b == T(0))
+        return Vec3<T>(T(0), T(1), T(0));
+    return Vec3<T>(((a - c) + std::sqrt((c - a) * (c - a) + T(4) * b * b)) / (T(2) * b), T(1), T(0));
+}
 
 // FNV-1a over the eight bytes of each index from the lowest up, each folded
 // with its upper half; the key (a, b) differs from (b, a).

@@ -17,6 +17,7 @@
 #include "view/gl/GLCapabilities.h"
 #include "view/view3d/RenderModel3D.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
 #include "view/view3d/VGDrawable.h"
 #include "view/overlays/DimBox2DState.h"
 #include "view/overlays/DimBox3DState.h"
@@ -177,6 +178,8 @@ void AppViewHost::applyViewOptions(const ViewOptions& options)
         return;
 
     writeAllViewKeys = options.writeAllKeys;
+    RcInterface::setShadows(options.shadows);
+    RcInterface::setLodEnabled(!options.disableLod);
     Renderer3D& r3 = Renderer3D::instance();
     assign(r3.logo, LogoState());
     assign(r3.colorBar, ColorBarState(3));

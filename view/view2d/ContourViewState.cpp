@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace tessaro {
@@ -239,8 +243,9 @@ bool ContourViewRenderer::prepareContourSlice(int direction, int slice, ContourS
 
 void ContourSlice::prepareRows(QRgb background)
 {
-    m_rowTable.resize(table.size() + 1);
-    m_rowTable[0] = background;
+    // Padded to whole blocks of 32 entries for the permuting lookup; the
+    // padding is never an index.
+    m_rowTable.assign((table.size() + 1 + 31) / 32 * 32, background);
     std::copy(table.begin(), table.end(), m_rowTable.begin() + 1);
 }
 
@@ -253,6 +258,230 @@ void ContourSlice::prefetchRow(int iv, int count) const
     // One request a cache line of 64 bytes.
     for (int i = 0; i < n; i += 16)
         __builtin_prefetch(values + i);
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The float pass of colourRowUnder eight pixels at a time with AVX2, on the
+// processors that have it: the same operations in the same order as the
+// four-wide pass, so the same pixels; it halves the work a pixel costs the
+// row pass (view2d_slice_benchmark). Returns the pixels done, a multiple of
+// eight.
+__attribute__((target("avx2"))) int colourUnderAvx2(const ContourSlice& s, const float* values, int n,
+                                                    const QRgb* lookup, QRgb* out, const unsigned char* bytes,
+                                                    const std::uint64_t* keep, const std::uint64_t* put)
+{
+    const __m256 lowerV = _mm256_set1_ps(s.lowerF);
+    const __m256 scaleV = _mm256_set1_ps(s.scaleF);
+    const __m256 halfV = _mm256_set1_ps(0.5f);
+    const __m256 topV = _mm256_set1_ps(static_cast<float>(s.last) + 0.5f);
+    const __m256 marginV = _mm256_set1_ps(s.margin);
+    const __m256 upperV = _mm256_set1_ps(s.upperMargin);
+    const __m256 clipLowV = _mm256_set1_ps(s.clipLowF);
+    const __m256 clipHighV = _mm256_set1_ps(s.clipHighF);
+    const __m256i oneV = _mm256_set1_epi32(1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 c = _mm256_loadu_ps(values + i);
+        __m256 k = _mm256_mul_ps(_mm256_sub_ps(c, lowerV), scaleV);
+        k = _mm256_min_ps(_mm256_max_ps(k, halfV), topV);
+        const __m256i index = _mm256_cvttps_epi32(k);
+        const __m256 frac = _mm256_sub_ps(k, _mm256_cvtepi32_ps(index));
+        const int exact = _mm256_movemask_ps(
+            _mm256_and_ps(_mm256_cmp_ps(frac, marginV, _CMP_GT_OQ), _mm256_cmp_ps(frac, upperV, _CMP_LT_OQ)));
+        __m256i entry = _mm256_add_epi32(index, oneV);
+        if (s.clipping) {
+            const __m256 in =
+                _mm256_and_ps(_mm256_cmp_ps(c, clipLowV, _CMP_GE_OQ), _mm256_cmp_ps(c, clipHighV, _CMP_LE_OQ));
+            entry = _mm256_and_si256(entry, _mm256_castps_si256(in));
+        }
+        if (exact != 0xFF) {
+            // Near a step of the index the double computation decides.
+            alignas(32) std::int32_t lane[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lane), entry);
+            for (int l = 0; l < 8; ++l)
+                if (!(exact & (1 << l)))
+                    lane[l] = s.indexOf(values[i + l]) + 1;
+            entry = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
+        }
+        alignas(32) std::uint32_t lane[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), entry);
+        for (int p = 0; p < 4; ++p) {
+            const unsigned char byte = bytes[i / 2 + p];
+            const std::uint64_t pixels = std::uint64_t(lookup[lane[2 * p]]) | std::uint64_t(lookup[lane[2 * p + 1]]) << 32;
+            const std::uint64_t merged = (pixels & keep[byte]) | put[byte];
+            std::memcpy(out + i + 2 * p, &merged, sizeof merged);
+        }
+    }
+    return i;
+}
+
+// GCC 12's AVX-512 headers start their results from an undefined register,
+// which its flow analysis reports inside every caller.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same pass sixteen pixels at a time with AVX-512, where a table of at
+// most nine blocks of 32 colours is looked up by permutes in registers and
+// the materials by a permute of their sixteen colours: no scalar load a
+// pixel. Returns the pixels done, a multiple of sixteen.
+__attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, const float* values, int n,
+                                                        const QRgb* lookup, int blocks, QRgb* out,
+                                                        const unsigned char* bytes, const std::uint64_t* keep,
+                                                        const std::uint64_t* put)
+{
+    // Byte id alone (high nibble 0): its low pixel says whether material id
+    // takes the field and what colour it puts.
+    alignas(64) std::uint32_t colours[16];
+    alignas(64) std::uint32_t fieldIds[16];
+    for (int id = 0; id < 16; ++id) {
+        colours[id] = static_cast<std::uint32_t>(put[id]);
+        fieldIds[id] = static_cast<std::uint32_t>(keep[id]) != 0 ? 1u : 0u;
+    }
+    const __m512i materialV = _mm512_load_si512(colours);
+    const __m512i fieldV = _mm512_load_si512(fieldIds);
+    const __m512 lowerV = _mm512_set1_ps(s.lowerF);
+    const __m512 scaleV = _mm512_set1_ps(s.scaleF);
+    const __m512 halfV = _mm512_set1_ps(0.5f);
+    const __m512 topV = _mm512_set1_ps(static_cast<float>(s.last) + 0.5f);
+    const __m512 marginV = _mm512_set1_ps(s.margin);
+    const __m512 upperV = _mm512_set1_ps(s.upperMargin);
+    const __m512 clipLowV = _mm512_set1_ps(s.clipLowF);
+    const __m512 clipHighV = _mm512_set1_ps(s.clipHighF);
+    const __m512i oneV = _mm512_set1_epi32(1);
+    const __m512i alphaV = _mm512_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const bool clipping = s.clipping;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512 c = _mm512_loadu_ps(values + i);
+        // max, then min, in the operand order of the narrower passes: NaN
+        // becomes 0.5.
+        __m512 k = _mm512_mul_ps(_mm512_sub_ps(c, lowerV), scaleV);
+        k = _mm512_min_ps(_mm512_max_ps(k, halfV), topV);
+        const __m512i index = _mm512_cvttps_epi32(k);
+        const __m512 frac = _mm512_sub_ps(k, _mm512_cvtepi32_ps(index));
+        const __mmask16 exact =
+            _mm512_cmp_ps_mask(frac, marginV, _CMP_GT_OQ) & _mm512_cmp_ps_mask(frac, upperV, _CMP_LT_OQ);
+        __m512i entry = _mm512_add_epi32(index, oneV);
+        if (clipping) {
+            const __mmask16 in = _mm512_cmp_ps_mask(c, clipLowV, _CMP_GE_OQ) & _mm512_cmp_ps_mask(c, clipHighV, _CMP_LE_OQ);
+            entry = _mm512_maskz_mov_epi32(in, entry);
+        }
+        if (exact != 0xFFFF) {
+            alignas(64) std::int32_t lane[16];
+            _mm512_store_si512(lane, entry);
+            for (int l = 0; l < 16; ++l)
+                if (!(exact & (1u << l)))
+                    lane[l] = s.indexOf(values[i + l]) + 1;
+            entry = _mm512_load_si512(lane);
+        }
+        const __m512i block = _mm512_srli_epi32(entry, 5);
+        __m512i field = _mm512_setzero_si512();
+        for (int b = 0; b < blocks; ++b) {
+            const __mmask16 here = _mm512_cmpeq_epi32_mask(block, _mm512_set1_epi32(b));
+            // The block's two halves straight from the (L1-resident) table.
+            const __m512i low = _mm512_loadu_si512(lookup + 32 * b);
+            const __m512i high = _mm512_loadu_si512(lookup + 32 * b + 16);
+            field = _mm512_mask_mov_epi32(field, here, _mm512_permutex2var_epi32(low, entry, high));
+        }
+        // Pixel 2j is the low nibble of byte j, pixel 2j + 1 its high one.
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i / 2));
+        const __m128i ids8 = _mm_unpacklo_epi8(_mm_and_si128(eight, nibble), _mm_and_si128(_mm_srli_epi16(eight, 4), nibble));
+        const __m512i ids = _mm512_cvtepu8_epi32(ids8);
+        const __mmask16 takesField = _mm512_test_epi32_mask(_mm512_permutexvar_epi32(ids, fieldV), oneV);
+        const __m512i pixels =
+            _mm512_mask_mov_epi32(_mm512_permutexvar_epi32(ids, materialV), takesField, _mm512_or_si512(field, alphaV));
+        _mm512_storeu_si512(out + i, pixels);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+// The processor's features are read before any static object asks for them.
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const bool hasAvx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
+
+}  // namespace
+#endif
+
+void ContourSlice::colourRowUnder(int iv, QRgb* out, int count, const unsigned char* bytes,
+                                  const std::uint64_t* keep, const std::uint64_t* put) const
+{
+    const std::int64_t cBase = colorBase(iv);
+    const std::int64_t inside = std::min<std::int64_t>(count, ce[u]);
+    const int n = static_cast<int>(std::max<std::int64_t>(inside, 0));
+    const float* values = colorValues + cBase;
+    if (cs[u] != 1) {
+        m_rowValues.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            m_rowValues[static_cast<std::size_t>(i)] = values[i * cs[u]];
+        values = m_rowValues.data();
+    }
+    const QRgb* lookup = m_rowTable.data();
+    // The pair of pixels 2b, 2b + 1 with byte b's materials over them.
+    const auto pair = [&](int b, QRgb low, QRgb high) {
+        const std::uint64_t pixels = std::uint64_t(low) | std::uint64_t(high) << 32;
+        const std::uint64_t merged = (pixels & keep[bytes[b]]) | put[bytes[b]];
+        std::memcpy(out + 2 * b, &merged, sizeof merged);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    if (floatPass) {
+#if defined(__x86_64__)
+        const int blocks = static_cast<int>(m_rowTable.size() / 32);
+        if (hasAvx512 && blocks <= 9)
+            i = colourUnderAvx512(*this, values, n, lookup, blocks, out, bytes, keep, put);
+        if (hasAvx2)
+            i += colourUnderAvx2(*this, values + i, n - i, lookup, out + i, bytes + i / 2, keep, put);
+#endif
+        const __m128 lowerV = _mm_set1_ps(lowerF);
+        const __m128 scaleV = _mm_set1_ps(scaleF);
+        const __m128 halfV = _mm_set1_ps(0.5f);
+        const __m128 topV = _mm_set1_ps(static_cast<float>(last) + 0.5f);
+        const __m128 marginV = _mm_set1_ps(margin);
+        const __m128 upperV = _mm_set1_ps(upperMargin);
+        const __m128 clipLowV = _mm_set1_ps(clipLowF);
+        const __m128 clipHighV = _mm_set1_ps(clipHighF);
+        const __m128i oneV = _mm_set1_epi32(1);
+        alignas(16) std::int32_t lane[4];
+        for (; i + 4 <= n; i += 4) {
+            // As in colourRow.
+            const __m128 c = _mm_loadu_ps(values + i);
+            __m128 k = _mm_mul_ps(_mm_sub_ps(c, lowerV), scaleV);
+            k = _mm_min_ps(_mm_max_ps(k, halfV), topV);
+            const __m128i index = _mm_cvttps_epi32(k);
+            const __m128 frac = _mm_sub_ps(k, _mm_cvtepi32_ps(index));
+            const int exact = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(frac, marginV), _mm_cmplt_ps(frac, upperV)));
+            __m128i entry = _mm_add_epi32(index, oneV);
+            if (clipping) {
+                const __m128 in = _mm_and_ps(_mm_cmpge_ps(c, clipLowV), _mm_cmple_ps(c, clipHighV));
+                entry = _mm_and_si128(entry, _mm_castps_si128(in));
+            }
+            const int b = i / 2;
+            if (exact == 0xF) {
+                const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(entry));
+                const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(entry, entry)));
+                pair(b, lookup[low & 0xFFFFFFFFu], lookup[low >> 32]);
+                pair(b + 1, lookup[high & 0xFFFFFFFFu], lookup[high >> 32]);
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(lane), entry);
+            QRgb pixel[4];
+            for (int l = 0; l < 4; ++l)
+                pixel[l] = lookup[(exact & (1 << l)) ? lane[l] : indexOf(values[i + l]) + 1];
+            pair(b, pixel[0], pixel[1]);
+            pair(b + 1, pixel[2], pixel[3]);
+        }
+    }
+#endif
+    // The rest pixel by pixel, each taking its half of its byte's pair.
+    for (; i < count; ++i) {
+        const QRgb pixel = i < n ? lookup[indexOf(values[i]) + 1] : colour(cBase, 0, i, lookup[0]);
+        const int shift = (i & 1) * 32;
+        const unsigned char byte = bytes[i / 2];
+        out[i] = static_cast<QRgb>(((pixel & (keep[byte] >> shift)) | (put[byte] >> shift)) & 0xFFFFFFFFu);
+    }
 }
 
 void ContourSlice::colourRow(int iv, QRgb* out, int count) const

@@ -109,6 +109,12 @@ struct ContourSlice
     // `background`, row-wise: values read along the row, indices computed
     // four at a time. Needs prepareRows() first.
     void colourRow(int iv, QRgb* out, int count) const;
+    // The same row with the materials of a packed grid row put over it as
+    // the pixel pairs of each byte b give them: pixels = (pixels & keep[b])
+    // | put[b], in the same pass, so no pixel is stored twice. Without a
+    // lines field only.
+    void colourRowUnder(int iv, QRgb* out, int count, const unsigned char* bytes, const std::uint64_t* keep,
+                        const std::uint64_t* put) const;
     // The lookup of the row pass: the background, then the table.
     void prepareRows(QRgb background);
     // Asks for the values of row iv ahead of its pass, which then finds

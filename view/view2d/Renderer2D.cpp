@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMessageBox>
@@ -355,6 +356,33 @@ struct Renderer2D::StripFonts
     const QRect g;
     // The process's user does not change; its look-up reads the user data base.
     const QString user = QString::fromStdString(userName());
+    const QString host = QString::fromStdString(hostName());
+    // Digits of one advance that kern with nothing around them: a number's
+    // digits then do not change the width of a text, and the slice and
+    // depth numbers are measured as zeros, so a new slice finds its widths.
+    const bool uniformDigits = digitsKeepWidths(font);
+    static bool digitsKeepWidths(const QFont& font)
+    {
+        const QFontMetricsF m(font);
+        const QString around = QStringLiteral("0123456789 -");
+        const qreal digit = m.horizontalAdvance(QStringLiteral("0"));
+        for (int i = 0; i < 10; ++i)
+            if (m.horizontalAdvance(QString(around[i])) != digit)
+                return false;
+        for (const QChar a : around)
+            for (const QChar b : around)
+                if (m.horizontalAdvance(QString(a) + b) != m.horizontalAdvance(QString(a)) + m.horizontalAdvance(QString(b)))
+                    return false;
+        return true;
+    }
+    QString zeroDigits(QString number) const
+    {
+        if (uniformDigits)
+            for (QChar& c : number)
+                if (c.isDigit())
+                    c = QLatin1Char('0');
+        return number;
+    }
     QHash<QString, int> widths;
     // The date line of the second it was made for.
     qint64 dateSecond = std::numeric_limits<qint64>::min();
@@ -388,7 +416,7 @@ Renderer2D::StripLayout Renderer2D::stripLayout(int imageWidth, int w)
     if (m_statusBar.userInfoShown.value()) {
         QString organization = QCoreApplication::organizationName();
         if (organization.isEmpty())
-            organization = QString::fromStdString(hostName());
+            organization = fonts.host;
         layout.user = fonts.user + QStringLiteral(", ") + organization;
         layout.userDrawn = imageWidth >= width(layout.user) + 2;
         left = width(layout.user) + 2;
@@ -405,21 +433,33 @@ Renderer2D::StripLayout Renderer2D::stripLayout(int imageWidth, int w)
         layout.dateDrawn = w >= width(layout.date) + 2;
         left = std::max(left, width(layout.date) + 2);
     }
-    // The third line grows while its pieces fit.
+    // The third line grows while its pieces fit; measured is the line with
+    // its numbers as the fonts measure them.
     QString& line = layout.line;
-    const auto extend = [&](const QString& piece) {
-        if (w >= width(line + piece) + 2)
+    QString measured;
+    const auto extend = [&](const QString& piece, const QString& measuredPiece) {
+        if (w >= width(measured + measuredPiece) + 2) {
             line += piece;
+            measured += measuredPiece;
+        }
+    };
+    const auto numbered = [&](const QString& label, int value) {
+        const QString number = QString::number(value).rightJustified(3);
+        extend(label + number, label + fonts.zeroDigits(number));
     };
     const int direction = std::clamp(m_state.direction.value(), 0, 2);
-    if (m_statusBar.directionInfoShown.value())
-        extend(QStringLiteral("Direction: ") + QLatin1Char("XYZ"[direction]));
-    extend(QStringLiteral("   Slice: ") + QString::number(m_state.slice.value()).rightJustified(3));
+    if (m_statusBar.directionInfoShown.value()) {
+        const QString piece = QStringLiteral("Direction: ") + QLatin1Char("XYZ"[direction]);
+        extend(piece, piece);
+    }
+    numbered(QStringLiteral("   Slice: "), m_state.slice.value());
     if (m_statusBar.depthInfoShown.value())
-        extend(QStringLiteral("   Depth: ") + QString::number(m_structure.depth.value()).rightJustified(3));
-    if (!TS::instance().getStructureFileName().isEmpty() && m_statusBar.structureTitleShown.value())
-        extend(QStringLiteral("   Structure: ") + TS::instance().getTitle());
-    const int lineWidth = width(line);
+        numbered(QStringLiteral("   Depth: "), m_structure.depth.value());
+    if (!TS::instance().getStructureFileName().isEmpty() && m_statusBar.structureTitleShown.value()) {
+        const QString piece = QStringLiteral("   Structure: ") + TS::instance().getTitle();
+        extend(piece, piece);
+    }
+    const int lineWidth = width(measured);
     layout.lineWidth = lineWidth;
     left = std::max(left, lineWidth + 2) + 4;
 
@@ -502,16 +542,24 @@ void Renderer2D::drawCachedStrip(QImage& image, int w, const QPoint& origin)
     const int rows = std::min(70, image.height() - origin.y());
     if (rows <= 0)
         return;
+    bool unchanged = m_stripInPicture && m_stripInPictureAt == origin;
     if (key != m_stripCacheKey || m_stripCache.size() != QSize(image.width(), rows)) {
         m_stripCache = QImage(image.width(), rows, QImage::Format_RGB32);
         m_stripCache.fill(0u);
         QPainter cache(&m_stripCache);
         paintStrip(cache, layout, true, false);
         m_stripCacheKey = key;
+        unchanged = false;
     }
+    // When the picture holds the kept strip with the last line already, only
+    // the rows that line can reach are put back, and the first row, which
+    // the outline of a selected voxel on the slice's lower edge reaches.
+    const int lineTop = unchanged ? std::clamp(64 - m_stripFonts->metrics.height() - 2, 1, rows) : 1;
     const auto bytes = static_cast<std::size_t>(image.width()) * sizeof(QRgb);
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; y = y == 0 ? lineTop : y + 1)
         std::memcpy(image.scanLine(origin.y() + y), m_stripCache.constScanLine(y), bytes);
+    m_stripInPicture = true;
+    m_stripInPictureAt = origin;
     QPainter p(&image);
     p.translate(origin);
     paintStrip(p, layout, false, true);
@@ -570,8 +618,10 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
         }
     if (fieldShown && !pairsReady)
         m_fieldRow.resize(static_cast<std::size_t>(w));
-    for (int row = 0; row < h; ++row) {
-        const int iv = h - 1 - row;
+    // Upwards in v, so that the field's and the grid's rows are read in
+    // ascending addresses, the order the hardware prefetcher follows best.
+    for (int iv = 0; iv < h; ++iv) {
+        const int row = h - 1 - iv;
         int p[3];
         p[a] = layer;
         p[av] = iv;
@@ -590,19 +640,16 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             // Rows along x start on a byte: the strides are even.
             const unsigned char* bytes = data + (base >> 1);
             const int pairCount = w / 2;
-            // A row of pores and hidden materials only keeps the field's
-            // row as it is: its colours are opaque already.
-            bool anyField = (w & 1) && needsField[bytes[pairCount] & 0x0F];
-            bool allField = true;
-            for (int b = 0; b < pairCount; ++b) {
-                const std::uint64_t kept = keep[bytes[b]];
-                anyField = anyField || kept != 0;
-                allField = allField && kept == ~std::uint64_t(0);
-            }
-            if (anyField) {
-                field.prefetchRow(iv - 1, w);
+            if (fieldShown && !field.lineValues) {
+                // Field and materials in one pass: a pixel is stored once.
+                field.prefetchRow(iv + 1, w);
+                field.colourRowUnder(iv, out, w, bytes, keep, put);
+            } else if (fieldShown) {
+                // The darkened field's row first, then each byte puts its
+                // shown materials over it without a branch.
+                field.prefetchRow(iv + 1, w);
                 field.colourRow(iv, out, w);
-                for (int b = 0; b < pairCount && !allField; ++b) {
+                for (int b = 0; b < pairCount; ++b) {
                     const unsigned char byte = bytes[b];
                     std::uint64_t pixels;
                     std::memcpy(&pixels, out + 2 * b, sizeof pixels);
@@ -718,6 +765,7 @@ const QImage* Renderer2D::compose()
         }
         m_image = fresh;
         m_hasImage = true;
+        m_stripInPicture = false;
     }
     QImage& image = m_image;
     const bool flipped = m_state.orientation.value() == 1;
@@ -731,6 +779,8 @@ const QImage* Renderer2D::compose()
     const bool overlaysInStrip = m_arrows.isShown() || m_tensors.isShown()
                                  || (m_contour.isShown() && m_contour.showNumbers.value());
     const bool keptStrip = strip > 0 && m_statusBar.origin.x() == 0 && !overlaysInStrip;
+    if (!keptStrip)
+        m_stripInPicture = false;
     // Black around the slice only: the slice covers its own rectangle, from
     // the buffer or directly, and the kept strip its rows.
     const int composedWidth = composedSize.width();

@@ -179,6 +179,10 @@ private:
     std::unique_ptr<StripFonts> m_stripFonts;
     QImage m_stripCache;
     QString m_stripCacheKey;
+    // The picture's strip rows hold the kept strip and the last line drawn
+    // on it, at this origin.
+    bool m_stripInPicture = false;
+    QPoint m_stripInPictureAt;
     std::vector<int> m_columnIndex;
     // The field colours of one slice row, for rows not along x.
     std::vector<QRgb> m_fieldRow;

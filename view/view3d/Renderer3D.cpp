@@ -1,7 +1,5 @@
 #include "view/view3d/Renderer3D.h"
 
-#include "structure/mesh/STMesh.h"
-
 namespace tessaro {
 
 Renderer3D& Renderer3D::instance()

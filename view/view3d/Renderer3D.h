@@ -2,16 +2,9 @@
 
 #include "view/view3d/ViewState3D.h"
 
-#include <memory>
-#include <vector>
-
 namespace tessaro {
 
-template <typename T>
-class STMesh;
-
-// The surface triangulation of the structure the 3D view shows.
-using MeshList = std::vector<std::unique_ptr<STMesh<float>>>;
+class STLDrawable;
 
 // The live state of the 3D view, created on first use: the view-state tree
 // with the application's colour options and particle display.
@@ -24,7 +17,10 @@ public:
     ~Renderer3D() override;
 
     RcScalarKernelState& isosurface() { return ViewState3D::isosurface; }
-    MeshList& meshList() { return m_meshes; }
+    // The surface-mesh drawable on the "STL" group; none without a 3D view.
+    STLDrawable* stlDrawable() const { return m_stlDrawable; }
+    // The drawable announces itself when made and withdraws when it goes.
+    void setStlDrawable(STLDrawable* drawable) { m_stlDrawable = drawable; }
 
     // The process-wide flag, as the last map read left it: groups then write
     // every member.
@@ -34,7 +30,7 @@ public:
 private:
     Renderer3D();
 
-    MeshList m_meshes;
+    STLDrawable* m_stlDrawable = nullptr;
 };
 
 }  // namespace tessaro

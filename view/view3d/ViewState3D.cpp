@@ -1,5 +1,6 @@
 #include "view/view3d/ViewState3D.h"
 
+#include "app/core/TS.h"
 #include "view/state/ColorOptions.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -12,6 +13,9 @@ struct ViewState3D::Owned
 
 ViewState3D::ViewState3D(bool live)
     : Vars(QStringLiteral("RendererData")),
+      raycast(live ? &TS::instance() : nullptr, live ? &ColorOptions::instance() : nullptr),
+      smooth(live ? &TS::instance() : nullptr, live ? &ColorOptions::instance() : nullptr),
+      isosurface(live ? &TS::instance() : nullptr),
       m_owned(live ? nullptr : std::make_unique<Owned>()),
       m_materialColors(live ? &ColorOptions::instance().colors : nullptr),
       m_materialVisibility(live ? &ColorOptions::instance().visibility : nullptr),
@@ -24,6 +28,9 @@ ViewState3D::ViewState3D(bool live)
     surface.shown().set(false);
     raycast.shown().set(false);
     smooth.shown().set(false);
+    // Each flag change selects its renderer and shows it again, which left
+    // the last one selected: clear the choice.
+    structure.setRenderer(QString());
 
     for (VarBase* child : std::initializer_list<VarBase*>{
              &structure, &streamline, &tensor, &arrow, &isosurface, &boundingBox, &logo, &dimBox, &lic, &axes,

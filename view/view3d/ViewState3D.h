@@ -13,7 +13,7 @@
 #include "view/viewers/colormaps/MaterialLegendState.h"
 #include "view/viewers/lic/LICState.h"
 #include "view/viewers/mesh/STLState.h"
-#include "view/viewers/raycast/RcScalarKernelState.h"
+#include "view/viewers/raycast/RcScalarKernel.h"
 #include "view/viewers/raycast/RcVGKernel.h"
 #include "view/viewers/raycast/RcVGMultiSmoothKernel.h"
 #include "view/viewers/streamlines/StreamLinesState.h"
@@ -47,7 +47,9 @@ public:
     StreamLinesState streamline;
     TensorRendererState tensor{3};
     ArrowRendererState arrow{QStringLiteral("ArrowRenderer"), 3, 3};
-    RcScalarKernelState isosurface;
+    // Live, the kernels follow the structure and build the ray caster's
+    // data; detached they are plain variables.
+    RcScalarKernel isosurface;
     DrawableBoundingBoxState boundingBox;
     LogoState logo;
     DimBox3DState dimBox;

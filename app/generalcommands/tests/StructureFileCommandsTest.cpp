@@ -64,15 +64,15 @@ public:
 
 // count triangles of edge length edge (metres) side by side along x at
 // height z, normal +z, for one material.
-std::unique_ptr<STMesh<float>> strip(int count, unsigned material, float edge, float z)
+std::unique_ptr<STMesh<double>> strip(int count, unsigned material, double edge, double z)
 {
-    using V = Vec3<float>;
-    STLmesh<float> soup;
+    using V = Vec3<double>;
+    STLmesh<double> soup;
     for (int i = 0; i < count; ++i) {
-        const float x = 2.0f * edge * float(i);
-        soup.addTriangle(Triangle<float>(V(x, 0, z), V(x + edge, 0, z), V(x, edge, z)), -1);
+        const double x = 2.0 * edge * double(i);
+        soup.addTriangle(Triangle<double>(V(x, 0, z), V(x + edge, 0, z), V(x, edge, z)), -1);
     }
-    auto mesh = std::make_unique<STMesh<float>>(soup);
+    auto mesh = std::make_unique<STMesh<double>>(soup);
     mesh->material = static_cast<std::uint16_t>(material);
     return mesh;
 }
@@ -206,7 +206,7 @@ TEST_F(StructureFileCommandsTest, TriangulationNeedsOneInTheView)
     EXPECT_FALSE(empty->prepare(true));
     EXPECT_EQ(empty->getErrorMessage(), "No triangulation to export.");
 
-    view.parts.push_back(strip(1, 1, 1e-3f, 0.0f));
+    view.parts.push_back(strip(1, 1, 1e-3, 0.0));
     auto nameless = command("Tessaro:SaveTriangulationFile", block({{"FileName", ""}}));
     EXPECT_FALSE(nameless->prepare(true));
     EXPECT_EQ(nameless->getErrorMessage(), "No file name given.");
@@ -222,8 +222,8 @@ TEST_F(StructureFileCommandsTest, TriangulationFilesCarryTheCadUnitAndReadBack)
 {
     FakeView view;
     SceneExportHost::install(&view);
-    view.parts.push_back(strip(2, 1, 1e-3f, 0.0f));
-    view.parts.push_back(strip(3, 2, 1e-3f, 2e-3f));
+    view.parts.push_back(strip(2, 1, 1e-3, 0.0));
+    view.parts.push_back(strip(3, 2, 1e-3, 2e-3));
     SettingsStore::instance().current.put("Emitrex:CAD:Unit", "mm");
 
     auto ascii = command("Tessaro:SaveTriangulationFile",

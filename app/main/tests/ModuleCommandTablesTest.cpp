@@ -36,6 +36,18 @@ TEST(ModuleCommandTablesTest, DistributionNamesCreateCommandsReportingTheirModul
     }
 }
 
+TEST(ModuleCommandTablesTest, EditNamesCreateCommandsThatChangeTheStructureInPlace)
+{
+    addGenerationCommands();
+    // Painting changes the structure in place: an undo back-up before each run.
+    for (const char* name : {"Tessaro:Edit", "Tessaro:EditFinished"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 1) << name;
+    }
+}
+
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
 {
     addResultCommands();

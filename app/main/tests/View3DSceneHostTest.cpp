@@ -2,33 +2,46 @@
 
 #include "structure/mesh/STMesh.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
 
 #include <gtest/gtest.h>
 
 namespace tessaro {
 namespace {
 
+// One triangle, so that the shown copy can be told from an empty mesh.
+std::unique_ptr<STMesh<float>> triangle(float x)
+{
+    STLmesh<float> soup;
+    soup.addTriangle(Triangle<float>(Vec3<float>(x, 0, 0), Vec3<float>(x + 1, 0, 0), Vec3<float>(x, 1, 0)), -1);
+    return std::make_unique<STMesh<float>>(soup);
+}
+
 TEST(View3DSceneHostTest, ShownMeshReplacesTheOthersAndSwitchesTheDisplayOn)
 {
     Renderer3D& renderer = Renderer3D::instance();
-    renderer.meshList().clear();
-    renderer.meshList().push_back(std::make_unique<STMesh<float>>());
-    renderer.meshList().push_back(std::make_unique<STMesh<float>>());
+    View3DSceneHost host;
+    // Without a 3D view nothing is shown and there is nothing to export.
+    host.showMesh(triangle(0), true);
+    EXPECT_TRUE(host.triangulation().empty());
+
+    STLDrawable drawable(renderer.stl);
+    drawable.addMesh(*triangle(5), 1.0, 0, 0, 0, false, true);
+    drawable.addMesh(*triangle(6), 1.0, 0, 0, 0, false, false);
     renderer.stl.clipping[2].set(true);
     renderer.stl.shown().set(false);
-    auto mesh = std::make_unique<STMesh<float>>();
-    const STMesh<float>* shown = mesh.get();
 
-    View3DSceneHost host;
-    host.showMesh(std::move(mesh), true);
-    ASSERT_EQ(renderer.meshList().size(), 1u);
-    EXPECT_EQ(renderer.meshList()[0].get(), shown);
+    host.showMesh(triangle(9), true);
+    ASSERT_EQ(drawable.meshList().size(), 1u);
+    EXPECT_EQ(&host.triangulation(), &drawable.meshList().meshes);
+    EXPECT_EQ(drawable.meshList().getMesh(0)->points[0].pos.x, 9.0);
     EXPECT_EQ(renderer.stl.colors.value(), 5);
     EXPECT_FALSE(renderer.stl.clipping[2].isUsed());
     EXPECT_TRUE(renderer.stl.shown().value());
-    host.showMesh(std::make_unique<STMesh<float>>(), false);
+    EXPECT_TRUE(renderer.stl.isValid());
+    host.showMesh(triangle(0), false);
     EXPECT_EQ(renderer.stl.colors.value(), 1);
-    renderer.meshList().clear();
+    drawable.clear();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "view/controls/ViewControl3D.h"
 #include "view/controls/ViewStatusMenu.h"
 #include "view/overlays/pages/ArrowViewControl.h"
+#include "view/overlays/pages/TensorViewControl.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
 #include "view/vars/RenderGroup.h"
 #include "view/view2d/Renderer2D.h"
@@ -24,6 +25,11 @@
 #include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/view3d/VGDrawable.h"
+#include "view/viewers/lic/pages/LICViewControl.h"
+#include "view/viewers/mesh/pages/STLViewControl.h"
+#include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/pages/ParticlesControl.h"
+#include "view/viewers/streamlines/pages/StreamLinesViewControl.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -117,6 +123,27 @@ TEST_F(WindowShellTest, StartupFillsTheViewControlsAndHandsThemTheStatistics)
     EXPECT_TRUE(tabs3D->isTabEnabled(6));
     arrows.set(false);
     EXPECT_FALSE(tabs3D->isTabEnabled(9));
+    // The mesh, particle, convolution, tensor and streamline pages sit in
+    // their places; each tab waits for its renderer.
+    EXPECT_EQ(tabs3D->tabText(4), "STL");
+    EXPECT_NE(qobject_cast<STLViewControl*>(tabs3D->widget(4)), nullptr);
+    EXPECT_EQ(tabs3D->tabText(5), "Particles");
+    EXPECT_NE(qobject_cast<ParticlesControl*>(tabs3D->widget(5)), nullptr);
+    EXPECT_EQ(tabs3D->tabText(7), "Schlieren");
+    EXPECT_NE(qobject_cast<LICViewControl*>(tabs3D->widget(7)), nullptr);
+    EXPECT_EQ(tabs3D->tabText(8), "Tensors");
+    EXPECT_NE(qobject_cast<TensorViewControl*>(tabs3D->widget(8)), nullptr);
+    EXPECT_EQ(tabs3D->tabText(9), "Streamlines");
+    EXPECT_NE(qobject_cast<StreamLinesViewControl*>(tabs3D->widget(9)), nullptr);
+    VarBool& streamlines = Renderer3D::instance().streamline.shown();
+    streamlines.set(true);
+    EXPECT_TRUE(tabs3D->isTabEnabled(9));
+    streamlines.set(false);
+    EXPECT_FALSE(tabs3D->isTabEnabled(9));
+    ParticleVis::ParticlesState::instance().setEnabled(true);
+    EXPECT_TRUE(tabs3D->isTabEnabled(5));
+    ParticleVis::ParticlesState::instance().setEnabled(false);
+    EXPECT_FALSE(tabs3D->isTabEnabled(5));
 
     auto* tabs2D = qobject_cast<TabWidget2D*>(window->tabs2D());
     ASSERT_NE(tabs2D, nullptr);
@@ -203,8 +230,9 @@ TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
     {
         ViewDrawables3D drawables;
         const std::vector<GLDrawable*>& list = view->drawables();
-        // The surface, the six overlays (with colour bar and legend), the logo.
-        ASSERT_EQ(list.size(), before + 8);
+        // The surface, the six overlays (with colour bar and legend), the
+        // meshes, the tensor glyphs, the logo.
+        ASSERT_EQ(list.size(), before + 10);
         EXPECT_EQ(list[before], drawables.surface.get());
         EXPECT_EQ(list.back(), drawables.logo.get());
         // The surface shows while it is the structure's renderer.

@@ -8,6 +8,7 @@
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -154,8 +155,9 @@ TEST_F(MainWndLayoutTest, MenusStandInTheirOrder)
     EXPECT_TRUE(window.action("Open Structure (*.tst, *.tad) ...")->shortcut().isEmpty());
     EXPECT_EQ(window.action("Full Screen")->shortcutContext(), Qt::ApplicationShortcut);
     // Entries of dialogs this build lacks are there but disabled.
-    EXPECT_FALSE(window.action("Edit Material Data Base ...")->isEnabled());
-    window.installEntry("Edit Material Data Base ...", [] {});
+    EXPECT_FALSE(window.action("Save Video as... (old version)")->isEnabled());
+    window.installEntry("Save Video as... (old version)", [] {});
+    EXPECT_TRUE(window.action("Save Video as... (old version)")->isEnabled());
     EXPECT_TRUE(window.action("Edit Material Data Base ...")->isEnabled());
 }
 
@@ -202,11 +204,12 @@ TEST_F(MainWndLayoutTest, ViewEntriesFollowTheirRendererFlags)
     EXPECT_TRUE(window.action("Particles")->isChecked());
 
     // A valid triangulation enables its three entries; "Delete STL" drops it.
-    Renderer3D::instance().stl.setValid(true);
+    STLDrawable meshes(Renderer3D::instance().stl);
+    meshes.addMesh(STMesh<double>(), 1.0, 0, 0, 0, false, true);
     for (const char* text : {"STL", "Delete STL", "Save Triangulation as..."})
         EXPECT_TRUE(window.action(text)->isEnabled()) << text;
     window.action("Delete STL")->trigger();
-    EXPECT_EQ(Renderer3D::instance().meshList().size(), 0u);
+    EXPECT_EQ(meshes.meshList().size(), 0u);
     for (const char* text : {"STL", "Delete STL", "Save Triangulation as..."})
         EXPECT_FALSE(window.action(text)->isEnabled()) << text;
 

@@ -13,6 +13,7 @@
 #include "core/startup/FileDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/TextInput.h"
+#include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +84,8 @@ TEST_F(MainWndMacroActionsTest, MacroAndOptionEntriesOpenTheirModalDialogs)
         {"Convert Macro to Current Version", "tessaro::MacroConvertDialog|Convert Macro"},
         {"Default Options ...", "tessaro::PreferencesDialog|Default Options"},
         {"Color Dialog", "tessaro::ColorDialog|Color Dialog"},
+        {"Edit Material Data Base ...", "tessaro::DataBaseDlg|Edit Material Data-Base"},
+        {"Edit Q&&O Data Base ...", "tessaro::QV_DBdialog|Edit Manufacturing Data-Base"},
     };
     for (const auto& [text, dialog] : cases) {
         QAction* entry = window.action(QString::fromLatin1(text));
@@ -96,6 +99,23 @@ TEST_F(MainWndMacroActionsTest, MacroAndOptionEntriesOpenTheirModalDialogs)
     EXPECT_FALSE(window.endRecordingAction()->isEnabled());
     EXPECT_EQ(window.macroMenu()->title(), "Ma&cro");
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(MainWndMacroActionsTest, AFailingManufacturingDataBaseEndsInOneBox)
+{
+    // A machine type file that cannot be read leaves its page without an item.
+    const QString folder = project + "/ManufacturingDB";
+    put(folder + "/MachineTypes/Broken.txt", "<MachineType>\n  Name Broken\n");
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.resetPrefix();
+    startup.put("ManufacturingDB:Path", folder);
+    MainWnd window;
+    BoxLog boxes;
+    EXPECT_EQ(modalOf(window.action("Edit Q&&O Data Base ...")), QString());
+    startup.remove("ManufacturingDB:Path");
+    EXPECT_TRUE(boxes.text().contains(BoxLog::box("Critical", "DataBaseError", "Error in Database. Check debug Output.")))
+        << boxes.text().toStdString();
+    EXPECT_TRUE(window.findChildren<QV_DBdialog*>().isEmpty());
 }
 
 TEST_F(MainWndMacroActionsTest, AnAcceptedStartDialogRecords)

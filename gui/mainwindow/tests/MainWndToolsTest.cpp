@@ -15,6 +15,7 @@
 #include "view/view3d/GLWidget.h"
 #include "view/vars/RenderGroup.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/mesh/drawable/STLDrawable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,7 +62,6 @@ protected:
     void TearDown() override
     {
         TS::instance().deleteVG();
-        Renderer3D::instance().meshList().clear();
     }
     // A row of voxels along x with the given materials.
     static VG* setRow(const std::vector<int>& materials, int ny = 1, int nz = 1)
@@ -207,6 +207,19 @@ TEST_F(MainWndToolsTest, ComponentGraphTestMarksThePoresThatJoinNoInletAndOutlet
     EXPECT_GE(changed.count(), 1);
 }
 
+TEST_F(MainWndToolsTest, NewStructureDropsTheShownMeshes)
+{
+    MainWnd window;
+    STLDrawable drawable(Renderer3D::instance().stl);
+    drawable.addMesh(STMesh<double>(), 1.0, 0, 0, 0, false, true);
+    Renderer3D::instance().stl.shown().set(true);
+    EXPECT_TRUE(window.action("Delete STL")->isEnabled());
+    setRow({0, 1, 0});
+    EXPECT_EQ(drawable.meshList().size(), 0u);
+    EXPECT_FALSE(Renderer3D::instance().stl.isShown());
+    EXPECT_FALSE(window.action("Delete STL")->isEnabled());
+}
+
 TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
 {
     MainWnd window;
@@ -217,9 +230,10 @@ TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
     for (const Triangle<float>& t : {Triangle<float>(a, c, b), Triangle<float>(a, b, d), Triangle<float>(a, d, c),
                                      Triangle<float>(b, c, d)})
         soup.addTriangle(t, -1);
-    MeshList& meshes = Renderer3D::instance().meshList();
-    meshes.push_back(std::make_unique<STMesh<float>>(soup));
-    meshes.push_back(std::make_unique<STMesh<float>>(soup));
+    STLDrawable drawable(Renderer3D::instance().stl);
+    drawable.addMesh(STMesh<float>(soup), 1.0, 0, 0, 0, false, true);
+    drawable.addMesh(STMesh<float>(soup), 1.0, 0, 0, 0, false, false);
+    MeshList<double>& meshes = drawable.meshList();
     // A broken next link in the second mesh.
     meshes[1]->edge(0)->next = -1;
     window.action("STlibTest")->trigger();

@@ -8,7 +8,8 @@
 #include "structure/fields/VolumeField.h"
 #include "structure/fields/widgets/LoadVolumeFieldInteractively.h"
 #include "view/view3d/Renderer3D.h"
-#include "view/viewers/raycast/RcScalarKernelState.h"
+#include "view/viewers/raycast/RcScalarKernel.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -122,7 +123,7 @@ void ImbuvarVTab::loadFile()
     if (!resultMap.contains(solutionKey) || !isExistingFile(resultFile(resultMap.getString(solutionKey))))
         return;
     // Moving the volume renderer's clip slider then replays the process.
-    RcScalarKernelState& volume = Renderer3D::instance().isosurface();
+    RcScalarKernelState& volume = rcInterfaceVars();
     volume.colorField.set(QStringLiteral("Pressure"));
     const QString nonWetting = QStringLiteral("Saturation (NWP)");
     volume.clipField.set(TS::findVolumeFields(nonWetting, 1).empty() ? QStringLiteral("Saturation") : nonWetting);

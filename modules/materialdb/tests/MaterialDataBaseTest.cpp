@@ -102,5 +102,54 @@ TEST_F(MaterialDataBaseTest, ReportsSkippedFilesOnlyWhenAsked)
         << log.text();
 }
 
+TEST_F(MaterialDataBaseTest, WrittenMaterialReadsBackWithItsDescriptionLines)
+{
+    SettingsMap entry = testing::mapOf(QStringLiteral("Type Solid\nTopics Fibre,Glass\nSolid:Parameter None\n"
+                                             "Solid:Density 2500 [kg/m^3]\nRelease 2013"));
+    entry.put(QStringLiteral("Description"), QStringLiteral("A<br />B<br>"), QString());
+    addMaterial("Glass.txt", "Type Fluid");
+    writeMaterialFile(QString::fromStdString(folder.string()), QStringLiteral("Glass"), entry);
+
+    const std::string text = testing::readFile(folder / "Glass.txt");
+    EXPECT_NE(text.find("<Description>\nA<br>\nB\n</Description>\n\n<Material>\n"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Release 2013"), std::string::npos) << text;
+    // The writer clears the cache, so the file on disk is read.
+    SettingsMap map = dataBase();
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Description")), QStringLiteral("A<br>\nB"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Type")), QStringLiteral("Solid"));
+    EXPECT_EQ(map.getDouble(QStringLiteral("Material1:Solid:Density")), 2500.0);
+    EXPECT_EQ(map.getStringList(QStringLiteral("Material1:Topics")), (QStringList{"Fibre", "Glass"}));
+    EXPECT_NE(map.getString(QStringLiteral("Material1:Release")), QStringLiteral("2013"));
+}
+
+TEST_F(MaterialDataBaseTest, UnwritableMaterialIsReportedAndNothingIsLeft)
+{
+    testing::LogCapture log;
+    const QString dir = QString::fromStdString(folder.string());
+    writeMaterialFile(dir, QStringLiteral("missing/Glass"), testing::mapOf(QStringLiteral("Type Solid")));
+    EXPECT_NE(log.qtext().indexOf(QStringLiteral("Write Material Data-Base\n Could not write material "
+                                                 "'missing/Glass'!")),
+              -1)
+        << log.text();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(MaterialDataBaseTest, DeletesOneOrEveryTextFile)
+{
+    addMaterial("A.txt", "Type Solid");
+    addMaterial("B.txt", "Type Solid");
+    testing::writeFile(folder / "notes.txt", "x");
+    testing::writeFile(folder / "keep.dat", "x");
+    const QString dir = QString::fromStdString(folder.string());
+    deleteMaterialFile(dir, QStringLiteral("A"));
+    deleteMaterialFile(dir, QStringLiteral("Absent"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "A.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "B.txt"));
+    deleteAllMaterialFiles(dir);
+    EXPECT_FALSE(std::filesystem::exists(folder / "B.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "keep.dat"));
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -9,12 +9,14 @@
 #include "gui/windowhost/WindowHost.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
+#include "modules/materialdb/widgets/DataBaseEditorHost.h"
 #include "modules/materialdb/widgets/MaterialTreeView.h"
 #include "structure/materials/PropertyMapAccess.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -122,6 +124,9 @@ QLayout* MaterialDialog::buildWidgets()
         new TextInput(QStringLiteral("Information"), QStringLiteral("Information"),
                       QStringLiteral("Give additional information about the material, which is e.g. displayed in "
                                      "the GUI."));
+    editButton = new QPushButton(QStringLiteral("Edit Material Data-Base"));
+    editButton->setToolTip(QStringLiteral("Click here to edit the constituent material data-base."));
+    editButton->setEnabled(DataBaseEditorHost::instance() != nullptr);
     fillTrees();
 
     auto* separator = new QFrame;
@@ -144,6 +149,7 @@ QLayout* MaterialDialog::buildWidgets()
     page->addWidget(fluidField, 2, 1, 1, 2);
     informationInput->addToLayout(page, 3, 0);
     page->addWidget(new QLabel(QStringLiteral(" ")), 4, 0);
+    page->addWidget(editButton, 5, 0, 1, 3);
     page->addWidget(separator, 0, 3, 6, 1);
     page->addLayout(treeGrid, 0, 4, 6, 2);
     page->setRowStretch(4, 1);
@@ -152,7 +158,20 @@ QLayout* MaterialDialog::buildWidgets()
 
     for (MaterialTreeView* tree : {materialTree, fluidTree})
         connect(tree, &QTreeWidget::currentItemChanged, this, &MaterialDialog::materialSelected);
+    connect(editButton, &QPushButton::clicked, this, &MaterialDialog::editMaterialDataBase);
     return page;
+}
+
+void MaterialDialog::editMaterialDataBase()
+{
+    DataBaseEditorHost* editor = DataBaseEditorHost::instance();
+    if (!editor)
+        return;
+    const QString name = typeField->text() == fluidType ? fluidField->text() : solidField->text();
+    editor->editMaterialDataBase(WindowHost::instance(), name);
+    // The editor cleared the cache: the trees show the files on disk.
+    fillTrees();
+    materialChanged();
 }
 
 void MaterialDialog::loadEntries()

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 
 namespace tessaro {
 
@@ -50,6 +51,8 @@ public:
     FixedEdit* solidField = nullptr;
     FixedEdit* fluidField = nullptr;
     TextInput* informationInput = nullptr;
+    // Enabled while a data-base editor is installed.
+    QPushButton* editButton = nullptr;
 
     const bool allowUndefined;
     const bool allowPoreFluid;
@@ -62,6 +65,8 @@ public slots:
     void materialSelected();
     // Makes the fields agree with the shown type after the trees were (re)built.
     void materialChanged();
+    // The data-base editor on the material shown, then the trees read again.
+    void editMaterialDataBase();
 
 protected:
     QLayout* buildWidgets() override;

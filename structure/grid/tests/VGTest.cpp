@@ -123,6 +123,43 @@ TEST(VGTest, GatheredStatisticsCountEveryMaterialPerSlice)
     EXPECT_EQ(g.sliceCount('Z', 4, -1), std::uint64_t(nx * ny) - zs[4][0]);
 }
 
+TEST(VGTest, CountedEditsKeepTheSliceStatisticsOfAFreshRecount)
+{
+    const int nx = 7, ny = 5, nz = 4;
+    VG g = patternGrid(nx, ny, nz);
+    g.gatherStatistics();
+    g.setVoxelCounted(3, 2, 1, 9);
+    g.setVoxelCounted(3, 2, 1, 9);  // the same ID again moves nothing
+    g.orVoxelCounted(0, 0, 0, 2);
+    g.orVoxelCounted(6, 4, 3, 0x16);  // only the low four bits reach the grid
+    g.clearVoxelBitsCounted(1, 4, 2, 1);
+    g.clearVoxelBitsCounted(5, 1, 2, 0xF);
+    EXPECT_EQ(g.get(3, 2, 1), 9);
+    EXPECT_EQ(g.get(0, 0, 0), patternMaterial(0, 0, 0) | 2);
+    EXPECT_EQ(g.get(6, 4, 3), patternMaterial(6, 4, 3) | 6);
+    EXPECT_EQ(g.get(1, 4, 2), patternMaterial(1, 4, 2) & ~1);
+    EXPECT_EQ(g.get(5, 1, 2), 0);
+
+    VG recount(g);
+    recount.gatherStatistics();
+    for (int m = 0; m < 16; ++m) {
+        for (int i = 0; i < nx; ++i)
+            ASSERT_EQ(g.sliceCount('X', i, m), recount.sliceCount('X', i, m)) << "x " << i << " m " << m;
+        for (int j = 0; j < ny; ++j)
+            ASSERT_EQ(g.sliceCount('Y', j, m), recount.sliceCount('Y', j, m)) << "y " << j << " m " << m;
+        for (int k = 0; k < nz; ++k)
+            ASSERT_EQ(g.sliceCount('Z', k, m), recount.sliceCount('Z', k, m)) << "z " << k << " m " << m;
+    }
+
+    // The plain bit clearing leaves the counts behind the voxels.
+    const int before = g.get(2, 3, 0);
+    ASSERT_NE(before, 0);
+    const std::uint64_t counted = g.sliceCount('Z', 0, before);
+    g.clearVoxelBits(2, 3, 0, 0xF);
+    EXPECT_EQ(g.get(2, 3, 0), 0);
+    EXPECT_EQ(g.sliceCount('Z', 0, before), counted);
+}
+
 TEST(VGTest, ResizeAndClearGiveAnAllPoreGridWithMatchingCounts)
 {
     VG g = patternGrid(5, 4, 3);

@@ -249,5 +249,173 @@ TEST(STMeshTest, VrmlWriterReportsAFailedWrite)
     std::fclose(file);
 }
 
+TEST(STMeshMeasuresTest, QualityIsOneForEquilateralAndZeroForDegenerateFaces)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0.5, std::sqrt(3.0) / 2, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(5, 0, 0), V(6, 0, 0), V(7, 0, 0)), -1);
+    // A right isosceles triangle: 4*sqrt(3)*0.5 / (1 + 1 + 2).
+    soup.addTriangle(Triangle<double>(V(10, 0, 0), V(11, 0, 0), V(10, 1, 0)), -1);
+    STMesh<double> mesh;
+    mesh.build(soup, false, -1.0);
+    mesh.computeFaceQuality();
+    ASSERT_EQ(mesh.faceCount(), 3u);
+    ASSERT_EQ(mesh.faceQuality.size(), 3u);
+    EXPECT_NEAR(mesh.faceQuality[0], 1.0, 1e-12);
+    EXPECT_NEAR(mesh.faceQuality[1], 0.0, 1e-12);
+    EXPECT_NEAR(mesh.faceQuality[2], std::sqrt(3.0) / 2, 1e-12);
+    // A second run appends: face i keeps its value at index i.
+    mesh.computeFaceQuality();
+    ASSERT_EQ(mesh.faceQuality.size(), 6u);
+    EXPECT_NEAR(mesh.faceQuality[3], 1.0, 1e-12);
+}
+
+TEST(STMeshMeasuresTest, ComponentsJoinFacesThatShareASide)
+{
+    // Two tetrahedra apart and one lone triangle: three components.
+    STLmesh<double> soup = tetrahedron();
+    for (const Triangle<double>& t : tetrahedron().triangles)
+        soup.addTriangle(Triangle<double>(V(t.p0.x + 5, t.p0.y, t.p0.z), V(t.p1.x + 5, t.p1.y, t.p1.z), V(t.p2.x + 5, t.p2.y, t.p2.z)), -1);
+    soup.addTriangle(Triangle<double>(V(9, 0, 0), V(10, 0, 0), V(9, 1, 0)), -1);
+    STMesh<double> mesh;
+    mesh.build(soup, true, -1.0);
+    ASSERT_EQ(mesh.faceCount(), 9u);
+    EXPECT_EQ(mesh.labelComponents(), 3u);
+    EXPECT_EQ(mesh.componentLabels, (std::vector<std::int32_t>{0, 0, 0, 0, 4, 4, 4, 4, 8}));
+    mesh.groupFacesByComponent();
+    ASSERT_EQ(mesh.faceGroups.size(), 3u);
+    EXPECT_EQ(mesh.faceGroups[0], (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(mesh.faceGroups[1], (std::vector<std::int32_t>{4, 5, 6, 7}));
+    EXPECT_EQ(mesh.faceGroups[2], (std::vector<std::int32_t>{8}));
+    std::int64_t across[3];
+    EXPECT_EQ(mesh.faceNeighbours(8, across), 0);
+    EXPECT_EQ(mesh.faceNeighbours(0, across), 3);
+    EXPECT_EQ(STMesh<double>().labelComponents(), 0u);
+}
+
+TEST(STMeshMeasuresTest, FacesJoinedThroughAThirdShareItsComponent)
+{
+    // Faces 0 and 1 touch only face 2: the later link joins the two roots.
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(1, 1, 0), V(0, 2, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh;
+    mesh.build(soup, true, -1.0);
+    ASSERT_EQ(mesh.faceCount(), 3u);
+    EXPECT_EQ(mesh.labelComponents(), 1u);
+    EXPECT_EQ(mesh.componentLabels, (std::vector<std::int32_t>{0, 0, 0}));
+}
+
+TEST(STMeshMeasuresTest, FloatMeshConvertsWithItsLinksLabelsAndOwners)
+{
+    STLmesh<float> soup;
+    using F = Vec3<float>;
+    soup.addTriangle(Triangle<float>(F(0, 0, 0), F(1, 0, 0), F(0, 1, 0)), 7);
+    soup.addTriangle(Triangle<float>(F(1, 0, 0), F(1, 1, 0), F(0, 1, 0)), 3);
+    STMesh<float> mesh(soup);
+    mesh.material = 4;
+    std::unique_ptr<STMesh<double>> copy = STMesh<double>::convertFromFloat(mesh);
+    ASSERT_EQ(copy->pointCount(), mesh.pointCount());
+    ASSERT_EQ(copy->edgeCount(), mesh.edgeCount());
+    ASSERT_EQ(copy->faceCount(), mesh.faceCount());
+    for (std::size_t i = 0; i < mesh.edgeCount(); ++i) {
+        EXPECT_EQ(copy->edges[i].twin, mesh.edges[i].twin);
+        EXPECT_EQ(copy->edges[i].next, mesh.edges[i].next);
+        EXPECT_EQ(copy->edges[i].owner, copy.get());
+    }
+    for (std::size_t i = 0; i < mesh.pointCount(); ++i)
+        EXPECT_EQ(copy->points[i].pos.y, static_cast<double>(mesh.points[i].pos.y));
+    EXPECT_EQ(copy->faces[1].point2(), mesh.faces[1].point2());
+    EXPECT_EQ(copy->labels, mesh.labels);
+    EXPECT_EQ(copy->hasLabels, mesh.hasLabels);
+    EXPECT_EQ(copy->maxLabel, mesh.maxLabel);
+    EXPECT_EQ(copy->material, 4);
+    EXPECT_TRUE(copy->check());
+}
+
+TEST(STMeshCurvatureTest, EigenVectorOfTheLargerEigenvalue)
+{
+    // [[2, 1], [1, 2]]: eigenvalue 3 along (1, 1).
+    const V v = eigenVector2x2(2.0, 1.0, 2.0);
+    EXPECT_DOUBLE_EQ(v.x, 1.0);
+    EXPECT_DOUBLE_EQ(v.y, 1.0);
+    EXPECT_DOUBLE_EQ(v.z, 0.0);
+    // [[1, 2], [2, -2]]: eigenvalue 2 along (2, 1).
+    EXPECT_DOUBLE_EQ(eigenVector2x2(1.0, 2.0, -2.0).x, 2.0);
+    EXPECT_DOUBLE_EQ(eigenVector2x2(3.0, 0.0, 1.0).x, 0.0);
+    EXPECT_DOUBLE_EQ(eigenVector2x2(3.0, 0.0, 1.0).y, 1.0);
+}
+
+TEST(STMeshCurvatureTest, RegularTetrahedronHasItsKnownCurvature)
+{
+    // Corners of a regular tetrahedron about the origin, edge L = 2*sqrt(2).
+    const V a(1, 1, 1), b(1, -1, -1), c(-1, 1, -1), d(-1, -1, 1);
+    STLmesh<double> soup;
+    for (const Triangle<double>& t : {Triangle<double>(a, b, c), Triangle<double>(a, c, d), Triangle<double>(a, d, b),
+                                      Triangle<double>(b, d, c)})
+        soup.addTriangle(t, -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    // Make the face normals point outwards, whichever winding the soup had.
+    bool outward = true;
+    for (const ST_Face<double>& f : mesh.faces) {
+        Vec3<double> p, q, r;
+        f.corners(p, q, r);
+        outward = outward && f.normal.x * (p.x + q.x + r.x) + f.normal.y * (p.y + q.y + r.y) +
+                                     f.normal.z * (p.z + q.z + r.z) > 0;
+    }
+    LogCapture log;
+    mesh.computePointCurvature();
+    EXPECT_EQ(log.count("checking surface consistency"), 1);
+    const double L = 2 * std::sqrt(2.0);
+    // Mixed area: one face area (sqrt(3)/4 L^2) times 4/3; angle sum pi;
+    // |K| = 4 R / L^2 with R = L sqrt(3/8), so |H| = 2 R / L^2.
+    const double area = std::sqrt(3.0) / 4 * L * L * 4 / 3;
+    const double h = 2 * L * std::sqrt(3.0 / 8) / (L * L);
+    ASSERT_EQ(mesh.curvatureValid.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(mesh.curvatureValid[i], 1) << i;
+        EXPECT_NEAR(mesh.pointArea[i], area, 1e-9);
+        EXPECT_NEAR(mesh.gaussCurvature[i], pi / area, 1e-9);
+        EXPECT_NEAR(mesh.meanCurvature[i], outward ? h : -h, 1e-9);
+        // H^2 is below the Gaussian curvature here: both principal values are H.
+        EXPECT_NEAR(mesh.principalCurvature1[i], mesh.meanCurvature[i], 1e-9);
+    }
+}
+
+TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
+{
+    STLmesh<double> soup;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y, 0), V(x + 1, y + 1, 0)), -1);
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y + 1, 0), V(x, y + 1, 0)), -1);
+        }
+    soup.addTriangle(Triangle<double>(V(10, 0, 0), V(11, 0, 0), V(10, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    LogCapture log;
+    mesh.computePointCurvature();
+    int interior = 0;
+    for (std::size_t i = 0; i < mesh.pointCount(); ++i) {
+        const V& p = mesh.points[i].pos;
+        // A lone triangle's corners have no face across any edge.
+        if (p.x >= 10)
+            EXPECT_EQ(mesh.curvatureValid[i], 0);
+        if (!(p.x > 0 && p.x < 4 && p.y > 0 && p.y < 4))
+            continue;
+        ++interior;
+        EXPECT_EQ(mesh.curvatureValid[i], 1);
+        EXPECT_NEAR(mesh.meanCurvature[i], 0.0, 1e-12);
+        EXPECT_NEAR(mesh.gaussCurvature[i], 0.0, 1e-12);
+        EXPECT_NEAR(mesh.principalCurvature1[i], 0.0, 1e-12);
+        EXPECT_NEAR(mesh.principalCurvature2[i], 0.0, 1e-12);
+    }
+    EXPECT_EQ(interior, 9);
+    EXPECT_EQ(log.count("edges  without rface"), 1);
+    EXPECT_EQ(log.count("calculating curvature for 28 points"), 1);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -16,6 +16,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ThermalExpansion.h"
@@ -256,8 +257,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 
 // The body-force term exists for the strain unknown of the fixed point and
 // the conjugate gradients with the continuous operator and the discrete
-// ones (kinds 1 to 7) without a filter; the residuum and the divergence test
-// do not yet see the force.
+// ones (kinds 1 to 7), filtered or not; the residuum and the divergence
+// test do not yet see the force.
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
     if (!context.strainBased)
@@ -266,9 +267,9 @@ void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext
     if (method != "NeumannSeries" && method != "CG")
         notAvailable("The external force with " + method + " (input/IterativeMethod)");
     const int kind = context.greenOperatorType;
-    if (kind < 0 || kind > 7 || context.filterType != 0)
+    if (kind < 0 || kind > 7)
         notAvailable("The external force with the " + keywords.getGreenOperatorName() +
-                     " discretisation or a filter (input/Scheme)");
+                     " discretisation (input/Scheme)");
     if (keywords.useDivergenceConvergenceNorm())
         notAvailable("The divergence convergence test with an external force (input/Solution/ConvergenceCriterion)");
     if (keywords.getCalculateResiduum())
@@ -328,9 +329,11 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
         out.backwardFFT();
         return;
     }
+    const int filter = context.filterType;
+    const std::int64_t sizes[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
     kernels::StrainImage::externalForceKernel(
         view, forceSpectrum, reference.record(), context.lengths, kind, false,
-        [&](const GreenConstants&, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const CoefficientFactors& factors, const double* fRe, const double* fIm,
             kernels::PointMatrix& re, kernels::PointMatrix& im) {
             // The hourglass element adds the vertex sums at the second rule's points.
@@ -366,6 +369,20 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
                     re(m, Eigen::Index(q)) = v[m].real();
                     im(m, Eigen::Index(q)) = v[m].imag();
                 }
+            }
+            // The force's operator is filtered as the Green operator's
+            // single-frequency form: both filters only scale it.
+            if (filter != 0) {
+                double w[3];
+                const std::int64_t index[3] = {std::int64_t(i), std::int64_t(j), std::int64_t(kc)};
+                for (int d = 0; d < 3; ++d)
+                    filterWeight(index[d], 0, sizes[d], filter, w, d);
+                const double product = w[0] * w[1] * w[2];
+                for (std::uint64_t q = 0; q < points; ++q)
+                    for (int m = 0; m < 6; ++m) {
+                        re(m, Eigen::Index(q)) *= product;
+                        im(m, Eigen::Index(q)) *= product;
+                    }
             }
         });
     out.backwardFFT();
@@ -705,7 +722,8 @@ int runDeck(const std::string& deckPath)
         externalForce->createPlans(keywords->getPlannerFlag());
         bodyForce.createPlans(keywords->getPlannerFlag());
         externalForce->forwardFFT();
-        if (context.greenOperatorType == 0)
+        // The closed form of the continuous operator has no filter.
+        if (context.greenOperatorType == 0 && context.filterType == 0)
             bodyForceStrain(externalForce->fieldView(), context, bodyForce);
         else
             discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,

@@ -41,16 +41,11 @@ void store(const VoigtVector& v, double* out)
         out[m] = v(m);
 }
 
-DiscretizedElasticMaterial& lawAt(const SchemeContext& c, std::uint64_t x, std::uint64_t y, std::uint64_t z)
-{
-    return *c.laws[c.colours.at(x, y, z)]->law;
-}
-
-// The twin's law response and reference matrix.
+// The twin's law forms and reference matrix. At the temperature change t
+// the thermal strain is added to the strain of a polarization and taken
+// from an eigenstrain.
 template <bool Polarization> struct Twin
 {
-    // At the temperature change t: the thermal strain is added to the strain
-    // of a polarization and taken from an eigenstrain.
     static void response(DiscretizedElasticMaterial& law, const IsotropicLinearElasticMaterial& reference,
                          std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, double t,
                          const VoigtVector& in, VoigtVector& out)
@@ -59,6 +54,26 @@ template <bool Polarization> struct Twin
             law.EPolarization(reference, q, x, y, z, t, in, out);
         else
             law.SEigenstrain(reference, q, x, y, z, t, in, out);
+    }
+    static void fromPrevious(DiscretizedElasticMaterial& law, const IsotropicLinearElasticMaterial& context,
+                             const IsotropicLinearElasticMaterial& reference, std::uint64_t q, std::uint64_t x,
+                             std::uint64_t y, std::uint64_t z, double t, const VoigtVector& previous,
+                             const VoigtVector& value, VoigtVector& out)
+    {
+        if constexpr (Polarization)
+            law.EPolarization(context, reference, q, x, y, z, t, previous, value, out);
+        else
+            law.SEigenstrain(context, reference, q, x, y, z, t, t, previous, value, out);
+    }
+    static void increment(DiscretizedElasticMaterial& law, const IsotropicLinearElasticMaterial& context,
+                          const IsotropicLinearElasticMaterial& reference, std::uint64_t q, std::uint64_t x,
+                          std::uint64_t y, std::uint64_t z, double t, const VoigtVector& previous,
+                          const VoigtVector& current, const VoigtVector& d, VoigtVector& out)
+    {
+        if constexpr (Polarization)
+            law.EPolarization(context, reference, q, x, y, z, t, previous, current, d, out);
+        else
+            law.SEigenstrain(context, reference, q, x, y, z, t, t, previous, current, d, out);
     }
     static Voigt6x6 matrix(const IsotropicLinearElasticMaterial& reference)
     {
@@ -69,37 +84,61 @@ template <bool Polarization> struct Twin
     }
 };
 
-enum class PointValue { Response, Dual, Reflected, Stress };
-
-template <bool Polarization>
-VoigtVector pointValue(PointValue kind, const VoigtVector& x, const VoigtVector& y, const Voigt6x6& r)
+// out = factor R y + base (out may be base).
+void referenceCombination(const Voigt6x6& r, double factor, const double* y, const double* base, double* out)
 {
-    switch (kind) {
-    case PointValue::Response:
-        return y;
-    case PointValue::Dual:
-        return r * y + x;
-    case PointValue::Reflected:
-        return 2.0 * (r * y) + x;
-    case PointValue::Stress:
-        return Polarization ? VoigtVector(r * y + x) : y;
+    for (int a = 0; a < 6; ++a) {
+        double v = 0.0;
+        for (int b = 0; b < 6; ++b)
+            v += r(a, b) * y[b];
+        out[a] = factor * v + base[a];
     }
-    return y;
 }
 
-// Every point value x replaced by the chosen value of x.
-template <bool Polarization>
-void pointPass(ElasticityHyperelasticityImage& field, const SchemeContext& c,
-               const IsotropicLinearElasticMaterial& reference, double t, PointValue kind)
+PolarizationEigenstrainImage::PointSite siteOf(const SchemeContext& c, std::uint64_t i, std::uint64_t j,
+                                               std::uint64_t k, std::uint64_t l)
 {
-    const Voigt6x6 r = Twin<Polarization>::matrix(reference);
+    PolarizationEigenstrainImage::PointSite site;
+    site.colour = c.colours.at(i, j, k);
+    const SmallStrainLaw* entry = c.laws[site.colour];
+    site.material = entry != nullptr ? entry->law : nullptr;
+    site.l = l;
+    site.i = i;
+    site.j = j;
+    site.k = k;
+    return site;
+}
+
+// Every point value x of the field replaced by op(site, x).
+template <typename Op>
+void pointPass(PolarizationEigenstrainImage& field, const SchemeContext& c, Op&& op)
+{
     const FieldView view = field.pointView();
     kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         double* p = view.point(i, j, k, l);
-        const VoigtVector x = voigtOf(p);
-        VoigtVector y;
-        Twin<Polarization>::response(lawAt(c, i, j, k), reference, l, i, j, k, t, x, y);
-        store(pointValue<Polarization>(kind, x, y, r), p);
+        double x[6], out[6];
+        std::copy(p, p + 6, x);
+        op(siteOf(c, i, j, k, l), x, out);
+        std::copy(out, out + 6, p);
+    });
+}
+
+// The same with the previous field's value at the point (zeros without
+// one) as the laws' history.
+template <typename Op>
+void previousPass(PolarizationEigenstrainImage& field, ElasticityHyperelasticityImage* previous,
+                  const SchemeContext& c, Op&& op)
+{
+    const FieldView view = field.pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : view;
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* p = view.point(i, j, k, l);
+        double x[6], old[6] = {0, 0, 0, 0, 0, 0}, out[6];
+        std::copy(p, p + 6, x);
+        if (previous != nullptr)
+            std::copy(before.point(i, j, k, l), before.point(i, j, k, l) + 6, old);
+        op(siteOf(c, i, j, k, l), old, x, out);
+        std::copy(out, out + 6, p);
     });
 }
 
@@ -212,10 +251,10 @@ Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present
 
 // Σ over the window of the field's values times the solution quantity of
 // the values stored in the file (less those of the base file): the stored
-// unknown is turned into its solution quantity point by point.
-template <bool Polarization>
-double convertedEnergySum(ElasticityHyperelasticityImage& field, const SchemeContext& c,
-                          const IsotropicLinearElasticMaterial& ref, double t, const homogenization::Window& w,
+// unknown is turned into its solution quantity point by point, at the
+// field's temperature change.
+double convertedEnergySum(PolarizationEigenstrainImage& field, const SchemeContext& c,
+                          const IsotropicLinearElasticMaterial& ref, const homogenization::Window& w,
                           const std::string& file, const std::string& base)
 {
     const FilesystemImage stored(file, homogenization::layoutOf(field), base);
@@ -228,13 +267,13 @@ double convertedEnergySum(ElasticityHyperelasticityImage& field, const SchemeCon
             for (std::uint64_t y = w.y0; y < w.y1; ++y)
                 for (std::uint64_t z = w.z0; z < w.z1; ++z)
                     for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
-                        VoigtVector value, quantity;
+                        double value[6], quantity[6];
                         for (std::uint64_t m = 0; m < 6; ++m)
-                            value(Eigen::Index(m)) = own.read(x, y, z, q, m);
-                        Twin<Polarization>::response(lawAt(c, x, y, z), ref, q, x, y, z, t, value, quantity);
+                            value[m] = own.read(x, y, z, q, m);
+                        field.pointResponse(ref, siteOf(c, x, y, z, q), value, quantity);
                         double p = 0.0;
                         for (std::uint64_t m = 0; m < 6; ++m)
-                            p += field.valueAt(q, m, x, y, z) * quantity(Eigen::Index(m));
+                            p += field.valueAt(q, m, x, y, z) * quantity[m];
                         s += weights[q] * p;
                     }
             partials[x] = s;
@@ -242,6 +281,26 @@ double convertedEnergySum(ElasticityHyperelasticityImage& field, const SchemeCon
     });
     return partials.sum();
 }
+
+// The laws evaluated at another temperature change while a stored load
+// case is converted; the step's value comes back afterwards.
+class TemperatureScope
+{
+public:
+    TemperatureScope(double& slot, double t)
+        : m_slot(slot)
+        , m_kept(slot)
+    {
+        slot = t;
+    }
+    ~TemperatureScope() { m_slot = m_kept; }
+    TemperatureScope(const TemperatureScope&) = delete;
+    TemperatureScope& operator=(const TemperatureScope&) = delete;
+
+private:
+    double& m_slot;
+    double m_kept;
+};
 
 // Mandel form: shear rows and columns scaled so that the eigenvalues are
 // those of the fourth-order tensor (2 mu and 3 K of an isotropic law).
@@ -263,11 +322,21 @@ const IsotropicLinearElasticMaterial& PolarizationEigenstrainTwin<P>::handOverRe
         m_lambda0 = c.reference.lambda0;
         m_mu0 = c.reference.mu0;
         m_referenceSet = true;
+        m_referenceMatrix = Twin<P>::matrix(m_lawReference);
     }
     for (const SmallStrainLaw& entry : c.lawStorage)
         if (entry.law != nullptr)
             entry.law->setReferenceMaterial(m_lawReference);
     return m_lawReference;
+}
+
+template <bool P>
+const Voigt6x6& PolarizationEigenstrainTwin<P>::referenceMatrixOf(const Reference& reference, Voigt6x6& scratch) const
+{
+    if (m_referenceSet && &reference == &m_lawReference)
+        return m_referenceMatrix;
+    scratch = Twin<P>::matrix(reference);
+    return scratch;
 }
 
 template <bool P>
@@ -296,67 +365,189 @@ ElasticityHyperelasticityImage& PolarizationEigenstrainTwin<P>::auxiliaryField()
     return *m_auxiliary;
 }
 
+// ---- the passes ---------------------------------------------------------------
+
+void PolarizationEigenstrainImage::responsePass(const SchemeContext& c)
+{
+    const Reference& reference = handOverReference(c);
+    pointPass(*this, c, [&](const PointSite& site, const double* x, double* out) {
+        pointResponse(reference, site, x, out);
+    });
+}
+
+void PolarizationEigenstrainImage::dualValuePass(const SchemeContext& c)
+{
+    const Reference& reference = handOverReference(c);
+    pointPass(*this, c, [&](const PointSite& site, const double* x, double* out) {
+        pointDualValue(reference, site, x, out);
+    });
+}
+
+void PolarizationEigenstrainImage::reflectPass(const SchemeContext& c)
+{
+    const Reference& reference = handOverReference(c);
+    pointPass(*this, c, [&](const PointSite& site, const double* x, double* out) {
+        pointReflectedValue(reference, site, x, out);
+    });
+}
+
+// ---- the point operations -------------------------------------------------
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::referenceTensorProduct(const Reference& reference, const double* v,
+                                                            double* out) const
+{
+    // The reference is isotropic: its normal block and its shear diagonal.
+    Voigt6x6 scratch;
+    const Voigt6x6& m = referenceMatrixOf(reference, scratch);
+    double result[6];
+    for (int a = 0; a < 3; ++a)
+        result[a] = m(a, 0) * v[0] + m(a, 1) * v[1] + m(a, 2) * v[2];
+    for (int a = 3; a < 6; ++a)
+        result[a] = m(a, a) * v[a];
+    std::copy(result, result + 6, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointResponse(const Reference& reference, const PointSite& site,
+                                                   const double* x, double* out) const
+{
+    if (site.material == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector y;
+    Twin<P>::response(*site.material, reference, site.l, site.i, site.j, site.k, m_temperature, voigtOf(x), y);
+    store(y, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointDualValue(const Reference& reference, const PointSite& site,
+                                                    const double* x, double* out) const
+{
+    double y[6];
+    Voigt6x6 scratch;
+    pointResponse(reference, site, x, y);
+    referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, x, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointReflectedValue(const Reference& reference, const PointSite& site,
+                                                         const double* x, double* out) const
+{
+    double y[6];
+    Voigt6x6 scratch;
+    pointResponse(reference, site, x, y);
+    referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, x, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointResponseFromPrevious(const Reference& context, const Reference& reference,
+                                                               const PointSite& site, const double* p,
+                                                               const double* n, double* out, bool linearise) const
+{
+    if (site.material == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    const VoigtVector previous = voigtOf(p), value = voigtOf(n);
+    VoigtVector y;
+    if (linearise)
+        Twin<P>::increment(*site.material, context, reference, site.l, site.i, site.j, site.k, m_temperature,
+                           previous, previous, VoigtVector(value - previous), y);
+    else
+        Twin<P>::fromPrevious(*site.material, context, reference, site.l, site.i, site.j, site.k, m_temperature,
+                              previous, value, y);
+    store(y, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointDualValueFromPrevious(const Reference& context,
+                                                                const Reference& reference, const PointSite& site,
+                                                                const double* p, const double* n, double* out,
+                                                                bool linearise) const
+{
+    double y[6];
+    Voigt6x6 scratch;
+    pointResponseFromPrevious(context, reference, site, p, n, y, linearise);
+    referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, n, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointReflectedValueFromPrevious(const Reference& context,
+                                                                     const Reference& reference,
+                                                                     const PointSite& site, const double* p,
+                                                                     const double* n, double* out,
+                                                                     bool linearise) const
+{
+    double y[6];
+    Voigt6x6 scratch;
+    pointResponseFromPrevious(context, reference, site, p, n, y, linearise);
+    referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, n, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointResponseToIncrement(const Reference& context, const Reference& reference,
+                                                              const PointSite& site, const double* p,
+                                                              const double* c, const double* d, double* out) const
+{
+    if (site.material == nullptr) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    VoigtVector y;
+    Twin<P>::increment(*site.material, context, reference, site.l, site.i, site.j, site.k, m_temperature,
+                       voigtOf(p), voigtOf(c), voigtOf(d), y);
+    store(y, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointDualValueToIncrement(const Reference& context, const Reference& reference,
+                                                               const PointSite& site, const double* p,
+                                                               const double* c, const double* d, double* out) const
+{
+    double y[6];
+    Voigt6x6 scratch;
+    pointResponseToIncrement(context, reference, site, p, c, d, y);
+    referenceCombination(referenceMatrixOf(reference, scratch), 1.0, y, c, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::pointReflectedValueToIncrement(const Reference& context,
+                                                                    const Reference& reference,
+                                                                    const PointSite& site, const double* p,
+                                                                    const double* c, const double* d,
+                                                                    double* out) const
+{
+    double y[6], cd[6];
+    Voigt6x6 scratch;
+    pointResponseToIncrement(context, reference, site, p, c, d, y);
+    for (int m = 0; m < 6; ++m)
+        cd[m] = c[m] + d[m];
+    referenceCombination(referenceMatrixOf(reference, scratch), 2.0, y, cd, out);
+}
+
+// ---- the scheme step ------------------------------------------------------
+
 template <bool P>
 void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load)
 {
     checkSchemeSupported(*this, c);
-    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
-    const Voigt6x6 r = Twin<P>::matrix(reference);
     const bool general = !c.keywords->hasDefaultAlphaBeta();
-    pointPass<P>(*this, c, reference, m_temperature, general ? PointValue::Response : PointValue::Reflected);
+    if (general)
+        this->responsePass(c);
+    else
+        this->reflectPass(c);
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
     const std::vector<double> means = macroscopicMeanValue(c, load);
-    // G is Gamma0 for the polarization and Delta0 for the eigenstrain; the
-    // Green road gives -G and -G' of its input.
     if (!general) {
-        if (c.greenOperatorType == 0 && c.filterType == 0 && points == 1) {
-            // The closed form of the continuous operator, in place.
-            const FieldView view = this->pointView();
-            kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
-                view, c.reference.record(), r, c.lengths, 0, false,
-                [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                    const CoefficientFactors&, std::complex<double>* v) {
-                    if (unpairedNyquist(view, i, j, kc)) {
-                        std::fill(v, v + 6, std::complex<double>());
-                        return;
-                    }
-                    if constexpr (P) {
-                        // The strain fluctuation is -Gamma0 tau.
-                        specializedGreenOperator(record, xi, v);
-                        for (int m = 0; m < 6; ++m)
-                            v[m] = -v[m];
-                    } else {
-                        specializedStressGreenOperator(record, xi, v);
-                    }
-                });
-        } else {
-            ElasticityHyperelasticityImage& work = workField();
-            FieldView workView = work.pointView();
-            copyStorage(*this, work);
-            if (!applySpecializedGreenOperator(work, workView, c, P))
-                applyGreenOperatorLarge(work, workView, c, P);
-            // x + 2 R G x = x + 2 (-R) (-G x).
-            matrixProduct(*this, nullptr, work, -r, 2.0);
-        }
+        applyGreenOperator(c);
         for (std::uint64_t q = 0; q < points; ++q)
             this->setMeanValue(q, means.data() + 6 * q);
     } else {
         ElasticityHyperelasticityImage& w = auxiliaryField();
-        ElasticityHyperelasticityImage& work = workField();
-        FieldView workView = work.pointView();
-        const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
-        // W + alpha R G(W + R y) + beta G'(y).
-        matrixProduct(work, &w, *this, r, 1.0);
-        if (!applySpecializedGreenOperator(work, workView, c, P))
-            applyGreenOperatorLarge(work, workView, c, P);
-        matrixProduct(w, nullptr, work, -r, alpha);
-        copyStorage(*this, work);
-        if (!applySpecializedGreenOperator(work, workView, c, !P))
-            applyGreenOperatorLarge(work, workView, c, !P);
-        if (c.greenOperatorType == 0)
-            companionAtUnpairedNyquist(work, *this, r);
-        fft::addScaled(w, work, -beta);
+        applyGreenOperatorGeneral(c, w);
         for (std::uint64_t q = 0; q < points; ++q)
             w.setMeanValue(q, means.data() + 6 * q);
         copyStorage(w, *this);
@@ -365,22 +556,123 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
 }
 
 template <bool P>
-std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const SchemeContext& c, const double* load)
+void PolarizationEigenstrainTwin<P>::applyGreenOperator(const SchemeContext& c)
 {
     const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    // G is Gamma0 for the polarization and Delta0 for the eigenstrain; the
+    // Green road gives -G and -G' of its input.
+    if (c.greenOperatorType == 0 && c.filterType == 0 && this->pointCount() == 1) {
+        // The closed form of the continuous operator, in place.
+        const FieldView view = this->pointView();
+        kernels::PolarizationEigenstrainImage::greenReflectionSpecializedKernel(
+            view, c.reference.record(), r, c.lengths, 0, false,
+            [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const CoefficientFactors&, std::complex<double>* v) {
+                if (unpairedNyquist(view, i, j, kc)) {
+                    std::fill(v, v + 6, std::complex<double>());
+                    return;
+                }
+                if constexpr (P) {
+                    // The strain fluctuation is -Gamma0 tau.
+                    specializedGreenOperator(record, xi, v);
+                    for (int m = 0; m < 6; ++m)
+                        v[m] = -v[m];
+                } else {
+                    specializedStressGreenOperator(record, xi, v);
+                }
+            });
+        return;
+    }
+    ElasticityHyperelasticityImage& work = workField();
+    FieldView workView = work.pointView();
+    copyStorage(*this, work);
+    if (!applySpecializedGreenOperator(work, workView, c, P))
+        applyGreenOperatorLarge(work, workView, c, P);
+    // x + 2 R G x = x + 2 (-R) (-G x).
+    matrixProduct(*this, nullptr, work, -r, 2.0);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::applyGreenOperatorGeneral(const SchemeContext& c,
+                                                               ElasticityHyperelasticityImage& w)
+{
+    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    ElasticityHyperelasticityImage& work = workField();
+    FieldView workView = work.pointView();
+    const double alpha = c.keywords->getAlpha(), beta = c.keywords->getBeta();
+    // w + alpha R G(w + R y) + beta G'(y), y this field.
+    matrixProduct(work, &w, *this, r, 1.0);
+    if (!applySpecializedGreenOperator(work, workView, c, P))
+        applyGreenOperatorLarge(work, workView, c, P);
+    matrixProduct(w, nullptr, work, -r, alpha);
+    copyStorage(*this, work);
+    if (!applySpecializedGreenOperator(work, workView, c, !P))
+        applyGreenOperatorLarge(work, workView, c, !P);
+    if (c.greenOperatorType == 0)
+        companionAtUnpairedNyquist(work, *this, r);
+    fft::addScaled(w, work, -beta);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::prescribedMean(const SchemeContext& c, const double* load, std::uint64_t q,
+                                                    double* out)
+{
+    if (!c.keywords->hasStrainOrStressLoad()) {
+        std::copy(load, load + 6, out);
+        return;
+    }
+    const Six own = meanOf(*this, q);
+    double re[6];
+    referenceTensorProduct(handOverReference(c), load, re);
+    for (int m = 0; m < 6; ++m)
+        out[m] = own[std::size_t(m)] - 2.0 * re[m];
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::prescribedMeanGeneral(const SchemeContext& c, ElasticityHyperelasticityImage& w,
+                                                           const double* load, std::uint64_t q, double* out)
+{
+    if (!c.keywords->hasStrainOrStressLoad()) {
+        std::copy(load, load + 6, out);
+        return;
+    }
+    const Six own = meanOf(*this, q), auxiliary = meanOf(w, q);
+    double difference[6], product[6];
+    for (int m = 0; m < 6; ++m)
+        difference[m] = load[m] - own[std::size_t(m)];
+    referenceTensorProduct(handOverReference(c), difference, product);
+    const double beta = c.keywords->getBeta();
+    for (int m = 0; m < 6; ++m)
+        out[m] = auxiliary[std::size_t(m)] + beta * product[m];
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::addExternalForce(const SchemeContext& c, FFTImage& strain)
+{
+    if (!P)
+        fatalInputError("falsch");
+    if (!c.keywords->hasDefaultAlphaBeta())
+        fatalInputError("The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
+    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    const FieldView target = this->pointView();
+    const FieldView source = strain.fieldView();
+    kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* x = target.point(i, j, k, l);
+        referenceCombination(r, -2.0, source.point(i, j, k, 0), x, x);
+    });
+}
+
+template <bool P>
+std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const SchemeContext& c, const double* load)
+{
     const bool general = !c.keywords->hasDefaultAlphaBeta();
-    const bool prescribesQuantity = c.keywords->hasStrainOrStressLoad();
-    const VoigtVector e = voigtOf(load);
     const std::uint64_t points = this->pointCount();
     std::vector<double> means(6 * points);
     for (std::uint64_t q = 0; q < points; ++q) {
-        VoigtVector out = e;
-        const VoigtVector own = voigtOf(meanOf(*this, q).data());
-        if (prescribesQuantity && !general)
-            out = own - 2.0 * (r * e);
-        else if (prescribesQuantity)
-            out = voigtOf(meanOf(auxiliaryField(), q).data()) + c.keywords->getBeta() * (r * (e - own));
-        store(out, means.data() + 6 * q);
+        if (general)
+            prescribedMeanGeneral(c, auxiliaryField(), load, q, means.data() + 6 * q);
+        else
+            prescribedMean(c, load, q, means.data() + 6 * q);
     }
     return means;
 }
@@ -388,14 +680,15 @@ std::vector<double> PolarizationEigenstrainTwin<P>::macroscopicMeanValue(const S
 template <bool P>
 void PolarizationEigenstrainTwin<P>::resolveMacroscopicLoad(const SchemeContext& c, const double* load, double* out)
 {
-    const VoigtVector e = voigtOf(load);
     if (!c.keywords->hasStrainOrStressLoad()) {
-        store(e, out);
+        std::copy(load, load + 6, out);
         return;
     }
-    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
     const double factor = c.keywords->hasDefaultAlphaBeta() ? -2.0 : c.keywords->getBeta();
-    store(VoigtVector(factor * (r * e)), out);
+    double re[6];
+    referenceTensorProduct(handOverReference(c), load, re);
+    for (int m = 0; m < 6; ++m)
+        out[m] = factor * re[m];
 }
 
 template <bool P>
@@ -414,13 +707,19 @@ template <bool P>
 double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeContext& c)
 {
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
-    const Voigt6x6 r = Twin<P>::matrix(reference);
     const FieldView view = this->pointView();
     return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        const VoigtVector x = voigtOf(view.point(i, j, k, l));
-        VoigtVector y;
-        Twin<P>::response(lawAt(c, i, j, k), reference, l, i, j, k, m_temperature, x, y);
-        return view.weights[l] * pointValue<P>(PointValue::Stress, x, y, r).squaredNorm();
+        // The stress: the dual value of a polarization, the response to an
+        // eigenstrain.
+        double stress[6];
+        if constexpr (P)
+            pointDualValue(reference, siteOf(c, i, j, k, l), view.point(i, j, k, l), stress);
+        else
+            pointResponse(reference, siteOf(c, i, j, k, l), view.point(i, j, k, l), stress);
+        double s = 0.0;
+        for (int m = 0; m < 6; ++m)
+            s += stress[m] * stress[m];
+        return view.weights[l] * s;
     });
 }
 
@@ -428,7 +727,10 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::applyMaterialLaw(const SchemeContext& c)
 {
     this->flushPendingStepSave();
-    pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Dual);
+    const Reference& reference = handOverReference(c);
+    previousPass(*this, nullptr, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
+        pointDualValueFromPrevious(reference, reference, site, p, n, out, false);
+    });
     this->setBufferState(SolutionBufferState::Derived);
 }
 
@@ -436,7 +738,10 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext& c)
 {
     this->flushPendingStepSave();
-    pointPass<P>(*this, c, handOverReference(c), m_temperature, PointValue::Response);
+    const Reference& reference = handOverReference(c);
+    previousPass(*this, nullptr, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
+        pointResponseFromPrevious(reference, reference, site, p, n, out, false);
+    });
     this->setBufferState(SolutionBufferState::Derived);
 }
 
@@ -445,9 +750,7 @@ void PolarizationEigenstrainTwin<P>::materialResponseAtVoxel(const SchemeContext
                                                              std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                                              const double* value, double* out)
 {
-    VoigtVector result;
-    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, voigtOf(value), result);
-    store(result, out);
+    pointResponse(m_lawReference, siteOf(c, x, y, z, q), value, out);
 }
 
 template <bool P>
@@ -455,30 +758,28 @@ void PolarizationEigenstrainTwin<P>::dualValueAtVoxel(const SchemeContext& c, st
                                                       std::uint64_t y, std::uint64_t z, const double* value,
                                                       double* out)
 {
-    const VoigtVector v = voigtOf(value);
-    VoigtVector result;
-    Twin<P>::response(lawAt(c, x, y, z), m_lawReference, q, x, y, z, m_temperature, v, result);
-    store(pointValue<P>(PointValue::Dual, v, result, Twin<P>::matrix(m_lawReference)), out);
+    pointDualValue(m_lawReference, siteOf(c, x, y, z, q), value, out);
 }
 
 template <bool P>
 void PolarizationEigenstrainTwin<P>::evaluateMaterial(const SchemeContext& c, std::uint64_t q, std::uint64_t x,
-                                                      std::uint64_t y, std::uint64_t z, const double*,
+                                                      std::uint64_t y, std::uint64_t z, const double* previous,
                                                       const double* value, double* out)
 {
-    materialResponseAtVoxel(c, q, x, y, z, value, out);
+    const double zeros[6] = {0, 0, 0, 0, 0, 0};
+    pointResponseFromPrevious(m_lawReference, m_lawReference, siteOf(c, x, y, z, q),
+                              previous != nullptr ? previous : zeros, value, out, false);
 }
 
 template <bool P>
 void PolarizationEigenstrainTwin<P>::evaluateLinearizedMaterial(const SchemeContext& c, std::uint64_t q,
                                                                 std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                                                                const double*, const double* base,
+                                                                const double* previous, const double* base,
                                                                 const double* increment, double* out)
 {
-    double sum[6];
-    for (int m = 0; m < 6; ++m)
-        sum[m] = base[m] + increment[m];
-    materialResponseAtVoxel(c, q, x, y, z, sum, out);
+    const double zeros[6] = {0, 0, 0, 0, 0, 0};
+    pointResponseToIncrement(m_lawReference, m_lawReference, siteOf(c, x, y, z, q),
+                             previous != nullptr ? previous : zeros, base, increment, out);
 }
 
 template <bool P>
@@ -517,16 +818,23 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
         if (!keywords.computeLoadCase(k))
             continue;
         load(k);
-        pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), PointValue::Response);
+        {
+            const TemperatureScope scope(m_temperature, conversionTemperature(keywords, k, base));
+            this->responsePass(c);
+        }
         const Six row = componentSums(*this, w);
         for (int m = 0; m < 6; ++m)
             a(k, m) = row[std::size_t(m)];
         load(k);
-        pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), PointValue::Dual);
+        {
+            const TemperatureScope scope(m_temperature, conversionTemperature(keywords, k, base));
+            this->dualValuePass(c);
+        }
         for (int j = k; j <= 5; ++j)
-            if (keywords.computeLoadCase(j))
-                u(j, k) += convertedEnergySum<P>(*this, c, reference, conversionTemperature(keywords, j, base), w,
-                                                 files(j), baseFile);
+            if (keywords.computeLoadCase(j)) {
+                const TemperatureScope scope(m_temperature, conversionTemperature(keywords, j, base));
+                u(j, k) += convertedEnergySum(*this, c, reference, w, files(j), baseFile);
+            }
     }
     this->setBufferState(SolutionBufferState::Derived);
     for (int i = 0; i < 6; ++i)
@@ -562,18 +870,23 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
     const Window w = windowOf(*this, keywords);
     const double nw = fullWindowVoxels(*this, keywords);
-    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
     Voigt6x6 a = Voigt6x6::Zero(), s = Voigt6x6::Zero();
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
             continue;
-        for (const PointValue kind : {PointValue::Response, PointValue::Dual}) {
+        for (const bool response : {true, false}) {
             this->readFromFile(files(k));
             if (base)
                 this->subtractStoredField(files(-1));
-            pointPass<P>(*this, c, reference, conversionTemperature(keywords, k, base), kind);
+            {
+                const TemperatureScope scope(m_temperature, conversionTemperature(keywords, k, base));
+                if (response)
+                    this->responsePass(c);
+                else
+                    this->dualValuePass(c);
+            }
             const Six row = componentSums(*this, w);
-            Voigt6x6& target = kind == PointValue::Response ? a : s;
+            Voigt6x6& target = response ? a : s;
             for (int m = 0; m < 6; ++m)
                 target(k, m) = row[std::size_t(m)];
         }
@@ -609,20 +922,23 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
     const Window w = windowOf(*this, keywords);
     const double d = fullWindowVoxels(*this, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
-    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
-    const auto sums = [&](PointValue kind) {
+    const auto sums = [&](bool response) {
         this->readFromFile(files(6));
         if (base)
             this->subtractStoredField(files(-1));
-        pointPass<P>(*this, c, reference, conversionTemperature(keywords, 6, base), kind);
+        const TemperatureScope scope(m_temperature, conversionTemperature(keywords, 6, base));
+        if (response)
+            this->responsePass(c);
+        else
+            this->dualValuePass(c);
         return componentSums(*this, w);
     };
-    const Six dual = sums(PointValue::Dual);
+    const Six dual = sums(false);
     if (keywords.hasStrainOrStressLoad()) {
         for (int i = 0; i < 6; ++i)
             out[std::size_t(i)] = dual[std::size_t(i)] / d;
     } else {
-        const Six solution = sums(PointValue::Response);
+        const Six solution = sums(true);
         for (int i = 0; i < 6; ++i) {
             double v = dual[std::size_t(i)];
             for (int j = 0; j < 6; ++j)

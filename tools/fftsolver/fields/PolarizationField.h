@@ -48,6 +48,87 @@ public:
     // is saved first when its save is pending, the buffer is left Derived.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
 
+    // Where a point operation evaluates: the law of the voxel's colour (null
+    // for a colour without one, which answers zeros), the colour, point l of
+    // voxel (i, j, k).
+    struct PointSite
+    {
+        DiscretizedElasticMaterial* material = nullptr;
+        unsigned char colour = 0;
+        std::uint64_t l = 0, i = 0, j = 0, k = 0;
+    };
+    using Reference = IsotropicLinearElasticMaterial;
+
+    // The point operations, six values in and out. y is the law's response
+    // to a value x of the unknown (the strain of a polarization, the stress
+    // of an eigenstrain) at the field's temperature change, R the matrix of
+    // the reference as the laws see it (negated: -C0, resp. -S0) and r(v) its
+    // product. The dual value R y + x is the other quantity (the stress of a
+    // polarization, the strain of an eigenstrain); the reflection 2 R y + x
+    // is what the default scheme transforms.
+    virtual void referenceTensorProduct(const Reference& reference, const double* v, double* out) const = 0;
+    virtual void pointResponse(const Reference& reference, const PointSite& site, const double* x,
+                               double* out) const = 0;
+    virtual void pointDualValue(const Reference& reference, const PointSite& site, const double* x,
+                                double* out) const = 0;
+    virtual void pointReflectedValue(const Reference& reference, const PointSite& site, const double* x,
+                                     double* out) const = 0;
+    // The same with the previous value p as the laws' history and n the new
+    // value; linearise evaluates the laws' increment form at p towards n.
+    // Dual and reflection add R y, resp. 2 R y, to n.
+    virtual void pointResponseFromPrevious(const Reference& context, const Reference& reference,
+                                           const PointSite& site, const double* p, const double* n, double* out,
+                                           bool linearise) const = 0;
+    virtual void pointDualValueFromPrevious(const Reference& context, const Reference& reference,
+                                            const PointSite& site, const double* p, const double* n, double* out,
+                                            bool linearise) const = 0;
+    virtual void pointReflectedValueFromPrevious(const Reference& context, const Reference& reference,
+                                                 const PointSite& site, const double* p, const double* n,
+                                                 double* out, bool linearise) const = 0;
+    // The laws' increment form: the response at the current value c (history
+    // p) expanded in the direction d. Dual: R y + c; reflection 2 R y + c + d.
+    virtual void pointResponseToIncrement(const Reference& context, const Reference& reference,
+                                          const PointSite& site, const double* p, const double* c, const double* d,
+                                          double* out) const = 0;
+    virtual void pointDualValueToIncrement(const Reference& context, const Reference& reference,
+                                           const PointSite& site, const double* p, const double* c, const double* d,
+                                           double* out) const = 0;
+    virtual void pointReflectedValueToIncrement(const Reference& context, const Reference& reference,
+                                                const PointSite& site, const double* p, const double* c,
+                                                const double* d, double* out) const = 0;
+
+    // The Fourier-space parts of a step, on the transformed field (zero
+    // frequency left alone). Default scheme: x += 2 R G x in place, G =
+    // Gamma0 for the polarization, Delta0 for the eigenstrain. General
+    // scheme, this field holding the transformed responses y: the auxiliary
+    // field w += alpha R G(w + R y) + beta G'(y), G' the companion operator.
+    virtual void applyGreenOperator(const SchemeContext& context) = 0;
+    virtual void applyGreenOperatorGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w) = 0;
+    // The mean the load (six values) prescribes for point q of the
+    // transformed field: the load itself unless it is a load of the solution
+    // quantity e; then m - 2 R e (default scheme, m this field's mean) or
+    // m_w + beta R (e - m) (general scheme, m_w the auxiliary field's).
+    virtual void prescribedMean(const SchemeContext& context, const double* load, std::uint64_t q,
+                                double* out) = 0;
+    virtual void prescribedMeanGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w,
+                                       const double* load, std::uint64_t q, double* out) = 0;
+
+    // The body force's part of a step, added after it: with e_f the strain
+    // the force causes in the reference medium (zero mean, one value per
+    // voxel), the default scheme's polarization gains 2 C0 e_f = -2 R e_f:
+    // its step maps x to tau + 2 C0 eps for the strain eps of the Lippmann-
+    // Schwinger update, which the force raises by e_f. The eigenstrain field
+    // and the general scheme have no such term and end the run.
+    virtual void addExternalForce(const SchemeContext& context, FFTImage& strain) = 0;
+
+    // Passes over every point of the field: each value x replaced by
+    // pointResponse, pointDualValue or pointReflectedValue of it, after the
+    // reference is handed to the laws. Neither saves the solution nor
+    // touches the buffer state.
+    void responsePass(const SchemeContext& context);
+    void dualValuePass(const SchemeContext& context);
+    void reflectPass(const SchemeContext& context);
+
     // The temperature changes of the step and of the solve at hand (the
     // step's plus the increment in the thermal load case): the laws are
     // evaluated at the current one.
@@ -128,6 +209,35 @@ public:
                                             const LoadCaseFiles& files, bool baseFlag) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
+
+    void referenceTensorProduct(const Reference& reference, const double* v, double* out) const override;
+    void pointResponse(const Reference& reference, const PointSite& site, const double* x,
+                       double* out) const final;
+    void pointDualValue(const Reference& reference, const PointSite& site, const double* x,
+                        double* out) const override;
+    void pointReflectedValue(const Reference& reference, const PointSite& site, const double* x,
+                             double* out) const override;
+    void pointResponseFromPrevious(const Reference& context, const Reference& reference, const PointSite& site,
+                                   const double* p, const double* n, double* out, bool linearise) const final;
+    void pointDualValueFromPrevious(const Reference& context, const Reference& reference, const PointSite& site,
+                                    const double* p, const double* n, double* out, bool linearise) const override;
+    void pointReflectedValueFromPrevious(const Reference& context, const Reference& reference,
+                                         const PointSite& site, const double* p, const double* n, double* out,
+                                         bool linearise) const override;
+    void pointResponseToIncrement(const Reference& context, const Reference& reference, const PointSite& site,
+                                  const double* p, const double* c, const double* d, double* out) const final;
+    void pointDualValueToIncrement(const Reference& context, const Reference& reference, const PointSite& site,
+                                   const double* p, const double* c, const double* d, double* out) const override;
+    void pointReflectedValueToIncrement(const Reference& context, const Reference& reference,
+                                        const PointSite& site, const double* p, const double* c, const double* d,
+                                        double* out) const override;
+    void applyGreenOperator(const SchemeContext& context) override;
+    void applyGreenOperatorGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w) override;
+    void prescribedMean(const SchemeContext& context, const double* load, std::uint64_t q, double* out) override;
+    void prescribedMeanGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w, const double* load,
+                               std::uint64_t q, double* out) override;
+    void addExternalForce(const SchemeContext& context, FFTImage& strain) override;
+
     void setTemperatureChanges(double step, double current) override
     {
         m_stepTemperature = step;
@@ -142,10 +252,14 @@ private:
     // of the step with a base) turn into their quantities: the increment in
     // the thermal case, and the step's without a base.
     double conversionTemperature(const KeyWordsTessaro& keywords, int loadCase, bool base) const;
+    // R of the reference: kept for the one the laws were handed (the point
+    // operations run once per point), formed in scratch for another.
+    const Voigt6x6& referenceMatrixOf(const Reference& reference, Voigt6x6& scratch) const;
     ElasticityHyperelasticityImage& workField();
     ElasticityHyperelasticityImage& auxiliaryField();
 
     IsotropicLinearElasticMaterial m_lawReference;
+    Voigt6x6 m_referenceMatrix = Voigt6x6::Zero();
     double m_lambda0 = 0.0, m_mu0 = 0.0;
     bool m_referenceSet = false;
     double m_stepTemperature = 0.0, m_temperature = 0.0;

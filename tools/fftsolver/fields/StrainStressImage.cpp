@@ -785,20 +785,21 @@ void StrainStressImage::materialResponseAtVoxel(const SchemeContext&, std::uint6
 void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                          std::uint64_t y, std::uint64_t z, const double* value, double* out)
 {
-    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
         std::fill(out, out + 6, 0.0);
         return;
     }
-    VoigtVector own, result;
-    for (int m = 0; m < 6; ++m)
-        own(m) = value[m];
+    // At the step's temperature change, as the scheme steps and
+    // applyMaterialLaw evaluate the laws.
+    Vector6 result;
     if (isStrainBased())
-        law->law->S(q, x, y, z, own, result);
+        StrainOps{context.reference, endTemperature(*this)}.responseWithHistory(
+            law, 0, q, x, y, z, Vector6{}, kernels::load6(value), result, false);
     else
-        law->law->E(q, x, y, z, own, result);
-    for (int m = 0; m < 6; ++m)
-        out[m] = result(m);
+        StressOps{context.reference, endTemperature(*this)}.responseWithHistory(
+            law, 0, q, x, y, z, Vector6{}, kernels::load6(value), result, false);
+    std::copy(result.begin(), result.end(), out);
 }
 
 void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,

@@ -197,8 +197,9 @@ void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
     runBiCGStab(
         x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
         [&](int i) {
+            // Ap is next written by the next product.
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
-                                  start, env);
+                                  start, env, f.Ap);
         },
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); });
 }
@@ -212,7 +213,7 @@ void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
     startResidual(x, context, start.mean, f, linearLaws);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
-        [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env); },
+        [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env, f.Ap); },
         [&] {
             if (!keywords.getLinearizeWithNR())
                 *env.out << std::endl;
@@ -261,8 +262,9 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                 image += *f.e0;
         },
         [&](int i) {
+            // Ap is next written by the next product.
             return loadCaseChecks(chain, x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, i,
-                                  start, env);
+                                  start, env, f.Ap);
         },
         [&] { loadCaseBreakdown(keywords, finishedSolves, env); },
         [&] {

@@ -110,8 +110,9 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
 
 bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
-                    int i, KrylovStart& s, const StopEnvironment& env)
+                    int i, KrylovStart& s, const StopEnvironment& env, ElasticityHyperelasticityImage* scratch)
 {
+    const KrylovVectors v(context);
     const auto counted = [&](bool passed) {
         if (passed)
             --finishedSolves;
@@ -123,8 +124,12 @@ bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
                                                   s.reference, env));
         },
         [&] {
-            return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
-                                                      s.divergence, env, loadCase));
+            if (scratch == nullptr)
+                return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step,
+                                                          i, s.divergence, env, loadCase));
+            v.copy(*scratch, field);
+            return counted(divergenceStopTestLoadCase(*scratch, context, keywords, finishedSolves, baseFlag, step, i,
+                                                      s.divergence, env, loadCase, false));
         },
         [&] {
             return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
@@ -136,11 +141,18 @@ bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
 }
 
 bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                    const KeyWordsTessaro& keywords, int step, int i, KrylovStart& s, const StopEnvironment& env)
+                    const KeyWordsTessaro& keywords, int step, int i, KrylovStart& s, const StopEnvironment& env,
+                    ElasticityHyperelasticityImage* scratch)
 {
+    const KrylovVectors v(context);
     return chain.iterate(
         [&] { return simpleStopTest(field, keywords, step, i, s.stores, s.reference, env); },
-        [&] { return divergenceStopTest(field, context, keywords, step, i, s.divergence, env); },
+        [&] {
+            if (scratch == nullptr)
+                return divergenceStopTest(field, context, keywords, step, i, s.divergence, env);
+            v.copy(*scratch, field);
+            return divergenceStopTest(*scratch, context, keywords, step, i, s.divergence, env, false);
+        },
         [&] { return stressStopTest(field, context, keywords, step, i, s.stores, s.reference, env); });
 }
 

@@ -95,15 +95,19 @@ void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro&
 StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords);
 
 // One iteration's load-case tests on the solution field; each passed test
-// is taken back from the count, the completed chain counts once.
+// is taken back from the count, the completed chain counts once. scratch:
+// a work field of the solve whose values are not needed until it is next
+// written; the Divergence test then measures a copy of the field there
+// instead of parking the field's values in its solution file.
 bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
-                    int iteration, KrylovStart& start, const StopEnvironment& env);
+                    int iteration, KrylovStart& start, const StopEnvironment& env,
+                    ElasticityHyperelasticityImage* scratch = nullptr);
 
 // One iteration's time-step tests on the solution field.
 bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int step, int iteration, KrylovStart& start,
-                    const StopEnvironment& env);
+                    const StopEnvironment& env, ElasticityHyperelasticityImage* scratch = nullptr);
 
 // The breakdown exit of a load case: outside a Newton-Raphson run the
 // iteration's line ends and the solve counts as finished.

@@ -106,9 +106,11 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
                 return passed;
             },
             [&] {
+                // w is free until the next product: the test runs on a copy
+                // of x there and needs not park it.
                 v.copy(w, x);
                 const bool passed = divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step,
-                                                               i, divergence, env, loadCase);
+                                                               i, divergence, env, loadCase, false);
                 if (passed)
                     --finishedSolves;
                 return passed;
@@ -213,7 +215,8 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
             return;
         }
         vectors.combine(w, -(theta / rho), v, 1.0);
-        if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))
+        // W is next written at the next iteration's start.
+        if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env, &W))
             return;
     }
 }
@@ -357,7 +360,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
             [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
             [&] {
                 v.copy(w, x);
-                return divergenceStopTest(w, context, keywords, step, i, divergence, env);
+                return divergenceStopTest(w, context, keywords, step, i, divergence, env, false);
             },
             [&] { return stressStopTest(x, context, keywords, step, i, stores, reference, env); });
         gamma = gammaNew;

@@ -76,7 +76,11 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     }
     field.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
-    if (bodyForce)
+    // The polarization's unknown is no strain: its field adds the force's term.
+    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
+    if (bodyForce && family)
+        family->addExternalForce(context, *bodyForce);
+    else if (bodyForce)
         addBodyForceStrain(field, *bodyForce);
 
     StopStores stores;
@@ -96,7 +100,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
         ++counters.iterationCounter;
         field.linearSchemeStep(context, load.data());
         ++counters.matrixVectorProductCounter;
-        if (bodyForce)
+        if (bodyForce && family)
+            family->addExternalForce(context, *bodyForce);
+        else if (bodyForce)
             addBodyForceStrain(field, *bodyForce);
         const bool done = chain.iterate(
             [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },

@@ -346,17 +346,22 @@ double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& 
 }
 
 // Keeps the field's values through the measure: they are parked in the
-// solution file and read back.
-double measuredDivergence(ElasticityHyperelasticityImage& field, const std::string& file,
+// solution file and read back. Without keepValues the buffer is the
+// caller's copy and the measure may leave its divergence there. Either way
+// the measure runs in the state of the field's own values (a divergence
+// cached for earlier values is not taken), which is set back afterwards.
+double measuredDivergence(ElasticityHyperelasticityImage& field, const std::string& file, bool keepValues,
                           const std::function<double()>& measure)
 {
     const SolutionBufferState state = field.getStateCode();
     const SolutionBufferState own =
         field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
-    field.writeToFile(file);
+    if (keepValues)
+        field.writeToFile(file);
     field.setBufferState(own);
     const double r = measure();
-    field.readFromFile(file);
+    if (keepValues)
+        field.readFromFile(file);
     field.setBufferState(state == SolutionBufferState::Divergence ? own : state);
     return r;
 }
@@ -364,10 +369,11 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const std::stri
 // The same for the field's own residuum. The stress field's iterates are in
 // equilibrium whatever their error: its residuum is the incompatibility of
 // their strain (a context without a colour grid has no laws to give it).
-double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file)
+double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file,
+                          bool keepValues)
 {
     const bool incompatibility = dynamic_cast<StressImage*>(&field) && context.colours.data != nullptr;
-    return measuredDivergence(field, file, [&] {
+    return measuredDivergence(field, file, keepValues, [&] {
         return incompatibility ? relativeIncompatibility(field, context) : relativeDivergence(field, context);
     });
 }
@@ -386,7 +392,7 @@ double measuredDivergenceCorrection(ElasticityHyperelasticityImage& correction,
 {
     const std::string file =
         (env.solutionFile ? env.solutionFile(loadCase) : std::string("divergence.zuz")) + ".correction";
-    const double r = measuredDivergence(correction, file, [&] {
+    const double r = measuredDivergence(correction, file, true, [&] {
         return relativeDivergenceCorrection(correction, previous, current, context);
     });
     std::error_code ignored;
@@ -426,20 +432,22 @@ bool loadCaseDivergenceTest(double r, double change, const KeyWordsTessaro& keyw
 }  // namespace
 
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env)
+                        const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s, const StopEnvironment& env,
+                        bool keepValues)
 {
     const double change = meanChangeOf(field, context, s);
-    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
+    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz",
+                                        keepValues);
     return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
 
 bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n, int i,
-                                DivergenceStores& s, const StopEnvironment& env, int loadCase)
+                                DivergenceStores& s, const StopEnvironment& env, int loadCase, bool keepValues)
 {
     const double change = meanChangeOf(field, context, s);
-    const double r =
-        measuredDivergence(field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
+    const double r = measuredDivergence(
+        field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz", keepValues);
     return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
 

@@ -79,13 +79,17 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
 // stress field, mixed loads): there the test also waits until the field's
 // mean has settled to the tolerance, and prints the larger of the two
 // changes. Iteration -1 records the references and prints nothing. The
-// field's values survive.
+// field's values survive: the measure takes the buffer, so they are parked
+// in the solution file and read back. A caller that tests a copy it throws
+// away (a Krylov solve's work field) passes keepValues false: the copy's
+// buffer then ends holding the divergence and no file is touched.
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                         const KeyWordsTessaro& keywords, int step, int iteration, DivergenceStores& stores,
-                        const StopEnvironment& env);
+                        const StopEnvironment& env, bool keepValues = true);
 bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                 const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
-                                int iteration, DivergenceStores& stores, const StopEnvironment& env, int loadCase);
+                                int iteration, DivergenceStores& stores, const StopEnvironment& env, int loadCase,
+                                bool keepValues = true);
 
 // The tests of a Newton correction of the field `current` (`previous` the
 // previous step's field, null for zeros), with the stores of the Simple test

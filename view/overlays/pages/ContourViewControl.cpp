@@ -6,7 +6,8 @@
 #include "structure/fields/widgets/VolumeFieldComboBox.h"
 #include "view/overlays/pages/RendererCheckBox.h"
 #include "view/view2d/ContourViewState.h"
-#include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/RcScalarKernel.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -40,7 +41,7 @@ ContourViewControl::ContourViewControl(ContourViewState& state, const QString& t
     : RendererControl(title, tabs),
       m_state(state)
 {
-    connect(&Renderer3D::instance().isosurface().shown(), qOverload<bool>(&VarBase::changed), this,
+    connect(&rcInterfaceVars().shown(), qOverload<bool>(&VarBase::changed), this,
             &RendererControl::slotSetEnabled);
     auto* grid = new QGridLayout(this);
 

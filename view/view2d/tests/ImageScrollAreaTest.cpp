@@ -1,7 +1,10 @@
 #include "view/view2d/ImageScrollArea.h"
 
+#include "app/commands/CmdFactory.h"
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
+#include "generators/processing/commands/RetracoCmd.h"
+#include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
@@ -153,6 +156,59 @@ TEST_F(ImageScrollAreaTest, StrokeFillsGapsAndAnEditOutsideThePictureDoesNothing
     EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:Z")), QStringLiteral("1,1"));
     QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(22, 3));
     EXPECT_TRUE(label->strokePoints().empty());
+}
+
+// A main window that only is one: painting runs its command from the GUI.
+class PlainWindow : public WindowHost
+{
+public:
+    void raiseAfterProgress(QWidget*) override {}
+    QAction* show2DViewAction() const override { return nullptr; }
+    QAction* show3DViewAction() const override { return nullptr; }
+    void beginModuleRun(const QString&) override {}
+    void endModuleRun(const QString&) override {}
+    void refresh() override {}
+};
+
+TEST_F(ImageScrollAreaTest, StrokePaintsItsVoxelsThroughTheEditCommandAtTheSameZoom)
+{
+    static const CmdTableEntry edit[] = {{"Tessaro:Edit", [] { return static_cast<Cmd*>(new RetracoCmd); }, false}};
+    addCommandTable(edit, 1);
+    PlainWindow window;
+    makeStructure(16, 4, 1, 1);  // 2 pixels a voxel: 32 x 8
+    SettingsMap& global = SettingsStore::instance().current;
+    global.remove(QStringLiteral("Tessaro:Edit"));
+    global.put(QStringLiteral("Tessaro:Edit:DrawMode"), QStringLiteral("Continuous"));
+    global.put(QStringLiteral("Tessaro:Edit:MaterialID"), 3);
+    global.put(QStringLiteral("Tessaro:Edit:EditMode"), 0);
+    for (const char* key : {"Tessaro:Edit:SideLength1", "Tessaro:Edit:SideLength2", "Tessaro:Edit:SideLength3"})
+        global.put(QString::fromLatin1(key), 1);
+    global.put(QStringLiteral("Tessaro:Edit:Brush"), 0);
+    area.setMode(3);
+    area.setEditParameters(true, 1, 1, 1, false);
+    ImageLabel* label = area.label();
+    // From voxel (1, 2) to voxel (5, 2) along pixel row 3 (y = 2 with Orientation 0).
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(2, 3));
+    QTest::mouseMove(label, QPoint(10, 3));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3));
+
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:X")), QStringLiteral("2,3,4,5,6,6"));
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:Y")), QStringLiteral("3,3,3,3,3,3"));
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:Z")), QStringLiteral("1,1,1,1,1,1"));
+    const VG* vg = TS::instance().getVG();
+    ASSERT_NE(vg, nullptr);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(vg->get(x, y, 0), (y == 2 && x >= 1 && x <= 5) ? 3 : 0) << x << " " << y;
+    EXPECT_EQ(Renderer2D::instance().state().scaleShift.value(), 1);
+    EXPECT_TRUE(label->strokePoints().empty());
+
+    // A single click paints at once.
+    area.setEditParameters(false, 1, 1, 1, false);
+    global.put(QStringLiteral("Tessaro:Edit:DrawMode"), QStringLiteral("SingleClick"));
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(30, 7));
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:X")), QStringLiteral("16"));
+    EXPECT_EQ(TS::instance().getVG()->get(15, 0, 0), 3);
 }
 
 TEST_F(ImageScrollAreaTest, MarkedLineSetsTheVoxelLengthFromAPositiveNumber)

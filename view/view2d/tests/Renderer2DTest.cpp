@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -618,6 +619,93 @@ TEST_F(Renderer2DTest, KeptStripEqualsTheStripDrawnWhole)
     EXPECT_FALSE(strips[0] == black);
     r.statusBar().userInfoShown.set(false);
     r.statusBar().directionInfoShown.set(false);
+}
+
+// The picture kept between requests (strip, bar, reused rows) after one
+// layer changed equals a fresh render of the same state, and its slice
+// equals the voxel-by-voxel reference: rows wider than the vector passes,
+// an odd width, shown and hidden materials in one row.
+TEST_F(Renderer2DTest, PictureAfterALayerChangeEqualsAFreshRender)
+{
+    const int nx = 301, ny = 6, nz = 3;
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, ny, nz);
+    const auto idAt = [](int x, int y, int z) { return (x * 7 + y * 3 + z) % 5 % 3; };
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg->set(x, y, z, static_cast<unsigned char>(idAt(x, y, z)));
+    TS::instance().setVG(std::move(vg), 1e-6);
+    const auto valueAt = [](int x, int y, int z) { return float(x + 1000 * y + 7000 * z) * 0.37f; };
+    auto field = std::make_unique<VolumeField>(nx, ny, nz, VolumeField::CENTERED);
+    field->setName(QStringLiteral("P"));
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                field->values[static_cast<std::size_t>((z * ny + y) * nx + x)] = valueAt(x, y, z);
+    field->updateRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    Renderer2D& r = Renderer2D::instance();
+    ContourViewRenderer& contour = r.contourView();
+    contour.shown().set(true);
+    contour.colorField.set(QStringLiteral("P"));
+    contour.colorSettings().setThresholds(-10.0, 7000.0);
+    contour.useClipping.set(false);
+    r.colorBar().shown().set(true);
+    r.colorBar().align.set(1);
+    r.logo().shown().set(true);
+    r.statusBar().directionInfoShown.set(true);
+    r.statusBar().depthInfoShown.set(true);
+    // Nothing else draws into the strip, so it is kept between pictures.
+    r.arrowRenderer().shown().set(false);
+    r.tensorRenderer().shown().set(false);
+    TSVisibility& visibility = ColorOptions::instance().visibility;
+    visibility.setVisible(0, false);
+    visibility.setVisible(2, false);
+    const TSColors& colors = ColorOptions::instance().colors;
+
+    // A fresh render: a new picture size drops every kept piece.
+    const auto fresh = [&r] {
+        r.state().scaleShift.set(1);
+        r.getImage();
+        r.state().scaleShift.set(0);
+        return *r.getImage();
+    };
+    const std::function<void()> changes[] = {
+        [&] { r.state().slice.set(2); },
+        [&] { r.state().slice.set(3); },
+        [&] { r.state().slice.set(1); },
+        [&] { r.statusBar().depthInfoShown.set(false); },
+        [&] { visibility.setVisible(1, false); },
+        [&] { visibility.setVisible(2, true); },
+        [&] { r.colorBar().align.set(3); },
+        [&] { r.logo().shown().set(false); },
+    };
+    r.getImage();
+    int step = 0;
+    for (const auto& change : changes) {
+        change();
+        const QImage kept = *r.getImage();
+        ASSERT_TRUE(kept == fresh()) << "change " << step;
+        const int z = r.state().slice.value() - 1;
+        ASSERT_EQ(r.imageOffset(), QPoint(0, 0));
+        // Right of the logo, which takes a third of the width.
+        for (int y = 0; y < ny; ++y)
+            for (int x = kept.width() / 3 + 1; x < nx; ++x) {
+                const int vy = ny - 1 - y;
+                const int id = idAt(x, vy, z);
+                const QRgb expected =
+                    visibility.isVisible(id)
+                        ? qRgb(colors.getMaterialColor(id, 0), colors.getMaterialColor(id, 1),
+                               colors.getMaterialColor(id, 2))
+                        : contour.colorSettings().colorAt(valueAt(x, vy, z)) | 0xff000000u;
+                ASSERT_EQ(kept.pixel(x, y), expected) << "change " << step << " pixel " << x << "," << y;
+            }
+        ++step;
+    }
+    r.statusBar().directionInfoShown.set(false);
+    r.statusBar().depthInfoShown.set(false);
+    r.colorBar().align.set(1);
 }
 
 TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)

@@ -51,6 +51,8 @@ ColorBar2D::ColorBar2D(TVFColorSettings* settings, VarBase* rangeSource, int ste
         connect(rangeSource, qOverload<>(&VarBase::changed), this, &ColorBar2D::slotColorBarChanged);
     connect(this, qOverload<>(&VarBase::changed), this, &ColorBar2D::slotUpdate);
     connect(&stretch, qOverload<>(&VarBase::changed), this, qOverload<>(&ColorBar2D::updateColorBarSize));
+    // The bar's length follows the side it is attached to.
+    connect(&align, qOverload<>(&VarBase::changed), this, qOverload<>(&ColorBar2D::updateColorBarSize));
 }
 
 VarBase* ColorBar2D::clone() const

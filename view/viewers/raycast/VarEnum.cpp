@@ -9,6 +9,9 @@ VarEnum::VarEnum(const QString& name, const QStringList& texts, int index, Vars*
 
 void VarEnum::set(QString value)
 {
+    // Listeners of the change signals read the index: it follows the text
+    // before they are told.
+    m_index = static_cast<int>(m_texts.indexOf(value));
     VarString::set(value);
     m_index = static_cast<int>(m_texts.indexOf(m_value));
 }

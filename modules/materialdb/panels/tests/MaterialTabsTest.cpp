@@ -3,6 +3,7 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +147,92 @@ TEST_F(MaterialTabsTest, RecordWithoutRowsShowsOneEmptyRow)
     EXPECT_TRUE(cell(0, 1).isEmpty());
     EXPECT_EQ(tabs.solidDensity().state(), PropertyState::NotDefined);
     EXPECT_TRUE(tabs.solidDensity().table().table().empty());
+}
+
+SettingsMap entryMap(const QString& text)
+{
+    SettingsMap map;
+    EXPECT_TRUE(map.readString(text)) << map.errorText().toStdString();
+    return map;
+}
+
+TEST(MaterialTabsEntryTest, TypeFollowsTheRelease)
+{
+    const struct {
+        const char* entry;
+        const char* type;
+    } cases[] = {
+        {"Material1:Name A\nMaterial1:Release 2014\nMaterial1:Type Porous\nMaterial1:Flow:Parameter None", "Fluid"},
+        {"Material1:Name A\nMaterial1:Release 2015\nMaterial1:Type Porous\nMaterial1:Flow:Parameter None", "Porous"},
+        // No release counts as 2013.
+        {"Material1:Name A\nMaterial1:Type Fluid", "Solid"},
+        {"Material1:Name A\nMaterial1:Release xyz\nMaterial1:Flow:Parameter None", "Fluid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        MaterialTabs tabs(entryMap(QString::fromLatin1(c.entry)), QString(), QStringLiteral("Material1"));
+        EXPECT_EQ(tabs.typeInput()->getCurrentKey(), QString::fromLatin1(c.type));
+        EXPECT_EQ(tabs.nameLabel()->text(), QStringLiteral("A"));
+        EXPECT_EQ(tabs.tabText(0), QStringLiteral("General"));
+    }
+}
+
+TEST(MaterialTabsEntryTest, GeneralKeysAndSolidBlockRoundTrip)
+{
+    SettingsMap map = entryMap(QStringLiteral(
+        "Material1:Name A\nMaterial1:Release 2017\nMaterial1:Type Porous\nMaterial1:Color:RGB 255,0\n"
+        "Material1:Topics \"a,  b  c \"\nMaterial1:Solid:Parameter Temperature\n"
+        "Material1:Solid:Temperature 20,100 [Celsius]\nMaterial1:Solid:Density 2500,2400 [kg/m^3]\n"
+        "Material1:Flow:Parameter None\nMaterial1:DiffusionCoefficient:Parameter None\n"
+        "Material1:Permeability:Parameter None\nMaterial1:ThermalConductivity 3\n"
+        "Material2:Name B\nMaterial2:Release 2017\nMaterial2:Type Solid"));
+    MaterialTabs tabs(map, QString(), QStringLiteral("Material1"));
+    EXPECT_EQ(tabs.color(), QColor(255, 0, 0));
+    EXPECT_EQ(tabs.topicsEdit()->text(), QStringLiteral("a, b c"));
+    EXPECT_EQ(tabs.tabText(1), QStringLiteral("Solid"));
+    EXPECT_TRUE(tabs.propertyBox(0)->isChecked());
+    EXPECT_FALSE(tabs.propertyBox(4)->isChecked());
+    ASSERT_EQ(tabs.solidTable()->rowCount(), 2);
+    tabs.solidTable()->item(1, 1)->setText(QStringLiteral("2300"));
+    tabs.topicsEdit()->setText(QStringLiteral(" a , b ,, c"));
+
+    SettingsMap out = tabs.getMap();
+    out.resetPrefix();
+    EXPECT_EQ(out.getString(QStringLiteral("Material1:Type")), QStringLiteral("Porous"));
+    EXPECT_EQ(out.getIntVector(QStringLiteral("Material1:Color:RGB")), (std::vector<std::int32_t>{255, 0, 0}));
+    EXPECT_EQ(out.getString(QStringLiteral("Material1:Topics")), QStringLiteral("a,b,,c"));
+    EXPECT_EQ(out.getDoubleVector(QStringLiteral("Material1:Solid:Density")), (std::vector<double>{2500, 2300}));
+    EXPECT_EQ(out.getDoubleVector(QStringLiteral("Material1:Solid:Temperature")), (std::vector<double>{20, 100}));
+    EXPECT_EQ(out.getUnit(QStringLiteral("Material1:Solid:Temperature")), QStringLiteral("Celsius"));
+    // A porous material keeps its permeability, loses flow, diffusion and the old conductivity key.
+    EXPECT_TRUE(out.contains(QStringLiteral("Material1:Permeability")));
+    EXPECT_FALSE(out.contains(QStringLiteral("Material1:Flow")));
+    EXPECT_FALSE(out.contains(QStringLiteral("Material1:DiffusionCoefficient")));
+    EXPECT_FALSE(out.contains(QStringLiteral("Material1:ThermalConductivity")));
+    // Other entries stay as they were.
+    EXPECT_FALSE(out.contains(QStringLiteral("Material2:Color")));
+
+    tabs.setMaterial(out, QStringLiteral("Material1"));
+    EXPECT_EQ(tabs.topicsEdit()->text(), QStringLiteral("a, b, c"));
+}
+
+TEST(MaterialTabsEntryTest, MissingEntryShowsNoTabAndSetValueShowsANewOne)
+{
+    SettingsMap map = entryMap(QStringLiteral("Material1:Name A\nMaterial1:Type Solid"));
+    MaterialTabs tabs(map, QStringLiteral("/db"), QStringLiteral("Material2"));
+    EXPECT_EQ(tabs.count(), 0);
+    SettingsMap same = tabs.getMap();
+    EXPECT_EQ(same.toText(false, false), map.toText(false, false));
+
+    tabs.setValue(QStringLiteral("Material2:Name"), QStringLiteral("New"));
+    EXPECT_EQ(tabs.shownKey(), QStringLiteral("Material2"));
+    EXPECT_EQ(tabs.nameLabel()->text(), QStringLiteral("New"));
+    SettingsMap out = tabs.getMap();
+    out.resetPrefix();
+    EXPECT_EQ(out.getString(QStringLiteral("Material2:Name")), QStringLiteral("New"));
+    // New entries start grey.
+    EXPECT_EQ(out.getIntVector(QStringLiteral("Material2:Color:RGB")), (std::vector<std::int32_t>{128, 128, 128}));
+    EXPECT_EQ(tabs.folder(), QStringLiteral("/db"));
 }
 
 }  // namespace

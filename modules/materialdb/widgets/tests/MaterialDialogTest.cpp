@@ -4,6 +4,7 @@
 #include "gui/inputs/FixedEdit.h"
 #include "gui/inputs/TextInput.h"
 #include "gui/util/TextMetrics.h"
+#include "modules/materialdb/widgets/DataBaseEditorHost.h"
 #include "modules/materialdb/widgets/MaterialTreeView.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -280,6 +282,51 @@ TEST_F(MaterialDialogTest, RefillingReadsTheDataBaseAgain)
     // The previous choice is not restored: the first material of the first group shows.
     EXPECT_EQ(dialog->typeField->text(), QStringLiteral("Solid"));
     EXPECT_EQ(dialog->solidField->text(), U);
+}
+
+// Stands for the editor: records what it was asked and adds a material.
+class RecordingEditor : public DataBaseEditorHost
+{
+public:
+    explicit RecordingEditor(std::function<void()> edit) : m_edit(std::move(edit)) { install(this); }
+    ~RecordingEditor() override { install(nullptr); }
+    void editMaterialDataBase(QWidget*, const QString& material) override
+    {
+        asked << material;
+        m_edit();
+    }
+    QStringList asked;
+
+private:
+    std::function<void()> m_edit;
+};
+
+TEST_F(MaterialDialogTest, EditButtonRunsTheEditorOnTheShownMaterialAndRereads)
+{
+    {
+        auto dialog = open(material(1, QStringLiteral("Steel"), U), all);
+        EXPECT_EQ(dialog->editButton->text(), QStringLiteral("Edit Material Data-Base"));
+        EXPECT_FALSE(dialog->editButton->isEnabled());
+    }
+    RecordingEditor editor([this] {
+        addMaterial("Glass.txt", "Type Solid");
+        setMaterialDataBaseLoaded(false);
+    });
+    for (const auto& [m, name] : {std::pair{material(1, QStringLiteral("Steel"), U), "Steel"},
+                                  std::pair{material(0, U, QStringLiteral("Water")), "Water"}}) {
+        auto dialog = open(m, all);
+        ASSERT_TRUE(dialog->editButton->isEnabled());
+        editor.asked.clear();
+        dialog->editButton->click();
+        EXPECT_EQ(editor.asked, QStringList{QString::fromLatin1(name)});
+        // The trees show what the editor left on disk.
+        QTreeWidgetItem* solids = topLevel(dialog->materialTree, QStringLiteral("Solid"));
+        ASSERT_NE(solids, nullptr);
+        bool found = false;
+        for (int i = 0; i < solids->childCount(); ++i)
+            found = found || solids->child(i)->text(0) == QStringLiteral("Glass");
+        EXPECT_TRUE(found) << name;
+    }
 }
 
 }  // namespace

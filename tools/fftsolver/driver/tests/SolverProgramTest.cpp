@@ -1871,6 +1871,70 @@ print("ok")
     }
 }
 
+// Under a filter the force's strain is filtered as the Green operator's
+// single-frequency form is: scaled by the filter's weight w of the force's
+// frequency (1 along y and z). The fixed point of the filtered scheme on
+// the homogeneous cube, eps = w (g - (M / M0 - 1) eps) with g = M / M0 times
+// the closed-form strain and M = lambda + 2 mu (M0 the reference's), is
+// w M / (M0 + w (M - M0)) times the closed form. "NonConsistent" adds the
+// alias along x to the Green operator, whose two cosine weights add to 1:
+// there the strain is w times the closed form whatever the reference;
+// "Periodize" scales the operator too, and M0 = M with the bounds flag (the
+// default), M0 = sqrt(2 mu 3 K) (mu0 = sqrt(a d) / 2, lambda0 = 0) without.
+TEST(SolverProgram, FilteredBodyForceGivesTheFilteredClosedForm)
+{
+    const double pi = 3.141592653589793, b0 = 5000.0;
+    const std::uint64_t n = 16;
+    const struct
+    {
+        const char* method;
+        const char* filter;
+        const char* keys;
+        const char* factor;  // python: the factor on the closed form
+    } cases[] = {
+        {"NeumannSeries", "NonConsistent", "", "np.cos(np.pi / (2 * n))**2"},
+        {"CG", "NonConsistent", "", "np.cos(np.pi / (2 * n))**2"},
+        {"NeumannSeries", "Periodize", "", "np.sinc(1 / n)**2"},
+        {"CG", "Periodize", "input:Solution:CalculateBounds 0\n", "w * m / (m0 + w * (m - m0))"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.filter + " " + c.keys);
+        const fs::path folder =
+            solidCubeRun("filteredforce" + std::to_string(run++),
+                         std::string(c.keys) + "input:IterativeMethod " + c.method + "\ninput:Filter " + c.filter +
+                             "\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                             "input:StoppingTolerance 1e-14\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                             "output:StrainComponents X Y Z YZ XZ XY\n",
+                         n, 4, 2);
+        writeForceFile(folder / "force.tsj", n, 4, 2, [&](std::uint64_t x, int comp) {
+            return comp == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        std::string output;
+        const int rc = runCheck(folder, R"(
+b0, n, h = 5000.0, 16, 1e-6
+L = n * h
+m = 0.3 / (1.3 * 0.4) + 2 / 2.6
+m0 = np.sqrt(2.5 / 1.3)
+w = np.sinc(1 / n)**2
+factor = )" + std::string(c.factor) + R"(
+x = (np.arange(n) + 0.5) * h
+img, names, a = cells("result.vti")
+e = a["Strain"].reshape(2, 4, n, 9).astype(float)
+exx = factor * b0 * L * np.cos(2 * np.pi * x / L) / (2 * np.pi * m)
+assert np.allclose(e[..., 0], exx, rtol=0, atol=1e-6 * abs(exx).max()), (e[0, 0, :, 0] - exx) / abs(exx).max()
+assert np.abs(e[..., 1:]).max() < 1e-12, np.abs(e[..., 1:]).max()
+print("ok")
+)",
+                                output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
+}
+
 // The same cube over the steps 0, 1, 2, 4 with the force scaled by the load
 // fraction: step n carries (t(n+1) - t0) / (t_last - t0) = 1/4, 1/2 and 1
 // of the force as read, so its force and strain are those fractions of the
@@ -2020,8 +2084,6 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
          "\nExternal force file has 0 components.\n\n"},
         {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
         {"discretisation", force + "input:Scheme Helmholtz\n", "~(input/Scheme) is not available yet"},
-        {"filter", force + "input:Scheme ForwardDifference\ninput:Filter Periodize\n",
-         "~(input/Scheme) is not available yet"},
         // A force scaled to nothing in the first step cannot grow again.
         {"scaled to zero", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
                                    "input:SolverTimeSteps 0,0,1\n",

@@ -296,7 +296,9 @@ TEST(ThermalExpansionProgram, ThreadCountAndKrylovSolvesLeaveTheResultUnchanged)
                           {"Strain", "slowCG", &tight},   {"Stress", "CG", &tight},
                           {"Stress", "MINRES", &tight},   {"Stress", "LSQR", &tight},
                           {"Stress", "BiCGSTAB", &tight}, {"Strain", "MINRES", &divergence},
-                          {"Stress", "CG", &divergence},  {"Stress", "LSQR", &divergence}};
+                          {"Stress", "CG", &divergence},  {"Stress", "LSQR", &divergence},
+                          {"Strain", "CG", &divergence},  {"Strain", "BiCGSTAB", &divergence},
+                          {"Stress", "BiCGSTAB", &divergence}};
     for (const Case& k : cases) {
         const bool byDivergence = k.norm == &divergence;
         SCOPED_TRACE(std::string(k.formulation) + " " + k.method + (byDivergence ? " Divergence" : ""));

@@ -143,6 +143,25 @@ TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
     }
 }
 
+// The products of a complex wave vector k = a + i b: A = a a^T, B = a b^T,
+// C = b b^T, row by row; |k|^2 is the trace of A plus the trace of C.
+TEST(FrequencyOperators, WaveProductsOfAComplexWaveVector)
+{
+    const double a[3] = {1.0, -0.5, 3.0}, b[3] = {2.0, 0.25, -1.0};
+    const Vector3 k{Complex(a[0], b[0]), Complex(a[1], b[1]), Complex(a[2], b[2])};
+    const WaveProducts q = productsOf(k);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(q.A[std::size_t(3 * r + c)], a[r] * a[c]) << r << c;
+            EXPECT_EQ(q.B[std::size_t(3 * r + c)], a[r] * b[c]) << r << c;
+            EXPECT_EQ(q.C[std::size_t(3 * r + c)], b[r] * b[c]) << r << c;
+        }
+    double norm = 0.0;
+    for (const Complex& v : k)
+        norm += std::norm(v);
+    EXPECT_DOUBLE_EQ(q.A[0] + q.A[4] + q.A[8] + q.C[0] + q.C[4] + q.C[8], norm);
+}
+
 TEST(FrequencyOperators, RealWaveVectorsGiveTheRealInverse)
 {
     const double lambda0 = 2.0, mu0 = 0.5;

@@ -1,5 +1,7 @@
 #include "tools/fftsolver/fields/PolarizationField.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
+
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -362,6 +364,252 @@ TEST(PolarizationFieldTest, IncrementalMaterialLawOfTheTwinsIsTheirLinearPart)
         for (std::uint64_t x = 0; x < 2; ++x)
             for (std::uint64_t m = 0; m < 6; ++m)
                 EXPECT_NEAR(increment->valueAt(0, m, x, 0, 0), expected(Eigen::Index(m)), 1e-14) << x << " " << m;
+    }
+}
+
+using Vector6 = Eigen::Matrix<double, 6, 1>;
+
+Matrix6 isotropicVoigt(double lambda, double mu)
+{
+    Matrix6 m = Matrix6::Zero();
+    m.topLeftCorner<3, 3>().setConstant(lambda);
+    for (int k = 0; k < 3; ++k) {
+        m(k, k) += 2 * mu;
+        m(k + 3, k + 3) = mu;
+    }
+    return m;
+}
+
+// An isotropic law with the free strain alpha dT on the normal components.
+class ExpandingIsotropic : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit ExpandingIsotropic(double alpha)
+        : m_alpha(alpha)
+    {}
+    using DiscretizedElasticMaterial::thermalStrain;
+    bool hasThermalExpansion() const override { return m_alpha != 0.0; }
+    void thermalStrain(Index, Index, Index, Index, double T, VoigtVector& out) override
+    {
+        out.setZero();
+        for (int m = 0; m < 3; ++m)
+            out(m) = m_alpha * T;
+    }
+
+private:
+    double m_alpha;
+};
+
+// The point operations against the closed forms of one isotropic phase
+// (E 1, nu 0.3), with and without thermal expansion: a polarization x =
+// sigma + C0 eps with sigma = C (eps - t) has the strain (C + C0)^-1 (x + C t)
+// and the stress C (eps - t); an eigenstrain x = eps + S0 sigma with eps =
+// S sigma + t has the stress (S + S0)^-1 (x - t) and the strain S sigma + t.
+// The laws see the negated reference, R = -C0 (resp. -S0).
+TEST(PolarizationFieldTest, PointOperationsFollowTheClosedForms)
+{
+    const Isotropic phase{1.0, 0.3};
+    Vector6 x, p, d;
+    x << 0.02, -0.01, 0.004, 0.006, -0.003, 0.005;
+    p << -0.004, 0.003, 0.001, -0.002, 0.007, 0.001;
+    d << 0.001, 0.002, -0.003, 0.0005, 0.004, -0.001;
+    for (const char* keys : {kPolarization, kEigenstrain})
+        for (const double alpha : {0.0, 0.02}) {
+            SCOPED_TRACE(std::string(keys) + " alpha " + std::to_string(alpha));
+            PolarizationSetup setup(keys, 2, 1, 1, {phase});
+            setup.grid.laws[0] = std::make_unique<ExpandingIsotropic>(alpha);
+            setup.grid.laws[0]->setLameParameters(phase.lambda(), phase.mu());
+            setup.grid.context.presentColours.clear();
+            setup.grid.finish(*setup.keywords);
+            const bool polarization = std::string(keys) == kPolarization;
+            setup.grid.context.strainBased = polarization;
+            std::ostringstream quiet;
+            setupPolarizationReferenceMaterial(setup.grid.context, *setup.keywords, quiet);
+            const ReferenceMaterial& r = setup.grid.context.reference;
+            const double dT = 1.5;
+            auto field = setup.field();
+            auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
+            twin.setTemperatureChanges(0.0, dT);
+            const auto& reference = twin.handOverReference(setup.grid.context);
+
+            const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu()), c0 = isotropicVoigt(r.lambda0, r.mu0);
+            const Matrix6 s = c.inverse(), s0 = c0.inverse();
+            const Matrix6 rr = polarization ? Matrix6(-c0) : Matrix6(-s0);
+            Vector6 t = Vector6::Zero();
+            t.head<3>().setConstant(alpha * dT);
+            // The response and the dual value of a value v.
+            const auto response = [&](const Vector6& v) -> Vector6 {
+                return polarization ? Vector6((c + c0).inverse() * (v + c * t)) : Vector6((s + s0).inverse() * (v - t));
+            };
+            const auto dual = [&](const Vector6& v) -> Vector6 {
+                const Vector6 y = response(v);
+                return polarization ? Vector6(c * (y - t)) : Vector6(s * y + t);
+            };
+            PolarizationEigenstrainImage::PointSite site;
+            site.material = setup.grid.laws[0].get();
+            site.i = 1;
+            Vector6 out;
+            const auto near = [](const Vector6& a, const Vector6& b) { return (a - b).lpNorm<Eigen::Infinity>(); };
+
+            twin.pointResponse(reference, site, x.data(), out.data());
+            EXPECT_LT(near(out, response(x)), 1e-14);
+            twin.pointDualValue(reference, site, x.data(), out.data());
+            EXPECT_LT(near(out, dual(x)), 1e-14);
+            twin.pointReflectedValue(reference, site, x.data(), out.data());
+            EXPECT_LT(near(out, Vector6(2 * rr * response(x) + x)), 1e-14);
+            twin.referenceTensorProduct(reference, x.data(), out.data());
+            EXPECT_LT(near(out, Vector6(rr * x)), 1e-15);
+
+            // A linear law keeps no history: from a previous value, linearised
+            // or not, it answers for the new value alone.
+            for (const bool linearise : {false, true}) {
+                twin.pointResponseFromPrevious(reference, reference, site, p.data(), x.data(), out.data(), linearise);
+                EXPECT_LT(near(out, response(x)), 1e-14) << linearise;
+                twin.pointDualValueFromPrevious(reference, reference, site, p.data(), x.data(), out.data(),
+                                                linearise);
+                EXPECT_LT(near(out, dual(x)), 1e-14) << linearise;
+                twin.pointReflectedValueFromPrevious(reference, reference, site, p.data(), x.data(), out.data(),
+                                                     linearise);
+                EXPECT_LT(near(out, Vector6(2 * rr * response(x) + x)), 1e-14) << linearise;
+            }
+            // Through an increment d at the current value x: the response of
+            // x + d; the dual adds x, the reflection x + d.
+            twin.pointResponseToIncrement(reference, reference, site, p.data(), x.data(), d.data(), out.data());
+            EXPECT_LT(near(out, response(x + d)), 1e-14);
+            twin.pointDualValueToIncrement(reference, reference, site, p.data(), x.data(), d.data(), out.data());
+            EXPECT_LT(near(out, Vector6(rr * response(x + d) + x)), 1e-14);
+            twin.pointReflectedValueToIncrement(reference, reference, site, p.data(), x.data(), d.data(),
+                                                out.data());
+            EXPECT_LT(near(out, Vector6(2 * rr * response(x + d) + x + d)), 1e-14);
+
+            // Without expansion the temperature change is not read.
+            twin.setTemperatureChanges(0.0, 0.0);
+            twin.pointResponse(reference, site, x.data(), out.data());
+            EXPECT_EQ(near(out, response(x)) < 1e-14, alpha == 0.0);
+
+            // A colour without a law has no response.
+            site.material = nullptr;
+            out.setConstant(7.0);
+            twin.pointResponse(reference, site, x.data(), out.data());
+            EXPECT_EQ(out, Vector6::Zero());
+        }
+}
+
+// The dual value of one point of the strain and stress fields is taken at
+// the step's temperature change, as their steps take it: sigma = C (eps - t)
+// of a strain, eps = S sigma + t of a stress, t = alpha dT on the normals.
+TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperature)
+{
+    const Isotropic phase{1.0, 0.3};
+    const double alpha = 0.02, dT = 1.5;
+    Vector6 v;
+    v << 0.02, -0.01, 0.004, 0.006, -0.003, 0.005;
+    for (const char* formulation : {"Strain", "Stress"}) {
+        SCOPED_TRACE(formulation);
+        const std::string f = formulation;
+        const auto keywords = keywordsOf("input:ProblemFormulation " + f + "\ninput:PrimaryUnknown " + f + "\n");
+        SchemeGrid grid(2, 1, 1);
+        grid.laws.push_back(std::make_unique<ExpandingIsotropic>(alpha));
+        grid.laws[0]->setLameParameters(phase.lambda(), phase.mu());
+        grid.finish(*keywords);
+        const auto rule = std::make_shared<QuadratureRule>();
+        const std::shared_ptr<ElasticityHyperelasticityImage> field = createSolutionField(f, 2, 1, 1, rule, rule, "E");
+        auto& small = dynamic_cast<ElasticityImage&>(*field);
+        const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu());
+        Vector6 t = Vector6::Zero();
+        for (const double temperature : {0.0, dT}) {
+            field->updateElasticity(0.0, temperature);
+            t.head<3>().setConstant(alpha * temperature);
+            const Vector6 expected = f == "Strain" ? Vector6(c * (v - t)) : Vector6(c.inverse() * v + t);
+            Vector6 out;
+            small.dualValueAtVoxel(grid.context, 0, 1, 0, 0, v.data(), out.data());
+            EXPECT_LT((out - expected).lpNorm<Eigen::Infinity>(), 1e-15) << temperature;
+        }
+    }
+}
+
+// A body force has a term in the default polarization scheme only: the
+// eigenstrain field and the general scheme end the run.
+TEST(PolarizationFieldTest, BodyForceTermIsRefusedWhereTheSchemeHasNone)
+{
+    const Isotropic phase{1.0, 0.3};
+    const std::string general = "input:Solution:Alpha 1\ninput:Solution:Beta -1\n";
+    struct Case
+    {
+        std::string keys;
+        const char* error;
+    };
+    const Case cases[] = {
+        {kPolarization, nullptr},
+        {kEigenstrain, "falsch"},
+        {general + kPolarization,
+         "The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const PolarizationSetup setup(c.keys, 2, 2, 2, {phase});
+        auto field = setup.field();
+        FFTImage strain(6, 2, 2, 2, "strain");
+        std::fill(strain.data(), strain.data() + strain.size(), 0.001);
+        try {
+            dynamic_cast<PolarizationEigenstrainImage&>(*field).addExternalForce(setup.grid.context, strain);
+            EXPECT_EQ(c.error, nullptr);
+        } catch (const FatalInputError& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+}
+
+// The passes replace every point by its response, dual value or reflection
+// on a two-phase grid, and leave the buffer state and a pending save alone.
+TEST(PolarizationFieldTest, PassesReplaceEveryPointByItsPointOperation)
+{
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        PolarizationSetup setup(keys, 4, 2, 2, {soft, stiff});
+        layerAlongX(setup.grid, 2);
+        const bool polarization = std::string(keys) == kPolarization;
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        const auto fill = [&](ElasticityHyperelasticityImage& f) {
+            for (std::uint64_t i = 0; i < 4; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            f.valueAt(0, m, i, j, k) = 0.01 * double(m + 1) - 0.003 * double(i + 2 * j + 3 * k);
+        };
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(kind);
+            auto field = setup.field();
+            auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
+            fill(*field);
+            if (kind == 0)
+                twin.responsePass(setup.grid.context);
+            else if (kind == 1)
+                twin.dualValuePass(setup.grid.context);
+            else
+                twin.reflectPass(setup.grid.context);
+            EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+            for (std::uint64_t i = 0; i < 4; ++i) {
+                const Isotropic& phase = setup.grid.at(i, 0, 0) == 0 ? soft : stiff;
+                const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu());
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k) {
+                        Vector6 v;
+                        for (int m = 0; m < 6; ++m)
+                            v(m) = 0.01 * double(m + 1) - 0.003 * double(i + 2 * j + 3 * k);
+                        const Vector6 y = polarization ? Vector6((c + c0).inverse() * v)
+                                                       : Vector6((c.inverse() + c0.inverse()).inverse() * v);
+                        const Matrix6 rr = polarization ? Matrix6(-c0) : Matrix6(-c0.inverse());
+                        const Vector6 expected = kind == 0 ? y : Vector6(double(kind) * rr * y + v);
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            EXPECT_NEAR(field->valueAt(0, m, i, j, k), expected(Eigen::Index(m)), 1e-14)
+                                << i << " " << j << " " << k << " " << m;
+                    }
+            }
+        }
     }
 }
 

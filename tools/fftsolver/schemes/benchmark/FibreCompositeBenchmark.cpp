@@ -4,9 +4,10 @@
 // BiCGSTAB, slowCG and NeumannSeries with the Basic and StaggeredGrid
 // discretisations, the iterations and operator applications to a 1e-6
 // equilibrium (divergence) residual of load case xx, the time per
-// iteration split into transforms, law sweep with Green operator, and
-// field operations, against the same number of plain FFTW r2c transforms
-// (12 per scheme step) on the same grid and threads.
+// iteration split into transforms, law sweep with Green operator, the
+// divergence stop test's measure and field operations, against the same
+// number of plain FFTW r2c transforms (12 per scheme step) on the same grid
+// and threads.
 
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -188,9 +189,10 @@ int main(int argc, char** argv)
                 const int fields = m == "CG" ? 3 : m == "BiCGSTAB" ? 6 : m == "slowCG" ? 1 : 0;
                 for (int i = 0; i < fields; ++i)
                     work.push_back(make());
-                // The parts of one scheme step on this field.
+                // The parts of one scheme step on this field, and one
+                // divergence measure (the stop test's work besides it).
                 const double zero[6] = {};
-                double transforms = 1e300, step = 1e300;
+                double transforms = 1e300, step = 1e300, measure = 1e300;
                 for (int r = 0; r < 3; ++r) {
                     field->assignComponents(zero);
                     transforms = std::min(transforms, seconds([&] {
@@ -198,6 +200,22 @@ int main(int argc, char** argv)
                                               field->backwardFFT();
                                           }));
                     step = std::min(step, seconds([&] { field->applyLinearSchemeStepUnloaded(context); }));
+                    field->setBufferState(SolutionBufferState::Solution);
+                    measure = std::min(measure, seconds([&] { relativeDivergence(*field, context); }));
+                    field->setBufferState(SolutionBufferState::Solution);
+                }
+                if (m == "NeumannSeries" && contrast == 10.0 && std::string(scheme) == "Basic") {
+                    // What a stop test that parks the field in its file and
+                    // reads it back adds (the Krylov solves no longer do).
+                    double parking = 1e300;
+                    for (int r = 0; r < 3; ++r)
+                        parking = std::min(parking, seconds([&] {
+                                               field->writeToFile("parked.zuz");
+                                               field->readFromFile("parked.zuz");
+                                           }));
+                    std::remove("parked.zuz");
+                    std::printf("  the field parked in a file and read back: %.4f s = %.2fx 12 plain transforms\n",
+                                parking, parking / (12.0 * plain));
                 }
                 field->assignScalar(0.0);
                 runCounters() = RunCounters{};
@@ -232,14 +250,14 @@ int main(int argc, char** argv)
                 const double stepsPerIteration = double(result.applications) / iterations;
                 const double transformPart = stepsPerIteration * transforms;
                 const double sweepPart = stepsPerIteration * (step - transforms);
-                const double fieldPart = perIteration - stepsPerIteration * step;
+                const double fieldPart = perIteration - stepsPerIteration * step - measure;
                 const double plainTransforms = 12.0 * stepsPerIteration * plain;
                 std::printf("  %-13s %5llu iterations, %5llu applications, C11 %.12f, %.4f s per iteration = %.2fx "
-                            "its %.0f plain transforms; transforms %.4f s, law sweep and Green %.4f s, field "
-                            "operations %.4f s\n",
+                            "its %.0f plain transforms; transforms %.4f s, law sweep and Green %.4f s, divergence "
+                            "test %.4f s, field operations %.4f s\n",
                             method, (unsigned long long)result.iterations, (unsigned long long)result.applications,
                             result.c11, perIteration, perIteration / plainTransforms, 12.0 * stepsPerIteration,
-                            transformPart, sweepPart, fieldPart);
+                            transformPart, sweepPart, measure, fieldPart);
                 if (!errors.str().empty()) {
                     std::printf("  errors: %s\n", errors.str().c_str());
                     errors.str("");

@@ -55,6 +55,47 @@ protected:
     StopEnvironment env;
 };
 
+// The iteration's checks measure the divergence of the field itself,
+// whether it is parked in its file or copied into a scratch field that
+// holds something else: the same lines, one run of iterates after another,
+// and the field's values untouched.
+TEST_F(LoadCaseCGTest, ChecksOnAScratchCopyMeasureTheFieldItself)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Divergence\n");
+    SchemeGrid grid(4, 3, 2);
+    layerAlongX(grid, 2);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    auto scratch = grid.field(*keywords);
+    env.solutionFile = [](int) { return std::string("parked.zuz"); };
+    std::string lines[2];
+    for (int road = 0; road < 2; ++road) {
+        StoppingChain chain = stoppingChainOf(*keywords);
+        KrylovStart start;
+        int finished = 0;
+        out.str("");
+        for (int i = 0; i < 3; ++i) {
+            for (std::uint64_t x = 0; x < 4; ++x)
+                for (std::uint64_t y = 0; y < 3; ++y)
+                    for (std::uint64_t z = 0; z < 2; ++z)
+                        for (std::uint64_t c = 0; c < 6; ++c)
+                            field->valueAt(0, c, x, y, z) = 0.01 * double(c == 0) +
+                                                            1e-3 / double(i + 1) *
+                                                                std::sin(double(c) + 2.0 * double(x) - double(y + z));
+            scratch->assignScalar(double(i + 7));
+            const std::vector<double> values(field->data(), field->data() + field->size());
+            loadCaseChecks(chain, *field, grid.context, *keywords, false, 0, finished, 0, i, start, env,
+                           road == 1 ? scratch.get() : nullptr);
+            EXPECT_TRUE(std::equal(values.begin(), values.end(), field->data())) << road << " " << i;
+        }
+        lines[road] = out.str();
+    }
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\n'), 3) << lines[0];
+    EXPECT_EQ(lines[1], lines[0]);
+}
+
 // A random two-phase grid (contrast 100, even extents, so the Nyquist planes
 // carry coefficients with distinct partners) solved by the fixed point, by
 // conjugate gradients (also on the constant-part road of affine laws) and by

@@ -405,3 +405,85 @@ TEST_F(NeumannSeriesTest, BodyForceIsBalancedByTheStressOfTheSolution)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tessaro::fft;
+using namespace tessaro::fft::test;
+
+// A polarization field under a body force and no load ends at the strain
+// field's solution: on the homogeneous cube (the reference is the phase
+// itself) both are the strain the force causes in it, and on an x-laminate
+// (contrast 10) the two fixed points agree.
+TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSolution)
+{
+    const std::string common = "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 3000\n"
+                               "input:MacroscopicLoad 0,0,0,0,0,0\n";
+    const std::uint64_t n[3] = {8, 4, 4};
+    const double pi = 3.141592653589793;
+    const auto b = [&](int c, const double* x) {
+        return c == 0 ? 0.02 * std::sin(2 * pi * x[0] / 8) : c == 1 ? 0.01 * std::cos(2 * pi * x[2] / 4) : 0.0;
+    };
+    for (const bool layered : {false, true}) {
+        SCOPED_TRACE(layered ? "laminate" : "homogeneous");
+        std::vector<std::vector<double>> strains;
+        for (const bool polarization : {false, true}) {
+            const auto keywords = keywordsOf(
+                common + (polarization ? "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation "
+                                         "Strain\n"
+                                       : ""));
+            SchemeGrid grid(n[0], n[1], n[2]);
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(10.0, 0.2));
+            if (layered)
+                layerAlongX(grid, 4);
+            grid.finish(*keywords);
+            std::unique_ptr<ElasticityHyperelasticityImage> field;
+            auto rule = std::make_shared<QuadratureRule>();
+            if (polarization) {
+                grid.context.strainBased = true;
+                std::ostringstream quiet;
+                setupPolarizationReferenceMaterial(grid.context, *keywords, quiet);
+                field = std::make_unique<PolarizationImage>(n[0], n[1], n[2], rule, rule, "E");
+                field->createPlans("Estimate");
+            } else {
+                field = grid.field(*keywords);
+            }
+            auto force = forceSpectrum(n[0], n[1], n[2], b, grid.context.lengths.h);
+            FFTImage strain(6, n[0], n[1], n[2], "strain");
+            strain.createPlans("Estimate");
+            bodyForceStrain(force->fieldView(), grid.context, strain);
+            solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env, &strain);
+            field->convertToStrain(grid.context);
+            // The homogeneous answer: the force's strain in a reference
+            // medium of the phase's own constants.
+            SchemeContext own = grid.context;
+            own.reference.lambda0 = 1.0 * 0.3 / (1.3 * 0.4);
+            own.reference.mu0 = 1.0 / 2.6;
+            FFTImage exact(6, n[0], n[1], n[2], "exact");
+            exact.createPlans("Estimate");
+            bodyForceStrain(force->fieldView(), own, exact);
+            strains.emplace_back();
+            double worst = 0.0;
+            const FieldView s = exact.fieldView();
+            for (std::uint64_t i = 0; i < n[0]; ++i)
+                for (std::uint64_t j = 0; j < n[1]; ++j)
+                    for (std::uint64_t k = 0; k < n[2]; ++k)
+                        for (std::uint64_t m = 0; m < 6; ++m) {
+                            strains.back().push_back(field->valueAt(0, m, i, j, k));
+                            worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - s.point(i, j, k)[m]));
+                        }
+            if (!layered)
+                EXPECT_LT(worst, 1e-12) << polarization;
+        }
+        double difference = 0.0, size = 0.0;
+        for (std::size_t i = 0; i < strains[0].size(); ++i) {
+            difference = std::max(difference, std::fabs(strains[0][i] - strains[1][i]));
+            size = std::max(size, std::fabs(strains[0][i]));
+        }
+        EXPECT_GT(size, 1e-3);
+        EXPECT_LT(difference, 1e-9 * size / 1e-3) << difference;
+    }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <thread>
@@ -266,6 +267,56 @@ TEST_F(StopTestsTest, DivergenceOfAFieldInEquilibriumPrintsZero)
     // The field's values survive the measure.
     EXPECT_EQ(field.valueAt(0, 0, 1, 2, 3), 1.0);
     EXPECT_EQ(field.valueAt(0, 1, 1, 2, 3), 0.0);
+}
+
+// A copy the caller throws away is measured in place: the same line as the
+// parked measure of the same values, no solution file, and the copy's state
+// back to its own, so that its next measure sees its next values rather
+// than the cached divergence.
+TEST_F(StopTestsTest, DivergenceOfADisposableCopyNeedsNoFile)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Divergence\n");
+    SchemeGrid grid(4, 3, 2);
+    layerAlongX(grid, 2);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    auto kept = grid.field(*keywords);
+    auto copy = grid.field(*keywords);
+    const auto fill = [&](ElasticityHyperelasticityImage& f, double phase) {
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 3; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k)
+                    for (std::uint64_t c = 0; c < 6; ++c)
+                        f.valueAt(0, c, i, j, k) =
+                            0.01 * double(c == 0) + 1e-3 * std::sin(phase + double(c) + 2.0 * double(i) - double(j + k));
+    };
+    const std::string parked = "parked.zuz";
+    env.solutionFile = [&](int) { return parked; };
+    int finished = 0;
+    std::vector<double> references;
+    for (double phase : {0.5, 1.7}) {
+        fill(*kept, phase);
+        fill(*copy, phase);
+        const std::vector<double> values(kept->data(), kept->data() + kept->size());
+        DivergenceStores a, b;
+        clear();
+        divergenceStopTestLoadCase(*kept, grid.context, *keywords, finished, false, 0, 0, a, env, 0);
+        const std::string line = out.str();
+        EXPECT_TRUE(std::equal(values.begin(), values.end(), kept->data()));
+        EXPECT_TRUE(std::filesystem::exists(parked));
+        std::filesystem::remove(parked);
+        clear();
+        divergenceStopTestLoadCase(*copy, grid.context, *keywords, finished, false, 0, 0, b, env, 0, false);
+        EXPECT_EQ(out.str(), line);
+        EXPECT_FALSE(std::filesystem::exists(parked));
+        EXPECT_EQ(copy->getStateCode(), SolutionBufferState::Solution);
+        EXPECT_EQ(a.reference, b.reference);
+        EXPECT_GT(a.reference, 1e-3);
+        references.push_back(b.reference);
+    }
+    // The second measure was not the cached first one.
+    EXPECT_GT(std::fabs(references[1] - references[0]), 1e-3 * references[0]);
 }
 
 // The correction measures of linear laws, whose tangent is their stiffness

@@ -1,0 +1,168 @@
+#include "modules/manufacturingdb/dialogs/MachineTypeDialogPage.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "gui/inputs/ComboInput.h"
+#include "modules/manufacturingdb/ManufacturingDataBase.h"
+#include "modules/manufacturingdb/ObjectValues.h"
+#include "modules/manufacturingdb/dialogs/ItemView.h"
+#include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
+#include "modules/manufacturingdb/dialogs/TreeModel.h"
+
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace tessaro {
+
+namespace {
+
+QString itemNameOf(const QString& fileName)
+{
+    const qsizetype at = fileName.indexOf(QStringLiteral(".txt"));
+    return at < 0 ? fileName : fileName.left(at);
+}
+
+}  // namespace
+
+MachineTypeDialogPage::MachineTypeDialogPage(QV_DBdialog* dialog, const QString&, QWidget* parent,
+                                             Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+    , owner(dialog)
+{
+    layout = new QGridLayout;
+    itemCombo = new ComboInput(QStringLiteral("Machine Type"), QStringLiteral("Name"), QString(),
+                               QStringLiteral("select a machine type to edit or delete"));
+    itemCombo->addToLayout(layout, 0, 0);
+    deleteButton = new QPushButton(QStringLiteral("Delete"));
+    layout->addWidget(deleteButton, 0, 3);
+    // Adding needs the parameter-set editors, which this build lacks.
+    addItemButton = new QPushButton(QStringLiteral("Add.."));
+    addItemButton->setEnabled(false);
+    layout->addWidget(addItemButton, 0, 4);
+    itemView = new ItemView(this);
+    layout->addWidget(itemView, 3, 0, 4, 5);
+    itemKind = MachineTypeKind;
+
+    connect(itemCombo, &QComboBox::currentIndexChanged, this, &MachineTypeDialogPage::onItemComBoxIndexChanged);
+    connect(deleteButton, &QPushButton::clicked, this, &MachineTypeDialogPage::onDelete);
+
+    MachineTypeDialogPage::setFolder();
+    MachineTypeDialogPage::fillCombo(itemCombo, store().listItemFiles(QStringLiteral("MachineTypes")),
+                                     MachineTypeKind);
+    setLayout(layout);
+}
+
+MachineTypeDialogPage::~MachineTypeDialogPage()
+{
+    // The view must not show a model while the models go.
+    itemView->setModel(nullptr, false);
+}
+
+ManufacturingDataBase& MachineTypeDialogPage::store() const
+{
+    return *owner->dataBase();
+}
+
+void MachineTypeDialogPage::setFolder()
+{
+    folderName = QStringLiteral("MachineTypes");
+    folderPath = store().path() + QLatin1Char('/') + folderName;
+}
+
+void MachineTypeDialogPage::fillCombo(ComboInput* combo, const QStringList& fileNames, ItemKind kind)
+{
+    if (combo->count() > 0)
+        combo->clear();
+    combo->addItem(QStringLiteral("NONE"), QVariant());
+    for (const QString& file : fileNames) {
+        auto model = std::make_unique<TreeModel>(&store(), store().findItem(itemKindToDirectory(kind), file), kind);
+        combo->addItem(QString(file).remove(QStringLiteral(".txt")), QVariant::fromValue(model.get()));
+        models.push_back(std::move(model));
+    }
+}
+
+void MachineTypeDialogPage::onItemComBoxIndexChanged(int index)
+{
+    auto* model = index < 0 ? nullptr : itemCombo->itemData(index).value<TreeModel*>();
+    itemView->setModel(model, true);
+}
+
+void MachineTypeDialogPage::save()
+{
+    if (TreeModel* model = itemView->model())
+        model->save();
+}
+
+void MachineTypeDialogPage::removeItemFolder(const QString& name) const
+{
+    // A name like ".." would take the whole data base with it.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+        return;
+    ManufacturingDataBase::removeDirectoryRecursively(store().path() + QLatin1Char('/') +
+                                                      itemKindToDirectory(itemKind) + QLatin1Char('/') + name);
+}
+
+void MachineTypeDialogPage::dropCurrentEntry()
+{
+    {
+        const QSignalBlocker block(itemCombo);
+        itemCombo->removeItem(itemCombo->currentIndex());
+        itemCombo->setCurrentIndex(0);
+    }
+    itemView->setModel(nullptr, false);
+}
+
+void MachineTypeDialogPage::onDelete()
+{
+    owner->runGuarded([this] {
+        const QString name = itemCombo->currentText();
+        if (isMachineTypeInUse(name))
+            return;
+        if (QMessageBox::warning(this, QStringLiteral("Delete item"),
+                                 QStringLiteral("Delete the MachineType '") + name + QStringLiteral("'?"),
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton) != QMessageBox::Ok)
+            return;
+        removeItemFolder(name);
+        try {
+            store().removeItem(folderName, itemCombo->currentText());
+        } catch (const std::runtime_error&) {
+            logDebug("MachineType did not exist");
+            return;
+        }
+        dropCurrentEntry();
+    });
+}
+
+bool MachineTypeDialogPage::isMachineTypeInUse(const QString& name)
+{
+    QString users;
+    for (const QString& file : store().listItemFiles(QStringLiteral("Materials"))) {
+        const QString item = itemNameOf(file);
+        ObjectValues web(0);
+        try {
+            std::unique_ptr<SettingsMap> map = store().findItem(QStringLiteral("Materials"), item);
+            web.readMaterial(*map);
+        } catch (const std::runtime_error&) {
+            logDebug("found incomplete material, ignored \n");
+        }
+        if (web.getMachineTypeName() == name)
+            users += item + QLatin1Char('\n');
+    }
+    for (const QString& file : store().listItemFiles(QStringLiteral("MaterialTypes"))) {
+        const QString item = itemNameOf(file);
+        TypeValues type;
+        std::unique_ptr<SettingsMap> map = store().findItem(QStringLiteral("MaterialTypes"), item);
+        type.readMaterialTypeStructural(*map);
+        if (type.getMachineTypeName() == name)
+            users += item + QLatin1Char('\n');
+    }
+    if (users.isEmpty())
+        return false;
+    showInformation(QStringLiteral("The machine type: ") + name +
+                    QStringLiteral(" can not be deleted. \n It is used in following items: \n") + users);
+    return true;
+}
+
+}  // namespace tessaro

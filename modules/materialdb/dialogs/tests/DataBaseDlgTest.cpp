@@ -1,0 +1,339 @@
+#include "modules/materialdb/dialogs/DataBaseDlg.h"
+
+#include "core/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/ComboInput.h"
+#include "modules/materialdb/MaterialDataBase.h"
+#include "modules/materialdb/panels/MaterialTabs.h"
+#include "modules/materialdb/tests/DataBaseFixture.h"
+#include "modules/materialdb/widgets/MaterialTreeView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace tessaro {
+namespace {
+
+using testing::BoxLog;
+
+// Answers every plain Qt box that opens during the action with the button,
+// and the folder chooser with the folder (an empty folder cancels it).
+struct ModalAnswers {
+    QMessageBox::StandardButton button = QMessageBox::Ok;
+    QString folder;
+    QStringList boxTexts;
+    int folderDialogs = 0;
+    QFileDialog* seen = nullptr;
+
+    void run(const std::function<void()>& action)
+    {
+        seen = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+                boxTexts << box->windowTitle() + QStringLiteral(": ") + box->text();
+                // Clicked, so that the static question functions see the button.
+                if (QAbstractButton* b = box->button(button))
+                    b->click();
+                else
+                    box->done(button);
+            } else if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && chooser->isVisible()) {
+                if (chooser != seen) {
+                    seen = chooser;
+                    ++folderDialogs;
+                    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select a material database directory"));
+                }
+                if (folder.isEmpty()) {
+                    static_cast<QDialog*>(chooser)->reject();
+                } else {
+                    // Typed as the user would, and accepted at once: the chooser loads
+                    // its folders in the background and its own check would race them.
+                    auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(edit, nullptr);
+                    edit->setText(folder);
+                    static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+                }
+            }
+        });
+        poll.start(10);
+        action();
+        poll.stop();
+    }
+};
+
+class DataBaseDlgTest : public testing::DataBaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataBaseFixture::SetUp();
+        addMaterial("Glass.txt", "Type Solid\nTopics Fibre\nSolid:Parameter None\nSolid:Density 2500 [kg/m^3]");
+        addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]");
+        addMaterial("Steel.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 7800 [kg/m^3]");
+    }
+
+    std::string fileText(const std::string& name) const { return testing::readFile(folder / name); }
+    bool hasFile(const std::string& name) const { return std::filesystem::exists(folder / name); }
+
+    static QStringList treeNames(const DataBaseDlg& dialog)
+    {
+        QStringList names;
+        for (int i = 0; i < dialog.tree()->materialCount(); ++i)
+            names << dialog.tree()->materialItem(i)->text(0);
+        return names;
+    }
+
+    static void select(DataBaseDlg& dialog, const QString& name)
+    {
+        dialog.selectMaterial(name);
+        ASSERT_EQ(dialog.tabs()->nameLabel()->text(), name);
+    }
+
+    BoxLog boxes;
+};
+
+TEST_F(DataBaseDlgTest, ListsTheMaterialsAndShowsTheFirst)
+{
+    DataBaseDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edit Material Data-Base"));
+    EXPECT_EQ(dialog.folderLabel()->text(), QString::fromStdString(folder.string()));
+    // Read in name order: Glass, Steel, Water.
+    EXPECT_EQ(treeNames(dialog), (QStringList{"Glass", "Steel", "Water"}));
+    EXPECT_EQ(dialog.tabs()->shownKey(), QStringLiteral("Material1"));
+    EXPECT_EQ(dialog.tabs()->nameLabel()->text(), QStringLiteral("Glass"));
+    EXPECT_FALSE(dialog.tabs()->isHidden());
+    EXPECT_TRUE(dialog.emptyLabel()->isHidden());
+
+    select(dialog, QStringLiteral("Water"));
+    EXPECT_EQ(dialog.tabs()->shownKey(), QStringLiteral("Material3"));
+    EXPECT_EQ(dialog.tabs()->typeInput()->getCurrentKey(), QStringLiteral("Fluid"));
+}
+
+TEST_F(DataBaseDlgTest, AnEmptyFolderShowsTheEmptyLabelUntilTheFirstAdd)
+{
+    for (const char* name : {"Glass.txt", "Water.txt", "Steel.txt"})
+        std::filesystem::remove(folder / name);
+    DataBaseDlg dialog;
+    EXPECT_TRUE(dialog.tabs()->isHidden());
+    EXPECT_FALSE(dialog.emptyLabel()->isHidden());
+    EXPECT_EQ(dialog.emptyLabel()->text(), QStringLiteral("No Materials in Databse"));
+
+    dialog.nameEdit()->setText(QStringLiteral("Felt"));
+    dialog.addMaterial();
+    EXPECT_FALSE(dialog.tabs()->isHidden());
+    EXPECT_TRUE(dialog.emptyLabel()->isHidden());
+    EXPECT_EQ(treeNames(dialog), QStringList{"Felt"});
+    EXPECT_EQ(dialog.tabs()->nameLabel()->text(), QStringLiteral("Felt"));
+}
+
+TEST_F(DataBaseDlgTest, AddRefusesReservedDuplicateAndEmptyNames)
+{
+    const struct {
+        const char* name;
+        const char* box;  // empty: accepted
+    } cases[] = {
+        {"Pore", "Read Material Data-Base\n The material names 'Manual' and 'Pore' are not allowed in the constituent "
+                 "material data-base!\nBoth names are preserved for special materials."},
+        {"Manual", "Read Material Data-Base\n The material names 'Manual' and 'Pore'"},
+        {"Glass", "Error\n This material does already exist!"},
+        {"", "Error\n No material name is given!"},
+        {"manual", ""},
+        {"glass", ""},
+    };
+    DataBaseDlg dialog;
+    int count = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        dialog.nameEdit()->setText(QString::fromLatin1(c.name));
+        dialog.addMaterial();
+        EXPECT_TRUE(dialog.nameEdit()->text().isEmpty());
+        if (*c.box) {
+            EXPECT_TRUE(boxes.text().contains(QString::fromLatin1(c.box))) << boxes.text().toStdString();
+            EXPECT_EQ(dialog.tree()->materialCount(), count);
+        } else {
+            EXPECT_TRUE(boxes.text().isEmpty()) << boxes.text().toStdString();
+            EXPECT_EQ(dialog.tree()->materialCount(), ++count);
+            EXPECT_EQ(dialog.tabs()->nameLabel()->text(), QString::fromLatin1(c.name));
+            EXPECT_EQ(dialog.tabs()->shownKey(), QStringLiteral("Material%1").arg(count));
+        }
+    }
+}
+
+TEST_F(DataBaseDlgTest, SaveWritesAddedAndEditedMaterialsOnly)
+{
+    {
+        DataBaseDlg dialog;
+        // An edit of the shown material survives the change of selection.
+        dialog.tabs()->topicsEdit()->setText(QStringLiteral(" Fibre ,  Glass  wool "));
+        select(dialog, QStringLiteral("Steel"));
+        dialog.nameEdit()->setText(QStringLiteral("Felt"));
+        dialog.addMaterial();
+        dialog.tabs()->typeInput()->setCurrentItemText(QStringLiteral("Porous"));
+        // Selected again before the save, the new material keeps its type.
+        select(dialog, QStringLiteral("Glass"));
+        select(dialog, QStringLiteral("Felt"));
+        EXPECT_EQ(dialog.tabs()->typeInput()->getCurrentKey(), QStringLiteral("Porous"));
+        dialog.createDB();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    // A material never shown keeps the file the fixture wrote (it has no build
+    // date); one shown takes the tabs' colour, topics and description and is written.
+    EXPECT_EQ(fileText("Water.txt").find("BuildDate"), std::string::npos);
+    EXPECT_NE(fileText("Steel.txt").find("BuildDate"), std::string::npos);
+    EXPECT_NE(fileText("Glass.txt").find("BuildDate"), std::string::npos);
+    ASSERT_TRUE(hasFile("Felt.txt"));
+
+    setMaterialDataBaseLoaded(false);
+    SettingsMap map = dataBase();
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Name")), QStringLiteral("Felt"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Type")), QStringLiteral("Porous"));
+    EXPECT_EQ(map.getIntVector(QStringLiteral("Material1:Color:RGB")), (std::vector<std::int32_t>{128, 128, 128}));
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Name")), QStringLiteral("Glass"));
+    EXPECT_EQ(map.getStringList(QStringLiteral("Material2:Topics")), (QStringList{"Fibre", "Glass wool"}));
+    EXPECT_EQ(map.getDouble(QStringLiteral("Material2:Solid:Density")), 2500.0);
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Solid:Parameter")), QStringLiteral("None"));
+    EXPECT_EQ(map.getDouble(QStringLiteral("Material4:Flow:Density")), 998.0);
+}
+
+TEST_F(DataBaseDlgTest, CancelWritesNothing)
+{
+    {
+        DataBaseDlg dialog;
+        dialog.tabs()->topicsEdit()->setText(QStringLiteral("Changed"));
+        dialog.nameEdit()->setText(QStringLiteral("Felt"));
+        dialog.addMaterial();
+        dialog.clickedCancel();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_FALSE(hasFile("Felt.txt"));
+    EXPECT_EQ(fileText("Glass.txt").find("BuildDate"), std::string::npos);
+}
+
+TEST_F(DataBaseDlgTest, DeleteRenumbersAndTheSaveRemovesTheFile)
+{
+    addMaterial("Zinc.txt", "Type Solid");
+    addMaterial("Tin.txt", "Type Solid");
+    ModalAnswers answers;
+    DataBaseDlg dialog;
+    // Glass, Steel, Tin, Water, Zinc: delete entry 2.
+    select(dialog, QStringLiteral("Steel"));
+    answers.button = QMessageBox::Cancel;
+    answers.run([&] { dialog.delMaterial(); });
+    EXPECT_EQ(answers.boxTexts, QStringList{"Delete Material: Delete the Material 'Steel'?"});
+    EXPECT_EQ(dialog.tree()->materialCount(), 5);
+
+    answers.button = QMessageBox::Ok;
+    answers.run([&] { dialog.delMaterial(); });
+    EXPECT_EQ(dialog.pendingDeletions(), QStringList{"Steel"});
+    SettingsMap map = dialog.workingMap();
+    map.resetPrefix();
+    const char* expected[] = {"Glass", "Tin", "Water", "Zinc"};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(map.getString(QStringLiteral("Material%1:Name").arg(k + 1)), QString::fromLatin1(expected[k]));
+    EXPECT_FALSE(map.contains(QStringLiteral("Material5")));
+    EXPECT_EQ(treeNames(dialog), (QStringList{"Glass", "Tin", "Water", "Zinc"}));
+    EXPECT_EQ(dialog.tabs()->shownKey(), QStringLiteral("Material1"));
+    EXPECT_TRUE(hasFile("Steel.txt"));
+
+    dialog.createDB();
+    EXPECT_FALSE(hasFile("Steel.txt"));
+    EXPECT_TRUE(dialog.pendingDeletions().isEmpty());
+    setMaterialDataBaseLoaded(false);
+    EXPECT_EQ(dataBase().getString(QStringLiteral("Material4:Name")), QStringLiteral("Zinc"));
+}
+
+TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndEmptiesTheFolder)
+{
+    testing::writeFile(folder / "notes.txt", "not a material either");
+    ModalAnswers answers;
+    DataBaseDlg dialog;
+    for (int i = 0; i < 4; ++i) {
+        const int before = dialog.tree()->materialCount();
+        if (before == 0)
+            break;
+        dialog.tree()->setCurrentItem(dialog.tree()->materialItem(0));
+        answers.run([&] { dialog.delMaterial(); });
+        EXPECT_EQ(dialog.tree()->materialCount(), before - 1);
+    }
+    EXPECT_TRUE(dialog.tabs()->isHidden());
+    EXPECT_FALSE(dialog.emptyLabel()->isHidden());
+    dialog.createDB();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(DataBaseDlgTest, DeleteWithoutACurrentMaterialChangesNothing)
+{
+    DataBaseDlg dialog;
+    dialog.tree()->setCurrentItem(nullptr);
+    ModalAnswers answers;
+    answers.run([&] { dialog.delMaterial(); });
+    EXPECT_TRUE(answers.boxTexts.isEmpty());
+    EXPECT_EQ(dialog.tree()->materialCount(), 3);
+    EXPECT_TRUE(dialog.pendingDeletions().isEmpty());
+}
+
+TEST_F(DataBaseDlgTest, ChoosingAFolderReadsItAndKeepsItAfterCancel)
+{
+    const std::filesystem::path other = folder / "other";
+    std::filesystem::create_directories(other);
+    testing::writeFile(other / "Copper.txt", "<Header>\nRelease 2017\n</Header>\n<Material>\nType Solid\n</Material>\n");
+    ModalAnswers answers;
+    {
+        DataBaseDlg dialog;
+        dialog.tabs()->topicsEdit()->setText(QStringLiteral("Edited"));
+        // Yes saves the current data base first; the chooser's cancel then changes nothing else.
+        answers.button = QMessageBox::Yes;
+        answers.run([&] { dialog.pickDBClicked(); });
+        EXPECT_EQ(answers.boxTexts,
+                  QStringList{"Save Data-Base: Save Current Data-Base '" + QString::fromStdString(folder.string()) +
+                              "'?"});
+        EXPECT_EQ(answers.folderDialogs, 1);
+        EXPECT_NE(fileText("Glass.txt").find("BuildDate"), std::string::npos);
+        EXPECT_EQ(dialog.folder(), QString::fromStdString(folder.string()));
+
+        answers.button = QMessageBox::No;
+        answers.folder = QString::fromStdString(other.string());
+        answers.run([&] { dialog.pickDBClicked(); });
+        EXPECT_EQ(dialog.folder(), answers.folder);
+        EXPECT_EQ(dialog.folderLabel()->text(), answers.folder);
+        EXPECT_EQ(treeNames(dialog), QStringList{"Copper"});
+        EXPECT_EQ(dialog.tabs()->nameLabel()->text(), QStringLiteral("Copper"));
+        dialog.clickedCancel();
+    }
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.resetPrefix();
+    EXPECT_EQ(startup.getString(QStringLiteral("MaterialDataBase:Path")), QString::fromStdString(other.string()));
+    EXPECT_EQ(materialDataBasePath(), QString::fromStdString(other.string()));
+}
+
+TEST_F(DataBaseDlgTest, TheChoosersEditorOpensModallyOnTheNamedMaterial)
+{
+    DataBaseDlgHost host;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<DataBaseDlg*>(QApplication::activeModalWidget())) {
+            shown = dialog->tabs()->nameLabel()->text();
+            dialog->clickedCancel();
+        }
+    });
+    host.editMaterialDataBase(nullptr, QStringLiteral("Water"));
+    EXPECT_EQ(shown, QStringLiteral("Water"));
+}
+
+}  // namespace
+}  // namespace tessaro

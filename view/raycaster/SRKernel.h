@@ -1,0 +1,81 @@
+#pragma once
+
+#include "view/raycaster/SRMath.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tessaro {
+
+// A data object handed to the ray caster. Voxel data is borrowed, never
+// copied: the owner keeps it alive while the kernel is set. The colour table
+// is copied (RGBA floats); its alpha is the opacity of a path of length
+// opacityDistance.
+class SRKernel
+{
+public:
+    enum Kind
+    {
+        BitField = 1,
+        RectilinearGrid = 5
+    };
+
+    explicit SRKernel(int kind) : m_kind(kind) {}
+    virtual ~SRKernel() = default;
+    SRKernel(const SRKernel&) = delete;
+    SRKernel& operator=(const SRKernel&) = delete;
+
+    int kind() const { return m_kind; }
+    void setThreadCount(int count) { m_threadCount = count < 1 ? 1 : count; }
+    int threadCount() const { return m_threadCount; }
+    // Null or a count below 1 drops the table (the uniform colour is used).
+    void setColorTable(const float* rgba, int count);
+    const std::vector<float>& colorTable() const { return m_colorTable; }
+    int colorCount() const { return int(m_colorTable.size() / 4); }
+    void setUniformColor(float r, float g, float b, float a);
+    // Values that are not positive are ignored.
+    void setOpacityDistance(float distance);
+    float opacityDistance() const { return m_opacityDistance; }
+    // Lower x, y, z, then upper x, y, z, in the kernel's coordinates; the
+    // box in force is its intersection with the bounds.
+    void setClipBox(float x0, float y0, float z0, float x1, float y1, float z1);
+    const SRVec3& clippedMin() const { return m_clipMin; }
+    const SRVec3& clippedMax() const { return m_clipMax; }
+    const SRVec3& boundsMin() const { return m_boundsMin; }
+    const SRVec3& boundsMax() const { return m_boundsMax; }
+
+    // Composited (overlay) rather than opaque when traced alone.
+    virtual bool isTransparent() const { return false; }
+    // The first surface along origin + t * direction in [tmin, tmax]: its
+    // parameter, colour (RGB) and normal. False when the ray misses.
+    virtual bool castRay(const SRVec3& origin, const SRVec3& direction, float tmin, float tmax, float rgb[3],
+                         SRVec3& normal, float& t) const = 0;
+    // Front-to-back compositing over [tmin, tmax] into premultiplied rgba.
+    virtual void composite(const SRVec3& origin, const SRVec3& direction, float tmin, float tmax,
+                           float rgba[4]) const;
+
+    // Opacity of a segment of length l for a table alpha.
+    float segmentOpacity(float alpha, float length) const;
+
+protected:
+    void setBounds(const SRVec3& lo, const SRVec3& hi);
+    // The clip box within the bounds along the ray; false when it misses.
+    bool clipRay(const SRVec3& origin, const SRVec3& direction, float& tmin, float& tmax) const;
+    // Entry i of the table (or the uniform colour).
+    const float* entry(int i) const;
+
+private:
+    int m_kind;
+    int m_threadCount = 1;
+    std::vector<float> m_colorTable;
+    float m_uniform[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_opacityDistance = 1.0f;
+    SRVec3 m_boundsMin;
+    SRVec3 m_boundsMax;
+    SRVec3 m_clipMin;
+    SRVec3 m_clipMax;
+    bool m_hasClip = false;
+    float m_clip[6] = {};
+};
+
+}  // namespace tessaro

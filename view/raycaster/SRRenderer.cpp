@@ -1,0 +1,250 @@
+#include "view/raycaster/SRRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace tessaro {
+
+// The implementation object; it carries the front object's operations.
+class SRRndr
+{
+public:
+    bool packets = true;
+    bool asynchronous = false;
+    bool useSceneBuffers = true;
+    bool drawKernels = true;
+    bool shadows = false;
+    int threadCount = 1;
+    SRMatrix projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    SRMatrix modelView{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int viewport[4] = {0, 0, 0, 0};
+    std::vector<unsigned char> color;
+    std::vector<float> depth;
+    SRKernel* overlay = nullptr;
+    std::vector<SRKernel*> list;
+    float lightDistance = 1e6f;
+    float lightOffset[2] = {0.0f, 0.0f};
+    float specular = 0.6f;
+    float ambient = 0.3f;
+
+    void setViewport(int x, int y, int w, int h)
+    {
+        const int ow = viewport[2];
+        const int oh = viewport[3];
+        viewport[0] = x;
+        viewport[1] = y;
+        viewport[2] = std::max(0, w);
+        viewport[3] = std::max(0, h);
+        if (ow != viewport[2] || oh != viewport[3]) {
+            const std::size_t n = std::size_t(viewport[2]) * std::size_t(viewport[3]);
+            color.assign(4 * n, 0);
+            depth.assign(n, 1.0f);
+        }
+    }
+
+    SRVec3 lightDirection() const
+    {
+        // The distance grows as the light comes round to the viewer's side.
+        const float z = 1.0f - 2.0f * std::atan(std::max(lightDistance, 0.0f)) / 3.14159265f;
+        return normalized({lightOffset[0], lightOffset[1], std::max(z, 1e-3f)});
+    }
+
+    bool render();
+
+private:
+    struct Frame
+    {
+        SRMatrix inverse;
+        SRMatrix projectionModelView;
+        SRVec3 lightObject;
+    };
+    void traceRow(const Frame& f, int j) const;
+    bool occluded(const SRVec3& p, const SRVec3& l) const;
+};
+
+namespace {
+
+SRVec3 unproject(const SRMatrix& inverse, float x, float y, float z)
+{
+    const std::array<float, 4> p = transform(inverse, x, y, z, 1.0f);
+    const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+    return {p[0] * w, p[1] * w, p[2] * w};
+}
+
+unsigned char toByte(float v)
+{
+    return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+bool SRRndr::occluded(const SRVec3& p, const SRVec3& l) const
+{
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    for (SRKernel* k : list)
+        if (k->castRay(p, l, 1e-3f, 1e30f, rgb, n, t))
+            return true;
+    return false;
+}
+
+void SRRndr::traceRow(const Frame& f, int j) const
+{
+    const int w = viewport[2];
+    const int h = viewport[3];
+    const SRVec3 light = lightDirection();
+    for (int i = 0; i < w; ++i) {
+        const std::size_t p = std::size_t(j) * std::size_t(w) + std::size_t(i);
+        const float nx = 2.0f * (float(i) + 0.5f) / float(w) - 1.0f;
+        const float ny = 2.0f * (float(j) + 0.5f) / float(h) - 1.0f;
+        const SRVec3 nearPoint = unproject(f.inverse, nx, ny, -1.0f);
+        const SRVec3 farPoint = unproject(f.inverse, nx, ny, 1.0f);
+        const SRVec3 dir = farPoint - nearPoint;
+        const float dd = dot(dir, dir);
+        if (dd <= 0.0f)
+            continue;
+        // The scene's depth limits the rays: what lies behind is hidden.
+        float limit = 1.0f;
+        const float sceneDepth = useSceneBuffers ? depth[p] : 1.0f;
+        if (sceneDepth < 1.0f)
+            limit = dot(unproject(f.inverse, nx, ny, 2.0f * sceneDepth - 1.0f) - nearPoint, dir) / dd;
+        float out[3] = {0.0f, 0.0f, 0.0f};
+        if (useSceneBuffers)
+            for (int c = 0; c < 3; ++c)
+                out[c] = float(color[4 * p + std::size_t(c)]) / 255.0f;
+        float best = limit;
+        bool hit = false;
+        float rgb[3] = {0.0f, 0.0f, 0.0f};
+        SRVec3 normal;
+        for (SRKernel* k : list) {
+            float c[3];
+            SRVec3 n;
+            float t = 0.0f;
+            if (k->castRay(nearPoint, dir, 0.0f, best, c, n, t) && t <= best) {
+                best = t;
+                hit = true;
+                std::copy(c, c + 3, rgb);
+                normal = n;
+            }
+        }
+        float outDepth = sceneDepth;
+        if (hit) {
+            const std::array<float, 4> ne = transform(modelView, normal.x, normal.y, normal.z, 0.0f);
+            SRVec3 n = normalized({ne[0], ne[1], ne[2]});
+            float lit = 1.0f;
+            const SRVec3 at = nearPoint + dir * best;
+            if (shadows && occluded(at + normal * 1e-3f, f.lightObject))
+                lit = 0.0f;
+            const float diffuse = std::max(0.0f, dot(n, light)) * lit;
+            const SRVec3 r = n * (2.0f * dot(n, light)) - light;
+            const float spec = dot(n, light) > 0.0f ? specular * std::pow(std::max(0.0f, r.z), 16.0f) * lit : 0.0f;
+            for (int c = 0; c < 3; ++c)
+                out[c] = rgb[c] * (ambient + (1.0f - ambient) * diffuse) + spec;
+            const std::array<float, 4> clip = transform(f.projectionModelView, at.x, at.y, at.z, 1.0f);
+            outDepth = clip[3] != 0.0f ? std::clamp(0.5f * clip[2] / clip[3] + 0.5f, 0.0f, 1.0f) : 0.0f;
+        }
+        if (overlay) {
+            float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            overlay->composite(nearPoint, dir, 0.0f, best, acc);
+            for (int c = 0; c < 3; ++c)
+                out[c] = acc[c] + (1.0f - acc[3]) * out[c];
+        }
+        for (int c = 0; c < 3; ++c)
+            const_cast<SRRndr*>(this)->color[4 * p + std::size_t(c)] = toByte(out[c]);
+        if (hit || !useSceneBuffers)
+            const_cast<SRRndr*>(this)->color[4 * p + 3] = 255;
+        const_cast<SRRndr*>(this)->depth[p] = outDepth;
+    }
+}
+
+bool SRRndr::render()
+{
+    const int w = viewport[2];
+    const int h = viewport[3];
+    if (w < 1 || h < 1)
+        return false;
+    Frame f;
+    f.projectionModelView = multiply(projection, modelView);
+    if (!invert(f.projectionModelView, f.inverse))
+        return false;
+    SRMatrix mvInverse;
+    if (!invert(modelView, mvInverse))
+        return false;
+    const SRVec3 l = lightDirection();
+    const std::array<float, 4> lo = transform(mvInverse, l.x, l.y, l.z, 0.0f);
+    f.lightObject = normalized({lo[0], lo[1], lo[2]});
+    if (!useSceneBuffers) {
+        std::fill(color.begin(), color.end(), 0);
+        std::fill(depth.begin(), depth.end(), 1.0f);
+    }
+    if (!drawKernels || (list.empty() && !overlay))
+        return true;
+    const int threads = std::clamp(threadCount, 1, h);
+    std::vector<std::thread> workers;
+    const auto work = [&](int first) {
+        for (int j = first; j < h; j += threads)
+            traceRow(f, j);
+    };
+    for (int k = 1; k < threads; ++k)
+        workers.emplace_back(work, k);
+    work(0);
+    for (std::thread& t : workers)
+        t.join();
+    return true;
+}
+
+SRRenderer::SRRenderer() : m_rndr(std::make_unique<SRRndr>()) {}
+SRRenderer::~SRRenderer() = default;
+
+void SRRenderer::setPackets(bool on) { m_rndr->packets = on; }
+void SRRenderer::setAsynchronous(bool on) { m_rndr->asynchronous = on; }
+void SRRenderer::setUseSceneBuffers(bool on) { m_rndr->useSceneBuffers = on; }
+void SRRenderer::setDrawKernels(bool on) { m_rndr->drawKernels = on; }
+void SRRenderer::setShadows(bool on) { m_rndr->shadows = on; }
+bool SRRenderer::shadows() const { return m_rndr->shadows; }
+void SRRenderer::setThreadCount(int count)
+{
+    if (count >= 1)
+        m_rndr->threadCount = count;
+}
+int SRRenderer::threadCount() const { return m_rndr->threadCount; }
+
+void SRRenderer::setProjectionMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->projection.begin()); }
+void SRRenderer::setModelViewMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->modelView.begin()); }
+void SRRenderer::setViewport(int x, int y, int w, int h) { m_rndr->setViewport(x, y, w, h); }
+const SRMatrix& SRRenderer::projectionMatrix() const { return m_rndr->projection; }
+const SRMatrix& SRRenderer::modelViewMatrix() const { return m_rndr->modelView; }
+int SRRenderer::viewportX() const { return m_rndr->viewport[0]; }
+int SRRenderer::viewportY() const { return m_rndr->viewport[1]; }
+int SRRenderer::width() const { return m_rndr->viewport[2]; }
+int SRRenderer::height() const { return m_rndr->viewport[3]; }
+
+void SRRenderer::setKernel(SRKernel* kernel) { m_rndr->overlay = kernel; }
+void SRRenderer::setKernels(SRKernel* const* kernels, int count)
+{
+    m_rndr->list.clear();
+    if (kernels && count > 0)
+        m_rndr->list.assign(kernels, kernels + count);
+}
+SRKernel* SRRenderer::kernel() const { return m_rndr->overlay; }
+const std::vector<SRKernel*>& SRRenderer::kernels() const { return m_rndr->list; }
+
+void SRRenderer::setLightDistance(float distance) { m_rndr->lightDistance = distance; }
+void SRRenderer::setLightOffset(float x, float y)
+{
+    m_rndr->lightOffset[0] = x;
+    m_rndr->lightOffset[1] = y;
+}
+void SRRenderer::setSpecular(float specular) { m_rndr->specular = specular; }
+void SRRenderer::setAmbient(float ambient) { m_rndr->ambient = ambient; }
+SRVec3 SRRenderer::lightDirection() const { return m_rndr->lightDirection(); }
+
+unsigned char* SRRenderer::colorBuffer() { return m_rndr->color.empty() ? nullptr : m_rndr->color.data(); }
+float* SRRenderer::depthBuffer() { return m_rndr->depth.empty() ? nullptr : m_rndr->depth.data(); }
+
+bool SRRenderer::render() { return m_rndr->render(); }
+void SRRenderer::wait() {}
+
+}  // namespace tessaro

@@ -1,0 +1,351 @@
+#include "view/raycaster/SRBitField.h"
+#include "view/raycaster/SRCellWalk.h"
+#include "view/raycaster/SRRectilinearGrid.h"
+#include "view/raycaster/SRRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+// Labels packed 4 bits each, x fastest, as the bit field reads them.
+std::vector<std::uint32_t> pack4(const std::vector<int>& labels)
+{
+    std::vector<std::uint32_t> words((labels.size() * 4 + 31) / 32, 0u);
+    for (std::size_t v = 0; v < labels.size(); ++v)
+        words[v / 8] |= std::uint32_t(labels[v]) << (4 * (v % 8));
+    return words;
+}
+
+std::vector<float> grayTable(int n)
+{
+    std::vector<float> table;
+    for (int i = 0; i < n; ++i)
+        for (float c : {float(i) / float(n), 0.5f, 1.0f, 0.5f})
+            table.push_back(c);
+    return table;
+}
+
+TEST(SRMathTest, RayBoxIntervals)
+{
+    struct Case
+    {
+        SRVec3 origin;
+        SRVec3 direction;
+        bool hits;
+        float t0;
+        float t1;
+    };
+    const Case cases[] = {
+        {{-1, 0.5f, 0.5f}, {1, 0, 0}, true, 1.0f, 2.0f},
+        {{-1, -1, -1}, {1, 1, 1}, true, 1.0f, 2.0f},
+        {{0.5f, 0.5f, 0.5f}, {0, 0, -1}, true, -0.5f, 0.5f},
+        {{-1, 0.5f, 0.5f}, {2, 0, 0}, true, 0.5f, 1.0f},
+        {{-1, 1.5f, 0.5f}, {1, 0, 0}, false, 0, 0},
+        {{-1, -1, 0.5f}, {1, 3, 0}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        float t0 = 0.0f;
+        float t1 = 0.0f;
+        ASSERT_EQ(intersectBox(c.origin, c.direction, {0, 0, 0}, {1, 1, 1}, t0, t1), c.hits);
+        if (c.hits) {
+            EXPECT_FLOAT_EQ(t0, c.t0);
+            EXPECT_FLOAT_EQ(t1, c.t1);
+        }
+    }
+    EXPECT_EQ(entryAxis({0.5f, -1, 0.5f}, {0, 1, 0}, {0, 0, 0}, {1, 1, 1}), 1);
+}
+
+TEST(SRMathTest, InverseTimesMatrixIsIdentity)
+{
+    const SRMatrix m{2, 0, 0, 0, 0, 1, 1, 0, 0, -1, 1, 0, 3, 4, 5, 1};
+    SRMatrix inv{};
+    ASSERT_TRUE(invert(m, inv));
+    const SRMatrix id = multiply(m, inv);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(id[std::size_t(i)], i % 5 == 0 ? 1.0f : 0.0f, 1e-6f);
+    EXPECT_FALSE(invert(SRMatrix{}, inv));
+}
+
+TEST(SRCellWalkTest, VisitsCellsInOrderWithEntryParameters)
+{
+    const int lo[3] = {0, 0, 0};
+    const int hi[3] = {2, 2, 1};
+    std::vector<std::array<int, 4>> seen;
+    std::vector<float> enters;
+    // Up and right from (0.5, 0.25): x face at t = 0.5, y face at t = 0.75.
+    walkCells({0.5f, 0.25f, 0.5f}, {1, 1, 0}, 0.0f, 10.0f, lo, hi, {1, 1, 1}, 0,
+              [&](const int c[3], float enter, float, int axis) {
+                  seen.push_back({c[0], c[1], c[2], axis});
+                  enters.push_back(enter);
+                  return false;
+              });
+    const std::vector<std::array<int, 4>> expected{{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 1}};
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(enters.size(), 3u);
+    EXPECT_FLOAT_EQ(enters[1], 0.5f);
+    EXPECT_FLOAT_EQ(enters[2], 0.75f);
+}
+
+TEST(SRBitFieldTest, FirstSolidLabelAlongTheRay)
+{
+    const std::vector<std::uint32_t> words = pack4({0, 5, 0});
+    const std::vector<float> table = grayTable(16);
+    SRBitField field;
+    ASSERT_TRUE(field.setData(3, 1, 1, words.data(), 4));
+    field.setIndexedColors(true);
+    field.setColorTable(table.data(), 16);
+    EXPECT_EQ(field.label(1, 0, 0), 5);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    EXPECT_FLOAT_EQ(rgb[0], 5.0f / 16.0f);
+    EXPECT_EQ(n.x, -1.0f);
+    // From the other side the same voxel shows its +x face.
+    ASSERT_TRUE(field.castRay({4, 0.5f, 0.5f}, {-1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    EXPECT_EQ(n.x, 1.0f);
+    // The limit in front of the voxel hides it.
+    EXPECT_FALSE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 1.5f, rgb, n, t));
+    // All solid: label 0 is drawn too.
+    field.setAllSolid(true);
+    ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(t, 1.0f);
+    // The clip box cuts the first voxel away.
+    field.setClipBox(2, 0, 0, 3, 1, 1);
+    ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(t, 3.0f);
+}
+
+TEST(SRBitFieldTest, RefusesBadData)
+{
+    const std::vector<std::uint32_t> words = pack4({1});
+    SRBitField field;
+    EXPECT_FALSE(field.setData(1, 1, 1, nullptr, 4));
+    EXPECT_FALSE(field.setData(1, 1, 1, words.data(), 3));
+    EXPECT_FALSE(field.setData(0, 1, 1, words.data(), 4));
+    EXPECT_FALSE(field.setData(32768, 1, 1, words.data(), 4));
+    EXPECT_FALSE(field.setSpacing(1, 1, 1));
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    EXPECT_FALSE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+}
+
+TEST(SRBitFieldTest, TransparencyOpacityFollowsPathLength)
+{
+    // One material, alpha 0.5 over an opacity distance of 0.5.
+    const std::vector<std::uint32_t> words = pack4({1, 1, 2});
+    std::vector<float> table(16 * 4, 0.0f);
+    for (int i : {1, 2}) {
+        table[std::size_t(4 * i)] = 1.0f;
+        table[std::size_t(4 * i + 3)] = 0.5f;
+    }
+    SRBitField field;
+    ASSERT_TRUE(field.setData(3, 1, 1, words.data(), 4));
+    field.setIndexedColors(true);
+    field.setColorTable(table.data(), 16);
+    field.setOpacityDistance(0.5f);
+    field.setTransparencyMethod(false);
+    ASSERT_TRUE(field.isTransparent());
+    float rgba[4] = {0, 0, 0, 0};
+    // One voxel of length 1: 1 - 0.5^(1 / 0.5).
+    field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 2.0f, rgba);
+    EXPECT_NEAR(rgba[3], 0.75f, 1e-5f);
+    EXPECT_NEAR(rgba[0], 0.75f, 1e-5f);
+    // Surfaces: the first material counts once, the second once more.
+    field.setTransparencyMethod(true);
+    float surf[4] = {0, 0, 0, 0};
+    field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, surf);
+    EXPECT_NEAR(surf[3], 0.75f, 1e-5f);
+    float one[4] = {0, 0, 0, 0};
+    field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 2.5f, one);
+    EXPECT_NEAR(one[3], 0.5f, 1e-5f);
+}
+
+TEST(SRRectilinearGridTest, IsosurfaceOfALinearFieldAndItsSides)
+{
+    // Node values 1000 x on 4 x 1 x 1 cells: the isovalue 2500 lies at x = 2.5.
+    std::vector<std::uint16_t> nodes;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 5; ++x)
+                nodes.push_back(std::uint16_t(1000 * x));
+    SRRectilinearGrid grid(4, 1, 1);
+    ASSERT_TRUE(grid.setIsoData(nodes.data(), 16, 2));
+    EXPECT_FLOAT_EQ(grid.isoValueAt(1.25f, 0.5f, 0.5f), 1250.0f);
+    grid.setIsovalue(2500.0f);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 3.5f, 1e-3f);
+    EXPECT_NEAR(n.x, -1.0f, 1e-5f);
+    // Solid above and entering from the high side: solid at once, on the face.
+    ASSERT_TRUE(grid.castRay({5, 0.5f, 0.5f}, {-1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 1.0f, 1e-5f);
+    // Solid below: the low side is solid, so the ray from the high side
+    // stops at the isosurface.
+    grid.setSolidAbove(false);
+    grid.setSolidBelow(true);
+    ASSERT_TRUE(grid.castRay({5, 0.5f, 0.5f}, {-1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 2.5f, 1e-3f);
+    EXPECT_NEAR(n.x, 1.0f, 1e-5f);
+    // Neither side: only the surface, from either side.
+    grid.setSolidBelow(false);
+    ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 3.5f, 1e-3f);
+    EXPECT_FALSE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 3.0f, rgb, n, t));
+}
+
+TEST(SRRectilinearGridTest, MaskHidesCellsAndColourFollowsTheTable)
+{
+    // Cell values: 0, 0, 65535, 65535; the mask drops cell 2.
+    const std::vector<std::uint16_t> cells{0, 0, 65535, 65535};
+    SRRectilinearGrid grid(4, 1, 1);
+    ASSERT_TRUE(grid.setIsoData(cells.data(), 16, 1));
+    ASSERT_TRUE(grid.setColorData(cells.data(), 16, 1));
+    const std::vector<float> table = grayTable(4);
+    grid.setColorTable(table.data(), 4);
+    grid.setIsovalue(30000.0f);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 3.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(rgb[0], 3.0f / 4.0f);
+    const std::uint32_t mask[2] = {0b1011u, 0u};
+    ASSERT_TRUE(grid.setMask(mask, 1));
+    ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 4.0f, 1e-3f);
+    EXPECT_FALSE(grid.setIsoData(cells.data(), 8, 1));
+    SRRectilinearGrid tooLarge(32768, 1, 1);
+    EXPECT_TRUE(tooLarge.isEmpty());
+}
+
+// Orthographic picture (glOrtho -1..1) of a 3 x 1 x 3 field: a floor of
+// three voxels and one block on the middle voxel's column at z = 2.
+struct FloorScene
+{
+    std::vector<std::uint32_t> words;
+    std::vector<float> table = grayTable(16);
+    SRBitField field;
+    SRRenderer renderer;
+
+    FloorScene()
+    {
+        std::vector<int> labels(9, 0);
+        labels[0] = labels[1] = labels[2] = 8;  // z = 0
+        labels[2 * 3 + 1] = 8;                  // x = 1, z = 2
+        words = pack4(labels);
+        field.setData(3, 1, 3, words.data(), 4);
+        field.setIndexedColors(true);
+        field.setColorTable(table.data(), 16);
+        const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+        // x: 0..3 -> -1..1, y: 0..1 -> -1..1, z: 0..3 -> -0.75..0.75.
+        const float modelView[16] = {2.0f / 3, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, -1, -1, -0.75f, 1};
+        renderer.setProjectionMatrix(projection);
+        renderer.setModelViewMatrix(modelView);
+        renderer.setViewport(0, 0, 3, 1);
+        SRKernel* list[] = {&field};
+        renderer.setKernels(list, 1);
+        renderer.setSpecular(0.0f);
+        renderer.setAmbient(0.3f);
+        // Light leaning 45 degrees towards +x in eye space.
+        renderer.setLightOffset(1.0f, 0.0f);
+        renderer.setLightDistance(0.0f);
+        renderer.setThreadCount(2);
+    }
+};
+
+TEST(SRRendererTest, DepthAndLightingOfAnOrthographicPicture)
+{
+    FloorScene scene;
+    ASSERT_TRUE(scene.renderer.render());
+    const float* depth = scene.renderer.depthBuffer();
+    // Top of the block at eye z 0.75, of the floor at -0.25.
+    EXPECT_NEAR(depth[0], 0.625f, 1e-5f);
+    EXPECT_NEAR(depth[1], 0.125f, 1e-5f);
+    EXPECT_NEAR(depth[2], 0.625f, 1e-5f);
+    // Red of label 8 is 0.5; lit by cos 45 degrees over ambient 0.3.
+    const unsigned char* color = scene.renderer.colorBuffer();
+    const int lit = int(std::lround(0.5 * (0.3 + 0.7 * std::sqrt(0.5)) * 255));
+    EXPECT_EQ(color[0], lit);
+    EXPECT_EQ(color[4], lit);
+    EXPECT_EQ(color[8], lit);
+    EXPECT_EQ(color[3], 255);
+}
+
+TEST(SRRendererTest, ShadowsDarkenOnlyWhatTheBlockHides)
+{
+    FloorScene scene;
+    scene.renderer.setShadows(true);
+    ASSERT_TRUE(scene.renderer.shadows());
+    ASSERT_TRUE(scene.renderer.render());
+    const unsigned char* color = scene.renderer.colorBuffer();
+    const int lit = int(std::lround(0.5 * (0.3 + 0.7 * std::sqrt(0.5)) * 255));
+    // The light comes from +x: the block shades the floor voxel at x = 0.
+    EXPECT_EQ(color[0], int(std::lround(0.5 * 0.3 * 255)));
+    EXPECT_EQ(color[4], lit);
+    EXPECT_EQ(color[8], lit);
+}
+
+TEST(SRRendererTest, SceneInFrontIsKeptAndTheOverlayBlends)
+{
+    FloorScene scene;
+    float* depth = scene.renderer.depthBuffer();
+    unsigned char* color = scene.renderer.colorBuffer();
+    for (int p = 0; p < 3; ++p) {
+        depth[p] = p == 1 ? 0.05f : 1.0f;
+        color[4 * p] = 10;
+        color[4 * p + 1] = 20;
+        color[4 * p + 2] = 30;
+    }
+    ASSERT_TRUE(scene.renderer.render());
+    EXPECT_EQ(color[4], 10);
+    EXPECT_EQ(color[5], 20);
+    EXPECT_FLOAT_EQ(depth[1], 0.05f);
+    EXPECT_NEAR(depth[0], 0.625f, 1e-5f);
+
+    // A transparent overlay over the background only: alpha 0.5 of a
+    // unit-length path through one voxel, opacity distance 1.
+    std::vector<float> red(16 * 4, 0.0f);
+    red[4] = 1.0f;
+    red[7] = 0.5f;
+    const std::vector<std::uint32_t> one = pack4({1});
+    SRBitField overlay;
+    ASSERT_TRUE(overlay.setData(1, 1, 1, one.data(), 4));
+    overlay.setIndexedColors(true);
+    overlay.setColorTable(red.data(), 16);
+    overlay.setOpacityDistance(1.0f);
+    overlay.setTransparencyMethod(false);
+    SRRenderer renderer;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+    // The voxel fills the whole view, 1 deep: object 0..1 -> eye -1..1, -0.5..0.5.
+    const float modelView[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -1, -1, -0.5f, 1};
+    renderer.setProjectionMatrix(identity);
+    renderer.setModelViewMatrix(modelView);
+    renderer.setViewport(0, 0, 1, 1);
+    renderer.colorBuffer()[2] = 200;
+    renderer.setKernel(&overlay);
+    ASSERT_TRUE(renderer.render());
+    EXPECT_EQ(renderer.colorBuffer()[0], 128);
+    EXPECT_EQ(renderer.colorBuffer()[2], 100);
+    EXPECT_FLOAT_EQ(renderer.depthBuffer()[0], 1.0f);
+}
+
+TEST(SRRendererTest, EmptyViewportRendersNothing)
+{
+    SRRenderer renderer;
+    renderer.setViewport(0, 0, 0, 5);
+    EXPECT_EQ(renderer.colorBuffer(), nullptr);
+    EXPECT_FALSE(renderer.render());
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,177 @@
+#include "app/core/TS.h"
+#include "structure/grid/VG.h"
+#include "view/scene/Quaternion.h"
+#include "view/state/ColorOptions.h"
+#include "view/view3d/GLDrawable.h"
+#include "view/view3d/GLWidget.h"
+#include "view/viewers/raycast/RcScalarKernel.h"
+#include "view/viewers/raycast/RcVGKernel.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+#include "app/viewcommands/ResolutionSettings.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tessaro {
+namespace {
+
+// Gives the view the structure's box to fit; draws nothing itself.
+class BoxOnly : public GLDrawable
+{
+public:
+    void draw() override {}
+    bool getBoundingBox(float min[3], float max[3]) override
+    {
+        std::fill(min, min + 3, 0.0f);
+        std::fill(max, max + 3, 4.0f);
+        return true;
+    }
+};
+
+class RcDrawingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rc = RcInterface::instance();
+        view = GLWidget::instance();
+        view->getCamera().reset();
+        view->setMaxTileSize(QSize());
+        view->setSize(200, 200);
+        view->resize(200, 200);
+        TSColors& colors = ColorOptions::instance().colors;
+        colors.setScheme(QStringLiteral("USER_DEFINED"));
+        colors.backgroundColor = {0, 0, 0};
+        colors.userColors[1] = {255, 0, 0};
+        size.mode = ResolutionSettings::Fixed;
+        size.fixedWidth = 120;
+        size.fixedHeight = 90;
+        auto vg = std::make_unique<VG>();
+        vg->resize(4, 4, 4);
+        for (int z = 0; z < 4; ++z)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    vg->set(x, y, z, 1);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        rc->scalarKernel.shown().set(false);
+        rc->vgKernel.transparencyMethod.set(0);
+        rc->vgKernel.shown().set(true);
+    }
+    void TearDown() override
+    {
+        rc->vgKernel.shown().set(false);
+        rc->depthOverlay = false;
+        TS::instance().deleteVG();
+        view->setSize(0, 0);
+    }
+
+    bool render(QImage& image)
+    {
+        try {
+            image = view->renderImage(size, false);
+            return true;
+        } catch (const std::logic_error&) {
+            return false;
+        }
+    }
+
+    static int redPixels(const QImage& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) > 60 && qGreen(p) < 20 && qBlue(p) < 20;
+            }
+        return n;
+    }
+
+    RcInterface* rc = nullptr;
+    GLWidget* view = nullptr;
+    ResolutionSettings size;
+    BoxOnly box;
+};
+
+#define REQUIRE_DRAWING(ok)                                                  \
+    if (!(ok)) {                                                             \
+        if (std::getenv("TESSARO_REQUIRE_GL"))                               \
+            FAIL() << "no OpenGL context under the virtual display";         \
+        GTEST_SKIP() << "no OpenGL context on this platform";                \
+    }
+
+TEST_F(RcDrawingTest, TracedVoxelsAppearInTheSavedImage)
+{
+    QImage shown;
+    REQUIRE_DRAWING(render(shown));
+    // The cube fills the middle of the picture in its material colour.
+    EXPECT_GT(redPixels(shown), 1000);
+    const QRgb centre = shown.pixel(60, 45);
+    EXPECT_GT(qRed(centre), 60);
+    // The background around it stays black.
+    EXPECT_EQ(shown.pixel(1, 1) & 0xFFFFFFu, 0u);
+
+    rc->vgKernel.shown().set(false);
+    QImage hidden;
+    ASSERT_TRUE(render(hidden));
+    EXPECT_EQ(redPixels(hidden), 0);
+
+    // The depth overlay covers the lower left third with grey.
+    rc->vgKernel.shown().set(true);
+    rc->depthOverlay = true;
+    QImage overlay;
+    ASSERT_TRUE(render(overlay));
+    EXPECT_LT(redPixels(overlay), redPixels(shown));
+    const QRgb corner = overlay.pixel(10, 80);
+    EXPECT_EQ(qRed(corner), qGreen(corner));
+}
+
+TEST_F(RcDrawingTest, EffectsChangeThePictureAndLightingIsBuiltOnce)
+{
+    // Turned, so that the cube shows faces at several depths.
+    view->getCamera().setOrientation(Quaternion::fromEuler(0.6, 0.3, 0.2));
+    QImage plain;
+    REQUIRE_DRAWING(render(plain));
+    RcVGKernel& kernel = rc->vgKernel;
+    kernel.depthDarkening.set(true);
+    QImage darker;
+    ASSERT_TRUE(render(darker));
+    // Nothing gets brighter, and the far parts of the cube get darker.
+    long plainSum = 0;
+    long darkerSum = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            plainSum += qRed(plain.pixel(x, y));
+            darkerSum += qRed(darker.pixel(x, y));
+            EXPECT_LE(qRed(darker.pixel(x, y)), qRed(plain.pixel(x, y)) + 1);
+        }
+    EXPECT_LT(darkerSum, plainSum);
+    kernel.depthDarkening.set(false);
+
+    EXPECT_EQ(rc->lightVolume, nullptr);
+    kernel.globalLight.set(true);
+    QImage lit;
+    ASSERT_TRUE(render(lit));
+    ASSERT_NE(rc->lightVolume, nullptr);
+    const float* light = rc->lightVolume.get();
+    float largest = 0.0f;
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_GE(light[i], 0.0f);
+        largest = std::max(largest, light[i]);
+    }
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_GT(redPixels(lit), 1000);
+    // A changed scene drops the volume; it is built again when needed.
+    kernel.transparencyMethod.set(1);
+    kernel.transparencyMethod.set(0);
+    ASSERT_TRUE(render(lit));
+    EXPECT_NE(rc->lightVolume, nullptr);
+    kernel.globalLight.set(false);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,499 @@
+#include "app/core/TS.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/inputs/MultiMaterialIDInput.h"
+#include "gui/widgets/EditDoubleSliderBox.h"
+#include "gui/widgets/LineDoubleSliderBox.h"
+#include "gui/widgets/LineRangeSlider.h"
+#include "structure/fields/VolumeField.h"
+#include "structure/grid/VG.h"
+#include "view/raycaster/SRBitField.h"
+#include "view/raycaster/SRRectilinearGrid.h"
+#include "view/raycaster/SRRenderer.h"
+#include "view/raycaster/SRScalarsField.h"
+#include "view/state/ColorOptions.h"
+#include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/RcScalarKernel.h"
+#include "view/viewers/raycast/RcVGKernel.h"
+#include "view/viewers/raycast/RcVGMultiSmoothKernel.h"
+#include "view/viewers/raycast/RcVGSmoothKernel.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+#include "view/viewers/raycast/pages/RcViewControl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QStandardItem>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tessaro {
+namespace {
+
+// A 3 x 2 x 2 structure whose voxel v holds material v mod 16 ... 11, so
+// rows share words and the count is not a multiple of 8.
+void loadStructure()
+{
+    TS::instance().createEmptyStructure(3, 2, 2, 1e-6);
+    VG* vg = TS::instance().getVG();
+    int v = 0;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x, ++v)
+                vg->set(x, y, z, static_cast<unsigned char>(v % 12));
+    emit TS::instance().GeometryChanged();
+    emit TS::instance().VGChanged();
+}
+
+std::vector<std::uint32_t> sequentialPacking(const std::vector<int>& labels)
+{
+    std::vector<std::uint32_t> words((labels.size() * 4 + 31) / 32, 0u);
+    for (std::size_t v = 0; v < labels.size(); ++v)
+        words[v / 8] |= std::uint32_t(labels[v]) << (4 * (v % 8));
+    return words;
+}
+
+class RcKernelsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // As in the program, the renderer is there before the structure.
+        RcInterface::instance();
+        for (int m = 0; m < 16; ++m)
+            ColorOptions::instance().visibility.setVisible(m, true);
+        loadStructure();
+    }
+    void TearDown() override
+    {
+        for (int m = 0; m < 16; ++m)
+            ColorOptions::instance().visibility.setVisible(m, true);
+        TS::instance().clearVolumeFields();
+        RcInterface* rc = RcInterface::instance();
+        rc->vgKernel.shown().set(false);
+        rc->scalarKernel.shown().set(false);
+        rc->smoothKernel.shown().set(false);
+        rc->lodEnabled = true;
+        rc->lodStart = 8;
+        rc->lodFactor = 1;
+    }
+};
+
+TEST_F(RcKernelsTest, InstanceIsDrawnAfterTheListAndServesTheLiveKernels)
+{
+    RcInterface* rc = RcInterface::instance();
+    // No structure renderer is chosen before the window picks one.
+    EXPECT_FALSE(rc->vgKernel.isShown());
+    EXPECT_FALSE(rc->smoothKernel.isShown());
+    EXPECT_TRUE(Renderer3D::instance().structure.renderer().value().isEmpty());
+    EXPECT_EQ(RcInterface::instance(), rc);
+    GLWidget* view = GLWidget::instance();
+    const auto& list = view->drawables();
+    EXPECT_EQ(std::find(list.begin(), list.end(), rc), list.end());
+    EXPECT_EQ(view->volumeDrawable(), rc);
+    EXPECT_EQ(&rcInterfaceVars(), &Renderer3D::instance().isosurface());
+    EXPECT_EQ(&rcInterfaceVGVars(), &Renderer3D::instance().raycast);
+    EXPECT_EQ(&rcInterfaceSmoothVars(), &Renderer3D::instance().smooth);
+    EXPECT_FALSE(rc->depthOverlay);
+    RcInterface::setShadows(true);
+    EXPECT_TRUE(rc->shadows);
+    EXPECT_TRUE(rc->renderer().shadows());
+    RcInterface::setShadows(false);
+    EXPECT_FALSE(rc->renderer().shadows());
+    RcInterface::setLodEnabled(false);
+    EXPECT_FALSE(rc->lodEnabled);
+    RcInterface::setLodEnabled(true);
+}
+
+TEST_F(RcKernelsTest, ResolutionHalvesWhileStillAndAdaptsToFrameTime)
+{
+    RcInterface* rc = RcInterface::instance();
+    rc->lodBeforeFrame(true);
+    EXPECT_EQ(rc->lodFactor, 8);
+    for (int expected : {4, 2, 1, 1}) {
+        rc->lodBeforeFrame(false);
+        EXPECT_EQ(rc->lodFactor, expected);
+    }
+    // A slow frame at the start factor doubles it, every time.
+    rc->lodBeforeFrame(true);
+    rc->lodAfterFrame(250);
+    EXPECT_EQ(rc->lodStart, 16);
+    rc->lodFactor = 16;
+    rc->lodAfterFrame(250);
+    EXPECT_EQ(rc->lodStart, 32);
+    // A fast one halves it, not below 1; a frame between keeps it.
+    rc->lodStart = 1;
+    rc->lodFactor = 1;
+    rc->lodAfterFrame(10);
+    EXPECT_EQ(rc->lodStart, 1);
+    rc->lodStart = 4;
+    rc->lodFactor = 4;
+    rc->lodAfterFrame(100);
+    EXPECT_EQ(rc->lodStart, 4);
+    rc->lodAfterFrame(10);
+    EXPECT_EQ(rc->lodStart, 2);
+    // Disabled: full resolution and no adaptation.
+    rc->lodEnabled = false;
+    rc->lodBeforeFrame(true);
+    EXPECT_EQ(rc->lodFactor, 1);
+    rc->lodStart = 1;
+    rc->lodAfterFrame(500);
+    EXPECT_EQ(rc->lodStart, 1);
+}
+
+TEST_F(RcKernelsTest, LabelsFollowVisibilityAndPackLikeASequentialLoop)
+{
+    RcVGKernel& kernel = rcInterfaceVGVars();
+    kernel.slotVGChanged();
+    std::vector<int> ids(12);
+    for (int v = 0; v < 12; ++v)
+        ids[std::size_t(v)] = v % 12;
+    SRBitField* field = kernel.bitField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(kernel.isReady());
+    EXPECT_EQ(kernel.poreCode(), 0);
+    EXPECT_TRUE(field->allSolid());
+    EXPECT_EQ(kernel.labelWords(), sequentialPacking(ids));
+    const TSColors& colors = ColorOptions::instance().colors;
+    EXPECT_FLOAT_EQ(kernel.colorTable()[0], colors.getMaterialColor(0, 0) / 255.0f);
+
+    // Material 7 hidden: pore voxels take label 7, material 7 voxels none.
+    ColorOptions::instance().visibility.setVisible(7, false);
+    field = kernel.bitField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(kernel.poreCode(), 7);
+    EXPECT_FALSE(field->allSolid());
+    std::vector<int> labels = ids;
+    for (int& l : labels)
+        l = l == 0 ? 7 : (l == 7 ? 0 : l);
+    EXPECT_EQ(kernel.labelWords(), sequentialPacking(labels));
+    EXPECT_FLOAT_EQ(kernel.colorTable()[4 * 7 + 1], colors.getMaterialColor(0, 1) / 255.0f);
+    EXPECT_FLOAT_EQ(kernel.colorTable()[4 * 7 + 3], float(kernel.transparencies.value()[0]));
+    EXPECT_EQ(field->label(0, 0, 0), 7);
+    EXPECT_EQ(field->label(1, 0, 1), 0);  // voxel 7
+
+    // Pore hidden, all others shown: pore voxels are empty.
+    ColorOptions::instance().visibility.setVisible(7, true);
+    ColorOptions::instance().visibility.setVisible(0, false);
+    field = kernel.bitField();
+    EXPECT_EQ(kernel.poreCode(), 0);
+    EXPECT_FALSE(field->allSolid());
+    EXPECT_EQ(field->label(0, 0, 0), 0);
+}
+
+TEST_F(RcKernelsTest, SceneListPutsTheVoxelKernelWhereItsMethodSays)
+{
+    RcInterface* rc = RcInterface::instance();
+    RcVGKernel& kernel = rc->vgKernel;
+    kernel.transparencyMethod.set(0);
+    kernel.shown().set(true);
+    EXPECT_FALSE(rc->sceneValid);
+    rc->updateVolume();
+    EXPECT_TRUE(rc->sceneValid);
+    ASSERT_EQ(rc->renderer().kernels().size(), 1u);
+    EXPECT_EQ(rc->renderer().kernels()[0], kernel.bitField());
+    EXPECT_EQ(rc->renderer().kernel(), nullptr);
+    // Surface transparency makes it the overlay kernel.
+    QSignalSpy repaint(rc, &RcInterface::signalRaycasterChanged);
+    kernel.transparencyMethod.set(1);
+    EXPECT_FALSE(rc->sceneValid);
+    EXPECT_GE(repaint.count(), 1);
+    rc->updateVolume();
+    EXPECT_TRUE(rc->renderer().kernels().empty());
+    EXPECT_EQ(rc->renderer().kernel(), kernel.bitField());
+    EXPECT_TRUE(kernel.bitField()->surfaceTransparency());
+    // A hidden kernel leaves the list.
+    kernel.shown().set(false);
+    rc->updateVolume();
+    EXPECT_EQ(rc->renderer().kernel(), nullptr);
+}
+
+// A 4 x 1 x 1 cell field named name with values 0, 1, 2, 3.
+void loadField(const QString& name, int slot)
+{
+    auto field = std::make_unique<VolumeField>(4, 1, 1, VolumeField::CENTERED);
+    for (int i = 0; i < 4; ++i)
+        field->values[std::size_t(i)] = float(i);
+    field->setName(name);
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), slot);
+}
+
+TEST_F(RcKernelsTest, ScalarGridFollowsClipModeAndIsovalueInPlace)
+{
+    EXPECT_EQ(RcIsovalueKernel::clipModeTexts(),
+              (QStringList{QStringLiteral("GREATER_EQUAL"), QStringLiteral("SMALLER_EQUAL"), QStringLiteral("EQUAL")}));
+    loadField(QStringLiteral("Pressure"), 0);
+    RcInterface* rc = RcInterface::instance();
+    RcScalarKernel& kernel = rc->scalarKernel;
+    kernel.interpolate.set(false);
+    kernel.colorField.set(QStringLiteral("Pressure"));
+    kernel.clipField.set(QStringLiteral("Pressure"));
+    // A new clip field moves the isovalue to its minimum.
+    EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 0.0);
+    kernel.shown().set(true);
+    rc->updateVolume();
+    SRRectilinearGrid* grid = kernel.grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(rc->renderer().kernels().size(), 1u);
+    EXPECT_EQ(rc->renderer().kernels()[0], grid);
+    QSignalSpy repaint(rc, &RcInterface::signalRaycasterChanged);
+    kernel.isovalue.set(1.5);
+    EXPECT_GE(repaint.count(), 1);
+    EXPECT_TRUE(rc->sceneValid);
+    EXPECT_EQ(kernel.grid(), grid);
+    EXPECT_NEAR(grid->isovalue(), 0.5f * 65535.0f, 1.0f);
+    kernel.clipMode.set(QStringLiteral("SMALLER_EQUAL"));
+    // The clip mode rebuilds the grid.
+    EXPECT_FALSE(rc->sceneValid);
+    rc->updateVolume();
+    grid = kernel.grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->solidBelow());
+    EXPECT_FALSE(grid->solidAbove());
+    kernel.clipMode.set(QStringLiteral("EQUAL"));
+    rc->updateVolume();
+    EXPECT_FALSE(kernel.grid()->solidBelow());
+    EXPECT_FALSE(kernel.grid()->solidAbove());
+    // A text outside the list leaves both sides as they were.
+    kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
+    rc->updateVolume();
+    kernel.clipMode.set(QStringLiteral("ABOVE"));
+    EXPECT_EQ(kernel.clipMode.index(), -1);
+    rc->updateVolume();
+    EXPECT_TRUE(kernel.grid()->solidAbove());
+    // The cells at or above 1.5 are solid: the ray along x stops at x = 2.
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    kernel.isovalue.set(1.5);
+    ASSERT_TRUE(kernel.grid()->castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_NEAR(t, 3.0f, 1e-3f);
+    kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
+}
+
+TEST_F(RcKernelsTest, KernelStatesRoundTripThroughTheirKeys)
+{
+    RcScalarKernel written;
+    written.shown().set(true);
+    written.clipMode.set(QStringLiteral("EQUAL"));
+    written.isovalue.set(2.5);
+    written.numberOfLines.set(7);
+    SettingsMap map;
+    written.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("Isosurface:ClipMode")), QStringLiteral("EQUAL"));
+    EXPECT_EQ(map.getString(QStringLiteral("Isosurface:ColorMap")), QStringLiteral("Isosurface_ColorMap"));
+    EXPECT_TRUE(map.getBool(QStringLiteral("IsosurfaceShown"), false));
+    RcScalarKernel read;
+    read.read(map, 5);
+    EXPECT_EQ(read.clipMode.index(), 2);
+    EXPECT_DOUBLE_EQ(read.isovalue.value(), 2.5);
+    EXPECT_EQ(read.numberOfLines.value(), 7);
+    // Hidden, it writes its flag alone.
+    written.shown().set(false);
+    SettingsMap hidden;
+    written.write(hidden);
+    EXPECT_TRUE(hidden.contains(QStringLiteral("IsosurfaceShown")));
+    EXPECT_FALSE(hidden.contains(QStringLiteral("Isosurface:ClipMode")));
+
+    RcVGKernel voxels;
+    voxels.shown().set(true);
+    voxels.transparencyMethod.set(2);
+    voxels.drawHalo.set(true);
+    SettingsMap vgMap;
+    voxels.write(vgMap);
+    RcVGKernel back;
+    back.read(vgMap, 5);
+    EXPECT_EQ(back.transparencyMethod.value(), 2);
+    EXPECT_TRUE(back.drawHalo.value());
+    ASSERT_EQ(back.transparencies.value().size(), 16u);
+}
+
+TEST_F(RcKernelsTest, DroppingAMaterialMasksItsVoxels)
+{
+    TS::instance().createEmptyStructure(4, 1, 1, 1e-6);
+    TS::instance().getVG()->set(2, 0, 0, 3);
+    loadField(QStringLiteral("Pressure"), 0);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.colorField.set(QStringLiteral("Pressure"));
+    kernel.clipField.set(QStringLiteral("Pressure"));
+    kernel.prepare();
+    ASSERT_NE(kernel.grid(), nullptr);
+    EXPECT_TRUE(kernel.mask().empty());
+    std::vector<int> ids{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0, 0};
+    kernel.materialIDs.set(ids);
+    kernel.prepare();
+    ASSERT_FALSE(kernel.mask().empty());
+    EXPECT_EQ(kernel.mask()[0] & 0xFu, 0b1011u);
+}
+
+TEST_F(RcKernelsTest, SmoothGridsPerPresentVisibleMaterial)
+{
+    // One voxel: every neighbour clamps to it, so its own material is
+    // 65535 at every node.
+    TS::instance().createEmptyStructure(1, 1, 1, 1e-6);
+    VG* vg = TS::instance().getVG();
+    vg->set(0, 0, 0, 2);
+    vg->gatherStatistics();
+    RcVGMultiSmoothKernel& kernel = rcInterfaceSmoothVars();
+    EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 15000.0);
+    kernel.generate();
+    ASSERT_EQ(kernel.grids().size(), 1u);
+    ASSERT_EQ(kernel.grids().count(2), 1u);
+    EXPECT_TRUE(kernel.isReady());
+    const std::uint16_t* nodes = kernel.data().at(2).get();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(nodes[i], 65535);
+    // Alpha from 15 * 1024 on, the first entry at or above 14999.5.
+    kernel.transparencyColor.set(0.4);
+    const std::vector<float>& table = kernel.colorTable(2);
+    ASSERT_EQ(table.size(), 256u);
+    EXPECT_FLOAT_EQ(table[4 * 14 + 3], 0.0f);
+    EXPECT_FLOAT_EQ(table[4 * 15 + 3], 0.4f);
+    EXPECT_FLOAT_EQ(table[0], ColorOptions::instance().colors.getMaterialColor(2, 0) / 255.0f);
+    kernel.isovalue.set(0.0);
+    EXPECT_FLOAT_EQ(kernel.grids().at(2)->isovalue(), 0.0f);
+    kernel.setColorTable();
+    EXPECT_FLOAT_EQ(kernel.colorTable(2)[3], 0.4f);
+    // An invisible material gets no grid.
+    ColorOptions::instance().visibility.setVisible(2, false);
+    EXPECT_FALSE(kernel.isReady());
+    kernel.generate();
+    EXPECT_TRUE(kernel.grids().empty());
+    ColorOptions::instance().visibility.setVisible(2, true);
+
+    // The transparent material's grid is the overlay kernel.
+    RcInterface* rc = RcInterface::instance();
+    kernel.transparency.set(true);
+    kernel.color.set(2);
+    kernel.shown().set(true);
+    rc->scalarKernel.shown().set(false);
+    rc->updateVolume();
+    ASSERT_EQ(kernel.grids().size(), 1u);
+    EXPECT_EQ(rc->renderer().kernel(), kernel.grids().at(2).get());
+    EXPECT_TRUE(rc->renderer().kernels().empty());
+    kernel.color.set(1);
+    rc->updateVolume();
+    EXPECT_EQ(rc->renderer().kernel(), nullptr);
+    EXPECT_EQ(rc->renderer().kernels().size(), 1u);
+    // A new structure resets the isovalue and drops the grids.
+    kernel.isovalue.set(3.0);
+    emit TS::instance().VGChanged();
+    EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 15000.0);
+    EXPECT_TRUE(kernel.grids().empty());
+    kernel.shown().set(false);
+    kernel.transparency.set(false);
+}
+
+TEST_F(RcKernelsTest, OneSmoothFieldOfAllVisibleMaterials)
+{
+    // Pore at x = 0, material 1 at x = 1 and 2: with pore hidden the nodes
+    // at x = 0 see only the pore column and stay at the bottom value.
+    TS::instance().createEmptyStructure(3, 1, 1, 1e-6);
+    VG* vg = TS::instance().getVG();
+    vg->set(1, 0, 0, 1);
+    vg->set(2, 0, 0, 1);
+    ColorOptions::instance().visibility.setVisible(0, false);
+    RcVGSmoothKernel kernel(&TS::instance(), &ColorOptions::instance());
+    EXPECT_EQ(kernel.name(), QStringLiteral("Smooth"));
+    kernel.prepare();
+    SRScalarsField* field = kernel.field();
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isEmpty());
+    EXPECT_FALSE(field->sliceMode());
+    EXPECT_FLOAT_EQ(field->upperValue(), 65535.0f);
+    // Node (3, 0, 0) touches only the last cell, which sees material 1 all
+    // round: 65535.
+    EXPECT_EQ(kernel.data()[3], 65535);
+    ASSERT_EQ(field->colorCount(), 1);
+    EXPECT_FLOAT_EQ(field->colorTable()[0], ColorOptions::instance().colors.getMaterialColor(1, 0) / 255.0f);
+    EXPECT_FLOAT_EQ(field->colorTable()[3], 1.0f);
+    // The surface lies between the pore and the material.
+    field->setIsovalue(30000.0f);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    ASSERT_TRUE(field->castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_GT(t, 1.0f);
+    EXPECT_LT(t, 3.0f);
+    kernel.isovalue.set(3.0);
+    emit TS::instance().VGChanged();
+    EXPECT_DOUBLE_EQ(kernel.isovalue.value(), 15000.0);
+    // One node on an axis is no field.
+    EXPECT_TRUE(SRScalarsField(1, 4, 4).isEmpty());
+}
+
+TEST_F(RcKernelsTest, PagesEditTheirKernels)
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Structure"));
+    RcVGViewControl vg(rcInterfaceVGVars(), QStringLiteral("Raycast"), &tabs);
+    EXPECT_FALSE(vg.editButton()->isEnabledTo(&vg));
+    vg.methodBox()->setCurrentIndex(2);
+    EXPECT_EQ(rcInterfaceVGVars().transparencyMethod.value(), 2);
+    EXPECT_TRUE(vg.editButton()->isEnabledTo(&vg));
+    vg.methodBox()->setCurrentIndex(1);
+    EXPECT_TRUE(vg.editButton()->isEnabledTo(&vg));
+    vg.methodBox()->setCurrentIndex(0);
+    EXPECT_FALSE(vg.transparenciesLabel()->isEnabledTo(&vg));
+
+    RcScalarKernel& kernel = rcInterfaceVars();
+    RcScalarViewControl page(kernel, QStringLiteral("Results"), &tabs);
+    page.clipModeBox()->setCurrentIndex(2);
+    EXPECT_EQ(kernel.clipMode.value(), QStringLiteral("EQUAL"));
+    SettingsMap map;
+    map.put(QStringLiteral("ClipMode"), QStringLiteral("SMALLER_EQUAL"));
+    kernel.clipMode.read(map, 5);
+    EXPECT_EQ(page.clipModeBox()->currentIndex(), 1);
+    // Unchecking a material rebuilds the picture without telling the
+    // variable's listeners.
+    QSignalSpy idsChanged(&kernel.materialIDs, qOverload<>(&VarBase::changed));
+    QSignalSpy invalid(&kernel, &RcKernel::invalid);
+    page.materialInput()->items[3]->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(kernel.materialIDs.value(), (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(idsChanged.count(), 0);
+    EXPECT_GE(invalid.count(), 1);
+    EXPECT_FALSE(kernel.isReady());
+    page.materialInput()->items[3]->setCheckState(Qt::Checked);
+    // The page is usable while its kernel is shown.
+    kernel.shown().set(true);
+    page.colorMapButton()->click();
+    ASSERT_NE(page.colorMapDialog(), nullptr);
+    QDialog* editor = page.colorMapDialog();
+    page.colorMapButton()->click();
+    EXPECT_EQ(page.colorMapDialog(), editor);
+    editor->hide();
+    kernel.shown().set(false);
+    page.transparencyBox()->setChecked(true);
+    EXPECT_FALSE(page.clipModeBox()->isEnabledTo(&page));
+    EXPECT_FALSE(page.isovalueBox()->edit()->isEnabledTo(&page));
+    page.transparencyBox()->setChecked(false);
+    EXPECT_TRUE(page.clipModeBox()->isEnabledTo(&page));
+    kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
+
+    // The opacity dialog's values act at once.
+    OpacityDialog dialog(rcInterfaceVGVars());
+    ASSERT_EQ(dialog.boxes().size(), 16u);
+    dialog.boxes()[3]->setValue(0.2);
+    dialog.valuesChanged();
+    EXPECT_DOUBLE_EQ(rcInterfaceVGVars().transparencies.value()[3], 0.2);
+
+    RcSmoothViewControl smooth(rcInterfaceSmoothVars(), QStringLiteral("Smooth"), &tabs);
+    EXPECT_DOUBLE_EQ(rcInterfaceSmoothVars().transparencyColor.value(), 0.1);
+    EXPECT_FALSE(smooth.alphaBox()->spinBox()->isEnabledTo(&smooth));
+    rcInterfaceSmoothVars().transparency.set(true);
+    EXPECT_TRUE(smooth.alphaBox()->spinBox()->isEnabledTo(&smooth));
+    rcInterfaceSmoothVars().transparency.set(false);
+}
+
+}  // namespace
+}  // namespace tessaro

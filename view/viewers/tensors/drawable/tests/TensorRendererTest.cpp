@@ -1,0 +1,127 @@
+#include "view/viewers/tensors/drawable/TensorRenderer.h"
+
+#include "app/core/TS.h"
+#include "structure/fields/VolumeField.h"
+#include "structure/grid/VG.h"
+#include "view/viewers/tensors/TensorRendererState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+using Tensor = std::array<double, 6>;  // XX, YY, ZZ, YZ, XZ, XY
+
+class TensorRendererTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        TS::instance().clearVolumeFields();
+        TS::instance().deleteVG();
+    }
+
+    // A structure and the tensor field "T" (components "TXX" ... "TXY").
+    static void makeField(int nx, int ny, int nz, const std::function<Tensor(int, int, int)>& tensor)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        static const char* const suffix[] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY"};
+        for (int c = 0; c < 6; ++c) {
+            auto f = std::make_unique<VolumeField>(nx, ny, nz, VolumeField::CENTERED);
+            f->setName(QStringLiteral("T") + QLatin1String(suffix[c]));
+            f->setComponent(c + 5);
+            for (int z = 0; z < nz; ++z)
+                for (int y = 0; y < ny; ++y)
+                    for (int x = 0; x < nx; ++x)
+                        f->values[(z * ny + y) * nx + x] = static_cast<float>(tensor(x, y, z)[c]);
+            f->updateRange();
+            TS::instance().setVolumeField(std::move(f), c);
+        }
+    }
+
+    std::vector<TensorGlyph> glyphs()
+    {
+        state.direction.set(QStringLiteral("T"));
+        return TensorRenderer::computeGlyphs(state, *TS::instance().getVG());
+    }
+
+    TensorRendererState state{3};
+};
+
+TEST_F(TensorRendererTest, IsotropicBlocksAreWhiteAndEven)
+{
+    makeField(3, 3, 3, [](int, int, int) { return Tensor{2, 2, 2, 0, 0, 0}; });
+    const std::vector<TensorGlyph> found = glyphs();
+    ASSERT_EQ(found.size(), 1u);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(found[0].halfAxes[a], 0.5 / std::sqrt(3.0), 1e-6);
+        EXPECT_NEAR(found[0].colour[a], 1.0, 1e-12);
+        EXPECT_FLOAT_EQ(found[0].centre[a], 1.5f);
+    }
+}
+
+TEST_F(TensorRendererTest, LinearTensorIsRedAlongXWhateverItsSign)
+{
+    for (double xx : {4.0, -4.0}) {
+        makeField(3, 3, 3, [xx](int, int, int) { return Tensor{xx, 0, 0, 0, 0, 0}; });
+        const std::vector<TensorGlyph> found = glyphs();
+        ASSERT_EQ(found.size(), 1u) << xx;
+        const TensorGlyph& g = found[0];
+        EXPECT_NEAR(g.halfAxes[0], 0.5, 1e-12);
+        EXPECT_NEAR(g.halfAxes[1], 0.0, 1e-12);
+        EXPECT_NEAR(g.halfAxes[2], 0.0, 1e-12);
+        EXPECT_NEAR(g.colour[0], 1.0, 1e-12);
+        EXPECT_NEAR(g.colour[1], 0.0, 1e-12);
+        EXPECT_NEAR(g.colour[2], 0.0, 1e-12);
+        // The principal direction is the x axis (up to its sign).
+        EXPECT_NEAR(std::fabs(g.frame[0][0]), 1.0, 1e-12);
+        TS::instance().clearVolumeFields();
+    }
+}
+
+TEST_F(TensorRendererTest, BlocksFollowTheSpacingAndTheClipRange)
+{
+    makeField(10, 10, 10, [](int x, int, int) { return Tensor{1.0 + x, 1, 1, 0, 0, 0}; });
+    state.spacing.set(std::vector<int>{3, 3, 3});
+    std::vector<TensorGlyph> found = glyphs();
+    // 3 x 3 x 3 blocks; the tenth layer gets none.
+    ASSERT_EQ(found.size(), 27u);
+    EXPECT_FLOAT_EQ(found[0].centre[0], 1.5f);
+    EXPECT_FLOAT_EQ(found[1].centre[0], 4.5f);
+    EXPECT_FLOAT_EQ(found[2].centre[0], 7.5f);
+    EXPECT_FLOAT_EQ(found[3].centre[1], 4.5f);  // x fastest, then y
+    EXPECT_FLOAT_EQ(found[9].centre[2], 4.5f);
+
+    // Clip 0..4 on x: only blocks centred at 1 (4 is not below 4).
+    state.clipping[0].set(true);
+    state.clipping[0].set(0, 4);
+    ASSERT_EQ(state.clipping[0].hi(), 4);
+    found = glyphs();
+    ASSERT_EQ(found.size(), 9u);
+    for (const TensorGlyph& g : found)
+        EXPECT_FLOAT_EQ(g.centre[0], 1.5f);
+}
+
+TEST_F(TensorRendererTest, NothingWithoutTheTensorField)
+{
+    makeField(3, 3, 3, [](int, int, int) { return Tensor{1, 1, 1, 0, 0, 0}; });
+    state.direction.set(QStringLiteral("Missing"));
+    EXPECT_TRUE(TensorRenderer::computeGlyphs(state, *TS::instance().getVG()).empty());
+    state.shown().set(false);
+    TensorRenderer drawable(state);
+    EXPECT_FALSE(drawable.isVisible());
+    state.shown().set(true);
+    EXPECT_TRUE(drawable.isVisible());
+    drawable.needsRebuild = false;
+    state.glyph.set(1);
+    EXPECT_TRUE(drawable.needsRebuild);
+}
+
+}  // namespace
+}  // namespace tessaro
