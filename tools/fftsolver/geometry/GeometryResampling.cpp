@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <stdexcept>
 
@@ -152,11 +153,14 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     for (int a = 0; a < 3; ++a)
         ratios[a] = OverlapRatio(n[a], N[a]);
     {
-        Image resampled(N[0], N[1], N[2], "ResampledVoxelImage", source.getSpecialColor());
+        // Made under the grid's own label. Its colours are counted once the
+        // voxels are set: a count of the empty image would be a parallel
+        // pass for nothing, in the serial part of the resampling.
+        Image resampled(N[0], N[1], N[2], m_realVoxelImage.label(), source.getSpecialColor());
         resampled.setResolution(source.getResolutionX() * boost::rational_cast<double>(ratios[0]),
                                 source.getResolutionY() * boost::rational_cast<double>(ratios[1]),
                                 source.getResolutionZ() * boost::rational_cast<double>(ratios[2]));
-        m_realVoxelImage.assignKeepingLabel(resampled);
+        m_realVoxelImage = resampled;
     }
     const PairTable pairs = hybrid ? pairTableOf(m_materialColors) : PairTable{};
     const std::size_t m = m_materialColors.size();
@@ -172,18 +176,47 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
 
     // The volumes of every material in one solver voxel, and the covered
     // structure voxels with their weights for a second look. The buffers
-    // belong to the calling thread, so no voxel allocates.
-    struct Scratch
+    // belong to the calling thread, so no voxel allocates. They are written
+    // for every structure voxel: each thread's lie on cache lines of their
+    // own (a line two threads write passes between their cores at every
+    // write, which capped the speed-up of all cores over one).
+    struct alignas(64) Scratch
     {
         std::array<std::uint64_t, 3> lo, hi;
         std::array<std::vector<OverlapRatio>, 3> w;
-        std::vector<double> vol;
-        std::vector<bool> present;
+        double* vol = nullptr;
+        unsigned char* present = nullptr;
+        std::array<bool, 256> used{};        // the codes this thread wrote
+        std::vector<unsigned char> colours;  // the row's, stored once it is done
     };
+    const int threads = omp_get_max_threads();
+    std::vector<Scratch> scratches(static_cast<std::size_t>(threads));
+    // Whole lines per thread, from a line boundary on.
+    constexpr std::size_t kLine = 64;
+    const std::size_t volumeStride = (m * sizeof(double) + kLine - 1) / kLine * kLine;
+    const std::size_t presentStride = (m + kLine - 1) / kLine * kLine;
+    std::vector<unsigned char> lines(std::size_t(threads) * (volumeStride + presentStride) + kLine);
+    unsigned char* firstLine = lines.data() + (kLine - reinterpret_cast<std::uintptr_t>(lines.data()) % kLine) % kLine;
+    // Vectors keep a line of spare room at their end: a neighbour's block
+    // can then never share a line with the part in use.
+    std::size_t cells = 0;
+    for (int a = 0; a < 3; ++a)
+        cells = std::max<std::size_t>(cells, (ratios[a].numerator() + ratios[a].denominator() - 1) /
+                                                     ratios[a].denominator() + 1);
+    const std::size_t spareRatios = (kLine + sizeof(OverlapRatio) - 1) / sizeof(OverlapRatio);
+    for (std::size_t t = 0; t < scratches.size(); ++t) {
+        Scratch& s = scratches[t];
+        s.vol = reinterpret_cast<double*>(firstLine + t * volumeStride);
+        s.present = firstLine + std::size_t(threads) * volumeStride + t * presentStride;
+        for (auto& w : s.w)
+            w.reserve(cells + spareRatios);
+        s.colours.reserve(N[2] + kLine);
+        s.colours.resize(N[2]);
+    }
     auto volumesOf = [&](std::uint64_t X, std::uint64_t Y, std::uint64_t Z, Scratch& s, auto&& visit) {
         computeOverlapWeights({X, Y, Z}, ratios, s.lo, s.hi, s.w);
-        std::fill(s.vol.begin(), s.vol.end(), 0.0);
-        std::fill(s.present.begin(), s.present.end(), false);
+        std::fill(s.vol, s.vol + m, 0.0);
+        std::fill(s.present, s.present + m, 0);
         for (std::uint64_t x = s.lo[0]; x < s.hi[0]; ++x)
             for (std::uint64_t y = s.lo[1]; y < s.hi[1]; ++y) {
                 const OverlapRatio wxy = s.w[0][x - s.lo[0]] * s.w[1][y - s.lo[1]];
@@ -194,7 +227,7 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
                     if (k == kNoIndex)
                         throw std::out_of_range("map::at");
                     s.vol[k] += value;
-                    s.present[k] = true;
+                    s.present[k] = 1;
                     visit(x, y, z, colour, value);
                 }
             }
@@ -207,22 +240,18 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     // machine a thread held back must not hold up a whole block. Every
     // voxel is written by one thread, so the result does not depend on who
     // took a row.
-    const int threads = omp_get_max_threads();
-    std::vector<std::array<bool, 256>> used(std::size_t(threads), std::array<bool, 256>{});
-    std::vector<Scratch> scratches(std::size_t(threads),
-                                   Scratch{{}, {}, {}, std::vector<double>(m), std::vector<bool>(m)});
     const std::uint64_t firstRow = target.getSlabStartX() * N[1], endRow = target.getSlabEndX() * N[1];
     runKernelDynamic(firstRow, endRow, [&](std::uint64_t row) {
         Scratch& scratch = scratches[std::size_t(omp_get_thread_num())];
-        std::vector<double>& vol = scratch.vol;
-        std::vector<bool>& present = scratch.present;
-        auto& mine = used[std::size_t(omp_get_thread_num())];
+        const double* vol = scratch.vol;
+        const unsigned char* present = scratch.present;
+        auto& mine = scratch.used;
+        unsigned char* colours = scratch.colours.data();
         const std::uint64_t X = row / N[1], Y = row % N[1];
         for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
             volumesOf(X, Y, Z, scratch, noVisit);
-            if (std::count(present.begin(), present.end(), true) == 1) {
-                target.at(X, Y, Z) = m_materialColors[std::find(present.begin(), present.end(), true)
-                                                      - present.begin()];
+            if (std::count(present, present + m, 1) == 1) {
+                colours[Z] = m_materialColors[std::size_t(std::find(present, present + m, 1) - present)];
                 continue;
             }
             std::size_t i1 = 0;
@@ -245,9 +274,12 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
                 const unsigned char c = std::max(m_materialColors[i1], m_materialColors[i2]);
                 colour = pairs.codeOf.at({a, c});
             }
-            target.at(X, Y, Z) = colour;
+            colours[Z] = colour;
             mine[colour] = true;
         }
+        // Neighbouring rows go to other threads: the row is stored in one go.
+        for (std::uint64_t Z = 0; Z < N[2]; ++Z)
+            target.at(X, Y, Z) = colours[Z];
     });
     target.updateColorStatistics();
 
@@ -256,8 +288,8 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
         m_hybridColors.clear();
         for (const auto& [code, pair] : pairs.pairOf) {
             bool taken = false;
-            for (const auto& flags : used)
-                taken = taken || flags[code];
+            for (const Scratch& s : scratches)
+                taken = taken || s.used[code];
             if (taken) {
                 m_hybridPairs[code] = pair;
                 m_hybridColors.push_back(code);
@@ -267,15 +299,15 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
         initNormalInformation(m_hybridColors, 3);
         runKernelDynamic(firstRow, endRow, [&](std::uint64_t row) {
             Scratch& scratch = scratches[std::size_t(omp_get_thread_num())];
-            std::vector<double>& vol = scratch.vol;
+            const double* vol = scratch.vol;
             const std::uint64_t X = row / N[1], Y = row % N[1];
             for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
                 if (!isHybridColor(target.at(X, Y, Z)))
                     continue;
                 volumesOf(X, Y, Z, scratch, noVisit);
                 double sum = 0.0;
-                for (double v : vol)
-                    sum += v;
+                for (std::size_t k = 0; k < m; ++k)
+                    sum += vol[k];
                 for (std::size_t k = 0; k < m; ++k)
                     setVolume(X, Y, Z, fractionSlot(k), vol[k] / sum);
                 const unsigned char d = getDominatingColor(X, Y, Z);

@@ -27,6 +27,31 @@ void forEachFactoredCoefficient(const FieldView& f, const VoxelLengths& lengths,
         CoefficientFactors factors;
         Own own;
     };
+    if (type == 0) {
+        // The continuous symbol: every axis factor is zero and so are the
+        // product blocks, and each point's k is iξ. The factors are set once
+        // per thread and only k's imaginary part follows the coefficient, as
+        // the general calls below would leave them; two out-of-line calls per
+        // coefficient fewer in the loop the Basic scheme spends its Fourier
+        // time in.
+        forEachCoefficient(
+            f, lengths,
+            [&] {
+                Scratch s{CoefficientFactors(points, type), makeScratch()};
+                for (auto& axis : s.factors.axes)
+                    axis = {0.0, 0.0};
+                return s;
+            },
+            [](Scratch&, const double*) {}, [](Scratch&, const double*) {},
+            [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+                double* kIm = s.factors.kIm.data();
+                for (std::uint64_t q = 0; q < points; ++q)
+                    for (int d = 0; d < 3; ++d)
+                        kIm[3 * q + d] = xi[d];
+                visit(s.own, static_cast<const CoefficientFactors&>(s.factors), i, j, kc, xi);
+            });
+        return;
+    }
     forEachCoefficient(
         f, lengths, [&] { return Scratch{CoefficientFactors(points, type), makeScratch()}; },
         [&](Scratch& s, const double* xi) {

@@ -138,15 +138,24 @@ void specializedGreenOperatorMultiPoint(const GreenConstants& reference, const d
 // needs no sign change. Written in place as a Voigt strain (engineering
 // shears). ξ must not be zero. Inline: the specialised kernels call it for
 // every coefficient.
-inline void specializedGreenOperator(const GreenConstants& reference, const double xi[3], std::complex<double> v[6])
+__attribute__((always_inline)) inline void specializedGreenOperator(const GreenConstants& reference, const double xi[3],
+                                                                    std::complex<double> v[6])
 {
     // Real and imaginary parts go through the same real arithmetic as one
-    // pair of lanes (the complex form compiled to twice the instructions).
+    // pair of lanes (the complex form compiled to twice the instructions),
+    // each pair loaded from and stored to the coefficient directly: named
+    // values stay in registers, where arrays of pairs went through copies on
+    // the stack, and the call is inlined into the kernels' loop.
     // The polarization is a symmetric tensor (stress-like: tensor shears).
     typedef double Pair __attribute__((vector_size(16)));
-    Pair t[6];
-    for (int m = 0; m < 6; ++m)
-        t[m] = Pair{v[m].real(), v[m].imag()};
+    double* c = reinterpret_cast<double*>(v);
+    Pair t0, t1, t2, t3, t4, t5;
+    __builtin_memcpy(&t0, c + 0, sizeof(Pair));
+    __builtin_memcpy(&t1, c + 2, sizeof(Pair));
+    __builtin_memcpy(&t2, c + 4, sizeof(Pair));
+    __builtin_memcpy(&t3, c + 6, sizeof(Pair));
+    __builtin_memcpy(&t4, c + 8, sizeof(Pair));
+    __builtin_memcpy(&t5, c + 10, sizeof(Pair));
     const double x = xi[0], y = xi[1], z = xi[2];
     const double xi2 = x * x + y * y + z * z;
     // For symmetric τ the four δ-terms pair up: 2c1/|ξ|² (ξj (τξ)i + ξi (τξ)j).
@@ -154,17 +163,22 @@ inline void specializedGreenOperator(const GreenConstants& reference, const doub
     const double inverse = 1.0 / xi2;
     const double a = 2.0 * reference.quarterInverseMu() * inverse;
     const double b = reference.basicCoupling() * inverse * inverse;
-    const Pair tx = t[0] * x + t[5] * y + t[4] * z;
-    const Pair ty = t[5] * x + t[1] * y + t[3] * z;
-    const Pair tz = t[4] * x + t[3] * y + t[2] * z;
+    const Pair tx = t0 * x + t5 * y + t4 * z;
+    const Pair ty = t5 * x + t1 * y + t3 * z;
+    const Pair tz = t4 * x + t3 * y + t2 * z;
     const Pair s = x * tx + y * ty + z * tz;
-    const Pair out[6] = {
-        -(a * (x * tx + x * tx) - b * x * x * s),        -(a * (y * ty + y * ty) - b * y * y * s),
-        -(a * (z * tz + z * tz) - b * z * z * s),        -2.0 * (a * (z * ty + y * tz) - b * y * z * s),
-        -2.0 * (a * (z * tx + x * tz) - b * x * z * s), -2.0 * (a * (y * tx + x * ty) - b * x * y * s),
-    };
-    for (int m = 0; m < 6; ++m)
-        v[m] = {out[m][0], out[m][1]};
+    const Pair o0 = -(a * (x * tx + x * tx) - b * x * x * s);
+    const Pair o1 = -(a * (y * ty + y * ty) - b * y * y * s);
+    const Pair o2 = -(a * (z * tz + z * tz) - b * z * z * s);
+    const Pair o3 = -2.0 * (a * (z * ty + y * tz) - b * y * z * s);
+    const Pair o4 = -2.0 * (a * (z * tx + x * tz) - b * x * z * s);
+    const Pair o5 = -2.0 * (a * (y * tx + x * ty) - b * x * y * s);
+    __builtin_memcpy(c + 0, &o0, sizeof(Pair));
+    __builtin_memcpy(c + 2, &o1, sizeof(Pair));
+    __builtin_memcpy(c + 4, &o2, sizeof(Pair));
+    __builtin_memcpy(c + 6, &o3, sizeof(Pair));
+    __builtin_memcpy(c + 8, &o4, sizeof(Pair));
+    __builtin_memcpy(c + 10, &o5, sizeof(Pair));
 }
 
 // The stress Green operator of the same discretisation,

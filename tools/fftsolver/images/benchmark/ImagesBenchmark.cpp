@@ -4,7 +4,8 @@
 // the tracked bytes plus the structure. Then reads a seeded two-phase 512^3
 // structure file with readTst and with the application's reader, and
 // resamples a 256^3 structure with hybrid voxels to 128^3 on one thread and
-// on all. Best of three runs each.
+// on all. Best of three runs each. An argument such as "resampling" runs
+// only the groups it names (green, reading, resampling).
 
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -112,9 +114,10 @@ void greenOperatorAgainstTransforms()
                 peak / 1048576.0, tracked / 1048576.0, peak / tracked);
 }
 
-int main()
+// A seeded two-phase 512^3 structure file read with readTst and with the
+// application's reader.
+void readingAgainstApplication()
 {
-    greenOperatorAgainstTransforms();
     const std::string file = (std::filesystem::temp_directory_path() / "tessaro_images_benchmark.tst").string();
     const int n = 512;
     {
@@ -141,9 +144,17 @@ int main()
     std::filesystem::remove(file);
     std::printf("readTst 512^3: %.3f s, application reader %.3f s, ratio %.2f (target 1.5)\n", own, landed,
                 own / landed);
+}
 
+// A 256^3 structure with hybrid voxels resampled to 128^3 on one thread and
+// on all.
+void hybridResamplingScaling()
+{
+    std::streambuf* console = std::cout.rdbuf();
+    std::ostringstream quiet;
     const int m = 256;
-    const int all = omp_get_num_procs();
+    // All cores, or the OMP_NUM_THREADS given.
+    const int all = omp_get_max_threads();
     // Only the resampling is timed; each run starts from a fresh geometry.
     auto resampleWith = [&](int threads) {
         double best = 1e300;
@@ -167,5 +178,34 @@ int main()
     const double many = resampleWith(all);
     std::printf("hybrid resampling 256^3 -> 128^3: 1 thread %.3f s, %d threads %.3f s, speed-up %.1f (target 10)\n",
                 one, all, many, one / many);
+    // What the machine gives right now: independent sines, no memory
+    // traffic, on one thread and on all (a shared machine's other work caps
+    // both this and the resampling).
+    auto ceiling = [] {
+        double s = 0.0;
+#pragma omp parallel for reduction(+ : s) schedule(dynamic, 4096)
+        for (std::int64_t i = 0; i < 20000000; ++i)
+            s += std::sin(1e-7 * double(i));
+        return s;
+    };
+    volatile double sink = 0.0;
+    const double cAll = seconds([&] { sink = ceiling(); });
+    omp_set_num_threads(1);
+    const double cOne = seconds([&] { sink = ceiling(); });
+    omp_set_num_threads(all);
+    std::printf("compute ceiling (sines): 1 thread %.3f s, %d threads %.3f s, speed-up %.1f\n", cOne, all, cAll,
+                cOne / cAll);
+}
+
+int main(int argc, char** argv)
+{
+    const std::string groups = argc > 1 ? argv[1] : "";
+    const auto wanted = [&](const char* group) { return groups.empty() || groups.find(group) != std::string::npos; };
+    if (wanted("green"))
+        greenOperatorAgainstTransforms();
+    if (wanted("reading"))
+        readingAgainstApplication();
+    if (wanted("resampling"))
+        hybridResamplingScaling();
     return 0;
 }

@@ -1,9 +1,13 @@
 // Times the kernels on a 256³ grid (or the edge given as the first
 // argument; a second argument such as "polarization,green,eigen" runs only
-// those groups) on all cores against floors measured in the same run: a
-// parallel read-modify-write sweep of the same bytes and the bare execution
-// of the same FFT plan. Compute-bound kernels are timed on one core and on
-// all cores and must give the same bits.
+// those groups; a third is the planner flag, "Measure" unless given) on all
+// cores against floors measured in the same run: a parallel
+// read-modify-write sweep of the same bytes and the bare execution of the
+// same FFT plan. Planning stops after the seconds of a fourth argument
+// (120 unless given): measuring under a busy machine's load can take many
+// minutes, and the planner then keeps the best plan it has. Compute-bound kernels are timed on one core and on all
+// cores and must give the same bits. Every time is the best of five runs:
+// on a shared machine the others' work only ever adds.
 
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
@@ -14,6 +18,7 @@
 
 #include <omp.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -68,7 +73,7 @@ struct Ops
     void referenceResponse(const Vector6& v, Vector6& out) const { reference.stress(v, out); }
 };
 
-double seconds(const std::function<void()>& f, int repeats = 3)
+double seconds(const std::function<void()>& f, int repeats = 5)
 {
     double best = 1e300;
     for (int r = 0; r < repeats; ++r) {
@@ -100,11 +105,15 @@ int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
     const std::string groups = argc > 2 ? argv[2] : "";
+    const std::string plannerFlag = argc > 3 ? argv[3] : "Measure";
+    const double planningSeconds = argc > 4 ? std::strtod(argv[4], nullptr) : 120.0;
     const auto wanted = [&](const char* group) { return groups.empty() || groups.find(group) != std::string::npos; };
     const int threads = omp_get_max_threads();
     initFftThreads();
     setFftThreadCount(threads);
-    std::printf("grid %llu^3, %d threads\n", static_cast<unsigned long long>(n), threads);
+    fftw_set_timelimit(planningSeconds);
+    std::printf("grid %llu^3, %d threads, plans \"%s\" (planner time limit %.0f s)\n",
+                static_cast<unsigned long long>(n), threads, plannerFlag.c_str(), planningSeconds);
 
     FieldView f = fftFieldLayout(nullptr, 6, n, n, n);
     FftStorage storage(f.size), previousStorage(f.size);
@@ -156,7 +165,6 @@ int main(int argc, char** argv)
                floorSweep, 1.5);
 
     FftPlanState plans;
-    createPlans(f, plans, "Estimate");
     auto green = [&] {
         StrainImage::greenOperatorSpecializedKernel(
             f, record, VoxelLengths{}, 0, false,
@@ -167,12 +175,18 @@ int main(int argc, char** argv)
         report("StrainImage::greenOperatorSpecializedKernel", seconds(green), floorSweep, 2.0);
 
     if (wanted("fft")) {
+        // Planning with "Measure" runs the transforms on the field: only
+        // the groups that transform plan.
+        const auto planStart = std::chrono::steady_clock::now();
+        createPlans(f, plans, plannerFlag);
+        std::printf("%-40s %9.1f s\n", "planning the field's transforms",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count());
         // One-component plan of the same grid: the bare execution floor.
         FieldView single = fftFieldLayout(nullptr, 1, n, n, n);
         FftStorage singleStorage(single.size);
         single.data = singleStorage.data();
         FftPlanState singlePlans;
-        createPlans(single, singlePlans, "Estimate");
+        createPlans(single, singlePlans, plannerFlag);
         const double bareSingle = seconds([&] { fftw_execute(singlePlans.forwardPlan); });
         std::printf("%-40s %9.1f ms\n", "fftw_execute, one component", 1e3 * bareSingle);
         const double bare = seconds([&] {
@@ -186,30 +200,56 @@ int main(int argc, char** argv)
                bare, 1.2);
         std::printf("  out-of-place buffer: %s\n", plans.outOfPlaceBuffer.empty() ? "none" : "used");
 
-        // One strain iteration as the scheme composes it.
+        // One strain iteration as the linear fixed-point scheme composes it:
+        // polarization, forward transform, the means under mixed control,
+        // the Green operator, the means set, the normalised backward
+        // transform and the simple convergence norm of the new iterate.
         MixedControlInputs control;
         control.load = {0.01, 0, 0, 0, 0, 0};
         mixedControlOperators({true, true, true, true, true, true, true, true, true}, control.coordinateSystem, control.P,
                               control.Q);
         const double voxels = double(n * n * n);
-        auto iteration = [&] {
-            std::memcpy(previous.data, f.data, f.size * sizeof(double));
-            StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{});
-            transformTimed(f, plans);
-            const auto means = StrainImage::mixedControlMeanValues(control, f, voxels);
-            green();
-            for (int m = 0; m < 6; ++m) {
-                f.coefficient(0, 0, 0)[2 * m] = means[0][m] * voxels;
-                f.coefficient(0, 0, 0)[2 * m + 1] = 0.0;
-            }
-            inverseTransformTimed(f, plans);
-            subtractKernel(VectorView<double>{previous.data, previous.size}, VectorView<const double>{f.data, f.size});
-            ElasticityImage::squaredNormKernel(previous, 6);
-            ElasticityImage::squaredNormKernel(f, 6);
+        std::vector<std::array<double, 6>> means;
+        const std::function<void()> steps[] = {
+            [&] { StrainImage::polarizationKernel(f, nullptr, dispatch, ops, false, Regularization{}); },
+            [&] { transformTimed(f, plans); },
+            [&] { means = StrainImage::mixedControlMeanValues(control, f, voxels); },
+            green,
+            [&] {
+                for (int m = 0; m < 6; ++m) {
+                    f.coefficient(0, 0, 0)[2 * m] = means[0][m] * voxels;
+                    f.coefficient(0, 0, 0)[2 * m + 1] = 0.0;
+                }
+            },
+            [&] { inverseTransformTimed(f, plans); },
+            [&] { ElasticityImage::squaredNormKernel(f, 6); },
         };
-        const double strainIteration = seconds(iteration);
+        const char* const stepNames[] = {"polarization", "forward transform", "mixed-control means", "Green operator",
+                                         "means set", "backward transform", "convergence norm"};
+        const double strainIteration = seconds([&] {
+            for (const auto& step : steps)
+                step();
+        });
         report("one strain iteration", strainIteration, bare + 4 * floorSweep, 1.3);
         std::printf("  under 0.5 s: %s\n", strainIteration < 0.5 ? "yes" : "no");
+        // Where the iteration's time goes: each step alone, in the order of
+        // the iteration, best of five.
+        std::array<double, 7> stepTimes{};
+        stepTimes.fill(1e300);
+        for (int r = 0; r < 5; ++r)
+            for (std::size_t q = 0; q < stepTimes.size(); ++q) {
+                const auto t0 = std::chrono::steady_clock::now();
+                steps[q]();
+                const auto t1 = std::chrono::steady_clock::now();
+                stepTimes[q] = std::min(stepTimes[q], std::chrono::duration<double>(t1 - t0).count());
+            }
+        for (std::size_t q = 0; q < stepTimes.size(); ++q)
+            std::printf("  %-38s %9.1f ms\n", stepNames[q], 1e3 * stepTimes[q]);
+        // A copy of the iterate on one thread, as a plain memcpy makes it: the
+        // scheme keeps none, and a serial pass over the field costs several
+        // parallel sweeps.
+        std::printf("  %-38s %9.1f ms\n", "(one-thread copy of the field)",
+                    1e3 * seconds([&] { std::memcpy(previous.data, f.data, f.size * sizeof(double)); }));
         destroyPlans(singlePlans);
     }
     destroyPlans(plans);

@@ -330,6 +330,48 @@ TEST(AxisFactorsTest, FactorsAndBlocksFollowTheType)
             }
 }
 
+// The continuous symbol's loop sets its factors once per thread: every
+// coefficient must still see what the per-coefficient calls give it.
+TEST(AxisFactorsTest, ContinuousSymbolLoopHandsEachCoefficientTheFactorsOfThePerCoefficientCalls)
+{
+    const double weights[2] = {0.5, 0.5};
+    const FieldView f = fftFieldLayout(nullptr, 6, 5, 4, 6, 2, weights);
+    VoxelLengths lengths;
+    lengths.h[0] = 0.5;
+    lengths.h[1] = 2.0;
+    lengths.h[2] = 1.5;
+    for (int threads : threadCounts) {
+        TeamSize team(threads);
+        std::vector<int> seen(5 * 4 * 4, 0);
+        int mismatches = 0;
+        forEachFactoredCoefficient(
+            f, lengths, 2, 0, false, [] { return NoScratch{}; },
+            [&](NoScratch&, const CoefficientFactors& got, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+                const double* xi) {
+                CoefficientFactors expected(2, 0);
+                for (int axis = 0; axis < 3; ++axis)
+                    axisFactors(expected.axes, xi[axis], lengths.h[axis], expected.blocks.data(), 2, 0, false, axis);
+                pointFactors(expected.axes, xi, lengths.h, expected.blocks.data(), expected.kRe.data(),
+                             expected.kIm.data(), 2, 0, false);
+                bool same = got.blocks == expected.blocks && got.kRe == expected.kRe && got.kIm == expected.kIm;
+                for (int axis = 0; axis < 3; ++axis)
+                    same = same && got.axes[axis].real == expected.axes[axis].real &&
+                           got.axes[axis].imaginary == expected.axes[axis].imaginary;
+                // k is iξ at both points.
+                same = same && got.kIm[3] == xi[0] && got.kIm[5] == xi[2];
+                if (!same) {
+#pragma omp atomic
+                    ++mismatches;
+                }
+#pragma omp atomic
+                ++seen[(i * 4 + j) * 4 + kc];
+            });
+        EXPECT_EQ(mismatches, 0) << threads;
+        for (std::size_t c = 0; c < seen.size(); ++c)
+            EXPECT_EQ(seen[c], c == 0 ? 0 : 1) << c;  // every coefficient once, the zero frequency never
+    }
+}
+
 TEST(AxisFactorsTest, SpecialisedPathNeedsFilterZeroBothSwitchesAndTypeUpToFive)
 {
     EXPECT_TRUE(specialisedPathPossible(0, true, true, 0));
