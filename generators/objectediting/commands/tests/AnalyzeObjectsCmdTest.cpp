@@ -21,8 +21,8 @@ TEST(AnalyzeObjectsCmdTest, ReadsTheHistogramBlockOfItsTwin)
     AnalyzeObjectsCmd cmd;
     EXPECT_EQ(cmd.name(), "Substrel:AnalyzeObjects");
     EXPECT_EQ(cmd.modifiesStructure(), 0);
-    EXPECT_EQ(cmd.histogram().getXAxis(), "");
-    EXPECT_EQ(cmd.histogram().getNumberOfBins(), 0);
+    EXPECT_EQ(cmd.postProcessingHistogram().getXAxis(), "");
+    EXPECT_EQ(cmd.postProcessingHistogram().getNumberOfBins(), 0);
     cmd.setPostProcessing(true);
     EXPECT_EQ(cmd.getName(), "Substrel:AnalyzeObjects:PostProcessing");
 
@@ -30,7 +30,7 @@ TEST(AnalyzeObjectsCmdTest, ReadsTheHistogramBlockOfItsTwin)
     ASSERT_TRUE(map.readString(kHistogramOptions));
     ASSERT_TRUE(cmd.readPostProcessingParameters(map));
     EXPECT_EQ(cmd.getPostProcessingFile(), "stored.tsr");
-    const HistogramSettings& h = cmd.histogram();
+    const HistogramSettings& h = cmd.postProcessingHistogram();
     EXPECT_EQ(h.getXAxis(), "Diameter");
     EXPECT_EQ(h.getYAxis(), "CumulativeVolume");
     EXPECT_EQ(h.getMode(), "MinMax");
@@ -52,14 +52,14 @@ TEST(AnalyzeObjectsCmdTest, ReadsTheHistogramBlockOfItsTwin)
     SettingsMap rewritten;
     ASSERT_TRUE(again.writePostProcessingParameters(rewritten));
     EXPECT_EQ(rewritten.toText(true, false), written.toText(true, false));
-    EXPECT_EQ(again.histogram().getYAxisMaxValue(), 0.9);
+    EXPECT_EQ(again.postProcessingHistogram().getYAxisMaxValue(), 0.9);
 
     // Keys outside the block are not the twin's.
     SettingsMap flat;
     ASSERT_TRUE(flat.readString("HistogramXAxis Volume\nNumberOfBins 3\n"));
     ASSERT_TRUE(cmd.readPostProcessingParameters(flat));
-    EXPECT_EQ(cmd.histogram().getXAxis(), "");
-    EXPECT_EQ(cmd.histogram().getNumberOfBins(), 0);
+    EXPECT_EQ(cmd.postProcessingHistogram().getXAxis(), "");
+    EXPECT_EQ(cmd.postProcessingHistogram().getNumberOfBins(), 0);
 }
 
 TEST(AnalyzeObjectsCmdTest, UnbuiltStepsRefuseAndLeaveTheMapsAlone)
