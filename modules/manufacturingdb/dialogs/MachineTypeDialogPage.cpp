@@ -31,7 +31,9 @@ MachineTypeDialogPage::MachineTypeDialogPage(QV_DBdialog* dialog, const QString&
     : QDialog(parent, flags)
     , owner(dialog)
 {
-    layout = new QGridLayout;
+    // Installed at once: a data base that fails to load throws below, and the
+    // page's widgets must go with it.
+    layout = new QGridLayout(this);
     itemCombo = new ComboInput(QStringLiteral("Machine Type"), QStringLiteral("Name"), QString(),
                                QStringLiteral("select a machine type to edit or delete"));
     itemCombo->addToLayout(layout, 0, 0);
@@ -51,7 +53,6 @@ MachineTypeDialogPage::MachineTypeDialogPage(QV_DBdialog* dialog, const QString&
     MachineTypeDialogPage::setFolder();
     MachineTypeDialogPage::fillCombo(itemCombo, store().listItemFiles(QStringLiteral("MachineTypes")),
                                      MachineTypeKind);
-    setLayout(layout);
 }
 
 MachineTypeDialogPage::~MachineTypeDialogPage()

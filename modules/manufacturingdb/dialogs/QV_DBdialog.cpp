@@ -67,7 +67,7 @@ QGridLayout* QV_DBdialog::createDBGroup()
 QGridLayout* QV_DBdialog::createTabs()
 {
     placeholder->hide();
-    tabs = new QTabWidget;
+    tabs = new QTabWidget(this);
     connect(tabs, &QTabWidget::currentChanged, this, &QV_DBdialog::onTabChanged);
     const QSignalBlocker block(tabs);
     auto addPage = [this](QWidget* page, const QString& text) {
