@@ -525,7 +525,8 @@ int runDeck(const std::string& deckPath)
     // Laws in material axes read the voxels' orientations; the view must
     // live as long as the laws.
     FieldView orientations;
-    if (materials.hasAnisotropicMaterial(colours)) {
+    const bool needsOrientation = materials.hasAnisotropicMaterial(colours);
+    if (needsOrientation) {
         // Transversely isotropic laws ignore the third angle: two per voxel
         // save a third of the field.
         geometry->readEulerAngles(materials.anisotropyByColour(), keywords->getInputTofFile(), outputPrefix(),
