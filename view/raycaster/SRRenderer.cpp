@@ -139,9 +139,9 @@ void SRRndr::traceRow(const Frame& f, int j) const
                 lit = 0.0f;
             const float diffuse = std::max(0.0f, dot(n, light)) * lit;
             const SRVec3 r = n * (2.0f * dot(n, light)) - light;
-            const float spec = dot(n, light) > 0.0f ? specular * std::pow(std::max(0.0f, r.z), 16.0f) * lit : 0.0f;
+            const float highlight = dot(n, light) > 0.0f ? specular * std::pow(std::max(0.0f, r.z), 16.0f) * lit : 0.0f;
             for (int c = 0; c < 3; ++c)
-                out[c] = rgb[c] * (ambient + (1.0f - ambient) * diffuse) + spec;
+                out[c] = rgb[c] * (ambient + (1.0f - ambient) * diffuse) + highlight;
             const std::array<float, 4> clip = transform(f.projectionModelView, at.x, at.y, at.z, 1.0f);
             outDepth = clip[3] != 0.0f ? std::clamp(0.5f * clip[2] / clip[3] + 0.5f, 0.0f, 1.0f) : 0.0f;
         }
