@@ -147,7 +147,9 @@ TEST_F(MainWndToolsTest, ComponentGraphGoesThroughTheLayoutToolToTheViewer)
     current.put("Tessaro:Preferences:ExternalPrograms:GraphLayout",
                 tool("dot.sh", "printf '%s\\n' \"$@\" > layout_args.txt\necho '%!PS' > \"$4\"\n"));
     current.put("Tessaro:Preferences:ExternalPrograms:PostScriptViewer",
-                tool("gv.sh", "printf '%s\\n' \"$@\" > viewer_args.txt\n"));
+                // Written aside and moved: the test waits for the name, which
+                // must not appear before its contents.
+                tool("gv.sh", "printf '%s\\n' \"$@\" > viewer_args.tmp\nmv viewer_args.tmp viewer_args.txt\n"));
     BoxLog boxes;
     window.action("Show Component-Graph ...")->trigger();
     EXPECT_EQ(boxes.text(), "");
