@@ -194,12 +194,21 @@ struct DiscretizedElasticMaterial
     {
         using Matrix = Eigen::Matrix<double, N, N>;
         using State = Eigen::Matrix<double, C, 1>;
-        IndexPartials<MinMax> partials(law.colours.sliceBegin, law.colours.sliceEnd, MinMax{});
-        // Compute-bound: slices go to whichever thread is free.
-        runKernelDynamic(law.colours.sliceBegin, law.colours.sliceEnd, [&](std::uint64_t i) {
+        const ByteImageView& c = law.colours;
+        if (c.sliceEnd <= c.sliceBegin || c.rows == 0)
+            return;
+        // Compute-bound: rows, not slices, go to whichever thread is free, so
+        // that a slab of few slices still keeps every core busy to the end.
+        const std::uint64_t rowCount = (c.sliceEnd - c.sliceBegin) * c.rows;
+        IndexPartials<MinMax> partials(0, rowCount, MinMax{});
+        runKernelDynamic(0, rowCount, [&](std::uint64_t row) {
+            const std::uint64_t i = c.sliceBegin + row / c.rows;
+            const std::uint64_t j = row % c.rows;
             Eigen::EigenSolver<Matrix> solver;
             MinMax r;
-            forEachOwnVoxel(law, {i, i + 1}, [&](std::uint64_t, std::uint64_t j, std::uint64_t k) {
+            for (std::uint64_t k = 0; k < c.columns; ++k) {
+                if (c.at(i, j, k) != law.colour)
+                    continue;
                 for (std::uint64_t l = 0; l < second.pointCount; ++l) {
                     const State a = Eigen::Map<const State>(first.point(i, j, k, l));
                     const State s = Eigen::Map<const State>(second.point(i, j, k, l));
@@ -209,11 +218,11 @@ struct DiscretizedElasticMaterial
                     for (Eigen::Index e = 0; e < N; ++e)
                         r.add(solver.eigenvalues()[e].real());
                 }
-            });
-            partials[i] = r;
+            }
+            partials[row] = r;
         });
-        for (std::uint64_t i = law.colours.sliceBegin; i < law.colours.sliceEnd; ++i)
-            range.merge(partials[i]);
+        for (std::uint64_t row = 0; row < rowCount; ++row)
+            range.merge(partials[row]);
     }
 
     template <typename StiffnessOf>
