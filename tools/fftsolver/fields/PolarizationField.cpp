@@ -633,6 +633,42 @@ void PolarizationEigenstrainTwin<P>::schemeStep(const SchemeContext& c, const do
     } else {
         this->reflectPass(c);
     }
+    transformedStep(c, load);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
+                                                         ElasticityHyperelasticityImage* previous, const double* load)
+{
+    nonlinearSchemeStep(c, previous, load, false);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
+                                                         ElasticityHyperelasticityImage* previous, const double* load,
+                                                         bool useLinearizedLaw)
+{
+    checkSchemeSupported(*this, c);
+    if (previous != nullptr && previous->size() != this->size())
+        fatalInputError("The field " + this->name() + " and its previous field " + previous->name() +
+                        " need one layout");
+    if (!c.keywords->hasDefaultAlphaBeta()) {
+        // The responses replace the values as in a conversion, but the field
+        // still holds its iterate: the buffer state stays.
+        const Reference& reference = handOverReference(c);
+        previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
+            pointResponseFromPrevious(reference, reference, site, p, n, out, useLinearizedLaw);
+        });
+    } else {
+        this->reflectFromPreviousPass(c, previous, useLinearizedLaw);
+    }
+    transformedStep(c, load);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, const double* load)
+{
+    const bool general = !c.keywords->hasDefaultAlphaBeta();
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
     const std::vector<double> means = macroscopicMeanValue(c, load);

@@ -197,6 +197,14 @@ public:
 
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
     void linearSchemeStep(const SchemeContext& context, const double* load, FFTImage& strain) override;
+    // The step with the laws' responses relative to the previous field's
+    // values (zeros without one), through their increment form with
+    // useLinearizedLaw: the default scheme reflects every point from its
+    // previous value, the general one takes the responses so.
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             const double* load) override;
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             const double* load, bool useLinearizedLaw) override;
     // A load of the unknown itself is its mean. A load of the solution
     // quantity e: m + 2 M0 e in the default scheme (m the reflected field's
     // mean, M0 = C0, resp. S0), m_W + beta R (e - m_y) in the general one (the
@@ -285,6 +293,9 @@ private:
     // One step; the general scheme adds the force's strain (when given) to
     // the responses before they are transformed.
     void schemeStep(const SchemeContext& context, const double* load, FFTImage* strain);
+    // The rest of a step once the point pass has run: the transform, the
+    // Green step and the mean of the scheme, the transform back.
+    void transformedStep(const SchemeContext& context, const double* load);
     // The temperature at which the stored values of load case k (less those
     // of the step with a base) turn into their quantities: the increment in
     // the thermal case, and the step's without a base.

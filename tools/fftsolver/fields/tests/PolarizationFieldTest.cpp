@@ -723,6 +723,51 @@ TEST(PolarizationFieldTest, PassesWithHistoryAndIncrementsFollowTheClosedForms)
     }
 }
 
+// The step with the laws' responses relative to a previous field: linear
+// laws keep no history, so on a contrast-10 laminate it is the plain step,
+// linearised or not, with or without a previous field, in both schemes
+// (the general one over two steps, its auxiliary field carried along).
+TEST(PolarizationFieldTest, HistoryStepOfLinearLawsIsThePlainStep)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
+    for (const char* formulation : {kPolarization, kEigenstrain})
+        for (const char* scheme : {"", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"}) {
+            SCOPED_TRACE(std::string(formulation) + scheme);
+            PolarizationSetup setup(std::string(scheme) + formulation, 4, 2, 2, {soft, stiff});
+            layerAlongX(setup.grid, 2);
+            std::mt19937 random(11);
+            std::uniform_real_distribution<double> value(-0.02, 0.02);
+            auto start = setup.field(), previous = setup.field();
+            for (auto* f : {start.get(), previous.get()})
+                for (std::uint64_t n = 0; n < f->size(); ++n)
+                    f->data()[n] = value(random);
+            auto plain = setup.field();
+            plain->copyValuesFrom(*start);
+            for (int step = 0; step < 2; ++step)
+                plain->linearSchemeStep(setup.grid.context, load);
+            double size = 0.0;
+            for (std::uint64_t n = 0; n < plain->size(); ++n)
+                size = std::max(size, std::fabs(plain->data()[n]));
+            ASSERT_GT(size, 1e-3);
+            for (const bool linearise : {false, true})
+                for (const bool withPrevious : {true, false}) {
+                    SCOPED_TRACE(std::to_string(linearise) + std::to_string(withPrevious));
+                    auto field = setup.field();
+                    field->copyValuesFrom(*start);
+                    for (int step = 0; step < 2; ++step)
+                        field->nonlinearSchemeStep(setup.grid.context, withPrevious ? previous.get() : nullptr, load,
+                                                   linearise);
+                    EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+                    double worst = 0.0;
+                    for (std::uint64_t n = 0; n < field->size(); ++n)
+                        worst = std::max(worst, std::fabs(field->data()[n] - plain->data()[n]));
+                    EXPECT_LT(worst, 1e-13 * size);
+                }
+        }
+}
+
 // A body force with several points per voxel: each point takes its own
 // strain of the force, 2 C0 e_l in the default scheme and e_l in the
 // general one (there added to the responses).
