@@ -853,6 +853,37 @@ double PolarizationEigenstrainTwin<P>::squaredDistanceFromZeroLoad()
 }
 
 template <bool P>
+double PolarizationEigenstrainTwin<P>::linearizedStressConvergenceMeasure(const SchemeContext& c,
+                                                                         ElasticityHyperelasticityImage* previous,
+                                                                         ElasticityHyperelasticityImage& current)
+{
+    if (current.size() != this->size() || (previous != nullptr && previous->size() != this->size()))
+        fatalInputError("The correction " + this->name() + " and the field " + current.name() + " need one layout");
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const FieldView view = this->pointView(), at = current.pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : view;
+    const double zeros[6] = {0, 0, 0, 0, 0, 0};
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const PointSite site = siteOf(c, i, j, k, l);
+        const double* p = previous != nullptr ? before.point(i, j, k, l) : zeros;
+        const double* value = at.point(i, j, k, l);
+        const double* d = view.point(i, j, k, l);
+        double a[6], b[6];
+        if constexpr (P) {
+            pointDualValueFromPrevious(reference, reference, site, p, value, a, false);
+            pointDualValueToIncrement(reference, reference, site, p, value, d, b);
+        } else {
+            pointResponseFromPrevious(reference, reference, site, p, value, a, false);
+            pointResponseToIncrement(reference, reference, site, p, value, d, b);
+        }
+        double s = 0.0;
+        for (int m = 0; m < 6; ++m)
+            s += (b[m] - a[m]) * (b[m] - a[m]);
+        return view.weights[l] * s;
+    });
+}
+
+template <bool P>
 double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeContext& c)
 {
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);

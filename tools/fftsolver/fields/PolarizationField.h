@@ -213,6 +213,14 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    // For a correction d of the current field c (previous values p, zeros
+    // without a previous field): the weighted squares of the stress-type
+    // point value through the increment less the one from the previous
+    // value; for the polarization its dual R y + c (so R times the strain
+    // change: the reference medium's stress of it), for the eigenstrain its
+    // response (the stress change). All six components count once.
+    double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              ElasticityHyperelasticityImage& current) override;
 
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
     {

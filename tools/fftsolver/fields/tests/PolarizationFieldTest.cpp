@@ -768,6 +768,47 @@ TEST(PolarizationFieldTest, HistoryStepOfLinearLawsIsThePlainStep)
         }
 }
 
+// The stress measure of a correction d at the current field on a two-phase
+// grid: the weighted squares of -C0 (C + C0)^-1 d for the polarization (the
+// reference stress of its strain change) and of (S + S0)^-1 d for the
+// eigenstrain (its stress change), with or without a previous field.
+TEST(PolarizationFieldTest, CorrectionStressMeasureIsThatOfTheStressTypeChange)
+{
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        PolarizationSetup setup(keys, 4, 2, 2, {soft, stiff});
+        layerAlongX(setup.grid, 2);
+        const bool polarization = std::string(keys) == kPolarization;
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> value(-0.02, 0.02);
+        auto correction = setup.field(), current = setup.field(), previous = setup.field();
+        for (auto* f : {correction.get(), current.get(), previous.get()})
+            for (std::uint64_t n = 0; n < f->size(); ++n)
+                f->data()[n] = value(random);
+        double expected = 0.0;
+        for (std::uint64_t i = 0; i < 4; ++i) {
+            const Isotropic& phase = setup.grid.at(i, 0, 0) == 0 ? soft : stiff;
+            const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu());
+            const Matrix6 change = polarization ? Matrix6(-c0 * (c + c0).inverse())
+                                                : Matrix6((c.inverse() + c0.inverse()).inverse());
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k) {
+                    Vector6 d;
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        d(Eigen::Index(m)) = correction->valueAt(0, m, i, j, k);
+                    expected += (change * d).squaredNorm();
+                }
+        }
+        ASSERT_GT(expected, 1e-8);
+        for (ElasticityHyperelasticityImage* p : {previous.get(), static_cast<ElasticityHyperelasticityImage*>(nullptr)})
+            EXPECT_NEAR(correction->linearizedStressConvergenceMeasure(setup.grid.context, p, *current), expected,
+                        1e-13 * expected);
+    }
+}
+
 // A body force with several points per voxel: each point takes its own
 // strain of the force, 2 C0 e_l in the default scheme and e_l in the
 // general one (there added to the responses).
