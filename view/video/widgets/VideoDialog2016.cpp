@@ -77,7 +77,6 @@ QLayout* VideoDialog2016::buildWidgets()
     loadInterpolationMap();
     buildMenus();
     lowerSplitter = new QSplitter(Qt::Vertical, this);
-    layout->setMenuBar(nullptr);
     layout->addWidget(menuBar, 0, 0);
     layout->addWidget(lowerSplitter, 1, 0);
     upperSplitter = new QSplitter(Qt::Horizontal, lowerSplitter);
