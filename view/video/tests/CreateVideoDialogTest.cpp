@@ -2,6 +2,8 @@
 
 #include "view/video/tests/VideoTestSupport.h"
 
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdFactory.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 
@@ -14,6 +16,27 @@
 
 namespace tessaro {
 namespace {
+
+// Stands in for the key-frame video command: keeps the block it was run with.
+class RecordedVideoCmd : public Cmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QStringLiteral("Emitrex:KeyFrameVideoCMD"); }
+    bool run() override { return true; }
+    bool checkPreconditions() override { return true; }
+    bool readParameters(SettingsMap& map) override
+    {
+        seen = *map.makeSubMap();
+        return true;
+    }
+    bool writeParameters(SettingsMap&) override { return true; }
+    static inline SettingsMap seen;
+};
+
+const CmdTableEntry recordedVideo[] = {
+    {"Emitrex:KeyFrameVideoCMD", [] { return static_cast<Cmd*>(new RecordedVideoCmd); }, false},
+};
 
 class CreateVideoDialogTest : public testing::ProjectTest
 {
@@ -128,6 +151,24 @@ TEST_F(CreateVideoDialogTest, CancelledChoiceStopsWithAMessageAndAnUnopenableFil
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("The chosen file could not be opened.")));
     EXPECT_EQ(map->getString("FileName"), project + QStringLiteral("/movie.mpg"));
+}
+
+TEST_F(CreateVideoDialogTest, CreateVideoRunsTheKeyFrameVideoCommandAndCloses)
+{
+    if (!createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD")))
+        addCommandTable(recordedVideo, std::size(recordedVideo));
+    SettingsMap first;
+    first.put(QStringLiteral("RendererData:Camera:HDG"), 0);
+    SettingsMap second;
+    second.put(QStringLiteral("RendererData:Camera:HDG"), 90);
+    CreateVideoDialog dialog({{&first, &second}, {12}}, nullptr);
+    dialog.show();
+    files.answers << project + QStringLiteral("/turn.mpg");
+    dialog.CreateVideo();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(RecordedVideoCmd::seen.getString("FileName"), project + QStringLiteral("/turn.mpg"));
+    EXPECT_EQ(RecordedVideoCmd::seen.getString("Frames"), QStringLiteral("12"));
+    EXPECT_EQ(RecordedVideoCmd::seen.getString("KeyFrame1:RendererData:Camera:HDG"), QStringLiteral("90"));
 }
 
 }  // namespace

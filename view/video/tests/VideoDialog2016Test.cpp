@@ -215,6 +215,37 @@ TEST_F(VideoDialog2016Test, SavedSettingsFileRestoresTheDialogAndOlderFilesAskFi
     EXPECT_EQ(times(other), (QList<int>{5, 6}));
 }
 
+TEST_F(VideoDialog2016Test, InterpolatedKeyFrameTakesTheValuesBetweenItsNeighbours)
+{
+    VideoDialog2016 dialog(nullptr);
+    dialog.show();
+    dialog.metricTimeline->contextPosition = 5.9;
+    dialog.interpolateKeyframe();
+    EXPECT_EQ(times(dialog), (QList<int>{0, 20, 40, 5}));
+    // A quarter of the way from 0 to 360.
+    EXPECT_EQ(values(dialog, localZ), (QStringList{"0", "90", "360", "0"}));
+    EXPECT_EQ(dialog.markerPosition, 30);
+
+    // Overwriting puts a fresh key frame at the same time.
+    dialog.contextKeyframe = dialog.keyframes[1];
+    dialog.OverwriteKeyframe_context();
+    EXPECT_EQ(times(dialog), (QList<int>{0, 20, 40, 5}));
+    EXPECT_EQ(dialog.markerPosition, 35);
+}
+
+TEST_F(VideoDialog2016Test, PushWritesTheValuesAtTheMarkerForTheViewCommand)
+{
+    VideoDialog2016 dialog(nullptr);
+    dialog.show();
+    dialog.markerPositionChanged_slot(30);
+    dialog.pushKeyframe();
+    SettingsMap pushed;
+    ASSERT_TRUE(pushed.readFile(project + QStringLiteral("/pviewstatus.tsr")));
+    EXPECT_EQ(pushed.getString(localZ), QStringLiteral("180"));
+    EXPECT_EQ(SettingsStore::instance().current.getString(QStringLiteral("Tessaro:Set3dViewStatus:") + localZ),
+              QStringLiteral("180"));
+}
+
 TEST_F(VideoDialog2016Test, SavingWithoutKeyFramesWritesNothing)
 {
     VideoDialog2016 dialog(nullptr);
