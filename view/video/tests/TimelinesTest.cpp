@@ -8,9 +8,12 @@
 #include "gui/plots/View1D.h"
 #include "gui/plots/View2D.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +23,21 @@
 namespace tessaro {
 namespace {
 
-struct Recorder
+// The entries of the popup menu that open() shows, closed at once.
+template <typename Open>
+QStringList menuEntries(Open open)
 {
-    QList<int> ints;
-    QList<BoundingBox2d> boxes;
-};
+    QStringList entries;
+    QTimer::singleShot(0, qApp, [&entries] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                entries << action->text();
+            menu->close();
+        }
+    });
+    open();
+    return entries;
+}
 
 TEST(TimelineMetricTest, TimeRulerMapsFramesToPixelsAndMarksDecades)
 {
@@ -68,6 +81,30 @@ TEST(TimelineMetricTest, MarkerMovesToWholeFramesAndItsLineSpansThePlot)
     timeline.clear();
     EXPECT_EQ(timeline.marker->position, 0.0);
     EXPECT_EQ(timeline.markerLine->p1.x, 44.0);
+}
+
+TEST(TimelineMetricTest, ContextMenusOfferKeyFramesThenTheAddPropertyMenu)
+{
+    QMenu add(QStringLiteral("Add Property"));
+    add.addAction(QStringLiteral("Camera"));
+    Timeline_Metric timeline(nullptr, &add, nullptr);
+    QSignalSpy pulled(&timeline, &Timeline_Metric::PullKeyframe);
+    EXPECT_EQ(menuEntries([&] { timeline.OpenContextMenu_General(Vector2d{17.5, 3}, QPoint(10, 10)); }),
+              (QStringList{"Pull Keyframe", "Interpolate Keyframe", "Add Property"}));
+    EXPECT_EQ(timeline.contextPosition, 17.5);
+    EXPECT_EQ(menuEntries([&] { timeline.OpenContextMenu_Left(2.0, QPoint(10, 10)); }), QStringList{"Camera"});
+    timeline.PullKeyframe_slot();
+    EXPECT_EQ(pulled.count(), 1);
+
+    TL_Nominal_ListItem row(InterpolationDescription(QStringLiteral("STRING"), QStringLiteral("Label")), &add, nullptr);
+    QSignalSpy removed(&row, &TL_Nominal_ListItem::removeProperty);
+    EXPECT_EQ(menuEntries([&] { QMetaObject::invokeMethod(&row, "openContextMenu_General", Q_ARG(double, 4.0),
+                                                          Q_ARG(QPoint, QPoint(10, 10))); }),
+              (QStringList{"Add Property", "Pull Keyframe", "Interpolate Keyframe", "Remove Property"}));
+    EXPECT_EQ(row.contextPosition, 4.0);
+    QMetaObject::invokeMethod(&row, "removeProperty_contextMenu");
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toString(), QStringLiteral("Label"));
 }
 
 TEST(TimelineMetricTest, RulerViewsSetOneAxisOfThePlotAndAViewChangeIsAnnouncedOnce)
