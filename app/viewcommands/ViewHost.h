@@ -100,6 +100,9 @@ public:
     virtual void setSlice2d(int /*slice*/) {}
     virtual bool colorBarDrawn2d() { return false; }
     virtual bool statusBarDrawn2d() { return false; }
+    // The viewport the 3D view projects into, set as a resize of the view
+    // would, without resizing it.
+    virtual void setViewportSize3d(int /*width*/, int /*height*/) {}
     // The 3D camera's orientation as the quaternion w, x, y, z; false
     // without a view.
     virtual bool cameraOrientation3d(std::array<double, 4>& /*q*/) { return false; }

@@ -33,6 +33,7 @@ class RenderMenu;
 class StatusBox;
 class TADSelectionDialog;
 class VarBool;
+class VideoDialog;
 class ViewDialog;
 class ViewStatusMenu;
 class VoxelSelectionDialog;
@@ -111,6 +112,7 @@ public:
     ColorsDialog* colorsDialog() const { return m_colorsDialog; }
     ViewDialog* viewDialog() const { return m_viewDialog; }
     MacroExeDialog* macroExeDialog() const { return m_macroExeDialog; }
+    VideoDialog* videoDialog() const { return m_videoDialog; }
     VoxelSelectionDialog* voxelSelectionDialog() const { return m_voxelSelectionDialog; }
     TADSelectionDialog* tadSelectionDialog() const { return m_tadSelectionDialog; }
     // Made when first shown: the session macro it follows comes after the
@@ -170,6 +172,7 @@ public slots:
     bool saveTUFAsRaw();
     bool saveSTLAs();
     bool saveImageAs();
+    bool saveVideoAs();
     void compressTsr();
     void loadPartFileDialog();
     void clear();
@@ -274,6 +277,8 @@ protected:
 
 private:
     void createViewArea();
+    // The video panel's animation choices follow the shown view.
+    void refreshVideoChoices();
     void createStatusBox();
     void createModulePanels();
     void createActions();
@@ -310,6 +315,7 @@ private:
     VoxelSelectionDialog* m_voxelSelectionDialog = nullptr;
     TADSelectionDialog* m_tadSelectionDialog = nullptr;
     SessionMacroDialog* m_sessionDialog = nullptr;
+    VideoDialog* m_videoDialog = nullptr;
     std::vector<QWidget*> m_panelList;
     QHash<QString, QWidget*> m_panels;
 

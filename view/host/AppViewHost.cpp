@@ -320,6 +320,12 @@ bool AppViewHost::statusBarDrawn2d()
     return Renderer2D::instance().statusBarHeight() > 0;
 }
 
+void AppViewHost::setViewportSize3d(int width, int height)
+{
+    if (GLWidget* view = GLWidget::existingInstance())
+        view->setSize(width, height);
+}
+
 bool AppViewHost::cameraOrientation3d(std::array<double, 4>& q)
 {
     GLWidget* view = GLWidget::existingInstance();

@@ -155,9 +155,10 @@ TEST_F(MainWndLayoutTest, MenusStandInTheirOrder)
     EXPECT_TRUE(window.action("Open Structure (*.tst, *.tad) ...")->shortcut().isEmpty());
     EXPECT_EQ(window.action("Full Screen")->shortcutContext(), Qt::ApplicationShortcut);
     // Entries of dialogs this build lacks are there but disabled.
-    EXPECT_FALSE(window.action("Save Video as... (old version)")->isEnabled());
-    window.installEntry("Save Video as... (old version)", [] {});
     EXPECT_TRUE(window.action("Save Video as... (old version)")->isEnabled());
+    EXPECT_FALSE(window.action("Save Video as... (new keyframe version)")->isEnabled());
+    window.installEntry("Save Video as... (new keyframe version)", [] {});
+    EXPECT_TRUE(window.action("Save Video as... (new keyframe version)")->isEnabled());
     EXPECT_TRUE(window.action("Edit Material Data Base ...")->isEnabled());
 }
 

@@ -325,7 +325,7 @@ bool ExportMPGCmd::checkPreconditions()
         if (host->aspectMode3d(mode))
             recordedAspectMode = mode;
         host->setAspectMode3d(0);
-        host->setRenderSize3d(width, height);
+        host->setViewportSize3d(width, height);
     }
     return true;
 }
@@ -511,7 +511,7 @@ bool ExportMPGCmd::run()
         {
             if (!host)
                 return;
-            host->setRenderSize3d(width, height);
+            host->setViewportSize3d(width, height);
             host->setAspectMode3d(aspectMode);
         }
     } preparation;
@@ -519,7 +519,7 @@ bool ExportMPGCmd::run()
         viewSize(host, preparation.width, preparation.height);
         host->aspectMode3d(preparation.aspectMode);
         host->setAspectMode3d(0);
-        host->setRenderSize3d(width, height);
+        host->setViewportSize3d(width, height);
         preparation.host = host;
     }
     std::unique_ptr<VideoGenerator> generator;

@@ -237,15 +237,22 @@ VideoDialog::VideoDialog(QWidget* parent) : QDialog(parent)
 
 VideoDialog::~VideoDialog() = default;
 
+// The frame around the 3D view; none before the window made the view (asking
+// the frame would make both).
+static AspectRatioWidget* viewFrame()
+{
+    return GLWidget::existingInstance() ? AspectRatioWidget::instance() : nullptr;
+}
+
 int VideoDialog::viewAspectMode() const
 {
-    AspectRatioWidget* frame = AspectRatioWidget::instance();
+    AspectRatioWidget* frame = viewFrame();
     return frame ? frame->getAspectMode() : 0;
 }
 
 void VideoDialog::setViewAspectMode(int mode)
 {
-    if (AspectRatioWidget* frame = AspectRatioWidget::instance())
+    if (AspectRatioWidget* frame = viewFrame())
         frame->setAspectMode(mode);
 }
 

@@ -142,7 +142,7 @@ TEST_F(ExportMPGCmdTest, CheckFitsTheViewOnlyToAnotherAspectRatio)
     ASSERT_TRUE(same.readParameters(block));
     ASSERT_TRUE(same.checkPreconditions());
     EXPECT_EQ(same.recordedViewWidth, -1);
-    EXPECT_TRUE(views.renderSizes.empty());
+    EXPECT_TRUE(views.viewportSizes.empty());
     EXPECT_EQ(views.aspectMode, 2);
 
     views.viewHeight = 500;
@@ -153,8 +153,8 @@ TEST_F(ExportMPGCmdTest, CheckFitsTheViewOnlyToAnotherAspectRatio)
     EXPECT_EQ(other.recordedViewHeight, 500);
     EXPECT_EQ(other.recordedAspectMode, 2);
     EXPECT_EQ(views.aspectMode, 0);
-    ASSERT_EQ(views.renderSizes.size(), 1u);
-    EXPECT_EQ(views.renderSizes[0], (std::array<int, 2>{640, 480}));
+    ASSERT_EQ(views.viewportSizes.size(), 1u);
+    EXPECT_EQ(views.viewportSizes[0], (std::array<int, 2>{640, 480}));
 }
 
 TEST_F(ExportMPGCmdTest, RotationVideoWritesEveryFrameAndTurnsTheCameraBack)
@@ -184,8 +184,8 @@ TEST_F(ExportMPGCmdTest, RotationVideoWritesEveryFrameAndTurnsTheCameraBack)
     EXPECT_EQ(frames.entryList(QDir::Files).size(), 720);
     EXPECT_EQ(QImage(frames.filePath("000720.png")).size(), QSize(64, 48));
     // The view was prepared at the video's size and put back.
-    ASSERT_GE(views.renderSizes.size(), 2u);
-    EXPECT_EQ(views.renderSizes.back(), (std::array<int, 2>{640, 480}));
+    ASSERT_GE(views.viewportSizes.size(), 2u);
+    EXPECT_EQ(views.viewportSizes.back(), (std::array<int, 2>{640, 480}));
     EXPECT_EQ(views.aspectMode, 2);
     EXPECT_FALSE(views.renderedTransparent);
 }

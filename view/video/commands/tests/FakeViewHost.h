@@ -31,7 +31,8 @@ public:
     void showSavedImage2d() override {}
     void apply2dState(SettingsMap&, double, double) override {}
     QRect viewport3d() override { return QRect(0, 0, viewWidth, viewHeight); }
-    void setRenderSize3d(int w, int h) override { renderSizes.push_back({w, h}); }
+    void setRenderSize3d(int, int) override {}
+    void setViewportSize3d(int w, int h) override { viewportSizes.push_back({w, h}); }
     bool aspectMode3d(int& mode) override
     {
         mode = aspectMode;
@@ -96,7 +97,7 @@ public:
     int cancelAt = 0;
     std::array<double, 4> camera{1.0, 0.0, 0.0, 0.0};
     std::vector<std::array<double, 4>> orientations;
-    std::vector<std::array<int, 2>> renderSizes;
+    std::vector<std::array<int, 2>> viewportSizes;
     std::vector<int> slices;
     std::vector<QString> read2d;
     std::vector<QString> read3d;
