@@ -7,6 +7,9 @@
 #include "gui/windowhost/WindowHost.h"
 #include "view/video/commands/tests/EncoderTestSupport.h"
 #include "view/video/commands/tests/FakeViewHost.h"
+#include "view/host/AppViewHost.h"
+#include "view/view2d/Renderer2D.h"
+#include "structure/grid/VG.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -387,6 +390,25 @@ TEST_F(VideoDialogTest, KeyFrameVideoNeedsCountsAndTwoFrames)
     dialog.createVideo();
     EXPECT_TRUE(files.keys.isEmpty());
     EXPECT_FALSE(keyFrameBlock().contains("NumKeyFrames"));
+}
+
+TEST_F(VideoDialogTest, ViewHostGivesTheSliceVideoItsFrames)
+{
+    AppViewHost views;
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 5, 6);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    Renderer2D& slices = Renderer2D::instance();
+    for (const auto& [direction, count] : std::vector<std::pair<int, int>>{{0, 4}, {1, 5}, {2, 6}}) {
+        slices.state().direction.set(direction);
+        EXPECT_EQ(views.sliceCount2d(), count) << direction;
+    }
+    views.setSlice2d(3);
+    EXPECT_EQ(slices.state().slice.value(), 3);
+    // No loaded field: no colour bar in the picture.
+    EXPECT_FALSE(views.colorBarDrawn2d());
+    TS::instance().deleteVG();
+    EXPECT_EQ(views.sliceCount2d(), 0);
 }
 
 }  // namespace
