@@ -251,6 +251,14 @@ void InputMachineTypeVal::_onNext()
 
 bool InputMachineTypeVal::_onNext(bool showAllParameters)
 {
+    return storeAndAdvance(showAllParameters, 1, descriptionField->toPlainText(), [this] {
+        item->writeTypeFile(resultMap, kind, itemName, item->description());
+    });
+}
+
+bool InputMachineTypeVal::storeAndAdvance(bool showAllParameters, int side, const QString& itemDescription,
+                                          const std::function<void()>& writeResult)
+{
     if (parameterNameField->text().isEmpty()) {
         messageBoxCritical(this, QStringLiteral("Input machine type values"),
                            QStringLiteral("Parameter name has to be specified"), MsgOk, MsgOk);
@@ -267,13 +275,13 @@ bool InputMachineTypeVal::_onNext(bool showAllParameters)
     // Never past the last parameter.
     if (item->getCursor() >= item->paramCount())
         return false;
-    item->setKind(1, 0);
-    item->setDescription(descriptionField->toPlainText());
+    item->setKind(side, 0);
+    item->setDescription(itemDescription);
     const int c = item->setParameter(parameterNameField->text(), description, minimum, maximum, typical, valueKind,
                                      unit);
     if (item->paramCount() < c + 1) {
         resultMap.clear();
-        item->writeTypeFile(resultMap, kind, itemName, item->description());
+        writeResult();
         if (showAllParameters) {
             pages->setCurrentIndex(2);
             resultMap.resetPrefix();

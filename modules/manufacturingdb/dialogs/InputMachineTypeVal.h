@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,12 @@ protected:
     void hideTypePage();
     // The parameter page's fields and value-kind button from p.
     void showParameter(const ItemParameter& p);
+    // Next of every editor: checks and stores the shown parameter into item
+    // (set to the side and with the description given) and shows the next
+    // one, or after the last one lets writeResult fill resultMap and shows
+    // it when asked.
+    bool storeAndAdvance(bool showAllParameters, int side, const QString& itemDescription,
+                         const std::function<void()>& writeResult);
 };
 
 }  // namespace tessaro

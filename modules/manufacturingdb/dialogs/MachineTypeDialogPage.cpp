@@ -6,6 +6,7 @@
 #include "modules/manufacturingdb/ObjectValues.h"
 #include "core/errors/CmdError.h"
 #include "core/startup/MessageBox.h"
+#include "modules/manufacturingdb/dialogs/AddMaterialTypeVal.h"
 #include "modules/manufacturingdb/dialogs/InputMachineTypeVal.h"
 #include "modules/manufacturingdb/dialogs/ItemView.h"
 #include "modules/manufacturingdb/dialogs/NameTypeInputDialog.h"
@@ -119,12 +120,15 @@ void MachineTypeDialogPage::onAdd()
                         QStringLiteral(" already exists. Please choose an other name."));
         return;
     }
-    // Only machine types have their editor in this build; the other pages
-    // keep "Add.." disabled.
-    if (itemKind != MachineTypeKind)
+    // The web editor is not part of this build; the web page keeps "Add.."
+    // disabled.
+    if (itemKind == MaterialKind)
         return;
     try {
-        editor = new InputMachineTypeVal(this, &store(), chosen.name);
+        if (itemKind == MachineTypeKind)
+            editor = new InputMachineTypeVal(this, &store(), chosen.name);
+        else
+            editor = new AddMaterialTypeVal(this, &store(), chosen.name, chosen.type);
         editor->buildDialog();
         editor->exec();
     } catch (const CmdError& e) {

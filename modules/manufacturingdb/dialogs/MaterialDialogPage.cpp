@@ -3,6 +3,8 @@
 #include "gui/inputs/ComboInput.h"
 #include "modules/manufacturingdb/ManufacturingDataBase.h"
 
+#include <QPushButton>
+
 namespace tessaro {
 
 MaterialDialogPage::MaterialDialogPage(QV_DBdialog* dialog, const QString& title, QWidget* parent,
@@ -10,6 +12,8 @@ MaterialDialogPage::MaterialDialogPage(QV_DBdialog* dialog, const QString& title
     : MaterialTypeDialogPage(dialog, title, parent, flags)
 {
     itemKind = MaterialKind;
+    // The web editor is not part of this build.
+    addItemButton->setEnabled(false);
     setFolder();
     itemCombo->setLabelText(QStringLiteral("Web"));
     fillCombo(itemCombo, store().listItemFiles(QStringLiteral("Materials")), MaterialKind);

@@ -18,8 +18,6 @@ MaterialTypeDialogPage::MaterialTypeDialogPage(QV_DBdialog* dialog, const QStrin
     : MachineTypeDialogPage(dialog, title, parent, flags)
 {
     itemKind = MaterialTypeKind;
-    // The web type and web editors are not part of this build.
-    addItemButton->setEnabled(false);
     itemCombo->setLabelText(itemKindToPrefix(MaterialTypeKind));
     setFolder();
     fillCombo(itemCombo, store().listItemFiles(QStringLiteral("MaterialTypes")), MaterialTypeKind);
