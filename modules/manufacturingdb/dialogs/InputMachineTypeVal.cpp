@@ -392,6 +392,41 @@ bool InputMachineTypeVal::checkParameterRange(const QString& minimum, const QStr
     return true;
 }
 
+void InputMachineTypeVal::showBooleanValue(const ItemParameter& p)
+{
+    if (p.valueKind != Boolean) {
+        firstChoice->hide();
+        secondChoice->hide();
+        valueField->show();
+        rangeRow->show();
+        return;
+    }
+    firstChoice->show();
+    secondChoice->show();
+    valueField->hide();
+    rangeRow->hide();
+    if (p.value.isEmpty()) {
+        valueKindButtons->setExclusive(false);
+        firstChoice->setChecked(false);
+        secondChoice->setChecked(false);
+        valueKindButtons->setExclusive(true);
+    } else if (p.value == QLatin1String("TRUE")) {
+        firstChoice->setChecked(true);
+    } else if (p.value == QLatin1String("FALSE")) {
+        secondChoice->setChecked(true);
+    } else {
+        messageBoxCritical(this, QStringLiteral("Machine parameters "),
+                           QStringLiteral("Bool value for parameter ") + p.name + QStringLiteral(" is wrong "), MsgOk,
+                           MsgOk);
+    }
+}
+
+void InputMachineTypeVal::takeBooleanValue(ItemParameter& p)
+{
+    if (p.valueKind == Boolean)
+        p.value = firstChoice->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
 void InputMachineTypeVal::setParameterPageTitle(const QString& text)
 {
     if (auto* box = qobject_cast<QGroupBox*>(parameterPage))

@@ -45,6 +45,10 @@ public:
     virtual QWidget* buildRangeRow();
     virtual QWidget* buildValueKindRow();
 
+    // For the windows that open an editor on its parameter page.
+    void setParameterPageTitle(const QString& text);
+    void hideTypePage();
+
     ManufacturingDataBase* store = nullptr;
     SettingsMap resultMap;
     QString itemName;
@@ -99,8 +103,10 @@ protected:
     // False, after a note, when the three texts are all given and out of
     // order for valueKind.
     bool checkParameterRange(const QString& minimum, const QString& maximum, const QString& typical);
-    void setParameterPageTitle(const QString& text);
-    void hideTypePage();
+    // The value editors' choice of "TRUE"/"FALSE" (firstChoice/secondChoice)
+    // in place of valueField and the range row for a Boolean parameter.
+    void showBooleanValue(const ItemParameter& p);
+    void takeBooleanValue(ItemParameter& p);
     // The parameter page's fields and value-kind button from p.
     void showParameter(const ItemParameter& p);
     // Next of every editor: checks and stores the shown parameter into item

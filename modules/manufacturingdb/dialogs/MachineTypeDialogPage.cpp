@@ -7,6 +7,7 @@
 #include "core/errors/CmdError.h"
 #include "core/startup/MessageBox.h"
 #include "modules/manufacturingdb/dialogs/AddMaterialTypeVal.h"
+#include "modules/manufacturingdb/dialogs/AddNewWeb.h"
 #include "modules/manufacturingdb/dialogs/InputMachineTypeVal.h"
 #include "modules/manufacturingdb/dialogs/ItemView.h"
 #include "modules/manufacturingdb/dialogs/NameTypeInputDialog.h"
@@ -120,15 +121,13 @@ void MachineTypeDialogPage::onAdd()
                         QStringLiteral(" already exists. Please choose an other name."));
         return;
     }
-    // The web editor is not part of this build; the web page keeps "Add.."
-    // disabled.
-    if (itemKind == MaterialKind)
-        return;
     try {
         if (itemKind == MachineTypeKind)
             editor = new InputMachineTypeVal(this, &store(), chosen.name);
-        else
+        else if (itemKind == MaterialTypeKind)
             editor = new AddMaterialTypeVal(this, &store(), chosen.name, chosen.type);
+        else
+            editor = new AddNewWeb(this, &store(), chosen.name, chosen.type);
         editor->buildDialog();
         editor->exec();
     } catch (const CmdError& e) {

@@ -3,8 +3,6 @@
 #include "gui/inputs/ComboInput.h"
 #include "modules/manufacturingdb/ManufacturingDataBase.h"
 
-#include <QPushButton>
-
 namespace tessaro {
 
 MaterialDialogPage::MaterialDialogPage(QV_DBdialog* dialog, const QString& title, QWidget* parent,
@@ -12,8 +10,6 @@ MaterialDialogPage::MaterialDialogPage(QV_DBdialog* dialog, const QString& title
     : MaterialTypeDialogPage(dialog, title, parent, flags)
 {
     itemKind = MaterialKind;
-    // The web editor is not part of this build.
-    addItemButton->setEnabled(false);
     setFolder();
     itemCombo->setLabelText(QStringLiteral("Web"));
     fillCombo(itemCombo, store().listItemFiles(QStringLiteral("Materials")), MaterialKind);

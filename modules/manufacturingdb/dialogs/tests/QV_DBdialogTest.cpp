@@ -113,10 +113,9 @@ TEST_F(QV_DBdialogTest, OpensOnTheFolderWithAPagePerKind)
     // "NONE" is current and nothing is shown; opening wrote nothing.
     EXPECT_TRUE(dialog.machineTypes()->view()->isHidden());
     EXPECT_EQ(read("MachineTypes/Carding.txt"), before);
-    // The web editor is not built.
     EXPECT_TRUE(dialog.machineTypes()->addButton()->isEnabled());
     EXPECT_TRUE(dialog.webTypes()->addButton()->isEnabled());
-    EXPECT_FALSE(dialog.webs()->addButton()->isEnabled());
+    EXPECT_TRUE(dialog.webs()->addButton()->isEnabled());
     EXPECT_EQ(log.qtext().indexOf(QStringLiteral("Read Manufacturing data base")), -1) << log.text();
 }
 
