@@ -7,6 +7,7 @@
 #include "modules/manufacturingdb/TypeValues.h"
 #include "modules/manufacturingdb/dialogs/NumberValidator.h"
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
+#include "modules/manufacturingdb/dialogs/ViewMaterialParameters.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -206,6 +207,8 @@ QGroupBox* SearchMaterials::buildSearchGroup(const QString& groupTitle, const QS
     column->addLayout(buttons);
     connect(executeButton, &QPushButton::clicked, this, &SearchMaterials::_onexecute);
     connect(cancelButton, &QPushButton::clicked, this, &SearchMaterials::_onCancel);
+    connect(showWebButton, &QPushButton::clicked, this, &SearchMaterials::_onViewMaterialParameters);
+    connect(showMachineButton, &QPushButton::clicked, this, &SearchMaterials::_onViewMachineParameters);
     return box;
 }
 
@@ -324,14 +327,52 @@ void SearchMaterials::showResults(int count)
     countEdit->setText(QString::number(count));
     countEdit->show();
     resultsCombo->show();
-    // The web and machine viewers are not part of this build: the buttons
-    // appear with the first hits and stay disabled.
-    showWebButton->setEnabled(false);
-    showMachineButton->setEnabled(false);
-    if (count >= 1) {
+    const bool found = count >= 1;
+    showWebButton->setEnabled(found);
+    showMachineButton->setEnabled(found);
+    if (found) {
         showWebButton->show();
         showMachineButton->show();
     }
+}
+
+void SearchMaterials::_onViewMachineParameters()
+{
+    parentPage->dataBaseDialog()->runGuarded([this] { viewMachineParameters(); });
+}
+
+void SearchMaterials::_onViewMaterialParameters()
+{
+    parentPage->dataBaseDialog()->runGuarded([this] { viewMaterialParameters(); });
+}
+
+QString SearchMaterials::webTypeOf(SettingsMap& /*web*/) const
+{
+    return typeName;
+}
+
+QString SearchMachines::webTypeOf(SettingsMap& web) const
+{
+    web.resetPrefix();
+    return web.getString(QStringLiteral("Material:MaterialTypeName"));
+}
+
+void SearchMaterials::viewMaterialParameters()
+{
+    const QString name = resultsCombo->currentText();
+    std::unique_ptr<SettingsMap> web = store()->findItem(QStringLiteral("Materials"), name);
+    std::unique_ptr<SettingsMap> type = store()->findItem(QStringLiteral("MaterialTypes"), webTypeOf(*web));
+    new ViewMaterialParameters(*web, *type, name, 0, this, store());
+}
+
+void SearchMaterials::viewMachineParameters()
+{
+    const QString name = resultsCombo->currentText();
+    std::unique_ptr<SettingsMap> web = store()->findItem(QStringLiteral("Materials"), name);
+    web->resetPrefix();
+    std::unique_ptr<SettingsMap> machine =
+        store()->findItem(QStringLiteral("MachineTypes"), web->getString(QStringLiteral("Material:MachineTypeName")));
+    new ViewMaterialParameters(*web, *machine, name, 1, this, store());
 }
 
 namespace {
@@ -381,6 +422,8 @@ void SearchMaterials::execute()
         return;
     }
     showResults(count);
+    if (count >= 1)
+        new ViewMaterFromCombo(typeName, resultsCombo, store(), this);
 }
 
 SearchMachines::SearchMachines(SearchMaterialDialogPage* page, const QString& type, Qt::WindowFlags flags)

@@ -22,6 +22,7 @@ class ManufacturingDataBase;
 class ObjectValues;
 class QV_DBdialog;
 class SearchMaterials;
+class SettingsMap;
 class TypeValues;
 
 // The widgets of one parameter row of the search and generation dialogs;
@@ -95,6 +96,9 @@ public:
                                      std::vector<QCheckBox*>& boxes);
     virtual void setUp();
     virtual void execute();
+    // The found web chosen in resultsCombo, or the machine it was made on.
+    virtual void viewMachineParameters();
+    virtual void viewMaterialParameters();
 
     // True when at least one row is checked and every checked row holds the
     // item's value (structural ones first, then functional ones).
@@ -108,7 +112,6 @@ public:
     QLabel* resultsLabel = nullptr;
     QComboBox* resultsCombo = nullptr;
     QLineEdit* countEdit = nullptr;
-    // The item viewers are not part of this build: both stay disabled.
     QPushButton* showMachineButton = nullptr;
     QPushButton* showWebButton = nullptr;
     QGridLayout* layout = nullptr;
@@ -123,6 +126,8 @@ public slots:
     void _onCheckedRB();
     void _onCancel();
     void _onexecute();
+    void _onViewMachineParameters();
+    void _onViewMaterialParameters();
 
 protected:
     ManufacturingDataBase* store() const;
@@ -131,6 +136,8 @@ protected:
                                 const TypeValues* second);
     // The result controls after a search of count hits.
     void showResults(int count);
+    // The web type whose definitions belong to a found web's map.
+    virtual QString webTypeOf(SettingsMap& web) const;
     static bool rowsHold(const std::vector<ParameterRow>& rows, const TypeValues& item, bool& anyChecked);
 };
 
@@ -147,6 +154,9 @@ public:
     void execute() override;
 
     bool isInSearchRanges(const TypeValues& machine) const;
+
+protected:
+    QString webTypeOf(SettingsMap& web) const override;
 };
 
 }  // namespace tessaro

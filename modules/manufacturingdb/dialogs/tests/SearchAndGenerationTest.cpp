@@ -1,18 +1,24 @@
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
 #include "modules/manufacturingdb/dialogs/SearchMaterialDialogPage.h"
+#include "modules/manufacturingdb/dialogs/ViewMaterialParameters.h"
 #include "modules/manufacturingdb/dialogs/WebGenerDialogPage.h"
 #include "modules/manufacturingdb/tests/ManufacturingFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsScene>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
+#include <QButtonGroup>
+#include <QAbstractButton>
 
 #include <functional>
 
@@ -222,6 +228,77 @@ TEST_F(SearchAndGenerationTest, GenerationHandsTheTypedValuesToTheWebTypesScript
     EXPECT_EQ(boxesDuring([&] { create->executeButton->click(); }),
               (QStringList{"Generation failed: Python script file '" + create->scriptPath() +
                            "' does not exist or is not readable!"}));
+}
+
+QString cellText(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+TEST_F(SearchAndGenerationTest, FoundWebsAreTabledAndLoadIntoAGenerationDialog)
+{
+    SearchMaterials* search = openSearch(false, QStringLiteral("Felt"));
+    check(search->structuralRows[0], QStringLiteral("1.5"), QStringLiteral("1.5"));
+    ASSERT_EQ(found(search), (QStringList{"Web1", "Web3"}));
+    EXPECT_TRUE(search->showWebButton->isEnabled());
+    const auto windows = search->findChildren<ViewMaterFromCombo*>();
+    ASSERT_EQ(windows.size(), 1);
+    ViewMaterFromCombo* view = windows.first();
+    QTableWidget* table = view->table;
+    ASSERT_EQ(table->rowCount(), 3);
+    ASSERT_EQ(table->columnCount(), 4);
+    QStringList headers;
+    for (int c = 0; c < 4; ++c)
+        headers << table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, (QStringList{"Web name", "Thickness[mm]", "Permeability", "Load to Tessaro"}));
+    EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("Web3"));
+    EXPECT_EQ(cellText(table, 1, 2), QStringLiteral("0.5"));
+    EXPECT_EQ(view->buttonGroup->checkedId(), 0);
+
+    view->onCreateWeb();
+    auto* create = search->parentPage->findChildren<CreateWeb*>().value(0);
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->windowTitle(), QStringLiteral("Structural parameters for Web1"));
+    EXPECT_EQ(create->structuralRows[0].firstEdit->text(), QStringLiteral("1.5"));
+}
+
+TEST_F(SearchAndGenerationTest, AFoundWebAndItsMachineAreShownWithTheirDefinitions)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    std::filesystem::create_directories(folder / "Materials" / "Web1");
+    ASSERT_TRUE(picture.save(path() + QStringLiteral("/Materials/Web1/Web1.png")));
+    SearchMaterials* search = openSearch(true, QStringLiteral("Carding"));
+    check(search->structuralRows[0], QStringLiteral("12"), QStringLiteral("12"));
+    ASSERT_EQ(found(search), (QStringList{"Web1", "Web4"}));
+    // The machine search opens no table.
+    EXPECT_TRUE(search->findChildren<ViewMaterFromCombo*>().isEmpty());
+
+    search->showMachineButton->click();
+    auto* machine = search->findChildren<ViewMaterialParameters*>().value(0);
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->windowTitle(), QStringLiteral("Web1 parameters"));
+    ASSERT_EQ(machine->parameterTable()->rowCount(), 1);
+    EXPECT_EQ(cellText(machine->parameterTable(), 0, 0), QStringLiteral("Speed"));
+    EXPECT_EQ(cellText(machine->parameterTable(), 0, 1), QStringLiteral("Belt speed"));
+    EXPECT_EQ(cellText(machine->parameterTable(), 0, 4), QStringLiteral("50"));
+    EXPECT_TRUE(machine->scene->items().isEmpty());
+    delete machine;
+
+    // The web's type comes from its file in a machine search.
+    search->showWebButton->click();
+    auto* web = search->findChildren<ViewMaterialParameters*>().value(0);
+    ASSERT_NE(web, nullptr);
+    QTableWidget* table = web->parameterTable();
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("Descripton"));
+    EXPECT_EQ(cellText(table, 0, 2), QStringLiteral("1.5"));
+    EXPECT_EQ(cellText(table, 0, 5), QStringLiteral("mm"));
+    EXPECT_EQ(cellText(table, 1, 0), QString());
+    EXPECT_EQ(cellText(table, 2, 0), QStringLiteral("Permeability"));
+    ASSERT_EQ(web->scene->items().size(), 1);
+    EXPECT_EQ(web->scene->sceneRect(), QRectF(0, 0, 4, 3));
 }
 
 }  // namespace
