@@ -434,8 +434,11 @@ void MaterialTabs::setMaterial(const SettingsMap& map, const QString& key)
         ConductivityList list;
         const Block block = i == 0 ? ThermalBlock : ElectricalBlock;
         m_loaded[block] = readConductivityFromDataBase(conductivities[i].first, entry.get(), list, releaseNumber, type);
-        if (!m_loaded[block])
+        if (!m_loaded[block]) {
+            // Nothing of the entry shown before stays for this one.
+            conductivities[i].second->setProperties(ConductivityList(), type);
             continue;
+        }
         m_propertyBoxes[2 + i]->setChecked(true);
         addTab(conductivities[i].second, i == 0 ? QStringLiteral("Thermal Conductivity")
                                                 : QStringLiteral("Electrical Conductivity"));

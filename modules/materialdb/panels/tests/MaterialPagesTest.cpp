@@ -325,6 +325,27 @@ TEST(MaterialPagesTest, NewPagesStartFromDefaultsAndShownEditsStay)
     EXPECT_EQ(cell(tabs.fluidTable(), 0, 3), QStringLiteral("0.0"));
 }
 
+// An entry without a conductivity block starts that page empty, whatever
+// the entry shown before held.
+TEST(MaterialPagesTest, AnotherEntryKeepsNothingOfThePreviousConductivities)
+{
+    SettingsMap map = mapOf(QStringLiteral(
+        "Material1:Name A\nMaterial1:Release 2017\nMaterial1:Type Porous\n"
+        "Material1:Thermal:Fluid1:Name Water\nMaterial1:Thermal:Fluid1:Parameter None\n"
+        "Material1:Thermal:Fluid1:Type Isotropic\nMaterial1:Thermal:Fluid1:Conductivity 0.6\n"
+        "Material2:Name B\nMaterial2:Release 2017\nMaterial2:Type Porous"));
+    MaterialTabs tabs(map, QString(), QStringLiteral("Material1"));
+    EXPECT_EQ(tabs.thermalPage()->fluidInput()->count(), 1);
+    tabs.setMaterial(tabs.getMap(), QStringLiteral("Material2"));
+    tabs.propertyBox(2)->setChecked(true);
+    EXPECT_EQ(tabs.thermalPage()->fluidInput()->count(), 0);
+    EXPECT_FALSE(tabs.thermalPage()->fluidGroup()->isHidden());
+    SettingsMap out = tabs.getMap();
+    out.resetPrefix();
+    EXPECT_FALSE(out.contains(QStringLiteral("Material2:Thermal:Fluid1:Name")));
+    EXPECT_EQ(out.getString(QStringLiteral("Material1:Thermal:Fluid1:Name")), QStringLiteral("Water"));
+}
+
 class MaterialFileRoundTripTest : public testing::DataBaseFixture {};
 
 // Every page, filled and saved through a material file, reads back the same.
