@@ -412,12 +412,34 @@ void ContourSlice::colourRowUnder(int iv, QRgb* out, int count, const unsigned c
     const std::int64_t inside = std::min<std::int64_t>(count, ce[u]);
     const int n = static_cast<int>(std::max<std::int64_t>(inside, 0));
     const float* values = colorValues + cBase;
-    if (cs[u] != 1) {
-        m_rowValues.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            m_rowValues[static_cast<std::size_t>(i)] = values[i * cs[u]];
-        values = m_rowValues.data();
+    if (cs[u] == 1) {
+        valuesUnder(values, n, out, bytes, keep, put);
+    } else {
+        // Gathered piece by piece on the stack, as rows of one picture are
+        // coloured on several threads at once; pieces of even length keep
+        // the pixel pairs on their bytes.
+        float gathered[kGatheredValues];
+        for (int start = 0; start < n; start += kGatheredValues) {
+            const int m = std::min(kGatheredValues, n - start);
+            const float* from = values + start * cs[u];
+            for (int i = 0; i < m; ++i)
+                gathered[i] = from[i * cs[u]];
+            valuesUnder(gathered, m, out + start, bytes + start / 2, keep, put);
+        }
     }
+    // Past the field's extent the pixels repeat its last value.
+    const QRgb* lookup = m_rowTable.data();
+    for (int i = n; i < count; ++i) {
+        const QRgb pixel = colour(cBase, 0, i, lookup[0]);
+        const int shift = (i & 1) * 32;
+        const unsigned char byte = bytes[i / 2];
+        out[i] = static_cast<QRgb>(((pixel & (keep[byte] >> shift)) | (put[byte] >> shift)) & 0xFFFFFFFFu);
+    }
+}
+
+void ContourSlice::valuesUnder(const float* values, int n, QRgb* out, const unsigned char* bytes,
+                               const std::uint64_t* keep, const std::uint64_t* put) const
+{
     const QRgb* lookup = m_rowTable.data();
     // The pair of pixels 2b, 2b + 1 with byte b's materials over them.
     const auto pair = [&](int b, QRgb low, QRgb high) {
@@ -476,8 +498,8 @@ void ContourSlice::colourRowUnder(int iv, QRgb* out, int count, const unsigned c
     }
 #endif
     // The rest pixel by pixel, each taking its half of its byte's pair.
-    for (; i < count; ++i) {
-        const QRgb pixel = i < n ? lookup[indexOf(values[i]) + 1] : colour(cBase, 0, i, lookup[0]);
+    for (; i < n; ++i) {
+        const QRgb pixel = lookup[indexOf(values[i]) + 1];
         const int shift = (i & 1) * 32;
         const unsigned char byte = bytes[i / 2];
         out[i] = static_cast<QRgb>(((pixel & (keep[byte] >> shift)) | (put[byte] >> shift)) & 0xFFFFFFFFu);
@@ -495,12 +517,28 @@ void ContourSlice::colourRow(int iv, QRgb* out, int count) const
         inside = std::min<std::int64_t>(inside, le[u]);
     const int n = static_cast<int>(std::max<std::int64_t>(inside, 0));
     const float* values = colorValues + cBase;
-    if (cs[u] != 1) {
-        m_rowValues.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            m_rowValues[static_cast<std::size_t>(i)] = values[i * cs[u]];
-        values = m_rowValues.data();
+    if (cs[u] == 1) {
+        lookUpValues(values, n, out);
+    } else {
+        // As in colourRowUnder.
+        float gathered[kGatheredValues];
+        for (int start = 0; start < n; start += kGatheredValues) {
+            const int m = std::min(kGatheredValues, n - start);
+            const float* from = values + start * cs[u];
+            for (int i = 0; i < m; ++i)
+                gathered[i] = from[i * cs[u]];
+            lookUpValues(gathered, m, out + start);
+        }
     }
+    if (lineValues)
+        for (int j = 0; j < n; ++j)
+            out[j] = darkened(out[j], lineValues[lBase + j * ls[u]]);
+    for (int i = n; i < count; ++i)
+        out[i] = colour(cBase, lBase, i, m_rowTable[0]);
+}
+
+void ContourSlice::lookUpValues(const float* values, int n, QRgb* out) const
+{
     // Entry 0 is the background, entry k + 1 the table's entry k.
     const QRgb* lookup = m_rowTable.data();
     int i = 0;
@@ -549,11 +587,6 @@ void ContourSlice::colourRow(int iv, QRgb* out, int count) const
 #endif
     for (; i < n; ++i)
         out[i] = lookup[indexOf(values[i]) + 1];
-    if (lineValues)
-        for (int j = 0; j < n; ++j)
-            out[j] = darkened(out[j], lineValues[lBase + j * ls[u]]);
-    for (; i < count; ++i)
-        out[i] = colour(cBase, lBase, i, lookup[0]);
 }
 
 bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slice)

@@ -20,6 +20,7 @@
 #include <QRect>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -141,8 +142,9 @@ private:
     const QImage* compose();
     // rows: the slice's rows, first the highest vertical index.
     void markSelection(QRgb* const* rows, int w, int h, int layer) const;
+    // alongside, if set, runs on this thread while other threads fill rows.
     void fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown, const QRgb* flat,
-                   bool depthShown);
+                   bool depthShown, const std::function<void()>& alongside);
     std::vector<LegendRow> legendRows() const;
     bool drawStatusStrip(QImage& image, int width, const QPoint& origin);
     struct StripLayout;
