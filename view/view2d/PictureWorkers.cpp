@@ -26,7 +26,7 @@ void relax()
 #endif
 }
 
-// How long a helper spins for the next picture before it sleeps.
+// How long a helper waits for the next picture awake before it sleeps.
 constexpr std::chrono::microseconds kSpinTime(1000);
 
 class Helpers
@@ -106,12 +106,14 @@ void Helpers::work(int index, std::uint32_t seen)
     for (;;) {
         std::uint32_t generation = m_generation.load(std::memory_order_acquire);
         const auto waitStart = std::chrono::steady_clock::now();
-        bool spinning = true;
-        for (int spins = 1; generation == seen; ++spins) {
-            if (spinning) {
-                relax();
-                if (spins % 64 == 0 && std::chrono::steady_clock::now() - waitStart > kSpinTime)
-                    spinning = false;
+        bool awake = true;
+        while (generation == seen) {
+            if (awake) {
+                // Yielding, not pausing: on a busy machine a helper that
+                // spins uses up its share of the processor and is the one the
+                // system holds back once it has taken a block.
+                std::this_thread::yield();
+                awake = std::chrono::steady_clock::now() - waitStart < kSpinTime;
             } else {
                 m_generation.wait(seen, std::memory_order_acquire);
             }

@@ -582,7 +582,8 @@ void Renderer2D::drawCachedStrip(QImage& image, int w, const QPoint& origin)
 }
 
 void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown,
-                           const QRgb* flat, bool depthShown, const std::function<void()>& alongside)
+                           const QRgb* flat, bool depthShown, const std::function<void()>& alongside,
+                           const std::function<void()>& apart)
 {
     const TSColors& colors = ColorOptions::instance().colors;
     const TSVisibility& visibility = ColorOptions::instance().visibility;
@@ -633,7 +634,9 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             put[byte] = (pairs[byte] & ~keep[byte]) | 0xff000000ff000000u;
         }
     const bool rowsApart = fieldShown && !pairsReady;
-    const int threads = pictureThreads(w, h, ah != 0);
+    // A picture filled on several threads takes one more for apart.
+    const int rowThreads = pictureThreads(w, h, ah != 0);
+    const int threads = rowThreads > 1 && apart ? rowThreads + 1 : rowThreads;
     if (rowsApart)
         m_fieldRow.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(threads));
     // Row iv of the slice, counted upwards; fieldRow takes the field's
@@ -702,9 +705,15 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
     // Rows go to the threads in blocks of about 4096 pixels, so a thread the
     // system holds back delays one block, not a share of the picture.
     const int blockRows = std::max(1, 4096 / w);
-    const int blocks = (h + blockRows - 1) / blockRows;
+    const int rowBlocks = (h + blockRows - 1) / blockRows;
+    // apart is block 0, so it is the first taken.
+    const int firstRowBlock = apart ? 1 : 0;
     const PictureWorkers::Body fillBlock = [&](int block, int slot) {
-        const int first = block * blockRows;
+        if (block < firstRowBlock) {
+            apart();
+            return;
+        }
+        const int first = (block - firstRowBlock) * blockRows;
         const int end = std::min(h, first + blockRows);
         QRgb* const fieldRow = rowsApart ? m_fieldRow.data() + static_cast<std::size_t>(w) * slot : nullptr;
         // A block's first field row is asked for before its pass, each
@@ -716,7 +725,7 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
         for (int iv = first; iv < end; ++iv)
             fillRow(iv, iv + 1 < end, fieldRow);
     };
-    PictureWorkers::run(blocks, threads, fillBlock, alongside);
+    PictureWorkers::run(rowBlocks + firstRowBlock, threads, fillBlock, alongside);
 }
 
 const QImage* Renderer2D::compose()
@@ -839,16 +848,19 @@ const QImage* Renderer2D::compose()
         for (int row = 0; row < h; ++row)
             m_rows[static_cast<std::size_t>(row)] = buffer.data() + static_cast<std::size_t>(row) * w;
     }
-    // The strip and the colour bar lie apart from the slice: they are drawn
-    // while other threads fill it, where nothing drawn after the slice
-    // reaches them (the outline of a selected voxel on the slice's edge, the
-    // overlays, the dimension box over the slice).
+    // The strip and the colour bar lie apart from the slice and from each
+    // other: they are drawn while the slice is filled, where nothing drawn
+    // after the slice reaches them (the outline of a selected voxel on the
+    // slice's edge, the overlays, the dimension box over the slice). The
+    // strip's text stays on this thread, with its fonts; the bar is a block
+    // of its own, painted through a second image header over the same
+    // pixels, as one image takes one painter at a time.
     const bool overlaysShown = m_arrows.isShown() || m_tensors.isShown()
                                || (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField());
     const bool frameAlongside = TS::instance().selectedVoxels.empty() && !overlaysShown
                                 && (strip > 0 || !m_dimBox.isShown());
     bool stripDrawn = false;
-    const auto drawFrame = [&] {
+    const auto drawStrip = [&] {
         if (keptStrip) {
             drawCachedStrip(image, width, m_statusBar.origin);
             stripDrawn = true;
@@ -857,11 +869,14 @@ const QImage* Renderer2D::compose()
         } else if (m_dimBox.isShown()) {
             drawDimBox2D(m_dimBox, image, m_imageRect);
         }
-        if (barFits)
-            m_colorBar.drawOnSlice(image);
+    };
+    const auto drawBar = [&] {
+        QImage pixels(bits, image.width(), image.height(), bytesPerLine, image.format());
+        m_colorBar.drawOnSlice(pixels);
     };
     fillSlice(m_rows.data(), w, h, direction, layer, flatShown, flat, depthShown,
-              frameAlongside ? std::function<void()>(drawFrame) : std::function<void()>());
+              frameAlongside ? std::function<void()>(drawStrip) : std::function<void()>(),
+              frameAlongside && barFits ? std::function<void()>(drawBar) : std::function<void()>());
     markSelection(m_rows.data(), w, h, layer);
 
     if (!intoPicture) {
@@ -918,8 +933,11 @@ const QImage* Renderer2D::compose()
         paintTensorGlyphs2D(m_tensors, image, m_imageRect, direct, direction, layer + 1);
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
-    if (!frameAlongside)
-        drawFrame();
+    if (!frameAlongside) {
+        drawStrip();
+        if (barFits)
+            m_colorBar.drawOnSlice(image);
+    }
     if (legendShown)
         m_materialLegend.drawOnSlice(image, legend, m_colorBar);
     if (withText && m_logo.isShown())

@@ -142,9 +142,10 @@ private:
     const QImage* compose();
     // rows: the slice's rows, first the highest vertical index.
     void markSelection(QRgb* const* rows, int w, int h, int layer) const;
-    // alongside, if set, runs on this thread while other threads fill rows.
+    // While rows are filled on several threads: alongside, if set, runs on
+    // this thread, apart, if set, on any one thread.
     void fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown, const QRgb* flat,
-                   bool depthShown, const std::function<void()>& alongside);
+                   bool depthShown, const std::function<void()>& alongside, const std::function<void()>& apart);
     std::vector<LegendRow> legendRows() const;
     bool drawStatusStrip(QImage& image, int width, const QPoint& origin);
     struct StripLayout;
