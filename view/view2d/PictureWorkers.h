@@ -11,13 +11,14 @@ namespace tessaro {
 // wait for every thread of its team instead, which on a busy machine adds
 // one scheduler time slice (milliseconds) to a picture of a fraction of a
 // millisecond. Unlike the solvers' output workers, which sleep between jobs,
-// the helpers spin for a moment first: pictures of a dragged slider follow
-// each other closely.
+// the helpers stay awake for a millisecond first, yielding the processor, as
+// pictures often follow each other closely (slice after slice) and waking a
+// sleeping thread takes a good part of a picture.
 //
-// The helpers are started on first use and kept for the life of the process;
-// between pictures they wait briefly spinning, then sleeping. One picture at a
-// time: a call while another is running (from another thread, or from inside
-// a block) runs its blocks on the calling thread alone.
+// The helpers are started on first use and kept for the life of the process.
+// One picture at a time: a call while another is running (from another
+// thread, or from inside a block) runs its blocks on the calling thread
+// alone.
 class PictureWorkers
 {
 public:
