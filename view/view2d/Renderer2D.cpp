@@ -186,6 +186,7 @@ void Renderer2D::sizeChanged()
                                  QStringLiteral("Not enough memory available"), QMessageBox::Ok);
     }
     m_rendered = false;
+    m_barViewHeight = imageHeight();
     m_colorBar.updateColorBarSize(imageWidth(), imageHeight(), statusBarHeight());
     m_dimBox.updateImage(m_state.scaleShift.value());
     emit signalImageChanged();
@@ -874,9 +875,13 @@ const QImage* Renderer2D::compose()
         QImage pixels(bits, image.width(), image.height(), bytesPerLine, image.format());
         m_colorBar.drawOnSlice(pixels);
     };
+    // A bar beside the picture spans the height it was last given, which
+    // a picture made smaller for want of memory leaves behind: then it may
+    // reach into the strip and comes after it.
+    const bool barApart = frameAlongside && barFits && (strip == 0 || align >= 2 || m_barViewHeight <= height);
     fillSlice(m_rows.data(), w, h, direction, layer, flatShown, flat, depthShown,
               frameAlongside ? std::function<void()>(drawStrip) : std::function<void()>(),
-              frameAlongside && barFits ? std::function<void()>(drawBar) : std::function<void()>());
+              barApart ? std::function<void()>(drawBar) : std::function<void()>());
     markSelection(m_rows.data(), w, h, layer);
 
     if (!intoPicture) {
@@ -933,11 +938,10 @@ const QImage* Renderer2D::compose()
         paintTensorGlyphs2D(m_tensors, image, m_imageRect, direct, direction, layer + 1);
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
-    if (!frameAlongside) {
+    if (!frameAlongside)
         drawStrip();
-        if (barFits)
-            m_colorBar.drawOnSlice(image);
-    }
+    if (barFits && !barApart)
+        m_colorBar.drawOnSlice(image);
     if (legendShown)
         m_materialLegend.drawOnSlice(image, legend, m_colorBar);
     if (withText && m_logo.isShown())

@@ -187,8 +187,11 @@ private:
     bool m_stripInPicture = false;
     QPoint m_stripInPictureAt;
     std::vector<int> m_columnIndex;
-    // The field colours of one slice row, for rows not along x.
+    // The field colours of one slice row, for rows not along x, one row a
+    // thread.
     std::vector<QRgb> m_fieldRow;
+    // The picture height the colour bar was last given.
+    int m_barViewHeight = 0;
 };
 
 }  // namespace tessaro

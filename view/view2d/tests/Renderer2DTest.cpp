@@ -755,8 +755,9 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
 // the slice is filled, equals the one composed on one thread with the strip
 // and bar drawn after the slice: in every direction (rows along x read as
 // packed pairs, rows across the memory order read with a stride), zoomed
-// with a lines field, and with a selected voxel. Slices large enough to take
-// four threads, fields that change from row to row in every direction.
+// with a lines field, the bar below and the legend, and with a selected
+// voxel. Slices large enough to take four threads, fields that change from
+// row to row in every direction.
 TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
 {
     const int nx = 1025, ny = 129, nz = 128;
@@ -793,6 +794,9 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
     contour.useClipping.set(false);
     r.colorBar().shown().set(true);
     r.colorBar().align.set(1);
+    // A short bar, which fits beside the 128 rows normal to x.
+    const float stretch = r.colorBar().stretch.value();
+    r.colorBar().stretch.set(0.3f);
     r.logo().shown().set(true);
     r.statusBar().directionInfoShown.set(true);
     r.statusBar().depthInfoShown.set(true);
@@ -805,14 +809,17 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
     {
         int shift;
         bool lines;
+        int barAlign;
         bool selected;
-    } cases[] = {{0, false, false}, {1, true, false}, {0, false, true}};
+    } cases[] = {{0, false, 1, false}, {1, true, 3, false}, {0, false, 1, true}};
     for (int direction = 0; direction < 3; ++direction)
         for (const auto& c : cases) {
             r.state().direction.set(direction);
             r.state().scaleShift.set(c.shift);
             r.state().slice.set(2);
             contour.linesField.set(c.lines ? QStringLiteral("L") : QString());
+            r.colorBar().align.set(c.barAlign);
+            r.materialLegend().shown().set(c.barAlign == 3);
             const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1), v = sliceAxis(direction, 2);
             std::array<std::int32_t, 3> voxel{};
             voxel[static_cast<std::size_t>(a)] = 1;
@@ -830,8 +837,10 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
             r.arrowRenderer().shown().set(false);
             const QImage several = *r.getImage();
             ASSERT_EQ(one.size(), several.size());
+            // Below the 129 columns normal to x the bar's numbers find no room.
+            ASSERT_EQ(r.colorBarFits(), direction != 0 || c.barAlign == 1) << "direction " << direction;
             EXPECT_TRUE(one == several) << "direction " << direction << " zoom " << c.shift << " lines " << c.lines
-                                        << " selected " << c.selected;
+                                        << " bar " << c.barAlign << " selected " << c.selected;
             // Field colours and a shown material in the slice.
             QSet<QRgb> colours;
             for (int y = 0; y < r.imageRect().height(); y += 3)
@@ -845,6 +854,9 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
     contour.linesField.set(QString());
     r.arrowRenderer().shown().set(false);
     r.colorBar().shown().set(false);
+    r.colorBar().align.set(1);
+    r.colorBar().stretch.set(stretch);
+    r.materialLegend().shown().set(false);
     r.statusBar().directionInfoShown.set(false);
     r.statusBar().depthInfoShown.set(false);
 }
