@@ -326,7 +326,7 @@ __attribute__((target("avx2"))) int colourUnderAvx2(const ContourSlice& s, const
 // the materials by a permute of their sixteen colours: no scalar load a
 // pixel. Returns the pixels done, a multiple of sixteen.
 __attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, const float* values, int n,
-                                                        const QRgb* lookup, int blocks, QRgb* out,
+                                                        const QRgb* lookup, QRgb* out,
                                                         const unsigned char* bytes, const std::uint64_t* keep,
                                                         const std::uint64_t* put)
 {
@@ -378,7 +378,12 @@ __attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, 
         }
         const __m512i block = _mm512_srli_epi32(entry, 5);
         __m512i field = _mm512_setzero_si512();
-        for (int b = 0; b < blocks; ++b) {
+        // Only the blocks the sixteen entries fall in: along a row of a
+        // smooth field one or two instead of all (a third less time a
+        // picture on one thread, view2d_slice_benchmark).
+        const int firstBlock = _mm512_reduce_min_epi32(block);
+        const int lastBlock = _mm512_reduce_max_epi32(block);
+        for (int b = firstBlock; b <= lastBlock; ++b) {
             const __mmask16 here = _mm512_cmpeq_epi32_mask(block, _mm512_set1_epi32(b));
             // The block's two halves straight from the (L1-resident) table.
             const __m512i low = _mm512_loadu_si512(lookup + 32 * b);
@@ -453,7 +458,7 @@ void ContourSlice::valuesUnder(const float* values, int n, QRgb* out, const unsi
 #if defined(__x86_64__)
         const int blocks = static_cast<int>(m_rowTable.size() / 32);
         if (hasAvx512 && blocks <= 9)
-            i = colourUnderAvx512(*this, values, n, lookup, blocks, out, bytes, keep, put);
+            i = colourUnderAvx512(*this, values, n, lookup, out, bytes, keep, put);
         if (hasAvx2)
             i += colourUnderAvx2(*this, values + i, n - i, lookup, out + i, bytes + i / 2, keep, put);
 #endif
