@@ -27,7 +27,7 @@ void relax()
 }
 
 // How long a helper waits for the next picture awake before it sleeps.
-constexpr std::chrono::microseconds kSpinTime(1000);
+constexpr std::chrono::microseconds kAwakeTime(1000);
 
 class Helpers
 {
@@ -113,7 +113,7 @@ void Helpers::work(int index, std::uint32_t seen)
                 // spins uses up its share of the processor and is the one the
                 // system holds back once it has taken a block.
                 std::this_thread::yield();
-                awake = std::chrono::steady_clock::now() - waitStart < kSpinTime;
+                awake = std::chrono::steady_clock::now() - waitStart < kAwakeTime;
             } else {
                 m_generation.wait(seen, std::memory_order_acquire);
             }
