@@ -511,6 +511,13 @@ void ContourSlice::valuesUnder(const float* values, int n, QRgb* out, const unsi
     }
 }
 
+namespace {
+
+// How many values ahead of a strided row's read its prefetch asks for.
+constexpr int kGatherAhead = 24;
+
+}  // namespace
+
 void ContourSlice::colourRow(int iv, QRgb* out, int count) const
 {
     const std::int64_t cBase = colorBase(iv);
@@ -530,8 +537,12 @@ void ContourSlice::colourRow(int iv, QRgb* out, int count) const
         for (int start = 0; start < n; start += kGatheredValues) {
             const int m = std::min(kGatheredValues, n - start);
             const float* from = values + start * cs[u];
-            for (int i = 0; i < m; ++i)
+            for (int i = 0; i < m; ++i) {
+                // Each value its own cache line: asked for a few ahead.
+                if (start + i + kGatherAhead < n)
+                    __builtin_prefetch(from + (i + kGatherAhead) * cs[u]);
                 gathered[i] = from[i * cs[u]];
+            }
             lookUpValues(gathered, m, out + start);
         }
     }

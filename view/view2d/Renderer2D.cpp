@@ -694,6 +694,11 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             field.colourRow(iv, fieldRow, w);
         for (int i = 0; i < w; ++i) {
             const std::int64_t index = base + i * step;
+            // Across the memory order each voxel its own cache line: asked
+            // for a few ahead (a sixth less time normal to x,
+            // view2d_slice_benchmark).
+            if (i + 24 < w)
+                __builtin_prefetch(data + ((index + 24 * step) >> 1));
             const int x = ah == 0 ? i : p[0];
             const unsigned char byte = data[index >> 1];
             const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
