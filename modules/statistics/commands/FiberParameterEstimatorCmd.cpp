@@ -266,7 +266,16 @@ bool FiberParameterEstimatorCmd::run()
 
 void FiberParameterEstimatorCmd::computeOrientation(SettingsMap& resultMap, std::uint64_t w)
 {
-    std::vector<OrientationArrow> arrows(std::size_t(m_blocks[0] * m_blocks[1] * m_blocks[2]));
+    // Counts whose product wraps around would make a short list indexed far
+    // beyond its end.
+    std::uint64_t blocks = 0;
+    if (__builtin_mul_overflow(m_blocks[0], m_blocks[1], &blocks) || __builtin_mul_overflow(blocks, m_blocks[2], &blocks)
+        || blocks > std::vector<OrientationArrow>().max_size())
+        throw CmdError(QStringLiteral("Too many orientation tensors: %1 x %2 x %3")
+                           .arg(m_blocks[0])
+                           .arg(m_blocks[1])
+                           .arg(m_blocks[2]));
+    std::vector<OrientationArrow> arrows(static_cast<std::size_t>(blocks));
     const bool sld = m_method == sldMethod;
     if (m_writeTOF && !sld)
         logDebug("FiberParameterEstimatorCmd: WriteTOF not supported in non-SLD mode, ignoring\n");

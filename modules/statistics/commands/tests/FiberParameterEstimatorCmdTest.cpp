@@ -311,6 +311,9 @@ TEST_F(FiberParameterEstimatorCmdTest, BadParametersAndStructuresAreRefused)
          "Chose at least one 'MaterialID' for analysis."},
         {"material missing", {{1, 1, 1}}, true, {{"MaterialIDs", "2"}}, false,
          "'Material to Analyze' not found in the current structure."},
+        {"block counts wrap", {{1, 1, 1}}, true,
+         {{"NumberOfOrientationTensorsX", "4294967296"}, {"NumberOfOrientationTensorsY", "4294967296"}}, false,
+         "Too many orientation tensors: 4294967296 x 4294967296 x 3"},
     };
     for (const auto& c : cases) {
         TS::instance().deleteVG();
