@@ -27,6 +27,8 @@
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
 #include "view/video/commands/KeyFrameVideoCMD.h"
+#include "view/video/commands/ExportMPGCmd.h"
+#include "view/video/commands/LoadForVideoCMD.h"
 
 #include <iterator>
 
@@ -189,16 +191,19 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
 };
 
-// The key-frame video of the timeline editor.
-const CmdTableEntry keyFrameVideoCommands[] = {
+// The video commands: the dialog's rotation, slice and image videos, and
+// the per-frame load and the key-frame video of the timeline editor.
+const CmdTableEntry videoCommands[] = {
+    {"Emitrex:ExportMPGCmd", make<ExportMPGCmd>, false},
+    {"Tessaro:LoadForVideoCMD", make<LoadForVideoCMD>, false},
     {"Emitrex:KeyFrameVideoCMD", make<KeyFrameVideoCMD>, false},
 };
 
 }  // namespace
 
-void addKeyFrameVideoCommands()
+void addVideoCommands()
 {
-    addCommandTable(keyFrameVideoCommands, std::size(keyFrameVideoCommands));
+    addCommandTable(videoCommands, std::size(videoCommands));
 }
 
 void addResultCommands()
