@@ -117,21 +117,36 @@ int main(int argc, char** argv)
 
     // The plain copy: a slice buffer into an image of the composed size.
     std::vector<QRgb> buffer(static_cast<std::size_t>(kSize) * kSize, 0xff102030u);
-    double copy = 1e30;
-    for (int run = 0; run < slices; ++run) {
+    const auto plainCopy = [&] {
         const auto start = std::chrono::steady_clock::now();
         QImage plain(image->width(), image->height(), QImage::Format_RGB32);
         plain.fill(0u);
         for (int y = 0; y < kSize; ++y)
             std::copy_n(buffer.data() + static_cast<std::size_t>(y) * kSize, kSize,
                         reinterpret_cast<QRgb*>(plain.scanLine(y)));
-        copy = std::min(copy, milliseconds(start));
+        return milliseconds(start);
+    };
+    // The ratio compares like with like on a shared machine: each picture is
+    // followed by a copy, and the medians of the two series are compared.
+    std::vector<double> pictures, copies;
+    for (int s = 0; s < slices; ++s) {
+        r.state().slice.set(2 + s * 20);
+        const auto start = std::chrono::steady_clock::now();
+        image = r.getImage();
+        pictures.push_back(milliseconds(start));
+        copies.push_back(plainCopy());
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return 0.5 * (v[(v.size() - 1) / 2] + v[v.size() / 2]);
+    };
+    const double picture = median(pictures);
+    const double copy = median(copies);
     std::printf("2D picture %dx%d with field, bar and strip, normal to z, %d threads: mean %.3f ms, worst %.3f ms "
-                "(target < 50); plain copy %.3f ms, ratio %.2f (target <= 4)\n",
-                image->width(), image->height(), cores, mean, worst, copy, mean / copy);
+                "(target < 50); median %.3f ms against a plain copy's %.3f ms, ratio %.2f (target <= 4)\n",
+                image->width(), image->height(), cores, mean, worst, picture, copy, picture / copy);
     std::printf("mean ms, 1 thread / %d threads: normal to z %.3f / %.3f, normal to y %.3f / %.3f, normal to x %.3f / "
                 "%.3f\n",
                 cores, single, mean, singleY, allY, singleX, allX);
-    return worst < 50.0 && mean / copy <= 4.0 ? 0 : 1;
+    return worst < 50.0 && picture / copy <= 4.0 ? 0 : 1;
 }
