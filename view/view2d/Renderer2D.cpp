@@ -129,6 +129,14 @@ int Renderer2D::sliceHeight() const
     return axis == 0 ? m_vg->nx() : axis == 1 ? m_vg->ny() : m_vg->nz();
 }
 
+int Renderer2D::getSliceCount() const
+{
+    if (!m_vg)
+        return 0;
+    const int axis = std::clamp(m_state.direction.value(), 0, 2);
+    return axis == 0 ? m_vg->nx() : axis == 1 ? m_vg->ny() : m_vg->nz();
+}
+
 void Renderer2D::slotUpdateView()
 {
     if (!m_rendered)

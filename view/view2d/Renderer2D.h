@@ -111,6 +111,9 @@ public:
 
     int sliceWidth() const;
     int sliceHeight() const;
+    // The structure's voxel count along the view's direction, the valid
+    // slices 1..count; 0 while the view shows no structure.
+    int getSliceCount() const;
     int imageWidth() const { return scaled(sliceWidth()); }
     int imageHeight() const { return scaled(sliceHeight()); }
     QRect imageRect() const { return m_imageRect; }
