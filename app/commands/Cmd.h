@@ -57,7 +57,9 @@ public:
     QString getPostProcessingFile() const { return m_postProcessingFile; }
     void setPostProcessingFile(const QString& file) { m_postProcessingFile = file; }
     bool isPostProcessing() const { return m_postProcessing; }
-    void setPostProcessing(bool on) { m_postProcessing = on; }
+    // The executor then reads the post-processing parameters and runs the
+    // post-processing instead of the computation.
+    void setPostProcessingMode() { m_postProcessing = true; }
     int getRelease() const { return m_release; }
     void setRelease(int release) { m_release = release; }
     SettingsMap& getExpertMap() { return m_expertMap; }

@@ -34,7 +34,7 @@ std::unique_ptr<Cmd> createCmd(const QString& name)
                 continue;
             std::unique_ptr<Cmd> cmd(entries[i].create());
             if (entries[i].postProcessing)
-                cmd->setPostProcessing(true);
+                cmd->setPostProcessingMode();
             return cmd;
         }
     }

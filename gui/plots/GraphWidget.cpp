@@ -294,6 +294,12 @@ void GraphWidget::setGridColor(const QColor& color)
     m_gridColor = color;
 }
 
+void GraphWidget::setLegendVisible(bool visible)
+{
+    m_showLegend = visible;
+    update();
+}
+
 void GraphWidget::setAnnotation(bool show, const QString& text, int fontSize, const QColor& color, int x, int y)
 {
     m_showAnnotation = show;

@@ -69,6 +69,9 @@ public:
     void setCurveLine(int index, const QColor& color, bool show);
     void setCurveMarkers(int index, bool show, const QColor& color, int size);
     void setGridColor(const QColor& color);
+    // Whether the legend is drawn (it is only ever drawn for two or more
+    // curves); schedules a repaint.
+    void setLegendVisible(bool visible);
     void setAnnotation(bool show, const QString& text, int fontSize, const QColor& color, int x, int y);
     void setAspectRatio(bool lock, int mode, double ratio);
 

@@ -157,7 +157,7 @@ TEST_F(CmdTest, PostProcessingUpdatesItsOwnResultFileOnly)
 
     current.put("Test:Fake:PostProcessing:PostProcessingFile", project + "/res.tsr");
     FakeCmd post;
-    post.setPostProcessing(true);
+    post.setPostProcessingMode();
     EXPECT_EQ(post.getName(), "Test:Fake:PostProcessing");
     EXPECT_EQ(post.getModuleName(), "Test");
     ASSERT_TRUE(post.prepare(true)) << post.getErrorMessage().toStdString();
@@ -169,21 +169,21 @@ TEST_F(CmdTest, PostProcessingUpdatesItsOwnResultFileOnly)
 
     const QByteArray before = bytes(project + "/res.tsr");
     FakeCmd failing;
-    failing.setPostProcessing(true);
+    failing.setPostProcessingMode();
     failing.postProcessingWorks = false;
     ASSERT_TRUE(failing.prepare(true));
     EXPECT_FALSE(failing.execute());
     EXPECT_EQ(bytes(project + "/res.tsr"), before);
 
     FakeCmd other("Test:Other");
-    other.setPostProcessing(true);
+    other.setPostProcessingMode();
     current.put("Test:Other:PostProcessing:PostProcessingFile", project + "/res.tsr");
     EXPECT_FALSE(other.prepare(true));
     EXPECT_EQ(other.getErrorMessage(), "The file '" + project + "/res.tsr' is no result of 'Test:Other'.\nIt is a result of 'Test:Fake'.");
 
     current.put("Test:Other:PostProcessing:PostProcessingFile", "");
     FakeCmd none("Test:Other");
-    none.setPostProcessing(true);
+    none.setPostProcessingMode();
     EXPECT_FALSE(none.prepare(true));
     EXPECT_EQ(none.getErrorMessage(), "No file given for post-processing.");
 }

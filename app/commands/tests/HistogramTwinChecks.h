@@ -26,7 +26,7 @@ void expectReadsTheHistogramBlock(const QString& name)
     EXPECT_EQ(cmd.modifiesStructure(), 0);
     EXPECT_EQ(cmd.postProcessingHistogram().getXAxis(), "");
     EXPECT_EQ(cmd.postProcessingHistogram().getNumberOfBins(), 0);
-    cmd.setPostProcessing(true);
+    cmd.setPostProcessingMode();
     EXPECT_EQ(cmd.getName(), name + ":PostProcessing");
 
     SettingsMap map;

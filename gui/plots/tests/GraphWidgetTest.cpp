@@ -196,6 +196,9 @@ TEST(GraphWidgetTest, StylesColoursAndLegend)
     EXPECT_EQ(graph->curveStyle(1).markerSize, 5);
     graph->grab();
     EXPECT_TRUE(graph->legendDrawn());
+    graph->setLegendVisible(false);
+    graph->grab();
+    EXPECT_FALSE(graph->legendDrawn());
     graph->curve(0).push_back({2, 3});
     EXPECT_EQ(graph->curve(0).size(), 3u);
 }

@@ -46,6 +46,7 @@ ForchheimerTab::ForchheimerTab(ResultPage page)
         fit.push_back({c1 * v + c2 * v * v, v});
     }
     m_graph->addCurve(fit);
+    m_graph->setLegendVisible(false);
     m_graph->setCurveLine(0, Qt::transparent, false);
     m_graph->setCurveMarkers(0, true, Qt::red, 3);
     m_graph->setCurveLine(1, Qt::black, true);

@@ -68,7 +68,7 @@ void PostProcessingWidget::runTwin(SettingsMap& options, const QString& moduleWo
                            MsgOk, MsgOk);
         return;
     }
-    cmd->setPostProcessing(true);
+    cmd->setPostProcessingMode();
     SettingsMap& global = SettingsStore::instance().current;
     global.setPrefix(cmd->getName());
     global.put(keys::PostProcessingFile, resultFile);

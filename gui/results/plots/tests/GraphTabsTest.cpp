@@ -281,6 +281,9 @@ TEST(SmallGraphTabsTest, FilterFibreAndForchheimerCurves)
     EXPECT_EQ(law.front(), (GraphWidget::Point{0, 0}));
     EXPECT_NEAR(law.back()[0], 3 * 2 + 5 * 4, 1e-12);
     EXPECT_NEAR(law.back()[1], 2.0, 1e-12);
+    fit.graph()->resize(300, 200);
+    fit.graph()->grab();
+    EXPECT_FALSE(fit.graph()->legendDrawn());
     ForchheimerTab uneven(pageOf("Hydrelo:SolveForchheimer", "PressureDropInput 1\n",
                                  "PressureDropList 1,2\nVelocityList 0.1\n"));
     EXPECT_EQ(uneven.graph(), nullptr);

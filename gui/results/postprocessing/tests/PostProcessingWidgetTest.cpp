@@ -527,7 +527,7 @@ TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTw
 
         std::unique_ptr<Cmd> twin = createCmd(row.command);
         ASSERT_NE(twin, nullptr);
-        twin->setPostProcessing(true);
+        twin->setPostProcessingMode();
         SettingsMap& global = SettingsStore::instance().current;
         EXPECT_EQ(global.currentPrefix(), "");
         global.setPrefix(twin->getName());

@@ -370,7 +370,7 @@ TEST_F(AdaptiveTreeCommand, RunsTheSolverPerDirectionAndReportsAsItGoes)
 
     // Re-evaluated for twice the thickness in z.
     RamixStokesCmd post("Hydrelo", false, false);
-    post.setPostProcessing(true);
+    post.setPostProcessingMode();
     settings(post.name(), "FileName Run.tsr\nDirectionEnabledX 1\nDirectionEnabledZ 1\n");
     read(post);
     post.setMediaThickness(0, 6e-6);

@@ -122,7 +122,7 @@ TEST(PoreSizeCmdTest, NamesAndPostProcessingParameters)
     EXPECT_EQ(psd.name(), "Lacuvar:GeometricPSD");
     EXPECT_EQ(mip.name(), "Lacuvar:PorosimetryPSD");
     EXPECT_EQ(psd.modifiesStructure(), 0);
-    psd.setPostProcessing(true);
+    psd.setPostProcessingMode();
     EXPECT_EQ(psd.getName(), "Lacuvar:GeometricPSD:PostProcessing");
 
     SettingsMap map;

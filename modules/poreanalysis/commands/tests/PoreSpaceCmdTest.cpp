@@ -56,7 +56,7 @@ TEST(ChordLengthCmdTest, EachPlotFlagKeyNamesItsDirection)
 TEST(ChordLengthCmdTest, ReadsTheYAxisAndTheThirteenFlagsAtTheTop)
 {
     ChordLengthCmd cmd;
-    cmd.setPostProcessing(true);
+    cmd.setPostProcessingMode();
     EXPECT_EQ(cmd.getName(), "Lacuvar:ChordLengthDistribution:PostProcessing");
     SettingsMap map;
     ASSERT_TRUE(map.readString("PostProcessingFile chords.tsr\nYAxis NumberOfChords\nDirectionX true\n"

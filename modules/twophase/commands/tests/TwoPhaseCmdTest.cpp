@@ -57,7 +57,7 @@ TEST(CapillaryPressureCmdTest, ReadsAndWritesThePostProcessingOptions)
     EXPECT_EQ(cmd.phaseSelection(), "NWP");
     EXPECT_EQ(cmd.pressureUnit(), "PA");
     EXPECT_EQ(cmd.saturationUnit(), "1");
-    cmd.setPostProcessing(true);
+    cmd.setPostProcessingMode();
     EXPECT_EQ(cmd.getName(), "Imbuvar:CapillaryPressure:PostProcessing");
 
     SettingsMap map;
