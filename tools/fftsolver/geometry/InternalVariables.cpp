@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/output/DataWriter.h"
 #include "tools/fftsolver/output/VtiReader.h"
@@ -14,18 +15,52 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
+
+#include <omp.h>
 
 namespace tessaro::fft {
 
 namespace {
 
+// An allocator whose resize leaves new elements unset. Every element of a
+// voxel list is written by the parallel fill, so its pages are first
+// touched there, by all threads, instead of being zeroed by one beforehand.
+template <class T>
+struct UnsetAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using VoxelList = std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>>;
+
 // The tables shared by all stores. The rank table is built at program start,
 // before the count-only switch can be set, so it always holds its entries.
 struct SharedTables
 {
-    std::map<unsigned char, std::vector<std::uint64_t>> voxelsOfColor;
+    std::map<unsigned char, VoxelList> voxelsOfColor;
     // What the lists were built for: the geometry and a fingerprint of its
     // solver grid (sizes, slab and voxels), so a changed grid is re-indexed
     // even at the same address.
@@ -36,14 +71,30 @@ struct SharedTables
 
 SharedTables g_tables;
 
-std::uint64_t fingerprintOf(const ColorImage<unsigned char>& image)
+// One pass over the voxels of the slab in fixed chunks, by all threads: the
+// grid's fingerprint (FNV-1a over the sizes and then over the chunks' own
+// FNV-1a hashes) and the voxels of every colour in each chunk. The chunks do
+// not depend on the team, so neither does the fingerprint; the counts place
+// each chunk's voxels in the per-colour lists when those are rebuilt.
+struct GridScan
 {
-    // FNV-1a over the sizes and the voxels of the slab.
-    std::uint64_t h = 1469598103934665603ull;
+    // Short enough for 32-bit counts, long enough for few chunk records.
+    static constexpr std::uint64_t kChunk = 32768;
+    using Counts = std::array<std::uint32_t, 256>;
+    std::uint64_t fingerprint = 0;
+    std::uint64_t size = 0;
+    std::vector<Counts, UnsetAllocator<Counts>> counts;  // every chunk writes its own
+};
+
+GridScan scanGrid(const ColorImage<unsigned char>& image)
+{
+    constexpr std::uint64_t kBasis = 1469598103934665603ull, kPrime = 1099511628211ull;
+    GridScan scan;
+    std::uint64_t h = kBasis;
     auto mix = [&h](std::uint64_t v) {
         for (int i = 0; i < 8; ++i) {
             h ^= (v >> (8 * i)) & 0xff;
-            h *= 1099511628211ull;
+            h *= kPrime;
         }
     };
     mix(image.getGlobalExtentX());
@@ -52,11 +103,73 @@ std::uint64_t fingerprintOf(const ColorImage<unsigned char>& image)
     mix(image.getSlabStartX());
     mix(image.getSlabEndX());
     const unsigned char* v = image.data();
-    for (std::uint64_t i = 0; i < image.size(); ++i) {
-        h ^= v[i];
-        h *= 1099511628211ull;
-    }
-    return h;
+    scan.size = image.size();
+    const std::uint64_t chunks = (scan.size + GridScan::kChunk - 1) / GridScan::kChunk;
+    std::vector<std::uint64_t> hashes(chunks);
+    scan.counts.resize(chunks);
+    runKernelDynamic(0, chunks, [&](std::uint64_t c) {
+        GridScan::Counts count{};
+        std::uint64_t ch = kBasis;
+        for (std::uint64_t i = c * GridScan::kChunk; i < std::min(scan.size, (c + 1) * GridScan::kChunk); ++i) {
+            ch ^= v[i];
+            ch *= kPrime;
+            ++count[v[i]];
+        }
+        hashes[c] = ch;
+        scan.counts[c] = count;
+    });
+    for (std::uint64_t ch : hashes)
+        mix(ch);
+    scan.fingerprint = h;
+    return scan;
+}
+
+// The sweep indices of the slab's voxels (their positions in the image), one
+// ascending list per colour, for the colours listed and the colours that
+// occur. The chunks' counts give every chunk its first place in each list,
+// and all threads fill the lists chunk by chunk.
+void buildVoxelLists(const ColorImage<unsigned char>& grid, const GridScan& scan,
+                     const std::vector<unsigned char>& listed, std::map<unsigned char, VoxelList>& lists)
+{
+    lists.clear();
+    for (unsigned char c : listed)
+        lists[c];
+    const std::uint64_t chunks = scan.counts.size();
+    std::array<std::uint64_t, 256> total{};
+    for (const GridScan::Counts& count : scan.counts)
+        for (std::size_t c = 0; c < 256; ++c)
+            total[c] += count[c];
+    // The colours that occur, in slots; each chunk's first place per slot.
+    std::vector<std::uint64_t*> data;
+    std::vector<unsigned char> occurring;
+    for (std::size_t c = 0; c < 256; ++c)
+        if (total[c] > 0) {
+            VoxelList& list = lists[static_cast<unsigned char>(c)];
+            list.resize(total[c]);
+            data.push_back(list.data());
+            occurring.push_back(static_cast<unsigned char>(c));
+        }
+    const std::size_t slotCount = data.size();
+    std::vector<std::uint64_t> first(chunks * slotCount);
+    std::vector<std::uint64_t> running(slotCount, 0);
+    for (std::uint64_t b = 0; b < chunks; ++b)
+        for (std::size_t k = 0; k < slotCount; ++k) {
+            first[b * slotCount + k] = running[k];
+            running[k] += scan.counts[b][occurring[k]];
+        }
+    const unsigned char* colours = grid.data();
+    runKernelDynamic(0, chunks, [&](std::uint64_t b) {
+        std::array<std::uint64_t, 256> next{};
+        for (std::size_t k = 0; k < slotCount; ++k)
+            next[occurring[k]] = first[b * slotCount + k];
+        std::array<std::uint64_t*, 256> into{};
+        for (std::size_t k = 0; k < slotCount; ++k)
+            into[occurring[k]] = data[k];
+        for (std::uint64_t s = b * GridScan::kChunk; s < std::min(scan.size, (b + 1) * GridScan::kChunk); ++s) {
+            const unsigned char c = colours[s];
+            into[c][next[c]++] = s;
+        }
+    });
 }
 
 void putLittleEndian64(std::ostream& out, std::uint64_t v)
@@ -121,28 +234,12 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     const std::uint64_t n = nxs * ny * nz;
     g_tables.localIndexOfGlobalIndex.resize(n);
 
-    const std::uint64_t fingerprint = fingerprintOf(grid);
+    const GridScan scan = scanGrid(grid);
     if (g_tables.voxelsOfColor.empty() || g_tables.indexedGeometry != &geometry
-        || g_tables.indexedFingerprint != fingerprint) {
-        g_tables.voxelsOfColor.clear();
-        const auto& present = grid.getPresentColors();
-        for (unsigned char c : present)
-            g_tables.voxelsOfColor[c].reserve(n / std::max<std::uint64_t>(present.size(), 1));
-        // One list per colour byte, found without a map lookup per voxel;
-        // ranks in the sweeps' order.
-        std::array<std::vector<std::uint64_t>*, 256> lists{};
-        for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t z = 0; z < nz; ++z) {
-                    const unsigned char c = grid.at(x, y, z);
-                    if (!lists[c])
-                        lists[c] = &g_tables.voxelsOfColor[c];
-                    lists[c]->push_back(((x - grid.getSlabStartX()) * ny + y) * nz + z);
-                }
-        for (auto& [c, list] : g_tables.voxelsOfColor)
-            list.shrink_to_fit();
+        || g_tables.indexedFingerprint != scan.fingerprint) {
+        buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor);
         g_tables.indexedGeometry = &geometry;
-        g_tables.indexedFingerprint = fingerprint;
+        g_tables.indexedFingerprint = scan.fingerprint;
     }
 
     // A new layout starts from no offsets: colours of an earlier layout
@@ -151,9 +248,17 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     m_offsetOf.fill(kNoColumn);
     m_voxelCount = 0;
     for (unsigned char m : colours) {
-        const auto& list = g_tables.voxelsOfColor[m];
-        for (std::uint64_t i = 0; i < list.size(); ++i)
-            g_tables.localIndexOfGlobalIndex[list[i]] = i;
+        const VoxelList& list = g_tables.voxelsOfColor[m];
+        unsigned long long* rank = g_tables.localIndexOfGlobalIndex.data();
+        // Distinct voxels: the ranks of a long list are written by all threads.
+        if (list.size() < 65536)
+            for (std::uint64_t i = 0; i < list.size(); ++i)
+                rank[list[i]] = i;
+        else
+            runKernel(0, list.size(), [&](const Block& b) {
+                for (std::uint64_t i = b.begin; i < b.end; ++i)
+                    rank[list[i]] = i;
+            });
         m_colorOffset[m] = m_voxelCount;
         m_offsetOf[m] = m_voxelCount;
         m_voxelCount += list.size();
