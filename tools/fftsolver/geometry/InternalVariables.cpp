@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -71,11 +72,11 @@ struct SharedTables
 
 SharedTables g_tables;
 
-// One pass over the voxels of the slab in fixed chunks, by all threads: the
-// grid's fingerprint (FNV-1a over the sizes and then over the chunks' own
-// FNV-1a hashes) and the voxels of every colour in each chunk. The chunks do
-// not depend on the team, so neither does the fingerprint; the counts place
-// each chunk's voxels in the per-colour lists when those are rebuilt.
+// The grid's fingerprint: FNV-1a over the sizes and then over the hashes of
+// fixed chunks of the voxels, so that the chunks can be hashed by all threads
+// and the fingerprint does not depend on the team. With the counts, also the
+// voxels of every colour in each chunk, which place each chunk's voxels in
+// the per-colour lists when those are rebuilt.
 struct GridScan
 {
     // Short enough for 32-bit counts, long enough for few chunk records.
@@ -86,15 +87,58 @@ struct GridScan
     std::vector<Counts, UnsetAllocator<Counts>> counts;  // every chunk writes its own
 };
 
-GridScan scanGrid(const ColorImage<unsigned char>& image)
+// A chunk's 8-byte words (then its last bytes), each mixed in by a multiply
+// and a shift, so that a change of any bit reaches the whole hash.
+std::uint64_t chunkHash(const unsigned char* v, std::uint64_t begin, std::uint64_t end)
 {
-    constexpr std::uint64_t kBasis = 1469598103934665603ull, kPrime = 1099511628211ull;
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+    std::uint64_t h = 1469598103934665603ull;
+    std::uint64_t i = begin;
+    for (; i + 8 <= end; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, v + i, 8);
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    }
+    for (; i < end; ++i) {
+        h = (h ^ v[i]) * kMultiplier;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+GridScan scanGrid(const ColorImage<unsigned char>& image, bool withCounts)
+{
+    // Below this many voxels one thread hashes the grid in a millisecond at
+    // most (half of one for 128^3), less than a parallel region can cost on
+    // a busy machine.
+    constexpr std::uint64_t kParallelFrom = std::uint64_t(4) << 20;
     GridScan scan;
-    std::uint64_t h = kBasis;
-    auto mix = [&h](std::uint64_t v) {
+    const unsigned char* v = image.data();
+    scan.size = image.size();
+    const std::uint64_t chunks = (scan.size + GridScan::kChunk - 1) / GridScan::kChunk;
+    auto endOf = [&](std::uint64_t c) { return std::min(scan.size, (c + 1) * GridScan::kChunk); };
+    std::vector<std::uint64_t> hashes(chunks);
+    if (withCounts) {
+        scan.counts.resize(chunks);
+        runKernelDynamic(0, chunks, [&](std::uint64_t c) {
+            GridScan::Counts count{};
+            for (std::uint64_t i = c * GridScan::kChunk; i < endOf(c); ++i)
+                ++count[v[i]];
+            scan.counts[c] = count;
+            hashes[c] = chunkHash(v, c * GridScan::kChunk, endOf(c));
+        });
+    } else if (scan.size >= kParallelFrom) {
+        runKernelDynamic(0, chunks, [&](std::uint64_t c) { hashes[c] = chunkHash(v, c * GridScan::kChunk, endOf(c)); });
+    } else {
+        for (std::uint64_t c = 0; c < chunks; ++c)
+            hashes[c] = chunkHash(v, c * GridScan::kChunk, endOf(c));
+    }
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t value) {
         for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xff;
-            h *= kPrime;
+            h ^= (value >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
         }
     };
     mix(image.getGlobalExtentX());
@@ -102,22 +146,6 @@ GridScan scanGrid(const ColorImage<unsigned char>& image)
     mix(image.getGlobalExtentZ());
     mix(image.getSlabStartX());
     mix(image.getSlabEndX());
-    const unsigned char* v = image.data();
-    scan.size = image.size();
-    const std::uint64_t chunks = (scan.size + GridScan::kChunk - 1) / GridScan::kChunk;
-    std::vector<std::uint64_t> hashes(chunks);
-    scan.counts.resize(chunks);
-    runKernelDynamic(0, chunks, [&](std::uint64_t c) {
-        GridScan::Counts count{};
-        std::uint64_t ch = kBasis;
-        for (std::uint64_t i = c * GridScan::kChunk; i < std::min(scan.size, (c + 1) * GridScan::kChunk); ++i) {
-            ch ^= v[i];
-            ch *= kPrime;
-            ++count[v[i]];
-        }
-        hashes[c] = ch;
-        scan.counts[c] = count;
-    });
     for (std::uint64_t ch : hashes)
         mix(ch);
     scan.fingerprint = h;
@@ -234,9 +262,13 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     const std::uint64_t n = nxs * ny * nz;
     g_tables.localIndexOfGlobalIndex.resize(n);
 
-    const GridScan scan = scanGrid(grid);
-    if (g_tables.voxelsOfColor.empty() || g_tables.indexedGeometry != &geometry
-        || g_tables.indexedFingerprint != scan.fingerprint) {
+    // Lists of this geometry are checked by the fingerprint alone; lists to
+    // be built take the colour counts of the same pass.
+    const bool indexed = !g_tables.voxelsOfColor.empty() && g_tables.indexedGeometry == &geometry;
+    GridScan scan = scanGrid(grid, !indexed);
+    if (!indexed || g_tables.indexedFingerprint != scan.fingerprint) {
+        if (scan.counts.empty())
+            scan = scanGrid(grid, true);
         buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor);
         g_tables.indexedGeometry = &geometry;
         g_tables.indexedFingerprint = scan.fingerprint;
