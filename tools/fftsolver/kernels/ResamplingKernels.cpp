@@ -53,14 +53,19 @@ void FFTImageResampling::overlapAverageKernel(const FieldView& source, const Fie
     if (target.sliceEnd <= target.sliceBegin || targetRows == 0)
         return;
     const std::uint64_t c = source.components;
-    // The fraction vectors of each thread, reused from voxel to voxel.
-    std::vector<std::array<Overlap, 3>> scratch(static_cast<std::size_t>(omp_get_max_threads()));
+    // The fraction vectors of each thread, reused from voxel to voxel, on
+    // cache lines of their own: they are written for every voxel.
+    struct alignas(64) Scratch
+    {
+        std::array<Overlap, 3> o;
+    };
+    std::vector<Scratch> scratch(static_cast<std::size_t>(omp_get_max_threads()));
     // Compute-bound: rows go to whichever thread is free. Every target voxel
     // is written by one thread from the source alone, so who took a row
     // does not change a bit.
     const std::uint64_t rowCount = (target.sliceEnd - target.sliceBegin) * targetRows;
     runKernelDynamic(0, rowCount, [&](std::uint64_t row) {
-        std::array<Overlap, 3>& o = scratch[static_cast<std::size_t>(omp_get_thread_num())];
+        std::array<Overlap, 3>& o = scratch[static_cast<std::size_t>(omp_get_thread_num())].o;
         const std::uint64_t t0 = target.sliceBegin + row / targetRows;
         const std::uint64_t t1 = row % targetRows;
         overlapOf(t0, ratios[0], o[0]);
