@@ -21,8 +21,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include <omp.h>
-
 namespace tessaro::fft {
 
 namespace {
