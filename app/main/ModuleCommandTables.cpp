@@ -25,6 +25,7 @@
 #include "structure/fields/commands/LoadVolumeFieldCmd.h"
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
+#include "view/video/commands/KeyFrameVideoCMD.h"
 
 #include <iterator>
 
@@ -186,7 +187,17 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
 };
 
+// The key-frame video of the timeline editor.
+const CmdTableEntry keyFrameVideoCommands[] = {
+    {"Emitrex:KeyFrameVideoCMD", make<KeyFrameVideoCMD>, false},
+};
+
 }  // namespace
+
+void addKeyFrameVideoCommands()
+{
+    addCommandTable(keyFrameVideoCommands, std::size(keyFrameVideoCommands));
+}
 
 void addResultCommands()
 {

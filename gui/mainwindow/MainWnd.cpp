@@ -85,6 +85,7 @@
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 #include "view/video/KeyFrameDialogx.h"
+#include "view/video/widgets/VideoDialog2016.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -322,6 +323,7 @@ void MainWnd::createViewArea()
     m_macroExeDialog = new MacroExeDialog(this);
     m_voxelSelectionDialog = new VoxelSelectionDialog(this);
     m_tadSelectionDialog = new TADSelectionDialog(this);
+    m_videoDialog2016 = new VideoDialog2016(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = createViewControlTabs2D(this);
@@ -416,7 +418,7 @@ void MainWnd::createActions()
     connectTo(saveStructure, &MainWnd::saveFiberAs);
     connectTo(makeAction(QStringLiteral("Save Image as..."), this, ":/SaveImageIcon"), &MainWnd::saveImageAs);
     pendingEntry(QStringLiteral("Save Video as... (old version)"));
-    pendingEntry(QStringLiteral("Save Video as... (new keyframe version)"));
+    connectTo(pendingEntry(QStringLiteral("Save Video as... (new keyframe version)")), &MainWnd::ShowVideoDialog2016);
     QAction* saveTriangulation = makeAction(QStringLiteral("Save Triangulation as..."), this);
     saveTriangulation->setEnabled(false);
     connectTo(saveTriangulation, &MainWnd::saveSTLAs);
@@ -843,6 +845,10 @@ void MainWnd::createMenus()
                     connect(entry, &QAction::triggered, this, &MainWnd::fazoltTestFunc);
                 else
                     connect(entry, &QAction::triggered, this, &MainWnd::yurmikTestFunc);
+            }
+            if (QString::fromLatin1(text) == QLatin1String("VideoDialog2016")) {
+                entry->setEnabled(true);
+                connect(entry, &QAction::triggered, this, &MainWnd::ShowVideoDialog2016);
             }
             if (QString::fromLatin1(text) == QLatin1String("Depth Overlay")) {
                 entry->setEnabled(true);
@@ -1859,8 +1865,11 @@ void MainWnd::show2DView(bool on)
             m_pages->setCurrentWidget(m_view2D);
         m_tabs2D->show();
         action(QStringLiteral("Save Video as... (new keyframe version)"))->setEnabled(false);
+        if (m_videoDialog2016)
+            m_videoDialog2016->hide();
     } else if (!on) {
         m_tabs2D->hide();
+        action(QStringLiteral("Save Video as... (new keyframe version)"))->setEnabled(true);
         if (m_view2D && m_pages->currentWidget() == m_view2D)
             m_pages->setCurrentWidget(m_startPage);
     }
@@ -2310,6 +2319,11 @@ void MainWnd::ShowColorDialog()
     std::unique_ptr<QDialog> dialog(newColorDialog(Renderer2D::instance().contourView().colorSettings(), this));
     dialog->setWindowTitle(QStringLiteral("Color Dialog"));
     dialog->exec();
+}
+
+void MainWnd::ShowVideoDialog2016()
+{
+    m_videoDialog2016->show();
 }
 
 void MainWnd::ShowKeyFrameDialog()

@@ -24,6 +24,7 @@ class QToolButton;
 namespace tessaro {
 
 class ColorsDialog;
+class VideoDialog2016;
 class ComponentGraph;
 class LastProjDirMenu;
 class MacroExeDialog;
@@ -113,6 +114,7 @@ public:
     MacroExeDialog* macroExeDialog() const { return m_macroExeDialog; }
     VoxelSelectionDialog* voxelSelectionDialog() const { return m_voxelSelectionDialog; }
     TADSelectionDialog* tadSelectionDialog() const { return m_tadSelectionDialog; }
+    VideoDialog2016* videoDialog2016() const { return m_videoDialog2016; }
     // Made when first shown: the session macro it follows comes after the
     // window at start-up.
     SessionMacroDialog* sessionDialog() const { return m_sessionDialog; }
@@ -229,6 +231,8 @@ public slots:
     void ShowColorDialog();
     // The key-frame table dialog over frames 0..100, modal.
     void ShowKeyFrameDialog();
+    // The window's key-frame video editor, shown without being modal.
+    void ShowVideoDialog2016();
     void analyzeMatrix();
     void resetAllCurrentToStartup();
     void resetAllCurrentToBuiltin();
@@ -309,6 +313,7 @@ private:
     MacroExeDialog* m_macroExeDialog = nullptr;
     VoxelSelectionDialog* m_voxelSelectionDialog = nullptr;
     TADSelectionDialog* m_tadSelectionDialog = nullptr;
+    VideoDialog2016* m_videoDialog2016 = nullptr;
     SessionMacroDialog* m_sessionDialog = nullptr;
     std::vector<QWidget*> m_panelList;
     QHash<QString, QWidget*> m_panels;
