@@ -55,6 +55,15 @@ struct UnsetAllocator : std::allocator<T>
 
 using VoxelList = std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>>;
 
+// A voxel's rank in the rank table. Its empty constructor leaves a new entry
+// unset, so that growing the table does not zero it on one thread: the new
+// entries are zeroed by all threads, which first touch their pages.
+struct Rank
+{
+    Rank() {}
+    unsigned long long value;
+};
+
 // The tables shared by all stores. The rank table is built at program start,
 // before the count-only switch can be set, so it always holds its entries.
 struct SharedTables
@@ -65,7 +74,7 @@ struct SharedTables
     // even at the same address.
     const Geometry* indexedGeometry = nullptr;
     std::uint64_t indexedFingerprint = 0;
-    Vector<unsigned long long> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
+    Vector<Rank> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
 };
 
 SharedTables g_tables;
@@ -258,7 +267,15 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     const std::uint64_t nxs = grid.getSlabEndX() - grid.getSlabStartX();
     const std::uint64_t ny = grid.getExtentY(), nz = grid.getExtentZ();
     const std::uint64_t n = nxs * ny * nz;
+    const std::uint64_t entries = g_tables.localIndexOfGlobalIndex.size();
     g_tables.localIndexOfGlobalIndex.resize(n);
+    if (n > entries) {
+        Rank* added = g_tables.localIndexOfGlobalIndex.data() + entries;
+        runKernel(0, n - entries, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                added[i].value = 0;
+        });
+    }
 
     // Lists of this geometry are checked by the fingerprint alone; lists to
     // be built take the colour counts of the same pass.
@@ -279,15 +296,15 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     m_voxelCount = 0;
     for (unsigned char m : colours) {
         const VoxelList& list = g_tables.voxelsOfColor[m];
-        unsigned long long* rank = g_tables.localIndexOfGlobalIndex.data();
+        Rank* rank = g_tables.localIndexOfGlobalIndex.data();
         // Distinct voxels: the ranks of a long list are written by all threads.
         if (list.size() < 65536)
             for (std::uint64_t i = 0; i < list.size(); ++i)
-                rank[list[i]] = i;
+                rank[list[i]].value = i;
         else
             runKernel(0, list.size(), [&](const Block& b) {
                 for (std::uint64_t i = b.begin; i < b.end; ++i)
-                    rank[list[i]] = i;
+                    rank[list[i]].value = i;
             });
         m_colorOffset[m] = m_voxelCount;
         m_offsetOf[m] = m_voxelCount;
@@ -313,7 +330,7 @@ std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std:
     const std::uint64_t offset = m_offsetOf[colour];
     if (offset == kNoColumn)
         throw std::out_of_range("map::at");
-    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)];
+    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)].value;
 }
 
 std::uint64_t InternalVariables::sweepIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
