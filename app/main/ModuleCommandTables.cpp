@@ -18,6 +18,7 @@
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
+#include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
@@ -26,6 +27,8 @@
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
 #include "view/video/commands/KeyFrameVideoCMD.h"
+#include "view/video/commands/ExportMPGCmd.h"
+#include "view/video/commands/LoadForVideoCMD.h"
 
 #include <iterator>
 
@@ -180,6 +183,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:GeometricPSD:PostProcessing", make<LacuvarPSDCmd>, true},
     {"Lacuvar:PorosimetryPSD", make<LacuvarMIPCmd>, false},
     {"Lacuvar:PorosimetryPSD:PostProcessing", make<LacuvarMIPCmd>, true},
+    {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
@@ -187,16 +191,19 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
 };
 
-// The key-frame video of the timeline editor.
-const CmdTableEntry keyFrameVideoCommands[] = {
+// The video commands: the dialog's rotation, slice and image videos, and
+// the per-frame load and the key-frame video of the timeline editor.
+const CmdTableEntry videoCommands[] = {
+    {"Emitrex:ExportMPGCmd", make<ExportMPGCmd>, false},
+    {"Tessaro:LoadForVideoCMD", make<LoadForVideoCMD>, false},
     {"Emitrex:KeyFrameVideoCMD", make<KeyFrameVideoCMD>, false},
 };
 
 }  // namespace
 
-void addKeyFrameVideoCommands()
+void addVideoCommands()
 {
-    addCommandTable(keyFrameVideoCommands, std::size(keyFrameVideoCommands));
+    addCommandTable(videoCommands, std::size(videoCommands));
 }
 
 void addResultCommands()

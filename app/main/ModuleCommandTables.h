@@ -16,7 +16,7 @@ void addSolverCommands();
 void addResultCommands();
 // The pore space and structure statistics commands.
 void addAnalysisCommands();
-// The key-frame video command of the video export.
-void addKeyFrameVideoCommands();
+// The video commands the video dialog and macros run.
+void addVideoCommands();
 
 }  // namespace tessaro

@@ -53,6 +53,7 @@
 #include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
+#include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
 #include "modules/statistics/components/Connectivity.h"
 #include "solverrun/dialogs/ProgressDialog.h"
@@ -86,6 +87,7 @@
 #include "view/viewers/particles/ParticlesState.h"
 #include "view/video/KeyFrameDialogx.h"
 #include "view/video/widgets/VideoDialog2016.h"
+#include "view/video/widgets/VideoDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -321,6 +323,7 @@ void MainWnd::createViewArea()
             guarded->componentCount = -1;
     });
     m_macroExeDialog = new MacroExeDialog(this);
+    m_videoDialog = new VideoDialog(this);
     m_voxelSelectionDialog = new VoxelSelectionDialog(this);
     m_tadSelectionDialog = new TADSelectionDialog(this);
     m_videoDialog2016 = new VideoDialog2016(this);
@@ -417,7 +420,7 @@ void MainWnd::createActions()
     saveStructure->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     connectTo(saveStructure, &MainWnd::saveFiberAs);
     connectTo(makeAction(QStringLiteral("Save Image as..."), this, ":/SaveImageIcon"), &MainWnd::saveImageAs);
-    pendingEntry(QStringLiteral("Save Video as... (old version)"));
+    connectTo(makeAction(QStringLiteral("Save Video as... (old version)"), this), &MainWnd::saveVideoAs);
     connectTo(pendingEntry(QStringLiteral("Save Video as... (new keyframe version)")), &MainWnd::ShowVideoDialog2016);
     QAction* saveTriangulation = makeAction(QStringLiteral("Save Triangulation as..."), this);
     saveTriangulation->setEnabled(false);
@@ -883,6 +886,7 @@ void MainWnd::createMenus()
         {"Color Dialog", &MainWnd::ShowColorDialog},
         {"Key Frame Dialog", &MainWnd::ShowKeyFrameDialog},
         {"Test ComponentGraphNew", &MainWnd::testComponentGraphNew},
+        {"Test FiberParameterEstimatorCmd", &MainWnd::testFiberParameterEstimatorCmd},
         {"Removed red components w/o green nbors", &MainWnd::removeNonOverlapping},
         {"STlibTest", &MainWnd::STlibTest},
     };
@@ -1030,9 +1034,8 @@ void MainWnd::setStructureItemsEnabled(bool enabled)
 {
     for (const char* text : {"Save Structure as...", "Delete Structure", "Save Image as...", "Load Particles ..."})
         action(QString::fromLatin1(text))->setEnabled(enabled);
-    // Video saving comes with the video panels.
-    m_videoMenu->setEnabled(false);
-    m_videoButton->setEnabled(false);
+    m_videoMenu->setEnabled(enabled);
+    m_videoButton->setEnabled(enabled);
 }
 
 void MainWnd::updateStructure()
@@ -1540,6 +1543,13 @@ void putUnder(const QString& block, Fill fill)
 
 }  // namespace
 
+bool MainWnd::saveVideoAs()
+{
+    m_videoDialog->show();
+    m_videoDialog->updateModeLists();
+    return true;
+}
+
 bool MainWnd::saveImageAs()
 {
     const QString filter = QStringLiteral(
@@ -1814,6 +1824,13 @@ void MainWnd::showView(bool on)
     else if (m_show2D->isChecked())
         show2DView(on);
     m_fullScreen->setEnabled(on);
+    refreshVideoChoices();
+}
+
+void MainWnd::refreshVideoChoices()
+{
+    if (m_videoDialog)
+        m_videoDialog->updateModeLists();
 }
 
 void MainWnd::to3DAnimView()
@@ -1898,6 +1915,7 @@ void MainWnd::show3DView(bool on)
         if (m_view3D && m_pages->currentWidget() == m_view3D)
             m_pages->setCurrentWidget(m_startPage);
     }
+    refreshVideoChoices();
 }
 
 QWidget* MainWnd::fullScreenTarget() const
@@ -2208,6 +2226,12 @@ void MainWnd::testComponentGraphNew()
     TS::instance().notifyVGModified(false);
 }
 
+void MainWnd::testFiberParameterEstimatorCmd()
+{
+    FiberParameterEstimatorCmd cmd;
+    runInGui(cmd, true, QString());
+}
+
 void MainWnd::removeNonOverlapping()
 {
     VG* vg = TS::instance().getVG();
@@ -2435,6 +2459,7 @@ void MainWnd::stepAsideForRun()
     else if (m_show2D->isChecked())
         show2DView(false);
     m_fullScreen->setEnabled(false);
+    refreshVideoChoices();
 }
 
 void MainWnd::beginModuleRun(const QString& module)

@@ -34,6 +34,7 @@ class RenderMenu;
 class StatusBox;
 class TADSelectionDialog;
 class VarBool;
+class VideoDialog;
 class ViewDialog;
 class ViewStatusMenu;
 class VoxelSelectionDialog;
@@ -112,6 +113,7 @@ public:
     ColorsDialog* colorsDialog() const { return m_colorsDialog; }
     ViewDialog* viewDialog() const { return m_viewDialog; }
     MacroExeDialog* macroExeDialog() const { return m_macroExeDialog; }
+    VideoDialog* videoDialog() const { return m_videoDialog; }
     VoxelSelectionDialog* voxelSelectionDialog() const { return m_voxelSelectionDialog; }
     TADSelectionDialog* tadSelectionDialog() const { return m_tadSelectionDialog; }
     VideoDialog2016* videoDialog2016() const { return m_videoDialog2016; }
@@ -172,6 +174,7 @@ public slots:
     bool saveTUFAsRaw();
     bool saveSTLAs();
     bool saveImageAs();
+    bool saveVideoAs();
     void compressTsr();
     void loadPartFileDialog();
     void clear();
@@ -259,6 +262,8 @@ public slots:
     void labelComponents();
     void showComponentGraph();
     void testComponentGraphNew();
+    // Runs the fibre orientation estimation with the current settings.
+    void testFiberParameterEstimatorCmd();
     void removeNonOverlapping();
     void fazoltTestFunc();
     // Shown at the window's top right corner whatever the argument.
@@ -278,6 +283,8 @@ protected:
 
 private:
     void createViewArea();
+    // The video panel's animation choices follow the shown view.
+    void refreshVideoChoices();
     void createStatusBox();
     void createModulePanels();
     void createActions();
@@ -315,6 +322,7 @@ private:
     TADSelectionDialog* m_tadSelectionDialog = nullptr;
     VideoDialog2016* m_videoDialog2016 = nullptr;
     SessionMacroDialog* m_sessionDialog = nullptr;
+    VideoDialog* m_videoDialog = nullptr;
     std::vector<QWidget*> m_panelList;
     QHash<QString, QWidget*> m_panels;
 

@@ -3,11 +3,14 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "view/video/KeyFrameDialogx.h"
 #include "view/video/KeyFrameTable.h"
-#include "structure/grid/VG.h"
+#include "view/video/widgets/VideoDialog.h"
 #include "view/video/widgets/VideoDialog2016.h"
+
+#include "structure/grid/VG.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QTimer>
 
@@ -85,6 +88,37 @@ TEST_F(MainWndVideoEntriesTest, KeyFrameVersionEntriesShowTheWindowsOneVideoDial
     EXPECT_FALSE(saveEntry->isEnabled());
     EXPECT_FALSE(dialog->isVisible());
     TS::instance().deleteVG();
+}
+
+TEST_F(MainWndVideoEntriesTest, SaveVideoEntryShowsTheOneVideoPanelWithFreshChoices)
+{
+    MainWnd window;
+    VideoDialog* panel = window.videoDialog();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(window.findChildren<VideoDialog*>().size(), 1);
+    EXPECT_EQ(panel->parent(), &window);
+    EXPECT_FALSE(panel->isVisible());
+    QAction* entry = window.action(QStringLiteral("Save Video as... (old version)"));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isEnabled());
+    // The window starts in the 2D view: only the slice video is offered.
+    entry->trigger();
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->videoModeBox->count(), 1);
+    EXPECT_EQ(panel->videoModeBox->itemText(0), QStringLiteral("Predefined 2D"));
+    // With a structure, switching views refreshes the shown panel.
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    EXPECT_TRUE(window.videoMenu()->isEnabled());
+    window.show3DViewAction()->trigger();
+    ASSERT_EQ(panel->videoModeBox->count(), 2);
+    EXPECT_EQ(panel->videoModeBox->itemText(1), QStringLiteral("Key Frames"));
+    EXPECT_TRUE(window.saveVideoAs());
+    EXPECT_EQ(window.findChildren<VideoDialog*>().size(), 1);
+    panel->close();
+    TS::instance().deleteVG();
+    EXPECT_FALSE(window.videoMenu()->isEnabled());
 }
 
 }  // namespace
