@@ -155,12 +155,14 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     {
         // Made under the grid's own label. Its colours are counted once the
         // voxels are set: a count of the empty image would be a parallel
-        // pass for nothing, in the serial part of the resampling.
-        Image resampled(N[0], N[1], N[2], m_realVoxelImage.label(), source.getSpecialColor());
-        resampled.setResolution(source.getResolutionX() * boost::rational_cast<double>(ratios[0]),
-                                source.getResolutionY() * boost::rational_cast<double>(ratios[1]),
-                                source.getResolutionZ() * boost::rational_cast<double>(ratios[2]));
-        m_realVoxelImage = resampled;
+        // pass for nothing, in the serial part of the resampling. It is
+        // sized in place: a sized image copied over would be a second
+        // serial pass over the new grid.
+        m_realVoxelImage = Image(0, 0, 0, m_realVoxelImage.label(), source.getSpecialColor());
+        m_realVoxelImage.setSize(N[0], N[1], N[2]);
+        m_realVoxelImage.setResolution(source.getResolutionX() * boost::rational_cast<double>(ratios[0]),
+                                       source.getResolutionY() * boost::rational_cast<double>(ratios[1]),
+                                       source.getResolutionZ() * boost::rational_cast<double>(ratios[2]));
     }
     const PairTable pairs = hybrid ? pairTableOf(m_materialColors) : PairTable{};
     const std::size_t m = m_materialColors.size();

@@ -5,44 +5,146 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/output/DataWriter.h"
 #include "tools/fftsolver/output/VtiReader.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 namespace tessaro::fft {
 
 namespace {
 
+// An allocator whose resize leaves new elements unset. Every element of a
+// voxel list is written by the parallel fill, so its pages are first
+// touched there, by all threads, instead of being zeroed by one beforehand.
+template <class T>
+struct UnsetAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using VoxelList = std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>>;
+
+// A voxel's rank in the rank table. Its empty constructor leaves a new entry
+// unset, so that growing the table does not zero it on one thread: the new
+// entries are zeroed by all threads, which first touch their pages.
+struct Rank
+{
+    Rank() {}
+    unsigned long long value;
+};
+
 // The tables shared by all stores. The rank table is built at program start,
 // before the count-only switch can be set, so it always holds its entries.
 struct SharedTables
 {
-    std::map<unsigned char, std::vector<std::uint64_t>> voxelsOfColor;
+    std::map<unsigned char, VoxelList> voxelsOfColor;
     // What the lists were built for: the geometry and a fingerprint of its
     // solver grid (sizes, slab and voxels), so a changed grid is re-indexed
     // even at the same address.
     const Geometry* indexedGeometry = nullptr;
     std::uint64_t indexedFingerprint = 0;
-    Vector<unsigned long long> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
+    Vector<Rank> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
 };
 
 SharedTables g_tables;
 
-std::uint64_t fingerprintOf(const ColorImage<unsigned char>& image)
+// The grid's fingerprint: FNV-1a over the sizes and then over the hashes of
+// fixed chunks of the voxels, so that the chunks can be hashed by all threads
+// and the fingerprint does not depend on the team. With the counts, also the
+// voxels of every colour in each chunk, which place each chunk's voxels in
+// the per-colour lists when those are rebuilt.
+struct GridScan
 {
-    // FNV-1a over the sizes and the voxels of the slab.
+    // Short enough for 32-bit counts, long enough for few chunk records.
+    static constexpr std::uint64_t kChunk = 32768;
+    using Counts = std::array<std::uint32_t, 256>;
+    std::uint64_t fingerprint = 0;
+    std::uint64_t size = 0;
+    std::vector<Counts, UnsetAllocator<Counts>> counts;  // every chunk writes its own
+};
+
+// A chunk's 8-byte words (then its last bytes), each mixed in by a multiply
+// and a shift, so that a change of any bit reaches the whole hash.
+std::uint64_t chunkHash(const unsigned char* v, std::uint64_t begin, std::uint64_t end)
+{
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
     std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) {
+    std::uint64_t i = begin;
+    for (; i + 8 <= end; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, v + i, 8);
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    }
+    for (; i < end; ++i) {
+        h = (h ^ v[i]) * kMultiplier;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+GridScan scanGrid(const ColorImage<unsigned char>& image, bool withCounts)
+{
+    // Below this many voxels one thread hashes the grid in a millisecond at
+    // most (half of one for 128^3), less than a parallel region can cost on
+    // a busy machine.
+    constexpr std::uint64_t kParallelFrom = std::uint64_t(4) << 20;
+    GridScan scan;
+    const unsigned char* v = image.data();
+    scan.size = image.size();
+    const std::uint64_t chunks = (scan.size + GridScan::kChunk - 1) / GridScan::kChunk;
+    auto endOf = [&](std::uint64_t c) { return std::min(scan.size, (c + 1) * GridScan::kChunk); };
+    std::vector<std::uint64_t> hashes(chunks);
+    if (withCounts) {
+        scan.counts.resize(chunks);
+        runKernelDynamic(0, chunks, [&](std::uint64_t c) {
+            GridScan::Counts count{};
+            for (std::uint64_t i = c * GridScan::kChunk; i < endOf(c); ++i)
+                ++count[v[i]];
+            scan.counts[c] = count;
+            hashes[c] = chunkHash(v, c * GridScan::kChunk, endOf(c));
+        });
+    } else if (scan.size >= kParallelFrom) {
+        runKernelDynamic(0, chunks, [&](std::uint64_t c) { hashes[c] = chunkHash(v, c * GridScan::kChunk, endOf(c)); });
+    } else {
+        for (std::uint64_t c = 0; c < chunks; ++c)
+            hashes[c] = chunkHash(v, c * GridScan::kChunk, endOf(c));
+    }
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t value) {
         for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xff;
+            h ^= (value >> (8 * i)) & 0xff;
             h *= 1099511628211ull;
         }
     };
@@ -51,12 +153,58 @@ std::uint64_t fingerprintOf(const ColorImage<unsigned char>& image)
     mix(image.getGlobalExtentZ());
     mix(image.getSlabStartX());
     mix(image.getSlabEndX());
-    const unsigned char* v = image.data();
-    for (std::uint64_t i = 0; i < image.size(); ++i) {
-        h ^= v[i];
-        h *= 1099511628211ull;
-    }
-    return h;
+    for (std::uint64_t ch : hashes)
+        mix(ch);
+    scan.fingerprint = h;
+    return scan;
+}
+
+// The sweep indices of the slab's voxels (their positions in the image), one
+// ascending list per colour, for the colours listed and the colours that
+// occur. The chunks' counts give every chunk its first place in each list,
+// and all threads fill the lists chunk by chunk.
+void buildVoxelLists(const ColorImage<unsigned char>& grid, const GridScan& scan,
+                     const std::vector<unsigned char>& listed, std::map<unsigned char, VoxelList>& lists)
+{
+    lists.clear();
+    for (unsigned char c : listed)
+        lists[c];
+    const std::uint64_t chunks = scan.counts.size();
+    std::array<std::uint64_t, 256> total{};
+    for (const GridScan::Counts& count : scan.counts)
+        for (std::size_t c = 0; c < 256; ++c)
+            total[c] += count[c];
+    // The colours that occur, in slots; each chunk's first place per slot.
+    std::vector<std::uint64_t*> data;
+    std::vector<unsigned char> occurring;
+    for (std::size_t c = 0; c < 256; ++c)
+        if (total[c] > 0) {
+            VoxelList& list = lists[static_cast<unsigned char>(c)];
+            list.resize(total[c]);
+            data.push_back(list.data());
+            occurring.push_back(static_cast<unsigned char>(c));
+        }
+    const std::size_t slotCount = data.size();
+    std::vector<std::uint64_t> first(chunks * slotCount);
+    std::vector<std::uint64_t> running(slotCount, 0);
+    for (std::uint64_t b = 0; b < chunks; ++b)
+        for (std::size_t k = 0; k < slotCount; ++k) {
+            first[b * slotCount + k] = running[k];
+            running[k] += scan.counts[b][occurring[k]];
+        }
+    const unsigned char* colours = grid.data();
+    runKernelDynamic(0, chunks, [&](std::uint64_t b) {
+        std::array<std::uint64_t, 256> next{};
+        for (std::size_t k = 0; k < slotCount; ++k)
+            next[occurring[k]] = first[b * slotCount + k];
+        std::array<std::uint64_t*, 256> into{};
+        for (std::size_t k = 0; k < slotCount; ++k)
+            into[occurring[k]] = data[k];
+        for (std::uint64_t s = b * GridScan::kChunk; s < std::min(scan.size, (b + 1) * GridScan::kChunk); ++s) {
+            const unsigned char c = colours[s];
+            into[c][next[c]++] = s;
+        }
+    });
 }
 
 void putLittleEndian64(std::ostream& out, std::uint64_t v)
@@ -119,30 +267,26 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     const std::uint64_t nxs = grid.getSlabEndX() - grid.getSlabStartX();
     const std::uint64_t ny = grid.getExtentY(), nz = grid.getExtentZ();
     const std::uint64_t n = nxs * ny * nz;
+    const std::uint64_t entries = g_tables.localIndexOfGlobalIndex.size();
     g_tables.localIndexOfGlobalIndex.resize(n);
+    if (n > entries) {
+        Rank* added = g_tables.localIndexOfGlobalIndex.data() + entries;
+        runKernel(0, n - entries, [&](const Block& b) {
+            for (std::uint64_t i = b.begin; i < b.end; ++i)
+                added[i].value = 0;
+        });
+    }
 
-    const std::uint64_t fingerprint = fingerprintOf(grid);
-    if (g_tables.voxelsOfColor.empty() || g_tables.indexedGeometry != &geometry
-        || g_tables.indexedFingerprint != fingerprint) {
-        g_tables.voxelsOfColor.clear();
-        const auto& present = grid.getPresentColors();
-        for (unsigned char c : present)
-            g_tables.voxelsOfColor[c].reserve(n / std::max<std::uint64_t>(present.size(), 1));
-        // One list per colour byte, found without a map lookup per voxel;
-        // ranks in the sweeps' order.
-        std::array<std::vector<std::uint64_t>*, 256> lists{};
-        for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
-            for (std::uint64_t y = 0; y < ny; ++y)
-                for (std::uint64_t z = 0; z < nz; ++z) {
-                    const unsigned char c = grid.at(x, y, z);
-                    if (!lists[c])
-                        lists[c] = &g_tables.voxelsOfColor[c];
-                    lists[c]->push_back(((x - grid.getSlabStartX()) * ny + y) * nz + z);
-                }
-        for (auto& [c, list] : g_tables.voxelsOfColor)
-            list.shrink_to_fit();
+    // Lists of this geometry are checked by the fingerprint alone; lists to
+    // be built take the colour counts of the same pass.
+    const bool indexed = !g_tables.voxelsOfColor.empty() && g_tables.indexedGeometry == &geometry;
+    GridScan scan = scanGrid(grid, !indexed);
+    if (!indexed || g_tables.indexedFingerprint != scan.fingerprint) {
+        if (scan.counts.empty())
+            scan = scanGrid(grid, true);
+        buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor);
         g_tables.indexedGeometry = &geometry;
-        g_tables.indexedFingerprint = fingerprint;
+        g_tables.indexedFingerprint = scan.fingerprint;
     }
 
     // A new layout starts from no offsets: colours of an earlier layout
@@ -151,9 +295,17 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     m_offsetOf.fill(kNoColumn);
     m_voxelCount = 0;
     for (unsigned char m : colours) {
-        const auto& list = g_tables.voxelsOfColor[m];
-        for (std::uint64_t i = 0; i < list.size(); ++i)
-            g_tables.localIndexOfGlobalIndex[list[i]] = i;
+        const VoxelList& list = g_tables.voxelsOfColor[m];
+        Rank* rank = g_tables.localIndexOfGlobalIndex.data();
+        // Distinct voxels: the ranks of a long list are written by all threads.
+        if (list.size() < 65536)
+            for (std::uint64_t i = 0; i < list.size(); ++i)
+                rank[list[i]].value = i;
+        else
+            runKernel(0, list.size(), [&](const Block& b) {
+                for (std::uint64_t i = b.begin; i < b.end; ++i)
+                    rank[list[i]].value = i;
+            });
         m_colorOffset[m] = m_voxelCount;
         m_offsetOf[m] = m_voxelCount;
         m_voxelCount += list.size();
@@ -178,7 +330,7 @@ std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std:
     const std::uint64_t offset = m_offsetOf[colour];
     if (offset == kNoColumn)
         throw std::out_of_range("map::at");
-    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)];
+    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)].value;
 }
 
 std::uint64_t InternalVariables::sweepIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const

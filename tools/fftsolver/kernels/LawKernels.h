@@ -4,8 +4,8 @@
 // conductivity and resistivity sums over a law's voxels, the averages and
 // eigenvalue ranges of the non-linear laws over their internal variables,
 // the visco-elastic relaxation factor and the user material's
-// case-insensitive character comparison. Per-slice partials added in slice
-// order, as in MaterialKernels.h.
+// case-insensitive character comparison. Partials per group of rows added in
+// group order, as in MaterialKernels.h.
 
 #include "tools/fftsolver/kernels/MaterialKernels.h"
 
@@ -22,19 +22,16 @@ template <int N, typename MatrixOf, typename Invert>
 Eigen::Matrix<double, N, N> positionMatrixSum(const MaterialVoxels& law, MatrixOf&& matrixOf, Invert&& invert)
 {
     using Matrix = Eigen::Matrix<double, N, N>;
-    IndexPartials<Matrix> partials(law.colours.sliceBegin, law.colours.sliceEnd, Matrix::Zero());
-    runKernel(law.colours.sliceBegin, law.colours.sliceEnd, [&](const Block& b) {
-        for (std::uint64_t i = b.begin; i < b.end; ++i) {
-            Matrix sum = Matrix::Zero();
-            DiscretizedElasticMaterial::forEachOwnVoxel(law, {i, i + 1},
-                                                        [&](std::uint64_t, std::uint64_t j, std::uint64_t k) {
-                                                            for (std::uint64_t l = 0; l < law.pointCount; ++l)
-                                                                sum += law.weights[l] * invert(matrixOf(l, i, j, k));
-                                                        });
-            partials[i] = sum;
-        }
-    });
-    return partials.sum();
+    const RowGroups groups(law.colours);
+    return rowGroupPartials<Matrix>(groups, Matrix::Zero(), [&](std::uint64_t g) {
+               Matrix sum = Matrix::Zero();
+               groups.forEachOwnVoxel(law.colour, g, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+                   for (std::uint64_t l = 0; l < law.pointCount; ++l)
+                       sum += law.weights[l] * invert(matrixOf(l, i, j, k));
+               });
+               return sum;
+           })
+        .sum();
 }
 
 // The closed-form 3 × 3 inverse of the heat kernels: the adjugate over the
@@ -142,26 +139,23 @@ private:
     template <typename MatrixOf>
     static void range6(const MaterialVoxels& law, MinMax& range, MatrixOf&& matrixOf)
     {
-        IndexPartials<MinMax> partials(law.colours.sliceBegin, law.colours.sliceEnd, MinMax{});
-        runKernel(law.colours.sliceBegin, law.colours.sliceEnd, [&](const Block& b) {
+        const RowGroups groups(law.colours);
+        IndexPartials<MinMax> partials = rowGroupPartials(groups, MinMax{}, [&](std::uint64_t g) {
             Eigen::EigenSolver<Matrix6> solver;
-            for (std::uint64_t i = b.begin; i < b.end; ++i) {
-                MinMax r;
-                DiscretizedElasticMaterial::forEachOwnVoxel(law, {i, i + 1}, [&](std::uint64_t, std::uint64_t j,
-                                                                                 std::uint64_t k) {
-                    for (std::uint64_t l = 0; l < law.pointCount; ++l) {
-                        solver.compute(matrixOf(l, i, j, k), false);
-                        if (solver.info() != Eigen::Success)
-                            continue;
-                        for (int e = 0; e < 6; ++e)
-                            r.add(solver.eigenvalues()[e].real());
-                    }
-                });
-                partials[i] = r;
-            }
+            MinMax r;
+            groups.forEachOwnVoxel(law.colour, g, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+                for (std::uint64_t l = 0; l < law.pointCount; ++l) {
+                    solver.compute(matrixOf(l, i, j, k), false);
+                    if (solver.info() != Eigen::Success)
+                        continue;
+                    for (int e = 0; e < 6; ++e)
+                        r.add(solver.eigenvalues()[e].real());
+                }
+            });
+            return r;
         });
-        for (std::uint64_t i = law.colours.sliceBegin; i < law.colours.sliceEnd; ++i)
-            range.merge(partials[i]);
+        for (std::uint64_t g = 0; g < groups.count; ++g)
+            range.merge(partials[g]);
     }
 };
 

@@ -4,9 +4,11 @@
 // of the law's own colour over the slab of its geometry and acts on each of
 // their integration points. The law is a template parameter, reached only
 // through the per-point functions its starting operation passes in, so
-// nothing here knows a law class. Sums and ranges keep one partial per slice,
-// combined in slice order after the region: every team size gives the same
-// bits.
+// nothing here knows a law class. The sums and ranges are compute-bound:
+// groups of rows, not slices, go to whichever thread is free, so that a slab
+// of few slices still keeps every core busy to the end. They keep one
+// partial per group, combined in group order after the region; the groups
+// follow from the slab alone, so every team size gives the same bits.
 
 #include "tools/fftsolver/kernels/ImageViews.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
@@ -15,6 +17,7 @@
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -46,6 +49,51 @@ struct MaterialVoxels
     const double* weights = nullptr;
     ByteImageView colours;
 };
+
+// The rows (slice, row) of a law's slab in at most kMaxGroups consecutive
+// groups of equal length (the last may be shorter), so that the partials
+// stay few however large the slab.
+struct RowGroups
+{
+    static constexpr std::uint64_t kMaxGroups = 1024;
+
+    explicit RowGroups(const ByteImageView& c)
+        : colours(c)
+        , rowCount(c.sliceEnd > c.sliceBegin ? (c.sliceEnd - c.sliceBegin) * c.rows : 0)
+        , groupRows(std::max<std::uint64_t>(1, (rowCount + kMaxGroups - 1) / kMaxGroups))
+        , count((rowCount + groupRows - 1) / groupRows)
+    {
+    }
+
+    // visit(i, j, k) for the voxels of the law's colour in group g, row by
+    // row, columns ascending.
+    template <typename Visit>
+    void forEachOwnVoxel(unsigned char colour, std::uint64_t g, Visit&& visit) const
+    {
+        for (std::uint64_t row = g * groupRows; row < std::min(rowCount, (g + 1) * groupRows); ++row) {
+            const std::uint64_t i = colours.sliceBegin + row / colours.rows;
+            const std::uint64_t j = row % colours.rows;
+            for (std::uint64_t k = 0; k < colours.columns; ++k)
+                if (colours.at(i, j, k) == colour)
+                    visit(i, j, k);
+        }
+    }
+
+    ByteImageView colours;
+    std::uint64_t rowCount;
+    std::uint64_t groupRows;
+    std::uint64_t count;
+};
+
+// partial(g) of every group of rows, on whichever thread is free; the
+// partials by group, for the caller to combine in group order.
+template <typename T, typename Partial>
+IndexPartials<T> rowGroupPartials(const RowGroups& groups, const T& zero, Partial&& partial)
+{
+    IndexPartials<T> partials(0, groups.count, zero);
+    runKernelDynamic(0, groups.count, [&](std::uint64_t g) { partials[g] = partial(g); });
+    return partials;
+}
 
 using Matrix6 = Eigen::Matrix<double, 6, 6>;
 using Matrix9 = Eigen::Matrix<double, 9, 9>;
@@ -126,22 +174,22 @@ struct DiscretizedElasticMaterial
     {
         using Matrix = Eigen::Matrix<double, N, N>;
         using State = Eigen::Matrix<double, C, 1>;
-        IndexPartials<Matrix> partials(law.colours.sliceBegin, law.colours.sliceEnd, Matrix::Zero());
-        runKernelDynamic(law.colours.sliceBegin, law.colours.sliceEnd, [&](std::uint64_t i) {
-            Matrix sum = Matrix::Zero();
-            forEachOwnVoxel(law, {i, i + 1}, [&](std::uint64_t, std::uint64_t j, std::uint64_t k) {
-                for (std::uint64_t l = 0; l < law.pointCount; ++l) {
-                    const State a = Eigen::Map<const State>(first.point(i, j, k, l));
-                    const State s = Eigen::Map<const State>(second.point(i, j, k, l));
-                    Matrix m = matrixOf(l, i, j, k, a, s);
-                    if (invert)
-                        m = Matrix(m.partialPivLu().inverse());
-                    sum += law.weights[l] * m;
-                }
-            });
-            partials[i] = sum;
-        });
-        return partials.sum();
+        const RowGroups groups(law.colours);
+        return rowGroupPartials<Matrix>(groups, Matrix::Zero(), [&](std::uint64_t g) {
+                   Matrix sum = Matrix::Zero();
+                   groups.forEachOwnVoxel(law.colour, g, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+                       for (std::uint64_t l = 0; l < law.pointCount; ++l) {
+                           const State a = Eigen::Map<const State>(first.point(i, j, k, l));
+                           const State s = Eigen::Map<const State>(second.point(i, j, k, l));
+                           Matrix m = matrixOf(l, i, j, k, a, s);
+                           if (invert)
+                               m = Matrix(m.partialPivLu().inverse());
+                           sum += law.weights[l] * m;
+                       }
+                   });
+                   return sum;
+               })
+            .sum();
     }
 
     // ⟨C⟩, ⟨C⁻¹⟩, ⟨D⟩, ⟨D⁻¹⟩ sums over Voigt state fields; stiffnessOf and
@@ -194,21 +242,11 @@ struct DiscretizedElasticMaterial
     {
         using Matrix = Eigen::Matrix<double, N, N>;
         using State = Eigen::Matrix<double, C, 1>;
-        const ByteImageView& c = law.colours;
-        if (c.sliceEnd <= c.sliceBegin || c.rows == 0)
-            return;
-        // Compute-bound: rows, not slices, go to whichever thread is free, so
-        // that a slab of few slices still keeps every core busy to the end.
-        const std::uint64_t rowCount = (c.sliceEnd - c.sliceBegin) * c.rows;
-        IndexPartials<MinMax> partials(0, rowCount, MinMax{});
-        runKernelDynamic(0, rowCount, [&](std::uint64_t row) {
-            const std::uint64_t i = c.sliceBegin + row / c.rows;
-            const std::uint64_t j = row % c.rows;
+        const RowGroups groups(law.colours);
+        IndexPartials<MinMax> partials = rowGroupPartials(groups, MinMax{}, [&](std::uint64_t g) {
             Eigen::EigenSolver<Matrix> solver;
             MinMax r;
-            for (std::uint64_t k = 0; k < c.columns; ++k) {
-                if (c.at(i, j, k) != law.colour)
-                    continue;
+            groups.forEachOwnVoxel(law.colour, g, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
                 for (std::uint64_t l = 0; l < second.pointCount; ++l) {
                     const State a = Eigen::Map<const State>(first.point(i, j, k, l));
                     const State s = Eigen::Map<const State>(second.point(i, j, k, l));
@@ -218,11 +256,11 @@ struct DiscretizedElasticMaterial
                     for (Eigen::Index e = 0; e < N; ++e)
                         r.add(solver.eigenvalues()[e].real());
                 }
-            }
-            partials[row] = r;
+            });
+            return r;
         });
-        for (std::uint64_t row = 0; row < rowCount; ++row)
-            range.merge(partials[row]);
+        for (std::uint64_t g = 0; g < groups.count; ++g)
+            range.merge(partials[g]);
     }
 
     template <typename StiffnessOf>

@@ -6,7 +6,9 @@
 #include "tools/fftsolver/output/VtiWriter.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +190,49 @@ TEST(InternalVariablesTest, ColumnsFollowTheSweepAndFilesStayXFastest)
     back.readFromFile("sweep.ktr");
     for (std::uint64_t i = 0; i < store.size(); ++i)
         EXPECT_EQ(back[i], store[i]) << i;
+}
+
+// The voxel lists and ranks are built by all threads over blocks of the
+// slab. With more voxels of one colour than a block holds, every team size
+// gives each voxel the column its colour's offset and its rank among the
+// earlier voxels of its colour in sweep order make.
+TEST(InternalVariablesTest, RanksDoNotDependOnTheThreadCount)
+{
+    ::testing::internal::CaptureStdout();
+    StaticGeometry g;
+    ::testing::internal::GetCapturedStdout();
+    const std::uint64_t n = 48;
+    g.setSize(n, n, n);
+    auto colourOf = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) -> unsigned char {
+        return (7 * x + y * y + 3 * z) % 11 < 8 ? 0 : (x + y + z) % 2 ? 3 : 6;
+    };
+    std::array<std::uint64_t, 256> count{};
+    for (std::uint64_t x = 0; x < n; ++x)
+        for (std::uint64_t y = 0; y < n; ++y)
+            for (std::uint64_t z = 0; z < n; ++z) {
+                g.setColor(x, y, z, colourOf(x, y, z));
+                ++count[colourOf(x, y, z)];
+            }
+    g.realVoxelImage().updateColorStatistics();
+    ASSERT_GT(count[0], 65536u);  // long enough for the ranks to be written by all threads
+    const std::map<unsigned char, std::uint64_t> offsets{{0, 0}, {3, count[0]}, {6, count[0] + count[3]}};
+    for (int threads : {1, 2, 5}) {
+        omp_set_num_threads(threads);
+        InternalVariables::clearVoxelsOfColor();
+        InternalVariables store(g, std::vector<unsigned char>{6, 0, 3}, 1, nullptr, "store");
+        EXPECT_EQ(store.getColorOffsets(), offsets);
+        EXPECT_EQ(store.getVoxelCount(), n * n * n);
+        std::array<std::uint64_t, 256> rank{};
+        for (std::uint64_t x = 0; x < n; ++x)
+            for (std::uint64_t y = 0; y < n; ++y)
+                for (std::uint64_t z = 0; z < n; ++z) {
+                    const unsigned char c = colourOf(x, y, z);
+                    ASSERT_EQ(store.columnOf(x, y, z), offsets.at(c) + rank[c]++)
+                        << threads << " threads, voxel " << x << " " << y << " " << z;
+                }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    InternalVariables::clearVoxelsOfColor();
 }
 
 TEST(InternalVariablesTest, StoreAndRawDumpsReadByNumpy)

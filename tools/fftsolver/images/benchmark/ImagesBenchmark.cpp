@@ -11,6 +11,7 @@
 #include "structure/grid/VG.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/geometry/InternalVariables.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/images/ColorImage.h"
 #include "tools/fftsolver/images/TrackingAllocator.h"
@@ -155,7 +156,9 @@ void hybridResamplingScaling()
     const int m = 256;
     // All cores, or the OMP_NUM_THREADS given.
     const int all = omp_get_max_threads();
-    // Only the resampling is timed; each run starts from a fresh geometry.
+    // Only the resampling is timed; each run starts from a fresh geometry
+    // and, as a solver run does, without the per-colour voxel lists that
+    // the hybrid fractions' stores lay themselves out by.
     auto resampleWith = [&](int threads) {
         double best = 1e300;
         for (int run = 0; run < 3; ++run) {
@@ -165,6 +168,7 @@ void hybridResamplingScaling()
             twoPhase(m, [&g](int x, int y, int z, unsigned char c) { g.setColor(x, y, z, c); });
             g.originalVoxelImage().assignKeepingLabel(g.realVoxelImage());
             g.setMaterialTables({{0, 0}, {1, 1}}, {0, 1});
+            tessaro::fft::InternalVariables::clearVoxelsOfColor();
             omp_set_num_threads(threads);
             const auto start = std::chrono::steady_clock::now();
             g.resample(m / 2, m / 2, m / 2, "HybridVoxels");

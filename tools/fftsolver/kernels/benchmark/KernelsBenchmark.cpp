@@ -292,6 +292,20 @@ int main(int argc, char** argv)
         std::printf("%-40s %9.1f ms on all cores, %9.1f ms on one: %.1fx (target 10x), bits %s\n",
                     "stiffnessEigenvalueRangeKernel (n/4)^3", 1e3 * tAll, 1e3 * tOne, tOne / tAll,
                     std::memcmp(&allCores, &oneCore, sizeof(MinMax)) == 0 ? "equal" : "DIFFER");
+        // Compute-bound too: the average compliance by inverting every
+        // voxel's stiffness.
+        Matrix6 sumAll, sumOne;
+        const double sAll = seconds([&] {
+            sumAll = DiscretizedElasticMaterial::weightedInverseStiffnessSumKernel(law, small, small, stiffnessOf);
+        });
+        omp_set_num_threads(1);
+        const double sOne = seconds([&] {
+            sumOne = DiscretizedElasticMaterial::weightedInverseStiffnessSumKernel(law, small, small, stiffnessOf);
+        });
+        omp_set_num_threads(threads);
+        std::printf("%-40s %9.1f ms on all cores, %9.1f ms on one: %.1fx (target 10x), bits %s\n",
+                    "weightedInverseStiffnessSumKernel (n/4)^3", 1e3 * sAll, 1e3 * sOne, sOne / sAll,
+                    std::memcmp(sumAll.data(), sumOne.data(), sizeof(Matrix6)) == 0 ? "equal" : "DIFFER");
         // What the machine gives right now: a loop of independent sines, no
         // memory traffic, on one core and on all (a shared machine's other
         // work caps both this and the kernel).

@@ -165,6 +165,45 @@ TEST(MaterialKernelsTest, WeightedSumsAverageStiffnessAndInverse)
     EXPECT_FALSE(singular.allFinite());
 }
 
+// A slab of more rows than the sums keep partials for: groups of several
+// rows, the last one shorter. Every voxel counts once, whatever the team, and
+// the bits do not depend on it; the range's ends lie in the first and the
+// last voxel of the law.
+TEST(MaterialKernelsTest, TallSlabsAreSummedInGroupsOfRows)
+{
+    LawGrid g(301, 6);
+    const std::uint64_t rows = 7 * 301;
+    ASSERT_GT(rows, RowGroups::kMaxGroups);
+    ASSERT_NE(rows % RowGroups(g.law.colours).groupRows, 0u);
+    auto mu = [](std::uint64_t i, std::uint64_t j, std::uint64_t k) { return 1.0 + 1e-4 * double((i * 301 + j) * 6 + k); };
+    auto stiffness = [&](std::uint64_t, std::uint64_t i, std::uint64_t j, std::uint64_t k, const auto&, const auto&) {
+        return isotropicStiffness(0.5, mu(i, j, k));
+    };
+    Matrix6 expected = Matrix6::Zero();
+    double first = 0.0, last = 0.0;
+    for (std::uint64_t i = 0; i < 7; ++i)
+        for (std::uint64_t j = 0; j < 301; ++j)
+            for (std::uint64_t k = 0; k < 6; ++k)
+                if (g.colours[(i * 301 + j) * 6 + k] == 4) {
+                    expected += (g.weights[0] + g.weights[1]) * isotropicStiffness(0.5, mu(i, j, k));
+                    first = first == 0.0 ? mu(i, j, k) : first;
+                    last = mu(i, j, k);
+                }
+    std::vector<Matrix6> reference;
+    for (int n : threadCounts) {
+        TeamSize team(n);
+        const Matrix6 sum = DiscretizedElasticMaterial::weightedStiffnessSumKernel(g.law, g.a, g.b, stiffness);
+        EXPECT_LT((sum - expected).norm(), 1e-12 * expected.norm()) << n;
+        if (reference.empty())
+            reference = {sum};
+        EXPECT_EQ(std::memcmp(sum.data(), reference[0].data(), sizeof(Matrix6)), 0) << n;
+        MinMax range;
+        DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(g.law, g.a, g.b, range, stiffness);
+        EXPECT_NEAR(range.minimum, 2 * first, 1e-12) << n;
+        EXPECT_NEAR(range.maximum, 1.5 + 2 * last, 1e-12) << n;
+    }
+}
+
 // The state vectors reach the per-point operation as the fields hold them,
 // the first before the second.
 TEST(MaterialKernelsTest, TangentSumReadsBothDeformationGradients)
