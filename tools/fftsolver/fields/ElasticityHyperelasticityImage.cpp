@@ -310,6 +310,13 @@ void ElasticityHyperelasticityImage::convertToStress(const SchemeContext&)
     fatalInputError("The stress of the field " + name() + " is not available yet");
 }
 
+void ElasticityHyperelasticityImage::convertToStress(const SchemeContext& context,
+                                                     ElasticityHyperelasticityImage& source)
+{
+    *this = source;
+    convertToStress(context);
+}
+
 double ElasticityHyperelasticityImage::squaredNormOfComplexVector(const std::complex<double>* v) const
 {
     double s = 0.0;

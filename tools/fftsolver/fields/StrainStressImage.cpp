@@ -749,6 +749,20 @@ void StrainImage::applyMaterialLaw(const SchemeContext& context)
     toDual(*this, context, StrainOps{context.reference, endTemperature(*this)});
 }
 
+void StrainImage::convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source)
+{
+    if (source.size() != size())
+        fatalInputError("The stress of " + source.name() + " in " + name() + " needs fields of one layout");
+    flushPendingStepSave();
+    double start = 0.0, end = 0.0;
+    source.getStepTimes(start, end);
+    updateElasticity(start, end);
+    kernels::StrainStressImage::responseWithHistoryKernel(pointView(), source.pointView(), nullptr,
+                                                          dispatchOf(context),
+                                                          StrainOps{context.reference, endTemperature(*this)}, false);
+    setBufferState(SolutionBufferState::Derived);
+}
+
 void StressImage::applyMaterialLaw(const SchemeContext& context)
 {
     toDual(*this, context, StressOps{context.reference, endTemperature(*this)});
@@ -881,14 +895,11 @@ void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
 
 namespace {
 
-// The relative divergence of the stress the buffer holds (6 Voigt
-// components per point), cached with the buffer left Divergence. The norm
-// it relates to is that of the buffer's mean, or of `means` (per rule point
-// the mean stress to relate to) when given.
-double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                const std::vector<Vector6>* means = nullptr)
+// The norm of the mean stress (Voigt shears counted twice) from the
+// zero-frequency coefficients of a transformed stress field, or of `means`
+// (per rule point the mean stress) when given.
+double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<Vector6>* means)
 {
-    field.forwardFFT();
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& w = field.primaryRule()->weights;
@@ -901,7 +912,19 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
         }
         meanNorm += w[q] * s;
     }
-    const double r = std::sqrt(meanNorm) / n;
+    return std::sqrt(meanNorm) / n;
+}
+
+// The relative divergence of the stress the buffer holds (6 Voigt
+// components per point), cached with the buffer left Divergence. The norm
+// it relates to is that of the buffer's mean, or of `means` (per rule point
+// the mean stress to relate to) when given.
+double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const std::vector<Vector6>* means = nullptr)
+{
+    field.forwardFFT();
+    const double n = double(field.voxelCount());
+    const double r = meanStressNorm(field, means);
     // div σ in components 0 to 2, the Nyquist planes of even extents zeroed.
     FieldView view = field.pointView();
     kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, nullptr, context.lengths);
@@ -929,6 +952,24 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     field.ensureSolutionInBuffer();
     field.convertToStress(context);
     return divergenceOfStressBuffer(field, context);
+}
+
+double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHyperelasticityImage& scratch,
+                          const SchemeContext& context)
+{
+    if (source.componentsPerPoint() != 6)
+        fatalInputError("The divergence of " + source.name() + " needs six components per point");
+    scratch.convertToStress(context, source);
+    scratch.forwardFFT();
+    const double n = double(scratch.voxelCount());
+    const double r = meanStressNorm(scratch, nullptr);
+    // Parseval: the squared norm over the voxels of the normalised backward
+    // transform is 1/N of the one over the whole spectrum.
+    const double e =
+        kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(scratch.pointView(), context.lengths) /
+        n;
+    scratch.setBufferState(SolutionBufferState::Derived);
+    return e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
 }
 
 double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,

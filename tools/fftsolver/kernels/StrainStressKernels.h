@@ -279,6 +279,23 @@ struct StrainStressImage : LawHookKernels
         });
     }
 
+    // this ← responseWithHistory(p, source, flag): the response written
+    // beside its argument, which stays as it is (one layout for both).
+    template <typename Law, typename Ops>
+    static void responseWithHistoryKernel(const FieldView& self, const FieldView& source, const FieldView* previous,
+                                          const MaterialDispatch<Law>& materials, const Ops& ops, bool flag)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            const Vector6 v = load6(source.point(i, j, k, l));
+            const Vector6 p = detail::readOrZero(previous, i, j, k, l);
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 r;
+            ops.responseWithHistory(law, colour, l, i, j, k, p, v, r, flag);
+            store6(r, self.point(i, j, k, l));
+        });
+    }
+
     // Fourier kernel of the specialised path (one point per voxel): every
     // non-zero coefficient replaced by op's result; the zero frequency kept.
     template <typename Op>

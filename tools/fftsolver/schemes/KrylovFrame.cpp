@@ -112,7 +112,6 @@ bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                     int i, KrylovStart& s, const StopEnvironment& env, ElasticityHyperelasticityImage* scratch)
 {
-    const KrylovVectors v(context);
     const auto counted = [&](bool passed) {
         if (passed)
             --finishedSolves;
@@ -127,9 +126,8 @@ bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
             if (scratch == nullptr)
                 return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step,
                                                           i, s.divergence, env, loadCase));
-            v.copy(*scratch, field);
-            return counted(divergenceStopTestLoadCase(*scratch, context, keywords, finishedSolves, baseFlag, step, i,
-                                                      s.divergence, env, loadCase, false));
+            return counted(divergenceStopTestLoadCase(field, *scratch, context, keywords, finishedSolves, baseFlag,
+                                                      step, i, s.divergence, env, loadCase));
         },
         [&] {
             return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
@@ -144,14 +142,12 @@ bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
                     const KeyWordsTessaro& keywords, int step, int i, KrylovStart& s, const StopEnvironment& env,
                     ElasticityHyperelasticityImage* scratch)
 {
-    const KrylovVectors v(context);
     return chain.iterate(
         [&] { return simpleStopTest(field, keywords, step, i, s.stores, s.reference, env); },
         [&] {
             if (scratch == nullptr)
                 return divergenceStopTest(field, context, keywords, step, i, s.divergence, env);
-            v.copy(*scratch, field);
-            return divergenceStopTest(*scratch, context, keywords, step, i, s.divergence, env, false);
+            return divergenceStopTest(field, *scratch, context, keywords, step, i, s.divergence, env);
         },
         [&] { return stressStopTest(field, context, keywords, step, i, s.stores, s.reference, env); });
 }

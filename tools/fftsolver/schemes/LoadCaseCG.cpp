@@ -106,11 +106,10 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
                 return passed;
             },
             [&] {
-                // w is free until the next product: the test runs on a copy
-                // of x there and needs not park it.
-                v.copy(w, x);
-                const bool passed = divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step,
-                                                               i, divergence, env, loadCase, false);
+                // w is free until the next product: the test measures x
+                // there and needs not park it.
+                const bool passed = divergenceStopTestLoadCase(x, w, context, keywords, finishedSolves, baseFlag,
+                                                               step, i, divergence, env, loadCase);
                 if (passed)
                     --finishedSolves;
                 return passed;
@@ -359,8 +358,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         const bool done = chain.iterate(
             [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
             [&] {
-                v.copy(w, x);
-                return divergenceStopTest(w, context, keywords, step, i, divergence, env, false);
+                return divergenceStopTest(x, w, context, keywords, step, i, divergence, env);
             },
             [&] { return stressStopTest(x, context, keywords, step, i, stores, reference, env); });
         gamma = gammaNew;
