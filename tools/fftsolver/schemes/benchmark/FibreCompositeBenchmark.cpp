@@ -201,7 +201,12 @@ int main(int argc, char** argv)
                                           }));
                     step = std::min(step, seconds([&] { field->applyLinearSchemeStepUnloaded(context); }));
                     field->setBufferState(SolutionBufferState::Solution);
-                    measure = std::min(measure, seconds([&] { relativeDivergence(*field, context); }));
+                    // The Krylov solves measure in a work field from the
+                    // forward coefficients; the others in the field itself.
+                    if (work.empty() || m == "slowCG")
+                        measure = std::min(measure, seconds([&] { relativeDivergence(*field, context); }));
+                    else
+                        measure = std::min(measure, seconds([&] { relativeDivergence(*field, *work[0], context); }));
                     field->setBufferState(SolutionBufferState::Solution);
                 }
                 if (m == "NeumannSeries" && contrast == 10.0 && std::string(scheme) == "Basic") {
