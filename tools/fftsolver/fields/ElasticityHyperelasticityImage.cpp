@@ -155,6 +155,13 @@ void ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous(const Sche
     linearSchemeStep(context, zeroLoad().data());
 }
 
+void ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                                      ElasticityHyperelasticityImage& source)
+{
+    *this = source;
+    applyLinearSchemeStepHomogeneous(context);
+}
+
 void ElasticityHyperelasticityImage::applyNonlinearSchemeStepUnloaded(const SchemeContext& context,
                                                                       ElasticityHyperelasticityImage* previous)
 {

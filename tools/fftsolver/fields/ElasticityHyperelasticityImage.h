@@ -161,6 +161,10 @@ public:
     // others pass false.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context);
+    // The same step of the source's values, written into this field, which
+    // takes over the source's step times; the source is left alone: the
+    // step of a copy without making the copy first. One layout.
+    virtual void applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source);
     void applyNonlinearSchemeStepUnloaded(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepUnloadedForHomogenization(const SchemeContext& context,
@@ -418,6 +422,10 @@ public:
     std::string getThermalFieldName() const override { return "ThermalStress"; }
     std::string getDualThermalFieldName() const override { return "ThermalExpansion"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    using ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous;
+    // The polarization of the source's values goes straight into this field.
+    void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                          ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -457,6 +465,10 @@ public:
     std::string getThermalFieldName() const override { return "ThermalExpansion"; }
     std::string getDualThermalFieldName() const override { return "ThermalStress"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    using ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous;
+    // The polarization of the source's values goes straight into this field.
+    void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                          ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;

@@ -446,6 +446,24 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
     greenOperatorStep(field, context, load, false);
 }
 
+// The step of the source's values into the field, which takes over their
+// step times before its laws' temperature is read.
+template <typename MakeOps>
+void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& source, const SchemeContext& context,
+                    MakeOps&& makeOps)
+{
+    if (source.size() != field.size())
+        fatalInputError("The step of " + source.name() + " into " + field.name() + " needs fields of one layout");
+    checkSchemeSupported(field, context);
+    double start = 0.0, end = 0.0;
+    source.getStepTimes(start, end);
+    field.updateElasticity(start, end);
+    kernels::StrainStressImage::polarizationKernel(field.pointView(), source.pointView(), nullptr,
+                                                   dispatchOf(context), makeOps(), false, kernels::Regularization{});
+    const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
+    greenOperatorStep(field, context, zero.data(), false);
+}
+
 template <typename Ops>
 void correctionStep(StrainStressImage& field, const SchemeContext& context,
                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops)
@@ -694,6 +712,18 @@ void StressImage::linearSchemeStep(const SchemeContext& context, const double* l
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
+}
+
+void StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage& source)
+{
+    schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; });
+}
+
+void StressImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage& source)
+{
+    schemeStepFrom(*this, source, context, [&] { return StressOps{context.reference, endTemperature(*this)}; });
 }
 
 void StrainImage::nonlinearSchemeStep(const SchemeContext& context,

@@ -72,8 +72,8 @@ bool vanishes(double product, double squaredA, double squaredB)
 void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v,
                    const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
 {
-    image = v;
-    image.applyLinearSchemeStepHomogeneous(context);
+    // The step reads v's values itself: no copy first.
+    image.applyLinearSchemeStepHomogeneous(context, v);
     ++runCounters().matrixVectorProductCounter;
     combine(image, -1.0, v, 1.0);
     if (!linearLaws)

@@ -323,6 +323,16 @@ bool KrylovVectors::conjugateGradientUpdate(ElasticityHyperelasticityImage& x, E
     return true;
 }
 
+void KrylovVectors::homogeneousStep(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& from) const
+{
+    if (partner(image) || partner(from)) {
+        copy(image, from);
+        image.applyLinearSchemeStepHomogeneous(m_context);
+        return;
+    }
+    image.applyLinearSchemeStepHomogeneous(m_context, from);
+}
+
 bool KrylovVectors::withoutPartners(std::initializer_list<ElasticityHyperelasticityImage*> fields) const
 {
     for (ElasticityHyperelasticityImage* f : fields)

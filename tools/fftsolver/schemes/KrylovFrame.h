@@ -81,6 +81,10 @@ public:
                                  ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w, double alpha,
                                  double& rr) const;
 
+    // image = S'(from), the homogeneous step, written straight from the
+    // source's values where no partner is carried (else copy, then step).
+    void homogeneousStep(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& from) const;
+
     // The BiCGSTAB passes, under the same conditions and with the same bits.
     // One pass of sums: out = {<a, b> of every pair, then |f|^2 of every
     // field} as totalWeightedInnerProduct and totalWeightedComponentSum give

@@ -67,8 +67,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.copy(w, p);
-        w.applyLinearSchemeStepHomogeneous(context);
+        v.homogeneousStep(w, p);
         ++counters.matrixVectorProductCounter;
         // w = A p: the one-pass form where the laws are linear.
         double sums[3];
@@ -334,8 +333,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.copy(w, d);
-        w.applyLinearSchemeStepHomogeneous(context);
+        v.homogeneousStep(w, d);
         ++counters.matrixVectorProductCounter;
         v.combine(w, -1.0, d, 1.0);
         if (!linearLaws)

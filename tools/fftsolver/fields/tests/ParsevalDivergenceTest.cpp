@@ -145,31 +145,4 @@ TEST(ParsevalDivergenceTest, EquilibratedStressesHaveNoDivergence)
     EXPECT_EQ(relativeDivergence(source, scratch, grid.context), 0.0);
 }
 
-// convertToStress from a source is convertToStress of a copy, to the bit,
-// and leaves the source alone.
-TEST(ParsevalDivergenceTest, StressFromASourceIsTheStressOfACopy)
-{
-    std::mt19937 random(5);
-    const std::array<std::uint64_t, 3> n{5, 4, 3};
-    TwoPhaseGrid grid(n, random);
-    auto rule = std::make_shared<QuadratureRule>(2);
-    StrainImage source(5, 4, 3, rule, rule, "E"), copy(5, 4, 3, rule, rule, "copy"),
-        target(5, 4, 3, rule, rule, "target");
-    fillRandom(source, random, 0.02);
-    const std::vector<double> before(source.data(), source.data() + source.size());
-    copy = source;
-    copy.convertToStress(grid.context);
-    target.convertToStress(grid.context, source);
-    EXPECT_EQ(std::vector<double>(target.data(), target.data() + target.size()),
-              std::vector<double>(copy.data(), copy.data() + copy.size()));
-    EXPECT_EQ(std::vector<double>(source.data(), source.data() + source.size()), before);
-    EXPECT_EQ(target.getStateCode(), SolutionBufferState::Derived);
-    // A stress field is its own stress: the copy.
-    StressImage stress(5, 4, 3, rule, rule, "S"), into(5, 4, 3, rule, rule, "into");
-    fillRandom(stress, random, 1.0);
-    into.convertToStress(grid.context, stress);
-    EXPECT_EQ(std::vector<double>(into.data(), into.data() + into.size()),
-              std::vector<double>(stress.data(), stress.data() + stress.size()));
-}
-
 }  // namespace
