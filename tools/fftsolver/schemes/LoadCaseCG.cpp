@@ -335,12 +335,19 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         ++counters.iterationCounter;
         v.homogeneousStep(w, d);
         ++counters.matrixVectorProductCounter;
-        v.combine(w, -1.0, d, 1.0);
-        if (!linearLaws)
-            v.addScaled(w, *work.constantPart, 1.0);
-        const double delta = d.totalWeightedInnerProduct(w);
+        // w = A d: the one-pass form where the laws are linear.
+        double sums[3];
+        if (!linearLaws || !v.directionImage(w, d, sums)) {
+            v.combine(w, -1.0, d, 1.0);
+            if (!linearLaws)
+                v.addScaled(w, *work.constantPart, 1.0);
+            sums[0] = d.totalWeightedInnerProduct(w);
+            sums[1] = d.totalWeightedComponentSum();
+            sums[2] = w.totalWeightedComponentSum();
+        }
+        const double delta = sums[0];
         // Scale-free: the product against the sizes of its two factors.
-        const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
+        const double sizes = std::sqrt(sums[1] * sums[2]);
         if (!(std::fabs(delta) > 1e-16 * sizes)) {
             if (!keywords.getLinearizeWithNR())
                 *env.out << std::endl;
@@ -349,9 +356,12 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
             break;
         }
         const double alpha = gamma / delta;
-        v.addScaled(x, d, alpha);
-        v.addScaled(g, w, alpha);
-        const double gammaNew = g.totalWeightedComponentSum();
+        double gammaNew = 0.0;
+        if (!v.conjugateGradientUpdate(x, d, g, w, alpha, gammaNew)) {
+            v.addScaled(x, d, alpha);
+            v.addScaled(g, w, alpha);
+            gammaNew = g.totalWeightedComponentSum();
+        }
         v.combine(d, gammaNew / gamma, g, -1.0);
         const bool done = chain.iterate(
             [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
