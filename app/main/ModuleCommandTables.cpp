@@ -25,6 +25,9 @@
 #include "structure/fields/commands/LoadVolumeFieldCmd.h"
 #include "structure/materials/commands/GetMaterialInformationCmd.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
+#include "view/video/commands/KeyFrameVideoCMD.h"
+#include "view/video/commands/ExportMPGCmd.h"
+#include "view/video/commands/LoadForVideoCMD.h"
 
 #include <iterator>
 
@@ -186,7 +189,20 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
 };
 
+// The video commands: the dialog's rotation, slice and image videos, and
+// the per-frame load and the key-frame video of the timeline editor.
+const CmdTableEntry videoCommands[] = {
+    {"Emitrex:ExportMPGCmd", make<ExportMPGCmd>, false},
+    {"Tessaro:LoadForVideoCMD", make<LoadForVideoCMD>, false},
+    {"Emitrex:KeyFrameVideoCMD", make<KeyFrameVideoCMD>, false},
+};
+
 }  // namespace
+
+void addVideoCommands()
+{
+    addCommandTable(videoCommands, std::size(videoCommands));
+}
 
 void addResultCommands()
 {

@@ -16,5 +16,7 @@ void addSolverCommands();
 void addResultCommands();
 // The pore space and structure statistics commands.
 void addAnalysisCommands();
+// The video commands the video dialog and macros run.
+void addVideoCommands();
 
 }  // namespace tessaro

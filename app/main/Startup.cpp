@@ -413,6 +413,7 @@ int runApplication(int argc, char** argv)
     addAnalysisCommands();
     addRemoteCommands();
     addResultCommands();
+    addVideoCommands();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace tessaro {
@@ -91,6 +92,21 @@ public:
     // Whether the 3D view draws particle spheres with shaders (OpenGL 2.0
     // and 3.2), which have no subdivision depth; false without a view.
     virtual bool particleShadersAvailable() { return false; }
+
+    // The video export's frame sources. The 2D view: its slice count along
+    // its direction (0 without a structure), the shown slice (from 1), and
+    // whether its picture carries the colour bar and the status strip.
+    virtual int sliceCount2d() { return 0; }
+    virtual void setSlice2d(int /*slice*/) {}
+    virtual bool colorBarDrawn2d() { return false; }
+    virtual bool statusBarDrawn2d() { return false; }
+    // The viewport the 3D view projects into, set as a resize of the view
+    // would, without resizing it.
+    virtual void setViewportSize3d(int /*width*/, int /*height*/) {}
+    // The 3D camera's orientation as the quaternion w, x, y, z; false
+    // without a view.
+    virtual bool cameraOrientation3d(std::array<double, 4>& /*q*/) { return false; }
+    virtual void setCameraOrientation3d(const std::array<double, 4>& /*q*/) {}
 };
 
 }  // namespace tessaro

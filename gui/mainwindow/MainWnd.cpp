@@ -85,6 +85,8 @@
 #include "view/viewers/colormaps/editor/ColorDialog.h"
 #include "view/viewers/particles/ParticlesState.h"
 #include "view/video/KeyFrameDialogx.h"
+#include "view/video/widgets/VideoDialog2016.h"
+#include "view/video/widgets/VideoDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -320,8 +322,10 @@ void MainWnd::createViewArea()
             guarded->componentCount = -1;
     });
     m_macroExeDialog = new MacroExeDialog(this);
+    m_videoDialog = new VideoDialog(this);
     m_voxelSelectionDialog = new VoxelSelectionDialog(this);
     m_tadSelectionDialog = new TADSelectionDialog(this);
+    m_videoDialog2016 = new VideoDialog2016(this);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = createViewControlTabs2D(this);
@@ -415,8 +419,8 @@ void MainWnd::createActions()
     saveStructure->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     connectTo(saveStructure, &MainWnd::saveFiberAs);
     connectTo(makeAction(QStringLiteral("Save Image as..."), this, ":/SaveImageIcon"), &MainWnd::saveImageAs);
-    pendingEntry(QStringLiteral("Save Video as... (old version)"));
-    pendingEntry(QStringLiteral("Save Video as... (new keyframe version)"));
+    connectTo(makeAction(QStringLiteral("Save Video as... (old version)"), this), &MainWnd::saveVideoAs);
+    connectTo(pendingEntry(QStringLiteral("Save Video as... (new keyframe version)")), &MainWnd::ShowVideoDialog2016);
     QAction* saveTriangulation = makeAction(QStringLiteral("Save Triangulation as..."), this);
     saveTriangulation->setEnabled(false);
     connectTo(saveTriangulation, &MainWnd::saveSTLAs);
@@ -844,6 +848,10 @@ void MainWnd::createMenus()
                 else
                     connect(entry, &QAction::triggered, this, &MainWnd::yurmikTestFunc);
             }
+            if (QString::fromLatin1(text) == QLatin1String("VideoDialog2016")) {
+                entry->setEnabled(true);
+                connect(entry, &QAction::triggered, this, &MainWnd::ShowVideoDialog2016);
+            }
             if (QString::fromLatin1(text) == QLatin1String("Depth Overlay")) {
                 entry->setEnabled(true);
                 connect(entry, &QAction::triggered, this, &MainWnd::DepthOverlay);
@@ -1024,9 +1032,8 @@ void MainWnd::setStructureItemsEnabled(bool enabled)
 {
     for (const char* text : {"Save Structure as...", "Delete Structure", "Save Image as...", "Load Particles ..."})
         action(QString::fromLatin1(text))->setEnabled(enabled);
-    // Video saving comes with the video panels.
-    m_videoMenu->setEnabled(false);
-    m_videoButton->setEnabled(false);
+    m_videoMenu->setEnabled(enabled);
+    m_videoButton->setEnabled(enabled);
 }
 
 void MainWnd::updateStructure()
@@ -1534,6 +1541,13 @@ void putUnder(const QString& block, Fill fill)
 
 }  // namespace
 
+bool MainWnd::saveVideoAs()
+{
+    m_videoDialog->show();
+    m_videoDialog->updateModeLists();
+    return true;
+}
+
 bool MainWnd::saveImageAs()
 {
     const QString filter = QStringLiteral(
@@ -1808,6 +1822,13 @@ void MainWnd::showView(bool on)
     else if (m_show2D->isChecked())
         show2DView(on);
     m_fullScreen->setEnabled(on);
+    refreshVideoChoices();
+}
+
+void MainWnd::refreshVideoChoices()
+{
+    if (m_videoDialog)
+        m_videoDialog->updateModeLists();
 }
 
 void MainWnd::to3DAnimView()
@@ -1859,8 +1880,11 @@ void MainWnd::show2DView(bool on)
             m_pages->setCurrentWidget(m_view2D);
         m_tabs2D->show();
         action(QStringLiteral("Save Video as... (new keyframe version)"))->setEnabled(false);
+        if (m_videoDialog2016)
+            m_videoDialog2016->hide();
     } else if (!on) {
         m_tabs2D->hide();
+        action(QStringLiteral("Save Video as... (new keyframe version)"))->setEnabled(true);
         if (m_view2D && m_pages->currentWidget() == m_view2D)
             m_pages->setCurrentWidget(m_startPage);
     }
@@ -1889,6 +1913,7 @@ void MainWnd::show3DView(bool on)
         if (m_view3D && m_pages->currentWidget() == m_view3D)
             m_pages->setCurrentWidget(m_startPage);
     }
+    refreshVideoChoices();
 }
 
 QWidget* MainWnd::fullScreenTarget() const
@@ -2312,6 +2337,11 @@ void MainWnd::ShowColorDialog()
     dialog->exec();
 }
 
+void MainWnd::ShowVideoDialog2016()
+{
+    m_videoDialog2016->show();
+}
+
 void MainWnd::ShowKeyFrameDialog()
 {
     KeyFrameDialogx dialog(100);
@@ -2421,6 +2451,7 @@ void MainWnd::stepAsideForRun()
     else if (m_show2D->isChecked())
         show2DView(false);
     m_fullScreen->setEnabled(false);
+    refreshVideoChoices();
 }
 
 void MainWnd::beginModuleRun(const QString& module)

@@ -24,6 +24,7 @@ class QToolButton;
 namespace tessaro {
 
 class ColorsDialog;
+class VideoDialog2016;
 class ComponentGraph;
 class LastProjDirMenu;
 class MacroExeDialog;
@@ -33,6 +34,7 @@ class RenderMenu;
 class StatusBox;
 class TADSelectionDialog;
 class VarBool;
+class VideoDialog;
 class ViewDialog;
 class ViewStatusMenu;
 class VoxelSelectionDialog;
@@ -111,8 +113,10 @@ public:
     ColorsDialog* colorsDialog() const { return m_colorsDialog; }
     ViewDialog* viewDialog() const { return m_viewDialog; }
     MacroExeDialog* macroExeDialog() const { return m_macroExeDialog; }
+    VideoDialog* videoDialog() const { return m_videoDialog; }
     VoxelSelectionDialog* voxelSelectionDialog() const { return m_voxelSelectionDialog; }
     TADSelectionDialog* tadSelectionDialog() const { return m_tadSelectionDialog; }
+    VideoDialog2016* videoDialog2016() const { return m_videoDialog2016; }
     // Made when first shown: the session macro it follows comes after the
     // window at start-up.
     SessionMacroDialog* sessionDialog() const { return m_sessionDialog; }
@@ -170,6 +174,7 @@ public slots:
     bool saveTUFAsRaw();
     bool saveSTLAs();
     bool saveImageAs();
+    bool saveVideoAs();
     void compressTsr();
     void loadPartFileDialog();
     void clear();
@@ -229,6 +234,8 @@ public slots:
     void ShowColorDialog();
     // The key-frame table dialog over frames 0..100, modal.
     void ShowKeyFrameDialog();
+    // The window's key-frame video editor, shown without being modal.
+    void ShowVideoDialog2016();
     void analyzeMatrix();
     void resetAllCurrentToStartup();
     void resetAllCurrentToBuiltin();
@@ -274,6 +281,8 @@ protected:
 
 private:
     void createViewArea();
+    // The video panel's animation choices follow the shown view.
+    void refreshVideoChoices();
     void createStatusBox();
     void createModulePanels();
     void createActions();
@@ -309,7 +318,9 @@ private:
     MacroExeDialog* m_macroExeDialog = nullptr;
     VoxelSelectionDialog* m_voxelSelectionDialog = nullptr;
     TADSelectionDialog* m_tadSelectionDialog = nullptr;
+    VideoDialog2016* m_videoDialog2016 = nullptr;
     SessionMacroDialog* m_sessionDialog = nullptr;
+    VideoDialog* m_videoDialog = nullptr;
     std::vector<QWidget*> m_panelList;
     QHash<QString, QWidget*> m_panels;
 

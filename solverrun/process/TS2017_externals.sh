@@ -36,6 +36,8 @@ esac
 
 # The text editor of the "editor" script; any program taking a file name will do.
 editorpath=xdg-open
+# The video encoder of the "animate" and "h264" scripts, called with ffmpeg's options.
+encoderpath=ffmpeg
 
 # Programs are looked up beside this script first, then on PATH.
 locate() {
@@ -128,7 +130,42 @@ case "$script" in
   vodaziz) require vodaziz; run "$program" "${args[@]}" ;;
   zip) require zip; run "$program" "${args[@]}" ;;
   uzip) require unzip; run "$program" "${args[@]}" ;;
-  animate|h264) require ffmpeg; run "$program" "${args[@]}" ;;
+  h264)
+    # <frame count> <video file> <printf pattern of the numbered PNG frames>
+    [ ${#args[@]} -ge 3 ] || fail "script 'h264' needs the frame count, the video file and the frame pattern"
+    require "$encoderpath"
+    run "$program" -nostdin -y -loglevel error -framerate 25 -start_number 1 -i "${args[2]}" \
+      -frames:v "${args[0]}" -c:v libx264 -pix_fmt yuv420p "${args[1]}" ;;
+  animate)
+    # <parameter file> <processes>: OUTPUT, INPUT_DIR and the frame list
+    # between INPUT and END_INPUT; each listed file is one video frame.
+    [ ${#args[@]} -ge 1 ] || fail "script 'animate' needs the parameter file"
+    [ -r "${args[0]}" ] || fail "cannot read the parameter file '${args[0]}'"
+    require "$encoderpath"
+    output= inputDir= inList=0
+    list="${args[0]%.*}.ffconcat"
+    printf 'ffconcat version 1.0\n' >"$list" || fail "cannot write '$list'"
+    while IFS= read -r line || [ -n "$line" ]; do
+      case "$line" in
+        "OUTPUT "*) output=${line#OUTPUT } ;;
+        "INPUT_DIR "*) inputDir=${line#INPUT_DIR } ;;
+        INPUT) inList=1 ;;
+        END_INPUT) inList=0 ;;
+        *) if [ $inList -eq 1 ] && [ -n "$line" ]; then
+             file="$inputDir/$line"
+             printf "file '%s'\nduration 0.04\n" "${file//\'/\'\\\'\'}" >>"$list"
+           fi ;;
+      esac
+    done <"${args[0]}"
+    [ -n "$output" ] || fail "the parameter file '${args[0]}' names no OUTPUT"
+    # The encoder's progress as the "FRAME <n> (I)" lines the caller reads.
+    "$program" -nostdin -y -loglevel error -nostats -progress pipe:1 -f concat -safe 0 -i "$list" \
+      -c:v mpeg1video -q:v 4 -r 25 "$output" | while IFS= read -r line; do
+        case "$line" in frame=*) echo "FRAME ${line#frame=} (I)" ;; esac
+      done
+    status=${PIPESTATUS[0]}
+    rm -f -- "$list"
+    exit "$status" ;;
   tabellix)
     program=$(locate localc) || program=$(locate libreoffice) || program=
     [ -n "$program" ] || exitCode=127 fail "no spreadsheet program ('localc' or 'libreoffice') is installed"

@@ -25,6 +25,7 @@
 #include "view/overlays/LogoState.h"
 #include "app/viewcommands/ViewOptions.h"
 #include "view/scene/GLCamera.h"
+#include "structure/grid/VG.h"
 
 #include <QAction>
 #include <QOpenGLContext>
@@ -292,6 +293,53 @@ bool AppViewHost::particleShadersAvailable()
         return false;
     }
     return shadersSupported() && geometryShadersSupported();
+}
+
+int AppViewHost::sliceCount2d()
+{
+    Renderer2D& renderer = Renderer2D::instance();
+    const VG* vg = renderer.structure();
+    if (!vg)
+        return 0;
+    const int axis = std::clamp(renderer.state().direction.value(), 0, 2);
+    return axis == 0 ? vg->nx() : axis == 1 ? vg->ny() : vg->nz();
+}
+
+void AppViewHost::setSlice2d(int slice)
+{
+    Renderer2D::instance().state().slice.set(slice);
+}
+
+bool AppViewHost::colorBarDrawn2d()
+{
+    return Renderer2D::instance().colorBarFits();
+}
+
+bool AppViewHost::statusBarDrawn2d()
+{
+    return Renderer2D::instance().statusBarHeight() > 0;
+}
+
+void AppViewHost::setViewportSize3d(int width, int height)
+{
+    if (GLWidget* view = GLWidget::existingInstance())
+        view->setSize(width, height);
+}
+
+bool AppViewHost::cameraOrientation3d(std::array<double, 4>& q)
+{
+    GLWidget* view = GLWidget::existingInstance();
+    if (!view)
+        return false;
+    const Quaternion& o = view->getCamera().getOrientation();
+    q = {o.w, o.x, o.y, o.z};
+    return true;
+}
+
+void AppViewHost::setCameraOrientation3d(const std::array<double, 4>& q)
+{
+    if (GLWidget* view = GLWidget::existingInstance())
+        view->getCamera().setOrientation(Quaternion{q[0], q[1], q[2], q[3]});
 }
 
 }  // namespace tessaro

@@ -33,6 +33,13 @@ public:
     void setMaterialVisible(int material, bool visible) override;
     void runAsDialog(Cmd& cmd) override;
     bool particleShadersAvailable() override;
+    int sliceCount2d() override;
+    void setSlice2d(int slice) override;
+    bool colorBarDrawn2d() override;
+    bool statusBarDrawn2d() override;
+    void setViewportSize3d(int width, int height) override;
+    bool cameraOrientation3d(std::array<double, 4>& q) override;
+    void setCameraOrientation3d(const std::array<double, 4>& q) override;
 };
 
 }  // namespace tessaro

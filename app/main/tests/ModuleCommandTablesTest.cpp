@@ -59,6 +59,22 @@ TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
     }
 }
 
+TEST(ModuleCommandTablesTest, VideoNamesCreateTheirCommands)
+{
+    addVideoCommands();
+    const struct
+    {
+        const char* name;
+        int structureEffect;
+    } commands[] = {{"Emitrex:ExportMPGCmd", 0}, {"Tessaro:LoadForVideoCMD", 2}};
+    for (const auto& c : commands) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(c.name));
+        ASSERT_NE(cmd, nullptr) << c.name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(cmd->modifiesStructure(), c.structureEffect) << c.name;
+    }
+}
+
 TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
 {
     addAnalysisCommands();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -239,6 +240,38 @@ QByteArray pressureContainer(int nx, int ny, int nz)
         std::memcpy(values.data() + i * int(sizeof(float)), &v, sizeof(float));
     }
     return header + values;
+}
+
+TEST_F(ProgramTest, MacroMakesAVideoOfAnImageFolderWithTheEncoderOnPath)
+{
+    // A stand-in encoder records its arguments and writes the video file.
+    QDir().mkpath(folder + "/bin");
+    QFile encoder(folder + "/bin/ffmpeg");
+    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
+    encoder.write("#!/usr/bin/env bash\nprintf '%s\\n' \"$@\" > ffmpeg_args.txt\nprintf video > \"${@: -1}\"\n");
+    encoder.close();
+    encoder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(folder + "/frames");
+    QImage frame(16, 16, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    ASSERT_TRUE(frame.save(folder + "/frames/a.png"));
+    ASSERT_TRUE(frame.save(folder + "/frames/b.png"));
+    writeMacro("video.tmc", "Emitrex:ExportMPGCmd {\nFileName " + folder + "/shots.mp4\nVideoMode 1\nRepeatFrames 2\n"
+                            "VideoQuality 0\nQualityPattern IBP\nDirName " + folder + "/frames\nKeepImages true\n}");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder + "/bin") + ':' + path);
+    const ProgramRun result = run({"-s", "video.tmc"});
+    qputenv("PATH", path);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    QFile video(folder + "/shots.mp4");
+    ASSERT_TRUE(video.open(QIODevice::ReadOnly)) << result.output.toStdString();
+    EXPECT_EQ(video.readAll(), "video");
+    QFile arguments(folder + "/ffmpeg_args.txt");
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(arguments.readAll()).split('\n');
+    EXPECT_EQ(args.value(args.indexOf("-frames:v") + 1), "4");
+    // Two images, each twice; the source images stay as asked.
+    EXPECT_EQ(QDir(folder + "/frames").entryList({"*.png"}).size(), 2);
 }
 
 TEST_F(ProgramTest, MacroLoadsAndDeletesAVolumeFieldOfTheCore)

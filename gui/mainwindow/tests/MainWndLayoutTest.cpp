@@ -154,10 +154,13 @@ TEST_F(MainWndLayoutTest, MenusStandInTheirOrder)
     EXPECT_EQ(window.action("Open Results (*.tsr) ...")->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_TRUE(window.action("Open Structure (*.tst, *.tad) ...")->shortcut().isEmpty());
     EXPECT_EQ(window.action("Full Screen")->shortcutContext(), Qt::ApplicationShortcut);
-    // Entries of dialogs this build lacks are there but disabled.
-    EXPECT_FALSE(window.action("Save Video as... (old version)")->isEnabled());
-    window.installEntry("Save Video as... (old version)", [] {});
+    // Both video panels open outside the 2D view; an entry waiting for its
+    // data becomes live once a handler is installed.
     EXPECT_TRUE(window.action("Save Video as... (old version)")->isEnabled());
+    EXPECT_TRUE(window.action("Save Video as... (new keyframe version)")->isEnabled());
+    EXPECT_FALSE(window.action("Save Triangulation as...")->isEnabled());
+    window.installEntry("Save Triangulation as...", [] {});
+    EXPECT_TRUE(window.action("Save Triangulation as...")->isEnabled());
     EXPECT_TRUE(window.action("Edit Material Data Base ...")->isEnabled());
 }
 

@@ -142,6 +142,28 @@ void previousPass(PolarizationEigenstrainImage& field, ElasticityHyperelasticity
     });
 }
 
+// This field holding increments d at the current field's values c: every
+// d replaced by op(site, p, c, d), p the previous field's value (zeros
+// without one).
+template <typename Op>
+void incrementPass(PolarizationEigenstrainImage& field, ElasticityHyperelasticityImage* previous,
+                   ElasticityHyperelasticityImage& current, const SchemeContext& c, Op&& op)
+{
+    if (current.size() != field.size() || (previous != nullptr && previous->size() != field.size()))
+        fatalInputError("The increment " + field.name() + " and the field " + current.name() + " need one layout");
+    const FieldView view = field.pointView(), at = current.pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : view;
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* p = view.point(i, j, k, l);
+        double d[6], old[6] = {0, 0, 0, 0, 0, 0}, out[6];
+        std::copy(p, p + 6, d);
+        if (previous != nullptr)
+            std::copy(before.point(i, j, k, l), before.point(i, j, k, l) + 6, old);
+        op(siteOf(c, i, j, k, l), old, at.point(i, j, k, l), d, out);
+        std::copy(out, out + 6, p);
+    });
+}
+
 // The stored doubles of a field in Fourier space as complex six-vectors:
 // (re, im) pairs of six components per point and coefficient.
 constexpr std::uint64_t kChunk = 12;
@@ -391,6 +413,48 @@ void PolarizationEigenstrainImage::reflectPass(const SchemeContext& c)
     });
 }
 
+void PolarizationEigenstrainImage::reflectFromPreviousPass(const SchemeContext& c,
+                                                          ElasticityHyperelasticityImage* previous, bool linearise)
+{
+    const Reference& reference = handOverReference(c);
+    previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
+        pointReflectedValueFromPrevious(reference, reference, site, p, n, out, linearise);
+    });
+}
+
+void PolarizationEigenstrainImage::responseToIncrementPass(const SchemeContext& c,
+                                                          ElasticityHyperelasticityImage* previous,
+                                                          ElasticityHyperelasticityImage& current)
+{
+    const Reference& reference = handOverReference(c);
+    incrementPass(*this, previous, current, c,
+                  [&](const PointSite& site, const double* p, const double* at, const double* d, double* out) {
+                      pointResponseToIncrement(reference, reference, site, p, at, d, out);
+                  });
+}
+
+void PolarizationEigenstrainImage::dualValueToIncrementPass(const SchemeContext& c,
+                                                           ElasticityHyperelasticityImage* previous,
+                                                           ElasticityHyperelasticityImage& current)
+{
+    const Reference& reference = handOverReference(c);
+    incrementPass(*this, previous, current, c,
+                  [&](const PointSite& site, const double* p, const double* at, const double* d, double* out) {
+                      pointDualValueToIncrement(reference, reference, site, p, at, d, out);
+                  });
+}
+
+void PolarizationEigenstrainImage::reflectToIncrementPass(const SchemeContext& c,
+                                                         ElasticityHyperelasticityImage* previous,
+                                                         ElasticityHyperelasticityImage& current)
+{
+    const Reference& reference = handOverReference(c);
+    incrementPass(*this, previous, current, c,
+                  [&](const PointSite& site, const double* p, const double* at, const double* d, double* out) {
+                      pointReflectedValueToIncrement(reference, reference, site, p, at, d, out);
+                  });
+}
+
 // ---- the point operations -------------------------------------------------
 
 template <bool P>
@@ -406,6 +470,13 @@ void PolarizationEigenstrainTwin<P>::referenceTensorProduct(const Reference& ref
     for (int a = 3; a < 6; ++a)
         result[a] = m(a, a) * v[a];
     std::copy(result, result + 6, out);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::referenceTensorProductAt(const PointSite&, const Reference& reference,
+                                                              const double* v, double* out) const
+{
+    referenceTensorProduct(reference, v, out);
 }
 
 template <bool P>
@@ -532,12 +603,72 @@ void PolarizationEigenstrainTwin<P>::pointReflectedValueToIncrement(const Refere
 template <bool P>
 void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load)
 {
+    schemeStep(c, load, nullptr);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load, FFTImage& strain)
+{
+    if (!P)
+        fatalInputError("falsch");
+    if (!c.keywords->hasDefaultAlphaBeta()) {
+        schemeStep(c, load, &strain);
+        return;
+    }
+    schemeStep(c, load, nullptr);
+    addExternalForce(c, strain);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::schemeStep(const SchemeContext& c, const double* load, FFTImage* strain)
+{
     checkSchemeSupported(*this, c);
     const bool general = !c.keywords->hasDefaultAlphaBeta();
-    if (general)
+    if (general) {
         this->responsePass(c);
-    else
+        // The force's strain has zero mean and no Nyquist part: added before
+        // the transform it is the term added to the coefficients.
+        if (strain != nullptr)
+            addExternalForceGeneral(c, *strain);
+    } else {
         this->reflectPass(c);
+    }
+    transformedStep(c, load);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
+                                                         ElasticityHyperelasticityImage* previous, const double* load)
+{
+    nonlinearSchemeStep(c, previous, load, false);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
+                                                         ElasticityHyperelasticityImage* previous, const double* load,
+                                                         bool useLinearizedLaw)
+{
+    checkSchemeSupported(*this, c);
+    if (previous != nullptr && previous->size() != this->size())
+        fatalInputError("The field " + this->name() + " and its previous field " + previous->name() +
+                        " need one layout");
+    if (!c.keywords->hasDefaultAlphaBeta()) {
+        // The responses replace the values as in a conversion, but the field
+        // still holds its iterate: the buffer state stays.
+        const Reference& reference = handOverReference(c);
+        previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
+            pointResponseFromPrevious(reference, reference, site, p, n, out, useLinearizedLaw);
+        });
+    } else {
+        this->reflectFromPreviousPass(c, previous, useLinearizedLaw);
+    }
+    transformedStep(c, load);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, const double* load)
+{
+    const bool general = !c.keywords->hasDefaultAlphaBeta();
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
     const std::vector<double> means = macroscopicMeanValue(c, load);
@@ -658,7 +789,25 @@ void PolarizationEigenstrainTwin<P>::addExternalForce(const SchemeContext& c, FF
     const FieldView source = strain.fieldView();
     kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         double* x = target.point(i, j, k, l);
-        referenceCombination(r, -2.0, source.point(i, j, k, 0), x, x);
+        // One strain for all points, or one per point.
+        const double* e = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
+        referenceCombination(r, -2.0, e, x, x);
+    });
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::addExternalForceGeneral(const SchemeContext&, FFTImage& strain)
+{
+    if (!P)
+        fatalInputError("falsch");
+    const FieldView target = this->pointView();
+    const FieldView source = strain.fieldView();
+    kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* y = target.point(i, j, k, l);
+        // One strain for all points, or one per point.
+        const double* e = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
+        for (int m = 0; m < 6; ++m)
+            y[m] += e[m];
     });
 }
 
@@ -701,6 +850,37 @@ template <bool P>
 double PolarizationEigenstrainTwin<P>::squaredDistanceFromZeroLoad()
 {
     return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
+}
+
+template <bool P>
+double PolarizationEigenstrainTwin<P>::linearizedStressConvergenceMeasure(const SchemeContext& c,
+                                                                         ElasticityHyperelasticityImage* previous,
+                                                                         ElasticityHyperelasticityImage& current)
+{
+    if (current.size() != this->size() || (previous != nullptr && previous->size() != this->size()))
+        fatalInputError("The correction " + this->name() + " and the field " + current.name() + " need one layout");
+    const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const FieldView view = this->pointView(), at = current.pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : view;
+    const double zeros[6] = {0, 0, 0, 0, 0, 0};
+    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const PointSite site = siteOf(c, i, j, k, l);
+        const double* p = previous != nullptr ? before.point(i, j, k, l) : zeros;
+        const double* value = at.point(i, j, k, l);
+        const double* d = view.point(i, j, k, l);
+        double a[6], b[6];
+        if constexpr (P) {
+            pointDualValueFromPrevious(reference, reference, site, p, value, a, false);
+            pointDualValueToIncrement(reference, reference, site, p, value, d, b);
+        } else {
+            pointResponseFromPrevious(reference, reference, site, p, value, a, false);
+            pointResponseToIncrement(reference, reference, site, p, value, d, b);
+        }
+        double s = 0.0;
+        for (int m = 0; m < 6; ++m)
+            s += (b[m] - a[m]) * (b[m] - a[m]);
+        return view.weights[l] * s;
+    });
 }
 
 template <bool P>

@@ -67,6 +67,10 @@ public:
     // polarization, the strain of an eigenstrain); the reflection 2 R y + x
     // is what the default scheme transforms.
     virtual void referenceTensorProduct(const Reference& reference, const double* v, double* out) const = 0;
+    // The same product asked for at a point: the medium is homogeneous, so
+    // the site is not read.
+    virtual void referenceTensorProductAt(const PointSite& site, const Reference& reference, const double* v,
+                                          double* out) const = 0;
     virtual void pointResponse(const Reference& reference, const PointSite& site, const double* x,
                                double* out) const = 0;
     virtual void pointDualValue(const Reference& reference, const PointSite& site, const double* x,
@@ -115,11 +119,24 @@ public:
 
     // The body force's part of a step, added after it: with e_f the strain
     // the force causes in the reference medium (zero mean, one value per
-    // voxel), the default scheme's polarization gains 2 C0 e_f = -2 R e_f:
-    // its step maps x to tau + 2 C0 eps for the strain eps of the Lippmann-
-    // Schwinger update, which the force raises by e_f. The eigenstrain field
-    // and the general scheme have no such term and end the run.
+    // voxel or per point), the default scheme's polarization gains
+    // 2 C0 e_f = -2 R e_f: its step maps x to tau + 2 C0 eps for the strain
+    // eps of the Lippmann-Schwinger update, which the force raises by e_f.
+    // The eigenstrain field has no such term and ends the run, as does a
+    // call under the general scheme, whose term is inside its step.
     virtual void addExternalForce(const SchemeContext& context, FFTImage& strain) = 0;
+    // The general scheme's term, added to the responses y before they are
+    // transformed: e_f itself. At the solution sigma carries the force, so
+    // Gamma0 sigma = e_f; e_f is compatible, so G'(e_f) = 0 and
+    // R Gamma0 R e_f = C0 e_f: the added e_f cancels the first and adds
+    // nothing to the second, and the fixed point stays the solution. The
+    // eigenstrain field ends the run as addExternalForce does.
+    virtual void addExternalForceGeneral(const SchemeContext& context, FFTImage& strain) = 0;
+    // One scheme step under the load with the body force's strain: the
+    // default scheme's step followed by addExternalForce, the general
+    // scheme's with addExternalForceGeneral inside.
+    using ElasticityImage::linearSchemeStep;
+    virtual void linearSchemeStep(const SchemeContext& context, const double* load, FFTImage& strain) = 0;
 
     // Passes over every point of the field: each value x replaced by
     // pointResponse, pointDualValue or pointReflectedValue of it, after the
@@ -128,6 +145,19 @@ public:
     void responsePass(const SchemeContext& context);
     void dualValuePass(const SchemeContext& context);
     void reflectPass(const SchemeContext& context);
+    // The same with the previous field's values as the laws' history (zeros
+    // without one): every value n replaced by pointReflectedValueFromPrevious.
+    void reflectFromPreviousPass(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                 bool linearise);
+    // This field holding increments d at the current field's values c (same
+    // layout; history as above): every d replaced by pointResponseToIncrement,
+    // pointDualValueToIncrement or pointReflectedValueToIncrement.
+    void responseToIncrementPass(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                 ElasticityHyperelasticityImage& current);
+    void dualValueToIncrementPass(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current);
+    void reflectToIncrementPass(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                ElasticityHyperelasticityImage& current);
 
     // The temperature changes of the step and of the solve at hand (the
     // step's plus the increment in the thermal load case): the laws are
@@ -166,6 +196,15 @@ public:
     using PolarizationEigenstrainImage::PolarizationEigenstrainImage;
 
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    void linearSchemeStep(const SchemeContext& context, const double* load, FFTImage& strain) override;
+    // The step with the laws' responses relative to the previous field's
+    // values (zeros without one), through their increment form with
+    // useLinearizedLaw: the default scheme reflects every point from its
+    // previous value, the general one takes the responses so.
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             const double* load) override;
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             const double* load, bool useLinearizedLaw) override;
     // A load of the unknown itself is its mean. A load of the solution
     // quantity e: m + 2 M0 e in the default scheme (m the reflected field's
     // mean, M0 = C0, resp. S0), m_W + beta R (e - m_y) in the general one (the
@@ -174,6 +213,14 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    // For a correction d of the current field c (previous values p, zeros
+    // without a previous field): the weighted squares of the stress-type
+    // point value through the increment less the one from the previous
+    // value; for the polarization its dual R y + c (so R times the strain
+    // change: the reference medium's stress of it), for the eigenstrain its
+    // response (the stress change). All six components count once.
+    double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                              ElasticityHyperelasticityImage& current) override;
 
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
     {
@@ -211,6 +258,8 @@ public:
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
 
     void referenceTensorProduct(const Reference& reference, const double* v, double* out) const override;
+    void referenceTensorProductAt(const PointSite& site, const Reference& reference, const double* v,
+                                  double* out) const override;
     void pointResponse(const Reference& reference, const PointSite& site, const double* x,
                        double* out) const final;
     void pointDualValue(const Reference& reference, const PointSite& site, const double* x,
@@ -237,6 +286,7 @@ public:
     void prescribedMeanGeneral(const SchemeContext& context, ElasticityHyperelasticityImage& w, const double* load,
                                std::uint64_t q, double* out) override;
     void addExternalForce(const SchemeContext& context, FFTImage& strain) override;
+    void addExternalForceGeneral(const SchemeContext& context, FFTImage& strain) override;
 
     void setTemperatureChanges(double step, double current) override
     {
@@ -248,6 +298,12 @@ public:
         const Voigt6x6& m) override;
 
 private:
+    // One step; the general scheme adds the force's strain (when given) to
+    // the responses before they are transformed.
+    void schemeStep(const SchemeContext& context, const double* load, FFTImage* strain);
+    // The rest of a step once the point pass has run: the transform, the
+    // Green step and the mean of the scheme, the transform back.
+    void transformedStep(const SchemeContext& context, const double* load);
     // The temperature at which the stored values of load case k (less those
     // of the step with a base) turn into their quantities: the increment in
     // the thermal case, and the step's without a base.

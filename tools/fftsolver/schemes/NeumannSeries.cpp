@@ -74,14 +74,19 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
         else
             field.resetToZeroLoad();
     }
-    field.linearSchemeStep(context, load.data());
-    ++counters.matrixVectorProductCounter;
-    // The polarization's unknown is no strain: its field adds the force's term.
+    // The polarization's unknown is no strain: its step takes the force's term.
     auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
-    if (bodyForce && family)
-        family->addExternalForce(context, *bodyForce);
-    else if (bodyForce)
-        addBodyForceStrain(field, *bodyForce);
+    const auto schemeStep = [&] {
+        if (bodyForce && family) {
+            family->linearSchemeStep(context, load.data(), *bodyForce);
+        } else {
+            field.linearSchemeStep(context, load.data());
+            if (bodyForce)
+                addBodyForceStrain(field, *bodyForce);
+        }
+        ++counters.matrixVectorProductCounter;
+    };
+    schemeStep();
 
     StopStores stores;
     DivergenceStores divergence;
@@ -98,12 +103,7 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        field.linearSchemeStep(context, load.data());
-        ++counters.matrixVectorProductCounter;
-        if (bodyForce && family)
-            family->addExternalForce(context, *bodyForce);
-        else if (bodyForce)
-            addBodyForceStrain(field, *bodyForce);
+        schemeStep();
         const bool done = chain.iterate(
             [&] { return simpleStopTest(field, keywords, step, i, stores, reference, env); },
             [&] { return divergenceStopTest(field, context, keywords, step, i, divergence, env); },

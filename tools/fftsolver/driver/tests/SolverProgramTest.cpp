@@ -2067,6 +2067,67 @@ print("ok")
     }
 }
 
+// The polarization field under a body force, in the default and the general
+// (alpha, beta) scheme: the homogeneous cube's strain is the closed form of
+// the continuous operator under "Basic" and meets the discrete equilibrium
+// of "Q1FE" (along x its eight points see the centre's strain).
+TEST(SolverProgram, BodyForceOnThePolarizationFieldInBothSchemes)
+{
+    const double pi = 3.141592653589793, b0 = 5000.0;
+    const std::uint64_t n = 16;
+    const struct
+    {
+        const char* scheme;
+        const char* keys;
+    } cases[] = {{"Basic", ""},
+                 {"Basic", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"},
+                 {"Q1FE", ""},
+                 {"Q1FE", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.keys);
+        const fs::path folder = solidCubeRun(
+            std::string("polarizationforce") + std::to_string(run++),
+            std::string(c.keys) + "input:Scheme " + c.scheme +
+                "\ninput:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"
+                "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 500\n"
+                "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                "output:StrainComponents X Y Z YZ XZ XY\n",
+            n, 4, 2);
+        writeForceFile(folder / "force.tsj", n, 4, 2, [&](std::uint64_t x, int comp) {
+            return comp == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        std::string output;
+        const int rc = runCheck(folder, std::string("scheme = '") + c.scheme + "'\n" + R"(
+b0, n, h = 5000.0, 16, 1e-6
+L = n * h
+m = 0.3 / (1.3 * 0.4) + 2 / 2.6
+x = np.arange(n)
+img, names, a = cells("result.vti")
+e = a["Strain"].reshape(2, 4, n, 9).astype(float)
+exx = e[0, 0, :, 0]
+assert np.abs(e - e[:1, :1]).max() <= 1e-9 * np.abs(exx).max(), "not constant across y and z"
+if scheme == "Basic":
+    closed = b0 * L * np.cos(2 * np.pi * (x + 0.5) * h / L) / (2 * np.pi * m)
+    assert np.abs(exx - closed).max() <= 1e-6 * np.abs(closed).max(), np.abs(exx - closed).max()
+else:
+    f = b0 * np.sin(2 * np.pi * (x + 0.5) / n)
+    s = m * exx
+    d = (np.roll(s, -1) - s) / h
+    assert np.abs(d + f).max() <= 1e-5 * b0, np.abs(d + f).max()
+others = np.delete(e, [0], axis=3)
+assert np.abs(others).max() <= 1e-9 * np.abs(exx).max(), np.abs(others).max()
+print("ok")
+)",
+                                output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
+}
+
 // Force files the run cannot use end it before the solve with their texts
 // and code 1, as do the combinations the body force has no term for.
 TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)

@@ -528,8 +528,9 @@ TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperatu
     }
 }
 
-// A body force has a term in the default polarization scheme only: the
-// eigenstrain field and the general scheme end the run.
+// A body force has no term in the eigenstrain field, which ends the run;
+// the default scheme's term added after a step of the general scheme (whose
+// term is inside its step) ends it too.
 TEST(PolarizationFieldTest, BodyForceTermIsRefusedWhereTheSchemeHasNone)
 {
     const Isotropic phase{1.0, 0.3};
@@ -558,6 +559,14 @@ TEST(PolarizationFieldTest, BodyForceTermIsRefusedWhereTheSchemeHasNone)
             ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_EQ(std::string(e.what()), c.error);
         }
+        if (c.keys == kEigenstrain)
+            try {
+                dynamic_cast<PolarizationEigenstrainImage&>(*field).addExternalForceGeneral(setup.grid.context,
+                                                                                             strain);
+                ADD_FAILURE() << "the eigenstrain field took a body force";
+            } catch (const FatalInputError& e) {
+                EXPECT_EQ(std::string(e.what()), "falsch");
+            }
     }
 }
 
@@ -609,6 +618,228 @@ TEST(PolarizationFieldTest, PassesReplaceEveryPointByItsPointOperation)
                                 << i << " " << j << " " << k << " " << m;
                     }
             }
+        }
+    }
+}
+
+// The passes with a history and through an increment on a two-phase grid:
+// with previous values p, current values c and increments d (this field),
+// a linear law answers y(c + d) through the increment, the dual adds R y to
+// c, the reflection 2 R y to c + d; from the previous values the reflection
+// is 2 R y(n) + n, linearised or not. The buffer state and a pending save
+// stay, and a field of another layout is refused.
+TEST(PolarizationFieldTest, PassesWithHistoryAndIncrementsFollowTheClosedForms)
+{
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    const auto value = [](double scale, std::uint64_t m, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+        return scale * (0.01 * double(m + 1) - 0.003 * double(i + 2 * j + 3 * k)) + 0.001 * double(m * i);
+    };
+    const auto fill = [&](ElasticityHyperelasticityImage& f, double scale) {
+        for (std::uint64_t i = 0; i < 4; ++i)
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k)
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        f.valueAt(0, m, i, j, k) = value(scale, m, i, j, k);
+    };
+    const auto point = [&](double scale, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+        Vector6 v;
+        for (std::uint64_t m = 0; m < 6; ++m)
+            v(Eigen::Index(m)) = value(scale, m, i, j, k);
+        return v;
+    };
+    enum Pass { FromPrevious, FromPreviousLinearised, Response, Dual, Reflect };
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        PolarizationSetup setup(keys, 4, 2, 2, {soft, stiff});
+        layerAlongX(setup.grid, 2);
+        const bool polarization = std::string(keys) == kPolarization;
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        const Matrix6 rr = polarization ? Matrix6(-c0) : Matrix6(-c0.inverse());
+        auto previous = setup.field(), current = setup.field();
+        fill(*previous, -0.5);
+        fill(*current, 1.0);
+        for (const Pass pass : {FromPrevious, FromPreviousLinearised, Response, Dual, Reflect})
+            for (const bool withPrevious : {true, false}) {
+                SCOPED_TRACE(std::to_string(int(pass)) + (withPrevious ? " previous" : " zeros"));
+                auto field = setup.field();
+                auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
+                fill(*field, 0.3);
+                field->setStepFile("step.zuz", false);
+                ElasticityHyperelasticityImage* p = withPrevious ? previous.get() : nullptr;
+                switch (pass) {
+                case FromPrevious: twin.reflectFromPreviousPass(setup.grid.context, p, false); break;
+                case FromPreviousLinearised: twin.reflectFromPreviousPass(setup.grid.context, p, true); break;
+                case Response: twin.responseToIncrementPass(setup.grid.context, p, *current); break;
+                case Dual: twin.dualValueToIncrementPass(setup.grid.context, p, *current); break;
+                case Reflect: twin.reflectToIncrementPass(setup.grid.context, p, *current); break;
+                }
+                EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+                EXPECT_TRUE(field->stepSavePending());
+                for (std::uint64_t i = 0; i < 4; ++i) {
+                    const Isotropic& phase = setup.grid.at(i, 0, 0) == 0 ? soft : stiff;
+                    const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu());
+                    const Matrix6 y = polarization ? Matrix6((c + c0).inverse())
+                                                   : Matrix6((c.inverse() + c0.inverse()).inverse());
+                    for (std::uint64_t j = 0; j < 2; ++j)
+                        for (std::uint64_t k = 0; k < 2; ++k) {
+                            const Vector6 d = point(0.3, i, j, k), at = point(1.0, i, j, k);
+                            Vector6 expected;
+                            if (pass == FromPrevious || pass == FromPreviousLinearised)
+                                expected = 2 * rr * y * d + d;
+                            else if (pass == Response)
+                                expected = y * (at + d);
+                            else if (pass == Dual)
+                                expected = rr * y * (at + d) + at;
+                            else
+                                expected = 2 * rr * y * (at + d) + at + d;
+                            for (std::uint64_t m = 0; m < 6; ++m)
+                                EXPECT_NEAR(field->valueAt(0, m, i, j, k), expected(Eigen::Index(m)), 1e-14)
+                                    << i << " " << j << " " << k << " " << m;
+                        }
+                }
+            }
+        // The product asked for at a point is the medium's, wherever.
+        auto field = setup.field();
+        auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
+        const auto& reference = twin.handOverReference(setup.grid.context);
+        PolarizationEigenstrainImage::PointSite site;
+        site.material = setup.grid.laws[1].get();
+        site.i = 3;
+        site.l = 0;
+        const Vector6 v = point(1.0, 1, 1, 0);
+        Vector6 out;
+        twin.referenceTensorProductAt(site, reference, v.data(), out.data());
+        EXPECT_LT((out - rr * v).lpNorm<Eigen::Infinity>(), 1e-15);
+
+        PolarizationSetup other(keys, 2, 2, 2, {soft});
+        auto small = other.field();
+        try {
+            twin.responseToIncrementPass(setup.grid.context, nullptr, *small);
+            ADD_FAILURE() << "a field of another layout was taken";
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(std::string(e.what()), "The increment E and the field E need one layout");
+        }
+    }
+}
+
+// The step with the laws' responses relative to a previous field: linear
+// laws keep no history, so on a contrast-10 laminate it is the plain step,
+// linearised or not, with or without a previous field, in both schemes
+// (the general one over two steps, its auxiliary field carried along).
+TEST(PolarizationFieldTest, HistoryStepOfLinearLawsIsThePlainStep)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
+    for (const char* formulation : {kPolarization, kEigenstrain})
+        for (const char* scheme : {"", "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"}) {
+            SCOPED_TRACE(std::string(formulation) + scheme);
+            PolarizationSetup setup(std::string(scheme) + formulation, 4, 2, 2, {soft, stiff});
+            layerAlongX(setup.grid, 2);
+            std::mt19937 random(11);
+            std::uniform_real_distribution<double> value(-0.02, 0.02);
+            auto start = setup.field(), previous = setup.field();
+            for (auto* f : {start.get(), previous.get()})
+                for (std::uint64_t n = 0; n < f->size(); ++n)
+                    f->data()[n] = value(random);
+            auto plain = setup.field();
+            plain->copyValuesFrom(*start);
+            for (int step = 0; step < 2; ++step)
+                plain->linearSchemeStep(setup.grid.context, load);
+            double size = 0.0;
+            for (std::uint64_t n = 0; n < plain->size(); ++n)
+                size = std::max(size, std::fabs(plain->data()[n]));
+            ASSERT_GT(size, 1e-3);
+            for (const bool linearise : {false, true})
+                for (const bool withPrevious : {true, false}) {
+                    SCOPED_TRACE(std::to_string(linearise) + std::to_string(withPrevious));
+                    auto field = setup.field();
+                    field->copyValuesFrom(*start);
+                    for (int step = 0; step < 2; ++step)
+                        field->nonlinearSchemeStep(setup.grid.context, withPrevious ? previous.get() : nullptr, load,
+                                                   linearise);
+                    EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+                    double worst = 0.0;
+                    for (std::uint64_t n = 0; n < field->size(); ++n)
+                        worst = std::max(worst, std::fabs(field->data()[n] - plain->data()[n]));
+                    EXPECT_LT(worst, 1e-13 * size);
+                }
+        }
+}
+
+// The stress measure of a correction d at the current field on a two-phase
+// grid: the weighted squares of -C0 (C + C0)^-1 d for the polarization (the
+// reference stress of its strain change) and of (S + S0)^-1 d for the
+// eigenstrain (its stress change), with or without a previous field.
+TEST(PolarizationFieldTest, CorrectionStressMeasureIsThatOfTheStressTypeChange)
+{
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        PolarizationSetup setup(keys, 4, 2, 2, {soft, stiff});
+        layerAlongX(setup.grid, 2);
+        const bool polarization = std::string(keys) == kPolarization;
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> value(-0.02, 0.02);
+        auto correction = setup.field(), current = setup.field(), previous = setup.field();
+        for (auto* f : {correction.get(), current.get(), previous.get()})
+            for (std::uint64_t n = 0; n < f->size(); ++n)
+                f->data()[n] = value(random);
+        double expected = 0.0;
+        for (std::uint64_t i = 0; i < 4; ++i) {
+            const Isotropic& phase = setup.grid.at(i, 0, 0) == 0 ? soft : stiff;
+            const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu());
+            const Matrix6 change = polarization ? Matrix6(-c0 * (c + c0).inverse())
+                                                : Matrix6((c.inverse() + c0.inverse()).inverse());
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k) {
+                    Vector6 d;
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        d(Eigen::Index(m)) = correction->valueAt(0, m, i, j, k);
+                    expected += (change * d).squaredNorm();
+                }
+        }
+        ASSERT_GT(expected, 1e-8);
+        for (ElasticityHyperelasticityImage* p : {previous.get(), static_cast<ElasticityHyperelasticityImage*>(nullptr)})
+            EXPECT_NEAR(correction->linearizedStressConvergenceMeasure(setup.grid.context, p, *current), expected,
+                        1e-13 * expected);
+    }
+}
+
+// A body force with several points per voxel: each point takes its own
+// strain of the force, 2 C0 e_l in the default scheme and e_l in the
+// general one (there added to the responses).
+TEST(PolarizationFieldTest, BodyForceTermsTakeEachPointsStrain)
+{
+    const Isotropic phase{1.0, 0.3};
+    const auto rule = std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75}, std::vector<double>{0.5, 0.5},
+                                                       std::vector<double>{0.5, 0.5}, std::vector<double>{0.5, 0.5});
+    for (const bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general" : "default");
+        const PolarizationSetup setup(std::string(general ? "input:Solution:Alpha 1\ninput:Solution:Beta -1\n" : "") +
+                                          kPolarization,
+                                      2, 2, 2, {phase});
+        PolarizationImage field(2, 2, 2, rule, rule, "E");
+        FFTImage strain(12, 2, 2, 2, "strain");
+        for (std::uint64_t n = 0; n < strain.size(); ++n)
+            strain.data()[n] = 0.001 * double(n % 12 + 1);
+        field.assignScalar(0.0);
+        if (general)
+            field.addExternalForceGeneral(setup.grid.context, strain);
+        else
+            field.addExternalForce(setup.grid.context, strain);
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        for (std::uint64_t l = 0; l < 2; ++l) {
+            Vector6 e;
+            for (int m = 0; m < 6; ++m)
+                e(m) = 0.001 * double(6 * l + std::uint64_t(m) + 1);
+            const Vector6 expected = general ? e : Vector6(2 * c0 * e);
+            for (int m = 0; m < 6; ++m)
+                EXPECT_NEAR(field.valueAt(l, std::uint64_t(m), 1, 0, 1), expected(m), 1e-15) << l << " " << m;
         }
     }
 }

@@ -412,9 +412,10 @@ using namespace tessaro::fft;
 using namespace tessaro::fft::test;
 
 // A polarization field under a body force and no load ends at the strain
-// field's solution: on the homogeneous cube (the reference is the phase
-// itself) both are the strain the force causes in it, and on an x-laminate
-// (contrast 10) the two fixed points agree.
+// field's solution, in the default and in the general (alpha, beta) scheme:
+// on the homogeneous cube (the reference is the phase itself) all are the
+// strain the force causes in it, and on an x-laminate (contrast 10) the
+// fixed points agree.
 TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSolution)
 {
     const std::string common = "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 3000\n"
@@ -427,11 +428,13 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
     for (const bool layered : {false, true}) {
         SCOPED_TRACE(layered ? "laminate" : "homogeneous");
         std::vector<std::vector<double>> strains;
-        for (const bool polarization : {false, true}) {
+        for (const int scheme : {0, 1, 2}) {
+            const bool polarization = scheme > 0;
             const auto keywords = keywordsOf(
                 common + (polarization ? "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation "
                                          "Strain\n"
-                                       : ""));
+                                       : "") +
+                (scheme == 2 ? "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n" : ""));
             SchemeGrid grid(n[0], n[1], n[2]);
             grid.laws.push_back(isotropic(1.0, 0.3));
             grid.laws.push_back(isotropic(10.0, 0.2));
@@ -474,15 +477,17 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
                             worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - s.point(i, j, k)[m]));
                         }
             if (!layered)
-                EXPECT_LT(worst, 1e-12) << polarization;
+                EXPECT_LT(worst, 1e-12) << scheme;
         }
-        double difference = 0.0, size = 0.0;
-        for (std::size_t i = 0; i < strains[0].size(); ++i) {
-            difference = std::max(difference, std::fabs(strains[0][i] - strains[1][i]));
-            size = std::max(size, std::fabs(strains[0][i]));
+        for (const std::size_t scheme : {1, 2}) {
+            double difference = 0.0, size = 0.0;
+            for (std::size_t i = 0; i < strains[0].size(); ++i) {
+                difference = std::max(difference, std::fabs(strains[0][i] - strains[scheme][i]));
+                size = std::max(size, std::fabs(strains[0][i]));
+            }
+            EXPECT_GT(size, 1e-3);
+            EXPECT_LT(difference, 1e-9 * size / 1e-3) << scheme << " " << difference;
         }
-        EXPECT_GT(size, 1e-3);
-        EXPECT_LT(difference, 1e-9 * size / 1e-3) << difference;
     }
 }
 

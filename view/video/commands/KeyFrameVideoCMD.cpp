@@ -1,0 +1,547 @@
+#include "view/video/commands/KeyFrameVideoCMD.h"
+
+#include "view/video/InterpolationDescription.h"
+#include "view/video/Interpolators.h"
+
+#include "app/commands/CmdFactory.h"
+#include "app/commands/CmdQueue.h"
+#include "app/macros/MacroFile.h"
+#include "app/macros/MacroRecorder.h"
+#include "app/viewcommands/ViewHost.h"
+#include "app/viewcommands/ViewImageCmds.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "view/scene/Quaternion.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <map>
+
+namespace tessaro {
+
+namespace {
+
+const QString interpolationMapKey = QStringLiteral("KeyFrameVideoCMD:InterpolationMap:Current");
+const QString rendererData = QStringLiteral("RendererData");
+const QString loadForVideo = QStringLiteral("Tessaro:LoadForVideoCMD");
+
+QString withoutNonWord(QString text)
+{
+    static const QRegularExpression nonWord(QStringLiteral("\\W"));
+    return text.remove(nonWord);
+}
+
+std::unique_ptr<SettingsMap> interpolationMap()
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.resetPrefix();
+    current.push(interpolationMapKey);
+    std::unique_ptr<SettingsMap> copy = current.makeSubMap();
+    current.pop(3);
+    return copy;
+}
+
+// The complete present state of the 3D view; empty without views.
+SettingsMap currentViewState()
+{
+    SettingsMap state;
+    if (ViewHost* host = ViewHost::instance())
+        host->writeViewState(true, state, true);
+    return state;
+}
+
+QString text(SettingsMap& map, const QString& key)
+{
+    bool found = false;
+    const QString value = map.valueText(key, found);
+    return found ? value : QString();
+}
+
+}  // namespace
+
+KeyFrameVideoCMD::KeyFrameVideoCMD() = default;
+KeyFrameVideoCMD::~KeyFrameVideoCMD() = default;
+
+bool KeyFrameVideoCMD::checkPreconditions()
+{
+    if (fileName.isEmpty()) {
+        m_errorMessage += QStringLiteral("Missing Filename");
+        return false;
+    }
+    return true;
+}
+
+bool KeyFrameVideoCMD::readParameters(SettingsMap& map)
+{
+    fileName = map.getString(QStringLiteral("FileName"));
+    numKeyFrames = map.getInt(QStringLiteral("NumKeyFrames"));
+    keyFrames.clear();
+    for (int n = 0; n < numKeyFrames; ++n) {
+        const QString block = QStringLiteral("KeyFrame") + QString::number(n);
+        if (map.contains(block)) {
+            map.push(block);
+            keyFrames.push_back(map.makeSubMap());
+            map.pop(1);
+        } else {
+            keyFrames.push_back(std::make_unique<SettingsMap>());
+        }
+    }
+    resolution = std::make_unique<ResolutionSettings>();
+    resolution->read(map);
+    frames = map.getIntQVector(QStringLiteral("Frames"));
+    videoQuality = map.getInt(QStringLiteral("VideoQuality"));
+    qualityPattern = map.getString(QStringLiteral("QualityPattern"));
+    repeatFrames = map.getInt(QStringLiteral("RepeatFrames"));
+    keepImages = map.getBool(QStringLiteral("KeepImages"));
+    return true;
+}
+
+bool KeyFrameVideoCMD::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("FileName"), fileName);
+    map.put(QStringLiteral("NumKeyFrames"), numKeyFrames);
+    for (std::size_t n = 0; n < keyFrames.size(); ++n) {
+        SettingsMap& frame = *keyFrames[n];
+        frame.resetPrefix();
+        map.push(QStringLiteral("KeyFrame") + QString::number(n));
+        if (n == 0) {
+            map.merge(&frame);
+        } else {
+            // Only what differs from the key frame before; reading completes it.
+            SettingsMap& before = *keyFrames[n - 1];
+            before.resetPrefix();
+            for (const QString& key : frame.keys(false)) {
+                const QString value = text(frame, key);
+                if (!before.contains(key) || text(before, key) != value)
+                    map.put(key, value);
+            }
+        }
+        map.pop(1);
+    }
+    if (resolution)
+        resolution->write(map);
+    map.put(QStringLiteral("Frames"), frames);
+    map.put(QStringLiteral("VideoQuality"), videoQuality);
+    map.put(QStringLiteral("QualityPattern"), qualityPattern);
+    map.put(QStringLiteral("RepeatFrames"), repeatFrames);
+    map.put(QStringLiteral("KeepImages"), keepImages);
+    return true;
+}
+
+QString KeyFrameVideoCMD::variableTypeName(const InterpolationDescription& description)
+{
+    switch (description.dataType) {
+    case 3:
+        return QStringLiteral("bool");
+    case 4:
+        return QStringLiteral("double");
+    case 0:
+        return QStringLiteral("uint");
+    default:
+        return QStringLiteral("qstring");
+    }
+}
+
+int KeyFrameVideoCMD::frameDigits(int total)
+{
+    // The logarithm of nothing has no digits; one keeps the names valid.
+    if (total <= 0)
+        return 1;
+    return int(std::trunc(std::log(double(total)) / std::log(10.0) + 1.0));
+}
+
+void KeyFrameVideoCMD::completeKeyFrames()
+{
+    for (std::size_t i = 0; i + 1 < keyFrames.size(); ++i) {
+        SettingsMap& from = *keyFrames[i];
+        SettingsMap& to = *keyFrames[i + 1];
+        from.resetPrefix();
+        to.resetPrefix();
+        if (!from.contains(rendererData))
+            continue;
+        from.push(rendererData);
+        to.push(rendererData);
+        for (const QString& key : from.keys(false))
+            if (!to.contains(key))
+                to.put(key, text(from, key));
+        from.pop(1);
+        to.pop(1);
+    }
+}
+
+void KeyFrameVideoCMD::writeFrameMacro(const QString& includeFile, const ResolutionSettings& res, int total)
+{
+    std::unique_ptr<SettingsMap> descriptions = interpolationMap();
+    SettingsMap setView = currentViewState();
+    QString variables = QStringLiteral("\n\n<Variables>\n  NumberOfVariables %NUM_VAR%\n"
+                                       "<Variable1>\n Name Number\n Type qstring\n</Variable1>\n");
+    int count = 1;
+    auto declare = [&](const QString& name, const QString& type) {
+        ++count;
+        const QString number = QString::number(count);
+        variables += QStringLiteral("  <Variable") + number + QStringLiteral(">\n    Name ") + name
+                     + QStringLiteral("\n    Type ") + type + QStringLiteral("\n  </Variable") + number
+                     + QStringLiteral(">\n");
+    };
+    setView.resetPrefix();
+    setView.push(rendererData);
+    for (const QString& key : descriptions->keys(false)) {
+        const InterpolationDescription description(descriptions->getString(key), key);
+        if (description.dataType == 5)
+            continue;
+        const QString type = variableTypeName(description);
+        const bool file = description.dataType == 6;
+        if (description.componentCount < 2) {
+            const QString name = withoutNonWord(key);
+            if (!file)
+                setView.put(key, QLatin1Char('%') + name + QLatin1Char('%'));
+            declare(name, type);
+        } else {
+            QStringList placeholders;
+            for (int c = 0; c < description.componentCount; ++c) {
+                const QString name = withoutNonWord(key + QLatin1Char('_') + QString::number(c));
+                declare(name, type);
+                placeholders << QLatin1Char('%') + name + QLatin1Char('%');
+            }
+            if (!file)
+                setView.put(key, placeholders.join(QStringLiteral(", ")));
+        }
+    }
+    setView.pop(1);
+    variables += QStringLiteral("</Variables>\n");
+    variables.replace(QStringLiteral("%NUM_VAR%"), QString::number(count));
+
+    SettingsMap save;
+    save.put(QStringLiteral("FileName"), QStringLiteral("Frame%%IntToStr(%Number%,") + QString::number(frameDigits(total))
+                                             + QStringLiteral(").png"));
+    save.put(QStringLiteral("IncludeTransparency"), QStringLiteral("false"));
+    res.write(save);
+
+    SettingsMap load;
+    load.put(QStringLiteral("TstFile"), QStringLiteral("%FileTstFile%"));
+    load.put(QStringLiteral("TstStackFile"), QString());
+    load.put(QStringLiteral("TufFile"), QStringLiteral("%FileTufFile%"));
+    load.put(QStringLiteral("TufStackFile"), QString());
+
+    CmdQueue queue;
+    // The frame's files are loaded by the video-load command where the
+    // program has it; without it every frame shows the structure in memory.
+    if (createCmd(loadForVideo))
+        queue.addCommand(loadForVideo, load, 0);
+    queue.addCommand(Set3dViewStatus().name(), setView, 0);
+    queue.addCommand(Save3dImageCmd().name(), save, 0);
+    MacroRecorder::writeMacroFile(queue, includeFile, true, variables);
+}
+
+std::unique_ptr<SettingsMap> KeyFrameVideoCMD::buildSegmentVaryMap(int k, const QStringList& frameModes,
+                                                                   const QString& includeFile, int& frameCounter)
+{
+    logDebug("%s", qPrintable(frameModes.value(k)));
+    std::unique_ptr<SettingsMap> descriptions = interpolationMap();
+    SettingsMap view = currentViewState();
+    SettingsMap& from = *keyFrames[std::size_t(k)];
+    SettingsMap& to = *keyFrames[std::size_t(k + 1)];
+    const int F = frames.value(k);
+
+    std::vector<std::unique_ptr<Interpolator>> interpolators;
+    std::map<QString, std::unique_ptr<FileStack>> stacks;
+    for (const QString& key : descriptions->keys(false)) {
+        const InterpolationDescription d(descriptions->getString(key), key);
+        if (d.dataType == 5)
+            continue;
+        if (d.dataType == 6) {
+            from.pop(1);
+            from.push(QStringLiteral("File"));
+            if (key.contains(QLatin1String("StackFile"))) {
+                if (k == 0) {
+                    auto stack = std::make_unique<FileStack>();
+                    const QString folder = from.getString(QStringLiteral("FolderName"));
+                    if (!folder.isEmpty())
+                        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted))
+                            stack->files << entry.filePath();
+                    stack->Start = from.getInt(QStringLiteral("Start"));
+                    stack->End = from.getInt(QStringLiteral("End"));
+                    stacks[key] = std::move(stack);
+                }
+                int before = 0;
+                for (int i = 0; i + 1 < frames.size(); ++i)
+                    before += frames[i];
+                auto found = stacks.find(key);
+                interpolators.push_back(std::make_unique<StackInterpolator>(
+                    key, found == stacks.end() ? nullptr : found->second.get(), before, F));
+            } else {
+                interpolators.push_back(std::make_unique<NOInterpolator>(key, from.getString(key)));
+            }
+            from.pop(1);
+            from.push(rendererData);
+            continue;
+        }
+        if (!from.contains(key)) {
+            const QString value = view.getString(rendererData + QLatin1Char(':') + key);
+            if (d.componentCount == 1) {
+                interpolators.push_back(std::make_unique<NOInterpolator>(key, value));
+            } else if (d.componentCount > 1) {
+                const QStringList parts = value.split(QLatin1Char(','));
+                for (int i = 0; i < d.componentCount; ++i)
+                    interpolators.push_back(
+                        std::make_unique<NOInterpolator>(key + QLatin1Char('_') + QString::number(i), parts.value(i)));
+            }
+            continue;
+        }
+        const bool constant = d.interpolation == 0 || d.dataType == 1 || d.dataType == 2 || d.dataType == 3;
+        if (constant) {
+            if (d.componentCount <= 1) {
+                interpolators.push_back(std::make_unique<NOInterpolator>(key, from.getString(key)));
+            } else {
+                const QStringList items = to.getString(key).split(QLatin1Char(','));
+                for (int i = 0; i < items.size(); ++i)
+                    interpolators.push_back(
+                        std::make_unique<NOInterpolator>(key + QLatin1Char('_') + QString::number(i), items[i]));
+            }
+        } else if (d.dataType == 0 && d.interpolation == 2) {
+            const std::vector<std::int32_t> start = from.getIntVector(key);
+            const std::vector<std::int32_t> end = to.getIntVector(key);
+            // A component the next key frame lacks keeps its start value.
+            auto endAt = [&](std::size_t i) { return i < end.size() ? end[i] : start[i]; };
+            if (d.componentCount == 1 && !start.empty())
+                interpolators.push_back(std::make_unique<INTInterpolater>(key, start[0], endAt(0)));
+            else if (d.componentCount != 1)
+                for (std::size_t i = 0; i < start.size(); ++i)
+                    interpolators.push_back(std::make_unique<INTInterpolater>(
+                        key + QLatin1Char('_') + QString::number(i), start[i], endAt(i)));
+        } else if (d.dataType == 4) {
+            const std::vector<double> start = from.getDoubleVector(key);
+            const std::vector<double> end = to.getDoubleVector(key);
+            auto endAt = [&](std::size_t i) { return i < end.size() ? end[i] : start[i]; };
+            if (d.componentCount == 1 && !start.empty())
+                interpolators.push_back(std::make_unique<DOUBLEInterpolater>(key, start[0], endAt(0)));
+            else if (d.componentCount != 1)
+                for (std::size_t i = 0; i < start.size(); ++i)
+                    interpolators.push_back(std::make_unique<DOUBLEInterpolater>(
+                        key + QLatin1Char('_') + QString::number(i), start[i], endAt(i)));
+        }
+        // An integer with rotation interpolation gets no values: the
+        // variation macro then names the undeclared variable.
+    }
+
+    auto map = std::make_unique<SettingsMap>();
+    map->put(QStringLiteral("FileName"), includeFile);
+    map->put(QStringLiteral("ContinueOnError"), 0);
+    map->push(makeIdentifierFromFileName(includeFile));
+    map->push(QStringLiteral("Number"));
+    map->put(QStringLiteral("Variation"), QStringLiteral("VARY"));
+    QStringList numbers;
+    for (int j = 0; j < F; ++j)
+        numbers << QString::number(frameCounter++);
+    map->put(QStringLiteral("ValueList"), numbers.join(QStringLiteral(", ")));
+    map->pop(1);
+    for (const auto& interpolator : interpolators) {
+        QStringList values;
+        for (int j = 0; j < F; ++j)
+            values << interpolator->interpolate(double(j) / double(F));
+        map->push(withoutNonWord(interpolator->name()));
+        map->put(QStringLiteral("Variation"), QStringLiteral("Number"));
+        map->put(QStringLiteral("ValueList"), values.join(QStringLiteral(", ")));
+        map->pop(1);
+    }
+    if (k + 1 < frameModes.size() && frameModes[k + 1] != QLatin1String("Standard"))
+        addPredefinedRotation(*map, k, frameModes);
+    map->pop(1);
+    return map;
+}
+
+void KeyFrameVideoCMD::addPredefinedRotation(SettingsMap& map, int k, const QStringList& frameModes)
+{
+    SettingsMap& frame = *keyFrames[std::size_t(k)];
+    const double degree = M_PI / 180.0;
+    const Quaternion q = Quaternion::fromEuler(frame.getDouble(QStringLiteral("Camera:HDG")) * degree,
+                                               frame.getDouble(QStringLiteral("Camera:ATT")) * degree,
+                                               frame.getDouble(QStringLiteral("Camera:BNK")) * degree);
+    double axis[3] = {0, 0, 1};
+    const QString mode = frameModes.value(k + 1);
+    if (mode == QLatin1String("XRotation"))
+        axis[0] = 1, axis[2] = 0;
+    else if (mode == QLatin1String("YRotation"))
+        axis[1] = 1, axis[2] = 0;
+    const int F = frames.value(k);
+    QStringList headings;
+    QStringList attitudes;
+    QStringList banks;
+    for (int i = 0; i < F; ++i) {
+        // A turn of one frame has no step; it shows the start orientation.
+        const float alpha =
+            F > 1 ? float(double(float(i)) * 2.0 * M_PI / double(float(F) - 1.0f)) : 0.0f;
+        const double s = std::sin(alpha / 2.0);
+        const Quaternion r{std::cos(alpha / 2.0), axis[0] * s, axis[1] * s, axis[2] * s};
+        const Quaternion p = quaternionMultiply(q, r);
+        double heading = 0;
+        double attitude = 0;
+        double bank = 0;
+        Quaternion::toEuler(p, heading, attitude, bank);
+        headings << QString::number(heading * 180.0 / M_PI, 'g', 6);
+        attitudes << QString::number(attitude * 180.0 / M_PI, 'g', 6);
+        banks << QString::number(bank * 180.0 / M_PI, 'g', 6);
+    }
+    const std::pair<const char*, QStringList*> blocks[] = {
+        {"CameraATT", &attitudes}, {"CameraBNK", &banks}, {"CameraHDG", &headings}};
+    for (const auto& [name, values] : blocks) {
+        map.push(QString::fromLatin1(name));
+        map.put(QStringLiteral("Variation"), QStringLiteral("Number"));
+        map.put(QStringLiteral("ValueList"), values->join(QLatin1Char(',')));
+        map.pop(1);
+    }
+}
+
+bool KeyFrameVideoCMD::run()
+{
+    const int N = int(keyFrames.size());
+    if (N < 2) {
+        m_errorMessage = QStringLiteral("A key-frame video needs at least two key frames.");
+        return false;
+    }
+    if (frames.size() < N - 1) {
+        m_errorMessage = QStringLiteral("'Frames' needs one frame count per pair of key frames.");
+        return false;
+    }
+    int total = 0;
+    for (int i = 0; i + 1 < N; ++i)
+        total += frames[i];
+
+    const QFileInfo video(fileName);
+    const QString videoPath = video.absoluteFilePath();
+    const QString base = video.completeBaseName();
+    const QDir project = QDir::current();
+    const QString includeFile = project.absoluteFilePath(base + QStringLiteral("_frame.inc"));
+    const QString imageFolder = base + QStringLiteral("_images");
+    const QString imagePath = project.absoluteFilePath(imageFolder);
+
+    CmdQueue queue;
+    CmdQueue back;
+    try {
+        SettingsMap create;
+        create.put(QStringLiteral("FolderName"), imageFolder);
+        queue.addCommand(QStringLiteral("Tessaro:CreateProjectFolder"), create, 2);
+        completeKeyFrames();
+        QStringList modes;
+        for (int j = 0; j < N; ++j) {
+            SettingsMap& frame = *keyFrames[std::size_t(j)];
+            const QString mode = frame.contains(QStringLiteral("FrameMode"))
+                                     ? frame.getString(QStringLiteral("FrameMode"))
+                                     : (j > 0 ? modes.last() : QStringLiteral("Standard"));
+            logDebug("%d.) Frame Mode: %s.\n", j + 1, qPrintable(mode));
+            modes << mode;
+        }
+        for (auto& frame : keyFrames)
+            frame->push(rendererData);
+        try {
+            writeFrameMacro(includeFile, *resolution, total);
+            int counter = 0;
+            for (int k = 0; k + 1 < N; ++k) {
+                std::unique_ptr<SettingsMap> vary = buildSegmentVaryMap(k, modes, includeFile, counter);
+                queue.addCommand(QStringLiteral("Tessaro:VaryMacro"), *vary, 2);
+            }
+        } catch (...) {
+            for (auto& frame : keyFrames)
+                frame->resetPrefix();
+            throw;
+        }
+        for (auto& frame : keyFrames)
+            frame->resetPrefix();
+        SettingsMap change;
+        change.put(QStringLiteral("FolderName"), QStringLiteral(".."));
+        change.put(QStringLiteral("CreateIfNotPresent"), QStringLiteral("0"));
+        back.addCommand(QStringLiteral("Tessaro:ChangeProjectFolder"), change, 2);
+    } catch (const CmdError& e) {
+        messageBoxCritical(nullptr, QStringLiteral("Movie Creation Error"), e.getMessage());
+        return true;
+    }
+    try {
+        queue.executeAll(QStringLiteral("Creating Movie ..."));
+        const QString failure = encodeFrameImages(imagePath, videoPath, frameDigits(total), qualityPattern,
+                                                  repeatFrames, keepImages);
+        if (!failure.isEmpty())
+            throw CmdError(failure);
+        back.executeAll(QStringLiteral("Creating Movie ..."));
+    } catch (const CmdError& e) {
+        messageBoxCritical(nullptr, QStringLiteral("Movie Error"), e.getMessage());
+    }
+    return true;
+}
+
+QString encodeFrameImages(const QString& imageFolder, const QString& videoPath, int digits,
+                          const QString& qualityPattern, int repeatFrames, bool keepImages, int timeoutMs)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    const QString key = QStringLiteral("Tessaro:Preferences:ExternalPrograms:VideoEncoder");
+    QString program = current.contains(key) ? current.getString(key).trimmed() : QString();
+    if (program.isEmpty())
+        program = QStringLiteral("ffmpeg");
+
+    // The pattern is one group of pictures: its length and its longest run
+    // of B pictures.
+    const QString pattern = qualityPattern.isEmpty() ? QStringLiteral("I") : qualityPattern.toUpper();
+    int longestRun = 0;
+    int run = 0;
+    for (const QChar c : pattern) {
+        run = c == QLatin1Char('B') ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+    }
+    const int repeat = std::max(1, repeatFrames);
+    const bool mpeg = QFileInfo(videoPath).suffix().compare(QLatin1String("mpg"), Qt::CaseInsensitive) == 0;
+    QStringList arguments{QStringLiteral("-y"),
+                          QStringLiteral("-nostdin"),
+                          QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-framerate"),
+                          QStringLiteral("25/") + QString::number(repeat),
+                          QStringLiteral("-start_number"),
+                          QStringLiteral("0"),
+                          QStringLiteral("-i"),
+                          QDir(imageFolder).filePath(QStringLiteral("Frame%0") + QString::number(digits)
+                                                     + QStringLiteral("d.png")),
+                          QStringLiteral("-r"),
+                          QStringLiteral("25"),
+                          QStringLiteral("-c:v"),
+                          mpeg ? QStringLiteral("mpeg2video") : QStringLiteral("libx264"),
+                          QStringLiteral("-g"),
+                          QString::number(pattern.size()),
+                          QStringLiteral("-bf"),
+                          QString::number(longestRun),
+                          QStringLiteral("-pix_fmt"),
+                          QStringLiteral("yuv420p"),
+                          videoPath};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return QStringLiteral("The video encoder '") + program + QStringLiteral("' could not be started: ")
+               + process.errorString();
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("The video encoder '") + program + QStringLiteral("' did not finish within ")
+               + QString::number(timeoutMs / 1000.0) + QStringLiteral(" s.");
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("The video encoder '") + program + QStringLiteral("' failed with exit code ")
+               + QString::number(process.exitCode()) + QStringLiteral(": ")
+               + QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (!QFileInfo(videoPath).isFile())
+        return QStringLiteral("The video encoder '") + program + QStringLiteral("' wrote no file '") + videoPath
+               + QStringLiteral("'.");
+    if (!keepImages) {
+        QDir folder(imageFolder);
+        for (const QString& image : folder.entryList({QStringLiteral("Frame*.png")}, QDir::Files))
+            folder.remove(image);
+    }
+    return QString();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/commands/Cmd.h"
+#include "app/viewcommands/ResolutionSettings.h"
+
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+class InterpolationDescription;
+
+// "Emitrex:KeyFrameVideoCMD": a video from recorded key frames of the 3D
+// view. Between two key frames (a segment) every view property of the
+// interpolation map moves from the first key frame's value to the second's.
+// The command writes a frame macro (the include file) that sets the view
+// from macro variables and saves one image, runs it once per frame through
+// "Tessaro:VaryMacro" (one run per segment) in an image folder of its own,
+// and encodes the images into the video.
+class KeyFrameVideoCMD : public Cmd
+{
+public:
+    KeyFrameVideoCMD();
+    ~KeyFrameVideoCMD() override;
+
+    int modifiesStructure() override { return 0; }
+    bool usesView() override { return true; }
+    QString name() override { return QStringLiteral("Emitrex:KeyFrameVideoCMD"); }
+    bool run() override;
+    bool checkPreconditions() override;
+    bool checkParameters() override { return true; }
+    bool readParameters(SettingsMap& map) override;
+    bool writeParameters(SettingsMap& map) override;
+
+    // The include file: its variables, then loading the frame's files (when
+    // that command is registered), setting the view and saving
+    // "Frame<number>.png" at the resolution. Throws CmdError.
+    void writeFrameMacro(const QString& includeFile, const ResolutionSettings& res, int total);
+    // The "Tessaro:VaryMacro" block of segment k; the key frames are entered
+    // at "RendererData". The counter advances by the segment's frames.
+    std::unique_ptr<SettingsMap> buildSegmentVaryMap(int k, const QStringList& frameModes,
+                                                     const QString& includeFile, int& frameCounter);
+    // A full turn about the axis of key frame k + 1's mode replaces the
+    // camera angles; the map is entered at the identifier block.
+    void addPredefinedRotation(SettingsMap& map, int k, const QStringList& frameModes);
+    // "bool", "double", "uint" or "qstring".
+    static QString variableTypeName(const InterpolationDescription& description);
+    // The digits of the frame numbers in the image names.
+    static int frameDigits(int total);
+    // Step 5 of a run: every key of a key frame's view state that the next
+    // one lacks is carried forward.
+    void completeKeyFrames();
+
+    QString fileName;
+    std::vector<std::unique_ptr<SettingsMap>> keyFrames;
+    int numKeyFrames = 0;
+    std::unique_ptr<ResolutionSettings> resolution;
+    QVector<int> frames;
+    int videoQuality = 0;
+    QString qualityPattern;
+    int repeatFrames = 1;
+    bool keepImages = false;
+};
+
+// The external video encoder: the images "Frame<digits>.png" of the folder
+// into the video file, each image repeatFrames times at 25 frames per
+// second, the group of pictures after the pattern. The program is the
+// setting "Tessaro:Preferences:ExternalPrograms:VideoEncoder" (default
+// "ffmpeg"), started with an argument list, never a shell. Empty on
+// success, else the reason; a program that does not start or does not end
+// within timeoutMs is an error, never a hang. Without keepImages the images
+// are removed after a successful run.
+QString encodeFrameImages(const QString& imageFolder, const QString& videoPath, int digits,
+                          const QString& qualityPattern, int repeatFrames, bool keepImages,
+                          int timeoutMs = 30 * 60 * 1000);
+
+}  // namespace tessaro

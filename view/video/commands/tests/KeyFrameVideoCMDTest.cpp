@@ -1,0 +1,381 @@
+#include "view/video/commands/KeyFrameVideoCMD.h"
+
+#include "app/commands/CmdFactory.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/macros/MacroFile.h"
+#include "app/viewcommands/ViewCommandTable.h"
+#include "app/viewcommands/ViewHost.h"
+#include "structure/grid/VG.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QStringList>
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+const CmdTableEntry keyFrameVideo[] = {
+    {"Emitrex:KeyFrameVideoCMD", [] { return static_cast<Cmd*>(new KeyFrameVideoCMD); }, false},
+};
+
+// The 3D view as the commands see it: a state map that applied states
+// replace, and pictures that record the camera heading they show.
+class FakeViews : public ViewHost
+{
+public:
+    class State : public Snapshot
+    {
+    public:
+        void read(SettingsMap& map, int) override { state = *map.makeSubMap(); }
+        void write(SettingsMap& map) override { map.merge(&state); }
+        bool checkCondition(QString&) override { return true; }
+        bool checkValue(QString&) override { return true; }
+        SettingsMap state;
+    };
+
+    std::unique_ptr<Snapshot> make2dSnapshot() override { return std::make_unique<State>(); }
+    std::unique_ptr<Snapshot> make3dSnapshot() override { return std::make_unique<State>(); }
+    const QImage* image2d() override { return nullptr; }
+    void showSavedImage2d() override {}
+    void apply2dState(SettingsMap&, double, double) override {}
+    QRect viewport3d() override { return QRect(0, 0, 16, 16); }
+    void setRenderSize3d(int, int) override {}
+    bool aspectMode3d(int&) override { return false; }
+    void setAspectMode3d(int) override {}
+    QImage renderImage3d(const ResolutionSettings& resolution, bool) override
+    {
+        shownHeadings << live.getString(QStringLiteral("RendererData:Camera:HDG"));
+        QImage image(resolution.width(16), resolution.height(16), QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return image;
+    }
+    bool apply3dState(SettingsMap& state, double, double, QString&) override
+    {
+        state.resetPrefix();
+        live = state;
+        return true;
+    }
+    void write3dStateWithAllKeys(SettingsMap& state) override { state.merge(&live); }
+    void writeViewState(bool, SettingsMap& state, bool) override { state.merge(&live); }
+    void applyViewOptions(const ViewOptions&) override {}
+    bool readViewState(bool, SettingsMap& state, int, QString&) override
+    {
+        live = state;
+        return true;
+    }
+    bool isRenderingEnabled() override { return false; }
+    void setRenderingEnabled(bool) override {}
+    void switchView(bool) override {}
+    void setMaterialVisible(int, bool) override {}
+    void runAsDialog(Cmd&) override {}
+
+    SettingsMap live;
+    QStringList shownHeadings;
+};
+
+class KeyFrameVideoCMDTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        addGeneralCommands();
+        addViewCommands();
+        addCommandTable(keyFrameVideo, std::size(keyFrameVideo));
+        ViewHost::install(&views);
+        views.live.put(QStringLiteral("WriteAllKeys"), true);
+        views.live.put(QStringLiteral("RendererData:Camera:HDG"), 7);
+        views.live.put(QStringLiteral("RendererData:StructureShown"), true);
+    }
+    void TearDown() override
+    {
+        ViewHost::install(nullptr);
+        TS::instance().deleteVG();
+        Config::instance().setMode(false, false);
+        qputenv("PATH", m_path);
+    }
+
+    static void useInterpolationMap(const QStringList& entries)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.remove(QStringLiteral("KeyFrameVideoCMD:InterpolationMap:Current"));
+        for (const QString& entry : entries) {
+            const QStringList parts = entry.split(QLatin1Char(' '));
+            current.put(QStringLiteral("KeyFrameVideoCMD:InterpolationMap:Current:") + parts[0], parts[1]);
+        }
+    }
+    // Key frames with the given values below "RendererData", the command
+    // entered there as a run enters it.
+    void keyFrames(const std::vector<std::vector<std::pair<QString, QString>>>& frames, QVector<int> counts)
+    {
+        cmd.keyFrames.clear();
+        for (const auto& values : frames) {
+            auto map = std::make_unique<SettingsMap>();
+            map->push(QStringLiteral("RendererData"));
+            for (const auto& [key, value] : values)
+                map->put(key, value);
+            cmd.keyFrames.push_back(std::move(map));
+        }
+        cmd.numKeyFrames = int(frames.size());
+        cmd.frames = counts;
+    }
+    static QString valueList(SettingsMap& map, const QString& include, const QString& block)
+    {
+        return map.getString(makeIdentifierFromFileName(include) + QLatin1Char(':') + block + QStringLiteral(":ValueList"));
+    }
+    void fakeEncoder(const QString& body)
+    {
+        const QString bin = project + QStringLiteral("/bin");
+        put(bin + QStringLiteral("/ffmpeg"), ("#!/bin/sh\n" + body).toUtf8());
+        QFile::setPermissions(bin + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (bin + QLatin1Char(':')).toUtf8() + m_path);
+    }
+
+    FakeViews views;
+    KeyFrameVideoCMD cmd;
+    const QString include = QStringLiteral("/tmp/movie_frame.inc");
+    const QByteArray m_path = qgetenv("PATH");
+};
+
+TEST_F(KeyFrameVideoCMDTest, SegmentSamplesEachPropertyOncePerFrame)
+{
+    useInterpolationMap({"Camera:HDG DOUBLE", "Light:HDG DOUBLE;RotationInterpolation(Light:HDG,Light:ATT,Light:BNK)",
+                         "Raycast:Spacing INT;3", "StructureShown BOOL", "Raycast:ClippingX INT;NotInterpolate;2",
+                         "Camera:ATT DOUBLE", "Rings MAP", "Raycast:Mode INT;RotationInterpolation(A)"});
+    keyFrames({{{"Camera:HDG", "350"}, {"Light:HDG", "0"}, {"Raycast:Spacing", "0,10,4"}, {"StructureShown", "true"},
+                {"Raycast:ClippingX", "1,2"}, {"Raycast:Mode", "1"}},
+               {{"Camera:HDG", "10"}, {"Light:HDG", "1"}, {"Raycast:Spacing", "4,6,4"}, {"StructureShown", "false"},
+                {"Raycast:ClippingX", "5,6"}, {"Raycast:Mode", "3"}}},
+              {4});
+    int counter = 10;
+    std::unique_ptr<SettingsMap> map = cmd.buildSegmentVaryMap(0, {"Standard", "Standard"}, include, counter);
+    EXPECT_EQ(counter, 14);
+    EXPECT_EQ(map->getString("FileName"), include);
+    EXPECT_EQ(map->getString("ContinueOnError"), QStringLiteral("0"));
+    map->push(makeIdentifierFromFileName(include));
+    EXPECT_EQ(map->getString("Number:Variation"), QStringLiteral("VARY"));
+    EXPECT_EQ(map->getString("Number:ValueList"), QStringLiteral("10, 11, 12, 13"));
+    struct Case
+    {
+        const char* block;
+        const char* values;
+    };
+    // No wrap at 360; rotation modes run linearly; integers truncate.
+    const Case cases[] = {{"CameraHDG", "350, 265, 180, 95"},
+                          {"LightHDG", "0, 0.25, 0.5, 0.75"},
+                          {"RaycastSpacing_0", "0, 1, 2, 3"},
+                          {"RaycastSpacing_1", "10, 9, 8, 7"},
+                          {"RaycastSpacing_2", "4, 4, 4, 4"},
+                          {"StructureShown", "true, true, true, true"},
+                          {"RaycastClippingX_0", "5, 5, 5, 5"},
+                          {"RaycastClippingX_1", "6, 6, 6, 6"},
+                          {"CameraATT", ", , , "}};
+    for (const Case c : cases) {
+        EXPECT_EQ(map->getString(QString::fromLatin1(c.block) + ":Variation"), QStringLiteral("Number")) << c.block;
+        EXPECT_EQ(map->getString(QString::fromLatin1(c.block) + ":ValueList"), QString::fromLatin1(c.values))
+            << c.block;
+    }
+    // Camera:ATT is in neither key frame, and the present view has none
+    // either: every frame gets the empty text.
+    EXPECT_FALSE(map->contains("Rings"));
+    EXPECT_FALSE(map->contains("RaycastMode"));
+}
+
+TEST_F(KeyFrameVideoCMDTest, PropertyMissingFromTheKeyFrameTakesTheViewsValue)
+{
+    useInterpolationMap({"Camera:HDG DOUBLE", "File:TstFile FILE"});
+    keyFrames({{}, {{"Camera:HDG", "90"}}}, {3});
+    cmd.keyFrames[0]->pop(1);
+    cmd.keyFrames[0]->put(QStringLiteral("File:File:TstFile"), QStringLiteral("a.tst"));
+    cmd.keyFrames[0]->push(QStringLiteral("RendererData"));
+    int counter = 0;
+    std::unique_ptr<SettingsMap> map = cmd.buildSegmentVaryMap(0, {"Standard", "Standard"}, include, counter);
+    EXPECT_EQ(valueList(*map, include, "CameraHDG"), QStringLiteral("7, 7, 7"));
+    EXPECT_EQ(valueList(*map, include, "FileTstFile"), QStringLiteral("a.tst, a.tst, a.tst"));
+    EXPECT_EQ(cmd.keyFrames[0]->currentPrefix(), QStringLiteral("RendererData"));
+}
+
+TEST_F(KeyFrameVideoCMDTest, PredefinedXRotationTurnsAboutTheCameraAxisInQuarterSteps)
+{
+    useInterpolationMap({"Camera:HDG DOUBLE"});
+    keyFrames({{{"Camera:HDG", "0"}, {"Camera:ATT", "0"}, {"Camera:BNK", "0"}}, {}}, {5});
+    int counter = 0;
+    std::unique_ptr<SettingsMap> map = cmd.buildSegmentVaryMap(0, {"Standard", "XRotation"}, include, counter);
+    // A turn about x is the bank angle: 0, 90, 180 (as 180), then -90, 0.
+    const QStringList banks = valueList(*map, include, "CameraBNK").split(',');
+    ASSERT_EQ(banks.size(), 5);
+    const double expected[] = {0, 90, 180, -90, 0};
+    for (int i = 0; i < 5; ++i) {
+        const double b = banks[i].toDouble();
+        EXPECT_NEAR(std::remainder(b - expected[i], 360.0), 0.0, 1e-3) << i << " " << banks[i].toStdString();
+    }
+    for (const QString& h : valueList(*map, include, "CameraHDG").split(','))
+        EXPECT_NEAR(std::remainder(h.toDouble(), 180.0), 0.0, 1e-3);
+    for (const QString& a : valueList(*map, include, "CameraATT").split(','))
+        EXPECT_NEAR(a.toDouble(), 0.0, 1e-3);
+}
+
+TEST_F(KeyFrameVideoCMDTest, FrameMacroDeclaresOneVariablePerComponentAndSetsPlaceholders)
+{
+    useInterpolationMap({"Camera:HDG DOUBLE", "Raycast:ClippingX INT;2", "File:TstFile FILE", "Rings MAP"});
+    ResolutionSettings res;
+    res.mode = ResolutionSettings::Fixed;
+    res.fixedWidth = 64;
+    res.fixedHeight = 48;
+    const QString file = project + QStringLiteral("/movie_frame.inc");
+    cmd.writeFrameMacro(file, res, 30);
+    const QString text = QString::fromUtf8(bytes(file));
+    EXPECT_TRUE(text.contains("NumberOfVariables 5\n")) << text.toStdString();
+    for (const char* variable : {"Name Number\n Type qstring", "Name CameraHDG\n    Type double",
+                                 "Name RaycastClippingX_0\n    Type uint", "Name RaycastClippingX_1\n    Type uint",
+                                 "Name FileTstFile\n    Type qstring"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(variable))) << variable;
+    EXPECT_FALSE(text.contains("Rings"));
+    EXPECT_TRUE(text.contains("%CameraHDG%"));
+    EXPECT_TRUE(text.contains("%RaycastClippingX_0%, %RaycastClippingX_1%"));
+    EXPECT_TRUE(text.contains("Frame%%IntToStr(%Number%,2).png"));
+    // The file variable only feeds the loading of the frame's files, where
+    // the program has that command.
+    EXPECT_EQ(text.count(QStringLiteral("%FileTstFile%")), createCmd(QStringLiteral("Tessaro:LoadForVideoCMD")) ? 1 : 0);
+    EXPECT_TRUE(text.contains("Tessaro:Set3dViewStatus"));
+    EXPECT_TRUE(text.contains("Tessaro:Save3dImage"));
+    EXPECT_TRUE(text.contains("<Macro>"));
+}
+
+TEST_F(KeyFrameVideoCMDTest, FrameNumbersHaveTheDigitsOfTheTotal)
+{
+    struct Case
+    {
+        int total;
+        int digits;
+    };
+    for (const Case c : {Case{30, 2}, Case{100, 3}, Case{1000, 3}, Case{10000, 5}, Case{9, 1}, Case{0, 1}})
+        EXPECT_EQ(KeyFrameVideoCMD::frameDigits(c.total), c.digits) << c.total;
+}
+
+TEST_F(KeyFrameVideoCMDTest, ParametersWriteOnlyWhatDiffersFromTheKeyFrameBefore)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("FileName"), QStringLiteral("movie.mp4"));
+    map.put(QStringLiteral("NumKeyFrames"), 2);
+    map.put(QStringLiteral("KeyFrame0:RendererData:Camera:HDG"), 10);
+    map.put(QStringLiteral("KeyFrame0:RendererData:Camera:ATT"), 5);
+    map.put(QStringLiteral("KeyFrame0:FrameMode"), QStringLiteral("Standard"));
+    map.put(QStringLiteral("KeyFrame1:RendererData:Camera:HDG"), 20);
+    map.put(QStringLiteral("KeyFrame1:RendererData:Camera:ATT"), 5);
+    map.put(QStringLiteral("KeyFrame1:FrameMode"), QStringLiteral("Standard"));
+    map.put(QStringLiteral("Resolution:Mode"), QStringLiteral("FIXED"));
+    map.put(QStringLiteral("Resolution:Width"), 320);
+    map.put(QStringLiteral("Resolution:Height"), 240);
+    map.put(QStringLiteral("Frames"), QStringLiteral("25"));
+    map.put(QStringLiteral("VideoQuality"), 1);
+    map.put(QStringLiteral("QualityPattern"), QStringLiteral("IBP"));
+    map.put(QStringLiteral("RepeatFrames"), 2);
+    map.put(QStringLiteral("KeepImages"), 1);
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_TRUE(cmd.checkPreconditions());
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    EXPECT_EQ(written.getString("KeyFrame0:RendererData:Camera:ATT"), QStringLiteral("5"));
+    written.push(QStringLiteral("KeyFrame1"));
+    EXPECT_EQ(written.keys(false), QStringList{QStringLiteral("RendererData:Camera:HDG")});
+    written.resetPrefix();
+    EXPECT_EQ(written.getString("KeepImages"), QStringLiteral("true"));
+    EXPECT_EQ(written.getString("Frames"), QStringLiteral("25"));
+    EXPECT_EQ(written.getString("Resolution:Width"), QStringLiteral("320"));
+
+    // Reading the written form back and completing restores the whole frame.
+    KeyFrameVideoCMD back;
+    ASSERT_TRUE(back.readParameters(written));
+    back.completeKeyFrames();
+    EXPECT_EQ(back.keyFrames[1]->getString("RendererData:Camera:ATT"), QStringLiteral("5"));
+    EXPECT_EQ(back.keyFrames[1]->getString("RendererData:Camera:HDG"), QStringLiteral("20"));
+
+    KeyFrameVideoCMD empty;
+    SettingsMap none;
+    empty.readParameters(none);
+    EXPECT_FALSE(empty.checkPreconditions());
+    EXPECT_EQ(empty.getErrorMessage(), QStringLiteral("Missing Filename"));
+}
+
+TEST_F(KeyFrameVideoCMDTest, EncoderOnThePathMakesTheVideoAndAMissingOneIsNamed)
+{
+    const QString images = project + QStringLiteral("/movie_images");
+    QDir().mkpath(images);
+    for (int i = 0; i < 3; ++i)
+        put(images + QStringLiteral("/Frame%1.png").arg(i), "png");
+    // The stand-in writes its arguments into the video file it is given last.
+    fakeEncoder("for last; do :; done\necho \"$@\" > \"$last\"\n");
+    const QString video = project + QStringLiteral("/movie.mp4");
+    EXPECT_EQ(encodeFrameImages(images, video, 1, QStringLiteral("IBBP"), 2, true), QString());
+    const QString arguments = QString::fromUtf8(bytes(video)).trimmed();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("-framerate 25/2"))) << arguments.toStdString();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("-i ") + images + QStringLiteral("/Frame%01d.png")));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("-c:v libx264 -g 4 -bf 2")));
+    EXPECT_TRUE(QFileInfo::exists(images + QStringLiteral("/Frame2.png")));
+    EXPECT_EQ(encodeFrameImages(images, project + QStringLiteral("/movie.mpg"), 1, QStringLiteral("I"), 1, false),
+              QString());
+    EXPECT_TRUE(QString::fromUtf8(bytes(project + QStringLiteral("/movie.mpg"))).contains("mpeg2video -g 1 -bf 0"));
+    EXPECT_FALSE(QFileInfo::exists(images + QStringLiteral("/Frame2.png")));
+
+    fakeEncoder("echo broken >&2\nexit 3\n");
+    const QString failed = encodeFrameImages(images, video, 1, QStringLiteral("I"), 1, true);
+    EXPECT_TRUE(failed.contains(QStringLiteral("failed with exit code 3: broken"))) << failed.toStdString();
+
+    SettingsStore::instance().current.put(QStringLiteral("Tessaro:Preferences:ExternalPrograms:VideoEncoder"),
+                                          project + QStringLiteral("/no-such-encoder"));
+    const QString missing = encodeFrameImages(images, video, 1, QStringLiteral("I"), 1, true);
+    EXPECT_TRUE(missing.startsWith(QStringLiteral("The video encoder '") + project
+                                   + QStringLiteral("/no-such-encoder' could not be started")))
+        << missing.toStdString();
+}
+
+TEST_F(KeyFrameVideoCMDTest, RunSavesOneImagePerFrameWithItsInterpolatedViewAndEncodesThem)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(2, 2, 2);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    Config::instance().setMode(true, false);
+    useInterpolationMap({"Camera:HDG DOUBLE", "StructureShown BOOL"});
+    fakeEncoder("ls \"$(dirname \"${10}\")\" > \"${21}\"\n");
+    SettingsMap map;
+    map.put(QStringLiteral("FileName"), QStringLiteral("turn.mp4"));
+    map.put(QStringLiteral("NumKeyFrames"), 3);
+    map.put(QStringLiteral("KeyFrame0:RendererData:Camera:HDG"), 0);
+    map.put(QStringLiteral("KeyFrame0:RendererData:StructureShown"), true);
+    map.put(QStringLiteral("KeyFrame0:FrameMode"), QStringLiteral("Standard"));
+    // Written as the dialogs write it: only what changes.
+    map.put(QStringLiteral("KeyFrame1:RendererData:Camera:HDG"), 40);
+    map.put(QStringLiteral("KeyFrame2:RendererData:Camera:HDG"), 10);
+    map.put(QStringLiteral("Resolution:Mode"), QStringLiteral("FIXED"));
+    map.put(QStringLiteral("Resolution:Width"), 8);
+    map.put(QStringLiteral("Resolution:Height"), 8);
+    map.put(QStringLiteral("Frames"), QStringLiteral("4,2"));
+    map.put(QStringLiteral("QualityPattern"), QStringLiteral("I"));
+    map.put(QStringLiteral("RepeatFrames"), 1);
+    map.put(QStringLiteral("KeepImages"), true);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+    current.merge(&map);
+    current.resetPrefix();
+    std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->prepare(true)) << command->getErrorMessage().toStdString();
+    ASSERT_TRUE(command->execute()) << command->getErrorMessage().toStdString();
+
+    EXPECT_EQ(views.shownHeadings, (QStringList{"0", "10", "20", "30", "40", "25"}));
+    EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
+    EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/turn_frame.inc")));
+    const QStringList images = QDir(project + QStringLiteral("/turn_images")).entryList({"Frame*.png"}, QDir::Files);
+    EXPECT_EQ(images, (QStringList{"Frame0.png", "Frame1.png", "Frame2.png", "Frame3.png", "Frame4.png", "Frame5.png"}));
+    EXPECT_EQ(QImage(project + QStringLiteral("/turn_images/Frame3.png")).size(), QSize(8, 8));
+    // The encoder saw the six images of the image folder.
+    EXPECT_EQ(QString::fromUtf8(bytes(project + QStringLiteral("/turn.mp4"))).split('\n', Qt::SkipEmptyParts).size(), 6);
+}
+
+}  // namespace
+}  // namespace tessaro
