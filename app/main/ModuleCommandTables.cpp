@@ -18,6 +18,7 @@
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
+#include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
@@ -182,6 +183,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:GeometricPSD:PostProcessing", make<LacuvarPSDCmd>, true},
     {"Lacuvar:PorosimetryPSD", make<LacuvarMIPCmd>, false},
     {"Lacuvar:PorosimetryPSD:PostProcessing", make<LacuvarMIPCmd>, true},
+    {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },

@@ -53,6 +53,7 @@
 #include "modules/materialdb/dialogs/DataBaseDlg.h"
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
+#include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/components/ComponentGraph.h"
 #include "modules/statistics/components/Connectivity.h"
 #include "solverrun/dialogs/ProgressDialog.h"
@@ -885,6 +886,7 @@ void MainWnd::createMenus()
         {"Color Dialog", &MainWnd::ShowColorDialog},
         {"Key Frame Dialog", &MainWnd::ShowKeyFrameDialog},
         {"Test ComponentGraphNew", &MainWnd::testComponentGraphNew},
+        {"Test FiberParameterEstimatorCmd", &MainWnd::testFiberParameterEstimatorCmd},
         {"Removed red components w/o green nbors", &MainWnd::removeNonOverlapping},
         {"STlibTest", &MainWnd::STlibTest},
     };
@@ -2222,6 +2224,12 @@ void MainWnd::testComponentGraphNew()
     checkConnectivityMarkClosed(*vg, {1, 1, 1, 1, 4, 5}, fluid, 0, closedPoresId);
     vg->gatherStatistics();
     TS::instance().notifyVGModified(false);
+}
+
+void MainWnd::testFiberParameterEstimatorCmd()
+{
+    FiberParameterEstimatorCmd cmd;
+    runInGui(cmd, true, QString());
 }
 
 void MainWnd::removeNonOverlapping()

@@ -262,6 +262,8 @@ public slots:
     void labelComponents();
     void showComponentGraph();
     void testComponentGraphNew();
+    // Runs the fibre orientation estimation with the current settings.
+    void testFiberParameterEstimatorCmd();
     void removeNonOverlapping();
     void fazoltTestFunc();
     // Shown at the window's top right corner whatever the argument.

@@ -4,8 +4,14 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "modules/skeletons/Skeletonizer.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
+#include "structure/voxelizer/StructureHost.h"
 
 #include <QString>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
 
 namespace tessaro {
 
@@ -221,6 +227,87 @@ std::shared_ptr<VG> SkeletonGraph::renderEdges(std::uint64_t minimumInterior) co
             grid->set(p[0], p[1], p[2], 1);
     }
     return grid;
+}
+
+void SkeletonGraph::writeFiberDirections()
+{
+    VG32 labels(m_nx, m_ny, m_nz);
+    std::vector<const Edge*> edges;
+    edges.reserve(m_edges.size());
+    for (const auto& entry : m_edges)
+        edges.push_back(entry.second.get());
+
+    // All seeds enter before any neighbour, so the queue hands each solid
+    // voxel the label of an edge at the fewest steps from it.
+    struct Record
+    {
+        std::int32_t x, y, z, label;
+    };
+    std::deque<Record> queue;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (const Position& p : edges[i]->interior)
+            queue.push_back({p[0], p[1], p[2], std::int32_t(i + 1)});
+    static const int offsets[26][3] = {
+        {1, 1, 1},   {-1, 1, 1},  {1, -1, 1},  {-1, -1, 1}, {1, 1, -1},  {-1, 1, -1}, {1, -1, -1},
+        {-1, -1, -1}, {1, 1, 0},  {-1, 1, 0},  {1, -1, 0},  {-1, -1, 0}, {1, 0, 1},   {-1, 0, 1},
+        {1, 0, -1},  {-1, 0, -1}, {0, 1, 1},   {0, 1, -1},  {0, -1, 1},  {0, -1, -1}, {1, 0, 0},
+        {-1, 0, 0},  {0, 1, 0},   {0, -1, 0},  {0, 0, 1},   {0, 0, -1}};
+    while (!queue.empty()) {
+        const Record r = queue.front();
+        queue.pop_front();
+        if (r.x < 0 || r.x >= m_nx || r.y < 0 || r.y >= m_ny || r.z < 0 || r.z >= m_nz)
+            continue;
+        if (m_structure.get(r.x, r.y, r.z) == 0 || labels.get(r.x, r.y, r.z) != 0)
+            continue;
+        labels.set(r.x, r.y, r.z, static_cast<unsigned int>(r.label));
+        for (const auto& d : offsets)
+            queue.push_back({r.x + d[0], r.y + d[1], r.z + d[2], r.label});
+    }
+
+    m_structure.clear();
+    for (std::int32_t z = 0; z < m_nz; ++z)
+        for (std::int32_t y = 0; y < m_ny; ++y)
+            for (std::int32_t x = 0; x < m_nx; ++x)
+                if (const unsigned int k = labels.get(x, y, z); k != 0)
+                    m_structure.set(x, y, z, static_cast<unsigned char>(k % 15 + 1));
+
+    std::vector<std::array<float, 3>> directions(edges.size() + 1, {0.0f, 0.0f, 0.0f});
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Position& a = edges[i]->a->position;
+        const Position& b = edges[i]->b->position;
+        const float dx = float(a[0] - b[0]), dy = float(a[1] - b[1]), dz = float(a[2] - b[2]);
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (length > 0.0f)
+            directions[i + 1] = {dx / length, dy / length, dz / length};
+    }
+
+    const char* name = "fiber_directions.vap";
+    std::FILE* file = std::fopen(name, "wb");
+    if (!file) {
+        logMessage("Could not open file '%s' for writing.\n", name);
+        return;
+    }
+    const double h = StructureHost::current().getVoxelLength();
+    std::fprintf(file,
+                 "TufVersion VAP1\nHeaderLength 1024\nNameOfCreator Filomant\nNx %d\nNy %d\nNz %d\n"
+                 "VoxelLength %f,%f,%f\nNumberOfImages 1\nNamesOfImages Velocity\nEntriesOfImages 3\n"
+                 "Image1:Names VelocityX,VelocityY,VelocityZ\nImage1:Meaning vector\n"
+                 "Image1:Types float,float,float\nImage1:Grids center,center,center\nImage1:Units 1,1,1\n",
+                 int(m_nx), int(m_ny), int(m_nz), h, h, h);
+    // The header is padded with zeros up to 1024, then one float triple per
+    // voxel, x fastest.
+    bool written = std::fseek(file, 1024, SEEK_SET) == 0;
+    std::vector<float> row(std::size_t(m_nx) * 3);
+    for (std::int32_t z = 0; z < m_nz && written; ++z)
+        for (std::int32_t y = 0; y < m_ny && written; ++y) {
+            for (std::int32_t x = 0; x < m_nx; ++x) {
+                const std::array<float, 3>& d = directions[std::size_t(labels.get(x, y, z))];
+                std::copy(d.begin(), d.end(), row.begin() + std::ptrdiff_t(x) * 3);
+            }
+            written = std::fwrite(row.data(), sizeof(float), row.size(), file) == row.size();
+        }
+    if (std::fclose(file) != 0 || !written)
+        logMessage("Error while writing file '%s'.\n", name);
 }
 
 }  // namespace tessaro

@@ -61,6 +61,15 @@ public:
     // A grid of the structure's extents: 1 at the interior voxels of every
     // edge with at least minimumInterior of them, 0 elsewhere (nodes too).
     std::shared_ptr<VG> renderEdges(std::uint64_t minimumInterior) const;
+    // Gives every solid voxel joined to an edge the edge nearest to it (a
+    // breadth-first flood from all interior voxels at once, 26 neighbours),
+    // recolours the structure by edge label (label k becomes material
+    // k mod 15 + 1, unreached voxels pore; statistics not recounted) and
+    // writes each voxel's edge direction, end B to end A, as the vector field
+    // "fiber_directions.vap" in the current folder. The queue may hold each
+    // voxel up to 26 times. A file that cannot be written is logged; the
+    // structure is recoloured all the same.
+    void writeFiberDirections();
 
     // Ordered by x, then y, then z.
     const std::map<Position, std::unique_ptr<Node>>& nodes() const { return m_nodes; }

@@ -297,12 +297,7 @@ bool AppViewHost::particleShadersAvailable()
 
 int AppViewHost::sliceCount2d()
 {
-    Renderer2D& renderer = Renderer2D::instance();
-    const VG* vg = renderer.structure();
-    if (!vg)
-        return 0;
-    const int axis = std::clamp(renderer.state().direction.value(), 0, 2);
-    return axis == 0 ? vg->nx() : axis == 1 ? vg->ny() : vg->nz();
+    return Renderer2D::instance().getSliceCount();
 }
 
 void AppViewHost::setSlice2d(int slice)

@@ -326,7 +326,7 @@ __attribute__((target("avx2"))) int colourUnderAvx2(const ContourSlice& s, const
 // the materials by a permute of their sixteen colours: no scalar load a
 // pixel. Returns the pixels done, a multiple of sixteen.
 __attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, const float* values, int n,
-                                                        const QRgb* lookup, int blocks, QRgb* out,
+                                                        const QRgb* lookup, QRgb* out,
                                                         const unsigned char* bytes, const std::uint64_t* keep,
                                                         const std::uint64_t* put)
 {
@@ -378,7 +378,12 @@ __attribute__((target("avx512f"))) int colourUnderAvx512(const ContourSlice& s, 
         }
         const __m512i block = _mm512_srli_epi32(entry, 5);
         __m512i field = _mm512_setzero_si512();
-        for (int b = 0; b < blocks; ++b) {
+        // Only the blocks the sixteen entries fall in: along a row of a
+        // smooth field one or two instead of all (a third less time a
+        // picture on one thread, view2d_slice_benchmark).
+        const int firstBlock = _mm512_reduce_min_epi32(block);
+        const int lastBlock = _mm512_reduce_max_epi32(block);
+        for (int b = firstBlock; b <= lastBlock; ++b) {
             const __mmask16 here = _mm512_cmpeq_epi32_mask(block, _mm512_set1_epi32(b));
             // The block's two halves straight from the (L1-resident) table.
             const __m512i low = _mm512_loadu_si512(lookup + 32 * b);
@@ -412,12 +417,34 @@ void ContourSlice::colourRowUnder(int iv, QRgb* out, int count, const unsigned c
     const std::int64_t inside = std::min<std::int64_t>(count, ce[u]);
     const int n = static_cast<int>(std::max<std::int64_t>(inside, 0));
     const float* values = colorValues + cBase;
-    if (cs[u] != 1) {
-        m_rowValues.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            m_rowValues[static_cast<std::size_t>(i)] = values[i * cs[u]];
-        values = m_rowValues.data();
+    if (cs[u] == 1) {
+        valuesUnder(values, n, out, bytes, keep, put);
+    } else {
+        // Gathered piece by piece on the stack, as rows of one picture are
+        // coloured on several threads at once; pieces of even length keep
+        // the pixel pairs on their bytes.
+        float gathered[kGatheredValues];
+        for (int start = 0; start < n; start += kGatheredValues) {
+            const int m = std::min(kGatheredValues, n - start);
+            const float* from = values + start * cs[u];
+            for (int i = 0; i < m; ++i)
+                gathered[i] = from[i * cs[u]];
+            valuesUnder(gathered, m, out + start, bytes + start / 2, keep, put);
+        }
     }
+    // Past the field's extent the pixels repeat its last value.
+    const QRgb* lookup = m_rowTable.data();
+    for (int i = n; i < count; ++i) {
+        const QRgb pixel = colour(cBase, 0, i, lookup[0]);
+        const int shift = (i & 1) * 32;
+        const unsigned char byte = bytes[i / 2];
+        out[i] = static_cast<QRgb>(((pixel & (keep[byte] >> shift)) | (put[byte] >> shift)) & 0xFFFFFFFFu);
+    }
+}
+
+void ContourSlice::valuesUnder(const float* values, int n, QRgb* out, const unsigned char* bytes,
+                               const std::uint64_t* keep, const std::uint64_t* put) const
+{
     const QRgb* lookup = m_rowTable.data();
     // The pair of pixels 2b, 2b + 1 with byte b's materials over them.
     const auto pair = [&](int b, QRgb low, QRgb high) {
@@ -431,7 +458,7 @@ void ContourSlice::colourRowUnder(int iv, QRgb* out, int count, const unsigned c
 #if defined(__x86_64__)
         const int blocks = static_cast<int>(m_rowTable.size() / 32);
         if (hasAvx512 && blocks <= 9)
-            i = colourUnderAvx512(*this, values, n, lookup, blocks, out, bytes, keep, put);
+            i = colourUnderAvx512(*this, values, n, lookup, out, bytes, keep, put);
         if (hasAvx2)
             i += colourUnderAvx2(*this, values + i, n - i, lookup, out + i, bytes + i / 2, keep, put);
 #endif
@@ -476,13 +503,20 @@ void ContourSlice::colourRowUnder(int iv, QRgb* out, int count, const unsigned c
     }
 #endif
     // The rest pixel by pixel, each taking its half of its byte's pair.
-    for (; i < count; ++i) {
-        const QRgb pixel = i < n ? lookup[indexOf(values[i]) + 1] : colour(cBase, 0, i, lookup[0]);
+    for (; i < n; ++i) {
+        const QRgb pixel = lookup[indexOf(values[i]) + 1];
         const int shift = (i & 1) * 32;
         const unsigned char byte = bytes[i / 2];
         out[i] = static_cast<QRgb>(((pixel & (keep[byte] >> shift)) | (put[byte] >> shift)) & 0xFFFFFFFFu);
     }
 }
+
+namespace {
+
+// How many values ahead of a strided row's read its prefetch asks for.
+constexpr int kGatherAhead = 24;
+
+}  // namespace
 
 void ContourSlice::colourRow(int iv, QRgb* out, int count) const
 {
@@ -495,12 +529,32 @@ void ContourSlice::colourRow(int iv, QRgb* out, int count) const
         inside = std::min<std::int64_t>(inside, le[u]);
     const int n = static_cast<int>(std::max<std::int64_t>(inside, 0));
     const float* values = colorValues + cBase;
-    if (cs[u] != 1) {
-        m_rowValues.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            m_rowValues[static_cast<std::size_t>(i)] = values[i * cs[u]];
-        values = m_rowValues.data();
+    if (cs[u] == 1) {
+        lookUpValues(values, n, out);
+    } else {
+        // As in colourRowUnder.
+        float gathered[kGatheredValues];
+        for (int start = 0; start < n; start += kGatheredValues) {
+            const int m = std::min(kGatheredValues, n - start);
+            const float* from = values + start * cs[u];
+            for (int i = 0; i < m; ++i) {
+                // Each value its own cache line: asked for a few ahead.
+                if (start + i + kGatherAhead < n)
+                    __builtin_prefetch(from + (i + kGatherAhead) * cs[u]);
+                gathered[i] = from[i * cs[u]];
+            }
+            lookUpValues(gathered, m, out + start);
+        }
     }
+    if (lineValues)
+        for (int j = 0; j < n; ++j)
+            out[j] = darkened(out[j], lineValues[lBase + j * ls[u]]);
+    for (int i = n; i < count; ++i)
+        out[i] = colour(cBase, lBase, i, m_rowTable[0]);
+}
+
+void ContourSlice::lookUpValues(const float* values, int n, QRgb* out) const
+{
     // Entry 0 is the background, entry k + 1 the table's entry k.
     const QRgb* lookup = m_rowTable.data();
     int i = 0;
@@ -549,11 +603,6 @@ void ContourSlice::colourRow(int iv, QRgb* out, int count) const
 #endif
     for (; i < n; ++i)
         out[i] = lookup[indexOf(values[i]) + 1];
-    if (lineValues)
-        for (int j = 0; j < n; ++j)
-            out[j] = darkened(out[j], lineValues[lBase + j * ls[u]]);
-    for (; i < count; ++i)
-        out[i] = colour(cBase, lBase, i, lookup[0]);
 }
 
 bool ContourViewRenderer::fillContourImage(QRgb* pixels, int direction, int slice)

@@ -107,7 +107,8 @@ struct ContourSlice
 
     // Pixels 0..count-1 of row iv as colour() gives them for the pixel
     // `background`, row-wise: values read along the row, indices computed
-    // four at a time. Needs prepareRows() first.
+    // four at a time. Needs prepareRows() first; rows may be coloured on
+    // several threads at once.
     void colourRow(int iv, QRgb* out, int count) const;
     // The same row with the materials of a packed grid row put over it as
     // the pixel pairs of each byte b give them: pixels = (pixels & keep[b])
@@ -122,8 +123,15 @@ struct ContourSlice
     void prefetchRow(int iv, int count) const;
 
 private:
+    // Row passes of values that lie next to each other in memory: pixels
+    // 0..n-1 from values 0..n-1.
+    void lookUpValues(const float* values, int n, QRgb* out) const;
+    void valuesUnder(const float* values, int n, QRgb* out, const unsigned char* bytes, const std::uint64_t* keep,
+                     const std::uint64_t* put) const;
+    // Values of a strided row are gathered in pieces of this many.
+    static constexpr int kGatheredValues = 256;
+
     std::vector<QRgb> m_rowTable;
-    mutable std::vector<float> m_rowValues;
 };
 
 // Fills the slice pixels from the colour field (row 0 the highest vertical

@@ -2,6 +2,7 @@
 
 
 #include "app/core/TS.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/Release.h"
 #include "core/text/TextFormat.h"
@@ -10,6 +11,7 @@
 #include "structure/objects/Domain.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
+#include "view/view2d/PictureWorkers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -127,6 +129,14 @@ int Renderer2D::sliceHeight() const
     return axis == 0 ? m_vg->nx() : axis == 1 ? m_vg->ny() : m_vg->nz();
 }
 
+int Renderer2D::getSliceCount() const
+{
+    if (!m_vg)
+        return 0;
+    const int axis = std::clamp(m_state.direction.value(), 0, 2);
+    return axis == 0 ? m_vg->nx() : axis == 1 ? m_vg->ny() : m_vg->nz();
+}
+
 void Renderer2D::slotUpdateView()
 {
     if (!m_rendered)
@@ -184,6 +194,7 @@ void Renderer2D::sizeChanged()
                                  QStringLiteral("Not enough memory available"), QMessageBox::Ok);
     }
     m_rendered = false;
+    m_barViewHeight = imageHeight();
     m_colorBar.updateColorBarSize(imageWidth(), imageHeight(), statusBarHeight());
     m_dimBox.updateImage(m_state.scaleShift.value());
     emit signalImageChanged();
@@ -258,6 +269,20 @@ bool inSlice(const std::array<std::int32_t, 3>& voxel, int direction, int layer,
     h = voxel[sliceAxis(direction, 1)];
     v = voxel[sliceAxis(direction, 2)];
     return true;
+}
+
+// Threads for a picture of w x h pixels: the preferences' count, but at
+// least 32768 pixels each (a twentieth of a millisecond of work), eight
+// times fewer where every pixel reads its own cache line (rows across the
+// memory order). Below that a thread's start and the wait for its last block
+// cost more than it saves, and on a busy machine every extra thread is one
+// more the system can hold back in the middle of a block
+// (view2d_slice_benchmark).
+int pictureThreads(int w, int h, bool strided = false)
+{
+    const std::int64_t pixelsPerThread = strided ? 4096 : 32768;
+    const std::int64_t pixels = std::int64_t(std::max(w, 0)) * std::max(h, 0);
+    return static_cast<int>(std::clamp<std::int64_t>(pixels / pixelsPerThread, 1, getNumberOfThreads()));
 }
 
 }  // namespace
@@ -566,7 +591,8 @@ void Renderer2D::drawCachedStrip(QImage& image, int w, const QPoint& origin)
 }
 
 void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown,
-                           const QRgb* flat, bool depthShown)
+                           const QRgb* flat, bool depthShown, const std::function<void()>& alongside,
+                           const std::function<void()>& apart)
 {
     const TSColors& colors = ColorOptions::instance().colors;
     const TSVisibility& visibility = ColorOptions::instance().visibility;
@@ -616,11 +642,15 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             keep[byte] = lowKept | highKept;
             put[byte] = (pairs[byte] & ~keep[byte]) | 0xff000000ff000000u;
         }
-    if (fieldShown && !pairsReady)
-        m_fieldRow.resize(static_cast<std::size_t>(w));
-    // Upwards in v, so that the field's and the grid's rows are read in
-    // ascending addresses, the order the hardware prefetcher follows best.
-    for (int iv = 0; iv < h; ++iv) {
+    const bool rowsApart = fieldShown && !pairsReady;
+    // A picture filled on several threads takes one more for apart.
+    const int rowThreads = pictureThreads(w, h, ah != 0);
+    const int threads = rowThreads > 1 && apart ? rowThreads + 1 : rowThreads;
+    if (rowsApart)
+        m_fieldRow.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(threads));
+    // Row iv of the slice, counted upwards; fieldRow takes the field's
+    // colours of a row not along x.
+    const auto fillRow = [&](int iv, bool nextInBlock, QRgb* fieldRow) {
         const int row = h - 1 - iv;
         int p[3];
         p[a] = layer;
@@ -634,7 +664,7 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
                 std::fill_n(out, w, background);
             for (int i = 0; i < w; ++i)
                 out[i] |= 0xff000000u;
-            continue;
+            return;
         }
         if (pairsReady) {
             // Rows along x start on a byte: the strides are even.
@@ -642,12 +672,14 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
             const int pairCount = w / 2;
             if (fieldShown && !field.lineValues) {
                 // Field and materials in one pass: a pixel is stored once.
-                field.prefetchRow(iv + 1, w);
+                if (nextInBlock)
+                    field.prefetchRow(iv + 1, w);
                 field.colourRowUnder(iv, out, w, bytes, keep, put);
             } else if (fieldShown) {
                 // The darkened field's row first, then each byte puts its
                 // shown materials over it without a branch.
-                field.prefetchRow(iv + 1, w);
+                if (nextInBlock)
+                    field.prefetchRow(iv + 1, w);
                 field.colourRow(iv, out, w);
                 for (int b = 0; b < pairCount; ++b) {
                     const unsigned char byte = bytes[b];
@@ -664,21 +696,50 @@ void Renderer2D::fillSlice(QRgb* const* rows, int w, int h, int direction, int l
                 const int id = bytes[pairCount] & 0x0F;
                 out[w - 1] = needsField[id] ? out[w - 1] | 0xff000000u : static_cast<QRgb>(pairs[id]);
             }
-            continue;
+            return;
         }
         if (fieldShown)
-            field.colourRow(iv, m_fieldRow.data(), w);
+            field.colourRow(iv, fieldRow, w);
         for (int i = 0; i < w; ++i) {
             const std::int64_t index = base + i * step;
+            // Across the memory order each voxel its own cache line: asked
+            // for a few ahead (a sixth less time normal to x,
+            // view2d_slice_benchmark).
+            if (i + 24 < w)
+                __builtin_prefetch(data + ((index + 24 * step) >> 1));
             const int x = ah == 0 ? i : p[0];
             const unsigned char byte = data[index >> 1];
             const int id = (x & 1) ? byte >> 4 : byte & 0x0F;
             QRgb pixel = flatShown ? flat[id] : depthShown ? out[i] : background;
             if (needsField[id])
-                pixel = m_fieldRow[static_cast<std::size_t>(i)];
+                pixel = fieldRow[i];
             out[i] = pixel | 0xff000000u;
         }
-    }
+    };
+    // Rows go to the threads in blocks of about 4096 pixels, so a thread the
+    // system holds back delays one block, not a share of the picture.
+    const int blockRows = std::max(1, 4096 / w);
+    const int rowBlocks = (h + blockRows - 1) / blockRows;
+    // apart is block 0, so it is the first taken.
+    const int firstRowBlock = apart ? 1 : 0;
+    const PictureWorkers::Body fillBlock = [&](int block, int slot) {
+        if (block < firstRowBlock) {
+            apart();
+            return;
+        }
+        const int first = (block - firstRowBlock) * blockRows;
+        const int end = std::min(h, first + blockRows);
+        QRgb* const fieldRow = rowsApart ? m_fieldRow.data() + static_cast<std::size_t>(w) * slot : nullptr;
+        // A block's first field row is asked for before its pass, each
+        // further one during the pass of the row below.
+        if (fieldShown)
+            field.prefetchRow(first, w);
+        // Upwards in v, so that the field's and the grid's rows are read in
+        // ascending addresses, the order the hardware prefetcher follows best.
+        for (int iv = first; iv < end; ++iv)
+            fillRow(iv, iv + 1 < end, fieldRow);
+    };
+    PictureWorkers::run(rowBlocks + firstRowBlock, threads, fillBlock, alongside);
 }
 
 const QImage* Renderer2D::compose()
@@ -801,7 +862,39 @@ const QImage* Renderer2D::compose()
         for (int row = 0; row < h; ++row)
             m_rows[static_cast<std::size_t>(row)] = buffer.data() + static_cast<std::size_t>(row) * w;
     }
-    fillSlice(m_rows.data(), w, h, direction, layer, flatShown, flat, depthShown);
+    // The strip and the colour bar lie apart from the slice and from each
+    // other: they are drawn while the slice is filled, where nothing drawn
+    // after the slice reaches them (the outline of a selected voxel on the
+    // slice's edge, the overlays, the dimension box over the slice). The
+    // strip's text stays on this thread, with its fonts; the bar is a block
+    // of its own, painted through a second image header over the same
+    // pixels, as one image takes one painter at a time.
+    const bool overlaysShown = m_arrows.isShown() || m_tensors.isShown()
+                               || (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField());
+    const bool frameAlongside = TS::instance().selectedVoxels.empty() && !overlaysShown
+                                && (strip > 0 || !m_dimBox.isShown());
+    bool stripDrawn = false;
+    const auto drawStrip = [&] {
+        if (keptStrip) {
+            drawCachedStrip(image, width, m_statusBar.origin);
+            stripDrawn = true;
+        } else if (strip > 0) {
+            stripDrawn = drawStatusStrip(image, width, m_statusBar.origin);
+        } else if (m_dimBox.isShown()) {
+            drawDimBox2D(m_dimBox, image, m_imageRect);
+        }
+    };
+    const auto drawBar = [&] {
+        QImage pixels(bits, image.width(), image.height(), bytesPerLine, image.format());
+        m_colorBar.drawOnSlice(pixels);
+    };
+    // A bar beside the picture spans the height it was last given, which
+    // a picture made smaller for want of memory leaves behind: then it may
+    // reach into the strip and comes after it.
+    const bool barApart = frameAlongside && barFits && (strip == 0 || align >= 2 || m_barViewHeight <= height);
+    fillSlice(m_rows.data(), w, h, direction, layer, flatShown, flat, depthShown,
+              frameAlongside ? std::function<void()>(drawStrip) : std::function<void()>(),
+              barApart ? std::function<void()>(drawBar) : std::function<void()>());
     markSelection(m_rows.data(), w, h, layer);
 
     if (!intoPicture) {
@@ -812,17 +905,21 @@ const QImage* Renderer2D::compose()
         for (int x = 0; x < width; ++x)
             columns[static_cast<std::size_t>(x)] = std::clamp(back(x), 0, w - 1);
         const bool sameColumns = shift == 0 && width <= w;
-        for (int y = 0; y < height; ++y) {
-            const int row = flipped ? back(height - 1) - back(y) : back(y);
-            QRgb* target = line(y + offset.y()) + offset.x();
-            const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
-            if (sameColumns) {
-                std::copy_n(source, width, target);
-            } else {
-                for (int x = 0; x < width; ++x)
-                    target[x] = source[columns[static_cast<std::size_t>(x)]];
+        const int blockRows = std::max(1, 4096 / std::max(width, 1));
+        const int blocks = (height + blockRows - 1) / blockRows;
+        PictureWorkers::run(blocks, pictureThreads(width, height), [&](int block, int) {
+            for (int y = block * blockRows; y < std::min(height, (block + 1) * blockRows); ++y) {
+                const int row = flipped ? back(height - 1) - back(y) : back(y);
+                QRgb* target = line(y + offset.y()) + offset.x();
+                const QRgb* source = buffer.data() + static_cast<std::size_t>(std::clamp(row, 0, h - 1)) * w;
+                if (sameColumns) {
+                    std::copy_n(source, width, target);
+                } else {
+                    for (int x = 0; x < width; ++x)
+                        target[x] = source[columns[static_cast<std::size_t>(x)]];
+                }
             }
-        }
+        });
     }
 
     // Outline the selected voxels of this slice.
@@ -854,16 +951,9 @@ const QImage* Renderer2D::compose()
         paintTensorGlyphs2D(m_tensors, image, m_imageRect, direct, direction, layer + 1);
     if (m_contour.isShown() && m_contour.showNumbers.value() && m_contour.hasColorField())
         drawContourNumbers(m_contour, image, m_imageRect, direct, direction, layer + 1);
-    bool stripDrawn = false;
-    if (keptStrip) {
-        drawCachedStrip(image, width, m_statusBar.origin);
-        stripDrawn = true;
-    } else if (strip > 0) {
-        stripDrawn = drawStatusStrip(image, width, m_statusBar.origin);
-    }
-    else if (m_dimBox.isShown())
-        drawDimBox2D(m_dimBox, image, m_imageRect);
-    if (barFits)
+    if (!frameAlongside)
+        drawStrip();
+    if (barFits && !barApart)
         m_colorBar.drawOnSlice(image);
     if (legendShown)
         m_materialLegend.drawOnSlice(image, legend, m_colorBar);

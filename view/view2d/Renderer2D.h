@@ -20,6 +20,7 @@
 #include <QRect>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,9 @@ public:
 
     int sliceWidth() const;
     int sliceHeight() const;
+    // The structure's voxel count along the view's direction, the valid
+    // slices 1..count; 0 while the view shows no structure.
+    int getSliceCount() const;
     int imageWidth() const { return scaled(sliceWidth()); }
     int imageHeight() const { return scaled(sliceHeight()); }
     QRect imageRect() const { return m_imageRect; }
@@ -141,8 +145,10 @@ private:
     const QImage* compose();
     // rows: the slice's rows, first the highest vertical index.
     void markSelection(QRgb* const* rows, int w, int h, int layer) const;
+    // While rows are filled on several threads: alongside, if set, runs on
+    // this thread, apart, if set, on any one thread.
     void fillSlice(QRgb* const* rows, int w, int h, int direction, int layer, bool flatShown, const QRgb* flat,
-                   bool depthShown);
+                   bool depthShown, const std::function<void()>& alongside, const std::function<void()>& apart);
     std::vector<LegendRow> legendRows() const;
     bool drawStatusStrip(QImage& image, int width, const QPoint& origin);
     struct StripLayout;
@@ -184,8 +190,11 @@ private:
     bool m_stripInPicture = false;
     QPoint m_stripInPictureAt;
     std::vector<int> m_columnIndex;
-    // The field colours of one slice row, for rows not along x.
+    // The field colours of one slice row, for rows not along x, one row a
+    // thread.
     std::vector<QRgb> m_fieldRow;
+    // The picture height the colour bar was last given.
+    int m_barViewHeight = 0;
 };
 
 }  // namespace tessaro

@@ -84,7 +84,8 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
         bool postProcessing;
     } rows[] = {{"Lacuvar:GeometricPSD", false},          {"Lacuvar:GeometricPSD:PostProcessing", true},
                 {"Lacuvar:PorosimetryPSD", false},        {"Lacuvar:PorosimetryPSD:PostProcessing", true},
-                {"Filomant:LoadOrientationArrows", false}, {"Tensivar:LoadPMA", false}};
+                {"Filomant:FiberParameterEstimator", false}, {"Filomant:LoadOrientationArrows", false},
+                {"Tensivar:LoadPMA", false}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;

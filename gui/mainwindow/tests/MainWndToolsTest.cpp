@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/widgets/WidgetHosts.h"
+#include "core/results/ResultInfo.h"
 #include "core/startup/FileDialogs.h"
 #include "core/startup/tests/LogCapture.h"
 #include "gui/dialogs/tests/BoxLog.h"
@@ -268,6 +269,39 @@ TEST_F(MainWndToolsTest, ResultNormEntryWritesItsResultsUnderTheFixedName)
     while (files.hasNext())
         found << QFileInfo(files.next()).fileName();
     EXPECT_EQ(found, QStringList({"results.tsr"}));
+}
+
+TEST_F(MainWndToolsTest, FibreEstimationEntryRunsWithTheCurrentSettings)
+{
+    MainWnd window;
+    QAction* entry = window.action("Test FiberParameterEstimatorCmd");
+    ASSERT_TRUE(entry->isEnabled());
+    // Two fibres along x in an 8^3 structure, one window of 8.
+    auto vg = std::make_unique<VG>();
+    vg->resize(8, 8, 8);
+    for (int x = 0; x < 8; ++x) {
+        vg->set(x, 2, 2, 1);
+        vg->set(x, 5, 5, 1);
+    }
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix("Filomant:FiberParameterEstimator");
+    current.put("ResultFileName", "orient.tsr");
+    current.put("WinSize", "8");
+    current.put("NumberOfOrientationTensorsX", "1");
+    current.put("NumberOfOrientationTensorsY", "1");
+    current.put("NumberOfOrientationTensorsZ", "1");
+    current.put("AnalyzeMode", "ChosenMaterialIDs");
+    current.put("MaterialIDs", std::vector<std::int32_t>{1});
+    current.resetPrefix();
+    entry->trigger();
+    ResultInfo info(project + "/orient.tsr");
+    ASSERT_TRUE(info.isValid());
+    SettingsMap result = info.getResultMap();
+    result.push("Block_X0_Y0_Z0");
+    EXPECT_EQ(result.getString("OrientationTensor"), "1,0,0,0,0,0,0,0,0");
+    EXPECT_TRUE(QFileInfo::exists(project + "/orient/OrientationArrows.stl"));
 }
 
 TEST_F(MainWndToolsTest, SavingA3DImageRestoresTheAspectModeWhenCancelled)

@@ -4,7 +4,13 @@
 #include "gui/inputs/ComboInput.h"
 #include "modules/manufacturingdb/ManufacturingDataBase.h"
 #include "modules/manufacturingdb/ObjectValues.h"
+#include "core/errors/CmdError.h"
+#include "core/startup/MessageBox.h"
+#include "modules/manufacturingdb/dialogs/AddMaterialTypeVal.h"
+#include "modules/manufacturingdb/dialogs/AddNewWeb.h"
+#include "modules/manufacturingdb/dialogs/InputMachineTypeVal.h"
 #include "modules/manufacturingdb/dialogs/ItemView.h"
+#include "modules/manufacturingdb/dialogs/NameTypeInputDialog.h"
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
 #include "modules/manufacturingdb/dialogs/TreeModel.h"
 
@@ -39,9 +45,7 @@ MachineTypeDialogPage::MachineTypeDialogPage(QV_DBdialog* dialog, const QString&
     itemCombo->addToLayout(layout, 0, 0);
     deleteButton = new QPushButton(QStringLiteral("Delete"));
     layout->addWidget(deleteButton, 0, 3);
-    // Adding needs the parameter-set editors, which this build lacks.
     addItemButton = new QPushButton(QStringLiteral("Add.."));
-    addItemButton->setEnabled(false);
     layout->addWidget(addItemButton, 0, 4);
     itemView = new ItemView(this);
     layout->addWidget(itemView, 3, 0, 4, 5);
@@ -49,6 +53,7 @@ MachineTypeDialogPage::MachineTypeDialogPage(QV_DBdialog* dialog, const QString&
 
     connect(itemCombo, &QComboBox::currentIndexChanged, this, &MachineTypeDialogPage::onItemComBoxIndexChanged);
     connect(deleteButton, &QPushButton::clicked, this, &MachineTypeDialogPage::onDelete);
+    connect(addItemButton, &QPushButton::clicked, this, &MachineTypeDialogPage::onAdd);
 
     MachineTypeDialogPage::setFolder();
     MachineTypeDialogPage::fillCombo(itemCombo, store().listItemFiles(QStringLiteral("MachineTypes")),
@@ -94,6 +99,45 @@ void MachineTypeDialogPage::save()
 {
     if (TreeModel* model = itemView->model())
         model->save();
+}
+
+void MachineTypeDialogPage::onAdd()
+{
+    auto* names = new NameTypeInputDialog(&store(), itemKind, this);
+    if (names->exec() != QDialog::Accepted)
+        return;
+    const NameAndType chosen = names->result();
+    if (chosen.name.isEmpty())
+        return;
+    // The name becomes a file and folder name inside the kind folder.
+    if (chosen.name == QLatin1String(".") || chosen.name == QLatin1String("..") ||
+        chosen.name.contains(QLatin1Char('/')) || chosen.name.contains(QLatin1Char('\\'))) {
+        showInformation(QStringLiteral("The name ") + chosen.name +
+                        QStringLiteral(" cannot be a file name. Please choose an other name."));
+        return;
+    }
+    if (store().indexOfItem(itemKindToDirectory(itemKind), chosen.name) != -1) {
+        showInformation(QStringLiteral("The item with name ") + chosen.name +
+                        QStringLiteral(" already exists. Please choose an other name."));
+        return;
+    }
+    try {
+        if (itemKind == MachineTypeKind)
+            editor = new InputMachineTypeVal(this, &store(), chosen.name);
+        else if (itemKind == MaterialTypeKind)
+            editor = new AddMaterialTypeVal(this, &store(), chosen.name, chosen.type);
+        else
+            editor = new AddNewWeb(this, &store(), chosen.name, chosen.type);
+        editor->buildDialog();
+        editor->exec();
+    } catch (const CmdError& e) {
+        messageBoxCritical(this, QStringLiteral("Read manufacturing data base "), e.getMessage(), MsgOk, MsgOk);
+        delete editor;
+        editor = nullptr;
+        return;
+    }
+    store().readAll();
+    fillCombo(itemCombo, store().listItemFiles(itemKindToDirectory(itemKind)), itemKind);
 }
 
 void MachineTypeDialogPage::removeItemFolder(const QString& name) const

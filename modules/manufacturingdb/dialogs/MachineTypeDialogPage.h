@@ -17,6 +17,7 @@ namespace tessaro {
 class ComboInput;
 class ItemView;
 class ManufacturingDataBase;
+class InputMachineTypeVal;
 class QV_DBdialog;
 class TreeModel;
 
@@ -50,6 +51,8 @@ public:
 public slots:
     virtual void onItemComBoxIndexChanged(int index);
     virtual void onDelete();
+    // Names a new item and runs its editor; the store is read again after.
+    virtual void onAdd();
     void save();
 
 protected:
@@ -69,6 +72,8 @@ protected:
     QString folderName;
     ItemKind itemKind = MachineTypeKind;
     ItemView* itemView = nullptr;
+    // The editor opened last by onAdd().
+    InputMachineTypeVal* editor = nullptr;
     std::vector<std::unique_ptr<TreeModel>> models;
 };
 

@@ -7,6 +7,7 @@
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 

@@ -4,6 +4,8 @@
 #include "modules/manufacturingdb/dialogs/MachineTypeDialogPage.h"
 #include "modules/manufacturingdb/dialogs/MaterialDialogPage.h"
 #include "modules/manufacturingdb/dialogs/MaterialTypeDialogPage.h"
+#include "modules/manufacturingdb/dialogs/SearchMaterialDialogPage.h"
+#include "modules/manufacturingdb/dialogs/WebGenerDialogPage.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -83,10 +85,13 @@ QGridLayout* QV_DBdialog::createTabs()
     addPage(webTypePage, QStringLiteral("Web type"));
     webPage = new MaterialDialogPage(this, QStringLiteral("Structural parameters"), this);
     addPage(webPage, QStringLiteral("Web"));
-    // The search and the web generation are not part of this build: their
-    // tabs are there but cannot be chosen.
-    tabs->setTabEnabled(addPage(nullptr, QStringLiteral("Search DB")), false);
-    tabs->setTabEnabled(addPage(nullptr, QStringLiteral("Create web")), false);
+    // The search page stays a hidden window of its own; its group is the tab.
+    searchPage = new SearchMaterialDialogPage(this, QStringLiteral("Search in data base"));
+    addPage(searchPage->group, QStringLiteral("Search DB"));
+    generationPage = new WebGenerDialogPage(this, QStringLiteral("Generate nonwoven"));
+    auto* generationGrid = new QGridLayout(generationPage);
+    generationGrid->addWidget(generationPage->group, 0, 0);
+    tabs->addTab(generationPage, QStringLiteral("Create web"));
     auto* result = new QGridLayout;
     result->addWidget(tabs, 0, 0);
     return result;
@@ -116,6 +121,11 @@ void QV_DBdialog::pickDBClicked()
             machineTypePage = nullptr;
             webTypePage = nullptr;
             webPage = nullptr;
+            generationPage = nullptr;
+            // The search page is no child of the tabs; its search windows
+            // go with it.
+            delete searchPage;
+            searchPage = nullptr;
             delete tabsLayout;
         }
         store.init(dbPath);

@@ -18,6 +18,8 @@ namespace tessaro {
 class MachineTypeDialogPage;
 class MaterialDialogPage;
 class MaterialTypeDialogPage;
+class SearchMaterialDialogPage;
+class WebGenerDialogPage;
 
 // The manufacturing data-base editor: the folder in use with "Choose...",
 // and one tab per item kind over the store it owns. Every change of tab
@@ -42,6 +44,8 @@ public:
     MachineTypeDialogPage* machineTypes() const { return machineTypePage; }
     MaterialTypeDialogPage* webTypes() const { return webTypePage; }
     MaterialDialogPage* webs() const { return webPage; }
+    SearchMaterialDialogPage* search() const { return searchPage; }
+    WebGenerDialogPage* generation() const { return generationPage; }
 
 public slots:
     void pickDBClicked();
@@ -56,6 +60,8 @@ private:
     ManufacturingDataBase store;
     QGridLayout* layout = nullptr;
     QString dbPath;
+    SearchMaterialDialogPage* searchPage = nullptr;
+    WebGenerDialogPage* generationPage = nullptr;
     QPushButton* closeButton = nullptr;
     MachineTypeDialogPage* machineTypePage = nullptr;
     MaterialTypeDialogPage* webTypePage = nullptr;

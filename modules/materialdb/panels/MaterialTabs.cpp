@@ -4,6 +4,11 @@
 #include "core/results/Release.h"
 #include "core/text/TextFormat.h"
 #include "modules/materialdb/PropertyBlockReaders.h"
+#include "modules/materialdb/panels/ConductivityWidget.h"
+#include "modules/materialdb/panels/MechanicsSelectorWidget.h"
+#include "modules/materialdb/panels/TableCells.h"
+#include "structure/materials/ConductivityList.h"
+#include "structure/materials/MechanicalProperties.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/widgets/ExtendedTableWidget.h"
@@ -18,6 +23,8 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
 
 namespace tessaro {
 
@@ -53,9 +60,86 @@ MaterialTabs::MaterialTabs(const SettingsMap& map, const QString& folder, const 
     , m_folder(folder)
 {
     buildGeneralPage();
+    buildFluidPage();
     buildSolidPage();
+    m_solidPage->setParent(this);
+    m_solidPage->hide();
+    buildPermeabilityPage();
+    m_mechanics = new MechanicsSelectorWidget(folder, this);
+    m_mechanics->hide();
+    const QString parameterItems = QStringLiteral("None;Temperature");
+    m_thermal = new ConductivityWidget(folder, QStringLiteral("Thermal Conductivity"), parameterItems, this);
+    m_thermal->hide();
+    m_electrical = new ConductivityWidget(folder, QStringLiteral("Electrical Conductivity"), parameterItems, this);
+    m_electrical->hide();
+    buildDiffusionPage();
     setMaterial(map, key);
+    connect(m_type, &QComboBox::currentIndexChanged, this, &MaterialTabs::propertiesChanged);
+    for (QCheckBox* box : m_propertyBoxes)
+        connect(box, &QCheckBox::toggled, this, &MaterialTabs::propertiesChanged);
 }
+
+namespace {
+
+QWidget* newPage(QWidget* owner)
+{
+    // Pages removed from the tab bar stay children of the tabs.
+    auto* page = new QWidget(owner);
+    page->hide();
+    new QGridLayout(page);
+    return page;
+}
+
+ComboInput* parameterInput(QGridLayout* grid)
+{
+    auto* input = new ComboInput(QStringLiteral("Parameter"), QStringLiteral("Parameter"),
+                                 QStringLiteral("None;Temperature"), QStringLiteral("None;Temperature"), QString());
+    input->addToLayout(grid, 0, 0);
+    return input;
+}
+
+DoubleInput* valueInput(QGridLayout* grid, int row, int column, const QString& caption, const QString& key,
+                        const QString& unitMarkup)
+{
+    auto* input = new DoubleInput(caption, key, unitMarkupToText(unitMarkup), QString(), QString());
+    input->addToLayout(grid, row, column);
+    return input;
+}
+
+QTableWidget* numberTable(const QStringList& headers)
+{
+    auto* table = new ExtendedTableWidget(nullptr);
+    table->setColumnCount(static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    checkNumericCells(table);
+    return table;
+}
+
+// One row whose cells all read "0.0", filled without signals.
+void resetTable(QTableWidget* table)
+{
+    const QSignalBlocker block(table);
+    table->setRowCount(0);
+    table->setRowCount(1);
+    for (int c = 0; c < table->columnCount(); ++c)
+        setCellText(table, 0, c, QStringLiteral("0.0"));
+}
+
+void showOne(DoubleInput* input, QTableWidget* table, bool showTable)
+{
+    table->setVisible(showTable);
+    if (showTable)
+        input->hide();
+    else
+        input->show();
+}
+
+bool isNone(const ComboInput* parameter)
+{
+    return parameter->getCurrentKey() == QLatin1String("None");
+}
+
+}  // namespace
 
 void MaterialTabs::buildSolidPage()
 {
@@ -73,6 +157,7 @@ void MaterialTabs::buildSolidPage()
     m_solidTable->setHorizontalHeaderLabels(
         {header(QStringLiteral("Temperature"), QStringLiteral("%degC")),
          header(QStringLiteral("Density"), QStringLiteral("kg/m%pow3"))});
+    checkNumericCells(m_solidTable);
     grid->addWidget(m_solidTable, 1, 0, 1, 3);
 
     connect(m_solidParameter, &QComboBox::currentIndexChanged, this, &MaterialTabs::solidParameterChanged);
@@ -80,6 +165,83 @@ void MaterialTabs::buildSolidPage()
     m_solidParameter->setCurrentIndex(0);
     m_solidDensity->setValue(0.0);
     m_solidTable->hide();
+}
+
+void MaterialTabs::buildFluidPage()
+{
+    m_fluidPage = newPage(this);
+    auto* grid = static_cast<QGridLayout*>(m_fluidPage->layout());
+    m_fluidParameter = parameterInput(grid);
+    m_fluidDensity = valueInput(grid, 1, 0, QStringLiteral("Density"), QStringLiteral("Density"),
+                                QStringLiteral("kg/m%pow3"));
+    m_dynamicViscosity = valueInput(grid, 2, 0, QStringLiteral("Dynamic Viscosity"), QStringLiteral("Viscosity"),
+                                    QStringLiteral("kg/(ms)"));
+    m_kinematicViscosity = valueInput(grid, 3, 0, QStringLiteral("Kinematic Viscosity"), QStringLiteral("unused"),
+                                      QStringLiteral("m%pow2/s"));
+    m_fluidTable = numberTable({header(QStringLiteral("Temperature"), QStringLiteral("%degC")),
+                                header(QStringLiteral("Density"), QStringLiteral("kg/m%pow3")),
+                                QStringLiteral("Dynamic Viscosity [kg/(ms)]"),
+                                header(QStringLiteral("Kinematic Viscosity"), QStringLiteral("m%pow2/s"))});
+    grid->addWidget(m_fluidTable, 1, 0, 2, 3);
+
+    connect(m_fluidParameter, &QComboBox::currentIndexChanged, this, &MaterialTabs::fluidParameterChanged);
+    connect(m_fluidDensity, &QLineEdit::textChanged, this, &MaterialTabs::dynamicViscosityChanged);
+    connect(m_dynamicViscosity, &QLineEdit::textChanged, this, &MaterialTabs::dynamicViscosityChanged);
+    connect(m_kinematicViscosity, &QLineEdit::textChanged, this, &MaterialTabs::kinematicViscosityChanged);
+    connect(m_fluidTable, &QTableWidget::cellChanged, this, &MaterialTabs::changeViscosityTable);
+    m_fluidParameter->setCurrentIndex(0);
+    for (DoubleInput* input : {m_fluidDensity, m_dynamicViscosity, m_kinematicViscosity})
+        input->setValue(0.0);
+    m_fluidTable->hide();
+}
+
+void MaterialTabs::buildPermeabilityPage()
+{
+    m_permPage = newPage(this);
+    auto* grid = static_cast<QGridLayout*>(m_permPage->layout());
+    m_permParameter = parameterInput(grid);
+    m_permType = new ComboInput(QStringLiteral("Type"), QStringLiteral("Type"), QStringLiteral("Isotropic;Anisotropic"),
+                                QStringLiteral("Isotropic;Anisotropic"), QString());
+    m_permType->addToLayout(grid, 1, 0);
+    const QString unit = QStringLiteral("m%pow2");
+    m_perm[0] = valueInput(grid, 2, 0, QStringLiteral("Permeability"), QStringLiteral("Permeability"), unit);
+    m_perm[1] = valueInput(grid, 2, 0, QStringLiteral("Permeability X"), QStringLiteral("PermeabilityX"), unit);
+    m_perm[2] = valueInput(grid, 3, 0, QStringLiteral("Permeability Y"), QStringLiteral("PermeabilityY"), unit);
+    m_perm[3] = valueInput(grid, 4, 0, QStringLiteral("Permeability Z"), QStringLiteral("PermeabilityZ"), unit);
+    const QString temperature = header(QStringLiteral("Temperature"), QStringLiteral("%degC"));
+    m_permTable = numberTable({temperature, header(QStringLiteral("Permeability"), unit)});
+    m_permTableXYZ = numberTable({temperature, header(QStringLiteral("Permeability X"), unit),
+                                  header(QStringLiteral("Permeability Y"), unit),
+                                  header(QStringLiteral("Permeability Z"), unit)});
+    grid->addWidget(m_permTable, 2, 0, 1, 3);
+    grid->addWidget(m_permTableXYZ, 2, 0, 1, 3);
+
+    connect(m_permParameter, &QComboBox::currentIndexChanged, this, &MaterialTabs::permParameterChanged);
+    connect(m_permType, &QComboBox::currentIndexChanged, this, &MaterialTabs::permTypeChanged);
+    m_permParameter->setCurrentIndex(0);
+    m_permType->setCurrentIndex(0);
+    for (DoubleInput* input : m_perm)
+        input->setValue(0.0);
+    for (int i = 1; i < 4; ++i)
+        m_perm[static_cast<std::size_t>(i)]->setGUIMode(Hidden);
+    m_permTable->hide();
+    m_permTableXYZ->hide();
+}
+
+void MaterialTabs::buildDiffusionPage()
+{
+    m_diffPage = newPage(this);
+    auto* grid = static_cast<QGridLayout*>(m_diffPage->layout());
+    m_diffParameter = parameterInput(grid);
+    m_diffusivity = valueInput(grid, 1, 0, QStringLiteral("Diffusion Coefficient"), QStringLiteral("Diffusivity"),
+                               QStringLiteral("m%pow2/s"));
+    m_diffTable = numberTable({unitMarkupToText(QStringLiteral("Temperature [%degC]")),
+                               unitMarkupToText(QStringLiteral("Diffusion Coefficient [m%pow2/s]"))});
+    grid->addWidget(m_diffTable, 1, 0, 1, 3);
+    connect(m_diffParameter, &QComboBox::currentIndexChanged, this, &MaterialTabs::diffCoeParameterChanged);
+    m_diffParameter->setCurrentIndex(0);
+    m_diffusivity->setValue(0.0);
+    m_diffTable->hide();
 }
 
 void MaterialTabs::buildGeneralPage()
@@ -178,6 +340,7 @@ void MaterialTabs::setMaterial(const SettingsMap& map, const QString& key)
     for (QCheckBox* box : m_propertyBoxes)
         box->setChecked(false);
     clear();
+    m_loaded.fill(false);
     if (key.isEmpty() || !m_map.contains(key))
         return;
 
@@ -188,7 +351,8 @@ void MaterialTabs::setMaterial(const SettingsMap& map, const QString& key)
     // Entries before "2015" carry no type: a "Flow" block makes a fluid.
     const QString release = m_map.contains(QStringLiteral("Release")) ? m_map.getString(QStringLiteral("Release"))
                                                                        : QStringLiteral("2013");
-    if (parseRelease(release.toStdString()) < Release2015)
+    const int releaseNumber = parseRelease(release.toStdString());
+    if (releaseNumber < Release2015)
         m_type->setCurrentItemText(m_map.contains(QStringLiteral("Flow")) ? QStringLiteral("Fluid")
                                                                           : QStringLiteral("Solid"));
     else
@@ -226,50 +390,323 @@ void MaterialTabs::setMaterial(const SettingsMap& map, const QString& key)
                                ? m_map.getString(QStringLiteral("Description"))
                                : QString());
 
-    if (type != QLatin1String("Fluid")) {
+    // The readers work on copies of the entry.
+    std::unique_ptr<SettingsMap> entry = m_map.makeSubMap();
+    if (type == QLatin1String("Fluid")) {
+        addTab(m_fluidPage, QStringLiteral("Fluid"));
+        FluidProperties fluid;
+        m_loaded[FluidBlock] = readFlowFromDataBase(entry.get(), fluid);
+        if (m_loaded[FluidBlock])
+            setFluid(fluid);
+        else
+            resetFluidPage();
+    } else {
         addTab(m_solidPage, QStringLiteral("Solid"));
-        std::unique_ptr<SettingsMap> entry = m_map.makeSubMap();
         DensityProperty density;
-        if (readSolidDensityFromDataBase(entry.get(), density)) {
+        m_loaded[SolidBlock] = readSolidDensityFromDataBase(entry.get(), density);
+        if (m_loaded[SolidBlock])
             setSolidDensity(density);
-        } else {
-            m_solidParameter->setCurrentIndex(0);
-            m_solidDensity->setValue(0.0);
-            m_solidTable->setRowCount(1);
-            m_solidTable->setItem(0, 0, new QTableWidgetItem(QStringLiteral("0.0")));
-            m_solidTable->setItem(0, 1, new QTableWidgetItem(QStringLiteral("0.0")));
+        else
+            resetSolidPage();
+    }
+    if (type == QLatin1String("Porous") && m_map.contains(QStringLiteral("Permeability"))) {
+        PermeabilityProperty record;
+        m_loaded[PermeabilityBlock] = readPermeabilityFromDataBase(entry.get(), record);
+        if (m_loaded[PermeabilityBlock]) {
+            addTab(m_permPage, QStringLiteral("Permeability"));
+            permeability->setChecked(true);
+            setPermeability(record);
         }
     }
-    // Blocks without a page of their own here: their switches tell whether
-    // the entry has them.
-    permeability->setChecked(m_map.contains(QStringLiteral("Permeability")));
-    m_propertyBoxes[1]->setChecked(m_map.contains(QStringLiteral("Elasticity")));
-    m_propertyBoxes[2]->setChecked(m_map.contains(QStringLiteral("Thermal")));
-    m_propertyBoxes[3]->setChecked(m_map.contains(QStringLiteral("Electrical")));
-    diffusion->setChecked(m_map.contains(QStringLiteral("DiffusionCoefficient")));
+
+    MechanicalProperties mechanics;
+    m_loaded[MechanicsBlock] = readMechanicsFromDataBase(entry.get(), mechanics);
+    m_mechanics->setProperties(mechanics, type);
+    if (m_loaded[MechanicsBlock]) {
+        m_propertyBoxes[1]->setChecked(true);
+        addTab(m_mechanics, QStringLiteral("Mechanical Properties"));
+    }
+
+    m_conductivityType = type;
+    const std::array<std::pair<QString, ConductivityWidget*>, 2> conductivities{
+        {{QStringLiteral("Thermal"), m_thermal}, {QStringLiteral("Electrical"), m_electrical}}};
+    for (std::size_t i = 0; i < conductivities.size(); ++i) {
+        ConductivityList list;
+        const Block block = i == 0 ? ThermalBlock : ElectricalBlock;
+        m_loaded[block] = readConductivityFromDataBase(conductivities[i].first, entry.get(), list, releaseNumber, type);
+        if (!m_loaded[block]) {
+            // Nothing of the entry shown before stays for this one.
+            conductivities[i].second->setProperties(ConductivityList(), type);
+            continue;
+        }
+        m_propertyBoxes[2 + i]->setChecked(true);
+        addTab(conductivities[i].second, i == 0 ? QStringLiteral("Thermal Conductivity")
+                                                : QStringLiteral("Electrical Conductivity"));
+        conductivities[i].second->setProperties(list, type);
+    }
+
+    DiffusivityProperty diffusivity;
+    m_loaded[DiffusionBlock] = readDiffusionFromDataBase(entry.get(), diffusivity);
+    if (m_loaded[DiffusionBlock]) {
+        diffusion->setChecked(true);
+        addTab(m_diffPage, QStringLiteral("Diffusion Coefficient"));
+        setDiffusivity(diffusivity);
+    }
     m_map.pop(1);
+}
+
+void MaterialTabs::propertiesChanged()
+{
+    if (!m_generalPage)
+        return;
+    logDebug("Material properties changed.\n");
+    // A page that stays on keeps its edits; only a page that comes back
+    // for a block the entry lacks starts from the defaults.
+    const auto wasShown = [this](QWidget* page) { return indexOf(page) >= 0; };
+    const bool fluidShown = wasShown(m_fluidPage);
+    const bool solidShown = wasShown(m_solidPage);
+    const bool permShown = wasShown(m_permPage);
+    const bool mechanicsShown = wasShown(m_mechanics);
+    const bool thermalShown = wasShown(m_thermal);
+    const bool electricalShown = wasShown(m_electrical);
+    const bool diffShown = wasShown(m_diffPage);
+    clear();
+    addTab(m_generalPage, QStringLiteral("General"));
+
+    const QString type = currentType();
+    QCheckBox* permeability = m_propertyBoxes[0];
+    QCheckBox* mechanics = m_propertyBoxes[1];
+    QCheckBox* diffusion = m_propertyBoxes[4];
+    for (QCheckBox* box : {mechanics, permeability, diffusion})
+        box->show();
+    const auto switchOff = [](QCheckBox* box) {
+        // Unchecking here would run this slot once more to the same end.
+        const QSignalBlocker block(box);
+        box->setChecked(false);
+        box->hide();
+    };
+    if (type == QLatin1String("Fluid")) {
+        switchOff(permeability);
+    } else if (type == QLatin1String("Solid")) {
+        switchOff(permeability);
+        switchOff(diffusion);
+    } else if (type == QLatin1String("Porous")) {
+        switchOff(diffusion);
+    }
+
+    if (type == QLatin1String("Fluid")) {
+        addTab(m_fluidPage, QStringLiteral("Fluid"));
+        if (!m_loaded[FluidBlock] && !fluidShown)
+            resetFluidPage();
+    } else if (type == QLatin1String("Solid") || type == QLatin1String("Porous")) {
+        addTab(m_solidPage, QStringLiteral("Solid"));
+        if (!m_loaded[SolidBlock] && !solidShown)
+            resetSolidPage();
+    }
+    if (permeability->isChecked()) {
+        addTab(m_permPage, QStringLiteral("Permeability"));
+        if (!m_loaded[PermeabilityBlock] && !permShown)
+            resetPermeabilityPage();
+    }
+    if (mechanics->isChecked()) {
+        addTab(m_mechanics, QStringLiteral("Mechanical"));
+        if (!m_loaded[MechanicsBlock] && !mechanicsShown)
+            m_mechanics->reset();
+        m_mechanics->setFluidMode(type == QLatin1String("Fluid"));
+    }
+    // A porous type refills the fluid lists, which shows their first fluid:
+    // only a changed type is passed on, so that shown edits stay.
+    const bool typeChanged = type != m_conductivityType;
+    m_conductivityType = type;
+    const std::array<std::tuple<ConductivityWidget*, QCheckBox*, Block, bool, QString>, 2> conductivities{
+        {{m_thermal, m_propertyBoxes[2], ThermalBlock, thermalShown, QStringLiteral("Thermal Conductivity")},
+         {m_electrical, m_propertyBoxes[3], ElectricalBlock, electricalShown,
+          QStringLiteral("Electrical Conductivity")}}};
+    for (const auto& [page, box, block, shown, label] : conductivities) {
+        if (typeChanged)
+            page->setMaterialType(type);
+        if (!box->isChecked())
+            continue;
+        addTab(page, label);
+        if (!m_loaded[block] && !shown)
+            page->reset();
+    }
+    if (diffusion->isChecked()) {
+        addTab(m_diffPage, QStringLiteral("Diffusion Coefficient"));
+        if (!m_loaded[DiffusionBlock] && !diffShown)
+            resetDiffusionPage();
+    }
+}
+
+void MaterialTabs::resetFluidPage()
+{
+    m_fluidParameter->setCurrentIndex(0);
+    m_fluidDensity->setValue(0.0);
+    m_dynamicViscosity->setValue(0.0);
+    resetTable(m_fluidTable);
+}
+
+void MaterialTabs::resetSolidPage()
+{
+    m_solidParameter->setCurrentIndex(0);
+    m_solidDensity->setValue(0.0);
+    resetTable(m_solidTable);
+}
+
+void MaterialTabs::resetPermeabilityPage()
+{
+    m_permParameter->setCurrentIndex(0);
+    m_permType->setCurrentIndex(0);
+    resetTable(m_permTable);
+    resetTable(m_permTableXYZ);
+    for (DoubleInput* input : m_perm)
+        input->setValue(0.0);
+}
+
+void MaterialTabs::resetDiffusionPage()
+{
+    m_diffParameter->setCurrentIndex(0);
+    m_diffusivity->setValue(0.0);
+    resetTable(m_diffTable);
+}
+
+void MaterialTabs::setFluid(FluidProperties fluid)
+{
+    if (fluid.state() == PropertyState::FixedTemp) {
+        m_fluidParameter->setCurrentIndex(0);
+        m_fluidDensity->setValue(fluid.density());
+        m_dynamicViscosity->setValue(fluid.viscosity());
+        return;
+    }
+    m_fluidParameter->setCurrentIndex(1);
+    const FluidProperties::Table& rows = fluid.table().table();
+    m_fluidTable->setRowCount(0);
+    m_fluidTable->setRowCount(static_cast<int>(rows.size()));
+    // Setting the dynamic viscosity fills the kinematic one.
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        setCellText(m_fluidTable, r, 0, shownNumber(row.first));
+        setCellText(m_fluidTable, r, 1, shownNumber(row.second[0]));
+        setCellText(m_fluidTable, r, 2, shownNumber(row.second[1]));
+    }
+}
+
+void MaterialTabs::setPermeability(PermeabilityProperty permeability)
+{
+    const bool anisotropic = permeability.type() == QLatin1String("Anisotropic");
+    const bool fixed = permeability.state() == PropertyState::FixedTemp;
+    m_permType->setCurrentIndex(anisotropic ? 1 : 0);
+    m_permParameter->setCurrentIndex(fixed ? 0 : 1);
+    if (fixed) {
+        if (anisotropic) {
+            for (int i = 0; i < 3; ++i)
+                m_perm[static_cast<std::size_t>(i + 1)]->setValue(permeability.component(i));
+        } else {
+            m_perm[0]->setValue(permeability.component(0));
+        }
+        return;
+    }
+    QTableWidget* table = anisotropic ? m_permTableXYZ : m_permTable;
+    const PermeabilityProperty::Table& rows = permeability.table().table();
+    table->setRowCount(0);
+    table->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        setCellText(table, r, 0, shownNumber(row.first));
+        setCellText(table, r, 1, shownNumber(row.second[0]));
+        if (anisotropic) {
+            setCellText(table, r, 2, shownNumber(row.second[1]));
+            setCellText(table, r, 3, shownNumber(row.second[2]));
+        }
+    }
+}
+
+void MaterialTabs::setDiffusivity(DiffusivityProperty diffusivity)
+{
+    if (diffusivity.state() == PropertyState::FixedTemp) {
+        m_diffParameter->setCurrentIndex(0);
+        m_diffusivity->setValue(diffusivity.value());
+        return;
+    }
+    m_diffParameter->setCurrentIndex(1);
+    const DiffusivityProperty::Table& rows = diffusivity.table().table();
+    m_diffTable->setRowCount(0);
+    m_diffTable->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        setCellText(m_diffTable, r, 0, shownNumber(rows[static_cast<std::size_t>(r)].first));
+        setCellText(m_diffTable, r, 1, shownNumber(rows[static_cast<std::size_t>(r)].second));
+    }
 }
 
 void MaterialTabs::writeSolidBlock(SettingsMap& map)
 {
+    // The block holds exactly the shown form; keys of the other form go.
+    map.remove(QStringLiteral("Solid"));
     map.push(QStringLiteral("Solid"));
     m_solidParameter->write(map);
-    if (m_solidParameter->getCurrentKey() == QLatin1String("None")) {
+    if (isNone(m_solidParameter)) {
         map.put(QStringLiteral("Density"), m_solidDensity->getValue(), QStringLiteral("kg/m^3"));
     } else {
-        // Empty cells are skipped column by column.
-        std::vector<double> temperatures;
-        std::vector<double> densities;
-        for (int r = 0; r < m_solidTable->rowCount(); ++r) {
-            const QTableWidgetItem* t = m_solidTable->item(r, 0);
-            const QTableWidgetItem* rho = m_solidTable->item(r, 1);
-            if (t && !t->text().isEmpty())
-                temperatures.push_back(t->text().toDouble());
-            if (rho && !rho->text().isEmpty())
-                densities.push_back(rho->text().toDouble());
+        map.put(QStringLiteral("Temperature"), columnNumbers(m_solidTable, 0), QStringLiteral("Celsius"));
+        map.put(QStringLiteral("Density"), columnNumbers(m_solidTable, 1), QStringLiteral("kg/m^3"));
+    }
+    map.pop(1);
+}
+
+void MaterialTabs::writeFluidBlock(SettingsMap& map)
+{
+    map.remove(QStringLiteral("Flow"));
+    map.push(QStringLiteral("Flow"));
+    m_fluidParameter->write(map);
+    if (isNone(m_fluidParameter)) {
+        map.put(QStringLiteral("Density"), m_fluidDensity->getValue(), QStringLiteral("kg/m^3"));
+        map.put(QStringLiteral("Viscosity"), m_dynamicViscosity->getValue(), QStringLiteral("kg/(ms)"));
+    } else {
+        map.put(QStringLiteral("Temperature"), columnNumbers(m_fluidTable, 0), QStringLiteral("Celsius"));
+        map.put(QStringLiteral("Viscosity"), columnNumbers(m_fluidTable, 2), QStringLiteral("kg/(ms)"));
+        map.put(QStringLiteral("Density"), columnNumbers(m_fluidTable, 1), QStringLiteral("kg/m^3"));
+    }
+    map.pop(1);
+}
+
+void MaterialTabs::writePermeabilityBlock(SettingsMap& map)
+{
+    const QString unit = QStringLiteral("m^2");
+    map.remove(QStringLiteral("Permeability"));
+    map.push(QStringLiteral("Permeability"));
+    m_permParameter->write(map);
+    m_permType->write(map);
+    const bool anisotropic = m_permType->getCurrentKey() == QLatin1String("Anisotropic");
+    const QStringList xyz{QStringLiteral("PermeabilityX"), QStringLiteral("PermeabilityY"),
+                          QStringLiteral("PermeabilityZ")};
+    if (isNone(m_permParameter)) {
+        if (anisotropic) {
+            for (int i = 0; i < 3; ++i)
+                map.put(xyz[i], m_perm[static_cast<std::size_t>(i + 1)]->getValue(), unit);
+        } else {
+            map.put(QStringLiteral("Permeability"), m_perm[0]->getValue(), unit);
         }
-        map.put(QStringLiteral("Temperature"), temperatures, QStringLiteral("Celsius"));
-        map.put(QStringLiteral("Density"), densities, QStringLiteral("kg/m^3"));
+    } else if (anisotropic) {
+        map.put(QStringLiteral("Temperature"), columnNumbers(m_permTableXYZ, 0), QStringLiteral("Celsius"));
+        for (int i = 0; i < 3; ++i)
+            map.put(xyz[i], columnNumbers(m_permTableXYZ, i + 1), unit);
+    } else {
+        map.put(QStringLiteral("Temperature"), columnNumbers(m_permTable, 0), QStringLiteral("Celsius"));
+        map.put(QStringLiteral("Permeability"), columnNumbers(m_permTable, 1), unit);
+    }
+    map.pop(1);
+}
+
+void MaterialTabs::writeDiffusionBlock(SettingsMap& map)
+{
+    map.remove(QStringLiteral("DiffusionCoefficient"));
+    map.push(QStringLiteral("DiffusionCoefficient"));
+    m_diffParameter->write(map);
+    if (isNone(m_diffParameter)) {
+        map.put(QStringLiteral("Diffusivity"), m_diffusivity->getValue(), QStringLiteral("m^2/s"));
+    } else {
+        map.put(QStringLiteral("Temperature"), columnNumbers(m_diffTable, 0), QStringLiteral("Celsius"));
+        map.put(QStringLiteral("Diffusivity"), columnNumbers(m_diffTable, 1), QStringLiteral("m^2/s"));
     }
     map.pop(1);
 }
@@ -291,13 +728,49 @@ SettingsMap MaterialTabs::getMap()
     m_map.put(QStringLiteral("Description"), m_description->toHtml(), QString());
     const QString type = currentType();
     if (type == QLatin1String("Fluid")) {
+        writeFluidBlock(m_map);
         m_map.remove(QStringLiteral("Solid"));
     } else {
         m_map.remove(QStringLiteral("Flow"));
         writeSolidBlock(m_map);
     }
+    // The default-constructed tabs have the Solid page only.
+    if (!m_generalPage) {
+        m_map.pop(1);
+        return m_map;
+    }
+    if (m_propertyBoxes[0]->isChecked())
+        writePermeabilityBlock(m_map);
+    else
+        m_map.remove(QStringLiteral("Permeability"));
+
+    MechanicalProperties mechanics;
+    if (m_propertyBoxes[1]->isChecked())
+        mechanics = m_mechanics->properties();
+    m_map.remove(QStringLiteral("Elasticity"));
+    if (mechanics.count() > 0)
+        mechanics.writeDataBase(m_map, QStringLiteral("Elasticity"));
+
+    const std::array<std::pair<QString, ConductivityWidget*>, 2> conductivities{
+        {{QStringLiteral("Thermal"), m_thermal}, {QStringLiteral("Electrical"), m_electrical}}};
+    for (std::size_t i = 0; i < conductivities.size(); ++i) {
+        const QString& block = conductivities[i].first;
+        m_map.remove(block);
+        if (!m_propertyBoxes[2 + i]->isChecked())
+            continue;
+        ConductivityList list = conductivities[i].second->properties();
+        if (type == QLatin1String("Porous"))
+            list.writeDataBase(m_map, block);
+        else if (list.count() > 0)
+            list.entry(0).writeDataBase(m_map, block);
+    }
     m_map.remove(QStringLiteral("ThermalConductivity"));
     m_map.remove(QStringLiteral("ElectricalConductivity"));
+
+    if (m_propertyBoxes[4]->isChecked())
+        writeDiffusionBlock(m_map);
+    else
+        m_map.remove(QStringLiteral("DiffusionCoefficient"));
     m_map.pop(1);
     return m_map;
 }
@@ -321,12 +794,76 @@ void MaterialTabs::setValue(const QString& key, const QString& value)
 void MaterialTabs::solidParameterChanged(int index)
 {
     // Any index but 0, also -1 of an emptied selector, means the table.
+    showOne(m_solidDensity, m_solidTable, index != 0);
+}
+
+void MaterialTabs::fluidParameterChanged(int index)
+{
     const bool table = index != 0;
-    m_solidTable->setVisible(table);
-    if (table)
-        m_solidDensity->hide();
-    else
-        m_solidDensity->show();
+    m_fluidTable->setVisible(table);
+    for (DoubleInput* input : {m_fluidDensity, m_dynamicViscosity, m_kinematicViscosity}) {
+        if (table)
+            input->hide();
+        else
+            input->show();
+    }
+}
+
+void MaterialTabs::diffCoeParameterChanged(int index)
+{
+    showOne(m_diffusivity, m_diffTable, index != 0);
+}
+
+void MaterialTabs::permParameterChanged(int /*index*/)
+{
+    showPermeabilityChoice();
+}
+
+void MaterialTabs::permTypeChanged(int /*index*/)
+{
+    showPermeabilityChoice();
+}
+
+void MaterialTabs::showPermeabilityChoice()
+{
+    m_permTable->hide();
+    m_permTableXYZ->hide();
+    for (DoubleInput* input : m_perm)
+        input->hide();
+    const bool none = m_permParameter->currentIndex() == 0;
+    const bool anisotropic = m_permType->currentIndex() == 1;
+    if (none && !anisotropic) {
+        m_perm[0]->show();
+    } else if (none) {
+        for (int i = 1; i < 4; ++i)
+            m_perm[static_cast<std::size_t>(i)]->show();
+    } else if (!anisotropic) {
+        m_permTable->show();
+    } else {
+        m_permTableXYZ->show();
+    }
+}
+
+void MaterialTabs::dynamicViscosityChanged()
+{
+    const QSignalBlocker block(m_kinematicViscosity);
+    m_kinematicViscosity->setValue(m_dynamicViscosity->getValue() / m_fluidDensity->getValue());
+}
+
+void MaterialTabs::kinematicViscosityChanged()
+{
+    const QSignalBlocker block(m_dynamicViscosity);
+    m_dynamicViscosity->setValue(m_kinematicViscosity->getValue() * m_fluidDensity->getValue());
+}
+
+void MaterialTabs::changeViscosityTable(int row, int column)
+{
+    const QSignalBlocker block(m_fluidTable);
+    const double density = cellText(m_fluidTable, row, 1).toDouble();
+    if (column == 2)
+        setCellText(m_fluidTable, row, 3, shownNumber(cellText(m_fluidTable, row, 2).toDouble() / density));
+    else if (column == 3)
+        setCellText(m_fluidTable, row, 2, shownNumber(cellText(m_fluidTable, row, 3).toDouble() * density));
 }
 
 void MaterialTabs::setSolidDensity(DensityProperty density)

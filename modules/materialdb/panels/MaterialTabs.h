@@ -2,6 +2,9 @@
 
 #include "core/settings/SettingsMap.h"
 #include "structure/materials/DensityProperty.h"
+#include "structure/materials/DiffusivityProperty.h"
+#include "structure/materials/FluidProperties.h"
+#include "structure/materials/PermeabilityProperty.h"
 
 #include <QColor>
 #include <QTabWidget>
@@ -18,20 +21,26 @@ class QTextEdit;
 namespace tessaro {
 
 class ComboInput;
+class ConductivityWidget;
 class DoubleInput;
+class MechanicsSelectorWidget;
 
 // The editor of one data-base material. It keeps its own copy of the data
 // base map and shows one entry ("Material<n>"): the "General" tab (name,
-// type, colour, topics, description, property switches) and the "Solid" tab
-// with the solid density as one value or as a table over temperature.
-// Property blocks without a page here ("Flow", "Permeability", "Elasticity",
-// "Thermal", "Electrical", "DiffusionCoefficient") pass through getMap as
-// they were, apart from the removals the material type implies.
+// type, colour, topics, description, property switches) and one tab per
+// property block the type and the switches allow, in the order Fluid or
+// Solid, Permeability, Mechanical, Thermal and Electrical Conductivity,
+// Diffusion Coefficient. Scalar blocks are one value or a table over
+// temperature.
 class MaterialTabs : public QTabWidget
 {
     Q_OBJECT
 
 public:
+    // The blocks of the shown entry that were read, in this order.
+    enum Block { FluidBlock = 0, SolidBlock, PermeabilityBlock, MechanicsBlock, ThermalBlock, ElectricalBlock,
+                 DiffusionBlock, blockCount };
+
     // Only the "Solid" page, no entry shown.
     explicit MaterialTabs(QWidget* parent = nullptr);
     // All pages, showing the entry key of the map.
@@ -70,17 +79,69 @@ public:
     DoubleInput* solidDensityInput() const { return m_solidDensity; }
     QTableWidget* solidTable() const { return m_solidTable; }
 
-private slots:
+    const std::array<bool, blockCount>& loadedBlocks() const { return m_loaded; }
+
+    QWidget* fluidPage() const { return m_fluidPage; }
+    ComboInput* fluidParameterInput() const { return m_fluidParameter; }
+    DoubleInput* fluidDensityInput() const { return m_fluidDensity; }
+    DoubleInput* dynamicViscosityInput() const { return m_dynamicViscosity; }
+    DoubleInput* kinematicViscosityInput() const { return m_kinematicViscosity; }
+    // Temperature, density, dynamic and kinematic viscosity.
+    QTableWidget* fluidTable() const { return m_fluidTable; }
+
+    QWidget* permeabilityPage() const { return m_permPage; }
+    ComboInput* permeabilityParameterInput() const { return m_permParameter; }
+    ComboInput* permeabilityTypeInput() const { return m_permType; }
+    // 0 the isotropic value, 1 to 3 the x, y and z values.
+    DoubleInput* permeabilityInput(int i) const { return m_perm[static_cast<std::size_t>(i)]; }
+    QTableWidget* permeabilityTable() const { return m_permTable; }
+    QTableWidget* anisotropicPermeabilityTable() const { return m_permTableXYZ; }
+
+    QWidget* diffusionPage() const { return m_diffPage; }
+    ComboInput* diffusionParameterInput() const { return m_diffParameter; }
+    DoubleInput* diffusivityInput() const { return m_diffusivity; }
+    QTableWidget* diffusionTable() const { return m_diffTable; }
+
+    MechanicsSelectorWidget* mechanicsPage() const { return m_mechanics; }
+    ConductivityWidget* thermalPage() const { return m_thermal; }
+    ConductivityWidget* electricalPage() const { return m_electrical; }
+
+public slots:
+    void fluidParameterChanged(int index);
+    void changeViscosityTable(int row, int column);
+    void kinematicViscosityChanged();
+    void dynamicViscosityChanged();
     void solidParameterChanged(int index);
-    void chooseColor();
+    // Rebuilds the tabs after a change of the type or of a property switch.
+    void propertiesChanged();
+    void permTypeChanged(int index);
+    void permParameterChanged(int index);
+    void diffCoeParameterChanged(int index);
     void makeBold();
     void makeUnBold();
+
+private slots:
+    void chooseColor();
 
 private:
     void buildSolidPage();
     void buildGeneralPage();
+    void buildFluidPage();
+    void buildPermeabilityPage();
+    void buildDiffusionPage();
     QString currentType() const;
     void writeSolidBlock(SettingsMap& map);
+    void writeFluidBlock(SettingsMap& map);
+    void writePermeabilityBlock(SettingsMap& map);
+    void writeDiffusionBlock(SettingsMap& map);
+    void showPermeabilityChoice();
+    void setFluid(FluidProperties fluid);
+    void setPermeability(PermeabilityProperty permeability);
+    void setDiffusivity(DiffusivityProperty diffusivity);
+    void resetFluidPage();
+    void resetSolidPage();
+    void resetPermeabilityPage();
+    void resetDiffusionPage();
 
     SettingsMap m_map;
     QString m_folder;
@@ -98,6 +159,33 @@ private:
     ComboInput* m_solidParameter = nullptr;
     DoubleInput* m_solidDensity = nullptr;
     QTableWidget* m_solidTable = nullptr;
+
+    std::array<bool, blockCount> m_loaded{};
+
+    QWidget* m_fluidPage = nullptr;
+    ComboInput* m_fluidParameter = nullptr;
+    DoubleInput* m_fluidDensity = nullptr;
+    DoubleInput* m_dynamicViscosity = nullptr;
+    DoubleInput* m_kinematicViscosity = nullptr;
+    QTableWidget* m_fluidTable = nullptr;
+
+    QWidget* m_permPage = nullptr;
+    ComboInput* m_permParameter = nullptr;
+    ComboInput* m_permType = nullptr;
+    std::array<DoubleInput*, 4> m_perm{};
+    QTableWidget* m_permTable = nullptr;
+    QTableWidget* m_permTableXYZ = nullptr;
+
+    QWidget* m_diffPage = nullptr;
+    ComboInput* m_diffParameter = nullptr;
+    DoubleInput* m_diffusivity = nullptr;
+    QTableWidget* m_diffTable = nullptr;
+
+    MechanicsSelectorWidget* m_mechanics = nullptr;
+    ConductivityWidget* m_thermal = nullptr;
+    ConductivityWidget* m_electrical = nullptr;
+    // The material type the conductivity pages were last given.
+    QString m_conductivityType;
 };
 
 }  // namespace tessaro

@@ -48,6 +48,9 @@ public:
     // An empty isotropic law.
     void reset();
     void setFluidMode(bool on);
+    // The name the next law() carries.
+    const QString& lawName() const { return m_lawName; }
+    void setLawName(const QString& name) { m_lawName = name; }
 
     ComboInput* typeInput() const { return m_type; }
     QCheckBox* thermalExpansionBox() const { return m_thermalExpansion; }

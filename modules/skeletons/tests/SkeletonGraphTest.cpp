@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -164,6 +171,102 @@ TEST(SkeletonGraphTest, EmptyStructureGivesAnEmptyGraphAndDropsTheCoreObjects)
     EXPECT_TRUE(graph.nodes().empty());
     EXPECT_TRUE(graph.edges().empty());
     EXPECT_EQ(TS::instance().getTADState(), 2);
+}
+
+// The records of "fiber_directions.vap" after its header of 1024 bytes.
+std::vector<std::array<float, 3>> readDirections(const VG& vg, QByteArray* header = nullptr)
+{
+    QFile file("fiber_directions.vap");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const std::size_t n = std::size_t(vg.nx()) * vg.ny() * vg.nz();
+    EXPECT_EQ(std::size_t(bytes.size()), 1024 + 12 * n);
+    if (header)
+        *header = bytes.left(1024);
+    std::vector<std::array<float, 3>> records(n);
+    if (std::size_t(bytes.size()) == 1024 + 12 * n)
+        std::memcpy(records.data(), bytes.constData() + 1024, 12 * n);
+    return records;
+}
+
+TEST(SkeletonGraphTest, FibreDirectionsFollowTheEdgeOfEachVoxel)
+{
+    TS::instance();
+    // A line of 20 along x and a separate pair whose edge has no interior.
+    VG vg = grid(22, 8, 3, [](int x, int y, int z) {
+        return z == 1 && ((y == 2 && x >= 1 && x <= 20) || (y == 6 && (x == 3 || x == 4))) ? 1 : 0;
+    });
+    SkeletonGraph graph(vg);
+    graph.build();
+    // Every edge is numbered, the pair's interior-less one too.
+    int lineLabel = 0;
+    int position = 0;
+    for (const auto& e : graph.edges()) {
+        ++position;
+        if (!e.second->interior.empty())
+            lineLabel = position;
+    }
+    ASSERT_EQ(graph.edges().size(), 2u);
+    graph.writeFiberDirections();
+    QByteArray header;
+    const auto records = readDirections(vg, &header);
+    const QList<QByteArray> lines = header.left(header.indexOf('\0')).split('\n');
+    ASSERT_GE(lines.size(), 15);
+    EXPECT_EQ(lines[0], "TufVersion VAP1");
+    EXPECT_EQ(lines[1], "HeaderLength 1024");
+    EXPECT_EQ(lines[2], "NameOfCreator Filomant");
+    EXPECT_EQ(lines[3], "Nx 22");
+    EXPECT_TRUE(lines[6].startsWith("VoxelLength "));
+    EXPECT_EQ(lines[10], "Image1:Names VelocityX,VelocityY,VelocityZ");
+    EXPECT_EQ(lines[14], "Image1:Units 1,1,1");
+    // Zeros from the end of the text up to the data.
+    const QByteArray padding = header.mid(header.indexOf("Image1:Units 1,1,1\n") + 19);
+    EXPECT_EQ(padding, QByteArray(padding.size(), '\0'));
+
+    const auto at = [&](int x, int y, int z) { return records[(std::size_t(z) * 8 + y) * 22 + x]; };
+    const std::array<float, 3> first = at(1, 2, 1);
+    EXPECT_EQ(std::abs(first[0]), 1.0f);
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 22; ++x) {
+                const bool onLine = z == 1 && y == 2 && x >= 1 && x <= 20;
+                // The line's label for the whole line, end voxels included;
+                // the pair is reached by no interior voxel and becomes pore.
+                EXPECT_EQ(vg.get(x, y, z), onLine ? lineLabel % 15 + 1 : 0) << x << "," << y << "," << z;
+                EXPECT_EQ(at(x, y, z), onLine ? first : (std::array<float, 3>{0, 0, 0})) << x << "," << y;
+            }
+}
+
+TEST(SkeletonGraphTest, FibreLabelsCycleThroughFifteenMaterials)
+{
+    TS::instance();
+    // Sixteen separate lines of 8 voxels: labels 1 to 16.
+    VG vg = grid(10, 33, 3, [](int x, int y, int z) { return z == 1 && y % 2 == 1 && x >= 1 && x <= 8 ? 1 : 0; });
+    SkeletonGraph graph(vg);
+    graph.build();
+    ASSERT_EQ(graph.edges().size(), 16u);
+    graph.writeFiberDirections();
+    vg.gatherStatistics();
+    // Labels 1 to 14 give 2 to 15, 15 gives 1 and 16 gives 2 again.
+    EXPECT_EQ(vg.voxelCount(2), 16u);
+    EXPECT_EQ(vg.voxelCount(1), 8u);
+    for (int m = 3; m <= 15; ++m)
+        EXPECT_EQ(vg.voxelCount(m), 8u) << m;
+    for (const auto& d : readDirections(vg))
+        EXPECT_TRUE(d[1] == 0.0f && d[2] == 0.0f);
+}
+
+TEST(SkeletonGraphTest, FibreDirectionsOfAStructureWithoutEdgesAreZero)
+{
+    TS::instance();
+    VG vg = grid(4, 4, 4, [](int x, int y, int z) { return x == 2 && y == 2 && z == 2 ? 1 : 0; });
+    SkeletonGraph graph(vg);
+    graph.build();
+    graph.writeFiberDirections();
+    vg.gatherStatistics();
+    EXPECT_EQ(vg.voxelCount(0), 64u);
+    for (const auto& d : readDirections(vg))
+        EXPECT_EQ(d, (std::array<float, 3>{0, 0, 0}));
 }
 
 }  // namespace

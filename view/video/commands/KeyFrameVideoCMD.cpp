@@ -3,7 +3,6 @@
 #include "view/video/InterpolationDescription.h"
 #include "view/video/Interpolators.h"
 
-#include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/MacroRecorder.h"
@@ -13,11 +12,11 @@
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "view/scene/Quaternion.h"
+#include "view/video/commands/ExportMPGCmd.h"
+#include "view/video/commands/LoadForVideoCMD.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -29,7 +28,6 @@ namespace {
 
 const QString interpolationMapKey = QStringLiteral("KeyFrameVideoCMD:InterpolationMap:Current");
 const QString rendererData = QStringLiteral("RendererData");
-const QString loadForVideo = QStringLiteral("Tessaro:LoadForVideoCMD");
 
 QString withoutNonWord(QString text)
 {
@@ -230,10 +228,7 @@ void KeyFrameVideoCMD::writeFrameMacro(const QString& includeFile, const Resolut
     load.put(QStringLiteral("TufStackFile"), QString());
 
     CmdQueue queue;
-    // The frame's files are loaded by the video-load command where the
-    // program has it; without it every frame shows the structure in memory.
-    if (createCmd(loadForVideo))
-        queue.addCommand(loadForVideo, load, 0);
+    queue.addCommand(LoadForVideoCMD().name(), load, 0);
     queue.addCommand(Set3dViewStatus().name(), setView, 0);
     queue.addCommand(Save3dImageCmd().name(), save, 0);
     MacroRecorder::writeMacroFile(queue, includeFile, true, variables);
@@ -419,10 +414,8 @@ bool KeyFrameVideoCMD::run()
     const QDir project = QDir::current();
     const QString includeFile = project.absoluteFilePath(base + QStringLiteral("_frame.inc"));
     const QString imageFolder = base + QStringLiteral("_images");
-    const QString imagePath = project.absoluteFilePath(imageFolder);
 
     CmdQueue queue;
-    CmdQueue back;
     try {
         SettingsMap create;
         create.put(QStringLiteral("FolderName"), imageFolder);
@@ -441,6 +434,9 @@ bool KeyFrameVideoCMD::run()
             frame->push(rendererData);
         try {
             writeFrameMacro(includeFile, *resolution, total);
+            // The first frame of this video loads its files even when an
+            // earlier video ended on the same ones.
+            LoadForVideoCMD::resetLoadedFiles();
             int counter = 0;
             for (int k = 0; k + 1 < N; ++k) {
                 std::unique_ptr<SettingsMap> vary = buildSegmentVaryMap(k, modes, includeFile, counter);
@@ -453,95 +449,30 @@ bool KeyFrameVideoCMD::run()
         }
         for (auto& frame : keyFrames)
             frame->resetPrefix();
+        // The image folder is the project folder by now, hence ".".
+        SettingsMap encode;
+        encode.put(QStringLiteral("VideoMode"), QStringLiteral("1"));
+        encode.put(QStringLiteral("FileName"), videoPath);
+        encode.put(QStringLiteral("VideoQuality"), videoQuality);
+        encode.put(QStringLiteral("QualityPattern"), qualityPattern);
+        encode.put(QStringLiteral("RepeatFrames"), repeatFrames);
+        encode.put(QStringLiteral("KeepImages"), keepImages);
+        encode.put(QStringLiteral("DirName"), QStringLiteral("."));
+        queue.addCommand(ExportMPGCmd().name(), encode, 2);
         SettingsMap change;
         change.put(QStringLiteral("FolderName"), QStringLiteral(".."));
         change.put(QStringLiteral("CreateIfNotPresent"), QStringLiteral("0"));
-        back.addCommand(QStringLiteral("Tessaro:ChangeProjectFolder"), change, 2);
+        queue.addCommand(QStringLiteral("Tessaro:ChangeProjectFolder"), change, 2);
     } catch (const CmdError& e) {
         messageBoxCritical(nullptr, QStringLiteral("Movie Creation Error"), e.getMessage());
         return true;
     }
     try {
         queue.executeAll(QStringLiteral("Creating Movie ..."));
-        const QString failure = encodeFrameImages(imagePath, videoPath, frameDigits(total), qualityPattern,
-                                                  repeatFrames, keepImages);
-        if (!failure.isEmpty())
-            throw CmdError(failure);
-        back.executeAll(QStringLiteral("Creating Movie ..."));
     } catch (const CmdError& e) {
         messageBoxCritical(nullptr, QStringLiteral("Movie Error"), e.getMessage());
     }
     return true;
-}
-
-QString encodeFrameImages(const QString& imageFolder, const QString& videoPath, int digits,
-                          const QString& qualityPattern, int repeatFrames, bool keepImages, int timeoutMs)
-{
-    SettingsMap& current = SettingsStore::instance().current;
-    const QString key = QStringLiteral("Tessaro:Preferences:ExternalPrograms:VideoEncoder");
-    QString program = current.contains(key) ? current.getString(key).trimmed() : QString();
-    if (program.isEmpty())
-        program = QStringLiteral("ffmpeg");
-
-    // The pattern is one group of pictures: its length and its longest run
-    // of B pictures.
-    const QString pattern = qualityPattern.isEmpty() ? QStringLiteral("I") : qualityPattern.toUpper();
-    int longestRun = 0;
-    int run = 0;
-    for (const QChar c : pattern) {
-        run = c == QLatin1Char('B') ? run + 1 : 0;
-        longestRun = std::max(longestRun, run);
-    }
-    const int repeat = std::max(1, repeatFrames);
-    const bool mpeg = QFileInfo(videoPath).suffix().compare(QLatin1String("mpg"), Qt::CaseInsensitive) == 0;
-    QStringList arguments{QStringLiteral("-y"),
-                          QStringLiteral("-nostdin"),
-                          QStringLiteral("-loglevel"),
-                          QStringLiteral("error"),
-                          QStringLiteral("-framerate"),
-                          QStringLiteral("25/") + QString::number(repeat),
-                          QStringLiteral("-start_number"),
-                          QStringLiteral("0"),
-                          QStringLiteral("-i"),
-                          QDir(imageFolder).filePath(QStringLiteral("Frame%0") + QString::number(digits)
-                                                     + QStringLiteral("d.png")),
-                          QStringLiteral("-r"),
-                          QStringLiteral("25"),
-                          QStringLiteral("-c:v"),
-                          mpeg ? QStringLiteral("mpeg2video") : QStringLiteral("libx264"),
-                          QStringLiteral("-g"),
-                          QString::number(pattern.size()),
-                          QStringLiteral("-bf"),
-                          QString::number(longestRun),
-                          QStringLiteral("-pix_fmt"),
-                          QStringLiteral("yuv420p"),
-                          videoPath};
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return QStringLiteral("The video encoder '") + program + QStringLiteral("' could not be started: ")
-               + process.errorString();
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return QStringLiteral("The video encoder '") + program + QStringLiteral("' did not finish within ")
-               + QString::number(timeoutMs / 1000.0) + QStringLiteral(" s.");
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("The video encoder '") + program + QStringLiteral("' failed with exit code ")
-               + QString::number(process.exitCode()) + QStringLiteral(": ")
-               + QString::fromLocal8Bit(process.readAll()).trimmed();
-    if (!QFileInfo(videoPath).isFile())
-        return QStringLiteral("The video encoder '") + program + QStringLiteral("' wrote no file '") + videoPath
-               + QStringLiteral("'.");
-    if (!keepImages) {
-        QDir folder(imageFolder);
-        for (const QString& image : folder.entryList({QStringLiteral("Frame*.png")}, QDir::Files))
-            folder.remove(image);
-    }
-    return QString();
 }
 
 }  // namespace tessaro

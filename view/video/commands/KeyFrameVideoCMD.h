@@ -19,7 +19,7 @@ class InterpolationDescription;
 // The command writes a frame macro (the include file) that sets the view
 // from macro variables and saves one image, runs it once per frame through
 // "Tessaro:VaryMacro" (one run per segment) in an image folder of its own,
-// and encodes the images into the video.
+// and lets "Emitrex:ExportMPGCmd" encode the folder's images into the video.
 class KeyFrameVideoCMD : public Cmd
 {
 public:
@@ -35,9 +35,9 @@ public:
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
-    // The include file: its variables, then loading the frame's files (when
-    // that command is registered), setting the view and saving
-    // "Frame<number>.png" at the resolution. Throws CmdError.
+    // The include file: its variables, then loading the frame's files,
+    // setting the view and saving "Frame<number>.png" at the resolution.
+    // Throws CmdError.
     void writeFrameMacro(const QString& includeFile, const ResolutionSettings& res, int total);
     // The "Tessaro:VaryMacro" block of segment k; the key frames are entered
     // at "RendererData". The counter advances by the segment's frames.
@@ -64,17 +64,5 @@ public:
     int repeatFrames = 1;
     bool keepImages = false;
 };
-
-// The external video encoder: the images "Frame<digits>.png" of the folder
-// into the video file, each image repeatFrames times at 25 frames per
-// second, the group of pictures after the pattern. The program is the
-// setting "Tessaro:Preferences:ExternalPrograms:VideoEncoder" (default
-// "ffmpeg"), started with an argument list, never a shell. Empty on
-// success, else the reason; a program that does not start or does not end
-// within timeoutMs is an error, never a hang. Without keepImages the images
-// are removed after a successful run.
-QString encodeFrameImages(const QString& imageFolder, const QString& videoPath, int digits,
-                          const QString& qualityPattern, int repeatFrames, bool keepImages,
-                          int timeoutMs = 30 * 60 * 1000);
 
 }  // namespace tessaro

@@ -1,5 +1,7 @@
 #include "view/video/widgets/CreateVideoDialog.h"
 
+#include "view/video/widgets/VideoResolutions.h"
+
 #include "app/commands/CmdError.h"
 #include "app/commands/CmdQueue.h"
 #include "core/settings/SettingsMap.h"
@@ -21,35 +23,8 @@ namespace tessaro {
 
 namespace {
 
-const QString lowPattern = QStringLiteral("IBBPBBPBBPBBPBBPBB");
+const QString lowPattern = QString::fromLatin1(lowQualityPattern);
 
-struct ResolutionItem
-{
-    const char* text;
-    int width;
-    int height;
-};
-
-// nullptr text: a separator.
-const ResolutionItem resolutions[] = {
-    {"320 x 320, \t 1:1 \t ", 320, 320},
-    {"480 x 480, \t 1:1 \t ", 480, 480},
-    {"720 x 720, \t 1:1 \t ", 720, 720},
-    {"1024 x 1024, \t 1:1 \t ", 1024, 1024},
-    {nullptr, 0, 0},
-    {"640 x 480, \t 4:3 \t ( VGA )", 640, 480},
-    {"800 x 600, \t 4:3 \t ( SVGA )", 800, 600},
-    {"1024 x 768, \t 4:3 \t ( XGA )", 1024, 768},
-    {"1600 x 1200, \t 4:3 \t ( UXGA )", 1600, 1200},
-    {nullptr, 0, 0},
-    {"704 x 480, \t 4:3 \t ( NTSC (DVD) )", 704, 480},
-    {"704 x 576, \t 4:3 \t ( PAL (DVD) )", 704, 576},
-    {nullptr, 0, 0},
-    {"1024 x 576, \t 16:9 \t ( SD )", 1024, 576},
-    {"1280 x 720, \t 16:9 \t ( HD, 720p )", 1280, 720},
-    {"1920 x 1080, \t 16:9 \t ( Full HD, 1080p )", 1920, 1080},
-    {"4096 x 2304, \t 16:9 \t ( Cinema, 4k )", 4096, 2304},
-};
 
 }  // namespace
 
@@ -86,7 +61,7 @@ void CreateVideoDialog::setupWidgets()
     keepImagesBox = new QCheckBox(QStringLiteral("Keep Images"), this);
     auto* resolutionLabel = new QLabel(QStringLiteral("Image Resolution:"), this);
     resolutionBox = new QComboBox(this);
-    for (const ResolutionItem& item : resolutions) {
+    for (const VideoResolution& item : videoResolutions) {
         if (item.text)
             resolutionBox->addItem(QString::fromLatin1(item.text));
         else
@@ -178,9 +153,9 @@ QString CreateVideoDialog::chooseOutputFile(const QString& filter)
 QSize CreateVideoDialog::selectedResolution() const
 {
     const int index = resolutionBox->currentIndex();
-    if (index < 0 || index >= int(std::size(resolutions)))
+    if (index < 0 || index >= int(std::size(videoResolutions)))
         return QSize(0, 0);
-    return QSize(resolutions[index].width, resolutions[index].height);
+    return QSize(videoResolutions[index].width, videoResolutions[index].height);
 }
 
 std::unique_ptr<SettingsMap> CreateVideoDialog::buildParameters()

@@ -1,5 +1,7 @@
 #include "view/video/widgets/VideoDialog.h"
 
+#include "view/video/widgets/VideoResolutions.h"
+
 #include "app/commands/CmdFactory.h"
 #include "app/core/TS.h"
 #include "app/viewcommands/ResolutionSettings.h"
@@ -40,35 +42,7 @@ namespace {
 
 const char* const exportError = "Video-Export Error";
 const char* const keyFrameCommand = "Emitrex:KeyFrameVideoCMD";
-const char* const defaultPattern = "IBBPBBPBBPBBPBBPBB";
 
-struct Resolution
-{
-    const char* text;
-    int width;
-    int height;
-};
-
-// Indices 4, 9 and 12 are separators.
-const Resolution resolutions[] = {
-    {"320 x 320, \t 1:1 \t ", 320, 320},
-    {"480 x 480, \t 1:1 \t ", 480, 480},
-    {"720 x 720, \t 1:1 \t ", 720, 720},
-    {"1024 x 1024, \t 1:1 \t ", 1024, 1024},
-    {nullptr, 0, 0},
-    {"640 x 480, \t 4:3 \t ( VGA )", 640, 480},
-    {"800 x 600, \t 4:3 \t ( SVGA )", 800, 600},
-    {"1024 x 768, \t 4:3 \t ( XGA )", 1024, 768},
-    {"1600 x 1200, \t 4:3 \t ( UXGA )", 1600, 1200},
-    {nullptr, 0, 0},
-    {"704 x 480, \t 4:3 \t ( NTSC (DVD) )", 704, 480},
-    {"704 x 576, \t 4:3 \t ( PAL (DVD) )", 704, 576},
-    {nullptr, 0, 0},
-    {"1024 x 576, \t 16:9 \t ( SD )", 1024, 576},
-    {"1280 x 720, \t 16:9 \t ( HD, 720p )", 1280, 720},
-    {"1920 x 1080, \t 16:9 \t ( Full HD, 1080p )", 1920, 1080},
-    {"4096 x 2304, \t 16:9 \t ( Cinema, 4k )", 4096, 2304},
-};
 
 const char* const rotations[] = {"Standard Rotation", "Rotation about X-Axis", "Rotation about Y-Axis",
                                  "Rotation about Z-Axis", "Rotation about Given-Axis"};
@@ -114,9 +88,9 @@ struct AllKeys
 void VideoDialog::resolutionSize(int index, int& width, int& height)
 {
     width = height = 0;
-    if (index >= 0 && index < int(std::size(resolutions))) {
-        width = resolutions[index].width;
-        height = resolutions[index].height;
+    if (index >= 0 && index < int(std::size(videoResolutions))) {
+        width = videoResolutions[index].width;
+        height = videoResolutions[index].height;
     }
 }
 
@@ -149,9 +123,9 @@ VideoDialog::VideoDialog(QWidget* parent) : QDialog(parent)
     }
 
     resolutionBox = new QComboBox(this);
-    for (int i = 0; i < int(std::size(resolutions)); ++i) {
-        if (resolutions[i].text)
-            resolutionBox->addItem(QString::fromLatin1(resolutions[i].text));
+    for (int i = 0; i < int(std::size(videoResolutions)); ++i) {
+        if (videoResolutions[i].text)
+            resolutionBox->addItem(QString::fromLatin1(videoResolutions[i].text));
         else
             resolutionBox->insertSeparator(i);
     }
@@ -171,7 +145,7 @@ VideoDialog::VideoDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(qualityBox, 5, 1, 1, 3);
 
     qualityStringLabel = new QLabel(QStringLiteral("Quality String"), this);
-    qualityStringEdit = new QLineEdit(QString::fromLatin1(defaultPattern), this);
+    qualityStringEdit = new QLineEdit(QString::fromLatin1(lowQualityPattern), this);
     grid->addWidget(qualityStringLabel, 6, 0);
     grid->addWidget(qualityStringEdit, 6, 1, 1, 3);
 

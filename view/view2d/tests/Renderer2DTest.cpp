@@ -1,11 +1,14 @@
 #include "view/view2d/Renderer2D.h"
 
 #include "app/core/TS.h"
+#include "core/startup/NumberOfThreads.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
 #include "view/overlays/ArrowRendererState.h"
 #include "view/view2d/RenderModel2D.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -746,6 +749,116 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
     EXPECT_EQ(image->size(), QSize(legend + 200, 100));
     r.contourView().colorField.set(QString());
     bar.shown().set(false);
+}
+
+// The picture composed on several threads, its strip and bar drawn while
+// the slice is filled, equals the one composed on one thread with the strip
+// and bar drawn after the slice: in every direction (rows along x read as
+// packed pairs, rows across the memory order read with a stride), zoomed
+// with a lines field, the bar below and the legend, and with a selected
+// voxel. Slices large enough to take four threads, fields that change from
+// row to row in every direction.
+TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
+{
+    const int nx = 1025, ny = 129, nz = 128;
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, ny, nz);
+    // Blocks of materials 0 to 2, written byte by byte.
+    const auto idAt = [](int x, int y, int z) { return (x / 9 + y / 7 + z / 5) % 3; };
+    unsigned char* data = vg->data();
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y) {
+            unsigned char* row = data + ((y * vg->rowStride() + z * vg->planeStride()) >> 1);
+            for (int x = 0; x < nx; x += 2)
+                row[x / 2] = static_cast<unsigned char>(idAt(x, y, z) | (x + 1 < nx ? idAt(x + 1, y, z) << 4 : 0));
+        }
+    TS::instance().setVG(std::move(vg), 1e-6);
+    ASSERT_EQ(TS::instance().getVG()->get(10, 8, 6), idAt(10, 8, 6));
+    const auto makeField = [&](const QString& name, float scale, int slot) {
+        auto field = std::make_unique<VolumeField>(nx, ny, nz, VolumeField::CENTERED);
+        field->setName(name);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    field->values[(static_cast<std::size_t>(z) * ny + y) * nx + x] = scale * float(x / 3 + 2 * y + 3 * z);
+        field->updateRange();
+        TS::instance().setVolumeField(std::move(field), slot);
+    };
+    makeField(QStringLiteral("P"), 0.37f, 0);
+    makeField(QStringLiteral("L"), 0.011f, 1);
+    Renderer2D& r = Renderer2D::instance();
+    ContourViewRenderer& contour = r.contourView();
+    contour.shown().set(true);
+    contour.colorField.set(QStringLiteral("P"));
+    contour.colorSettings().setThresholds(10.0, 500.0);
+    contour.useClipping.set(false);
+    r.colorBar().shown().set(true);
+    r.colorBar().align.set(1);
+    // A short bar, which fits beside the 128 rows normal to x.
+    const float stretch = r.colorBar().stretch.value();
+    r.colorBar().stretch.set(0.3f);
+    r.logo().shown().set(true);
+    r.statusBar().directionInfoShown.set(true);
+    r.statusBar().depthInfoShown.set(true);
+    TSVisibility& visibility = ColorOptions::instance().visibility;
+    visibility.setVisible(0, false);
+    visibility.setVisible(2, false);
+    const int threads = getNumberOfThreads();
+
+    const struct
+    {
+        int shift;
+        bool lines;
+        int barAlign;
+        bool selected;
+    } cases[] = {{0, false, 1, false}, {1, true, 3, false}, {0, false, 1, true}};
+    for (int direction = 0; direction < 3; ++direction)
+        for (const auto& c : cases) {
+            r.state().direction.set(direction);
+            r.state().scaleShift.set(c.shift);
+            r.state().slice.set(2);
+            contour.linesField.set(c.lines ? QStringLiteral("L") : QString());
+            r.colorBar().align.set(c.barAlign);
+            r.materialLegend().shown().set(c.barAlign == 3);
+            const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1), v = sliceAxis(direction, 2);
+            std::array<std::int32_t, 3> voxel{};
+            voxel[static_cast<std::size_t>(a)] = 1;
+            voxel[static_cast<std::size_t>(u)] = 100;
+            voxel[static_cast<std::size_t>(v)] = 50;
+            TS::instance().selectedVoxels.clear();
+            if (c.selected)
+                TS::instance().selectedVoxels = {voxel};
+            // One thread; the arrows, with nothing to draw, make the strip
+            // and the bar come after the slice.
+            setNumberOfThreads(1);
+            r.arrowRenderer().shown().set(true);
+            const QImage one = *r.getImage();
+            setNumberOfThreads(4);
+            r.arrowRenderer().shown().set(false);
+            const QImage several = *r.getImage();
+            ASSERT_EQ(one.size(), several.size());
+            // Below the 129 columns normal to x the bar's numbers find no room.
+            ASSERT_EQ(r.colorBarFits(), direction != 0 || c.barAlign == 1) << "direction " << direction;
+            EXPECT_TRUE(one == several) << "direction " << direction << " zoom " << c.shift << " lines " << c.lines
+                                        << " bar " << c.barAlign << " selected " << c.selected;
+            // Field colours and a shown material in the slice.
+            QSet<QRgb> colours;
+            for (int y = 0; y < r.imageRect().height(); y += 3)
+                for (int x = 0; x < r.imageRect().width(); x += 3)
+                    colours.insert(one.pixel(r.imageRect().topLeft() + QPoint(x, y)));
+            EXPECT_TRUE(colours.contains(fibre)) << "direction " << direction;
+            EXPECT_GT(colours.size(), 30) << "direction " << direction;
+        }
+    setNumberOfThreads(threads);
+    TS::instance().selectedVoxels.clear();
+    contour.linesField.set(QString());
+    r.arrowRenderer().shown().set(false);
+    r.colorBar().shown().set(false);
+    r.colorBar().align.set(1);
+    r.colorBar().stretch.set(stretch);
+    r.materialLegend().shown().set(false);
+    r.statusBar().directionInfoShown.set(false);
+    r.statusBar().depthInfoShown.set(false);
 }
 
 }  // namespace

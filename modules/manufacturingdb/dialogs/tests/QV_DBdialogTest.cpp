@@ -102,7 +102,7 @@ TEST_F(QV_DBdialogTest, OpensOnTheFolderWithAPagePerKind)
     const char* titles[] = {"Machine type", "Web type", "Web", "Search DB", "Create web"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(tabs->tabText(i), QString::fromLatin1(titles[i]));
-        EXPECT_EQ(tabs->isTabEnabled(i), i < 3) << i;
+        EXPECT_TRUE(tabs->isTabEnabled(i)) << i;
     }
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(entries(dialog.machineTypes()->combo()), (QStringList{"NONE", "Airlay", "Carding"}));
@@ -113,7 +113,9 @@ TEST_F(QV_DBdialogTest, OpensOnTheFolderWithAPagePerKind)
     // "NONE" is current and nothing is shown; opening wrote nothing.
     EXPECT_TRUE(dialog.machineTypes()->view()->isHidden());
     EXPECT_EQ(read("MachineTypes/Carding.txt"), before);
-    EXPECT_FALSE(dialog.machineTypes()->addButton()->isEnabled());
+    EXPECT_TRUE(dialog.machineTypes()->addButton()->isEnabled());
+    EXPECT_TRUE(dialog.webTypes()->addButton()->isEnabled());
+    EXPECT_TRUE(dialog.webs()->addButton()->isEnabled());
     EXPECT_EQ(log.qtext().indexOf(QStringLiteral("Read Manufacturing data base")), -1) << log.text();
 }
 

@@ -1,11 +1,16 @@
 #include "view/video/commands/KeyFrameVideoCMD.h"
 
+#include "view/video/commands/ExportMPGCmd.h"
+#include "view/video/commands/LoadForVideoCMD.h"
+#include "view/video/tests/VideoTestSupport.h"
+
 #include "app/commands/CmdFactory.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroFile.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "app/viewcommands/ViewHost.h"
+#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -13,6 +18,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -20,10 +26,13 @@ namespace {
 
 const CmdTableEntry keyFrameVideo[] = {
     {"Emitrex:KeyFrameVideoCMD", [] { return static_cast<Cmd*>(new KeyFrameVideoCMD); }, false},
+    {"Emitrex:ExportMPGCmd", [] { return static_cast<Cmd*>(new ExportMPGCmd); }, false},
+    {"Tessaro:LoadForVideoCMD", [] { return static_cast<Cmd*>(new LoadForVideoCMD); }, false},
 };
 
 // The 3D view as the commands see it: a state map that applied states
-// replace, and pictures that record the camera heading they show.
+// replace, and pictures that record the camera heading they show and carry
+// five times it as their red value.
 class FakeViews : public ViewHost
 {
 public:
@@ -48,9 +57,10 @@ public:
     void setAspectMode3d(int) override {}
     QImage renderImage3d(const ResolutionSettings& resolution, bool) override
     {
-        shownHeadings << live.getString(QStringLiteral("RendererData:Camera:HDG"));
+        const QString heading = live.getString(QStringLiteral("RendererData:Camera:HDG"));
+        shownHeadings << heading;
         QImage image(resolution.width(16), resolution.height(16), QImage::Format_RGB32);
-        image.fill(Qt::gray);
+        image.fill(qRgb(std::clamp(int(std::lround(heading.toDouble() * 5.0)), 0, 255), 128, 128));
         return image;
     }
     bool apply3dState(SettingsMap& state, double, double, QString&) override
@@ -127,12 +137,75 @@ protected:
     {
         return map.getString(makeIdentifierFromFileName(include) + QLatin1Char(':') + block + QStringLiteral(":ValueList"));
     }
-    void fakeEncoder(const QString& body)
+    // The stand-in encoder of the dispatcher's scripts: it records its
+    // arguments, copies the frames it is given to "encoded" and writes the
+    // listing of their folder as the video.
+    void fakeEncoder()
     {
         const QString bin = project + QStringLiteral("/bin");
-        put(bin + QStringLiteral("/ffmpeg"), ("#!/bin/sh\n" + body).toUtf8());
+        const QByteArray root = project.toUtf8();
+        put(bin + QStringLiteral("/ffmpeg"), "#!/usr/bin/env bash\n"
+                                             "printf '%s\\n' \"$@\" > '" + root + "/ffmpeg_args.txt'\n"
+                                             "while [ $# -gt 1 ] && [ \"$1\" != -i ]; do shift; done\n"
+                                             "frames=$(dirname \"$2\")\n"
+                                             "mkdir -p '" + root + "/encoded'\n"
+                                             "cp \"$frames\"/*.png '" + root + "/encoded/'\n"
+                                             "for last; do :; done\n"
+                                             "ls \"$frames\" > \"$last\"\n");
         QFile::setPermissions(bin + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", (bin + QLatin1Char(':')).toUtf8() + m_path);
+    }
+    // PATH holds only what the dispatcher itself needs, so no encoder is found.
+    void withoutEncoder()
+    {
+        const QString tools = project + QStringLiteral("/tools");
+        QDir().mkpath(tools);
+        for (const char* tool : {"bash", "basename", "dirname"})
+            QFile::link(QStringLiteral("/usr/bin/") + QLatin1String(tool), tools + QLatin1Char('/') + QLatin1String(tool));
+        qputenv("PATH", tools.toLocal8Bit());
+    }
+    QStringList encoderArguments() const
+    {
+        return QString::fromUtf8(bytes(project + QStringLiteral("/ffmpeg_args.txt"))).split('\n', Qt::SkipEmptyParts);
+    }
+    // The parameters of a key-frame video that turns the camera heading
+    // 0 -> 40 -> 10 over the given frames.
+    static void videoParameters(const QString& file, const QString& frames, bool keep)
+    {
+        SettingsMap map;
+        map.put(QStringLiteral("FileName"), file);
+        map.put(QStringLiteral("NumKeyFrames"), 3);
+        map.put(QStringLiteral("KeyFrame0:RendererData:Camera:HDG"), 0);
+        map.put(QStringLiteral("KeyFrame0:RendererData:StructureShown"), true);
+        map.put(QStringLiteral("KeyFrame0:FrameMode"), QStringLiteral("Standard"));
+        // Written as the dialogs write it: only what changes.
+        map.put(QStringLiteral("KeyFrame1:RendererData:Camera:HDG"), 40);
+        map.put(QStringLiteral("KeyFrame2:RendererData:Camera:HDG"), 10);
+        map.put(QStringLiteral("Resolution:Mode"), QStringLiteral("FIXED"));
+        map.put(QStringLiteral("Resolution:Width"), 8);
+        map.put(QStringLiteral("Resolution:Height"), 8);
+        map.put(QStringLiteral("Frames"), frames);
+        map.put(QStringLiteral("QualityPattern"), QStringLiteral("I"));
+        map.put(QStringLiteral("RepeatFrames"), 1);
+        map.put(QStringLiteral("KeepImages"), keep);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.remove(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+        current.setPrefix(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+        current.merge(&map);
+        current.resetPrefix();
+    }
+    static void structureInMemory()
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(2, 2, 2);
+        TS::instance().setVG(std::move(vg), 1e-6);
+    }
+    static void runVideo()
+    {
+        std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+        ASSERT_TRUE(command);
+        ASSERT_TRUE(command->prepare(true)) << command->getErrorMessage().toStdString();
+        ASSERT_TRUE(command->execute()) << command->getErrorMessage().toStdString();
     }
 
     FakeViews views;
@@ -302,70 +375,16 @@ TEST_F(KeyFrameVideoCMDTest, ParametersWriteOnlyWhatDiffersFromTheKeyFrameBefore
     EXPECT_EQ(empty.getErrorMessage(), QStringLiteral("Missing Filename"));
 }
 
-TEST_F(KeyFrameVideoCMDTest, EncoderOnThePathMakesTheVideoAndAMissingOneIsNamed)
-{
-    const QString images = project + QStringLiteral("/movie_images");
-    QDir().mkpath(images);
-    for (int i = 0; i < 3; ++i)
-        put(images + QStringLiteral("/Frame%1.png").arg(i), "png");
-    // The stand-in writes its arguments into the video file it is given last.
-    fakeEncoder("for last; do :; done\necho \"$@\" > \"$last\"\n");
-    const QString video = project + QStringLiteral("/movie.mp4");
-    EXPECT_EQ(encodeFrameImages(images, video, 1, QStringLiteral("IBBP"), 2, true), QString());
-    const QString arguments = QString::fromUtf8(bytes(video)).trimmed();
-    EXPECT_TRUE(arguments.contains(QStringLiteral("-framerate 25/2"))) << arguments.toStdString();
-    EXPECT_TRUE(arguments.contains(QStringLiteral("-i ") + images + QStringLiteral("/Frame%01d.png")));
-    EXPECT_TRUE(arguments.contains(QStringLiteral("-c:v libx264 -g 4 -bf 2")));
-    EXPECT_TRUE(QFileInfo::exists(images + QStringLiteral("/Frame2.png")));
-    EXPECT_EQ(encodeFrameImages(images, project + QStringLiteral("/movie.mpg"), 1, QStringLiteral("I"), 1, false),
-              QString());
-    EXPECT_TRUE(QString::fromUtf8(bytes(project + QStringLiteral("/movie.mpg"))).contains("mpeg2video -g 1 -bf 0"));
-    EXPECT_FALSE(QFileInfo::exists(images + QStringLiteral("/Frame2.png")));
-
-    fakeEncoder("echo broken >&2\nexit 3\n");
-    const QString failed = encodeFrameImages(images, video, 1, QStringLiteral("I"), 1, true);
-    EXPECT_TRUE(failed.contains(QStringLiteral("failed with exit code 3: broken"))) << failed.toStdString();
-
-    SettingsStore::instance().current.put(QStringLiteral("Tessaro:Preferences:ExternalPrograms:VideoEncoder"),
-                                          project + QStringLiteral("/no-such-encoder"));
-    const QString missing = encodeFrameImages(images, video, 1, QStringLiteral("I"), 1, true);
-    EXPECT_TRUE(missing.startsWith(QStringLiteral("The video encoder '") + project
-                                   + QStringLiteral("/no-such-encoder' could not be started")))
-        << missing.toStdString();
-}
-
 TEST_F(KeyFrameVideoCMDTest, RunSavesOneImagePerFrameWithItsInterpolatedViewAndEncodesThem)
 {
     auto vg = std::make_unique<VG>();
     vg->resize(2, 2, 2);
     TS::instance().setVG(std::move(vg), 1e-6);
     Config::instance().setMode(true, false);
-    useInterpolationMap({"Camera:HDG DOUBLE", "StructureShown BOOL"});
-    fakeEncoder("ls \"$(dirname \"${10}\")\" > \"${21}\"\n");
-    SettingsMap map;
-    map.put(QStringLiteral("FileName"), QStringLiteral("turn.mp4"));
-    map.put(QStringLiteral("NumKeyFrames"), 3);
-    map.put(QStringLiteral("KeyFrame0:RendererData:Camera:HDG"), 0);
-    map.put(QStringLiteral("KeyFrame0:RendererData:StructureShown"), true);
-    map.put(QStringLiteral("KeyFrame0:FrameMode"), QStringLiteral("Standard"));
-    // Written as the dialogs write it: only what changes.
-    map.put(QStringLiteral("KeyFrame1:RendererData:Camera:HDG"), 40);
-    map.put(QStringLiteral("KeyFrame2:RendererData:Camera:HDG"), 10);
-    map.put(QStringLiteral("Resolution:Mode"), QStringLiteral("FIXED"));
-    map.put(QStringLiteral("Resolution:Width"), 8);
-    map.put(QStringLiteral("Resolution:Height"), 8);
-    map.put(QStringLiteral("Frames"), QStringLiteral("4,2"));
-    map.put(QStringLiteral("QualityPattern"), QStringLiteral("I"));
-    map.put(QStringLiteral("RepeatFrames"), 1);
-    map.put(QStringLiteral("KeepImages"), true);
-    SettingsMap& current = SettingsStore::instance().current;
-    current.setPrefix(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
-    current.merge(&map);
-    current.resetPrefix();
-    std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
-    ASSERT_TRUE(command);
-    ASSERT_TRUE(command->prepare(true)) << command->getErrorMessage().toStdString();
-    ASSERT_TRUE(command->execute()) << command->getErrorMessage().toStdString();
+    useInterpolationMap({"Camera:HDG DOUBLE", "StructureShown BOOL", "File:TstFile FILE", "File:TufFile FILE"});
+    fakeEncoder();
+    videoParameters(QStringLiteral("turn.mp4"), QStringLiteral("4,2"), true);
+    runVideo();
 
     EXPECT_EQ(views.shownHeadings, (QStringList{"0", "10", "20", "30", "40", "25"}));
     EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
@@ -375,6 +394,79 @@ TEST_F(KeyFrameVideoCMDTest, RunSavesOneImagePerFrameWithItsInterpolatedViewAndE
     EXPECT_EQ(QImage(project + QStringLiteral("/turn_images/Frame3.png")).size(), QSize(8, 8));
     // The encoder saw the six images of the image folder.
     EXPECT_EQ(QString::fromUtf8(bytes(project + QStringLiteral("/turn.mp4"))).split('\n', Qt::SkipEmptyParts).size(), 6);
+
+    // The folder video of the rotation-video command encoded them through
+    // the dispatcher's "h264" script, in the order of the frames.
+    const QStringList arguments = encoderArguments();
+    ASSERT_TRUE(arguments.contains("-frames:v")) << arguments.join(' ').toStdString();
+    EXPECT_EQ(arguments[arguments.indexOf("-frames:v") + 1], "6");
+    EXPECT_EQ(arguments.last(), project + QStringLiteral("/turn.mp4"));
+    const int reds[] = {0, 50, 100, 150, 200, 125};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(qRed(QImage(project + QStringLiteral("/encoded/%1.png").arg(i + 1, 6, 10, QLatin1Char('0'))).pixel(4, 4)),
+                  reds[i])
+            << i;
+    // Its frame copies are gone; the frame images stay as asked.
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/turn_images/turn_MovieIndividualFrames")));
+}
+
+TEST_F(KeyFrameVideoCMDTest, PaddedFrameNamesAreEncodedInFrameOrderAndRemovedUnlessKept)
+{
+    structureInMemory();
+    Config::instance().setMode(true, false);
+    useInterpolationMap({"Camera:HDG DOUBLE", "File:TstFile FILE", "File:TufFile FILE"});
+    fakeEncoder();
+    // Twelve frames: names of two digits, Frame00 to Frame11.
+    videoParameters(QStringLiteral("long.mp4"), QStringLiteral("8,4"), false);
+    runVideo();
+    ASSERT_EQ(views.shownHeadings.size(), 12);
+    const QStringList arguments = encoderArguments();
+    ASSERT_TRUE(arguments.contains("-frames:v")) << arguments.join(' ').toStdString();
+    EXPECT_EQ(arguments[arguments.indexOf("-frames:v") + 1], "12");
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(qRed(QImage(project + QStringLiteral("/encoded/%1.png").arg(i + 1, 6, 10, QLatin1Char('0'))).pixel(0, 0)),
+                  int(std::lround(views.shownHeadings[i].toDouble() * 5.0)))
+            << i;
+    EXPECT_TRUE(QDir(project + QStringLiteral("/long_images")).entryList({"Frame*.png"}, QDir::Files).isEmpty());
+    EXPECT_EQ(bytes(project + QStringLiteral("/long.mp4")).isEmpty(), false);
+}
+
+TEST_F(KeyFrameVideoCMDTest, MissingEncoderIsTheMovieErrorAndTheFramesStay)
+{
+    structureInMemory();
+    testing::RecordedBoxes boxes;
+    useInterpolationMap({"Camera:HDG DOUBLE", "File:TstFile FILE", "File:TufFile FILE"});
+    withoutEncoder();
+    videoParameters(QStringLiteral("none.mp4"), QStringLiteral("2,1"), false);
+    runVideo();
+    ASSERT_EQ(boxes.titles, QStringList{"Movie Error"});
+    EXPECT_TRUE(boxes.texts[0].contains("the program 'ffmpeg' for script 'h264' is not installed"))
+        << boxes.texts[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
+    // The frames were handed over: the encoder's copies of all three stay.
+    EXPECT_EQ(QDir(project + QStringLiteral("/none_images/none_MovieIndividualFrames")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(KeyFrameVideoCMDTest, SecondVideoOfTheSameStructureLoadsItAgain)
+{
+    Config::instance().setMode(true, false);
+    VG plates;
+    plates.resize(3, 4, 5);
+    VolumeFileTST writer(project + QStringLiteral("/plates.tst"));
+    ASSERT_TRUE(writer.writeStructure(plates, 1e-6));
+    useInterpolationMap({"Camera:HDG DOUBLE", "File:TstFile FILE", "File:TufFile FILE"});
+    fakeEncoder();
+    for (const char* video : {"first.mp4", "second.mp4"}) {
+        TS::instance().deleteVG();
+        videoParameters(QString::fromLatin1(video), QStringLiteral("2,1"), true);
+        SettingsStore::instance().current.put(QStringLiteral("Emitrex:KeyFrameVideoCMD:KeyFrame0:File:File:TstFile"),
+                                              project + QStringLiteral("/plates.tst"));
+        runVideo();
+        const VG* loaded = TS::instance().getVG();
+        ASSERT_TRUE(loaded) << video;
+        EXPECT_EQ(loaded->nz(), 5) << video;
+        EXPECT_EQ(LoadForVideoCMD::loadedStructureFile(), project + QStringLiteral("/plates.tst"));
+    }
 }
 
 }  // namespace

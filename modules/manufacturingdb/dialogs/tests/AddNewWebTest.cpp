@@ -1,0 +1,224 @@
+#include "modules/manufacturingdb/dialogs/AddNewWeb.h"
+
+#include "gui/inputs/ComboInput.h"
+#include "modules/manufacturingdb/ObjectValues.h"
+#include "modules/manufacturingdb/dialogs/InputMaterialVal.h"
+#include "modules/manufacturingdb/dialogs/MaterialDialogPage.h"
+#include "modules/manufacturingdb/dialogs/NameTypeInputDialog.h"
+#include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
+#include "modules/manufacturingdb/tests/ManufacturingFixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+
+namespace tessaro {
+namespace {
+
+// Hands each new modal dialog of the action to the next answer; message
+// boxes are closed and their texts recorded.
+struct Answers {
+    std::vector<std::function<void(QDialog*)>> answers;
+    QStringList boxes;
+
+    void run(const std::function<void()>& action)
+    {
+        std::size_t next = 0;
+        QWidget* last = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+                boxes << box->text();
+                box->done(QMessageBox::Ok);
+                return;
+            }
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (!dialog || dialog == last || !dialog->isVisible() || next >= answers.size())
+                return;
+            last = dialog;
+            // Later steps of an answer may open boxes; let the poll run on.
+            QTimer::singleShot(0, [answer = answers[next++], dialog] { answer(dialog); });
+        });
+        poll.start(10);
+        action();
+        EXPECT_EQ(next, answers.size()) << "dialogs answered";
+    }
+};
+
+// Values typed one per parameter with Next, then Save.
+std::function<void(QDialog*)> values(const QStringList& typed, const QString& title, QStringList* seen = nullptr)
+{
+    return [=](QDialog* d) {
+        auto* editor = qobject_cast<InputMaterialVal*>(d);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->typePage->isHidden());
+        EXPECT_EQ(qobject_cast<QGroupBox*>(editor->parameterPage)->title(), title);
+        EXPECT_FALSE(editor->parameterNameField->isEnabled());
+        for (const QString& value : typed) {
+            if (seen)
+                *seen << editor->parameterNameField->text() + QLatin1Char('=') + editor->valueField->text();
+            editor->valueField->setText(value);
+            editor->nextButton->click();
+        }
+        EXPECT_EQ(editor->pages->currentIndex(), 2);
+        editor->_onSave();
+    };
+}
+
+class AddNewWebTest : public testing::ManufacturingFixture
+{
+protected:
+    void SetUp() override
+    {
+        ManufacturingFixture::SetUp();
+        dialog = std::make_unique<QV_DBdialog>();
+    }
+    std::unique_ptr<QV_DBdialog> dialog;
+};
+
+TEST_F(AddNewWebTest, ThreeValueSetsAreCollectedAndOkWritesTheWeb)
+{
+    AddNewWeb window(nullptr, dialog->dataBase(), QStringLiteral("Web9"), QStringLiteral("Felt"));
+    ASSERT_TRUE(window.buildDialog());
+    window.show();
+    EXPECT_EQ(window.relatedMachineEdit->text(), QStringLiteral("Carding"));
+    EXPECT_EQ(window.countField->text(), QStringLiteral("1"));
+    EXPECT_EQ(window.functionalCountEdit->text(), QStringLiteral("1"));
+    EXPECT_EQ(window.machineCountEdit->text(), QStringLiteral("2"));
+    EXPECT_FALSE(window.countField->isEnabled());
+    EXPECT_TRUE(window.addButton->isEnabled());
+    EXPECT_TRUE(window.saveButton->isHidden());
+    window.descriptionField->setPlainText(QStringLiteral("A new web"));
+
+    QStringList seen;
+    Answers structural;
+    structural.answers = {[&](QDialog* d) {
+        auto* editor = qobject_cast<InputMaterialVal*>(d);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->descriptionField->toPlainText(), QStringLiteral("A new web"));
+        EXPECT_EQ(editor->rangeFields[1]->text(), QStringLiteral("5"));
+        EXPECT_EQ(editor->rangeFields[3]->text(), QStringLiteral("mm"));
+        // The typical value is the preset.
+        EXPECT_EQ(editor->valueField->text(), QStringLiteral("2"));
+        // Above the range: refused, the parameter stays.
+        editor->valueField->setText(QStringLiteral("6"));
+        editor->nextButton->click();
+        EXPECT_EQ(editor->pages->currentIndex(), 1);
+        values({"1.25"}, QStringLiteral("Add structural parameters for Web9"))(d);
+    }};
+    structural.run([&] { window.addButton->click(); });
+    EXPECT_EQ(structural.boxes, (QStringList{"The typical parameter value is outside the range !!! "}));
+    EXPECT_FALSE(window.addButton->isEnabled());
+
+    window.functionalButton->click();
+    Answers functional;
+    functional.answers = {values({"0.3"}, QStringLiteral("Add functional parameters for Web9"))};
+    functional.run([&] { window.addButton->click(); });
+    EXPECT_TRUE(window.saveButton->isHidden());
+
+    window.machineButton->click();
+    Answers machine;
+    machine.answers = {values({"12", "4"}, QStringLiteral("Carding parameters"), &seen)};
+    machine.run([&] { window.addButton->click(); });
+    EXPECT_EQ(seen, (QStringList{"Speed=10", "Layers=3"}));
+    EXPECT_TRUE(window.addButton->isEnabled());
+    EXPECT_FALSE(window.saveButton->isHidden());
+
+    window.saveButton->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    SettingsMap file;
+    ASSERT_TRUE(file.readFile(path() + QStringLiteral("/Materials/Web9.txt")));
+    ObjectValues web(0);
+    ASSERT_TRUE(web.readMaterialStructuralValues(file));
+    EXPECT_EQ(web.typeName(), QStringLiteral("Felt"));
+    EXPECT_EQ(web.getMachineTypeName(), QStringLiteral("Carding"));
+    EXPECT_EQ(web.description(), QStringLiteral("A new web"));
+    file.resetPrefix();
+    EXPECT_EQ(file.getString(QStringLiteral("Material:StructuralParameters:Parameter01:Value")),
+              QStringLiteral("1.25"));
+    EXPECT_EQ(file.getString(QStringLiteral("Material:FunctionalParameters:Parameter01:Value")), QStringLiteral("0.3"));
+    EXPECT_EQ(file.getString(QStringLiteral("Material:MachineParameters:Parameter02:Value")), QStringLiteral("4"));
+    EXPECT_EQ(file.getString(QStringLiteral("Material:MachineParameters:Parameter01:Name")), QStringLiteral("Speed"));
+}
+
+TEST_F(AddNewWebTest, BooleanValuesAreChosenAndKeptWhenSteppingBack)
+{
+    write("MachineTypes/Loom.txt",
+          "<MachineType>\n  Name Loom\n  Description \"\"\n  ParamCount 2\n"
+          "  <Parameter01>\n    Name Hooks\n    ValType BOOLEAN\n    Range \",\"\n  </Parameter01>\n"
+          "  <Parameter02>\n    Name Width\n    ValType CONTINUOUS\n    Range \"0,10\"\n    TypicalValue 5\n"
+          "  </Parameter02>\n</MachineType>\n");
+    dialog->dataBase()->readAll();
+    SettingsMap collected;
+    InputMachineVal editor(nullptr, dialog->dataBase(), &collected, QStringLiteral("W"), QStringLiteral("Felt"),
+                           QStringLiteral("Loom"));
+    ASSERT_TRUE(editor.buildDialog());
+    editor.hideTypePage();
+    editor._onOk();
+    editor.show();
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Add new machine parameters"));
+    EXPECT_FALSE(editor.firstChoice->isHidden());
+    EXPECT_TRUE(editor.valueField->isHidden());
+    editor.secondChoice->setChecked(true);
+    editor.nextButton->click();
+    EXPECT_EQ(editor.parameterNameField->text(), QStringLiteral("Width"));
+    EXPECT_FALSE(editor.valueField->isHidden());
+    EXPECT_TRUE(editor.firstChoice->isHidden());
+    EXPECT_EQ(editor.valueField->text(), QStringLiteral("5"));
+    EXPECT_FALSE(editor.numberField->isEnabled());
+
+    editor.valueField->setText(QStringLiteral("7"));
+    editor.previousButton->click();
+    EXPECT_EQ(editor.parameterNameField->text(), QStringLiteral("Hooks"));
+    EXPECT_TRUE(editor.secondChoice->isChecked());
+    EXPECT_TRUE(editor.valueField->isHidden());
+    editor.firstChoice->setChecked(true);
+    editor.nextButton->click();
+    // The value typed before stepping back is shown again.
+    EXPECT_EQ(editor.valueField->text(), QStringLiteral("7"));
+    editor.nextButton->click();
+    EXPECT_EQ(editor.pages->currentIndex(), 2);
+    editor._onSave();
+    collected.resetPrefix();
+    EXPECT_EQ(collected.getString(QStringLiteral("Material:MachineParameters:Parameter01:Value")),
+              QStringLiteral("TRUE"));
+    EXPECT_EQ(collected.getString(QStringLiteral("Material:MachineParameters:Parameter02:Value")),
+              QStringLiteral("7"));
+}
+
+// "Add.." of the web page: the name dialog offers the web types and the
+// web window belongs to the chosen one; closing it writes nothing.
+TEST_F(AddNewWebTest, AddOfTheWebPageOpensTheWebWindowOfTheChosenType)
+{
+    MaterialDialogPage* page = dialog->webs();
+    EXPECT_TRUE(page->addButton()->isEnabled());
+    Answers answers;
+    answers.answers = {[](QDialog* d) {
+                           auto* names = qobject_cast<NameTypeInputDialog*>(d);
+                           ASSERT_NE(names, nullptr);
+                           EXPECT_EQ(names->typeInput->itemText(0), QStringLiteral("Felt"));
+                           names->nameField->setText(QStringLiteral("Web9"));
+                           names->okButton->click();
+                       },
+                       [](QDialog* d) {
+                           auto* window = qobject_cast<AddNewWeb*>(d);
+                           ASSERT_NE(window, nullptr);
+                           EXPECT_EQ(window->webTypeEdit->text(), QStringLiteral("Felt"));
+                           window->closeButton->click();
+                       }};
+    answers.run([&] { page->addButton()->click(); });
+    EXPECT_FALSE(exists("Materials/Web9.txt"));
+    EXPECT_EQ(page->combo()->count(), 2);
+}
+
+}  // namespace
+}  // namespace tessaro
