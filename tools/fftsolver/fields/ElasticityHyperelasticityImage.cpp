@@ -155,6 +155,13 @@ void ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous(const Sche
     linearSchemeStep(context, zeroLoad().data());
 }
 
+void ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                                      ElasticityHyperelasticityImage& source)
+{
+    *this = source;
+    applyLinearSchemeStepHomogeneous(context);
+}
+
 void ElasticityHyperelasticityImage::applyNonlinearSchemeStepUnloaded(const SchemeContext& context,
                                                                       ElasticityHyperelasticityImage* previous)
 {
@@ -308,6 +315,13 @@ void ElasticityHyperelasticityImage::convertToStrain(const SchemeContext&)
 void ElasticityHyperelasticityImage::convertToStress(const SchemeContext&)
 {
     fatalInputError("The stress of the field " + name() + " is not available yet");
+}
+
+void ElasticityHyperelasticityImage::convertToStress(const SchemeContext& context,
+                                                     ElasticityHyperelasticityImage& source)
+{
+    *this = source;
+    convertToStress(context);
 }
 
 double ElasticityHyperelasticityImage::squaredNormOfComplexVector(const std::complex<double>* v) const

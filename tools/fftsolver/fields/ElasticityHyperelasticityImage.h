@@ -161,6 +161,10 @@ public:
     // others pass false.
     void applyLinearSchemeStepUnloaded(const SchemeContext& context);
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context);
+    // The same step of the source's values, written into this field, which
+    // takes over the source's step times; the source is left alone: the
+    // step of a copy without making the copy first. One layout.
+    virtual void applyLinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage& source);
     void applyNonlinearSchemeStepUnloaded(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepHomogeneous(const SchemeContext& context, ElasticityHyperelasticityImage* previous);
     void applyNonlinearSchemeStepUnloadedForHomogenization(const SchemeContext& context,
@@ -217,6 +221,10 @@ public:
     // buffer is left Derived when a value changes).
     virtual void convertToStrain(const SchemeContext& context);
     virtual void convertToStress(const SchemeContext& context);
+    // This field's values replaced by the stress of the source's values (with
+    // the source's step times, which it takes over), the source left alone:
+    // convertToStress of a copy without making the copy first. One layout.
+    virtual void convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source);
     // convertToStrain, then the three shears of every point halved
     // (engineering to tensor shear strain); six-component fields only.
     virtual void convertToTensorStrain(const SchemeContext& context);
@@ -340,6 +348,7 @@ public:
     // The strain is the solution quantity of a strain-type field and the
     // dual of a stress-type one; the stress the other way round.
     void convertToStrain(const SchemeContext& context) override;
+    using ElasticityHyperelasticityImage::convertToStress;
     void convertToStress(const SchemeContext& context) override;
 };
 
@@ -413,11 +422,18 @@ public:
     std::string getThermalFieldName() const override { return "ThermalStress"; }
     std::string getDualThermalFieldName() const override { return "ThermalExpansion"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    using ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous;
+    // The polarization of the source's values goes straight into this field.
+    void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                          ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
+    using ElasticityImage::convertToStress;
+    // The law's stress of the source's strain in one sweep.
+    void convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source) override;
     Voigt6x6 getCVoigtAverage(ElasticityHyperelasticityImage& reference, const SchemeContext& context) override;
     Voigt6x6 getCVoigtInverseAverage(ElasticityHyperelasticityImage& reference,
                                      const SchemeContext& context) override;
@@ -449,6 +465,10 @@ public:
     std::string getThermalFieldName() const override { return "ThermalExpansion"; }
     std::string getDualThermalFieldName() const override { return "ThermalStress"; }
     void linearSchemeStep(const SchemeContext& context, const double* load) override;
+    using ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous;
+    // The polarization of the source's values goes straight into this field.
+    void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                          ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
@@ -478,6 +498,16 @@ public:
 // buffer is left holding the divergence (state Divergence) and the value is
 // kept; a field in that state answers the kept value.
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+// The same measure of the source's values, worked out in `scratch` (a field
+// of the source's layout whose values are lost; the source is not touched):
+// the stress of the source goes there (convertToStress from the source),
+// and the norm of the divergence is taken from the forward coefficients
+// (Parseval), without the backward transform and the sweep over the
+// divergence in real space. Equal to relativeDivergence of a copy of the
+// source to round-off. The scratch is left holding the stress coefficients,
+// state Derived.
+double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHyperelasticityImage& scratch,
+                          const SchemeContext& context);
 // The same measure for a Newton correction of a strain or stress field: the
 // divergence of the stress increment the laws linearised at `current` give
 // for it, over the norm of the mean stress of `current` (near the Newton

@@ -446,6 +446,24 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
     greenOperatorStep(field, context, load, false);
 }
 
+// The step of the source's values into the field, which takes over their
+// step times before its laws' temperature is read.
+template <typename MakeOps>
+void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& source, const SchemeContext& context,
+                    MakeOps&& makeOps)
+{
+    if (source.size() != field.size())
+        fatalInputError("The step of " + source.name() + " into " + field.name() + " needs fields of one layout");
+    checkSchemeSupported(field, context);
+    double start = 0.0, end = 0.0;
+    source.getStepTimes(start, end);
+    field.updateElasticity(start, end);
+    kernels::StrainStressImage::polarizationKernel(field.pointView(), source.pointView(), nullptr,
+                                                   dispatchOf(context), makeOps(), false, kernels::Regularization{});
+    const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
+    greenOperatorStep(field, context, zero.data(), false);
+}
+
 template <typename Ops>
 void correctionStep(StrainStressImage& field, const SchemeContext& context,
                     ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops)
@@ -696,6 +714,18 @@ void StressImage::linearSchemeStep(const SchemeContext& context, const double* l
     schemeStep(*this, context, load, StressOps{context.reference, endTemperature(*this)});
 }
 
+void StrainImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage& source)
+{
+    schemeStepFrom(*this, source, context, [&] { return StrainOps{context.reference, endTemperature(*this)}; });
+}
+
+void StressImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage& source)
+{
+    schemeStepFrom(*this, source, context, [&] { return StressOps{context.reference, endTemperature(*this)}; });
+}
+
 void StrainImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
@@ -747,6 +777,20 @@ double StressImage::squaredDistanceFromZeroLoad()
 void StrainImage::applyMaterialLaw(const SchemeContext& context)
 {
     toDual(*this, context, StrainOps{context.reference, endTemperature(*this)});
+}
+
+void StrainImage::convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source)
+{
+    if (source.size() != size())
+        fatalInputError("The stress of " + source.name() + " in " + name() + " needs fields of one layout");
+    flushPendingStepSave();
+    double start = 0.0, end = 0.0;
+    source.getStepTimes(start, end);
+    updateElasticity(start, end);
+    kernels::StrainStressImage::responseWithHistoryKernel(pointView(), source.pointView(), nullptr,
+                                                          dispatchOf(context),
+                                                          StrainOps{context.reference, endTemperature(*this)}, false);
+    setBufferState(SolutionBufferState::Derived);
 }
 
 void StressImage::applyMaterialLaw(const SchemeContext& context)
@@ -881,14 +925,11 @@ void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
 
 namespace {
 
-// The relative divergence of the stress the buffer holds (6 Voigt
-// components per point), cached with the buffer left Divergence. The norm
-// it relates to is that of the buffer's mean, or of `means` (per rule point
-// the mean stress to relate to) when given.
-double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                const std::vector<Vector6>* means = nullptr)
+// The norm of the mean stress (Voigt shears counted twice) from the
+// zero-frequency coefficients of a transformed stress field, or of `means`
+// (per rule point the mean stress) when given.
+double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<Vector6>* means)
 {
-    field.forwardFFT();
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& w = field.primaryRule()->weights;
@@ -901,7 +942,19 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
         }
         meanNorm += w[q] * s;
     }
-    const double r = std::sqrt(meanNorm) / n;
+    return std::sqrt(meanNorm) / n;
+}
+
+// The relative divergence of the stress the buffer holds (6 Voigt
+// components per point), cached with the buffer left Divergence. The norm
+// it relates to is that of the buffer's mean, or of `means` (per rule point
+// the mean stress to relate to) when given.
+double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                const std::vector<Vector6>* means = nullptr)
+{
+    field.forwardFFT();
+    const double n = double(field.voxelCount());
+    const double r = meanStressNorm(field, means);
     // div σ in components 0 to 2, the Nyquist planes of even extents zeroed.
     FieldView view = field.pointView();
     kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, nullptr, context.lengths);
@@ -929,6 +982,24 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     field.ensureSolutionInBuffer();
     field.convertToStress(context);
     return divergenceOfStressBuffer(field, context);
+}
+
+double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHyperelasticityImage& scratch,
+                          const SchemeContext& context)
+{
+    if (source.componentsPerPoint() != 6)
+        fatalInputError("The divergence of " + source.name() + " needs six components per point");
+    scratch.convertToStress(context, source);
+    scratch.forwardFFT();
+    const double n = double(scratch.voxelCount());
+    const double r = meanStressNorm(scratch, nullptr);
+    // Parseval: the squared norm over the voxels of the normalised backward
+    // transform is 1/N of the one over the whole spectrum.
+    const double e =
+        kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(scratch.pointView(), context.lengths) /
+        n;
+    scratch.setBufferState(SolutionBufferState::Derived);
+    return e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
 }
 
 double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,

@@ -1,5 +1,8 @@
 #include "tools/fftsolver/kernels/HyperelasticKernels.h"
 
+#include <cmath>
+#include <vector>
+
 namespace tessaro::fft::kernels {
 
 void ElasticityHyperelasticityImage::equilibriumResidualKernel(const FieldView& self, const FieldView* externalForce,
@@ -50,6 +53,40 @@ void ElasticityHyperelasticityImage::equilibriumResidualKernel(const FieldView& 
                 }
             }
         }
+    });
+}
+
+double ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(const FieldView& self,
+                                                                     const VoxelLengths& lengths)
+{
+    const std::uint64_t c = self.componentsPerPoint;
+    const std::uint64_t n[3] = {self.slices, self.rows, self.columns};
+    static constexpr int voigtRows[3][3] = {{0, 5, 4}, {5, 1, 3}, {4, 3, 2}};
+    static constexpr int tensorRows[3][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
+    const auto& rows = c == 6 ? voigtRows : tensorRows;
+    // The wave numbers of every axis once; NaN marks a Nyquist index.
+    std::vector<double> waves[3];
+    const std::uint64_t counts[3] = {n[0], n[1], self.fourierColumns()};
+    for (int d = 0; d < 3; ++d) {
+        waves[d].resize(counts[d]);
+        for (std::uint64_t o = 0; o < counts[d]; ++o)
+            waves[d][o] = n[d] % 2 == 0 && o == n[d] / 2 ? std::nan("") : waveNumber(o, n[d], lengths.h[d]);
+    }
+    return sumOverHalfSpectrum(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, std::uint64_t l) {
+        const double xi[3] = {waves[0][i], waves[1][j], waves[2][kc]};
+        if (std::isnan(xi[0]) || std::isnan(xi[1]) || std::isnan(xi[2]))
+            return 0.0;
+        const double* v = self.coefficient(i, j, kc, l);
+        double s = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            double sr = 0.0, si = 0.0;
+            for (int d = 0; d < 3; ++d) {
+                sr += xi[d] * v[2 * rows[a][d]];
+                si += xi[d] * v[2 * rows[a][d] + 1];
+            }
+            s += sr * sr + si * si;
+        }
+        return self.weights[l] * s;
     });
 }
 

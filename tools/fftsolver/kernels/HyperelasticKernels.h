@@ -59,6 +59,13 @@ struct ElasticityHyperelasticityImage
     static void equilibriumResidualKernel(const FieldView& self, const FieldView* externalForce,
                                           const VoxelLengths& lengths);
 
+    // The weighted sum over the whole spectrum of |i·ξ·(stress rows)|², the
+    // rows and ξ as equilibriumResidualKernel forms them (Nyquist planes of
+    // even axes left out), read from the half spectrum without writing it:
+    // by Parseval N times the weighted sum of squares over the voxels of the
+    // divergence that kernel and the normalised backward transform give.
+    static double equilibriumResidualSquaredNorm(const FieldView& self, const VoxelLengths& lengths);
+
     // G0's coefficient (i, j, kc) ← M00, M11, M22, M21, M20, M10, N21, N20, N10
     // of evaluate(ξ, i, j, kc, factors, blocks, M, N), for every coefficient
     // but the zero frequency; g0 has 9 components over nx × ny × (nz/2 + 1).

@@ -83,6 +83,33 @@ double sumOverPoints(const FieldView& f, Term&& term)
     return partials.sum();
 }
 
+// Σ over the slab's half spectrum of term(i, j, kc, l), each column weighted
+// so that the sum is the one over the whole spectrum of a real field's
+// transform: 1 for kc = 0 and for the Nyquist column kc = nz/2 of an even
+// nz, 2 for the others (each stands for its conjugate as well). One partial
+// per slice added in slice order: the same bits for every thread count.
+template <typename Term>
+double sumOverHalfSpectrum(const FieldView& f, Term&& term)
+{
+    const std::uint64_t columns = f.fourierColumns();
+    const std::uint64_t nyquist = f.columns % 2 == 0 ? f.columns / 2 : columns;
+    IndexPartials<double> partials(f.sliceBegin, f.sliceEnd, 0.0);
+    runKernel(f.sliceBegin, f.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i) {
+            double s = 0.0;
+            for (std::uint64_t j = 0; j < f.rows; ++j)
+                for (std::uint64_t kc = 0; kc < columns; ++kc) {
+                    double t = 0.0;
+                    for (std::uint64_t l = 0; l < f.pointCount; ++l)
+                        t += term(i, j, kc, l);
+                    s += kc == 0 || kc == nyquist ? t : 2.0 * t;
+                }
+            partials[i] = s;
+        }
+    });
+    return partials.sum();
+}
+
 // Voxel lengths along slices, rows and columns.
 struct VoxelLengths
 {

@@ -206,6 +206,25 @@ struct StrainStressImage : LawHookKernels
         });
     }
 
+    // The same polarization of the source's values written into this field,
+    // the source left as it is (one layout for both).
+    template <typename Law, typename Ops>
+    static void polarizationKernel(const FieldView& self, const FieldView& source, const FieldView* previous,
+                                   const MaterialDispatch<Law>& materials, const Ops& ops, bool flag,
+                                   const Regularization& reg)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            const Vector6 v = load6(source.point(i, j, k, l));
+            const Vector6 p = detail::readOrZero(previous, i, j, k, l);
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 r, q;
+            ops.responseWithHistory(law, colour, l, i, j, k, p, v, r, flag);
+            ops.referenceResponse(v, q);
+            detail::storePolarization(reg, ops, colour, r, q, v, self.point(i, j, k, l));
+        });
+    }
+
     // this ← linearisedResponse(p, b, this) − referenceResponse(this), the
     // Tikhonov term taken on b + this.
     template <typename Law, typename Ops>
@@ -276,6 +295,23 @@ struct StrainStressImage : LawHookKernels
             Vector6 r;
             ops.responseWithHistory(law, colour, l, i, j, k, p, v, r, flag);
             store6(r, x);
+        });
+    }
+
+    // this ← responseWithHistory(p, source, flag): the response written
+    // beside its argument, which stays as it is (one layout for both).
+    template <typename Law, typename Ops>
+    static void responseWithHistoryKernel(const FieldView& self, const FieldView& source, const FieldView* previous,
+                                          const MaterialDispatch<Law>& materials, const Ops& ops, bool flag)
+    {
+        forEachPoint(self, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+            const Vector6 v = load6(source.point(i, j, k, l));
+            const Vector6 p = detail::readOrZero(previous, i, j, k, l);
+            unsigned char colour;
+            Law* law = materials.lawOf(i, j, k, colour);
+            Vector6 r;
+            ops.responseWithHistory(law, colour, l, i, j, k, p, v, r, flag);
+            store6(r, self.point(i, j, k, l));
         });
     }
 

@@ -72,8 +72,8 @@ bool vanishes(double product, double squaredA, double squaredB)
 void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v,
                    const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
 {
-    image = v;
-    image.applyLinearSchemeStepHomogeneous(context);
+    // The step reads v's values itself: no copy first.
+    image.applyLinearSchemeStepHomogeneous(context, v);
     ++runCounters().matrixVectorProductCounter;
     combine(image, -1.0, v, 1.0);
     if (!linearLaws)
@@ -118,29 +118,45 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
     ElasticityHyperelasticityImage& s = *f.s;
     ElasticityHyperelasticityImage& ap = *f.Ap;
     ElasticityHyperelasticityImage& as = *f.As;
+    // The vector updates and the sums that follow them share passes over the
+    // fields where the layout allows, with the bits of the single operations.
+    // No context is needed: these fields carry no partners.
+    const SchemeContext none;
+    const KrylovVectors v(none);
     const double shadowSquared = shadow.totalWeightedComponentSum();
     double rho = r.totalWeightedInnerProduct(shadow);
     for (int i = 0; i < maxIter; ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         apply(ap, p);
-        const double delta = ap.totalWeightedInnerProduct(shadow);
-        const double residualSquared = r.totalWeightedComponentSum();
+        double sums[3];
+        if (!v.reductions({{&ap, &shadow}}, {&r, &ap}, sums)) {
+            sums[0] = ap.totalWeightedInnerProduct(shadow);
+            sums[1] = r.totalWeightedComponentSum();
+            sums[2] = ap.totalWeightedComponentSum();
+        }
+        const double delta = sums[0];
+        const double residualSquared = sums[1];
         if (!std::isfinite(delta) || !std::isfinite(rho) || !std::isfinite(residualSquared))
             diverged(i);
-        if (vanishes(delta, ap.totalWeightedComponentSum(), shadowSquared) ||
-            vanishes(rho, residualSquared, shadowSquared)) {
+        if (vanishes(delta, sums[2], shadowSquared) || vanishes(rho, residualSquared, shadowSquared)) {
             lineEnd();
             if (residualSquared != 0.0)
                 *env.err << "breakdown in iteration " << i << std::endl;
             return;
         }
         const double alpha = rho / delta;
-        s = r;
-        s.addScaled(ap, -alpha);
+        if (!v.sumInto(s, r, -alpha, ap)) {
+            s = r;
+            s.addScaled(ap, -alpha);
+        }
         apply(as, s);
-        const double asSquared = as.totalWeightedComponentSum();
-        const double product = as.totalWeightedInnerProduct(s);
+        if (!v.reductions({{&as, &s}}, {&as}, sums)) {
+            sums[0] = as.totalWeightedInnerProduct(s);
+            sums[1] = as.totalWeightedComponentSum();
+        }
+        const double asSquared = sums[1];
+        const double product = sums[0];
         if (!std::isfinite(asSquared) || !std::isfinite(product))
             diverged(i);
         if (asSquared == 0.0) {
@@ -159,12 +175,16 @@ void runBiCGStab(ElasticityHyperelasticityImage& x, const BiCGStabFields& f, int
                 *env.err << "breakdown in iteration " << i << std::endl;
             return;
         }
-        update(x, p, alpha, s, omega);
-        r = s;
-        r.addScaled(as, -omega);
-        if (refresh)
-            refresh();
-        const double rhoNew = r.totalWeightedInnerProduct(shadow);
+        double rhoNew = 0.0;
+        // A refresh forms r anew from the updated field before its product.
+        if (refresh || !v.stabilisedUpdate(x, p, alpha, s, omega, r, as, shadow, rhoNew)) {
+            update(x, p, alpha, s, omega);
+            r = s;
+            r.addScaled(as, -omega);
+            if (refresh)
+                refresh();
+            rhoNew = r.totalWeightedInnerProduct(shadow);
+        }
         const double beta = (rhoNew * (alpha / omega)) / rho;
         newDirection(p, ap, omega, beta, r);
         rho = rhoNew;

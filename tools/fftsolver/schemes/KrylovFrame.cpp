@@ -11,6 +11,7 @@
 #include <array>
 #include <initializer_list>
 #include <cmath>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -112,7 +113,6 @@ bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
                     const KeyWordsTessaro& keywords, bool baseFlag, int loadCase, int& finishedSolves, int step,
                     int i, KrylovStart& s, const StopEnvironment& env, ElasticityHyperelasticityImage* scratch)
 {
-    const KrylovVectors v(context);
     const auto counted = [&](bool passed) {
         if (passed)
             --finishedSolves;
@@ -127,9 +127,8 @@ bool loadCaseChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
             if (scratch == nullptr)
                 return counted(divergenceStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step,
                                                           i, s.divergence, env, loadCase));
-            v.copy(*scratch, field);
-            return counted(divergenceStopTestLoadCase(*scratch, context, keywords, finishedSolves, baseFlag, step, i,
-                                                      s.divergence, env, loadCase, false));
+            return counted(divergenceStopTestLoadCase(field, *scratch, context, keywords, finishedSolves, baseFlag,
+                                                      step, i, s.divergence, env, loadCase));
         },
         [&] {
             return counted(stressStopTestLoadCase(field, context, keywords, finishedSolves, baseFlag, step, i,
@@ -144,14 +143,12 @@ bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
                     const KeyWordsTessaro& keywords, int step, int i, KrylovStart& s, const StopEnvironment& env,
                     ElasticityHyperelasticityImage* scratch)
 {
-    const KrylovVectors v(context);
     return chain.iterate(
         [&] { return simpleStopTest(field, keywords, step, i, s.stores, s.reference, env); },
         [&] {
             if (scratch == nullptr)
                 return divergenceStopTest(field, context, keywords, step, i, s.divergence, env);
-            v.copy(*scratch, field);
-            return divergenceStopTest(*scratch, context, keywords, step, i, s.divergence, env, false);
+            return divergenceStopTest(field, *scratch, context, keywords, step, i, s.divergence, env);
         },
         [&] { return stressStopTest(field, context, keywords, step, i, s.stores, s.reference, env); });
 }
@@ -323,6 +320,159 @@ bool KrylovVectors::conjugateGradientUpdate(ElasticityHyperelasticityImage& x, E
         }
     });
     rr = partials.sum();
+    return true;
+}
+
+void KrylovVectors::homogeneousStep(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& from) const
+{
+    if (partner(image) || partner(from)) {
+        copy(image, from);
+        image.applyLinearSchemeStepHomogeneous(m_context);
+        return;
+    }
+    image.applyLinearSchemeStepHomogeneous(m_context, from);
+}
+
+bool KrylovVectors::withoutPartners(std::initializer_list<ElasticityHyperelasticityImage*> fields) const
+{
+    for (ElasticityHyperelasticityImage* f : fields)
+        if (partner(*f))
+            return false;
+    return true;
+}
+
+namespace {
+
+// The terms of totalWeightedComponentSum of one row in its order (four
+// lanes by point index, the six squares in pairs): s += the row's sum.
+void addRowSquares(const FieldView& a, std::uint64_t i, std::uint64_t j, double& s)
+{
+    const double* x = a.point(i, j, 0);
+    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    std::uint64_t n = 0;
+    for (std::uint64_t k = 0; k < a.columns; ++k)
+        for (std::uint64_t l = 0; l < a.pointCount; ++l, x += a.componentsPerPoint, ++n) {
+            double point;
+            if (a.componentsPerPoint == 6)
+                point = (x[0] * x[0] + x[1] * x[1]) + (x[2] * x[2] + x[3] * x[3]) + (x[4] * x[4] + x[5] * x[5]);
+            else {
+                point = 0.0;
+                for (std::uint64_t m = 0; m < a.componentsPerPoint; ++m)
+                    point += x[m] * x[m];
+            }
+            lanes[n % 4] += a.weights[l] * point;
+        }
+    s += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+constexpr std::size_t kMaxReductions = 4;
+
+}  // namespace
+
+bool KrylovVectors::reductions(
+    std::initializer_list<std::pair<ElasticityHyperelasticityImage*, ElasticityHyperelasticityImage*>> products,
+    std::initializer_list<ElasticityHyperelasticityImage*> squares, double* out) const
+{
+    std::vector<std::pair<FieldView, FieldView>> pairs;
+    std::vector<FieldView> singles;
+    for (const auto& [a, b] : products) {
+        if (!withoutPartners({a, b}))
+            return false;
+        pairs.emplace_back(a->pointView(), b->pointView());
+    }
+    for (ElasticityHyperelasticityImage* f : squares) {
+        if (!withoutPartners({f}))
+            return false;
+        singles.push_back(f->pointView());
+    }
+    const std::size_t count = pairs.size() + singles.size();
+    if (count == 0 || count > kMaxReductions)
+        return false;
+    const FieldView first = pairs.empty() ? singles.front() : pairs.front().first;
+    for (const auto& [a, b] : pairs)
+        if (!fusable({first, a, b}))
+            return false;
+    for (const FieldView& f : singles)
+        if (!fusable({first, f}))
+            return false;
+    using Sums = std::array<double, kMaxReductions>;
+    IndexPartials<Sums> partials(first.sliceBegin, first.sliceEnd, Sums{});
+    runKernel(first.sliceBegin, first.sliceEnd, [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i) {
+            Sums s{};
+            for (std::uint64_t j = 0; j < first.rows; ++j) {
+                std::size_t c = 0;
+                for (const auto& [a, b] : pairs)
+                    addRowProducts<false>(a, b, i, j, &s[c++]);
+                for (const FieldView& f : singles)
+                    addRowSquares(f, i, j, s[c++]);
+            }
+            partials[i] = s;
+        }
+    });
+    std::fill(out, out + count, 0.0);
+    for (std::uint64_t i = first.sliceBegin; i < first.sliceEnd; ++i)
+        for (std::size_t c = 0; c < count; ++c)
+            out[c] += partials[i][c];
+    return true;
+}
+
+bool KrylovVectors::sumInto(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& x, double a,
+                            ElasticityHyperelasticityImage& y) const
+{
+    if (!withoutPartners({&to, &x, &y}))
+        return false;
+    const FieldView tv = to.pointView(), xv = x.pointView(), yv = y.pointView();
+    if (!fusable({tv, xv, yv}))
+        return false;
+    double* t = to.data();
+    const double* xs = x.data();
+    const double* ys = y.data();
+    runKernel(0, to.size(), [&](const Block& block) {
+        for (std::uint64_t e = block.begin; e < block.end; ++e)
+            t[e] = a * ys[e] + xs[e];
+    });
+    double start = 0.0, end = 0.0;
+    x.getStepTimes(start, end);
+    to.updateElasticity(start, end);
+    return true;
+}
+
+bool KrylovVectors::stabilisedUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p, double a,
+                                     ElasticityHyperelasticityImage& s, double b, ElasticityHyperelasticityImage& r,
+                                     ElasticityHyperelasticityImage& as, ElasticityHyperelasticityImage& shadow,
+                                     double& rr) const
+{
+    if (!withoutPartners({&x, &p, &s, &r, &as, &shadow}))
+        return false;
+    const FieldView xv = x.pointView(), pv = p.pointView(), sv = s.pointView(), rv = r.pointView(),
+                    av = as.pointView(), hv = shadow.pointView();
+    if (!fusable({xv, pv, sv, rv, av, hv}))
+        return false;
+    const double minusB = -b;
+    IndexPartials<double> partials(xv.sliceBegin, xv.sliceEnd, 0.0);
+    runKernel(xv.sliceBegin, xv.sliceEnd, [&](const Block& block) {
+        for (std::uint64_t i = block.begin; i < block.end; ++i) {
+            double sum = 0.0;
+            for (std::uint64_t j = 0; j < xv.rows; ++j) {
+                double* xs = xv.point(i, j, 0);
+                double* rs = rv.point(i, j, 0);
+                const double* ps = pv.point(i, j, 0);
+                const double* ss = sv.point(i, j, 0);
+                const double* ast = av.point(i, j, 0);
+                for (std::uint64_t e = 0; e < xv.rowStride; ++e) {
+                    xs[e] += a * ps[e] + b * ss[e];
+                    rs[e] = minusB * ast[e] + ss[e];
+                }
+                addRowProducts<false>(rv, hv, i, j, &sum);
+            }
+            partials[i] = sum;
+        }
+    });
+    rr = partials.sum();
+    double start = 0.0, end = 0.0;
+    s.getStepTimes(start, end);
+    r.updateElasticity(start, end);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
@@ -79,8 +81,30 @@ public:
                                  ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w, double alpha,
                                  double& rr) const;
 
+    // image = S'(from), the homogeneous step, written straight from the
+    // source's values where no partner is carried (else copy, then step).
+    void homogeneousStep(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& from) const;
+
+    // The BiCGSTAB passes, under the same conditions and with the same bits.
+    // One pass of sums: out = {<a, b> of every pair, then |f|^2 of every
+    // field} as totalWeightedInnerProduct and totalWeightedComponentSum give
+    // them.
+    bool reductions(std::initializer_list<std::pair<ElasticityHyperelasticityImage*, ElasticityHyperelasticityImage*>>
+                        products,
+                    std::initializer_list<ElasticityHyperelasticityImage*> squares, double* out) const;
+    // to = x + a y (to = x; to += a y), to taking over x's step times.
+    bool sumInto(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& x, double a,
+                 ElasticityHyperelasticityImage& y) const;
+    // x += a p + b s, r = s - b as (r = s; r += -b as, r taking over s's
+    // step times), then rr = <r, shadow>.
+    bool stabilisedUpdate(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage& p, double a,
+                          ElasticityHyperelasticityImage& s, double b, ElasticityHyperelasticityImage& r,
+                          ElasticityHyperelasticityImage& as, ElasticityHyperelasticityImage& shadow,
+                          double& rr) const;
+
 private:
     ElasticityHyperelasticityImage* partner(ElasticityHyperelasticityImage& field) const;
+    bool withoutPartners(std::initializer_list<ElasticityHyperelasticityImage*> fields) const;
     const SchemeContext& m_context;
 };
 

@@ -67,8 +67,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.copy(w, p);
-        w.applyLinearSchemeStepHomogeneous(context);
+        v.homogeneousStep(w, p);
         ++counters.matrixVectorProductCounter;
         // w = A p: the one-pass form where the laws are linear.
         double sums[3];
@@ -106,11 +105,10 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
                 return passed;
             },
             [&] {
-                // w is free until the next product: the test runs on a copy
-                // of x there and needs not park it.
-                v.copy(w, x);
-                const bool passed = divergenceStopTestLoadCase(w, context, keywords, finishedSolves, baseFlag, step,
-                                                               i, divergence, env, loadCase, false);
+                // w is free until the next product: the test measures x
+                // there and needs not park it.
+                const bool passed = divergenceStopTestLoadCase(x, w, context, keywords, finishedSolves, baseFlag,
+                                                               step, i, divergence, env, loadCase);
                 if (passed)
                     --finishedSolves;
                 return passed;
@@ -335,15 +333,21 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        v.copy(w, d);
-        w.applyLinearSchemeStepHomogeneous(context);
+        v.homogeneousStep(w, d);
         ++counters.matrixVectorProductCounter;
-        v.combine(w, -1.0, d, 1.0);
-        if (!linearLaws)
-            v.addScaled(w, *work.constantPart, 1.0);
-        const double delta = d.totalWeightedInnerProduct(w);
+        // w = A d: the one-pass form where the laws are linear.
+        double sums[3];
+        if (!linearLaws || !v.directionImage(w, d, sums)) {
+            v.combine(w, -1.0, d, 1.0);
+            if (!linearLaws)
+                v.addScaled(w, *work.constantPart, 1.0);
+            sums[0] = d.totalWeightedInnerProduct(w);
+            sums[1] = d.totalWeightedComponentSum();
+            sums[2] = w.totalWeightedComponentSum();
+        }
+        const double delta = sums[0];
         // Scale-free: the product against the sizes of its two factors.
-        const double sizes = std::sqrt(d.totalWeightedComponentSum() * w.totalWeightedComponentSum());
+        const double sizes = std::sqrt(sums[1] * sums[2]);
         if (!(std::fabs(delta) > 1e-16 * sizes)) {
             if (!keywords.getLinearizeWithNR())
                 *env.out << std::endl;
@@ -352,15 +356,17 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
             break;
         }
         const double alpha = gamma / delta;
-        v.addScaled(x, d, alpha);
-        v.addScaled(g, w, alpha);
-        const double gammaNew = g.totalWeightedComponentSum();
+        double gammaNew = 0.0;
+        if (!v.conjugateGradientUpdate(x, d, g, w, alpha, gammaNew)) {
+            v.addScaled(x, d, alpha);
+            v.addScaled(g, w, alpha);
+            gammaNew = g.totalWeightedComponentSum();
+        }
         v.combine(d, gammaNew / gamma, g, -1.0);
         const bool done = chain.iterate(
             [&] { return simpleStopTest(x, keywords, step, i, stores, reference, env); },
             [&] {
-                v.copy(w, x);
-                return divergenceStopTest(w, context, keywords, step, i, divergence, env, false);
+                return divergenceStopTest(x, w, context, keywords, step, i, divergence, env);
             },
             [&] { return stressStopTest(x, context, keywords, step, i, stores, reference, env); });
         gamma = gammaNew;

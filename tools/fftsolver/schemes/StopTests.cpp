@@ -378,6 +378,20 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
     });
 }
 
+// The field's residuum measured in a scratch field whose values are lost:
+// the strain field's from the scratch's forward coefficients, any other
+// field's on a copy there.
+double scratchDivergence(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& scratch,
+                         const SchemeContext& context, const std::string& file)
+{
+    if (dynamic_cast<StrainImage*>(&field) != nullptr)
+        return relativeDivergence(field, scratch, context);
+    scratch = field;
+    if (ElasticityHyperelasticityImage* partner = scratch.partnerField(context))
+        *partner = *field.partnerField(context);
+    return measuredDivergence(scratch, context, file, false);
+}
+
 // The residuum of a correction is relative to the mean stress of the field
 // being corrected; its changes are measured on that scale, not against its
 // own first value, which near the Newton solution is rounding.
@@ -448,6 +462,27 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
     const double change = meanChangeOf(field, context, s);
     const double r = measuredDivergence(
         field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz", keepValues);
+    return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
+}
+
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& scratch,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int n, int i,
+                        DivergenceStores& s, const StopEnvironment& env)
+{
+    const double change = meanChangeOf(field, context, s);
+    const double r =
+        scratchDivergence(field, scratch, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
+    return stepDivergenceTest(r, change, keywords, n, i, s, env);
+}
+
+bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& scratch,
+                                const SchemeContext& context, const KeyWordsTessaro& keywords, int& c,
+                                bool zeroLoadSuppressed, int n, int i, DivergenceStores& s,
+                                const StopEnvironment& env, int loadCase)
+{
+    const double change = meanChangeOf(field, context, s);
+    const double r = scratchDivergence(field, scratch, context,
+                                       env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
     return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
 

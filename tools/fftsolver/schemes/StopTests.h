@@ -90,6 +90,18 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
                                 const KeyWordsTessaro& keywords, int& finishedSolves, bool zeroLoadSuppressed, int step,
                                 int iteration, DivergenceStores& stores, const StopEnvironment& env, int loadCase,
                                 bool keepValues = true);
+// The same tests of the field, measured in a scratch field of its layout
+// whose values are lost (a Krylov solve's work field that is written anew
+// before it is next read): the field itself is not touched and no file is;
+// the strain field's residuum is taken from the scratch's forward
+// coefficients (relativeDivergence of the field in the scratch).
+bool divergenceStopTest(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& scratch,
+                        const SchemeContext& context, const KeyWordsTessaro& keywords, int step, int iteration,
+                        DivergenceStores& stores, const StopEnvironment& env);
+bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& scratch,
+                                const SchemeContext& context, const KeyWordsTessaro& keywords, int& finishedSolves,
+                                bool zeroLoadSuppressed, int step, int iteration, DivergenceStores& stores,
+                                const StopEnvironment& env, int loadCase);
 
 // The tests of a Newton correction of the field `current` (`previous` the
 // previous step's field, null for zeros), with the stores of the Simple test

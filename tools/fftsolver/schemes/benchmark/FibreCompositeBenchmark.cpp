@@ -7,7 +7,8 @@
 // iteration split into transforms, law sweep with Green operator, the
 // divergence stop test's measure and field operations, against the same
 // number of plain FFTW r2c transforms (12 per scheme step) on the same grid
-// and threads.
+// and threads. A second argument, a comma-separated list of methods, runs
+// only those (the Neumann series takes hours at 256^3).
 
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -110,6 +111,7 @@ struct Result
 int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
+    const std::string selected = argc > 2 ? "," + std::string(argv[2]) + "," : ",NeumannSeries,CG,BiCGSTAB,slowCG,";
     const int cores = omp_get_max_threads();
     if (!initFftThreads())
         return 1;
@@ -165,6 +167,8 @@ int main(int argc, char** argv)
             std::printf("\ncontrast %g, %s\n", contrast, scheme);
             Result neumann;
             for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
+                if (selected.find("," + std::string(method) + ",") == std::string::npos)
+                    continue;
                 const auto keywords = keywordsFor(method, scheme);
                 SchemeContext context;
                 context.colours.data = colours.data();
@@ -201,7 +205,12 @@ int main(int argc, char** argv)
                                           }));
                     step = std::min(step, seconds([&] { field->applyLinearSchemeStepUnloaded(context); }));
                     field->setBufferState(SolutionBufferState::Solution);
-                    measure = std::min(measure, seconds([&] { relativeDivergence(*field, context); }));
+                    // The Krylov solves measure in a work field from the
+                    // forward coefficients; the others in the field itself.
+                    if (work.empty() || m == "slowCG")
+                        measure = std::min(measure, seconds([&] { relativeDivergence(*field, context); }));
+                    else
+                        measure = std::min(measure, seconds([&] { relativeDivergence(*field, *work[0], context); }));
                     field->setBufferState(SolutionBufferState::Solution);
                 }
                 if (m == "NeumannSeries" && contrast == 10.0 && std::string(scheme) == "Basic") {

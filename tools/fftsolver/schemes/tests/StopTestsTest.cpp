@@ -319,6 +319,56 @@ TEST_F(StopTestsTest, DivergenceOfADisposableCopyNeedsNoFile)
     EXPECT_GT(std::fabs(references[1] - references[0]), 1e-3 * references[0]);
 }
 
+// Measured in a scratch field, the field itself is not touched (values and
+// state), no file is written, and line and reference are those of the
+// parked measure (the reference to round-off: it comes from the forward
+// coefficients); the time-step form too.
+TEST_F(StopTestsTest, DivergenceInAScratchFieldLeavesTheFieldAlone)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Divergence\n");
+    SchemeGrid grid(4, 3, 2);
+    layerAlongX(grid, 2);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    auto scratch = grid.field(*keywords);
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    field->valueAt(0, c, i, j, k) =
+                        0.01 * double(c == 0) + 1e-3 * std::sin(0.5 + double(c) + 2.0 * double(i) - double(j + k));
+    const std::string parked = "parked.zuz";
+    env.solutionFile = [&](int) { return parked; };
+    const std::vector<double> values(field->data(), field->data() + field->size());
+    const SolutionBufferState state = field->getStateCode();
+    int finished = 0;
+    DivergenceStores a, b, c, d;
+    clear();
+    divergenceStopTestLoadCase(*field, grid.context, *keywords, finished, false, 0, 0, a, env, 0);
+    const std::string line = out.str();
+    std::filesystem::remove(parked);
+    clear();
+    divergenceStopTestLoadCase(*field, *scratch, grid.context, *keywords, finished, false, 0, 0, b, env, 0);
+    EXPECT_EQ(out.str(), line);
+    EXPECT_FALSE(std::filesystem::exists(parked));
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), field->data()));
+    EXPECT_EQ(field->getStateCode(), state);
+    EXPECT_GT(a.reference, 1e-3);
+    EXPECT_NEAR(b.reference, a.reference, 1e-12 * a.reference);
+    clear();
+    divergenceStopTest(*field, grid.context, *keywords, 0, 0, c, env);
+    const std::string stepLine = out.str();
+    std::filesystem::remove(parked);
+    clear();
+    divergenceStopTest(*field, *scratch, grid.context, *keywords, 0, 0, d, env);
+    EXPECT_EQ(out.str(), stepLine);
+    EXPECT_FALSE(std::filesystem::exists(parked));
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), field->data()));
+    EXPECT_NEAR(d.reference, c.reference, 1e-12 * c.reference);
+}
+
 // The correction measures of linear laws, whose tangent is their stiffness
 // C: the Stress measure of a strain correction d is the weighted sum of
 // |C d|^2 wherever the field being corrected stands, its divergence that of
