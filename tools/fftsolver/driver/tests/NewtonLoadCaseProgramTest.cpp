@@ -153,7 +153,9 @@ TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
 // an undamaged cube converges in the first Newton step to the law's own
 // stiffness. With the linearised laws for the homogenisation the cases'
 // stresses are the laws' tangent at the committed state (unloading, so the
-// damaged secant (1 - d) C) times the increment.
+// damaged secant (1 - d) C) times the increment. The energy principle pairs
+// the stress change of case k with the strain change of case j >= k and
+// mirrors that triangle.
 TEST(NewtonLoadCaseProgram, HomogeneousCubeGivesTheLawsStiffness)
 {
     struct Case
@@ -170,7 +172,8 @@ TEST(NewtonLoadCaseProgram, HomogeneousCubeGivesTheLawsStiffness)
             << "</DamageThreshold><DamageHardeningModulus>20</DamageHardeningModulus>";
         const fs::path folder = layeredRun(std::string("cube") + (c.threshold < 1.0 ? "Damaged" : "Undamaged") +
                                                (c.linearised ? "Linearised" : ""),
-                                           std::string("input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\n"
+                                           std::string("output:EquivalencePrinciple EnergyAndStrain\n"
+                                                       "input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\n"
                                                        "input:MacroscopicLoad 0.03,0,0,0,0,0\ninput:Solution:maxIterNR 10\n"
                                                        "input:Solution:ConvergenceCriterionNR 1e-10\n") +
                                                (c.linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n"
@@ -184,6 +187,13 @@ TEST(NewtonLoadCaseProgram, HomogeneousCubeGivesTheLawsStiffness)
                                                                            {0.03, 0, 0, 0, 0, 0}, 0.01, c.linearised);
         EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), expected), 1e-8)
             << matrices.at("Matrix:Stiffness:Strain") << "\n\n" << expected;
+        Matrix6 mirrored = expected;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < i; ++j)
+                mirrored(i, j) = expected(j, i);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy")) << text;
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), mirrored), 1e-8)
+            << matrices.at("Matrix:Stiffness:Energy") << "\n\n" << mirrored;
         const std::string log = readFile(folder / "stdout.txt");
         if (c.threshold == 1.0) {
             EXPECT_LT(maxDifference(expected, isotropicStiffness(10.0, 0.25)), 1e-12);
