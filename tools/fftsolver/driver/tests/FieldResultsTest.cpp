@@ -482,8 +482,8 @@ TEST(FieldResultsTest, ShearedCubeWritesTheStrainTensorOfEveryFamily)
         };
         // 32-bit floats in the file.
         for (std::uint64_t t = 0; t < 9; ++t) {
-            EXPECT_NEAR(read("Strain", t), tensorStrain[kTensorOrder[t]], 1e-10) << t;
-            EXPECT_NEAR(read("Stress", t), stress[kTensorOrder[t]], 1e-10) << t;
+            EXPECT_NEAR(read("Strain", t), tensorStrain[kTensorOrder[t]], 1e-9) << t;
+            EXPECT_NEAR(read("Stress", t), stress[kTensorOrder[t]], 1e-9) << t;
         }
         EXPECT_NEAR(read("vonMisesStrain", 0), std::sqrt(3.0 * g2) / 2, 1e-9);
         EXPECT_NEAR(read("vonMisesStress", 0), std::sqrt(3.0 * g2) * mu, 1e-9);
@@ -555,17 +555,18 @@ TEST(FieldResultsTest, SoftPhaseShowsNoStrainUnlessItIsHybrid)
 
         VtiReader strain("pore.vti");
         strain.readField("Strain");
+        // 32-bit floats in the file.
         for (std::uint64_t x = 0; x < 4; ++x)
             for (std::uint64_t t = 0; t < 9; ++t) {
                 const double expected = x >= 2 && c.zeroStrain ? 0.0 : tensor[kTensorOrder[t]];
-                EXPECT_NEAR(strain.getValue<double>(t, x, 1, 0), expected, 1e-10) << x << " " << t;
+                EXPECT_NEAR(strain.getValue<double>(t, x, 1, 0), expected, 1e-9) << x << " " << t;
             }
         if (!polarization) {
             VtiReader stress("pore.vti");
             stress.readField("Stress");
             for (std::uint64_t t = 0; t < 9; ++t) {
-                EXPECT_NEAR(stress.getValue<double>(t, 1, 0, 1), sigma[kTensorOrder[t]], 1e-10) << t;
-                EXPECT_NEAR(stress.getValue<double>(t, 3, 0, 1), c.zeroStrain ? 0.0 : sigma[kTensorOrder[t]], 1e-10)
+                EXPECT_NEAR(stress.getValue<double>(t, 1, 0, 1), sigma[kTensorOrder[t]], 1e-9) << t;
+                EXPECT_NEAR(stress.getValue<double>(t, 3, 0, 1), c.zeroStrain ? 0.0 : sigma[kTensorOrder[t]], 1e-9)
                     << t;
             }
         }
