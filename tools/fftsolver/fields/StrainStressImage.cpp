@@ -441,6 +441,37 @@ bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
 
 namespace {
 
+bool basicClosedForm(const SchemeContext& context)
+{
+    return context.greenOperatorType == 0 && context.filterType == 0;
+}
+
+// The closed forms of the Basic discretisation without filter on a field in
+// Fourier space, every coefficient but the zero frequency times `scale`:
+// -Gamma0 tau for a strain field, -Delta0 eta for a stress field.
+void basicGreenOperator(const FieldView& view, const SchemeContext& context, bool strain, double scale)
+{
+    kernels::StrainStressImage::greenOperatorSpecializedKernel(
+        view, context.reference.record(), context.lengths, context.greenOperatorType, false,
+        [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
+            const CoefficientFactors&, std::complex<double>* v) {
+            if (unpairedNyquist(view, i, j, kc)) {
+                std::fill(v, v + 6, std::complex<double>());
+                return;
+            }
+            if (strain) {
+                specializedGreenOperator(r, xi, v);
+                for (int m = 0; m < 6; ++m)
+                    v[m] *= scale;
+                return;
+            }
+            // The stress fluctuation is -Delta0 applied to the strain polarization.
+            specializedStressGreenOperator(r, xi, v);
+            for (int m = 0; m < 6; ++m)
+                v[m] *= -scale;
+        });
+}
+
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (all zero for a correction) and the backward transform.
 void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, const double* load,
@@ -452,11 +483,24 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
         fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
                         "(input/Solution/linearizeWithNR) is not available yet");
     // A correction's load is zero: so are its means.
-    const std::vector<double> means = field.macroscopicMeanValue(context, load);
-    field.specializedOperatorPath(context, view);
+    std::vector<double> means = field.macroscopicMeanValue(context, load);
+    if (!basicClosedForm(context)) {
+        field.specializedOperatorPath(context, view);
+        for (std::uint64_t q = 0; q < field.pointCount(); ++q)
+            field.setMeanValue(q, means.data() + 6 * q);
+        field.backwardFFT();
+        return;
+    }
+    // The closed form's pass over the coefficients takes the backward
+    // transform's 1/N, the means written at the zero frequency too: the
+    // transform then needs no sweep of its own over the field.
+    const double scale = 1.0 / double(field.voxelCount());
+    basicGreenOperator(view, context, field.isStrainBased(), scale);
+    for (double& m : means)
+        m *= scale;
     for (std::uint64_t q = 0; q < field.pointCount(); ++q)
         field.setMeanValue(q, means.data() + 6 * q);
-    field.backwardFFT();
+    field.backwardFFTUnscaled();
 }
 
 template <typename Ops>
@@ -599,35 +643,11 @@ namespace {
 void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
                             bool strain)
 {
-    const GreenConstants record = context.reference.record();
     if (context.greenOperatorType != 0 || context.filterType != 0) {
         if (!applySpecializedGreenOperator(field, view, context, strain))
             applyGreenOperatorLarge(field, view, context, strain);
-    } else if (strain) {
-        kernels::StrainStressImage::greenOperatorSpecializedKernel(
-            view, record, context.lengths, context.greenOperatorType, false,
-            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const CoefficientFactors&, std::complex<double>* v) {
-                if (unpairedNyquist(view, i, j, kc)) {
-                    std::fill(v, v + 6, std::complex<double>());
-                    return;
-                }
-                specializedGreenOperator(r, xi, v);
-            });
     } else {
-        // The stress fluctuation is -Delta0 applied to the strain polarization.
-        kernels::StrainStressImage::greenOperatorSpecializedKernel(
-            view, record, context.lengths, context.greenOperatorType, false,
-            [&](const GreenConstants& r, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-                const CoefficientFactors&, std::complex<double>* v) {
-                if (unpairedNyquist(view, i, j, kc)) {
-                    std::fill(v, v + 6, std::complex<double>());
-                    return;
-                }
-                specializedStressGreenOperator(r, xi, v);
-                for (int m = 0; m < 6; ++m)
-                    v[m] = -v[m];
-            });
+        basicGreenOperator(view, context, strain, 1.0);
     }
 }
 

@@ -144,4 +144,11 @@ double FFTImage::backwardFFT()
     return seconds;
 }
 
+double FFTImage::backwardFFTUnscaled()
+{
+    const double seconds = inverseTransformUnscaledTimed(fieldView(), m_plans);
+    setFourierSpace(m_plans.inFourierSpace);
+    return seconds;
+}
+
 }  // namespace tessaro::fft

@@ -51,9 +51,11 @@ public:
     void createPlans(const std::string& plannerFlag);
     void destroyPlans();
     bool plansCreated() const { return m_plans.plansCreated; }
-    // Timed transforms; the backward one divides by nx ny nz.
+    // Timed transforms; the backward one divides by nx ny nz, the unscaled
+    // one leaves that to the caller's pass over the coefficients before it.
     double forwardFFT();
     double backwardFFT();
+    double backwardFFTUnscaled();
     int getFftMilliseconds() const { return m_plans.fftMilliseconds; }
 
     std::uint64_t realSizeZ() const { return m_realExtentZ; }

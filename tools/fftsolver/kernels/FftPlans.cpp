@@ -195,16 +195,33 @@ double transformTimed(const FieldView& field, FftPlanState& state)
     return finishTiming(watch, state);
 }
 
-double inverseTransformTimed(const FieldView& field, FftPlanState& state)
+namespace {
+
+void backward(const FieldView& field, FftPlanState& state)
 {
-    StopWatch watch;
-    watch.start();
     if (state.backwardPlan)
         fftw_execute(state.backwardPlan);
     copyBack(field, state);
     state.inFourierSpace = false;
+}
+
+}  // namespace
+
+double inverseTransformTimed(const FieldView& field, FftPlanState& state)
+{
+    StopWatch watch;
+    watch.start();
+    backward(field, state);
     const std::uint64_t voxels = field.slices * field.rows * field.columns;
     divideKernel(VectorView<double>{field.data, field.size}, static_cast<double>(voxels));
+    return finishTiming(watch, state);
+}
+
+double inverseTransformUnscaledTimed(const FieldView& field, FftPlanState& state)
+{
+    StopWatch watch;
+    watch.start();
+    backward(field, state);
     return finishTiming(watch, state);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The FFT plans of a field, its timed forward and normalised backward
-// transforms, the FFT library's thread set-up and the single-process forms of
-// the slab functions of the distributed FFT interface.
+// The FFT plans of a field, its timed forward and (normalised or unscaled)
+// backward transforms, the FFT library's thread set-up and the
+// single-process forms of the slab functions of the distributed FFT
+// interface.
 
 #include "tools/fftsolver/kernels/ImageViews.h"
 
@@ -70,6 +71,11 @@ double transformTimed(const FieldView& field, FftPlanState& state);
 // Backward transform, then every double of the storage (padding included)
 // divided by nx·ny·nz, all inside the timed interval.
 double inverseTransformTimed(const FieldView& field, FftPlanState& state);
+// The backward transform without the division (nx·ny·nz times the
+// normalised result), timed the same way: for a caller whose own pass over
+// the coefficients already applied 1/(nx·ny·nz), which saves a sweep over
+// the whole storage.
+double inverseTransformUnscaledTimed(const FieldView& field, FftPlanState& state);
 
 // Starts the FFT library's threads (and the process layer's FFT start);
 // false when they cannot be started.

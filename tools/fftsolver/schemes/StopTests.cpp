@@ -14,6 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace tessaro::fft {
 
@@ -345,23 +350,67 @@ double meanChangeOf(ElasticityHyperelasticityImage& field, const SchemeContext& 
     return change == 0.0 ? 0.0 : std::sqrt(change / size);
 }
 
-// Keeps the field's values through the measure: they are parked in the
-// solution file and read back. Without keepValues the buffer is the
-// caller's copy and the measure may leave its divergence there. Either way
-// the measure runs in the state of the field's own values (a divergence
-// cached for earlier values is not taken), which is set back afterwards.
-double measuredDivergence(ElasticityHyperelasticityImage& field, const std::string& file, bool keepValues,
-                          const std::function<double()>& measure)
+// The file a measure parks a field in: the solve's solution file (or, for
+// a correction, the file beside it, removed afterwards). Without a solution
+// file a file of the measure's own in the current folder, made by mkstemps
+// and removed afterwards: runs that share a folder never read each other's
+// values.
+class ParkingFile
+{
+public:
+    ParkingFile(const StopEnvironment& env, int loadCase, bool besideSolution)
+        : m_removeAfterwards(besideSolution || !env.solutionFile)
+    {
+        const std::string suffix = besideSolution ? ".correction" : "";
+        if (env.solutionFile) {
+            m_name = env.solutionFile(loadCase) + suffix;
+            return;
+        }
+        const std::string pattern = "divergence-XXXXXX.zuz" + suffix;
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = mkstemps(name.data(), static_cast<int>(pattern.size() - pattern.find('.')));
+        if (fd < 0)
+            fatalInputError("File " + pattern + " can not be opened");
+        close(fd);
+        m_name = name.data();
+    }
+    ParkingFile(const ParkingFile&) = delete;
+    ParkingFile& operator=(const ParkingFile&) = delete;
+    ~ParkingFile()
+    {
+        if (m_removeAfterwards) {
+            std::error_code ignored;
+            std::filesystem::remove(m_name, ignored);
+        }
+    }
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+    bool m_removeAfterwards;
+};
+
+// Keeps the field's values through the measure: they are parked in a file
+// and read back. Without keepValues the buffer is the caller's copy and the
+// measure may leave its divergence there. Either way the measure runs in
+// the state of the field's own values (a divergence cached for earlier
+// values is not taken), which is set back afterwards.
+double measuredDivergence(ElasticityHyperelasticityImage& field, const StopEnvironment& env, int loadCase,
+                          bool besideSolution, bool keepValues, const std::function<double()>& measure)
 {
     const SolutionBufferState state = field.getStateCode();
     const SolutionBufferState own =
         field.loadCaseMode() ? SolutionBufferState::LoadCaseSolution : SolutionBufferState::Solution;
-    if (keepValues)
-        field.writeToFile(file);
+    std::optional<ParkingFile> file;
+    if (keepValues) {
+        file.emplace(env, loadCase, besideSolution);
+        field.writeToFile(file->name());
+    }
     field.setBufferState(own);
     const double r = measure();
     if (keepValues)
-        field.readFromFile(file);
+        field.readFromFile(file->name());
     field.setBufferState(state == SolutionBufferState::Divergence ? own : state);
     return r;
 }
@@ -369,11 +418,11 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const std::stri
 // The same for the field's own residuum. The stress field's iterates are in
 // equilibrium whatever their error: its residuum is the incompatibility of
 // their strain (a context without a colour grid has no laws to give it).
-double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context, const std::string& file,
-                          bool keepValues)
+double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                          const StopEnvironment& env, int loadCase, bool keepValues)
 {
     const bool incompatibility = dynamic_cast<StressImage*>(&field) && context.colours.data != nullptr;
-    return measuredDivergence(field, file, keepValues, [&] {
+    return measuredDivergence(field, env, loadCase, false, keepValues, [&] {
         return incompatibility ? relativeIncompatibility(field, context) : relativeDivergence(field, context);
     });
 }
@@ -382,14 +431,14 @@ double measuredDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
 // the strain field's from the scratch's forward coefficients, any other
 // field's on a copy there.
 double scratchDivergence(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& scratch,
-                         const SchemeContext& context, const std::string& file)
+                         const SchemeContext& context, const StopEnvironment& env, int loadCase)
 {
     if (dynamic_cast<StrainImage*>(&field) != nullptr)
         return relativeDivergence(field, scratch, context);
     scratch = field;
     if (ElasticityHyperelasticityImage* partner = scratch.partnerField(context))
         *partner = *field.partnerField(context);
-    return measuredDivergence(scratch, context, file, false);
+    return measuredDivergence(scratch, context, env, loadCase, false);
 }
 
 // The residuum of a correction is relative to the mean stress of the field
@@ -404,14 +453,9 @@ double measuredDivergenceCorrection(ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage& current, const SchemeContext& context,
                                     const StopEnvironment& env, int loadCase)
 {
-    const std::string file =
-        (env.solutionFile ? env.solutionFile(loadCase) : std::string("divergence.zuz")) + ".correction";
-    const double r = measuredDivergence(correction, file, true, [&] {
+    return measuredDivergence(correction, env, loadCase, true, true, [&] {
         return relativeDivergenceCorrection(correction, previous, current, context);
     });
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    return r;
 }
 
 bool stepDivergenceTest(double r, double change, const KeyWordsTessaro& keywords, int n, int i, DivergenceStores& s,
@@ -450,8 +494,7 @@ bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeConte
                         bool keepValues)
 {
     const double change = meanChangeOf(field, context, s);
-    const double r = measuredDivergence(field, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz",
-                                        keepValues);
+    const double r = measuredDivergence(field, context, env, -1, keepValues);
     return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
 
@@ -460,8 +503,7 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, const Sch
                                 DivergenceStores& s, const StopEnvironment& env, int loadCase, bool keepValues)
 {
     const double change = meanChangeOf(field, context, s);
-    const double r = measuredDivergence(
-        field, context, env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz", keepValues);
+    const double r = measuredDivergence(field, context, env, loadCase, keepValues);
     return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
 
@@ -470,8 +512,7 @@ bool divergenceStopTest(ElasticityHyperelasticityImage& field, ElasticityHyperel
                         DivergenceStores& s, const StopEnvironment& env)
 {
     const double change = meanChangeOf(field, context, s);
-    const double r =
-        scratchDivergence(field, scratch, context, env.solutionFile ? env.solutionFile(-1) : "divergence.zuz");
+    const double r = scratchDivergence(field, scratch, context, env, -1);
     return stepDivergenceTest(r, change, keywords, n, i, s, env);
 }
 
@@ -481,8 +522,7 @@ bool divergenceStopTestLoadCase(ElasticityHyperelasticityImage& field, Elasticit
                                 const StopEnvironment& env, int loadCase)
 {
     const double change = meanChangeOf(field, context, s);
-    const double r = scratchDivergence(field, scratch, context,
-                                       env.solutionFile ? env.solutionFile(loadCase) : "divergence.zuz");
+    const double r = scratchDivergence(field, scratch, context, env, loadCase);
     return loadCaseDivergenceTest(r, change, keywords, c, zeroLoadSuppressed, n, i, s, env);
 }
 

@@ -29,7 +29,9 @@ struct StopEnvironment
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
     // The file that holds a solve's solution: the step's for -1, else the
-    // load case's; the Divergence test parks the field there.
+    // load case's; the Divergence test parks the field there. Unset, each
+    // measure parks in a file of its own in the current folder and removes
+    // it afterwards.
     std::function<std::string(int loadCase)> solutionFile;
 };
 
@@ -80,7 +82,8 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
 // mean has settled to the tolerance, and prints the larger of the two
 // changes. Iteration -1 records the references and prints nothing. The
 // field's values survive: the measure takes the buffer, so they are parked
-// in the solution file and read back. A caller that tests a copy it throws
+// in the solution file (without one, in a file of the measure's own) and
+// read back. A caller that tests a copy it throws
 // away (a Krylov solve's work field) passes keepValues false: the copy's
 // buffer then ends holding the divergence and no file is touched.
 bool divergenceStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,

@@ -86,6 +86,34 @@ TEST_F(FftPlansTest, ForwardThenBackwardRestoresTheField)
     }
 }
 
+// Without the division the round trip gives nx·ny·nz times the field, in
+// place and through the out-of-place buffer.
+TEST_F(FftPlansTest, UnscaledBackwardTransformGivesTheVoxelCountTimesTheField)
+{
+    for (const InPlacePlanning inPlace : {InPlacePlanning::Allowed, InPlacePlanning::Refused}) {
+        SCOPED_TRACE(inPlace == InPlacePlanning::Refused ? "out of place" : "in place");
+        const std::uint64_t nx = 5, ny = 4, nz = 7, c = 6;
+        FieldView f = fftFieldLayout(nullptr, c, nx, ny, nz);
+        FftStorage storage(f.size);
+        f.data = storage.data();
+        FftPlanState state;
+        createPlans(f, state, "Estimate", inPlace);
+        fill(f);
+        transformTimed(f, state);
+        inverseTransformUnscaledTimed(f, state);
+        EXPECT_FALSE(state.inFourierSpace);
+        double worst = 0.0;
+        for (std::uint64_t i = 0; i < nx; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t k = 0; k < nz; ++k)
+                    for (std::uint64_t m = 0; m < c; ++m)
+                        worst = std::max(worst, std::abs(f.point(i, j, k)[m] / double(nx * ny * nz) -
+                                                         sample(i, j, k, m)));
+        EXPECT_LE(worst, 1e-13);
+        destroyPlans(state);
+    }
+}
+
 // The layout of the half spectrum: cos(2π·i/nx) in component 0 and
 // sin(2π·2k/nz) in component 1 of two interleaved components give N/2 at
 // slice frequencies ±1 of component 0 and ∓i·N/2 at column 2 of component 1.

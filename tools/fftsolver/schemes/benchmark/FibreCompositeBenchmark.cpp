@@ -4,10 +4,12 @@
 // BiCGSTAB, slowCG and NeumannSeries with the Basic and StaggeredGrid
 // discretisations, the iterations and operator applications to a 1e-6
 // equilibrium (divergence) residual of load case xx, the time per
-// iteration split into transforms, law sweep with Green operator, the
-// divergence stop test's measure and field operations, against the same
-// number of plain FFTW r2c transforms (12 per scheme step) on the same grid
-// and threads. A second argument, a comma-separated list of methods, runs
+// iteration split into transforms (without the 1/N sweep), law sweep with
+// Green operator (and the 1/N sweep where the operator pass does not take
+// it), the divergence stop test's measure and field operations, against the
+// same number of plain FFTW r2c transforms (12 per scheme step) on the same
+// grid and threads; once per grid, what the 1/N sweep of a normalised
+// backward transform costs. A second argument, a comma-separated list of methods, runs
 // only those (the Neumann series takes hours at 256^3).
 
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
@@ -146,6 +148,18 @@ int main(int argc, char** argv)
         f->createPlans("Estimate");
         return f;
     };
+    {
+        auto f = make();
+        double normalised = 1e300, unscaled = 1e300;
+        for (int r = 0; r < 5; ++r) {
+            f->forwardFFT();
+            normalised = std::min(normalised, seconds([&] { f->backwardFFT(); }));
+            f->forwardFFT();
+            unscaled = std::min(unscaled, seconds([&] { f->backwardFFTUnscaled(); }));
+        }
+        std::printf("six-component backward transform %.4f s, without its 1/N sweep %.4f s: the sweep %.4f s\n",
+                    normalised, unscaled, normalised - unscaled);
+    }
     ElasticityLaplaceStokesBrinkmanImage::setProgressSink([](const std::string&) {});
     std::ostringstream lines, errors;
     StopWatch watch;
@@ -201,7 +215,7 @@ int main(int argc, char** argv)
                     field->assignComponents(zero);
                     transforms = std::min(transforms, seconds([&] {
                                               field->forwardFFT();
-                                              field->backwardFFT();
+                                              field->backwardFFTUnscaled();
                                           }));
                     step = std::min(step, seconds([&] { field->applyLinearSchemeStepUnloaded(context); }));
                     field->setBufferState(SolutionBufferState::Solution);

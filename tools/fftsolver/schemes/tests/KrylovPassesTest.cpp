@@ -2,9 +2,12 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
+#include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -12,6 +15,7 @@
 namespace {
 
 using namespace tessaro::fft;
+using namespace tessaro::fft::test;
 
 std::vector<double> valuesOf(ElasticityHyperelasticityImage& f)
 {
@@ -76,6 +80,99 @@ TEST(KrylovPassesTest, FusedPassesGiveTheBitsOfTheSingleOperations)
             r.getStepTimes(start, end);
             EXPECT_EQ(start, 0.5);
         }
+}
+
+// The Basic step applies the backward transform's 1/N in its operator pass
+// (and to the means it writes). Against the polarization of a random field
+// on a random two-phase grid taken through forward transform, closed-form
+// operator, means and the normalised backward transform: the bits on
+// extents of powers of two, round-off elsewhere (odd and even extents);
+// strain and stress fields, the homogeneous step and a loaded one.
+TEST(KrylovPassesTest, BasicStepWithItsScalingInTheOperatorPass)
+{
+    struct Case {
+        const char* formulation;
+        std::array<std::uint64_t, 3> n;
+        bool bits;
+    };
+    const Case cases[] = {{"Strain", {8, 4, 2}, true},
+                          {"Strain", {5, 6, 3}, false},
+                          {"Stress", {4, 8, 8}, true},
+                          {"Stress", {6, 5, 7}, false}};
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double load[6] = {0.01, -0.002, 0.003, 0.001, 0.0, -0.004};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.formulation) + " " + std::to_string(c.n[0]) + "x" + std::to_string(c.n[1]) +
+                     "x" + std::to_string(c.n[2]));
+        const std::string f = c.formulation;
+        const auto keywords = keywordsOf("input:PrimaryUnknown " + f + "\ninput:ProblemFormulation " + f + "\n");
+        SchemeGrid grid(c.n[0], c.n[1], c.n[2]);
+        for (unsigned char& colour : grid.colours)
+            colour = u(random) > 0.4 ? 1 : 0;
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(isotropic(10.0, 0.2));
+        grid.finish(*keywords);
+        const SchemeContext& context = grid.context;
+        auto source = grid.field(*keywords);
+        for (std::uint64_t i = 0; i < c.n[0]; ++i)
+            for (std::uint64_t j = 0; j < c.n[1]; ++j)
+                for (std::uint64_t k = 0; k < c.n[2]; ++k)
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        source->valueAt(0, m, i, j, k) = u(random);
+
+        for (const bool loaded : {false, true}) {
+            SCOPED_TRACE(loaded ? "loaded" : "homogeneous");
+            // The reference: law response less the reference medium's, then
+            // the steps one by one.
+            auto field = grid.field(*keywords);
+            auto* expected = dynamic_cast<StrainStressImage*>(field.get());
+            ASSERT_NE(expected, nullptr);
+            *field = *source;
+            expected->applyMaterialLaw(context);
+            for (std::uint64_t i = 0; i < c.n[0]; ++i)
+                for (std::uint64_t j = 0; j < c.n[1]; ++j)
+                    for (std::uint64_t k = 0; k < c.n[2]; ++k) {
+                        double in[6], q[6];
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            in[m] = source->valueAt(0, m, i, j, k);
+                        expected->referenceMaterialResponseAtVoxel(context.reference, in, q);
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            expected->valueAt(0, m, i, j, k) -= q[m];
+                    }
+            expected->forwardFFT();
+            const double zero[6] = {};
+            const std::vector<double> means = expected->macroscopicMeanValue(context, loaded ? load : zero);
+            FieldView view = expected->pointView();
+            expected->specializedOperatorPath(context, view);
+            expected->setMeanValue(0, means.data());
+            expected->backwardFFT();
+
+            auto fused = grid.field(*keywords);
+            if (loaded) {
+                *fused = *source;
+                fused->linearSchemeStep(context, load);
+            } else {
+                fused->applyLinearSchemeStepHomogeneous(context, *source);
+            }
+            double largest = 0.0, difference = 0.0;
+            bool same = true;
+            for (std::uint64_t i = 0; i < c.n[0]; ++i)
+                for (std::uint64_t j = 0; j < c.n[1]; ++j)
+                    for (std::uint64_t k = 0; k < c.n[2]; ++k)
+                        for (std::uint64_t m = 0; m < 6; ++m) {
+                            const double e = expected->valueAt(0, m, i, j, k), g = fused->valueAt(0, m, i, j, k);
+                            same = same && e == g;
+                            largest = std::max(largest, std::fabs(e));
+                            difference = std::max(difference, std::fabs(e - g));
+                        }
+            EXPECT_GT(largest, 0.1);
+            if (c.bits)
+                EXPECT_TRUE(same) << "largest difference " << difference;
+            else
+                EXPECT_LE(difference, 1e-14 * largest);
+        }
+    }
 }
 
 // Fields of another layout are left to the single operations.

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -367,6 +371,76 @@ TEST_F(StopTestsTest, DivergenceInAScratchFieldLeavesTheFieldAlone)
     EXPECT_FALSE(std::filesystem::exists(parked));
     EXPECT_TRUE(std::equal(values.begin(), values.end(), field->data()));
     EXPECT_NEAR(d.reference, c.reference, 1e-12 * c.reference);
+}
+
+// Without a solution file every measure parks its field in a file of its
+// own: the files "divergence.zuz" and "divergence.zuz.correction" of
+// another run in the folder stay as they are, two fields measured at the
+// same time in one folder each get their own values back, and no parked
+// file remains.
+TEST_F(StopTestsTest, WithoutASolutionFileEveryMeasureParksInAFileOfItsOwn)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Divergence\n");
+    SchemeGrid grid(8, 6, 4);
+    layerAlongX(grid, 3);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    for (const char* name : {"divergence.zuz", "divergence.zuz.correction"})
+        std::ofstream(name) << "another run's field";
+    std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> fields;
+    std::vector<std::vector<double>> values;
+    for (double phase : {0.5, 1.7}) {
+        fields.push_back(grid.field(*keywords));
+        ElasticityHyperelasticityImage& f = *fields.back();
+        for (std::uint64_t i = 0; i < 8; ++i)
+            for (std::uint64_t j = 0; j < 6; ++j)
+                for (std::uint64_t k = 0; k < 4; ++k)
+                    for (std::uint64_t c = 0; c < 6; ++c)
+                        f.valueAt(0, c, i, j, k) =
+                            0.01 * double(c == 0) + 1e-3 * std::sin(phase + double(c) + 2.0 * double(i) - double(j + k));
+        values.emplace_back(f.data(), f.data() + f.size());
+    }
+    // The progress sink is shared: the threads' lines are not looked at.
+    ElasticityLaplaceStokesBrinkmanImage::setProgressSink([](const std::string&) {});
+    bool intact[2] = {true, true};
+    {
+        std::vector<std::thread> runs;
+        for (std::size_t r = 0; r < 2; ++r)
+            runs.emplace_back([&, r] {
+                std::ostringstream lines, errors;
+                StopEnvironment own = env;
+                own.out = &lines;
+                own.err = &errors;
+                DivergenceStores stores;
+                for (int i = 0; i < 20; ++i) {
+                    divergenceStopTest(*fields[r], grid.context, *keywords, 0, i, stores, own);
+                    intact[r] = intact[r] &&
+                                std::equal(values[r].begin(), values[r].end(), fields[r]->data());
+                }
+            });
+        for (std::thread& t : runs)
+            t.join();
+    }
+    EXPECT_TRUE(intact[0]);
+    EXPECT_TRUE(intact[1]);
+    auto current = grid.field(*keywords);
+    current->assignComponents(std::array<double, 6>{0.01, 0, 0, 0, 0, 0}.data());
+    DivergenceStores stores;
+    divergenceStopTestCorrection(*fields[0], nullptr, *current, grid.context, *keywords, 0, 0, stores, env);
+    EXPECT_TRUE(std::equal(values[0].begin(), values[0].end(), fields[0]->data()));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("divergence", 0) == 0)
+            left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"divergence.zuz", "divergence.zuz.correction"}));
+    for (const char* name : {"divergence.zuz", "divergence.zuz.correction"}) {
+        std::ifstream in(name);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "another run's field") << name;
+    }
 }
 
 // The correction measures of linear laws, whose tangent is their stiffness
