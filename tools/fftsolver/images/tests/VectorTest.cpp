@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <complex>
 #include <sstream>
 
@@ -55,6 +57,40 @@ TEST(VectorTest, TracksTheBytesOfRealAndCountOnlyStorage)
     trackedMemoryBytes = before;
 
     EXPECT_THROW(Vector<double>(std::uint64_t(1) << 61, "huge"), std::bad_alloc);
+}
+
+// Growing keeps the elements there are and zeroes the new ones, whether
+// one thread or all zero them (from kParallelZeroBytes on), also where the
+// capacity already holds stale values of a larger size.
+template <class T>
+void checkResize(T value, std::uint64_t small, std::uint64_t large)
+{
+    for (int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        Vector<T> v(small, "v");
+        for (std::uint64_t i = 0; i < small; ++i)
+            EXPECT_EQ(v[i], T{}) << i;
+        v.fill(value);
+        v.resize(large);
+        for (std::uint64_t i = 0; i < large; ++i)
+            ASSERT_EQ(v[i], i < small ? value : T{}) << threads << " threads, element " << i;
+        v.fill(value);
+        v.resize(small / 2);  // the capacity keeps the old values
+        v.resize(large);
+        for (std::uint64_t i = 0; i < large; ++i)
+            ASSERT_EQ(v[i], i < small / 2 ? value : T{}) << threads << " threads, element " << i;
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+TEST(VectorTest, ResizeKeepsTheElementsAndZeroesTheNewOnes)
+{
+    const std::uint64_t parallel = 3 * Vector<double>::kParallelZeroBytes / 8 + 5;
+    checkResize<double>(2.5, 10, 17);
+    checkResize<double>(2.5, 1000, parallel);
+    checkResize<std::complex<double>>({1.0, -2.0}, 1000, parallel / 2);
+    checkResize<unsigned char>(7, 3, 8 * parallel);
+    checkResize<Complex<unsigned char>>({1, 2}, 3, 4 * parallel);
 }
 
 TEST(VectorTest, RawFilesHoldTheBareElementsInChunks)
