@@ -55,15 +55,6 @@ struct UnsetAllocator : std::allocator<T>
 
 using VoxelList = std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>>;
 
-// A voxel's rank in the rank table. Its empty constructor leaves a new entry
-// unset, so that growing the table does not zero it on one thread: the new
-// entries are zeroed by all threads, which first touch their pages.
-struct Rank
-{
-    Rank() {}
-    unsigned long long value;
-};
-
 // The tables shared by all stores. The rank table is built at program start,
 // before the count-only switch can be set, so it always holds its entries.
 struct SharedTables
@@ -74,7 +65,9 @@ struct SharedTables
     // even at the same address.
     const Geometry* indexedGeometry = nullptr;
     std::uint64_t indexedFingerprint = 0;
-    Vector<Rank> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
+    // Written whole with the lists: a voxel's rank is its place in the list
+    // of its colour.
+    Vector<unsigned long long> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
 };
 
 SharedTables g_tables;
@@ -161,10 +154,12 @@ GridScan scanGrid(const ColorImage<unsigned char>& image, bool withCounts)
 
 // The sweep indices of the slab's voxels (their positions in the image), one
 // ascending list per colour, for the colours listed and the colours that
-// occur. The chunks' counts give every chunk its first place in each list,
-// and all threads fill the lists chunk by chunk.
+// occur, and every voxel's place in its list (rank, one entry per voxel).
+// The chunks' counts give every chunk its first place in each list, and all
+// threads fill the lists and the ranks chunk by chunk in one pass.
 void buildVoxelLists(const ColorImage<unsigned char>& grid, const GridScan& scan,
-                     const std::vector<unsigned char>& listed, std::map<unsigned char, VoxelList>& lists)
+                     const std::vector<unsigned char>& listed, std::map<unsigned char, VoxelList>& lists,
+                     unsigned long long* rank)
 {
     lists.clear();
     for (unsigned char c : listed)
@@ -202,6 +197,7 @@ void buildVoxelLists(const ColorImage<unsigned char>& grid, const GridScan& scan
             into[occurring[k]] = data[k];
         for (std::uint64_t s = b * GridScan::kChunk; s < std::min(scan.size, (b + 1) * GridScan::kChunk); ++s) {
             const unsigned char c = colours[s];
+            rank[s] = next[c];
             into[c][next[c]++] = s;
         }
     });
@@ -267,24 +263,17 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     const std::uint64_t nxs = grid.getSlabEndX() - grid.getSlabStartX();
     const std::uint64_t ny = grid.getExtentY(), nz = grid.getExtentZ();
     const std::uint64_t n = nxs * ny * nz;
-    const std::uint64_t entries = g_tables.localIndexOfGlobalIndex.size();
-    g_tables.localIndexOfGlobalIndex.resize(n);
-    if (n > entries) {
-        Rank* added = g_tables.localIndexOfGlobalIndex.data() + entries;
-        runKernel(0, n - entries, [&](const Block& b) {
-            for (std::uint64_t i = b.begin; i < b.end; ++i)
-                added[i].value = 0;
-        });
-    }
-
     // Lists of this geometry are checked by the fingerprint alone; lists to
-    // be built take the colour counts of the same pass.
+    // be built take the colour counts of the same pass. The ranks come with
+    // the lists, so a store laid out on lists already built writes none.
     const bool indexed = !g_tables.voxelsOfColor.empty() && g_tables.indexedGeometry == &geometry;
     GridScan scan = scanGrid(grid, !indexed);
-    if (!indexed || g_tables.indexedFingerprint != scan.fingerprint) {
+    if (!indexed || g_tables.indexedFingerprint != scan.fingerprint || g_tables.localIndexOfGlobalIndex.size() != n) {
         if (scan.counts.empty())
             scan = scanGrid(grid, true);
-        buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor);
+        g_tables.localIndexOfGlobalIndex.resize(n);
+        buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor,
+                        g_tables.localIndexOfGlobalIndex.data());
         g_tables.indexedGeometry = &geometry;
         g_tables.indexedFingerprint = scan.fingerprint;
     }
@@ -296,16 +285,6 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     m_voxelCount = 0;
     for (unsigned char m : colours) {
         const VoxelList& list = g_tables.voxelsOfColor[m];
-        Rank* rank = g_tables.localIndexOfGlobalIndex.data();
-        // Distinct voxels: the ranks of a long list are written by all threads.
-        if (list.size() < 65536)
-            for (std::uint64_t i = 0; i < list.size(); ++i)
-                rank[list[i]].value = i;
-        else
-            runKernel(0, list.size(), [&](const Block& b) {
-                for (std::uint64_t i = b.begin; i < b.end; ++i)
-                    rank[list[i]].value = i;
-            });
         m_colorOffset[m] = m_voxelCount;
         m_offsetOf[m] = m_voxelCount;
         m_voxelCount += list.size();
@@ -330,7 +309,7 @@ std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std:
     const std::uint64_t offset = m_offsetOf[colour];
     if (offset == kNoColumn)
         throw std::out_of_range("map::at");
-    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)].value;
+    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)];
 }
 
 std::uint64_t InternalVariables::sweepIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace tessaro::fft {
 namespace {
@@ -69,6 +70,22 @@ TEST(InternalVariablesTest, LaysOutOneBlockPerColourInRankOrder)
     EXPECT_FALSE(empty.containsVoxel(1, 0, 0));
     empty.initialize(*g, std::vector<unsigned char>{}, 1, nullptr);  // ignored
     EXPECT_TRUE(empty.hasColor(2));
+}
+
+// The ranks of every colour come with the lists: a store of one colour laid
+// out after a store of another on the same lists finds its voxels' ranks.
+TEST(InternalVariablesTest, AStoreOnListsBuiltForAnotherColourFindsItsRanks)
+{
+    auto g = makeGeometry();
+    InternalVariables::clearVoxelsOfColor();
+    InternalVariables first(*g, 2, 1, nullptr, "first");
+    InternalVariables second(*g, 5, 1, nullptr, "second");
+    const std::uint64_t fives[4] = {1, 2, 4, 6};
+    for (std::uint64_t r = 0; r < 4; ++r)
+        EXPECT_EQ(second.columnOf(fives[r], 0, 0), r);
+    for (std::uint64_t x : fives)
+        second.setAtAllPoints(x, 0, 0, 0, double(x));
+    EXPECT_EQ(std::vector<double>(second.data(), second.data() + 4), (std::vector<double>{1, 2, 4, 6}));
 }
 
 TEST(InternalVariablesTest, RanksFollowAChangedGridAtTheSameAddress)
