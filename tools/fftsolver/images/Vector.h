@@ -33,8 +33,9 @@ namespace tessaro::fft {
 //
 // New elements of resize are zeroed by all threads once they reach
 // kParallelZeroBytes, so that a field's pages are first touched by the
-// threads that sweep it; fewer are zeroed by the calling thread, for which a
-// parallel region would cost more than it saves.
+// threads that sweep it. Fewer are zeroed by the calling thread: 4 MiB take
+// it about half a millisecond, less than a parallel region can cost on a
+// busy machine (its slowest thread must come round).
 //
 // Raw files are the bare elements in machine byte order (complex values real
 // part first), moved in chunks of 256 KiB.
@@ -44,7 +45,7 @@ class Vector
 public:
     using Storage = std::vector<T, UnsetTrackingAllocator<T>>;
     static constexpr std::uint64_t kChunkBytes = 262144;
-    static constexpr std::uint64_t kParallelZeroBytes = std::uint64_t(1) << 20;
+    static constexpr std::uint64_t kParallelZeroBytes = std::uint64_t(4) << 20;
     static constexpr std::uint64_t kChunkElements = kChunkBytes / sizeof(T);
 
     explicit Vector(const std::string& label)

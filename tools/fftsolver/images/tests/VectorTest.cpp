@@ -63,34 +63,41 @@ TEST(VectorTest, TracksTheBytesOfRealAndCountOnlyStorage)
 // one thread or all zero them (from kParallelZeroBytes on), also where the
 // capacity already holds stale values of a larger size.
 template <class T>
-void checkResize(T value, std::uint64_t small, std::uint64_t large)
+std::uint64_t firstUnlike(const Vector<T>& v, std::uint64_t kept, const T& value)
 {
+    for (std::uint64_t i = 0; i < v.size(); ++i)
+        if (v[i] != (i < kept ? value : T{}))
+            return i;
+    return v.size();
+}
+
+template <class T>
+void checkResize(T value, std::uint64_t small, bool parallel)
+{
+    const std::uint64_t large = parallel ? 3 * Vector<T>::kParallelZeroBytes / sizeof(T) / 2 + 5 : small + 7;
     for (int threads : {1, 4}) {
         omp_set_num_threads(threads);
         Vector<T> v(small, "v");
-        for (std::uint64_t i = 0; i < small; ++i)
-            EXPECT_EQ(v[i], T{}) << i;
+        EXPECT_EQ(firstUnlike(v, 0, value), small);
         v.fill(value);
         v.resize(large);
-        for (std::uint64_t i = 0; i < large; ++i)
-            ASSERT_EQ(v[i], i < small ? value : T{}) << threads << " threads, element " << i;
+        EXPECT_EQ(firstUnlike(v, small, value), large) << threads << " threads";
         v.fill(value);
         v.resize(small / 2);  // the capacity keeps the old values
         v.resize(large);
-        for (std::uint64_t i = 0; i < large; ++i)
-            ASSERT_EQ(v[i], i < small / 2 ? value : T{}) << threads << " threads, element " << i;
+        EXPECT_EQ(firstUnlike(v, small / 2, value), large) << threads << " threads, grown again";
     }
     omp_set_num_threads(omp_get_num_procs());
 }
 
 TEST(VectorTest, ResizeKeepsTheElementsAndZeroesTheNewOnes)
 {
-    const std::uint64_t parallel = 3 * Vector<double>::kParallelZeroBytes / 8 + 5;
-    checkResize<double>(2.5, 10, 17);
-    checkResize<double>(2.5, 1000, parallel);
-    checkResize<std::complex<double>>({1.0, -2.0}, 1000, parallel / 2);
-    checkResize<unsigned char>(7, 3, 8 * parallel);
-    checkResize<Complex<unsigned char>>({1, 2}, 3, 4 * parallel);
+    checkResize<double>(2.5, 10, false);
+    checkResize<double>(2.5, 1000, true);
+    checkResize<std::complex<double>>({1.0, -2.0}, 1000, true);
+    checkResize<unsigned char>(7, 3, false);
+    checkResize<unsigned char>(7, 3, true);
+    checkResize<Complex<unsigned char>>({1, 2}, 3, true);
 }
 
 TEST(VectorTest, RawFilesHoldTheBareElementsInChunks)
