@@ -65,9 +65,10 @@ struct SharedTables
     // even at the same address.
     const Geometry* indexedGeometry = nullptr;
     std::uint64_t indexedFingerprint = 0;
-    // Written whole with the lists: a voxel's rank is its place in the list
-    // of its colour.
     Vector<unsigned long long> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
+    // The colours whose ranks hold their places in the lists as built now:
+    // the stores of one colour (a law keeps several) write them once.
+    std::array<bool, 256> ranked{};
 };
 
 SharedTables g_tables;
@@ -154,12 +155,10 @@ GridScan scanGrid(const ColorImage<unsigned char>& image, bool withCounts)
 
 // The sweep indices of the slab's voxels (their positions in the image), one
 // ascending list per colour, for the colours listed and the colours that
-// occur, and every voxel's place in its list (rank, one entry per voxel).
-// The chunks' counts give every chunk its first place in each list, and all
-// threads fill the lists and the ranks chunk by chunk in one pass.
+// occur. The chunks' counts give every chunk its first place in each list,
+// and all threads fill the lists chunk by chunk.
 void buildVoxelLists(const ColorImage<unsigned char>& grid, const GridScan& scan,
-                     const std::vector<unsigned char>& listed, std::map<unsigned char, VoxelList>& lists,
-                     unsigned long long* rank)
+                     const std::vector<unsigned char>& listed, std::map<unsigned char, VoxelList>& lists)
 {
     lists.clear();
     for (unsigned char c : listed)
@@ -197,7 +196,6 @@ void buildVoxelLists(const ColorImage<unsigned char>& grid, const GridScan& scan
             into[occurring[k]] = data[k];
         for (std::uint64_t s = b * GridScan::kChunk; s < std::min(scan.size, (b + 1) * GridScan::kChunk); ++s) {
             const unsigned char c = colours[s];
-            rank[s] = next[c];
             into[c][next[c]++] = s;
         }
     });
@@ -263,19 +261,22 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     const std::uint64_t nxs = grid.getSlabEndX() - grid.getSlabStartX();
     const std::uint64_t ny = grid.getExtentY(), nz = grid.getExtentZ();
     const std::uint64_t n = nxs * ny * nz;
+    if (g_tables.localIndexOfGlobalIndex.size() != n) {
+        g_tables.localIndexOfGlobalIndex.resize(n);
+        g_tables.ranked.fill(false);
+    }
+
     // Lists of this geometry are checked by the fingerprint alone; lists to
-    // be built take the colour counts of the same pass. The ranks come with
-    // the lists, so a store laid out on lists already built writes none.
+    // be built take the colour counts of the same pass.
     const bool indexed = !g_tables.voxelsOfColor.empty() && g_tables.indexedGeometry == &geometry;
     GridScan scan = scanGrid(grid, !indexed);
-    if (!indexed || g_tables.indexedFingerprint != scan.fingerprint || g_tables.localIndexOfGlobalIndex.size() != n) {
+    if (!indexed || g_tables.indexedFingerprint != scan.fingerprint) {
         if (scan.counts.empty())
             scan = scanGrid(grid, true);
-        g_tables.localIndexOfGlobalIndex.resize(n);
-        buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor,
-                        g_tables.localIndexOfGlobalIndex.data());
+        buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor);
         g_tables.indexedGeometry = &geometry;
         g_tables.indexedFingerprint = scan.fingerprint;
+        g_tables.ranked.fill(false);
     }
 
     // A new layout starts from no offsets: colours of an earlier layout
@@ -285,6 +286,19 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     m_voxelCount = 0;
     for (unsigned char m : colours) {
         const VoxelList& list = g_tables.voxelsOfColor[m];
+        unsigned long long* rank = g_tables.localIndexOfGlobalIndex.data();
+        // Distinct voxels: the ranks of a long list are written by all threads.
+        if (!g_tables.ranked[m]) {
+            if (list.size() < 65536)
+                for (std::uint64_t i = 0; i < list.size(); ++i)
+                    rank[list[i]] = i;
+            else
+                runKernel(0, list.size(), [&](const Block& b) {
+                    for (std::uint64_t i = b.begin; i < b.end; ++i)
+                        rank[list[i]] = i;
+                });
+            g_tables.ranked[m] = true;
+        }
         m_colorOffset[m] = m_voxelCount;
         m_offsetOf[m] = m_voxelCount;
         m_voxelCount += list.size();

@@ -72,20 +72,30 @@ TEST(InternalVariablesTest, LaysOutOneBlockPerColourInRankOrder)
     EXPECT_TRUE(empty.hasColor(2));
 }
 
-// The ranks of every colour come with the lists: a store of one colour laid
-// out after a store of another on the same lists finds its voxels' ranks.
-TEST(InternalVariablesTest, AStoreOnListsBuiltForAnotherColourFindsItsRanks)
+// A store writes the ranks of its colours once per build of the lists: a
+// later store of another colour finds its own ranks, and so does a store
+// on another geometry and one back on the first (each rebuilds the lists).
+TEST(InternalVariablesTest, RanksAreWrittenOncePerColourAndBuildOfTheLists)
 {
     auto g = makeGeometry();
+    auto h = makeGeometry({5, 5, 2, 2, 2, 5, 2});
+    auto columns = [](const InternalVariables& store, std::vector<std::uint64_t> xs) {
+        std::vector<std::uint64_t> c;
+        for (std::uint64_t x : xs)
+            c.push_back(store.columnOf(x, 0, 0));
+        return c;
+    };
     InternalVariables::clearVoxelsOfColor();
-    InternalVariables first(*g, 2, 1, nullptr, "first");
-    InternalVariables second(*g, 5, 1, nullptr, "second");
-    const std::uint64_t fives[4] = {1, 2, 4, 6};
-    for (std::uint64_t r = 0; r < 4; ++r)
-        EXPECT_EQ(second.columnOf(fives[r], 0, 0), r);
-    for (std::uint64_t x : fives)
-        second.setAtAllPoints(x, 0, 0, 0, double(x));
-    EXPECT_EQ(std::vector<double>(second.data(), second.data() + 4), (std::vector<double>{1, 2, 4, 6}));
+    InternalVariables twos(*g, 2, 1, nullptr, "twos");
+    InternalVariables fives(*g, 5, 1, nullptr, "fives");
+    InternalVariables twosAgain(*g, 2, 1, nullptr, "twosAgain");
+    EXPECT_EQ(columns(fives, {1, 2, 4, 6}), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    EXPECT_EQ(columns(twosAgain, {0, 3, 5}), (std::vector<std::uint64_t>{0, 1, 2}));
+    InternalVariables other(*h, 2, 1, nullptr, "other");
+    EXPECT_EQ(columns(other, {2, 3, 4, 6}), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    InternalVariables back(*g, 2, 1, nullptr, "back");  // the lists of g again
+    EXPECT_EQ(columns(back, {0, 3, 5}), (std::vector<std::uint64_t>{0, 1, 2}));
+    InternalVariables::clearVoxelsOfColor();
 }
 
 TEST(InternalVariablesTest, RanksFollowAChangedGridAtTheSameAddress)
