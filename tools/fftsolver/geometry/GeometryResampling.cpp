@@ -153,10 +153,10 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
     for (int a = 0; a < 3; ++a)
         ratios[a] = OverlapRatio(n[a], N[a]);
     {
-        // Made under the grid's own label. Its colours are counted once the
-        // voxels are set: a count of the empty image would be a parallel
-        // pass for nothing, in the serial part of the resampling. It is
-        // sized in place: a sized image copied over would be a second
+        // Made under the grid's own label. Its colours are counted by the
+        // pass that sets the voxels: a count of the empty image, or a
+        // separate count afterwards, would be a parallel pass for nothing.
+        // It is sized in place: a sized image copied over would be a second
         // serial pass over the new grid.
         m_realVoxelImage = Image(0, 0, 0, m_realVoxelImage.label(), source.getSpecialColor());
         m_realVoxelImage.setSize(N[0], N[1], N[2]);
@@ -188,7 +188,7 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
         std::array<std::vector<OverlapRatio>, 3> w;
         double* vol = nullptr;
         unsigned char* present = nullptr;
-        std::array<bool, 256> used{};        // the codes this thread wrote
+        std::array<std::uint64_t, 256> count{};  // the voxels this thread set, by colour
         std::vector<unsigned char> colours;  // the row's, stored once it is done
     };
     const int threads = omp_get_max_threads();
@@ -247,13 +247,14 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
         Scratch& scratch = scratches[std::size_t(omp_get_thread_num())];
         const double* vol = scratch.vol;
         const unsigned char* present = scratch.present;
-        auto& mine = scratch.used;
+        auto& count = scratch.count;
         unsigned char* colours = scratch.colours.data();
         const std::uint64_t X = row / N[1], Y = row % N[1];
         for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
             volumesOf(X, Y, Z, scratch, noVisit);
             if (std::count(present, present + m, 1) == 1) {
                 colours[Z] = m_materialColors[std::size_t(std::find(present, present + m, 1) - present)];
+                ++count[colours[Z]];
                 continue;
             }
             std::size_t i1 = 0;
@@ -277,70 +278,82 @@ void Geometry::resample(std::uint64_t Nx, std::uint64_t Ny, std::uint64_t Nz, co
                 colour = pairs.codeOf.at({a, c});
             }
             colours[Z] = colour;
-            mine[colour] = true;
+            ++count[colour];
         }
         // Neighbouring rows go to other threads: the row is stored in one go.
         for (std::uint64_t Z = 0; Z < N[2]; ++Z)
             target.at(X, Y, Z) = colours[Z];
     });
-    target.updateColorStatistics();
+    // Whole numbers: the sum is the same whichever thread counted a row.
+    std::array<std::uint64_t, 256> counts{};
+    for (const Scratch& s : scratches)
+        for (std::size_t c = 0; c < 256; ++c)
+            counts[c] += s.count[c];
+    target.updateColorStatistics(counts);
 
     if (hybrid) {
         m_hybridPairs.clear();
         m_hybridColors.clear();
+        // A code is used when some voxel took it: codes are no material colours.
         for (const auto& [code, pair] : pairs.pairOf) {
-            bool taken = false;
-            for (const Scratch& s : scratches)
-                taken = taken || s.used[code];
-            if (taken) {
+            if (counts[code] > 0) {
                 m_hybridPairs[code] = pair;
                 m_hybridColors.push_back(code);
             }
         }
         initVolumeInformation(m_hybridColors, m);
         initNormalInformation(m_hybridColors, 3);
-        runKernelDynamic(firstRow, endRow, [&](std::uint64_t row) {
+        // Most rows hold few hybrid voxels: rows go out in groups, so that
+        // handing out a row does not cost more than its work, and the
+        // stores' columns of neighbouring rows (adjacent in memory) are
+        // mostly written by one thread.
+        constexpr std::uint64_t kRowsPerGroup = 16;
+        const std::uint64_t groups = (endRow - firstRow + kRowsPerGroup - 1) / kRowsPerGroup;
+        runKernelDynamic(0, groups, [&](std::uint64_t group) {
             Scratch& scratch = scratches[std::size_t(omp_get_thread_num())];
             const double* vol = scratch.vol;
-            const std::uint64_t X = row / N[1], Y = row % N[1];
-            for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
-                if (!isHybridColor(target.at(X, Y, Z)))
-                    continue;
-                volumesOf(X, Y, Z, scratch, noVisit);
-                double sum = 0.0;
-                for (std::size_t k = 0; k < m; ++k)
-                    sum += vol[k];
-                for (std::size_t k = 0; k < m; ++k)
-                    setVolume(X, Y, Z, fractionSlot(k), vol[k] / sum);
-                const unsigned char d = getDominatingColor(X, Y, Z);
-                // From the centre of the dominating material's part to
-                // the centre of the voxel, in structure voxels.
-                double W = 0.0, Wd = 0.0;
-                std::array<double, 3> C{}, Cd{};
-                volumesOf(X, Y, Z, scratch,
-                          [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
-                              double w) {
-                              const double p[3] = {double(x), double(y), double(z)};
-                              W += w;
-                              for (int a = 0; a < 3; ++a)
-                                  C[a] += w * p[a];
-                              if (colour == d) {
-                                  Wd += w;
+            const std::uint64_t groupEnd = std::min(endRow, firstRow + (group + 1) * kRowsPerGroup);
+            for (std::uint64_t row = firstRow + group * kRowsPerGroup; row < groupEnd; ++row) {
+                const std::uint64_t X = row / N[1], Y = row % N[1];
+                for (std::uint64_t Z = 0; Z < N[2]; ++Z) {
+                    if (!isHybridColor(target.at(X, Y, Z)))
+                        continue;
+                    volumesOf(X, Y, Z, scratch, noVisit);
+                    double sum = 0.0;
+                    for (std::size_t k = 0; k < m; ++k)
+                        sum += vol[k];
+                    for (std::size_t k = 0; k < m; ++k)
+                        setVolume(X, Y, Z, fractionSlot(k), vol[k] / sum);
+                    const unsigned char d = getDominatingColor(X, Y, Z);
+                    // From the centre of the dominating material's part to
+                    // the centre of the voxel, in structure voxels.
+                    double W = 0.0, Wd = 0.0;
+                    std::array<double, 3> C{}, Cd{};
+                    volumesOf(X, Y, Z, scratch,
+                              [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour,
+                                  double w) {
+                                  const double p[3] = {double(x), double(y), double(z)};
+                                  W += w;
                                   for (int a = 0; a < 3; ++a)
-                                      Cd[a] += w * p[a];
-                              }
-                          });
-                std::array<double, 3> normal{};
-                double length = 0.0;
-                for (int a = 0; a < 3; ++a) {
-                    normal[a] = C[a] / W - (Wd > 0.0 ? Cd[a] / Wd : 0.0);
-                    length += normal[a] * normal[a];
+                                      C[a] += w * p[a];
+                                  if (colour == d) {
+                                      Wd += w;
+                                      for (int a = 0; a < 3; ++a)
+                                          Cd[a] += w * p[a];
+                                  }
+                              });
+                    std::array<double, 3> normal{};
+                    double length = 0.0;
+                    for (int a = 0; a < 3; ++a) {
+                        normal[a] = C[a] / W - (Wd > 0.0 ? Cd[a] / Wd : 0.0);
+                        length += normal[a] * normal[a];
+                    }
+                    length = std::sqrt(length);
+                    if (length != 0.0)
+                        for (double& v : normal)
+                            v /= length;
+                    setNormalVector(X, Y, Z, normal);
                 }
-                length = std::sqrt(length);
-                if (length != 0.0)
-                    for (double& v : normal)
-                        v /= length;
-                setNormalVector(X, Y, Z, normal);
             }
         });
     }

@@ -55,15 +55,6 @@ struct UnsetAllocator : std::allocator<T>
 
 using VoxelList = std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>>;
 
-// A voxel's rank in the rank table. Its empty constructor leaves a new entry
-// unset, so that growing the table does not zero it on one thread: the new
-// entries are zeroed by all threads, which first touch their pages.
-struct Rank
-{
-    Rank() {}
-    unsigned long long value;
-};
-
 // The tables shared by all stores. The rank table is built at program start,
 // before the count-only switch can be set, so it always holds its entries.
 struct SharedTables
@@ -74,7 +65,10 @@ struct SharedTables
     // even at the same address.
     const Geometry* indexedGeometry = nullptr;
     std::uint64_t indexedFingerprint = 0;
-    Vector<Rank> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
+    Vector<unsigned long long> localIndexOfGlobalIndex{"localIndexOfGlobalIndex"};
+    // The colours whose ranks hold their places in the lists as built now:
+    // the stores of one colour (a law keeps several) write them once.
+    std::array<bool, 256> ranked{};
 };
 
 SharedTables g_tables;
@@ -267,14 +261,9 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     const std::uint64_t nxs = grid.getSlabEndX() - grid.getSlabStartX();
     const std::uint64_t ny = grid.getExtentY(), nz = grid.getExtentZ();
     const std::uint64_t n = nxs * ny * nz;
-    const std::uint64_t entries = g_tables.localIndexOfGlobalIndex.size();
-    g_tables.localIndexOfGlobalIndex.resize(n);
-    if (n > entries) {
-        Rank* added = g_tables.localIndexOfGlobalIndex.data() + entries;
-        runKernel(0, n - entries, [&](const Block& b) {
-            for (std::uint64_t i = b.begin; i < b.end; ++i)
-                added[i].value = 0;
-        });
+    if (g_tables.localIndexOfGlobalIndex.size() != n) {
+        g_tables.localIndexOfGlobalIndex.resize(n);
+        g_tables.ranked.fill(false);
     }
 
     // Lists of this geometry are checked by the fingerprint alone; lists to
@@ -287,6 +276,7 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
         buildVoxelLists(grid, scan, grid.getPresentColors(), g_tables.voxelsOfColor);
         g_tables.indexedGeometry = &geometry;
         g_tables.indexedFingerprint = scan.fingerprint;
+        g_tables.ranked.fill(false);
     }
 
     // A new layout starts from no offsets: colours of an earlier layout
@@ -296,16 +286,19 @@ void InternalVariables::initialize(const Geometry& geometry, std::vector<unsigne
     m_voxelCount = 0;
     for (unsigned char m : colours) {
         const VoxelList& list = g_tables.voxelsOfColor[m];
-        Rank* rank = g_tables.localIndexOfGlobalIndex.data();
+        unsigned long long* rank = g_tables.localIndexOfGlobalIndex.data();
         // Distinct voxels: the ranks of a long list are written by all threads.
-        if (list.size() < 65536)
-            for (std::uint64_t i = 0; i < list.size(); ++i)
-                rank[list[i]].value = i;
-        else
-            runKernel(0, list.size(), [&](const Block& b) {
-                for (std::uint64_t i = b.begin; i < b.end; ++i)
-                    rank[list[i]].value = i;
-            });
+        if (!g_tables.ranked[m]) {
+            if (list.size() < 65536)
+                for (std::uint64_t i = 0; i < list.size(); ++i)
+                    rank[list[i]] = i;
+            else
+                runKernel(0, list.size(), [&](const Block& b) {
+                    for (std::uint64_t i = b.begin; i < b.end; ++i)
+                        rank[list[i]] = i;
+                });
+            g_tables.ranked[m] = true;
+        }
         m_colorOffset[m] = m_voxelCount;
         m_offsetOf[m] = m_voxelCount;
         m_voxelCount += list.size();
@@ -330,7 +323,7 @@ std::uint64_t InternalVariables::columnOf(std::uint64_t x, std::uint64_t y, std:
     const std::uint64_t offset = m_offsetOf[colour];
     if (offset == kNoColumn)
         throw std::out_of_range("map::at");
-    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)].value;
+    return offset + g_tables.localIndexOfGlobalIndex[sweepIndex(x, y, z)];
 }
 
 std::uint64_t InternalVariables::sweepIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const

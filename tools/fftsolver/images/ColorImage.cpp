@@ -229,11 +229,16 @@ void ColorImage<T>::updateColorStatistics()
             for (std::uint64_t k = 0; k < view.columns; ++k)
                 ++h.count[view.at(i, j, k)];
     });
-    const ColourHistogram total = partials.sum();
+    updateColorStatistics(partials.sum().count);
+}
+
+template <class T>
+void ColorImage<T>::updateColorStatistics(const std::array<std::uint64_t, 256>& slabCounts)
+{
     m_presentColors.clear();
     m_colorCounts.clear();
     for (int c = 0; c < 256; ++c) {
-        std::uint64_t count = total.count[std::size_t(c)];
+        std::uint64_t count = slabCounts[std::size_t(c)];
         if (count == 0)
             continue;
         m_presentColors.push_back(T(c));

@@ -81,6 +81,9 @@ public:
     double getVoxelLength() const;
 
     void updateColorStatistics();
+    // The same from the slab's voxels per colour byte, counted by the pass
+    // that set them (the resampling), so that no second pass counts them.
+    void updateColorStatistics(const std::array<std::uint64_t, 256>& slabCounts);
     std::uint64_t countColor(T color) const;
     std::uint64_t countNonSpecialVoxels() const;
     const std::vector<T>& getPresentColors() const { return m_presentColors; }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace tessaro::fft {
 
@@ -54,6 +56,40 @@ public:
     bool operator==(const TrackingAllocator<U>&) const noexcept
     {
         return true;
+    }
+};
+
+// The tracking allocator of storage that sets its new elements itself: an
+// element made without a value is left unset (for the plain element types;
+// others are default-constructed), one made from a value is copied. Growing
+// a std::vector with it zeroes nothing, so the owner can zero the new part
+// with all threads.
+template <class T>
+class UnsetTrackingAllocator : public TrackingAllocator<T>
+{
+public:
+    template <class U>
+    struct rebind
+    {
+        using other = UnsetTrackingAllocator<U>;
+    };
+
+    UnsetTrackingAllocator() = default;
+    template <class U>
+    UnsetTrackingAllocator(const UnsetTrackingAllocator<U>&) noexcept
+    {
+    }
+
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        if constexpr (!(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>))
+            ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
 

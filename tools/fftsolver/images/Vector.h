@@ -4,6 +4,9 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/Complex.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <complex>
@@ -28,14 +31,21 @@ namespace tessaro::fft {
 // complex numbers with those parts (Complex<P>: std::complex for double, the
 // kernels' integer complex otherwise), each in its own arithmetic.
 //
+// New elements of resize are zeroed by all threads once they reach
+// kParallelZeroBytes, so that a field's pages are first touched by the
+// threads that sweep it. Fewer are zeroed by the calling thread: 4 MiB take
+// it about half a millisecond, less than a parallel region can cost on a
+// busy machine (its slowest thread must come round).
+//
 // Raw files are the bare elements in machine byte order (complex values real
 // part first), moved in chunks of 256 KiB.
 template <class T>
 class Vector
 {
 public:
-    using Storage = std::vector<T, TrackingAllocator<T>>;
+    using Storage = std::vector<T, UnsetTrackingAllocator<T>>;
     static constexpr std::uint64_t kChunkBytes = 262144;
+    static constexpr std::uint64_t kParallelZeroBytes = std::uint64_t(4) << 20;
     static constexpr std::uint64_t kChunkElements = kChunkBytes / sizeof(T);
 
     explicit Vector(const std::string& label)
@@ -72,10 +82,14 @@ public:
     // Grows with zero elements or shrinks keeping the capacity.
     void resize(std::uint64_t n)
     {
-        if (m_countOnly)
+        if (m_countOnly) {
             countOnlyRequest(n);
-        else
-            m_elements.resize(checkedCount(n));
+            return;
+        }
+        const std::uint64_t old = m_elements.size();
+        m_elements.resize(checkedCount(n));
+        if (n > old)
+            zeroElements(old, n);
     }
     // Frees the storage now; label and mode stay.
     void release() { Storage(m_elements.get_allocator()).swap(m_elements); }
@@ -201,6 +215,17 @@ private:
     {
         checkedCount(n);
         trackedMemoryBytes += n * sizeof(T);
+    }
+    // Called from the main thread; inside a parallel region the caller's
+    // thread zeroes alone.
+    void zeroElements(std::uint64_t begin, std::uint64_t end)
+    {
+        T* v = m_elements.data();
+        if ((end - begin) * sizeof(T) < kParallelZeroBytes || omp_in_parallel() || omp_get_max_threads() == 1) {
+            std::fill(v + begin, v + end, T{});
+            return;
+        }
+        runKernel(begin, end, [v](const Block& b) { std::fill(v + b.begin, v + b.end, T{}); });
     }
     std::ifstream openExactly(const std::string& fileName) const
     {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace tessaro::fft {
 namespace {
@@ -69,6 +70,32 @@ TEST(InternalVariablesTest, LaysOutOneBlockPerColourInRankOrder)
     EXPECT_FALSE(empty.containsVoxel(1, 0, 0));
     empty.initialize(*g, std::vector<unsigned char>{}, 1, nullptr);  // ignored
     EXPECT_TRUE(empty.hasColor(2));
+}
+
+// A store writes the ranks of its colours once per build of the lists: a
+// later store of another colour finds its own ranks, and so does a store
+// on another geometry and one back on the first (each rebuilds the lists).
+TEST(InternalVariablesTest, RanksAreWrittenOncePerColourAndBuildOfTheLists)
+{
+    auto g = makeGeometry();
+    auto h = makeGeometry({5, 5, 2, 2, 2, 5, 2});
+    auto columns = [](const InternalVariables& store, std::vector<std::uint64_t> xs) {
+        std::vector<std::uint64_t> c;
+        for (std::uint64_t x : xs)
+            c.push_back(store.columnOf(x, 0, 0));
+        return c;
+    };
+    InternalVariables::clearVoxelsOfColor();
+    InternalVariables twos(*g, 2, 1, nullptr, "twos");
+    InternalVariables fives(*g, 5, 1, nullptr, "fives");
+    InternalVariables twosAgain(*g, 2, 1, nullptr, "twosAgain");
+    EXPECT_EQ(columns(fives, {1, 2, 4, 6}), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    EXPECT_EQ(columns(twosAgain, {0, 3, 5}), (std::vector<std::uint64_t>{0, 1, 2}));
+    InternalVariables other(*h, 2, 1, nullptr, "other");
+    EXPECT_EQ(columns(other, {2, 3, 4, 6}), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    InternalVariables back(*g, 2, 1, nullptr, "back");  // the lists of g again
+    EXPECT_EQ(columns(back, {0, 3, 5}), (std::vector<std::uint64_t>{0, 1, 2}));
+    InternalVariables::clearVoxelsOfColor();
 }
 
 TEST(InternalVariablesTest, RanksFollowAChangedGridAtTheSameAddress)

@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace tessaro::fft {
@@ -120,6 +121,44 @@ TEST(ResamplingTest, HybridResamplingDoesNotDependOnTheThreadCount)
                 for (int a = 0; a < 3; ++a)
                     EXPECT_EQ(g[0]->getNormalComponent(x, y, z, a), g[1]->getNormalComponent(x, y, z, a));
             }
+}
+
+// The resampling counts the colours as it sets the voxels: the statistics
+// of the new grid equal a plain count of its voxels, hybrid codes included,
+// for every team size and both modes.
+TEST(ResamplingTest, ColourStatisticsOfTheNewGridEqualACountOfItsVoxels)
+{
+    Structure s(24, 20, 18, 1.0, "s", 0);
+    for (std::uint64_t x = 0; x < 24; ++x)
+        for (std::uint64_t y = 0; y < 20; ++y)
+            for (std::uint64_t z = 0; z < 18; ++z)
+                s.at(x, y, z) = static_cast<unsigned char>((x * x + 3 * y + z * y) % 7 < 3 ? 0 : (x + z) % 3 + 4);
+    for (const char* mode : {"HybridVoxels", "Naive"})
+        for (int threads : {1, 2, 5}) {
+            auto g = geometryOf<StaticGeometry>(s, "counted.tst");
+            omp_set_num_threads(threads);
+            resampleQuietly(*g, 10, 7, 9, mode);
+            omp_set_num_threads(omp_get_num_procs());
+            const Structure& grid = g->realVoxelImage();
+            std::map<unsigned char, std::uint64_t> count;
+            for (std::uint64_t x = 0; x < 10; ++x)
+                for (std::uint64_t y = 0; y < 7; ++y)
+                    for (std::uint64_t z = 0; z < 9; ++z)
+                        ++count[grid.at(x, y, z)];
+            std::vector<unsigned char> present;
+            for (const auto& [colour, n] : count) {
+                present.push_back(colour);
+                EXPECT_EQ(grid.countColor(colour), n) << mode << ", " << threads << " threads, colour " << int(colour);
+            }
+            EXPECT_TRUE(grid.colorStatisticsValid());
+            EXPECT_EQ(grid.getPresentColors(), present) << mode << ", " << threads << " threads";
+            EXPECT_EQ(grid.countColor(1), 0u);
+            if (std::string(mode) == "HybridVoxels") {
+                ASSERT_GE(g->hybridColors().size(), 2u);
+                for (unsigned char code : g->hybridColors())
+                    EXPECT_GT(count[code], 0u);
+            }
+        }
 }
 
 TEST(ResamplingTest, ThreeMaterialsGiveConsecutiveCodesAndKeepAllFractions)

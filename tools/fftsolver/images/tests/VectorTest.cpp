@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <complex>
 #include <sstream>
 
@@ -55,6 +57,47 @@ TEST(VectorTest, TracksTheBytesOfRealAndCountOnlyStorage)
     trackedMemoryBytes = before;
 
     EXPECT_THROW(Vector<double>(std::uint64_t(1) << 61, "huge"), std::bad_alloc);
+}
+
+// Growing keeps the elements there are and zeroes the new ones, whether
+// one thread or all zero them (from kParallelZeroBytes on), also where the
+// capacity already holds stale values of a larger size.
+template <class T>
+std::uint64_t firstUnlike(const Vector<T>& v, std::uint64_t kept, const T& value)
+{
+    for (std::uint64_t i = 0; i < v.size(); ++i)
+        if (v[i] != (i < kept ? value : T{}))
+            return i;
+    return v.size();
+}
+
+template <class T>
+void checkResize(T value, std::uint64_t small, bool parallel)
+{
+    const std::uint64_t large = parallel ? 3 * Vector<T>::kParallelZeroBytes / sizeof(T) / 2 + 5 : small + 7;
+    for (int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        Vector<T> v(small, "v");
+        EXPECT_EQ(firstUnlike(v, 0, value), small);
+        v.fill(value);
+        v.resize(large);
+        EXPECT_EQ(firstUnlike(v, small, value), large) << threads << " threads";
+        v.fill(value);
+        v.resize(small / 2);  // the capacity keeps the old values
+        v.resize(large);
+        EXPECT_EQ(firstUnlike(v, small / 2, value), large) << threads << " threads, grown again";
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+TEST(VectorTest, ResizeKeepsTheElementsAndZeroesTheNewOnes)
+{
+    checkResize<double>(2.5, 10, false);
+    checkResize<double>(2.5, 1000, true);
+    checkResize<std::complex<double>>({1.0, -2.0}, 1000, true);
+    checkResize<unsigned char>(7, 3, false);
+    checkResize<unsigned char>(7, 3, true);
+    checkResize<Complex<unsigned char>>({1, 2}, 3, true);
 }
 
 TEST(VectorTest, RawFilesHoldTheBareElementsInChunks)
