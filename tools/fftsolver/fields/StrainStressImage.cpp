@@ -273,6 +273,91 @@ Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uin
     return inverse;
 }
 
+namespace {
+
+// The factors of every index of the three axes, once per application: the
+// loop looks them up where it evaluated the trigonometry of the column axis
+// at every coefficient. Same formula, same wave numbers: the same values.
+// With them the phases e^(-i xi h) of the element kinds' vertices.
+struct AxisTables
+{
+    std::vector<AxisFactors> factors[3];
+    std::vector<ComplexValue> phases[3];
+
+    AxisTables(const FieldView& view, const double* h, int kind)
+    {
+        const std::uint64_t count[3] = {view.slices, view.rows, view.fourierColumns()};
+        const std::uint64_t extent[3] = {view.slices, view.rows, view.columns};
+        const bool vertices = kind == 6 || kind == 7;
+        for (int d = 0; d < 3; ++d) {
+            factors[d].resize(count[d]);
+            if (vertices)
+                phases[d].resize(count[d]);
+            for (std::uint64_t o = 0; o < count[d]; ++o) {
+                const double xi = waveNumber(o, extent[d], h[d]);
+                AxisFactors f[3];
+                axisFactors(f, xi, h[d], nullptr, 0, kind, true, d);
+                factors[d][o] = f[d];
+                if (vertices)
+                    phases[d][o] = std::polar(1.0, -xi * h[d]);
+            }
+        }
+    }
+};
+
+// The gradient symbol of the trilinear interpolation at (x, y, z) from the
+// phases E_d = e^(-i xi_d h_d): the vertex sum factors per axis,
+// g_0 = (E_0 - 1)/h_0 (1 - y + y E_1)(1 - z + z E_2) and cyclically.
+Complex3 vertexSymbol(const ComplexValue* E, const double* h, double x, double y, double z)
+{
+    const ComplexValue difference[3] = {(E[0] - 1.0) / h[0], (E[1] - 1.0) / h[1], (E[2] - 1.0) / h[2]};
+    const ComplexValue average[3] = {(1.0 - x) + x * E[0], (1.0 - y) + y * E[1], (1.0 - z) + z * E[2]};
+    return {difference[0] * average[1] * average[2], average[0] * difference[1] * average[2],
+            average[0] * average[1] * difference[2]};
+}
+
+// The symbols of discreteGradientSymbols without its per-point
+// trigonometry: the kinds whose symbol is the same at every point form it
+// once (the trilinear centre symbol from the half-angle factors, e^(iw) the
+// product of the axes' e^(i x_d / 2)); the vertex kinds from the phases,
+// computed from xi where none are given (the shifted frequencies of a filter).
+std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f, const ComplexValue* phases, const double* xi,
+                                 const double* h, const QuadratureRule& primary, const QuadratureRule* secondary,
+                                 Complex3* g)
+{
+    ComplexValue E[3];
+    if (kind == 6 || kind == 7) {
+        for (int d = 0; d < 3; ++d)
+            E[d] = phases ? phases[d] : std::polar(1.0, -xi[d] * h[d]);
+    }
+    std::uint64_t n = 0;
+    if (kind == 6) {
+        for (std::uint64_t q = 0; q < primary.pointCount; ++q)
+            g[n++] = vertexSymbol(E, h, primary.x[q], primary.y[q], primary.z[q]);
+        return n;
+    }
+    Complex3 centre;
+    if (kind == 5 || kind == 7) {
+        const ComplexValue half = ComplexValue(f[0].real, f[0].imaginary * h[0]) *
+                                  ComplexValue(f[1].real, f[1].imaginary * h[1]) *
+                                  ComplexValue(f[2].real, f[2].imaginary * h[2]);
+        const double p[3] = {f[0].imaginary * f[1].real * f[2].real, f[0].real * f[1].imaginary * f[2].real,
+                             f[0].real * f[1].real * f[2].imaginary};
+        for (int d = 0; d < 3; ++d)
+            centre[std::size_t(d)] = ComplexValue(-2.0 * half.imag() * p[d], 2.0 * half.real() * p[d]);
+    } else {
+        centre = gradientSymbol(kind, f, xi, h, 0.0, 0.0, 0.0);
+    }
+    for (std::uint64_t q = 0; q < primary.pointCount; ++q)
+        g[n++] = centre;
+    if (kind == 7 && secondary)
+        for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
+            g[n++] = vertexSymbol(E, h, secondary->x[q], secondary->y[q], secondary->z[q]);
+    return n;
+}
+
+}  // namespace
+
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
                              bool strain)
 {
@@ -302,32 +387,39 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                 K = referenceSystemAtFrequency(ref, g, rule.weights.data(), points, hourglass);
                 return true;
             });
-    kernels::StrainStressImage::greenOperatorKernel(
-        view, ref.record(), context.lengths, kind, false,
-        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-            const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
-            // Per-thread scratch of at most 8 points (and 8 hourglass points):
-            // no allocation per coefficient.
-            Complex3 g[16];
-            ComplexValue tau[48], result[48];
+    const bool vertices = kind == 6 || kind == 7;
+    // Per thread: the tables (an unknown kind fails their first factor
+    // inside the region) and the coefficient's factors.
+    struct Scratch
+    {
+        AxisTables tables;
+        AxisFactors factors[3];
+        ComplexValue phases[3];
+    };
+    kernels::forEachCoefficient(
+        view, context.lengths, [&] { return Scratch{AxisTables(view, h, kind), {}, {}}; },
+        [](Scratch&, const double*) {}, [](Scratch&, const double*) {},
+        [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+            // The coefficient's P points are 6 P complex values, point after point.
+            auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
-                re.setZero();
-                im.setZero();
+                std::fill(values, values + 6 * points, ComplexValue());
                 return;
             }
-            // A stress field's values are a strain polarization eta.
-            for (std::uint64_t q = 0; q < points; ++q)
-                for (int m = 0; m < 6; ++m)
-                    result[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            const std::uint64_t index[3] = {i, j, kc};
+            for (int d = 0; d < 3; ++d) {
+                s.factors[d] = s.tables.factors[d][index[d]];
+                if (vertices)
+                    s.phases[d] = s.tables.phases[d][index[d]];
+            }
             FilteredFrequency frequency;
-            for (int d = 0; d < 3; ++d)
+            for (int d = 0; d < 3; ++d) {
                 frequency.size[d] = n[d];
-            frequency.index[0] = std::int64_t(i);
-            frequency.index[1] = std::int64_t(j);
-            frequency.index[2] = std::int64_t(kc);
+                frequency.index[d] = std::int64_t(index[d]);
+            }
             frequency.xi = xi;
             frequency.h = h;
-            frequency.factors = factors.axes;
+            frequency.factors = s.factors;
             frequency.kind = kind;
             frequency.filter = filter;
             frequency.primary = &rule;
@@ -337,26 +429,22 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
             if (cache)
                 inverse = storedInverse(*cache, i, j, kc);
             if (!strain) {
-                // The stress fluctuation -Delta0 eta.
-                applyDelta0Operator(field, ref, frequency, result, cache ? &inverse : nullptr);
-            } else {
-                filteredAtFrequency(frequency, 6 * points, result,
-                                    [&](const double* w, const AxisFactors* f, bool base, ComplexValue* values) {
-                                        const std::uint64_t entries =
-                                            discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
-                                        HourglassPoints hourglass;
-                                        if (entries > points)
-                                            hourglass = {g + points, secondary->weights.data(), entries - points};
-                                        std::copy(values, values + 6 * points, tau);
-                                        discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, values,
-                                                                  hourglass, cache && base ? &inverse : nullptr);
-                                    });
+                // The stress fluctuation -Delta0 eta of the strain polarization eta.
+                applyDelta0Operator(field, ref, frequency, values, cache ? &inverse : nullptr);
+                return;
             }
-            for (std::uint64_t q = 0; q < points; ++q)
-                for (int m = 0; m < 6; ++m) {
-                    re(m, Eigen::Index(q)) = result[6 * q + m].real();
-                    im(m, Eigen::Index(q)) = result[6 * q + m].imag();
-                }
+            filteredAtFrequency(frequency, 6 * points, values,
+                                [&](const double* w, const AxisFactors* f, bool base, ComplexValue* block) {
+                                    Complex3 g[16];
+                                    const std::uint64_t entries = symbolsAtFrequency(
+                                        kind, f, base && vertices ? s.phases : nullptr, w, h, rule, secondary, g);
+                                    HourglassPoints hourglass;
+                                    if (entries > points)
+                                        hourglass = {g + points, secondary->weights.data(), entries - points};
+                                    // The fluctuation reads every value before it writes one.
+                                    discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, block, block,
+                                                              hourglass, cache && base ? &inverse : nullptr);
+                                });
         });
 }
 
@@ -1704,17 +1792,35 @@ void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, c
 Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, const double* weights,
                                 std::uint64_t points)
 {
-    Eigen::Matrix3cd k = Eigen::Matrix3cd::Zero();
+    // Hermitian: with G = a + ib, K_ik = w ((lambda + mu)(a_i a_k + b_i b_k)
+    // + i (lambda - mu)(a_i b_k - b_i a_k)) + delta_ik w mu |G|^2 in real
+    // arithmetic, the upper triangle formed and mirrored.
+    double diagonal[3] = {}, re[3] = {}, im[3] = {};
+    const int row[3] = {0, 0, 1}, column[3] = {1, 2, 2};
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         const double w = weights[q];
-        double gg = 0.0;
+        const double a[3] = {G[0].real(), G[1].real(), G[2].real()};
+        const double b[3] = {G[0].imag(), G[1].imag(), G[2].imag()};
+        double norms[3], gg = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            norms[d] = a[d] * a[d] + b[d] * b[d];
+            gg += norms[d];
+        }
         for (int d = 0; d < 3; ++d)
-            gg += std::norm(G[d]);
-        for (int i = 0; i < 3; ++i)
-            for (int m = 0; m < 3; ++m)
-                k(i, m) += w * (lambda * std::conj(G[i]) * G[m] + mu * std::conj(G[m]) * G[i] +
-                                (i == m ? mu * gg : 0.0));
+            diagonal[d] += w * ((lambda + mu) * norms[d] + mu * gg);
+        for (int e = 0; e < 3; ++e) {
+            const int i = row[e], k = column[e];
+            re[e] += w * (lambda + mu) * (a[i] * a[k] + b[i] * b[k]);
+            im[e] += w * (lambda - mu) * (a[i] * b[k] - b[i] * a[k]);
+        }
+    }
+    Eigen::Matrix3cd k;
+    for (int d = 0; d < 3; ++d)
+        k(d, d) = diagonal[d];
+    for (int e = 0; e < 3; ++e) {
+        k(row[e], column[e]) = ComplexValue(re[e], im[e]);
+        k(column[e], row[e]) = ComplexValue(re[e], -im[e]);
     }
     return k;
 }
@@ -1729,10 +1835,25 @@ Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& ref, const 
                           hourglass.count);
 }
 
+Eigen::Vector3cd solveHermitian(const Eigen::Matrix3cd& K, const Eigen::Vector3cd& f)
+{
+    // The adjugate of K = [[a, p, q], [p*, b, r], [q*, r*, c]] is Hermitian
+    // as well: three real and three complex cofactors, one real determinant.
+    const double a = K(0, 0).real(), b = K(1, 1).real(), c = K(2, 2).real();
+    const ComplexValue p = K(0, 1), q = K(0, 2), r = K(1, 2);
+    const double m00 = b * c - std::norm(r), m11 = a * c - std::norm(q), m22 = a * b - std::norm(p);
+    const ComplexValue m01 = q * std::conj(r) - p * c, m02 = p * r - q * b, m12 = q * std::conj(p) - a * r;
+    const double det = a * m00 + (p * std::conj(m01)).real() + (q * std::conj(m02)).real();
+    const double inverse = 1.0 / det;
+    return Eigen::Vector3cd((m00 * f(0) + m01 * f(1) + m02 * f(2)) * inverse,
+                            (std::conj(m01) * f(0) + m11 * f(1) + m12 * f(2)) * inverse,
+                            (std::conj(m02) * f(0) + std::conj(m12) * f(1) + m22 * f(2)) * inverse);
+}
+
 Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
                                   std::uint64_t points, const Eigen::Vector3cd& f, const HourglassPoints& hourglass)
 {
-    return referenceSystemAtFrequency(ref, g, weights, points, hourglass).partialPivLu().solve(f);
+    return solveHermitian(referenceSystemAtFrequency(ref, g, weights, points, hourglass), f);
 }
 
 void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
