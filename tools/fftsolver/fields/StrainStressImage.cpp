@@ -275,6 +275,91 @@ Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uin
 
 namespace {
 
+// discreteStrainFluctuation without hourglass points or stored inverse, in
+// real arithmetic and inline, tau read before eps is written (they may be
+// one block): the acoustic tensor's upper triangle, the weighted divergence
+// and the adjugate solve in one pass over the points. With G = a + ib,
+// K_ik = sum w ((lambda + mu)(a_i a_k + b_i b_k) + i (lambda - mu)(a_i b_k - b_i a_k))
+// + delta_ik mu sum w |G|^2.
+inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, const double* weights,
+                                   std::uint64_t points, const double* xi, const ComplexValue* tau,
+                                   ComplexValue* eps)
+{
+    double n0 = 0.0, n1 = 0.0, n2 = 0.0, k01 = 0.0, k02 = 0.0, k12 = 0.0, j01 = 0.0, j02 = 0.0, j12 = 0.0;
+    double fr0 = 0.0, fr1 = 0.0, fr2 = 0.0, fi0 = 0.0, fi1 = 0.0, fi2 = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const double w = weights[q];
+        const double a0 = g[q][0].real(), a1 = g[q][1].real(), a2 = g[q][2].real();
+        const double b0 = g[q][0].imag(), b1 = g[q][1].imag(), b2 = g[q][2].imag();
+        n0 += w * (a0 * a0 + b0 * b0);
+        n1 += w * (a1 * a1 + b1 * b1);
+        n2 += w * (a2 * a2 + b2 * b2);
+        k01 += w * (a0 * a1 + b0 * b1);
+        k02 += w * (a0 * a2 + b0 * b2);
+        k12 += w * (a1 * a2 + b1 * b2);
+        j01 += w * (a0 * b1 - b0 * a1);
+        j02 += w * (a0 * b2 - b0 * a2);
+        j12 += w * (a1 * b2 - b1 * a2);
+        // f_i = -sum_j conj(G_j) T_ij, T the symmetric tensor of tau:
+        // conj(G_j) t = (a_j t' + b_j t'') + i (a_j t'' - b_j t').
+        const double* t = reinterpret_cast<const double*>(tau + 6 * q);
+        const double xxr = t[0], xxi = t[1], yyr = t[2], yyi = t[3], zzr = t[4], zzi = t[5];
+        const double yzr = t[6], yzi = t[7], xzr = t[8], xzi = t[9], xyr = t[10], xyi = t[11];
+        fr0 -= w * (a0 * xxr + b0 * xxi + a1 * xyr + b1 * xyi + a2 * xzr + b2 * xzi);
+        fi0 -= w * (a0 * xxi - b0 * xxr + a1 * xyi - b1 * xyr + a2 * xzi - b2 * xzr);
+        fr1 -= w * (a0 * xyr + b0 * xyi + a1 * yyr + b1 * yyi + a2 * yzr + b2 * yzi);
+        fi1 -= w * (a0 * xyi - b0 * xyr + a1 * yyi - b1 * yyr + a2 * yzi - b2 * yzr);
+        fr2 -= w * (a0 * xzr + b0 * xzi + a1 * yzr + b1 * yzi + a2 * zzr + b2 * zzi);
+        fi2 -= w * (a0 * xzi - b0 * xzr + a1 * yzi - b1 * yzr + a2 * zzi - b2 * zzr);
+    }
+    const double size = n0 + n1 + n2;
+    if (!(size > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+        for (std::uint64_t m = 0; m < 6 * points; ++m)
+            eps[m] = ComplexValue();
+        return;
+    }
+    // K = [[A, P, Q], [P*, B, R], [Q*, R*, C]].
+    const double lm = lambda + mu, dm = lambda - mu;
+    const double A = lm * n0 + mu * size, B = lm * n1 + mu * size, C = lm * n2 + mu * size;
+    const double pr = lm * k01, pi = dm * j01, qr = lm * k02, qi = dm * j02, rr = lm * k12, ri = dm * j12;
+    // The adjugate: m01 = Q R* - P C, m02 = P R - Q B, m12 = Q P* - A R.
+    const double m00 = B * C - (rr * rr + ri * ri), m11 = A * C - (qr * qr + qi * qi),
+                 m22 = A * B - (pr * pr + pi * pi);
+    const double m01r = qr * rr + qi * ri - pr * C, m01i = qi * rr - qr * ri - pi * C;
+    const double m02r = pr * rr - pi * ri - qr * B, m02i = pr * ri + pi * rr - qi * B;
+    const double m12r = qr * pr + qi * pi - A * rr, m12i = qi * pr - qr * pi - A * ri;
+    const double s = 1.0 / (A * m00 + (pr * m01r + pi * m01i) + (qr * m02r + qi * m02i));
+    // u = adj(K) f / det; the lower triangle of adj(K) is the conjugate of the upper.
+    const double ur0 = s * (m00 * fr0 + (m01r * fr1 - m01i * fi1) + (m02r * fr2 - m02i * fi2));
+    const double ui0 = s * (m00 * fi0 + (m01r * fi1 + m01i * fr1) + (m02r * fi2 + m02i * fr2));
+    const double ur1 = s * ((m01r * fr0 + m01i * fi0) + m11 * fr1 + (m12r * fr2 - m12i * fi2));
+    const double ui1 = s * ((m01r * fi0 - m01i * fr0) + m11 * fi1 + (m12r * fi2 + m12i * fr2));
+    const double ur2 = s * ((m02r * fr0 + m02i * fi0) + (m12r * fr1 + m12i * fi1) + m22 * fr2);
+    const double ui2 = s * ((m02r * fi0 - m02i * fr0) + (m12r * fi1 - m12i * fr1) + m22 * fi2);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const double a0 = g[q][0].real(), a1 = g[q][1].real(), a2 = g[q][2].real();
+        const double b0 = g[q][0].imag(), b1 = g[q][1].imag(), b2 = g[q][2].imag();
+        // sym(G (x) u) with engineering shears: G_i u_k = (a_i u'_k - b_i u''_k) + i (a_i u''_k + b_i u'_k).
+        double* e = reinterpret_cast<double*>(eps + 6 * q);
+        e[0] = a0 * ur0 - b0 * ui0;
+        e[1] = a0 * ui0 + b0 * ur0;
+        e[2] = a1 * ur1 - b1 * ui1;
+        e[3] = a1 * ui1 + b1 * ur1;
+        e[4] = a2 * ur2 - b2 * ui2;
+        e[5] = a2 * ui2 + b2 * ur2;
+        e[6] = (a1 * ur2 - b1 * ui2) + (a2 * ur1 - b2 * ui1);
+        e[7] = (a1 * ui2 + b1 * ur2) + (a2 * ui1 + b2 * ur1);
+        e[8] = (a0 * ur2 - b0 * ui2) + (a2 * ur0 - b2 * ui0);
+        e[9] = (a0 * ui2 + b0 * ur2) + (a2 * ui0 + b2 * ur0);
+        e[10] = (a0 * ur1 - b0 * ui1) + (a1 * ur0 - b1 * ui0);
+        e[11] = (a0 * ui1 + b0 * ur1) + (a1 * ui0 + b1 * ur0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The factors of every index of the three axes, once per application: the
 // loop looks them up where it evaluated the trigonometry of the column axis
 // at every coefficient. Same formula, same wave numbers: the same values.
@@ -321,7 +406,7 @@ Complex3 vertexSymbol(const ComplexValue* E, const double* h, double x, double y
 // once (the trilinear centre symbol from the half-angle factors, e^(iw) the
 // product of the axes' e^(i x_d / 2)); the vertex kinds from the phases,
 // computed from xi where none are given (the shifted frequencies of a filter).
-std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f, const ComplexValue* phases, const double* xi,
+inline std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f, const ComplexValue* phases, const double* xi,
                                  const double* h, const QuadratureRule& primary, const QuadratureRule* secondary,
                                  Complex3* g)
 {
@@ -345,6 +430,13 @@ std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f, const ComplexVa
                              f[0].real * f[1].real * f[2].imaginary};
         for (int d = 0; d < 3; ++d)
             centre[std::size_t(d)] = ComplexValue(-2.0 * half.imag() * p[d], 2.0 * half.real() * p[d]);
+    } else if (kind >= 1 && kind <= 4) {
+        // The difference kinds' symbols of gradientSymbol: (-Re, Im) for the
+        // one-sided ones, (0, Im) central, the factors themselves staggered.
+        for (int d = 0; d < 3; ++d)
+            centre[std::size_t(d)] = kind == 4   ? ComplexValue(f[d].real, f[d].imaginary)
+                                     : kind == 2 ? ComplexValue(0.0, f[d].imaginary)
+                                                 : ComplexValue(-f[d].real, f[d].imaginary);
     } else {
         centre = gradientSymbol(kind, f, xi, h, 0.0, 0.0, 0.0);
     }
@@ -388,6 +480,9 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                 return true;
             });
     const bool vertices = kind == 6 || kind == 7;
+    // The strain operator without filter, hourglass points or stored inverses:
+    // symbols and the fused solve straight on the coefficient.
+    const bool direct = strain && filter == 0 && cache == nullptr && kind != 7 && points <= 8;
     // Per thread: the tables (an unknown kind fails their first factor
     // inside the region) and the coefficient's factors.
     struct Scratch
@@ -411,6 +506,12 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                 s.factors[d] = s.tables.factors[d][index[d]];
                 if (vertices)
                     s.phases[d] = s.tables.phases[d][index[d]];
+            }
+            if (direct) {
+                Complex3 g[8];
+                symbolsAtFrequency(kind, s.factors, s.phases, xi, h, rule, nullptr, g);
+                fusedStrainFluctuation(ref.lambda0, ref.mu0, g, rule.weights.data(), points, xi, values, values);
+                return;
             }
             FilteredFrequency frequency;
             for (int d = 0; d < 3; ++d) {
@@ -442,8 +543,13 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                                     if (entries > points)
                                         hourglass = {g + points, secondary->weights.data(), entries - points};
                                     // The fluctuation reads every value before it writes one.
-                                    discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, block, block,
-                                                              hourglass, cache && base ? &inverse : nullptr);
+                                    if (entries == points && !(cache && base))
+                                        fusedStrainFluctuation(ref.lambda0, ref.mu0, g, rule.weights.data(), points,
+                                                               w, block, block);
+                                    else
+                                        discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, block,
+                                                                  block, hourglass,
+                                                                  cache && base ? &inverse : nullptr);
                                 });
         });
 }
@@ -1860,6 +1966,10 @@ void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, 
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
                                const HourglassPoints& hourglass, const Eigen::Matrix3cd* inverse)
 {
+    if (hourglass.count == 0 && inverse == nullptr) {
+        fusedStrainFluctuation(ref.lambda0, ref.mu0, g, weights, points, xi, tau, eps);
+        return;
+    }
     Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
     double size = 0.0;
     for (std::uint64_t q = 0; q < points; ++q) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -64,6 +65,8 @@ std::unique_ptr<KeyWordsTessaro> keywordsFor(const std::string& scheme, const st
 int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const int repeat = argc > 3 ? std::atoi(argv[3]) : 1;
     const int cores = omp_get_max_threads();
     if (!initFftThreads())
         return 1;
@@ -114,6 +117,10 @@ int main(int argc, char** argv)
             field = std::make_unique<StressImage>(n, n, n, rule, rule, "E");
         field->createPlans("Estimate");
         for (const Case& c : cases) {
+            const std::string line = std::string(formulation) + " " + c.scheme + " " + c.filter +
+                                     (c.specialize ? " closed forms" : " general");
+            if (line.find(only) == std::string::npos)
+                continue;
             const auto keywords = keywordsFor(c.scheme, c.filter, formulation, c.specialize);
             SchemeContext context;
             context.strainBased = std::string(formulation) == "Strain";
@@ -132,18 +139,24 @@ int main(int argc, char** argv)
             setSchemeControl(context, *keywords);
             std::ostringstream quiet;
             setupReferenceMaterial(context, *keywords, quiet);
-            double best = 1e300;
+            double best = 1e300, processor = 1e300;
             for (int r = 0; r < 3; ++r) {
                 double* data = field->data();
                 for (std::uint64_t m = 0; m < field->size(); ++m)
                     data[m] = value(random);
                 field->forwardFFT();
                 FieldView view = field->pointView();
-                best = std::min(best, seconds([&] { field->specializedOperatorPath(context, view); }));
+                const std::clock_t c0 = std::clock();
+                best = std::min(best, seconds([&] {
+                                    for (int a = 0; a < repeat; ++a)
+                                        field->specializedOperatorPath(context, view);
+                                }));
+                processor = std::min(processor, double(std::clock() - c0) / CLOCKS_PER_SEC);
                 field->backwardFFT();
             }
-            std::printf("  %-6s %-18s %-9s %s: %.4f s = %.2fx a plain transform\n", formulation, c.scheme, c.filter,
-                        c.specialize ? "closed forms" : "general     ", best, best / plain);
+            std::printf("  %-6s %-18s %-9s %s: %.4f s = %.2fx a plain transform; processor time %.4f s\n",
+                        formulation, c.scheme, c.filter, c.specialize ? "closed forms" : "general     ", best,
+                        best / plain, processor);
         }
     }
     return 0;
