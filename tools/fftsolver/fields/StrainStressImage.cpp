@@ -281,12 +281,21 @@ namespace {
 // and the adjugate solve in one pass over the points. With G = a + ib,
 // K_ik = sum w ((lambda + mu)(a_i a_k + b_i b_k) + i (lambda - mu)(a_i b_k - b_i a_k))
 // + delta_ik mu sum w |G|^2.
+// Real and imaginary part as one pair of lanes, as the closed forms of the
+// continuous operator compute; i z = (-z'', z').
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair timesI(Pair z)
+{
+    return Pair{-z[1], z[0]};
+}
+
 inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const ComplexValue* tau,
                                    ComplexValue* eps)
 {
     double n0 = 0.0, n1 = 0.0, n2 = 0.0, k01 = 0.0, k02 = 0.0, k12 = 0.0, j01 = 0.0, j02 = 0.0, j12 = 0.0;
-    double fr0 = 0.0, fr1 = 0.0, fr2 = 0.0, fi0 = 0.0, fi1 = 0.0, fi2 = 0.0;
+    Pair f0 = {0.0, 0.0}, f1 = f0, f2 = f0;
     for (std::uint64_t q = 0; q < points; ++q) {
         const double w = weights[q];
         const double a0 = g[q][0].real(), a1 = g[q][1].real(), a2 = g[q][2].real();
@@ -300,17 +309,16 @@ inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, 
         j01 += w * (a0 * b1 - b0 * a1);
         j02 += w * (a0 * b2 - b0 * a2);
         j12 += w * (a1 * b2 - b1 * a2);
-        // f_i = -sum_j conj(G_j) T_ij, T the symmetric tensor of tau:
-        // conj(G_j) t = (a_j t' + b_j t'') + i (a_j t'' - b_j t').
-        const double* t = reinterpret_cast<const double*>(tau + 6 * q);
-        const double xxr = t[0], xxi = t[1], yyr = t[2], yyi = t[3], zzr = t[4], zzi = t[5];
-        const double yzr = t[6], yzi = t[7], xzr = t[8], xzi = t[9], xyr = t[10], xyi = t[11];
-        fr0 -= w * (a0 * xxr + b0 * xxi + a1 * xyr + b1 * xyi + a2 * xzr + b2 * xzi);
-        fi0 -= w * (a0 * xxi - b0 * xxr + a1 * xyi - b1 * xyr + a2 * xzi - b2 * xzr);
-        fr1 -= w * (a0 * xyr + b0 * xyi + a1 * yyr + b1 * yyi + a2 * yzr + b2 * yzi);
-        fi1 -= w * (a0 * xyi - b0 * xyr + a1 * yyi - b1 * yyr + a2 * yzi - b2 * yzr);
-        fr2 -= w * (a0 * xzr + b0 * xzi + a1 * yzr + b1 * yzi + a2 * zzr + b2 * zzi);
-        fi2 -= w * (a0 * xzi - b0 * xzr + a1 * yzi - b1 * yzr + a2 * zzi - b2 * zzr);
+        // f_i = -sum_j conj(G_j) T_ij, T the symmetric tensor of tau, and
+        // conj(G_j) t = a_j t - b_j i t: two real-weighted sums per row.
+        Pair t[6];
+        __builtin_memcpy(t, tau + 6 * q, sizeof(t));
+        const Pair sa0 = a0 * t[0] + a1 * t[5] + a2 * t[4], sb0 = b0 * t[0] + b1 * t[5] + b2 * t[4];
+        const Pair sa1 = a0 * t[5] + a1 * t[1] + a2 * t[3], sb1 = b0 * t[5] + b1 * t[1] + b2 * t[3];
+        const Pair sa2 = a0 * t[4] + a1 * t[3] + a2 * t[2], sb2 = b0 * t[4] + b1 * t[3] + b2 * t[2];
+        f0 -= w * (sa0 - timesI(sb0));
+        f1 -= w * (sa1 - timesI(sb1));
+        f2 -= w * (sa2 - timesI(sb2));
     }
     const double size = n0 + n1 + n2;
     if (!(size > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
@@ -329,30 +337,24 @@ inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, 
     const double m02r = pr * rr - pi * ri - qr * B, m02i = pr * ri + pi * rr - qi * B;
     const double m12r = qr * pr + qi * pi - A * rr, m12i = qi * pr - qr * pi - A * ri;
     const double s = 1.0 / (A * m00 + (pr * m01r + pi * m01i) + (qr * m02r + qi * m02i));
-    // u = adj(K) f / det; the lower triangle of adj(K) is the conjugate of the upper.
-    const double ur0 = s * (m00 * fr0 + (m01r * fr1 - m01i * fi1) + (m02r * fr2 - m02i * fi2));
-    const double ui0 = s * (m00 * fi0 + (m01r * fi1 + m01i * fr1) + (m02r * fi2 + m02i * fr2));
-    const double ur1 = s * ((m01r * fr0 + m01i * fi0) + m11 * fr1 + (m12r * fr2 - m12i * fi2));
-    const double ui1 = s * ((m01r * fi0 - m01i * fr0) + m11 * fi1 + (m12r * fi2 + m12i * fr2));
-    const double ur2 = s * ((m02r * fr0 + m02i * fi0) + (m12r * fr1 + m12i * fi1) + m22 * fr2);
-    const double ui2 = s * ((m02r * fi0 - m02i * fr0) + (m12r * fi1 - m12i * fr1) + m22 * fi2);
+    // u = adj(K) f / det, m z = m' z + m'' i z; the lower triangle of adj(K)
+    // is the conjugate of the upper.
+    const Pair if0 = timesI(f0), if1 = timesI(f1), if2 = timesI(f2);
+    const Pair u0 = s * (m00 * f0 + (m01r * f1 + m01i * if1) + (m02r * f2 + m02i * if2));
+    const Pair u1 = s * ((m01r * f0 - m01i * if0) + m11 * f1 + (m12r * f2 + m12i * if2));
+    const Pair u2 = s * ((m02r * f0 - m02i * if0) + (m12r * f1 - m12i * if1) + m22 * f2);
+    const Pair iu0 = timesI(u0), iu1 = timesI(u1), iu2 = timesI(u2);
     for (std::uint64_t q = 0; q < points; ++q) {
         const double a0 = g[q][0].real(), a1 = g[q][1].real(), a2 = g[q][2].real();
         const double b0 = g[q][0].imag(), b1 = g[q][1].imag(), b2 = g[q][2].imag();
-        // sym(G (x) u) with engineering shears: G_i u_k = (a_i u'_k - b_i u''_k) + i (a_i u''_k + b_i u'_k).
-        double* e = reinterpret_cast<double*>(eps + 6 * q);
-        e[0] = a0 * ur0 - b0 * ui0;
-        e[1] = a0 * ui0 + b0 * ur0;
-        e[2] = a1 * ur1 - b1 * ui1;
-        e[3] = a1 * ui1 + b1 * ur1;
-        e[4] = a2 * ur2 - b2 * ui2;
-        e[5] = a2 * ui2 + b2 * ur2;
-        e[6] = (a1 * ur2 - b1 * ui2) + (a2 * ur1 - b2 * ui1);
-        e[7] = (a1 * ui2 + b1 * ur2) + (a2 * ui1 + b2 * ur1);
-        e[8] = (a0 * ur2 - b0 * ui2) + (a2 * ur0 - b2 * ui0);
-        e[9] = (a0 * ui2 + b0 * ur2) + (a2 * ui0 + b2 * ur0);
-        e[10] = (a0 * ur1 - b0 * ui1) + (a1 * ur0 - b1 * ui0);
-        e[11] = (a0 * ui1 + b0 * ur1) + (a1 * ui0 + b1 * ur0);
+        // sym(G (x) u) with engineering shears, G_i u_k = a_i u_k + b_i i u_k.
+        const Pair e[6] = {a0 * u0 + b0 * iu0,
+                           a1 * u1 + b1 * iu1,
+                           a2 * u2 + b2 * iu2,
+                           (a1 * u2 + b1 * iu2) + (a2 * u1 + b2 * iu1),
+                           (a0 * u2 + b0 * iu2) + (a2 * u0 + b2 * iu0),
+                           (a0 * u1 + b0 * iu1) + (a1 * u0 + b1 * iu0)};
+        __builtin_memcpy(eps + 6 * q, e, sizeof(e));
     }
 }
 
@@ -406,9 +408,11 @@ Complex3 vertexSymbol(const ComplexValue* E, const double* h, double x, double y
 // once (the trilinear centre symbol from the half-angle factors, e^(iw) the
 // product of the axes' e^(i x_d / 2)); the vertex kinds from the phases,
 // computed from xi where none are given (the shifted frequencies of a filter).
-inline std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f, const ComplexValue* phases, const double* xi,
-                                 const double* h, const QuadratureRule& primary, const QuadratureRule* secondary,
-                                 Complex3* g)
+__attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f,
+                                                                        const ComplexValue* phases, const double* xi,
+                                                                        const double* h,
+                                                                        const QuadratureRule& primary,
+                                                                        const QuadratureRule* secondary, Complex3* g)
 {
     ComplexValue E[3];
     if (kind == 6 || kind == 7) {
