@@ -123,8 +123,9 @@ TEST(SkeletonizerTest, ThinsKnownShapesWithTheirPassCounts)
         EXPECT_EQ(lines.text_, passLog(c.passes));
         const std::set<Voxel> left = objectVoxels(vg);
         EXPECT_EQ(left.size(), c.remaining);
-        if (!c.skeleton.empty())
+        if (!c.skeleton.empty()) {
             EXPECT_EQ(left, c.skeleton);
+        }
         for (const Voxel& v : left)
             EXPECT_EQ(vg.get(v[0], v[1], v[2]), c.material(v[0], v[1], v[2]));
     }

@@ -14,6 +14,7 @@
 #include "tools/fftsolver/input/Keywords.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 namespace tessaro::fft {
@@ -43,87 +44,95 @@ ResultSource fieldResultSourceBase(ElasticityHyperelasticityImage& field, const 
     return s;
 }
 
+namespace {
+
+// Engineering to tensor shears (indices 3, 4, 5) when the quantity is a strain.
+void tensorShearsOf(const std::string& quantity, double* six)
+{
+    if (quantity != "Strain")
+        return;
+    for (int m = 3; m < 6; ++m)
+        six[m] *= 0.5;
+}
+
+void ownValues(const ElasticityImage& field, std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+               double* six)
+{
+    for (std::uint64_t m = 0; m < 6; ++m)
+        six[m] = field.valueAt(q, m, x, y, z);
+}
+
+}  // namespace
+
+void primaryValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                         std::uint64_t y, std::uint64_t z, double* out)
+{
+    // The law is the solver voxel's, whatever colour the output shows.
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law != nullptr && law->law != nullptr && law->law->isSoft() && !law->law->isHybrid()) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    double own[6];
+    ownValues(field, q, x, y, z, own);
+    field.materialResponseAtVoxel(context, q, x, y, z, own, out);
+    tensorShearsOf(field.getFieldName(), out);
+}
+
+void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                      std::uint64_t y, std::uint64_t z, double* out)
+{
+    double own[6];
+    ownValues(field, q, x, y, z, own);
+    field.dualValueAtVoxel(context, q, x, y, z, own, out);
+    tensorShearsOf(field.getDualFieldName(), out);
+}
+
 ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                      const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
                                      const ColorImage<unsigned char>* structure)
 {
+    auto* small = dynamic_cast<ElasticityImage*>(&field);
+    assert(small != nullptr && "a small-strain field");
     ResultSource s = fieldResultSourceBase(field, context, structure);
     const bool strain = field.isStrainBased();
-    s.primaryName = strain ? "Strain" : "Stress";
-    s.dualName = strain ? "Stress" : "Strain";
+    s.primaryName = field.getFieldName();
+    s.dualName = field.getDualFieldName();
     s.primaryIsStrain = strain;
     ElasticityHyperelasticityImage* f = &field;
     const SchemeContext* c = &context;
-    s.primaryValue = [f](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
-                         double* six) {
-        for (std::uint64_t m = 0; m < 6; ++m)
-            six[m] = f->valueAt(q, m, x, y, z);
-    };
-    s.dualValue = [f, c, strain](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
-                                 double* six) {
-        // The law is the solver voxel's, whatever colour the output shows.
-        const SmallStrainLaw* law = c->laws[c->colours.at(x, y, z)];
-        if (law == nullptr || law->law == nullptr) {
-            std::fill(six, six + 6, 0.0);
-            return;
-        }
-        VoigtVector own, out;
-        for (int m = 0; m < 6; ++m)
-            own(m) = f->valueAt(q, std::uint64_t(m), x, y, z);
-        if (strain)
-            law->law->S(q, x, y, z, own, out);
-        else
-            law->law->E(q, x, y, z, own, out);
-        for (int m = 0; m < 6; ++m)
-            six[m] = out(m);
-    };
+    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
+    // The laws of a polarization or eigenstrain answer relative to the
+    // solve's reference medium.
+    if (family)
+        family->handOverReference(context);
+    s.primaryValue = [small, c](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                double* six) { primaryValueOfVoxel(*small, *c, q, x, y, z, six); };
+    s.dualValue = [small, c](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                             double* six) { dualValueOfVoxel(*small, *c, q, x, y, z, six); };
     // The divergence of the stress in components 0 to 2, kept until the
     // solution returns.
     s.prepareResiduum = [f, c] {
         if (f->getStateCode() != SolutionBufferState::Divergence)
             relativeDivergence(*f, *c);
     };
+    // The displacement from the strain of the buffer (engineering shears):
+    // the laws turn a stress into its strain, a polarization or an
+    // eigenstrain into the strain it stands for.
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
-    s.prepareDisplacement = [f, c, strain, calibration, referenceVoxel, mean] {
+    s.prepareDisplacement = [f, c, strain, family, calibration, referenceVoxel, mean] {
         if (f->getStateCode() == SolutionBufferState::Displacement)
             return;
         if (!f->loadCaseMode())
             f->flushPendingStepSave();
         restoreSolutionToBuffer(*f);
-        if (!strain)
+        if (family)
+            f->convertToStrain(*c);
+        else if (!strain)
             f->applyMaterialLaw(*c);
         *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
         f->setBufferState(SolutionBufferState::Displacement);
     };
-    if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field)) {
-        // The unknown is a polarization or an eigenstrain: both result
-        // quantities and the strain of the displacement come from the laws.
-        family->handOverReference(context);
-        s.primaryValue = [f, c, family](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                                        unsigned char, double* six) {
-            double own[6];
-            for (std::uint64_t m = 0; m < 6; ++m)
-                own[m] = f->valueAt(q, m, x, y, z);
-            family->materialResponseAtVoxel(*c, q, x, y, z, own, six);
-        };
-        s.dualValue = [f, c, family](std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z,
-                                     unsigned char, double* six) {
-            double own[6];
-            for (std::uint64_t m = 0; m < 6; ++m)
-                own[m] = f->valueAt(q, m, x, y, z);
-            family->dualValueAtVoxel(*c, q, x, y, z, own, six);
-        };
-        s.prepareDisplacement = [f, c, calibration, referenceVoxel, mean] {
-            if (f->getStateCode() == SolutionBufferState::Displacement)
-                return;
-            if (!f->loadCaseMode())
-                f->flushPendingStepSave();
-            restoreSolutionToBuffer(*f);
-            f->convertToStrain(*c);
-            *mean = computeDisplacement(f->pointView(), c->lengths, calibration, referenceVoxel);
-            f->setBufferState(SolutionBufferState::Displacement);
-        };
-    }
     s.buffer = field.pointView();
     return s;
 }
@@ -255,11 +264,16 @@ void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityH
         return;
     const std::string folder = outputPrefix();
     const Extent box{solution.getSlabStartX(), solution.getSlabEndX(), 0, solution.getSize2(), 0, solution.getSize3()};
+    // The files hold tensor shears, the solution engineering ones.
+    const double doubled[6] = {1.0, 1.0, 1.0, 2.0, 2.0, 2.0};
     readVtiArray(solution, solution.componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 1),
                  "Strain");
-    if (first > 1 && previous)
+    solution.scaleComponents(doubled);
+    if (first > 1 && previous) {
         readVtiArray(*previous, previous->componentsPerPoint(), box, vtiStepFileName(keywords, folder, first - 2),
                      "Strain");
+        previous->scaleComponents(doubled);
+    }
 }
 
 int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution,

@@ -10,12 +10,25 @@
 namespace tessaro::fft {
 
 class ElasticityHyperelasticityImage;
+class ElasticityImage;
 struct SchemeContext;
 
-// The result source of a small-strain solution field: its own values are
-// the primary quantity, the voxel's law gives the dual one (stress of the
-// strain, strain of the stress). Before strains and stresses the solution
-// is brought back into the buffer; the displacement is integrated in the
+// The result values of a small-strain field at point q of voxel (x, y, z),
+// six Voigt components each: the quantity getFieldName names (primary) and
+// the one getDualFieldName names (dual), from the solver voxel's law. A
+// strain comes with tensor shears (the solution keeps engineering ones), so
+// that the nine-component tensors of the files are the strain tensor. A
+// soft law that is not hybrid has no strain to show: its primary value is
+// zero, and the law is not asked. A voxel without a law has the values the
+// field's per-voxel operations give it (a zero dual value).
+void primaryValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                         std::uint64_t y, std::uint64_t z, double* out);
+void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                      std::uint64_t y, std::uint64_t z, double* out);
+
+// The result source of a small-strain solution field: its values are
+// primaryValueOfVoxel and dualValueOfVoxel. Before strains and stresses the
+// solution is brought back into the buffer; the displacement is integrated in the
 // buffer from the strain (a stress field is turned into strains first),
 // once per solution: the buffer state marks it until the solution returns.
 // The step solution must be saved (or savable) in the field's step file.

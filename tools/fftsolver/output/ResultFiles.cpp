@@ -128,6 +128,19 @@ void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid&
                         [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
 }
 
+void writeDeformedBoxelVtiFile(const std::string& fileName, const ResultGrid& grid,
+                               const ColorImage<unsigned char>& deformedStructure, FFTImage& deformedField,
+                               const ResultFileContext& context, bool compress, const std::string& deformDataFile)
+{
+    std::unique_ptr<DataWriter> target = openWriter(ResultFileKind::Vti, fileName, grid.solver, grid.voxelLength, compress);
+    if (grid.output) {
+        target->setGrid((*grid.output)[0], (*grid.output)[1], (*grid.output)[2]);
+        target->setBufferValues(true);
+    }
+    DeformedDataWriterBoxel wrapper(*target, deformedField, deformedStructure, deformDataFile);
+    saveVtkOrVti(wrapper, context, false);
+}
+
 void writeResultFile(ResultFileKind kind, const std::string& fileName, const ResultGrid& grid,
                      const ResultFileContext& context, const std::string& stressUnit, const std::string& lengthUnit,
                      bool compress)

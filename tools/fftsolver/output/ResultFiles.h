@@ -67,6 +67,8 @@ void writeResultFile(ResultFileKind kind, const std::string& fileName, const Res
                      bool compress);
 
 class FFTImage;
+template <class T>
+class ColorImage;
 
 // The grid of a deformed result file: the deformed box's extents, taken to
 // the input structure's resolution (n_deformed · n_structure / n_solver
@@ -100,5 +102,14 @@ void writeDeformedVtiFile(const std::string& fileName, const DeformedResultGrid&
 void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid& grid,
                           const std::string& deformedGeometryFile, FFTImage& deformedField,
                           const ResultFileContext& context, const std::string& deformDataFile = "deformData.bin");
+
+// The .vti file of the moved fields value for value on the solver's own grid
+// (on the structure's grid when grid.output is set, with value buffering),
+// "Materials" from the deformed structure image in memory. The run writes
+// the averaged files above; this one is for callers that keep the grid.
+void writeDeformedBoxelVtiFile(const std::string& fileName, const ResultGrid& grid,
+                               const ColorImage<unsigned char>& deformedStructure, FFTImage& deformedField,
+                               const ResultFileContext& context, bool compress,
+                               const std::string& deformDataFile = "deformData.bin");
 
 }  // namespace tessaro::fft

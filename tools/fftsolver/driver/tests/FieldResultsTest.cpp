@@ -389,3 +389,189 @@ TEST(FieldResultsTest, SaveSolutionForStepResetsTheSolutionFile)
 
 }  // namespace
 }  // namespace tessaro::fft
+
+#include "tools/fftsolver/fields/PolarizationField.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
+
+namespace tessaro::fft {
+namespace {
+
+// A field of one small-strain family on the grid's laws, each voxel holding
+// `value` (six Voigt values).
+std::unique_ptr<ElasticityHyperelasticityImage> familyField(const std::string& family, test::SchemeGrid& grid,
+                                                            const KeyWordsTessaro& keywords, const double* value)
+{
+    auto rule = std::make_shared<QuadratureRule>();
+    std::unique_ptr<ElasticityHyperelasticityImage> f;
+    if (family == "Polarization" || family == "Eigenstrain") {
+        grid.context.strainBased = family == "Polarization";
+        std::ostringstream quiet;
+        setupPolarizationReferenceMaterial(grid.context, keywords, quiet);
+        if (family == "Polarization")
+            f = std::make_unique<PolarizationImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
+        else
+            f = std::make_unique<EigenstrainImage>(grid.nx, grid.ny, grid.nz, rule, rule, "E");
+    } else {
+        f = grid.field(keywords);
+    }
+    for (std::uint64_t i = 0; i < grid.nx; ++i)
+        for (std::uint64_t j = 0; j < grid.ny; ++j)
+            for (std::uint64_t k = 0; k < grid.nz; ++k)
+                for (std::uint64_t c = 0; c < 6; ++c)
+                    f->valueAt(0, c, i, j, k) = value[c];
+    f->setStepFile("step.zuz", true);
+    return f;
+}
+
+std::unique_ptr<KeyWordsTessaro> familyKeywords(const std::string& family)
+{
+    if (family == "Polarization" || family == "Eigenstrain")
+        return test::keywordsOf("input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation " +
+                                std::string(family == "Polarization" ? "Strain" : "Stress") + "\n");
+    return test::keywordsOf("input:PrimaryUnknown " + family + "\ninput:ProblemFormulation " + family + "\n");
+}
+
+// The nine tensor entries (row by row) of Voigt values.
+constexpr int kTensorOrder[9] = {0, 5, 4, 5, 1, 3, 4, 3, 2};
+
+// A homogeneous cube of E 1, nu 0.3 in the pure shear of the engineering
+// strains g = (gyz, gxz, gxy), stored as each family's unknown: the strain
+// tensor of the file holds g/2 off the diagonal and the stress tensor mu g,
+// whichever of the two is the unknown; the measures follow from the tensor
+// values (von Mises of the strain sqrt(3) |g/2|, no hydrostatic part).
+TEST(FieldResultsTest, ShearedCubeWritesTheStrainTensorOfEveryFamily)
+{
+    ASSERT_TRUE(initFftThreads());
+    const double mu = 1.0 / 2.6;
+    const double strain[6] = {0, 0, 0, 0.004, -0.005, 0.006};
+    const double stress[6] = {0, 0, 0, mu * strain[3], mu * strain[4], mu * strain[5]};
+    const double tensorStrain[6] = {0, 0, 0, strain[3] / 2, strain[4] / 2, strain[5] / 2};
+    const double g2 = strain[3] * strain[3] + strain[4] * strain[4] + strain[5] * strain[5];
+    const struct
+    {
+        const char* family;
+        const double* value;
+        double factor;
+    } cases[] = {{"Strain", strain, 1.0}, {"Stress", stress, 1.0}, {"Polarization", stress, 2.0},
+                 {"Eigenstrain", strain, 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        auto keywords = familyKeywords(c.family);
+        test::SchemeGrid grid(3, 2, 2);
+        grid.laws.push_back(test::isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        double value[6];
+        for (int m = 0; m < 6; ++m)
+            value[m] = c.factor * c.value[m];
+        auto field = familyField(c.family, grid, *keywords, value);
+
+        ResultFileContext context;
+        context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+        context.selection.primary.fill(true);
+        context.selection.dual.fill(true);
+        context.selection.primaryMises = context.selection.dualMises = true;
+        context.selection.primaryHydrostatic = context.selection.dualHydrostatic = true;
+        ResultGrid fileGrid;
+        fileGrid.solver = {3, 2, 2};
+        writeResultFile(ResultFileKind::Vti, "shear.vti", fileGrid, context, "GPa", "m", false);
+
+        const auto read = [](const char* name, std::uint64_t component) {
+            VtiReader r("shear.vti");
+            r.readField(name);
+            return r.getValue<double>(component, 2, 1, 0);
+        };
+        // 32-bit floats in the file.
+        for (std::uint64_t t = 0; t < 9; ++t) {
+            EXPECT_NEAR(read("Strain", t), tensorStrain[kTensorOrder[t]], 1e-9) << t;
+            EXPECT_NEAR(read("Stress", t), stress[kTensorOrder[t]], 1e-9) << t;
+        }
+        EXPECT_NEAR(read("vonMisesStrain", 0), std::sqrt(3.0 * g2) / 2, 1e-9);
+        EXPECT_NEAR(read("vonMisesStress", 0), std::sqrt(3.0 * g2) * mu, 1e-9);
+        EXPECT_NEAR(read("HydrostaticStrain", 0), 0.0, 1e-12);
+        EXPECT_NEAR(read("HydrostaticStress", 0), 0.0, 1e-12);
+        context.source.restoreSolution();
+        EXPECT_DOUBLE_EQ(field->valueAt(0, 5, 2, 1, 1), value[5]) << "the solution keeps its own shears";
+    }
+}
+
+// Stands for a hybrid law whose members make it count as soft: it mixes
+// materials inside its voxels, so they are evaluated all the same.
+class SoftHybridLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    SoftHybridLaw() { setLameParameters(0.3 / (1.3 * 0.4), 1.0 / 2.6); }
+    bool isSoft() const override { return true; }
+    bool isHybrid() const override { return true; }
+};
+
+// Layers normal to x, the upper two of four a pore: the strain (or the
+// polarization's strain) written there is zero, while the solid keeps its
+// strain with tensor shears and its stress. A
+// hybrid law that answers soft is evaluated like the solid.
+TEST(FieldResultsTest, SoftPhaseShowsNoStrainUnlessItIsHybrid)
+{
+    ASSERT_TRUE(initFftThreads());
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6;
+    const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const double trace = e[0] + e[1] + e[2];
+    double tensor[6], sigma[6];
+    for (int m = 0; m < 6; ++m) {
+        tensor[m] = m < 3 ? e[m] : e[m] / 2;
+        sigma[m] = m < 3 ? lambda * trace + 2 * mu * e[m] : mu * e[m];
+    }
+    SoftMaterial soft;
+    SoftHybridLaw hybrid;
+    const struct
+    {
+        const char* family;
+        DiscretizedElasticMaterial* upper;
+        bool zeroStrain;
+    } cases[] = {{"Strain", &soft, true}, {"Polarization", &soft, true}, {"Strain", &hybrid, false},
+                 {"Polarization", &hybrid, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + (c.zeroStrain ? " soft" : " hybrid"));
+        auto keywords = familyKeywords(c.family);
+        test::SchemeGrid grid(4, 2, 2);
+        test::layerAlongX(grid, 2);
+        grid.laws.push_back(test::isotropic(1.0, 0.3));
+        grid.laws.push_back(test::isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        const bool polarization = std::string(c.family) == "Polarization";
+        double value[6];
+        for (int m = 0; m < 6; ++m)
+            value[m] = polarization ? 2 * sigma[m] : e[m];
+        auto field = familyField(c.family, grid, *keywords, value);
+        // The reference medium stays the solid's; the pore's law answers the voxels.
+        grid.context.laws[1]->law = c.upper;
+
+        ResultFileContext context;
+        context.source = smallStrainResultSource(*field, grid.context, "Average", {});
+        context.selection.primary.fill(true);
+        // The soft law has no compliance for the polarization's stress.
+        context.selection.dual.fill(!polarization);
+        ResultGrid fileGrid;
+        fileGrid.solver = {4, 2, 2};
+        writeResultFile(ResultFileKind::Vti, "pore.vti", fileGrid, context, "GPa", "m", false);
+
+        VtiReader strain("pore.vti");
+        strain.readField("Strain");
+        // 32-bit floats in the file.
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t t = 0; t < 9; ++t) {
+                const double expected = x >= 2 && c.zeroStrain ? 0.0 : tensor[kTensorOrder[t]];
+                EXPECT_NEAR(strain.getValue<double>(t, x, 1, 0), expected, 1e-9) << x << " " << t;
+            }
+        if (!polarization) {
+            VtiReader stress("pore.vti");
+            stress.readField("Stress");
+            for (std::uint64_t t = 0; t < 9; ++t) {
+                EXPECT_NEAR(stress.getValue<double>(t, 1, 0, 1), sigma[kTensorOrder[t]], 1e-9) << t;
+                EXPECT_NEAR(stress.getValue<double>(t, 3, 0, 1), c.zeroStrain ? 0.0 : sigma[kTensorOrder[t]], 1e-9)
+                    << t;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::fft

@@ -1602,7 +1602,8 @@ fs::path solidCubeRun(const std::string& name, const std::string& keys, std::uin
 
 // A step of a homogeneous cube under a mixed strain writes exactly the
 // selected fields into its .vti and .zur, as vtk and numpy read them: the
-// strain is the load in every voxel, the stress C eps, the residuum zero
+// strain is the load in every voxel (tensor shears, half the engineering
+// shears of the load), the stress C eps, the residuum zero
 // and the displacement's gradient the load; the face forces are the stress
 // times the face areas; no lock is left behind.
 TEST(SolverProgram, StepFilesHoldTheSelectedFields)
@@ -1652,8 +1653,10 @@ assert names == ["Materials", "Residuum", "Strain", "StressXX", "StressXY", "von
 assert img.GetDimensions() == (7, 5, 4), img.GetDimensions()
 h = img.GetSpacing()[0]
 assert abs(h - 1e-6) < 1e-18, h
-# Row by row xx, xy, xz / yx, yy, yz / zx, zy, zz of the Voigt values.
-t = e[[0, 5, 4, 5, 1, 3, 4, 3, 2]]
+# Row by row xx, xy, xz / yx, yy, yz / zx, zy, zz of the Voigt values; the
+# strain tensor's shears are half the engineering ones.
+et = np.concatenate([e[:3], e[3:] / 2])
+t = et[[0, 5, 4, 5, 1, 3, 4, 3, 2]]
 assert a["Strain"].shape == (72, 9)
 assert np.allclose(a["Strain"], t, rtol=1e-6, atol=0), a["Strain"][0]
 assert np.allclose(a["StressXX"], s[0], rtol=1e-6, atol=0)
@@ -1681,7 +1684,7 @@ assert entries == [3, 6, 1, 1, 1, 3], entries
 data = np.frombuffer(raw[int(keys["HeaderLength"]):], dtype="<f4")
 assert data.size == 72 * sum(entries), data.size
 strain = data[72 * 3:72 * 9].reshape(72, 6)
-assert np.allclose(strain, e, rtol=1e-6, atol=0), strain[0]
+assert np.allclose(strain, et, rtol=1e-6, atol=0), strain[0]
 assert np.allclose(data[72 * 9:72 * 10], s[0], rtol=1e-6, atol=0)
 print("ok")
 )",
@@ -1689,6 +1692,62 @@ print("ok")
     if (rc == 77)
         GTEST_SKIP() << "numpy or python3 vtk is not installed";
     EXPECT_EQ(rc, 0) << output;
+}
+
+// The strain of a result file is the strain tensor whatever the unknown: a
+// homogeneous cube under the shear stress tau (stress formulation) writes
+// tau / (2 mu) off the diagonal of "Strain" and tau in "Stress"; a solid
+// layer beside a pore layer (normal to x) under the in-plane shear gamma_yz,
+// whose uniform strain is exact, shows gamma / 2 and mu gamma in the solid
+// and no strain in the pore.
+TEST(SolverProgram, ResultFilesHoldTheStrainTensor)
+{
+    const std::string files = "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                              "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n";
+    const fs::path stress = solidCubeRun("shearstress",
+                                         "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                                         "input:MacroscopicLoad 0,0,0,0.002,-0.001,0.003\n" + files,
+                                         4, 3, 2);
+    ASSERT_EQ(runProgram(stress, {(stress / "deck.pde").string()}), 0) << readFile(stress / "error.txt");
+    const fs::path pore = fs::absolute("shearpore");
+    fs::create_directories(pore);
+    writeTwoPhaseStructure(pore / "structure.tst");
+    const std::string poreKeys = "input:MacroscopicLoad 0,0,0,0.004,0,0\n"
+                                 "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n" +
+                                 files + kDeckKeys + "input:MethodList VOX\ninput:NumberOfThreads 1\n";
+    std::ofstream(pore / "deck.xml") << xmlDeckOf(poreKeys, materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>") +
+                                                                materialBlock(1, "SOFT", ""));
+    ASSERT_EQ(runProgram(pore, {(pore / "deck.xml").string()}), 0) << readFile(pore / "error.txt");
+    for (const auto& [folder, script] : {std::pair{stress, std::string(R"(
+mu = 1 / 2.6
+s = np.array([0, 0, 0, 0.002, -0.001, 0.003])
+e = np.concatenate([s[:3], s[3:] / (2 * mu)])
+img, names, a = cells("result.vti")
+order = [0, 5, 4, 5, 1, 3, 4, 3, 2]
+assert np.allclose(a["Strain"], e[order], rtol=1e-6, atol=1e-12), a["Strain"][0]
+assert np.allclose(a["Stress"], s[order], rtol=1e-6, atol=1e-12), a["Stress"][0]
+print("ok")
+)")},
+                                         std::pair{pore, std::string(R"(
+mu, g = 1 / 2.6, 0.004
+img, names, a = cells("result.vti")
+e = a["Strain"].reshape(2, 2, 4, 9).astype(float)
+s = a["Stress"].reshape(2, 2, 4, 9).astype(float)
+yz = [5, 7]
+others = [0, 1, 2, 3, 4, 6, 8]
+assert np.allclose(e[:, :, :2][..., yz], g / 2, rtol=1e-6, atol=0), e[0, 0]
+assert np.allclose(s[:, :, :2][..., yz], mu * g, rtol=1e-6, atol=0), s[0, 0]
+assert np.abs(e[:, :, :2][..., others]).max() < 1e-12 and np.abs(s[:, :, :2][..., others]).max() < 1e-12
+assert np.abs(e[:, :, 2:]).max() == 0 and np.abs(s[:, :, 2:]).max() < 1e-12, e[0, 0, 2]
+print("ok")
+)")}}) {
+        SCOPED_TRACE(folder.string());
+        std::string output;
+        const int rc = runCheck(folder, script, output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
 }
 
 // The strain array of a step's VTI file, file order.
@@ -2169,7 +2228,8 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
 }
 
 // A pure homogenisation run writes one field file per load case, named by
-// its suffix, with the load case's strain, and no step file or lock.
+// its suffix, with the load case's strain (the shear case's engineering
+// 0.01 as the tensor's 0.005), and no step file or lock.
 TEST(SolverProgram, LoadCasesWriteTheirOwnFieldFiles)
 {
     const fs::path folder = solidCubeRun("loadcasefiles",
@@ -2182,7 +2242,7 @@ TEST(SolverProgram, LoadCasesWriteTheirOwnFieldFiles)
     EXPECT_FALSE(fs::exists(folder / "result.vti"));
     EXPECT_FALSE(fs::exists(folder / "outputLock"));
     const std::pair<const char*, std::array<double, 2>> cases[] = {{"result_xx.vti", {0.01, 0.0}},
-                                                                    {"result_xy.vti", {0.0, 0.01}}};
+                                                                    {"result_xy.vti", {0.0, 0.005}}};
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(folder / name));

@@ -284,6 +284,46 @@ TEST(DeformedGeometryTest, ResultFieldsFollowTheMovedVoxels)
                     << x << y << z;
 }
 
+// The value-for-value file of the same move: on the solver grid each voxel
+// holds the value moved onto it; on a structure grid of twice the x extent
+// each solver voxel shows on two cells.
+TEST(DeformedGeometryTest, BoxelFileHoldsTheMovedValuesVoxelForVoxel)
+{
+    Cell s(4, 2, 2, 1);
+    s.shiftX(1.0);
+    s.input.periodic = {true, false, false};
+    s.input.writeRecords = true;
+    writeDeformedGeometry(s.input, s.deformed, "moved.tst", "Symmetry", false);
+
+    ResultFileContext context;
+    context.selection.primary[0] = true;
+    context.source.primaryValue = [](std::uint64_t, std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char,
+                                     double* six) {
+        std::fill(six, six + 6, 0.0);
+        six[0] = 1.0 + x + 10.0 * y + 100.0 * z;
+    };
+    FFTImage scratch(6, 4, 2, 2, "_deformedSolution");
+    for (const std::uint64_t widen : {1u, 2u}) {
+        SCOPED_TRACE(widen);
+        ResultGrid grid;
+        grid.solver = {4, 2, 2};
+        if (widen > 1)
+            grid.output = std::array<std::uint64_t, 3>{4 * widen, 2, 2};
+        ::testing::internal::CaptureStdout();
+        writeDeformedBoxelVtiFile("res_boxel.vti", grid, s.deformed, scratch, context, widen > 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "###EXPORT### res_boxel.vti\n");
+        VtiReader r("res_boxel.vti");
+        r.readField("StrainXX");
+        for (std::uint64_t X = 0; X < 4 * widen; ++X)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z) {
+                    const std::uint64_t x = X / widen;
+                    EXPECT_EQ(r.getValue<double>(0, X, y, z), 1.0 + double((x + 3) % 4) + 10.0 * y + 100.0 * z)
+                        << X << y << z;
+                }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft
 

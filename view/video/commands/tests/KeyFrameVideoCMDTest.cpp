@@ -5,6 +5,7 @@
 #include "view/video/tests/VideoTestSupport.h"
 
 #include "app/commands/CmdFactory.h"
+#include "app/core/TS.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroFile.h"
@@ -443,6 +444,9 @@ TEST_F(KeyFrameVideoCMDTest, MissingEncoderIsTheMovieErrorAndTheFramesStay)
     EXPECT_TRUE(boxes.texts[0].contains("the program 'ffmpeg' for script 'h264' is not installed"))
         << boxes.texts[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
+    // The run ends in the folder it started from, not in its image folder.
+    EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
+    EXPECT_EQ(QDir::cleanPath(getProjectFolder()), QDir::cleanPath(project));
     // The frames were handed over: the encoder's copies of all three stay.
     EXPECT_EQ(QDir(project + QStringLiteral("/none_images/none_MovieIndividualFrames")).entryList(QDir::Files).size(), 3);
 }
